@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the build needs, then builds and runs every test: the plain build,
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of
+# the concurrent tests, and a short run of each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+jobs=$(nproc)
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan
+
+# ThreadSanitizer: only the tests that run several threads at once.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -R 'Concurren|Thread'
+
+# Fuzz targets: build, then a short bounded run of each from an empty corpus.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+for f in build/fuzz/fuzz/*Fuzz; do
+  [ -x "$f" ] || continue
+  echo "fuzz: $(basename "$f")"
+  "$f" -runs=20000 -max_len=4096 -seed=1 2>&1 | tail -n 1
+done
