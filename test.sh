@@ -18,14 +18,6 @@ fi
 
 jobs=$(nproc)
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-ctest --preset default
-
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan
-
 # ThreadSanitizer: only the tests that run several threads at once.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
@@ -36,6 +28,19 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 for f in build/fuzz/fuzz/*Fuzz; do
   [ -x "$f" ] || continue
-  echo "fuzz: $(basename "$f")"
-  "$f" -runs=20000 -max_len=4096 -seed=1 2>&1 | tail -n 1
+  log="build/fuzz/$(basename "$f").log"
+  if "$f" -runs=20000 -max_len=4096 -seed=1 >"$log" 2>&1; then
+    echo "fuzz $(basename "$f"): $(tail -n 1 "$log")"
+  else
+    tail -n 40 "$log"; exit 1
+  fi
 done
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan
+
+# The plain build last, so its summary closes the run.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default
