@@ -1,0 +1,183 @@
+#include "CZunMemAllocator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zun {
+
+namespace {
+
+constexpr uint64_t growthLimitOf(uint64_t stride) {
+  if (stride < 256) return 512;
+  if (stride < 512) return 256;
+  if (stride < 1024) return 64;
+  return 48;
+}
+
+constexpr uint64_t strideOf(size_t size) {
+  size_t rounded = size < 17 ? 16 : (size & ~size_t{15});
+  return rounded + 16;
+}
+
+constexpr std::array<CZunMemAllocator::CSizeClass, CZunMemAllocator::kClassCount> makeClasses() {
+  std::array<CZunMemAllocator::CSizeClass, CZunMemAllocator::kClassCount> classes{};
+  for (int i = 0; i < CZunMemAllocator::kClassCount; ++i) {
+    auto& c = classes[i];
+    c.lock = OS_UNFAIR_LOCK_INIT;
+    c.stride = strideOf(size_t(16) * (i + 1));
+    c.growthLimit = growthLimitOf(c.stride);
+    c.nextChunkCount = 4;
+    c.chunkList = nullptr;
+    c.freeList = OS_ATOMIC_QUEUE_INIT;
+    c.classIndex = static_cast<uint8_t>(i);
+  }
+  return classes;
+}
+
+// The pool has no error path and its callers do not test for null, so running out of
+// memory ends the process here rather than handing out a null block.
+[[noreturn]] void outOfMemory(size_t bytes) {
+  std::fprintf(stderr, "CZunMemAllocator: out of memory (%zu bytes)\n", bytes);
+  std::abort();
+}
+
+void* systemAlloc(size_t bytes) {
+  void* p = std::malloc(bytes);
+  if (!p) outOfMemory(bytes);
+  return p;
+}
+
+constexpr size_t kChunkExtra = 24;   // chunk link, and room to align the first block
+constexpr size_t kLargeExtra = 25;   // header in front of a large block
+
+void pushFree(CZunMemAllocator::CSizeClass& c, void* block) { OSAtomicEnqueue(&c.freeList, block, 0); }
+
+void* blockAtOffset(void* base, size_t offset) {
+  auto address = reinterpret_cast<uintptr_t>(base) + offset;
+  return reinterpret_cast<void*>(address & ~uintptr_t{15});
+}
+
+bool g_started = false;
+
+}  // namespace
+
+constinit std::array<CZunMemAllocator::CSizeClass, CZunMemAllocator::kClassCount>
+    CZunMemAllocator::s_classes = makeClasses();
+
+void* CZunMemAllocator::refill(CSizeClass& c) {
+  // Spin on the lock; a block another thread frees or carves meanwhile ends the wait.
+  while (!os_unfair_lock_trylock(&c.lock)) {
+    if (void* block = OSAtomicDequeue(&c.freeList, 0)) return block;
+  }
+
+  uint64_t count = c.nextChunkCount;
+  size_t bytes = size_t(c.stride * count + kChunkExtra);
+  void* chunk = std::malloc(bytes);
+  if (!chunk) {
+    os_unfair_lock_unlock(&c.lock);
+    outOfMemory(bytes);
+  }
+  *static_cast<void**>(chunk) = c.chunkList;
+  c.chunkList = chunk;
+
+  auto* first = static_cast<uint8_t*>(blockAtOffset(chunk, 25));
+  first[-1] = c.classIndex;
+  for (uint64_t k = 1; k < count; ++k) {
+    uint8_t* block = first + k * c.stride;
+    block[-1] = c.classIndex;
+    pushFree(c, block);
+  }
+
+  if (count < c.growthLimit) c.nextChunkCount = count + count * 10 / 16;
+  os_unfair_lock_unlock(&c.lock);
+  return first;
+}
+
+void* CZunMemAllocator::layoutLarge(void* base, size_t n) {
+  auto* bytes = static_cast<uint8_t*>(base);
+  for (uint8_t i = 0; i < 16; ++i) bytes[i] = i;
+  auto* block = static_cast<uint8_t*>(blockAtOffset(base, kLargeExtra));
+  uint64_t stored = n;
+  std::memcpy(block - 9, &stored, sizeof stored);
+  block[-1] = kLargeClass;
+  return block;
+}
+
+void* CZunMemAllocator::largeBase(void* block) {
+  auto* bytes = static_cast<uint8_t*>(block);
+  return bytes - 10 - bytes[-10];
+}
+
+void* CZunMemAllocator::allocLarge(size_t n) {
+  if (n > SIZE_MAX - kLargeExtra) outOfMemory(n);
+  return layoutLarge(systemAlloc(n + kLargeExtra), n);
+}
+
+void CZunMemAllocator::free(void* block) {
+  uint8_t index = classOf(block);
+  if (index == kLargeClass) {
+    std::free(largeBase(block));
+    return;
+  }
+  pushFree(s_classes[index], block);
+}
+
+size_t CZunMemAllocator::capacityOf(const void* block) {
+  uint8_t index = classOf(block);
+  if (index == kLargeClass) {
+    uint64_t stored;
+    std::memcpy(&stored, static_cast<const uint8_t*>(block) - 9, sizeof stored);
+    return size_t(stored);
+  }
+  return size_t(16) * (index + 1);
+}
+
+void* CZunMemAllocator::realloc(void* block, size_t n) {
+  if (!block) return alloc(n);
+  size_t capacity = capacityOf(block);
+  if (capacity == n) return block;
+  void* moved = alloc(n);
+  std::memcpy(moved, block, capacity < n ? capacity : n);
+  free(block);
+  return moved;
+}
+
+void CZunMemAllocator::initClass(CSizeClass& c, size_t size, uint8_t index) {
+  c.classIndex = index;
+  c.nextChunkCount = 4;
+  c.stride = strideOf(size);
+  c.growthLimit = growthLimitOf(c.stride);
+}
+
+void CZunMemAllocator::releaseClass(CSizeClass& c) {
+  while (void* chunk = c.chunkList) {
+    c.chunkList = *static_cast<void**>(chunk);
+    std::free(chunk);
+  }
+}
+
+static void teardownAtExit() { CZunMemAllocator::teardown(); }
+
+void CZunMemAllocator::startup() {
+  if (g_started) return;
+  g_started = true;
+  // Registered before anything else at start-up, so it runs after every later
+  // exit-time handler (the destructors of later global objects among them).
+  std::atexit(teardownAtExit);
+  for (int i = 0; i < kClassCount; ++i)
+    initClass(s_classes[i], size_t(16) * (i + 1), static_cast<uint8_t>(i));
+}
+
+void CZunMemAllocator::teardown() {
+  for (int i = kClassCount - 1; i >= 0; --i) {
+    CSizeClass& c = s_classes[i];
+    releaseClass(c);
+    // The free list now points into released chunks: forget it, so a stray late
+    // allocation gets fresh memory instead of a released block.
+    c.freeList = OS_ATOMIC_QUEUE_INIT;
+    c.nextChunkCount = 4;
+  }
+}
+
+}  // namespace zun

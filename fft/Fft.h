@@ -1,0 +1,10 @@
+#pragma once
+
+// Public interface of the FFT library: processor dispatch, the real FFT with its
+// specification, and the spectrum products.
+
+#include "FftAlloc.h"
+#include "FftCpu.h"
+#include "FftDispatch.h"
+#include "FftSpec.h"
+#include "FftStatus.h"

@@ -1,0 +1,315 @@
+// Body of the fixed-size complex kernels of 1 to 32 points for the 128-bit variants
+// (0 to 3), one complex value per register. The includer defines ZUN_KNS (the variant's
+// namespace), ZUN_KTARGET (its target attribute) and ZUN_KDUP(v) (copies the low lane of
+// v into both lanes). No include guard on purpose.
+//
+// Every member reads all its input before its first store, so dst may equal src. The
+// aligned path (both pointers 16-byte aligned) moves 16 bytes at a time, the other path
+// 8 bytes at a time; both run the same arithmetic. Scaled members multiply each output
+// value just before its store.
+
+#include "FftKernelConstants.h"
+#include "FftKernels.h"
+
+#include <cstdint>
+#include <immintrin.h>
+
+namespace zun::ZUN_KNS {
+namespace {
+
+using namespace zun::fftk;
+using V = __m128d;
+
+template <bool aligned>
+ZUN_KTARGET __attribute__((always_inline)) inline V ld(const double* p)
+{
+    if constexpr (aligned)
+        return _mm_load_pd(p);
+    else
+        return _mm_loadh_pd(_mm_load_sd(p), p + 1);
+}
+
+template <bool aligned>
+ZUN_KTARGET __attribute__((always_inline)) inline void st(double* p, V v)
+{
+    if constexpr (aligned) {
+        _mm_store_pd(p, v);
+    } else {
+        _mm_storel_pd(p, v);
+        _mm_storeh_pd(p + 1, v);
+    }
+}
+
+ZUN_KTARGET __attribute__((always_inline)) inline V add(V a, V b) { return _mm_add_pd(a, b); }
+ZUN_KTARGET __attribute__((always_inline)) inline V sub(V a, V b) { return _mm_sub_pd(a, b); }
+ZUN_KTARGET __attribute__((always_inline)) inline V mul(V a, V b) { return _mm_mul_pd(a, b); }
+ZUN_KTARGET __attribute__((always_inline)) inline V pair(double v) { return _mm_set1_pd(v); }
+ZUN_KTARGET __attribute__((always_inline)) inline V lanes(double lo, double hi) { return _mm_set_pd(hi, lo); }
+
+// The rotation of the forward direction, -i*z = (im, -re), and of the inverse, i*z = (-im, re):
+// a sign flip and a lane exchange, both exact.
+template <bool inv>
+ZUN_KTARGET __attribute__((always_inline)) inline V rot(V z)
+{
+    if constexpr (inv) {
+        const V t = _mm_shuffle_pd(z, z, 1);
+        return _mm_xor_pd(t, lanes(-0.0, 0.0));
+    } else {
+        const V t = _mm_xor_pd(z, lanes(-0.0, 0.0));
+        return _mm_shuffle_pd(t, t, 1);
+    }
+}
+
+// General product by c - i*s (forward) or c + i*s (inverse): two rounded lane-wise products
+// and one sum per lane.
+template <bool inv>
+ZUN_KTARGET __attribute__((always_inline)) inline V twiddle(V z, double c, double s)
+{
+    const V a = mul(z, pair(c));
+    const V b = mul(_mm_shuffle_pd(z, z, 1), lanes(s, -s));
+    if constexpr (inv)
+        return sub(a, b);
+    else
+        return add(a, b);
+}
+
+// 8-point transform, radix 2 then radix 4: out[k] = V[k].
+template <bool inv>
+ZUN_KTARGET __attribute__((always_inline)) inline void dft8(const V* u, V* out)
+{
+    const V s0 = add(u[0], u[4]), s1 = add(u[1], u[5]), s2 = add(u[2], u[6]), s3 = add(u[3], u[7]);
+    const V d0 = sub(u[0], u[4]), d1 = sub(u[1], u[5]), d2 = sub(u[2], u[6]), d3 = sub(u[3], u[7]);
+    const V s02 = add(s0, s2), s13 = add(s1, s3);
+    const V m02 = sub(s0, s2), m13r = rot<inv>(sub(s1, s3));
+    const V p = mul(pair(kSqrtHalf), d1), q = mul(pair(kSqrtHalf), d3);
+    const V P = sub(p, q), Q = add(p, q);
+    const V dP = add(d0, P), dQ = rot<inv>(add(d2, Q));
+    const V eP = sub(d0, P), eQ = rot<inv>(sub(d2, Q));
+    out[0] = add(s02, s13);
+    out[4] = sub(s02, s13);
+    out[2] = add(m02, m13r);
+    out[6] = sub(m02, m13r);
+    out[1] = add(dP, dQ);
+    out[7] = sub(dP, dQ);
+    out[3] = sub(eP, eQ);
+    out[5] = add(eP, eQ);
+}
+
+template <bool aligned, bool scaled>
+ZUN_KTARGET __attribute__((always_inline)) inline void storeAll(double* dst, const V* X, int n, V sc)
+{
+#pragma GCC unroll 32
+    for (int k = 0; k < n; ++k) {
+        if constexpr (scaled)
+            st<aligned>(dst + 2 * k, mul(X[k], sc));
+        else
+            st<aligned>(dst + 2 * k, X[k]);
+    }
+}
+
+template <bool aligned>
+ZUN_KTARGET __attribute__((always_inline)) inline void loadAll(const double* src, V* x, int n)
+{
+#pragma GCC unroll 32
+    for (int k = 0; k < n; ++k)
+        x[k] = ld<aligned>(src + 2 * k);
+}
+
+template <bool inv, bool aligned, bool scaled>
+ZUN_KTARGET __attribute__((always_inline)) inline void cplx4(const double* src, double* dst, V sc)
+{
+    V x[4];
+    loadAll<aligned>(src, x, 4);
+    const V a = add(x[0], x[2]), b = sub(x[0], x[2]);
+    const V e = add(x[1], x[3]), f = rot<inv>(sub(x[1], x[3]));
+    const V X[4] = {add(a, e), add(b, f), sub(a, e), sub(b, f)};
+    storeAll<aligned, scaled>(dst, X, 4, sc);
+}
+
+template <bool inv, bool aligned, bool scaled>
+ZUN_KTARGET __attribute__((always_inline)) inline void cplx8(const double* src, double* dst, V sc)
+{
+    V x[8], X[8];
+    loadAll<aligned>(src, x, 8);
+    dft8<inv>(x, X);
+    storeAll<aligned, scaled>(dst, X, 8, sc);
+}
+
+// 16 points, split radix: even outputs from the 8-point transform of the sums, odd outputs
+// from twelve products by real constants.
+template <bool inv, bool aligned, bool scaled>
+ZUN_KTARGET __attribute__((always_inline)) inline void cplx16(const double* src, double* dst, V sc)
+{
+    V x[16];
+    loadAll<aligned>(src, x, 16);
+    V s[8], d[8];
+#pragma GCC unroll 8
+    for (int n = 0; n < 8; ++n) {
+        s[n] = add(x[n], x[n + 8]);
+        d[n] = sub(x[n], x[n + 8]);
+    }
+    V E8[8];
+    dft8<inv>(s, E8);
+
+    const V cp = pair(kCos1_8), sp = pair(kSin1_8), r = pair(kSqrtHalf);
+    const V P1 = sub(mul(cp, d[1]), mul(sp, d[5]));
+    const V Q1 = add(mul(sp, d[1]), mul(cp, d[5]));
+    const V P3 = sub(mul(sp, d[3]), mul(cp, d[7]));
+    const V Q3 = add(mul(cp, d[3]), mul(sp, d[7]));
+    const V R = sub(mul(r, d[2]), mul(r, d[6]));
+    const V T = add(mul(r, d[2]), mul(r, d[6]));
+    const V d0R = add(d[0], R), d4T = add(d[4], T);
+    const V e0R = sub(d[0], R), Td4 = sub(T, d[4]);
+    const V P13 = add(P1, P3), Q13 = add(Q1, Q3);
+    const V P31 = sub(P3, P1), Q31 = sub(Q3, Q1);
+    const V A = add(d0R, P13), B = rot<inv>(add(d4T, Q13));
+    const V H = sub(d0R, P13), J = rot<inv>(sub(d4T, Q13));
+    const V K = add(e0R, Q31), G = rot<inv>(add(Td4, P31));
+    const V F = sub(e0R, Q31), E = rot<inv>(sub(P31, Td4));
+
+    V X[16];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+        X[2 * k] = E8[k];
+    X[1] = add(A, B);
+    X[15] = sub(A, B);
+    X[9] = add(H, J);
+    X[7] = sub(H, J);
+    X[5] = sub(K, G);
+    X[11] = add(K, G);
+    X[3] = sub(F, E);
+    X[13] = add(F, E);
+    storeAll<aligned, scaled>(dst, X, 16, sc);
+}
+
+// 32 points = 4 x 8: radix-4 pass, twiddle pass, four 8-point transforms.
+template <bool inv, bool aligned, bool scaled>
+ZUN_KTARGET __attribute__((always_inline)) inline void cplx32(const double* src, double* dst, V sc)
+{
+    V x[32];
+    loadAll<aligned>(src, x, 32);
+    V y[4][8];
+#pragma GCC unroll 8
+    for (int n = 0; n < 8; ++n) {
+        const V s = add(x[n], x[n + 16]), d = sub(x[n], x[n + 16]);
+        const V u = add(x[n + 8], x[n + 24]), v = rot<inv>(sub(x[n + 8], x[n + 24]));
+        y[0][n] = add(s, u);
+        y[2][n] = sub(s, u);
+        y[1][n] = add(d, v);
+        y[3][n] = sub(d, v);
+    }
+
+    y[1][1] = twiddle<inv>(y[1][1], kCos1_16, kSin1_16);
+    y[1][2] = twiddle<inv>(y[1][2], kCos1_8, kSin1_8);
+    y[1][3] = twiddle<inv>(y[1][3], kCos3_16, kSin3_16);
+    y[1][4] = twiddle<inv>(y[1][4], kSqrtHalf, kSqrtHalf);
+    y[1][5] = twiddle<inv>(y[1][5], kSin3_16, kCos3_16);
+    y[1][6] = twiddle<inv>(y[1][6], kSin1_8, kCos1_8);
+    y[1][7] = twiddle<inv>(y[1][7], kSin1_16, kCos1_16);
+    y[2][1] = twiddle<inv>(y[2][1], kCos1_8, kSin1_8);
+    y[2][2] = twiddle<inv>(y[2][2], kSqrtHalf, kSqrtHalf);
+    y[2][3] = twiddle<inv>(y[2][3], kSin1_8, kCos1_8);
+    y[2][4] = rot<inv>(y[2][4]);
+    y[2][5] = twiddle<inv>(y[2][5], -kSin1_8, kCos1_8);
+    y[2][6] = twiddle<inv>(y[2][6], -kSqrtHalf, kSqrtHalf);
+    y[2][7] = twiddle<inv>(y[2][7], -kCos1_8, kSin1_8);
+    y[3][1] = twiddle<inv>(y[3][1], kCos3_16, kSin3_16);
+    y[3][2] = twiddle<inv>(y[3][2], kSin1_8, kCos1_8);
+    y[3][3] = twiddle<inv>(y[3][3], -kSin1_16, kCos1_16);
+    y[3][4] = twiddle<inv>(y[3][4], -kSqrtHalf, kSqrtHalf);
+    y[3][5] = twiddle<inv>(y[3][5], -kCos1_16, kSin1_16);
+    y[3][6] = twiddle<inv>(y[3][6], -kCos1_8, -kSin1_8);
+    y[3][7] = twiddle<inv>(y[3][7], -kSin3_16, -kCos3_16);
+
+    V X[32];
+#pragma GCC unroll 4
+    for (int g = 0; g < 4; ++g) {
+        V o[8];
+        dft8<inv>(y[g], o);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+            X[g + 4 * k] = o[k];
+    }
+    storeAll<aligned, scaled>(dst, X, 32, sc);
+}
+
+ZUN_KTARGET __attribute__((always_inline)) inline bool bothAligned(const double* src, const double* dst)
+{
+    return ((reinterpret_cast<std::uintptr_t>(src) | reinterpret_cast<std::uintptr_t>(dst)) & 15u) == 0;
+}
+
+ZUN_KTARGET __attribute__((always_inline)) inline V dupScale(double scale) { return ZUN_KDUP(_mm_set_sd(scale)); }
+
+} // namespace
+
+ZUN_KTARGET void fftCplx1(const double* src, double* dst)
+{
+    // A plain 16-byte move: every bit pattern survives.
+    __builtin_memcpy(dst, src, 2 * sizeof(double));
+}
+
+ZUN_KTARGET void fftCplx1Scaled(const double* src, double* dst, double scale)
+{
+    const double re = src[0], im = src[1];
+    dst[0] = scale * re;
+    dst[1] = scale * im;
+}
+
+ZUN_KTARGET void fftCplx2(const double* src, double* dst)
+{
+    const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
+    dst[2] = r0 - r1;
+    dst[3] = i0 - i1;
+    dst[0] = r0 + r1;
+    dst[1] = i0 + i1;
+}
+
+ZUN_KTARGET void fftCplx2Scaled(const double* src, double* dst, double scale)
+{
+    const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
+    dst[2] = (r0 - r1) * scale;
+    dst[3] = (i0 - i1) * scale;
+    dst[0] = (r0 + r1) * scale;
+    dst[1] = (i0 + i1) * scale;
+}
+
+#define ZUN_KCPLX_MEMBERS(N)                                                                    \
+    ZUN_KTARGET void fftFwdCplx##N(const double* src, double* dst)                              \
+    {                                                                                           \
+        if (bothAligned(src, dst))                                                              \
+            cplx##N<false, true, false>(src, dst, V{});                                         \
+        else                                                                                    \
+            cplx##N<false, false, false>(src, dst, V{});                                        \
+    }                                                                                           \
+    ZUN_KTARGET void fftFwdCplx##N##Scaled(const double* src, double* dst, double scale)        \
+    {                                                                                           \
+        const V sc = dupScale(scale);                                                           \
+        if (bothAligned(src, dst))                                                              \
+            cplx##N<false, true, true>(src, dst, sc);                                           \
+        else                                                                                    \
+            cplx##N<false, false, true>(src, dst, sc);                                          \
+    }                                                                                           \
+    ZUN_KTARGET void fftInvCplx##N(const double* src, double* dst)                              \
+    {                                                                                           \
+        if (bothAligned(src, dst))                                                              \
+            cplx##N<true, true, false>(src, dst, V{});                                          \
+        else                                                                                    \
+            cplx##N<true, false, false>(src, dst, V{});                                         \
+    }                                                                                           \
+    ZUN_KTARGET void fftInvCplx##N##Scaled(const double* src, double* dst, double scale)        \
+    {                                                                                           \
+        const V sc = dupScale(scale);                                                           \
+        if (bothAligned(src, dst))                                                              \
+            cplx##N<true, true, true>(src, dst, sc);                                            \
+        else                                                                                    \
+            cplx##N<true, false, true>(src, dst, sc);                                           \
+    }
+
+ZUN_KCPLX_MEMBERS(4)
+ZUN_KCPLX_MEMBERS(8)
+ZUN_KCPLX_MEMBERS(16)
+ZUN_KCPLX_MEMBERS(32)
+
+#undef ZUN_KCPLX_MEMBERS
+
+} // namespace zun::ZUN_KNS

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <latch>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+namespace {
+
+using Pool = CZunMemAllocator;
+
+// Chunk counts as the growth rule gives them, written out independently.
+const std::vector<uint64_t> kChunks512 = {4, 6, 9, 14, 22, 35, 56, 91, 147, 238, 386, 627, 627, 627};
+const std::vector<uint64_t> kChunks256 = {4, 6, 9, 14, 22, 35, 56, 91, 147, 238, 386, 386, 386};
+const std::vector<uint64_t> kChunks64 = {4, 6, 9, 14, 22, 35, 56, 91, 91, 91};
+const std::vector<uint64_t> kChunks48 = {4, 6, 9, 14, 22, 35, 56, 56, 56};
+
+// Each test that depends on a class's initial state uses a class no other test of
+// this file touches, so the tests also hold when they all run in one process.
+Pool::CSizeClass& sizeClass(size_t index) { return Pool::s_classes[index]; }
+size_t blockSize(size_t index) { return 16 * (index + 1); }
+
+bool isAligned16(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
+
+TEST(MemPool, ClassOfRequestSize) {
+  struct Case {
+    size_t bytes;
+    size_t index;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {16, 0}, {17, 1}, {32, 1}, {33, 2}, {4064, 253}, {4065, 254}, {4080, 254}, {4081, 255}};
+  for (const Case& c : cases) EXPECT_EQ(Pool::classIndexOf(c.bytes), c.index) << c.bytes;
+}
+
+TEST(MemPool, ClassTableAtStartUp) {
+  Pool::startup();  // runs once; the table must look the same before and after
+  for (size_t i = 0; i < Pool::kClassCount; ++i) {
+    const auto& c = sizeClass(i);
+    uint64_t stride = blockSize(i) + 16;
+    uint64_t limit = blockSize(i) <= 224 ? 512 : blockSize(i) <= 480 ? 256 : blockSize(i) <= 992 ? 64 : 48;
+    EXPECT_EQ(c.classIndex, i);
+    EXPECT_EQ(c.stride, stride) << i;
+    EXPECT_EQ(c.growthLimit, limit) << i;
+  }
+  EXPECT_EQ(sizeClass(240).nextChunkCount, 4u);  // untouched class
+}
+
+TEST(MemPool, BoundaryRequests) {
+  void* zero = Pool::alloc(0);
+  void* realloced = Pool::realloc(nullptr, 0);
+  void* top = Pool::alloc(4080);
+  void* large = Pool::alloc(4081);
+  for (void* p : {zero, realloced, top, large}) EXPECT_TRUE(isAligned16(p));
+  EXPECT_EQ(Pool::classOf(zero), 0);
+  EXPECT_EQ(Pool::capacityOf(zero), 16u);
+  EXPECT_EQ(Pool::classOf(realloced), 0);
+  EXPECT_EQ(Pool::classOf(top), 254);
+  EXPECT_EQ(Pool::capacityOf(top), 4080u);
+  EXPECT_EQ(Pool::classOf(large), 255);
+  EXPECT_EQ(Pool::capacityOf(large), 4081u);
+  uint64_t stored;
+  std::memcpy(&stored, static_cast<uint8_t*>(large) - 9, 8);
+  EXPECT_EQ(stored, 4081u);
+  std::memset(top, 0xAB, 4080);
+  std::memset(large, 0xCD, 4081);
+  for (void* p : {zero, realloced, top, large}) Pool::free(p);
+}
+
+TEST(MemPool, FirstChunkHandsOutLowestBlockThenTheRestNewestFirst) {
+  const size_t index = 100;
+  auto& c = sizeClass(index);
+  ASSERT_EQ(c.chunkList, nullptr);
+  void* b0 = Pool::alloc(blockSize(index));
+  void* chunk = c.chunkList;
+  ASSERT_NE(chunk, nullptr);
+  EXPECT_EQ(b0, reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t{15}));
+  EXPECT_EQ(*static_cast<void**>(chunk), nullptr);  // no older chunk
+  auto* first = static_cast<uint8_t*>(b0);
+  const size_t stride = c.stride;
+  EXPECT_EQ(Pool::alloc(blockSize(index) - 5), first + 3 * stride);
+  EXPECT_EQ(Pool::alloc(blockSize(index)), first + 2 * stride);
+  EXPECT_EQ(Pool::alloc(blockSize(index)), first + 1 * stride);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(first[k * stride - 1], index);
+  EXPECT_EQ(c.nextChunkCount, 6u);
+  void* b4 = Pool::alloc(blockSize(index));
+  EXPECT_NE(c.chunkList, chunk);
+  EXPECT_EQ(*static_cast<void**>(c.chunkList), chunk);  // newest first
+  EXPECT_EQ(c.nextChunkCount, 9u);
+  EXPECT_EQ(Pool::classOf(b4), index);
+}
+
+TEST(MemPool, FreedBlockComesBackFirst) {
+  void* a = Pool::alloc(100);
+  void* b = Pool::alloc(100);
+  Pool::free(a);
+  EXPECT_EQ(Pool::alloc(97), a);
+  Pool::free(b);
+  Pool::free(a);
+  EXPECT_EQ(Pool::alloc(112), a);
+  EXPECT_EQ(Pool::alloc(112), b);
+  Pool::free(a);
+  Pool::free(b);
+}
+
+// Counts the blocks each new chunk of a fresh class serves by allocating one block at a
+// time on one thread: a chunk of n blocks serves exactly n allocations before the next
+// chunk is made, and they are the n places of the chunk's stride grid.
+std::vector<uint64_t> chunkCounts(size_t index, size_t chunks, std::vector<void*>& held) {
+  auto& c = sizeClass(index);
+  EXPECT_EQ(c.chunkList, nullptr) << "class " << index << " was used before";
+  std::vector<uint64_t> counts;
+  std::vector<std::set<uint64_t>> places;
+  uint8_t* current = nullptr;
+  uint8_t* first = nullptr;
+  for (;;) {
+    auto* block = static_cast<uint8_t*>(Pool::alloc(blockSize(index)));
+    held.push_back(block);
+    if (c.chunkList != current) {
+      if (counts.size() == chunks) break;
+      current = static_cast<uint8_t*>(c.chunkList);
+      first = block;  // a new chunk hands out its lowest block first
+      counts.push_back(0);
+      places.emplace_back();
+      EXPECT_EQ(first, reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(current) + 25) & ~uintptr_t{15}));
+    }
+    ++counts.back();
+    EXPECT_EQ(uint64_t(block - first) % c.stride, 0u);
+    places.back().insert(uint64_t(block - first) / c.stride);
+    EXPECT_EQ(Pool::classOf(block), index);
+  }
+  for (size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_EQ(places[i].size(), counts[i]);
+    EXPECT_EQ(*places[i].rbegin(), counts[i] - 1);
+  }
+  return counts;
+}
+
+TEST(MemPool, ChunksGrowByTenSixteenthsUpToTheLimitAndThenStay) {
+  struct Case {
+    size_t index;
+    const std::vector<uint64_t>* counts;
+  };
+  const Case cases[] = {{12, &kChunks512}, {20, &kChunks256}, {40, &kChunks64}, {200, &kChunks48}};
+  for (const Case& c : cases) {
+    std::vector<void*> held;
+    EXPECT_EQ(chunkCounts(c.index, c.counts->size(), held), *c.counts) << "class " << c.index;
+    for (void* p : held) Pool::free(p);
+  }
+}
+
+TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {
+  auto* block = static_cast<uint8_t*>(Pool::alloc(32));
+  for (int i = 0; i < 32; ++i) block[i] = uint8_t(i + 1);
+  EXPECT_EQ(Pool::realloc(block, 32), block);
+
+  for (size_t n : {size_t{20}, size_t{30}}) {
+    auto* moved = static_cast<uint8_t*>(Pool::realloc(block, n));
+    EXPECT_NE(moved, block);
+    EXPECT_EQ(Pool::capacityOf(moved), 32u);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(moved[i], i + 1);
+    for (size_t i = n; i < 32; ++i) moved[i] = uint8_t(i + 1);
+    block = moved;
+  }
+
+  auto* large = static_cast<uint8_t*>(Pool::realloc(block, 5000));
+  EXPECT_EQ(Pool::classOf(large), 255);
+  EXPECT_EQ(Pool::capacityOf(large), 5000u);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(large[i], i + 1);
+  EXPECT_EQ(Pool::realloc(large, 5000), large);
+
+  auto* small = static_cast<uint8_t*>(Pool::realloc(large, 24));
+  EXPECT_EQ(Pool::classOf(small), 1);
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(small[i], i + 1);
+  Pool::free(small);
+}
+
+// The large-block header must lead back to the exact start of the system allocation
+// whatever that allocation's alignment; the layout is checked at all 16 offsets.
+TEST(MemPool, LargeBlockHeaderAtEveryAlignment) {
+  const size_t n = 5000;
+  std::vector<uint8_t> space(n + 25 + 32);
+  uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(space.data()) + 15) & ~uintptr_t{15});
+  for (size_t offset = 0; offset < 16; ++offset) {
+    uint8_t* base = aligned + offset;
+    auto* block = static_cast<uint8_t*>(Pool::layoutLarge(base, n));
+    EXPECT_TRUE(isAligned16(block));
+    EXPECT_GE(block - base, 10);
+    EXPECT_LE(block - base, 25);
+    EXPECT_LE(block + n, base + n + 25);
+    EXPECT_EQ(Pool::largeBase(block), base) << offset;
+    EXPECT_EQ(Pool::classOf(block), 255);
+    EXPECT_EQ(Pool::capacityOf(block), n);
+  }
+  // Real large blocks go back to the system allocator (a wrong base fails under ASan).
+  for (size_t size : {size_t{4081}, size_t{4095}, size_t{65536}, size_t{1} << 20}) {
+    void* block = Pool::allocLarge(size);
+    std::memset(block, 0x5A, size);
+    Pool::free(block);
+  }
+}
+
+TEST(MemPoolDeathTest, TeardownReleasesEveryChunkAndForgetsFreeBlocks) {
+  EXPECT_EXIT(
+      {
+        void* a = Pool::alloc(3000);
+        Pool::free(a);
+        Pool::teardown();
+        bool ok = true;
+        for (auto& c : Pool::s_classes) ok = ok && c.chunkList == nullptr && c.nextChunkCount == 4;
+        // A stray late allocation makes a new chunk instead of reusing a released one.
+        void* b = Pool::alloc(3000);
+        ok = ok && Pool::s_classes[Pool::classIndexOf(3000)].chunkList != nullptr &&
+             Pool::classOf(b) == Pool::classIndexOf(3000);
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Blocks are written by their owner and checked before they are freed: a block handed
+// to two threads at once, or a block lost from a chunk, breaks the pattern.
+TEST(MemPoolConcurrency, AllocateAndFreeAcrossThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  std::mutex handoverMutex;
+  std::vector<void*> handover;  // blocks allocated on one thread and freed on another
+  std::atomic<int> corrupted{0};
+  std::latch start(kThreads);
+
+  auto fill = [](void* p, size_t n, uint32_t tag) {
+    auto* words = static_cast<uint32_t*>(p);
+    for (size_t i = 0; i < n / 4; ++i) words[i] = tag;
+  };
+  auto check = [](const void* p, uint32_t tag) {
+    size_t n = Pool::capacityOf(p);
+    const auto* words = static_cast<const uint32_t*>(p);
+    for (size_t i = 0; i < (n < 64 ? n : 64) / 4; ++i)
+      if (words[i] != tag && words[i] != 0) return false;
+    return words[0] == tag;
+  };
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t + 1);
+      std::vector<std::pair<void*, uint32_t>> held;
+      start.arrive_and_wait();
+      for (int r = 0; r < kRounds; ++r) {
+        size_t n = random() % 8 == 0 ? 4000 + random() % 200 : random() % 512;
+        void* p = Pool::alloc(n);
+        uint32_t tag = uint32_t(t) << 24 | uint32_t(r);
+        fill(p, Pool::capacityOf(p) < 64 ? Pool::capacityOf(p) : 64, tag);
+        held.emplace_back(p, tag);
+        if (held.size() > 48 || random() % 3 == 0) {
+          size_t k = random() % held.size();
+          auto [q, qtag] = held[k];
+          held[k] = held.back();
+          held.pop_back();
+          if (!check(q, qtag)) corrupted.fetch_add(1);
+          if (random() % 4 == 0) {
+            // Mark as handed over; the other thread frees it.
+            fill(q, 4, 0);
+            std::lock_guard<std::mutex> lock(handoverMutex);
+            handover.push_back(q);
+          } else {
+            Pool::free(q);
+          }
+        }
+        if (r % 64 == 0) {
+          std::vector<void*> mine;
+          {
+            std::lock_guard<std::mutex> lock(handoverMutex);
+            mine.swap(handover);
+          }
+          for (void* q : mine) Pool::free(q);
+        }
+      }
+      for (auto [q, qtag] : held) {
+        if (!check(q, qtag)) corrupted.fetch_add(1);
+        Pool::free(q);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (void* q : handover) Pool::free(q);
+  EXPECT_EQ(corrupted.load(), 0);
+}
+
+// Many threads hit a fresh class at once: all of them refill at the same time, so the
+// class lock and the popping while it is taken are exercised.
+TEST(MemPoolConcurrency, SimultaneousRefillOfOneClassGivesDistinctBlocks) {
+  const size_t index = 150;
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 500;
+  std::latch start(kThreads);
+  std::vector<std::vector<void*>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kPerThread; ++i) {
+        void* p = Pool::alloc(blockSize(index));
+        std::memset(p, t, blockSize(index));
+        got[t].push_back(p);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  // Every block is distinct, of this class and inside one of the class's chunks.
+  std::set<void*> all;
+  for (auto& list : got) all.insert(list.begin(), list.end());
+  EXPECT_EQ(all.size(), size_t(kThreads * kPerThread));
+  // Chunks are made under the class lock, so their sizes follow the growth rule in the
+  // order made; the chunk list holds them newest first.
+  auto& c = sizeClass(index);
+  ASSERT_EQ(c.growthLimit, 48u);
+  std::vector<uint8_t*> chunkList;
+  for (void* chunk = c.chunkList; chunk; chunk = *static_cast<void**>(chunk))
+    chunkList.insert(chunkList.begin(), static_cast<uint8_t*>(chunk));
+  std::vector<std::pair<uint8_t*, uint8_t*>> chunks;
+  uint64_t blocks = 0;
+  for (size_t i = 0; i < chunkList.size(); ++i) {
+    uint64_t count = i < kChunks48.size() ? kChunks48[i] : kChunks48.back();
+    chunks.emplace_back(chunkList[i], chunkList[i] + c.stride * count + 24);
+    blocks += count;
+  }
+  EXPECT_GE(blocks, all.size());
+  for (void* p : all) {
+    EXPECT_EQ(Pool::classOf(p), index);
+    bool inside = false;
+    for (auto [lo, hi] : chunks) inside = inside || (p >= lo + 16 && static_cast<uint8_t*>(p) + blockSize(index) <= hi);
+    EXPECT_TRUE(inside);
+  }
+  for (void* p : all) Pool::free(p);
+}
+
+}  // namespace
+}  // namespace zun
