@@ -8,8 +8,10 @@
 #include <fftw3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,11 +101,30 @@ public:
     }
 };
 
+// --fft_type=N selects the variant of processor type code N (cpuSelectVariantByType,
+// e.g. 33 for variant 2) instead of this processor's own; the option is taken out of
+// the arguments before the benchmark library sees them.
+FftStatus selectVariant(int& argc, char** argv)
+{
+    static const std::string option = "--fft_type=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(option, 0) != 0)
+            continue;
+        const int type = std::atoi(arg.c_str() + option.size());
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        return cpuSelectVariantByType(type);
+    }
+    return cpuSelectVariant();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const FftStatus st = cpuSelectVariant();
+    const FftStatus st = selectVariant(argc, argv);
     std::printf("FFT variant %d (selection status %d)\n", cpuGetVariant(), st);
     for (int order = 5; order <= 17; ++order) {
         benchmark::RegisterBenchmark("Ours/fwd+inv", benchOurs)->Arg(order);

@@ -14,6 +14,8 @@
 //
 // Everything has internal linkage so that each unit keeps its own copy for its target.
 
+#include "FftLanes.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -29,21 +31,21 @@ struct CCx {
 };
 
 template <class L>
-inline CCx<L> cxAdd(CCx<L> a, CCx<L> b) { return {L::add(a.r, b.r), L::add(a.i, b.i)}; }
+ZUN_FFT_INLINE CCx<L> cxAdd(CCx<L> a, CCx<L> b) { return {L::add(a.r, b.r), L::add(a.i, b.i)}; }
 template <class L>
-inline CCx<L> cxSub(CCx<L> a, CCx<L> b) { return {L::sub(a.r, b.r), L::sub(a.i, b.i)}; }
+ZUN_FFT_INLINE CCx<L> cxSub(CCx<L> a, CCx<L> b) { return {L::sub(a.r, b.r), L::sub(a.i, b.i)}; }
 // a - i*b and a + i*b.
 template <class L>
-inline CCx<L> cxSubI(CCx<L> a, CCx<L> b) { return {L::add(a.r, b.i), L::sub(a.i, b.r)}; }
+ZUN_FFT_INLINE CCx<L> cxSubI(CCx<L> a, CCx<L> b) { return {L::add(a.r, b.i), L::sub(a.i, b.r)}; }
 template <class L>
-inline CCx<L> cxAddI(CCx<L> a, CCx<L> b) { return {L::sub(a.r, b.i), L::add(a.i, b.r)}; }
+ZUN_FFT_INLINE CCx<L> cxAddI(CCx<L> a, CCx<L> b) { return {L::sub(a.r, b.i), L::add(a.i, b.r)}; }
 template <class L>
-inline CCx<L> cxScale(CCx<L> a, typename L::V k) { return {L::mul(a.r, k), L::mul(a.i, k)}; }
+ZUN_FFT_INLINE CCx<L> cxScale(CCx<L> a, typename L::V k) { return {L::mul(a.r, k), L::mul(a.i, k)}; }
 
 // x times the stored factor (wr, wi) = (cos, -sin); the inverse multiplies by its
 // conjugate. wr: W cosines, wi: the W negated sines behind them.
 template <class L, bool Inv>
-inline CCx<L> cxTwiddle(CCx<L> x, const double* w)
+ZUN_FFT_INLINE CCx<L> cxTwiddle(CCx<L> x, const double* w)
 {
     const typename L::V wr = L::load(w);
     const typename L::V wi = L::load(w + L::W);
@@ -54,11 +56,12 @@ inline CCx<L> cxTwiddle(CCx<L> x, const double* w)
 }
 
 // Radix 4 on a0..a3: t0 = a0 + a2, t1 = a0 - a2, t2 = a1 + a3, t3 = -i(a1 - a3);
-// outputs t0 + t2, t1 + t3, t0 - t2, t1 - t3 (inverse: t3 = +i(a1 - a3)).
-template <class L, bool Inv>
-inline void radix4(const CCx<L>& a0, const CCx<L>& a1, const CCx<L>& a2, const CCx<L>& a3, CCx<L>* o, int stride)
+// outputs t0 + t2, t1 + t3, t0 - t2, t1 - t3 (inverse: t3 = +i(a1 - a3)). C is any
+// complex type with cxAdd, cxSub, cxSubI and cxAddI.
+template <bool Inv, class C>
+ZUN_FFT_INLINE void radix4(const C& a0, const C& a1, const C& a2, const C& a3, C* o, int stride)
 {
-    const CCx<L> t0 = cxAdd(a0, a2), t1 = cxSub(a0, a2), t2 = cxAdd(a1, a3), d = cxSub(a1, a3);
+    const C t0 = cxAdd(a0, a2), t1 = cxSub(a0, a2), t2 = cxAdd(a1, a3), d = cxSub(a1, a3);
     o[0] = cxAdd(t0, t2);
     o[2 * stride] = cxSub(t0, t2);
     if constexpr (!Inv) {
@@ -75,16 +78,17 @@ inline void radix4(const CCx<L>& a0, const CCx<L>& a1, const CCx<L>& a2, const C
 // T = (1 - i)(K(D1 - iD3)), U = (1 + i)(-K(D1 + iD3)); outputs 1, 5 = (D0 - iD2) +- T,
 // 3, 7 = (D0 + iD2) +- U. The inverse conjugates every factor.
 template <class L, bool Inv>
-inline void radix8(const CCx<L>* a, CCx<L>* o)
+ZUN_FFT_INLINE void radix8(const CCx<L>* a, CCx<L>* o)
 {
     const typename L::V k = L::set1(fftK);
     const typename L::V mk = L::set1(-fftK);
     CCx<L> s[4], d[4];
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
         s[c] = cxAdd(a[c], a[c + 4]);
         d[c] = cxSub(a[c], a[c + 4]);
     }
-    radix4<L, Inv>(s[0], s[1], s[2], s[3], o, 2);
+    radix4<Inv>(s[0], s[1], s[2], s[3], o, 2);
     const CCx<L> d1MinusID3 = cxSubI(d[1], d[3]);
     const CCx<L> d1PlusID3 = cxAddI(d[1], d[3]);
     const CCx<L> d0MinusID2 = cxSubI(d[0], d[2]);
@@ -114,12 +118,12 @@ inline void radix8(const CCx<L>* a, CCx<L>* o)
 // radix 4 of the even and of the odd inputs; O1, O2, O3 turned by e^(-i pi/4), -i,
 // e^(-3i pi/4); output k = Ek + Ok, k + 4 = Ek - Ok.
 template <class L, bool Inv>
-inline void radix8Split(const CCx<L>* a, CCx<L>* o)
+ZUN_FFT_INLINE void radix8Split(const CCx<L>* a, CCx<L>* o)
 {
     const typename L::V k = L::set1(fftK);
     CCx<L> e[4], od[4];
-    radix4<L, Inv>(a[0], a[2], a[4], a[6], e, 1);
-    radix4<L, Inv>(a[1], a[3], a[5], a[7], od, 1);
+    radix4<Inv>(a[0], a[2], a[4], a[6], e, 1);
+    radix4<Inv>(a[1], a[3], a[5], a[7], od, 1);
     const CCx<L> o1 = od[1], o2 = od[2], o3 = od[3];
     const typename L::V sum1 = L::mul(L::add(o1.r, o1.i), k);  // (x + y) K
     const typename L::V sum3 = L::mul(L::add(o3.r, o3.i), k);
@@ -148,21 +152,22 @@ inline void radix8Split(const CCx<L>* a, CCx<L>* o)
 
 // Radix 8 of the first pass of variant 4: legs four apart first. With
 // P, Q = D0 +- K(D1 - D3) and U, V = D2 +- K(D1 + D3): outputs 1 = P - iU, 7 = P + iU,
-// 3 = Q + iV, 5 = Q - iV (the inverse swaps the signs of i).
-template <class L, bool Inv>
-inline void radix8Apart(const CCx<L>* a, CCx<L>* o)
+// 3 = Q + iV, 5 = Q - iV (the inverse swaps the signs of i). C as for radix4, with
+// cxScaleK (both parts times K).
+template <bool Inv, class C>
+ZUN_FFT_INLINE void radix8Apart(const C* a, C* o)
 {
-    const typename L::V k = L::set1(fftK);
-    CCx<L> s[4], d[4];
+    C s[4], d[4];
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
         s[c] = cxAdd(a[c], a[c + 4]);
         d[c] = cxSub(a[c], a[c + 4]);
     }
-    radix4<L, Inv>(s[0], s[1], s[2], s[3], o, 2);
-    const CCx<L> km = cxScale(cxSub(d[1], d[3]), k);
-    const CCx<L> kp = cxScale(cxAdd(d[1], d[3]), k);
-    const CCx<L> p = cxAdd(d[0], km), q = cxSub(d[0], km);
-    const CCx<L> u = cxAdd(d[2], kp), v = cxSub(d[2], kp);
+    radix4<Inv>(s[0], s[1], s[2], s[3], o, 2);
+    const C km = cxScaleK(cxSub(d[1], d[3]));
+    const C kp = cxScaleK(cxAdd(d[1], d[3]));
+    const C p = cxAdd(d[0], km), q = cxSub(d[0], km);
+    const C u = cxAdd(d[2], kp), v = cxSub(d[2], kp);
     if constexpr (!Inv) {
         o[1] = cxSubI(p, u);
         o[7] = cxAddI(p, u);
@@ -176,39 +181,51 @@ inline void radix8Apart(const CCx<L>* a, CCx<L>* o)
     }
 }
 
+// Position p of a butterfly holds residue rev(p): 0, 2, 1, 3 (radix 4) or
+// 0, 4, 2, 6, 1, 5, 3, 7 (radix 8).
+template <int R>
+constexpr int fftResidue(int p)
+{
+    return R == 4 ? ((p & 1) << 1 | (p >> 1)) : ((p & 1) << 2 | (p & 2) | (p >> 2));
+}
+
 // One twiddled pass of radix R over len elements of B (groups of R*s elements).
 // Butterfly j of a group has its legs at elements p*s + j; position p holds residue
 // rev(p), multiplied by factor c = rev(p) of entry j / W of the section tw. Output u
-// goes to element u*s + j: back into B, or, for the last pass, interleaved into dst.
+// goes to element u*s + j: back into B, or, for the last pass, interleaved into dst
+// (which may be B: every leg is read before any output is written).
 template <class L, int R, bool Inv, bool Last>
 void fftPass(double* b, std::size_t len, std::size_t s, const double* tw, double* dst)
 {
     constexpr int w = L::W;
-    constexpr int residue4[4] = {0, 2, 1, 3};
-    constexpr int residue8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const std::size_t entryDoubles = 2 * w * (R - 1);
+    constexpr std::size_t entryDoubles = 2 * w * (R - 1);
+    const std::size_t leg = 2 * s; // doubles between the legs of a butterfly
     for (std::size_t g = 0; g < len; g += R * s) {
-        for (std::size_t j = 0; j < s; j += w) {
-            const double* t = tw + (j / w) * entryDoubles;
+        const double* in = b + 2 * g;
+        double* out = (Last ? dst : b) + 2 * g;
+        const double* t = tw;
+        for (std::size_t j = 0; j < s; j += w, in += 2 * w, out += 2 * w, t += entryDoubles) {
             CCx<L> a[R];
+#pragma GCC unroll 8
             for (int p = 0; p < R; ++p) {
-                const std::size_t e = g + static_cast<std::size_t>(p) * s + j;
-                const CCx<L> x = {L::load(b + 2 * e), L::load(b + 2 * e + w)};
-                const int c = R == 4 ? residue4[p] : residue8[p];
-                a[c] = c == 0 ? x : cxTwiddle<L, Inv>(x, t + 2 * w * (c - 1));
+                const double* x = in + static_cast<std::size_t>(p) * leg;
+                const int c = fftResidue<R>(p);
+                const CCx<L> v = {L::load(x), L::load(x + w)};
+                a[c] = c == 0 ? v : cxTwiddle<L, Inv>(v, t + 2 * w * (c - 1));
             }
             CCx<L> o[R];
             if constexpr (R == 4)
-                radix4<L, Inv>(a[0], a[1], a[2], a[3], o, 1);
+                radix4<Inv>(a[0], a[1], a[2], a[3], o, 1);
             else
                 radix8<L, Inv>(a, o);
+#pragma GCC unroll 8
             for (int u = 0; u < R; ++u) {
-                const std::size_t e = g + static_cast<std::size_t>(u) * s + j;
+                double* y = out + static_cast<std::size_t>(u) * leg;
                 if constexpr (Last) {
-                    L::storeInterleaved(dst + 2 * e, o[u].r, o[u].i);
+                    L::storeInterleaved(y, o[u].r, o[u].i);
                 } else {
-                    L::store(b + 2 * e, o[u].r);
-                    L::store(b + 2 * e + w, o[u].i);
+                    L::store(y, o[u].r);
+                    L::store(y + w, o[u].i);
                 }
             }
         }
@@ -235,16 +252,8 @@ const double* fftRunPass(int r, bool last, double* b, std::size_t len, std::size
 }
 
 // Scalar lane: the same arithmetic one value at a time (bit-identical to the vectors).
-struct CLaneScalar {
-    using V = double;
-    static constexpr int W = 1;
-    static V add(V a, V b) { return a + b; }
-    static V sub(V a, V b) { return a - b; }
-    static V mul(V a, V b) { return a * b; }
-    static V set1(double v) { return v; }
-    static V load(const double* p) { return *p; }
-    static void store(double* p, V v) { *p = v; }
-    static void storeInterleaved(double* p, V re, V im)
+struct CLaneScalar : CLaneOf<1> {
+    static ZUN_FFT_INLINE void storeInterleaved(double* p, V re, V im)
     {
         p[0] = re;
         p[1] = im;

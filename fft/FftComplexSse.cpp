@@ -4,7 +4,9 @@
 //
 // The first pass reads the input in bit-reversed order through the start table and
 // writes the pair-split layout; every later pass multiplies by the twiddle table and
-// combines 4 or 8 blocks; the last pass writes the destination interleaved.
+// combines 4 or 8 blocks; the last pass writes the destination interleaved. The passes
+// whose groups fit in 16 KB run block by block; the order in which a pass visits its
+// butterflies does not change any value.
 
 #include "FftComplex.h"
 
@@ -16,16 +18,8 @@ namespace zun {
 
 namespace {
 
-struct CLaneSse {
-    using V = __m128d;
-    static constexpr int W = 2;
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V set1(double v) { return _mm_set1_pd(v); }
-    static V load(const double* p) { return _mm_load_pd(p); }
-    static void store(double* p, V v) { _mm_store_pd(p, v); }
-    static void storeInterleaved(double* p, V re, V im)
+struct CLaneSse : CLaneOf<2> {
+    static ZUN_FFT_INLINE void storeInterleaved(double* p, V re, V im)
     {
         _mm_storeu_pd(p, _mm_unpacklo_pd(re, im));
         _mm_storeu_pd(p + 2, _mm_unpackhi_pd(re, im));
@@ -33,6 +27,9 @@ struct CLaneSse {
 };
 
 using Cx = CCx<CLaneSse>;
+
+// Elements of a cache block (16 KB).
+constexpr std::size_t fftBlockElements = 1024;
 
 // Plan: the radix of every pass, first pass first. Returns the number of passes.
 int planOf(bool plan23, std::int32_t n, int* radices)
@@ -58,7 +55,7 @@ int planOf(bool plan23, std::int32_t n, int* radices)
 }
 
 // Leg t of the butterflies starting at elements c0 and c1, one per lane.
-inline Cx gather(const double* src, std::size_t c0, std::size_t c1)
+ZUN_FFT_INLINE Cx gather(const double* src, std::size_t c0, std::size_t c1)
 {
     const __m128d v0 = _mm_loadu_pd(src + 2 * c0);
     const __m128d v1 = _mm_loadu_pd(src + 2 * c1);
@@ -67,8 +64,9 @@ inline Cx gather(const double* src, std::size_t c0, std::size_t c1)
 
 // Outputs o[0..r-1] of the lane-0 butterfly go to elements base0.., lane 1 to base1..,
 // in the pair-split layout.
-inline void scatter(double* b, const Cx* o, int r, std::size_t base0, std::size_t base1)
+ZUN_FFT_INLINE void scatter(double* b, const Cx* o, int r, std::size_t base0, std::size_t base1)
 {
+#pragma GCC unroll 4
     for (int u = 0; u < r; u += 2) {
         double* p0 = b + 2 * (base0 + static_cast<std::size_t>(u));
         double* p1 = b + 2 * (base1 + static_cast<std::size_t>(u));
@@ -79,38 +77,39 @@ inline void scatter(double* b, const Cx* o, int r, std::size_t base0, std::size_
     }
 }
 
-// First pass, two butterflies (k, k + 1) side by side. Entry k of the start table (in
-// doubles) addresses the start of radix-4 butterfly k; for radix 8, entry 2k starts the
-// even legs and entry 2k + 1 the odd ones. Entry 0 is never read.
+// First pass. Butterfly k starts at element c(k) = rev(k) (entry k of the start table
+// for radix 4, entry 2k for radix 8, counted in doubles; entry 0 is never read), reads
+// its legs c(k) + t n/r0 and writes elements r0 k .. r0 k + r0 - 1. Butterflies are
+// taken four at a time, those starting at c, c + 1, c + 2 and c + 3 (k, k + K/2,
+// k + K/4 and k + 3K/4 for c = c(k), K = n/r0), so that every line read from the source
+// is used whole; each neighbouring pair runs side by side in the two lanes.
 template <bool Inv>
 void firstPass(const double* src, double* b, std::size_t n, int r0, const std::uint32_t* starts)
 {
     const std::size_t count = n / static_cast<std::size_t>(r0);
-    if (r0 == 4) {
-        const std::size_t q = n / 4;
-        for (std::size_t k = 0; k < count; k += 2) {
-            const std::size_t c0 = k == 0 ? 0 : starts[k] / 2;
-            const std::size_t c1 = starts[k + 1] / 2;
-            Cx o[4];
-            radix4<CLaneSse, Inv>(gather(src, c0, c1), gather(src, c0 + q, c1 + q), gather(src, c0 + 2 * q, c1 + 2 * q),
-                                  gather(src, c0 + 3 * q, c1 + 3 * q), o, 1);
-            scatter(b, o, 4, 4 * k, 4 * k + 4);
-        }
-    } else {
-        const std::size_t q = n / 4;
-        for (std::size_t k = 0; k < count; k += 2) {
-            const std::size_t even0 = k == 0 ? 0 : starts[2 * k] / 2;
-            const std::size_t odd0 = starts[2 * k + 1] / 2;
-            const std::size_t even1 = starts[2 * k + 2] / 2;
-            const std::size_t odd1 = starts[2 * k + 3] / 2;
-            Cx a[8];
-            for (int t = 0; t < 4; ++t) {
-                a[2 * t] = gather(src, even0 + t * q, even1 + t * q);
-                a[2 * t + 1] = gather(src, odd0 + t * q, odd1 + t * q);
+    const std::size_t leg = n / static_cast<std::size_t>(r0);
+    for (std::size_t k = 0; k < count / 4; ++k) {
+        const std::size_t c = k == 0 ? 0 : starts[r0 == 4 ? k : 2 * k] / 2;
+#pragma GCC unroll 2
+        for (std::size_t pair = 0; pair < 2; ++pair) {
+            const std::size_t c0 = c + 2 * pair;
+            const std::size_t k0 = k + pair * count / 4;
+            const std::size_t k1 = k0 + count / 2;
+            if (r0 == 4) {
+                Cx o[4];
+                radix4<Inv>(gather(src, c0, c0 + 1), gather(src, c0 + leg, c0 + 1 + leg),
+                            gather(src, c0 + 2 * leg, c0 + 1 + 2 * leg), gather(src, c0 + 3 * leg, c0 + 1 + 3 * leg), o,
+                            1);
+                scatter(b, o, 4, 4 * k0, 4 * k1);
+            } else {
+                Cx a[8];
+#pragma GCC unroll 8
+                for (std::size_t t = 0; t < 8; ++t)
+                    a[t] = gather(src, c0 + t * leg, c0 + 1 + t * leg);
+                Cx o[8];
+                radix8Split<CLaneSse, Inv>(a, o);
+                scatter(b, o, 8, 8 * k0, 8 * k1);
             }
-            Cx o[8];
-            radix8Split<CLaneSse, Inv>(a, o);
-            scatter(b, o, 8, 8 * k, 8 * k + 8);
         }
     }
 }
@@ -136,10 +135,27 @@ void complexFft(bool plan23, const double* src, double* dst, std::int32_t n, con
     const bool dstUsable = dst != src && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0;
     double* b = dstUsable ? dst : work;
     const auto size = static_cast<std::size_t>(n);
+    const auto r0 = static_cast<std::size_t>(radices[0]);
+
     firstPass<Inv>(src, b, size, radices[0], starts);
-    std::size_t s = static_cast<std::size_t>(radices[0]);
+
+    // The passes whose groups fit in a block of fftBlockElements run block by block, so
+    // that a block stays in the cache from the first of them to the last.
+    const std::size_t block = size < fftBlockElements ? size : fftBlockElements;
+    int blocked = 1;
+    for (std::size_t s = r0; blocked < passes && s * static_cast<std::size_t>(radices[blocked]) <= block; ++blocked)
+        s *= static_cast<std::size_t>(radices[blocked]);
+    std::size_t s = r0;
     const double* tw = twiddles;
-    for (int p = 1; p < passes; ++p) {
+    for (std::size_t at = 0; at < size; at += block) {
+        s = r0;
+        tw = twiddles;
+        for (int p = 1; p < blocked; ++p) {
+            tw = fftRunPass<CLaneSse, Inv>(radices[p], p == passes - 1, b + 2 * at, block, s, tw, dst + 2 * at);
+            s *= static_cast<std::size_t>(radices[p]);
+        }
+    }
+    for (int p = blocked; p < passes; ++p) {
         tw = fftRunPass<CLaneSse, Inv>(radices[p], p == passes - 1, b, size, s, tw, dst);
         s *= static_cast<std::size_t>(radices[p]);
     }
@@ -159,10 +175,7 @@ void complexFft(bool plan23, const double* src, double* dst, std::int32_t n, con
         complexFft<true>(plan23, src, dst, n, twiddles, bitRev, work);                                        \
     }
 
-namespace v0 { ZUN_FFT_COMPLEX_SSE_MEMBERS(false) }
-namespace v1 { ZUN_FFT_COMPLEX_SSE_MEMBERS(false) }
-namespace v2 { ZUN_FFT_COMPLEX_SSE_MEMBERS(true) }
-namespace v3 { ZUN_FFT_COMPLEX_SSE_MEMBERS(true) }
+ZUN_FFT_SSE_VARIANTS(ZUN_FFT_COMPLEX_SSE_MEMBERS, false, true)
 
 #undef ZUN_FFT_COMPLEX_SSE_MEMBERS
 

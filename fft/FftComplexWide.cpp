@@ -1,19 +1,15 @@
 // Complex FFT of the middle orders for variant 4 (AVX, never fused multiply-add): four
 // lanes, the quad-split layout (four real parts, then four imaginary parts), a first
-// pass that runs four (radix 4) or two (radix 8) bit-reversed butterflies per step, and
-// for n >= 2048 passes blocked over 1024 elements so that a 16 KB block stays in the
+// pass that runs four (radix 4) or two (radix 8) bit-reversed butterflies per step on
+// the source as it lies (two interleaved elements a vector, so only its stores move
+// parts between lanes), and for n >= 2048 passes blocked over 1024 elements so that a 16 KB block stays in the
 // cache from its first blocked pass to its last.
 
 #include "FftComplex.h"
 
-#include <immintrin.h>
+#include "FftSimd.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
+ZUN_FFT_TARGET_BEGIN("avx")
 
 #include "FftComplexPasses.h"
 
@@ -21,87 +17,86 @@ namespace zun {
 
 namespace {
 
-struct CLaneAvx {
-    using V = __m256d;
-    static constexpr int W = 4;
-    static V add(V a, V b) { return _mm256_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
-    static V set1(double v) { return _mm256_set1_pd(v); }
-    static V load(const double* p) { return _mm256_load_pd(p); }
-    static void store(double* p, V v) { _mm256_store_pd(p, v); }
-    static void storeInterleaved(double* p, V re, V im)
+struct CLaneAvx : CLaneOf<4> {
+    // Four elements in 16-byte pieces: no lane crossing, only the in-lane unpacks.
+    static ZUN_FFT_INLINE void storeInterleaved(double* p, V re, V im)
     {
         const __m256d lo = _mm256_unpacklo_pd(re, im); // r0 i0 r2 i2
         const __m256d hi = _mm256_unpackhi_pd(re, im); // r1 i1 r3 i3
-        _mm256_storeu_pd(p, _mm256_permute2f128_pd(lo, hi, 0x20));
-        _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+        _mm_storeu_pd(p, _mm256_castpd256_pd128(lo));
+        _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(hi));
+        _mm_storeu_pd(p + 4, _mm256_extractf128_pd(lo, 1));
+        _mm_storeu_pd(p + 6, _mm256_extractf128_pd(hi, 1));
     }
 };
 
-// Two lanes inside the AVX unit, for the two butterflies of a radix-8 first-pass step.
-struct CLaneHalf {
-    using V = __m128d;
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V set1(double v) { return _mm_set1_pd(v); }
+using Cx4 = CCx<CLaneAvx>;
+
+// Two complex values interleaved (re, im, re, im): the first pass transforms the
+// source in this form, so that only its stores have to split the parts.
+struct CCxPair {
+    __m256d v;
 };
 
-using Cx4 = CCx<CLaneAvx>;
-using Cx2 = CCx<CLaneHalf>;
-
-// Rows of a 4 x 4 block: row d = lane d of v[0..3].
-inline void transpose4(const __m256d* v, __m256d* rows)
+ZUN_FFT_INLINE CCxPair cxAdd(CCxPair a, CCxPair b) { return {_mm256_add_pd(a.v, b.v)}; }
+ZUN_FFT_INLINE CCxPair cxSub(CCxPair a, CCxPair b) { return {_mm256_sub_pd(a.v, b.v)}; }
+ZUN_FFT_INLINE CCxPair cxScaleK(CCxPair a) { return {_mm256_mul_pd(a.v, _mm256_set1_pd(fftK))}; }
+// a - i*b = (a.r + b.i, a.i - b.r) and a + i*b = (a.r - b.i, a.i + b.r): the sums and
+// differences with the swapped b, each part taken from the one it needs.
+ZUN_FFT_INLINE CCxPair cxSubI(CCxPair a, CCxPair b)
 {
-    const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]);
-    const __m256d t1 = _mm256_unpackhi_pd(v[0], v[1]);
-    const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]);
-    const __m256d t3 = _mm256_unpackhi_pd(v[2], v[3]);
-    rows[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-    rows[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-    rows[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-    rows[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    const __m256d swapped = _mm256_permute_pd(b.v, 0x5);
+    return {_mm256_blend_pd(_mm256_add_pd(a.v, swapped), _mm256_sub_pd(a.v, swapped), 0xA)};
+}
+ZUN_FFT_INLINE CCxPair cxAddI(CCxPair a, CCxPair b)
+{
+    const __m256d swapped = _mm256_permute_pd(b.v, 0x5);
+    return {_mm256_blend_pd(_mm256_sub_pd(a.v, swapped), _mm256_add_pd(a.v, swapped), 0xA)};
+}
+
+// Outputs o[0..3] of the two butterflies held in a pair, as quad groups: g0 receives
+// the four outputs of the first butterfly, g1 those of the second.
+ZUN_FFT_INLINE void storeQuadGroups(const CCxPair* o, double* g0, double* g1)
+{
+    const __m256d re01 = _mm256_unpacklo_pd(o[0].v, o[1].v);
+    const __m256d re23 = _mm256_unpacklo_pd(o[2].v, o[3].v);
+    const __m256d im01 = _mm256_unpackhi_pd(o[0].v, o[1].v);
+    const __m256d im23 = _mm256_unpackhi_pd(o[2].v, o[3].v);
+    _mm256_store_pd(g0, _mm256_permute2f128_pd(re01, re23, 0x20));
+    _mm256_store_pd(g0 + 4, _mm256_permute2f128_pd(im01, im23, 0x20));
+    _mm256_store_pd(g1, _mm256_permute2f128_pd(re01, re23, 0x31));
+    _mm256_store_pd(g1 + 4, _mm256_permute2f128_pd(im01, im23, 0x31));
 }
 
 // First pass, radix 4: step i reads entry 4i (c = twice its value, in elements) and runs
-// the butterflies d = 0..3 on source[c + d + t n/4], one per lane; butterfly d writes
+// the butterflies d = 0..3 on source[c + d + t n/4], two per pair; butterfly d writes
 // its four outputs to one quad group at 4i, 4i + n/2, 4i + n/4, 4i + 3n/4.
 template <bool Inv>
 void firstPass4(const double* src, double* b, std::size_t n, const std::uint32_t* starts)
 {
     const std::size_t steps = n / 16;
     const std::size_t q = n / 4;
-    const std::size_t dest[4] = {0, n / 2, n / 4, 3 * n / 4};
     for (std::size_t i = 0; i < steps; ++i) {
         const std::size_t c = i == 0 ? 0 : 2 * static_cast<std::size_t>(starts[4 * i]);
-        Cx4 a[4];
+        CCxPair lo[4], hi[4];
+#pragma GCC unroll 4
         for (int t = 0; t < 4; ++t) {
             const double* p = src + 2 * (c + t * q);
-            const __m256d x0 = _mm256_loadu_pd(p);     // r0 i0 r1 i1
-            const __m256d x1 = _mm256_loadu_pd(p + 4); // r2 i2 r3 i3
-            const __m256d y0 = _mm256_permute2f128_pd(x0, x1, 0x20); // r0 i0 r2 i2
-            const __m256d y1 = _mm256_permute2f128_pd(x0, x1, 0x31); // r1 i1 r3 i3
-            a[t] = {_mm256_unpacklo_pd(y0, y1), _mm256_unpackhi_pd(y0, y1)};
+            lo[t] = {_mm256_loadu_pd(p)};     // d = 0, 1
+            hi[t] = {_mm256_loadu_pd(p + 4)}; // d = 2, 3
         }
-        Cx4 o[4];
-        radix4<CLaneAvx, Inv>(a[0], a[1], a[2], a[3], o, 1);
-        const __m256d re[4] = {o[0].r, o[1].r, o[2].r, o[3].r};
-        const __m256d im[4] = {o[0].i, o[1].i, o[2].i, o[3].i};
-        __m256d reRows[4], imRows[4];
-        transpose4(re, reRows);
-        transpose4(im, imRows);
-        for (int d = 0; d < 4; ++d) {
-            double* g = b + 2 * (4 * i + dest[d]);
-            _mm256_store_pd(g, reRows[d]);
-            _mm256_store_pd(g + 4, imRows[d]);
-        }
+        CCxPair oLo[4], oHi[4];
+        radix4<Inv>(lo[0], lo[1], lo[2], lo[3], oLo, 1);
+        radix4<Inv>(hi[0], hi[1], hi[2], hi[3], oHi, 1);
+        double* g = b + 2 * (4 * i);
+        storeQuadGroups(oLo, g, g + n);
+        storeQuadGroups(oHi, g + n / 2, g + 3 * n / 2);
     }
 }
 
 // First pass, radix 8: step i reads entry 4i (c = its value, in elements) and runs the
-// butterflies d = 0, 1 on source[c + d + t n/8]; butterfly d writes its eight outputs
-// to two quad groups at 8i (d = 0) or 8i + n/2 (d = 1).
+// butterflies d = 0, 1 (one pair) on source[c + d + t n/8]; butterfly d writes its eight
+// outputs to two quad groups at 8i (d = 0) or 8i + n/2 (d = 1).
 template <bool Inv>
 void firstPass8(const double* src, double* b, std::size_t n, const std::uint32_t* starts)
 {
@@ -109,30 +104,15 @@ void firstPass8(const double* src, double* b, std::size_t n, const std::uint32_t
     const std::size_t e = n / 8;
     for (std::size_t i = 0; i < steps; ++i) {
         const std::size_t c = i == 0 ? 0 : static_cast<std::size_t>(starts[4 * i]);
-        Cx2 a[8];
-        for (int t = 0; t < 8; ++t) {
-            const double* p = src + 2 * (c + t * e);
-            const __m128d x0 = _mm_loadu_pd(p);
-            const __m128d x1 = _mm_loadu_pd(p + 2);
-            a[t] = {_mm_unpacklo_pd(x0, x1), _mm_unpackhi_pd(x0, x1)};
-        }
-        Cx2 o[8];
-        radix8Apart<CLaneHalf, Inv>(a, o);
-        double* g0 = b + 2 * (8 * i);
-        double* g1 = b + 2 * (8 * i + n / 2);
-        for (int h = 0; h < 2; ++h) {
-            const Cx2* u = o + 4 * h;
-            double* p0 = g0 + 8 * h;
-            double* p1 = g1 + 8 * h;
-            _mm_store_pd(p0, _mm_unpacklo_pd(u[0].r, u[1].r));
-            _mm_store_pd(p0 + 2, _mm_unpacklo_pd(u[2].r, u[3].r));
-            _mm_store_pd(p0 + 4, _mm_unpacklo_pd(u[0].i, u[1].i));
-            _mm_store_pd(p0 + 6, _mm_unpacklo_pd(u[2].i, u[3].i));
-            _mm_store_pd(p1, _mm_unpackhi_pd(u[0].r, u[1].r));
-            _mm_store_pd(p1 + 2, _mm_unpackhi_pd(u[2].r, u[3].r));
-            _mm_store_pd(p1 + 4, _mm_unpackhi_pd(u[0].i, u[1].i));
-            _mm_store_pd(p1 + 6, _mm_unpackhi_pd(u[2].i, u[3].i));
-        }
+        CCxPair a[8];
+#pragma GCC unroll 8
+        for (int t = 0; t < 8; ++t)
+            a[t] = {_mm256_loadu_pd(src + 2 * (c + t * e))};
+        CCxPair o[8];
+        radix8Apart<Inv>(a, o);
+        double* g = b + 2 * (8 * i);
+        storeQuadGroups(o, g, g + n);
+        storeQuadGroups(o + 4, g + 8, g + n + 8);
     }
 }
 
@@ -238,8 +218,4 @@ void fftComplexInverse(const double* src, double* dst, std::int32_t n, const dou
 
 } // namespace zun
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ZUN_FFT_TARGET_END

@@ -8,62 +8,61 @@ namespace zun {
 
 namespace {
 
-using GetSizesFn = FftStatus (*)(std::int32_t, std::int32_t, std::int32_t, std::uint32_t*, std::uint32_t*,
-                                 std::int32_t*);
-using InitSpecFn = FftStatus (*)(CFFTSpec**, std::int32_t, std::int32_t, std::int32_t, std::uint8_t*,
-                                 std::uint8_t*);
-using TransformFn = FftStatus (*)(const double*, double*, const CFFTSpec*, std::uint8_t*);
-using ProductFn = FftStatus (*)(const double*, const double*, double*, std::int32_t);
+// The members of one variant; every variant has all six (variant 0 its own, without SSE3).
+struct CVariantEntries {
+    decltype(&v0::fftGetSizes) getSizes;
+    decltype(&v0::fftInitSpec) initSpec;
+    decltype(&v0::fftForwardReal) forward;
+    decltype(&v0::fftInverseReal) inverse;
+    decltype(&v0::vecMulPacked) mulPacked;
+    decltype(&v0::vecMulAccComplex) mulAcc;
+};
 
-// Slot i holds the member of variant i. Variant 0 has members of its own (no SSE3).
-const GetSizesFn getSizesTable[fftVariantCount] = {&v0::fftGetSizes, &v1::fftGetSizes, &v2::fftGetSizes,
-                                                   &v3::fftGetSizes, &v4::fftGetSizes};
-const InitSpecFn initSpecTable[fftVariantCount] = {&v0::fftInitSpec, &v1::fftInitSpec, &v2::fftInitSpec,
-                                                   &v3::fftInitSpec, &v4::fftInitSpec};
-const TransformFn forwardTable[fftVariantCount] = {&v0::fftForwardReal, &v1::fftForwardReal,
-                                                   &v2::fftForwardReal, &v3::fftForwardReal,
-                                                   &v4::fftForwardReal};
-const TransformFn inverseTable[fftVariantCount] = {&v0::fftInverseReal, &v1::fftInverseReal,
-                                                   &v2::fftInverseReal, &v3::fftInverseReal,
-                                                   &v4::fftInverseReal};
-const ProductFn mulPackedTable[fftVariantCount] = {&v0::vecMulPacked, &v1::vecMulPacked, &v2::vecMulPacked,
-                                                   &v3::vecMulPacked, &v4::vecMulPacked};
-const ProductFn mulAccTable[fftVariantCount] = {&v0::vecMulAccComplex, &v1::vecMulAccComplex,
-                                                &v2::vecMulAccComplex, &v3::vecMulAccComplex,
-                                                &v4::vecMulAccComplex};
+#define ZUN_FFT_VARIANT_ENTRIES(ns)                                                                  \
+    {&ns::fftGetSizes,    &ns::fftInitSpec,  &ns::fftForwardReal,                                    \
+     &ns::fftInverseReal, &ns::vecMulPacked, &ns::vecMulAccComplex}
+
+// Row i holds the members of variant i.
+const CVariantEntries entries[fftVariantCount] = {ZUN_FFT_VARIANT_ENTRIES(v0), ZUN_FFT_VARIANT_ENTRIES(v1),
+                                                  ZUN_FFT_VARIANT_ENTRIES(v2), ZUN_FFT_VARIANT_ENTRIES(v3),
+                                                  ZUN_FFT_VARIANT_ENTRIES(v4)};
+
+#undef ZUN_FFT_VARIANT_ENTRIES
+
+const CVariantEntries& current() { return entries[cpuGetVariant()]; }
 
 } // namespace
 
 FftStatus fftGetSizes(std::int32_t order, std::int32_t flag, std::int32_t hint, std::uint32_t* specBytes,
                       std::uint32_t* initBytes, std::int32_t* workBytes)
 {
-    return getSizesTable[cpuGetVariant()](order, flag, hint, specBytes, initBytes, workBytes);
+    return current().getSizes(order, flag, hint, specBytes, initBytes, workBytes);
 }
 
 FftStatus fftInitSpec(CFFTSpec** spec, std::int32_t order, std::int32_t flag, std::int32_t hint,
                       std::uint8_t* specMemory, std::uint8_t* initBuffer)
 {
-    return initSpecTable[cpuGetVariant()](spec, order, flag, hint, specMemory, initBuffer);
+    return current().initSpec(spec, order, flag, hint, specMemory, initBuffer);
 }
 
 FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work)
 {
-    return forwardTable[cpuGetVariant()](src, dst, spec, work);
+    return current().forward(src, dst, spec, work);
 }
 
 FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work)
 {
-    return inverseTable[cpuGetVariant()](src, dst, spec, work);
+    return current().inverse(src, dst, spec, work);
 }
 
 FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n)
 {
-    return mulPackedTable[cpuGetVariant()](a, b, dst, n);
+    return current().mulPacked(a, b, dst, n);
 }
 
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n)
 {
-    return mulAccTable[cpuGetVariant()](a, b, acc, n);
+    return current().mulAcc(a, b, acc, n);
 }
 
 } // namespace zun

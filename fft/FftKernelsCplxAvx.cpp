@@ -17,6 +17,10 @@
 // The kernel bodies are inlined into their members so that each member is one straight run.
 #define ZUN_AVX_INLINE __attribute__((target("avx"), always_inline))
 
+#define ZUN_KNS v4
+#define ZUN_KTARGET ZUN_AVX
+#include "FftKernelsCplxShared.h"
+
 namespace zun::v4 {
 namespace {
 
@@ -345,85 +349,25 @@ ZUN_AVX_INLINE inline void cplx64(const double* src, double* dst, W sc)
     }
 }
 
-ZUN_AVX inline bool bothAligned32(const double* src, const double* dst)
+// The 8- to 64-point members take their aligned path when both pointers are 32-byte aligned.
+ZUN_AVX inline bool bothAligned(const double* src, const double* dst)
 {
     return ((reinterpret_cast<std::uintptr_t>(src) | reinterpret_cast<std::uintptr_t>(dst)) & 31u) == 0;
 }
 
+using ScaleLanes = W;
+ZUN_AVX inline W scaleLanes(double scale) { return _mm256_broadcast_sd(&scale); }
+
 } // namespace
-
-ZUN_AVX void fftCplx1(const double* src, double* dst)
-{
-    __builtin_memcpy(dst, src, 2 * sizeof(double));
-}
-
-ZUN_AVX void fftCplx1Scaled(const double* src, double* dst, double scale)
-{
-    const double re = src[0], im = src[1];
-    dst[0] = scale * re;
-    dst[1] = scale * im;
-}
-
-ZUN_AVX void fftCplx2(const double* src, double* dst)
-{
-    const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
-    dst[2] = r0 - r1;
-    dst[3] = i0 - i1;
-    dst[0] = r0 + r1;
-    dst[1] = i0 + i1;
-}
-
-ZUN_AVX void fftCplx2Scaled(const double* src, double* dst, double scale)
-{
-    const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
-    dst[2] = (r0 - r1) * scale;
-    dst[3] = (i0 - i1) * scale;
-    dst[0] = (r0 + r1) * scale;
-    dst[1] = (i0 + i1) * scale;
-}
 
 ZUN_AVX void fftFwdCplx4(const double* src, double* dst) { cplx4<false, false>(src, dst, 1.0); }
 ZUN_AVX void fftFwdCplx4Scaled(const double* src, double* dst, double scale) { cplx4<false, true>(src, dst, scale); }
 ZUN_AVX void fftInvCplx4(const double* src, double* dst) { cplx4<true, false>(src, dst, 1.0); }
 ZUN_AVX void fftInvCplx4Scaled(const double* src, double* dst, double scale) { cplx4<true, true>(src, dst, scale); }
 
-#define ZUN_KAVX_MEMBERS(N)                                                                     \
-    ZUN_AVX void fftFwdCplx##N(const double* src, double* dst)                                  \
-    {                                                                                           \
-        if (bothAligned32(src, dst))                                                            \
-            cplx##N<false, true, false>(src, dst, W{});                                         \
-        else                                                                                    \
-            cplx##N<false, false, false>(src, dst, W{});                                        \
-    }                                                                                           \
-    ZUN_AVX void fftFwdCplx##N##Scaled(const double* src, double* dst, double scale)            \
-    {                                                                                           \
-        const W sc = _mm256_broadcast_sd(&scale);                                               \
-        if (bothAligned32(src, dst))                                                            \
-            cplx##N<false, true, true>(src, dst, sc);                                           \
-        else                                                                                    \
-            cplx##N<false, false, true>(src, dst, sc);                                          \
-    }                                                                                           \
-    ZUN_AVX void fftInvCplx##N(const double* src, double* dst)                                  \
-    {                                                                                           \
-        if (bothAligned32(src, dst))                                                            \
-            cplx##N<true, true, false>(src, dst, W{});                                          \
-        else                                                                                    \
-            cplx##N<true, false, false>(src, dst, W{});                                         \
-    }                                                                                           \
-    ZUN_AVX void fftInvCplx##N##Scaled(const double* src, double* dst, double scale)            \
-    {                                                                                           \
-        const W sc = _mm256_broadcast_sd(&scale);                                               \
-        if (bothAligned32(src, dst))                                                            \
-            cplx##N<true, true, true>(src, dst, sc);                                            \
-        else                                                                                    \
-            cplx##N<true, false, true>(src, dst, sc);                                           \
-    }
-
-ZUN_KAVX_MEMBERS(8)
-ZUN_KAVX_MEMBERS(16)
-ZUN_KAVX_MEMBERS(32)
-ZUN_KAVX_MEMBERS(64)
-
-#undef ZUN_KAVX_MEMBERS
+ZUN_KCPLX_MEMBERS(8)
+ZUN_KCPLX_MEMBERS(16)
+ZUN_KCPLX_MEMBERS(32)
+ZUN_KCPLX_MEMBERS(64)
 
 } // namespace zun::v4

@@ -10,6 +10,7 @@
 
 #include "FftKernelConstants.h"
 #include "FftKernels.h"
+#include "FftKernelsCplxShared.h"
 
 #include <cstdint>
 #include <immintrin.h>
@@ -238,78 +239,15 @@ ZUN_KTARGET __attribute__((always_inline)) inline bool bothAligned(const double*
     return ((reinterpret_cast<std::uintptr_t>(src) | reinterpret_cast<std::uintptr_t>(dst)) & 15u) == 0;
 }
 
-ZUN_KTARGET __attribute__((always_inline)) inline V dupScale(double scale) { return ZUN_KDUP(_mm_set_sd(scale)); }
+// The scale in both lanes.
+using ScaleLanes = V;
+ZUN_KTARGET __attribute__((always_inline)) inline V scaleLanes(double scale) { return ZUN_KDUP(_mm_set_sd(scale)); }
 
 } // namespace
-
-ZUN_KTARGET void fftCplx1(const double* src, double* dst)
-{
-    // A plain 16-byte move: every bit pattern survives.
-    __builtin_memcpy(dst, src, 2 * sizeof(double));
-}
-
-ZUN_KTARGET void fftCplx1Scaled(const double* src, double* dst, double scale)
-{
-    const double re = src[0], im = src[1];
-    dst[0] = scale * re;
-    dst[1] = scale * im;
-}
-
-ZUN_KTARGET void fftCplx2(const double* src, double* dst)
-{
-    const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
-    dst[2] = r0 - r1;
-    dst[3] = i0 - i1;
-    dst[0] = r0 + r1;
-    dst[1] = i0 + i1;
-}
-
-ZUN_KTARGET void fftCplx2Scaled(const double* src, double* dst, double scale)
-{
-    const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
-    dst[2] = (r0 - r1) * scale;
-    dst[3] = (i0 - i1) * scale;
-    dst[0] = (r0 + r1) * scale;
-    dst[1] = (i0 + i1) * scale;
-}
-
-#define ZUN_KCPLX_MEMBERS(N)                                                                    \
-    ZUN_KTARGET void fftFwdCplx##N(const double* src, double* dst)                              \
-    {                                                                                           \
-        if (bothAligned(src, dst))                                                              \
-            cplx##N<false, true, false>(src, dst, V{});                                         \
-        else                                                                                    \
-            cplx##N<false, false, false>(src, dst, V{});                                        \
-    }                                                                                           \
-    ZUN_KTARGET void fftFwdCplx##N##Scaled(const double* src, double* dst, double scale)        \
-    {                                                                                           \
-        const V sc = dupScale(scale);                                                           \
-        if (bothAligned(src, dst))                                                              \
-            cplx##N<false, true, true>(src, dst, sc);                                           \
-        else                                                                                    \
-            cplx##N<false, false, true>(src, dst, sc);                                          \
-    }                                                                                           \
-    ZUN_KTARGET void fftInvCplx##N(const double* src, double* dst)                              \
-    {                                                                                           \
-        if (bothAligned(src, dst))                                                              \
-            cplx##N<true, true, false>(src, dst, V{});                                          \
-        else                                                                                    \
-            cplx##N<true, false, false>(src, dst, V{});                                         \
-    }                                                                                           \
-    ZUN_KTARGET void fftInvCplx##N##Scaled(const double* src, double* dst, double scale)        \
-    {                                                                                           \
-        const V sc = dupScale(scale);                                                           \
-        if (bothAligned(src, dst))                                                              \
-            cplx##N<true, true, true>(src, dst, sc);                                            \
-        else                                                                                    \
-            cplx##N<true, false, true>(src, dst, sc);                                           \
-    }
 
 ZUN_KCPLX_MEMBERS(4)
 ZUN_KCPLX_MEMBERS(8)
 ZUN_KCPLX_MEMBERS(16)
 ZUN_KCPLX_MEMBERS(32)
-
-#undef ZUN_KCPLX_MEMBERS
 
 } // namespace zun::ZUN_KNS

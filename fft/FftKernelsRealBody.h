@@ -11,6 +11,90 @@ namespace {
 
 using namespace zun::fftk;
 
+struct Cx {
+    double re, im;
+};
+
+// The forward rotation of the pair (x, y): (c x - s y, -s x - c y).
+ZUN_KTARGET __attribute__((always_inline)) inline Cx rotFwd(double x, double y, double c, double s)
+{
+    return Cx{c * x - s * y, -s * x - c * y};
+}
+
+// The inverse rotation of v by (c, s): (c re - s im, c im + s re).
+ZUN_KTARGET __attribute__((always_inline)) inline Cx rotInv(const Cx& v, double c, double s)
+{
+    return Cx{c * v.re - s * v.im, c * v.im + s * v.re};
+}
+
+// 4-point complex DFT, forward (-i) or inverse (+i): out = {X0, X1, X2, X3}.
+template <bool inv>
+ZUN_KTARGET __attribute__((always_inline)) inline void dft4(const Cx& x0, const Cx& x1, const Cx& x2, const Cx& x3,
+                                                            Cx* out)
+{
+    const Cx s02{x0.re + x2.re, x0.im + x2.im}, s13{x1.re + x3.re, x1.im + x3.im};
+    const Cx m02{x0.re - x2.re, x0.im - x2.im}, m13{x1.re - x3.re, x1.im - x3.im};
+    out[0] = Cx{s02.re + s13.re, s02.im + s13.im};
+    out[2] = Cx{s02.re - s13.re, s02.im - s13.im};
+    if constexpr (inv) {
+        out[1] = Cx{m02.re - m13.im, m02.im + m13.re};   // m02 + i m13
+        out[3] = Cx{m02.re + m13.im, m02.im - m13.re};
+    } else {
+        out[1] = Cx{m02.re + m13.im, m02.im - m13.re};   // m02 - i m13
+        out[3] = Cx{m02.re - m13.im, m02.im + m13.re};
+    }
+}
+
+// First stage of the forward members: s[n] = x[n] + x[n+half], d[n] = x[n] - x[n+half],
+// each then times the scale in the Scaled members.
+template <bool scaled, int half>
+ZUN_KTARGET __attribute__((always_inline)) inline void fwdFirstStage(const double* src, double* s, double* d,
+                                                                     double scale)
+{
+#pragma GCC unroll 16
+    for (int n = 0; n < half; ++n) {
+        s[n] = src[n] + src[n + half];
+        d[n] = src[n] - src[n + half];
+        if constexpr (scaled) {
+            s[n] *= scale;
+            d[n] *= scale;
+        }
+    }
+}
+
+// First-stage values of the inverse members of n points from the packed spectrum:
+// A = X0 + X(n/2), B = X0 - X(n/2), C = 2 R(n/4), D = 2 I(n/4), and for k = 1 .. n/4-1
+// sr = R_k + R_(n/2-k), di = I_k - I_(n/2-k), dr = R_k - R_(n/2-k), si = I_k + I_(n/2-k)
+// (index 0 zero); each then times the scale in the Scaled members.
+struct CInvStage {
+    double A, B, C, D;
+};
+
+template <bool scaled, int n>
+ZUN_KTARGET __attribute__((always_inline)) inline CInvStage invFirstStage(const double* src, double* sr, double* di,
+                                                                          double* dr, double* si, double scale)
+{
+    constexpr int half = n / 2;
+    CInvStage v{src[0] + src[1], src[0] - src[1], src[half] + src[half], src[half + 1] + src[half + 1]};
+    sr[0] = di[0] = dr[0] = si[0] = 0.0;
+#pragma GCC unroll 16
+    for (int k = 1; k < n / 4; ++k) {
+        const double Rk = src[2 * k], Ik = src[2 * k + 1];
+        const double Rm = src[2 * (half - k)], Im = src[2 * (half - k) + 1];
+        sr[k] = Rk + Rm;
+        di[k] = Ik - Im;
+        dr[k] = Rk - Rm;
+        si[k] = Ik + Im;
+        if constexpr (scaled) {
+            sr[k] *= scale; di[k] *= scale; dr[k] *= scale; si[k] *= scale;
+        }
+    }
+    if constexpr (scaled) {
+        v.A *= scale; v.B *= scale; v.C *= scale; v.D *= scale;
+    }
+    return v;
+}
+
 // Forward 16-point arithmetic after its first stage: s[n] = y[n] + y[n+8], d[n] = y[n] - y[n+8].
 // splitZ2 forms the 45-degree value from two separate products (the even half of 32 points).
 template <bool splitZ2>
@@ -29,8 +113,8 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwd16Core(const double* s
     const double pDif = p3 - p1;
 
     const double z0r = d[0], z0i = -d[4];
-    const double z1r = kCos1_8 * d[1] - kSin1_8 * d[5];
-    const double z1i = -kSin1_8 * d[1] - kCos1_8 * d[5];
+    const Cx z1 = rotFwd(d[1], d[5], kCos1_8, kSin1_8);
+    const double z1r = z1.re, z1i = z1.im;
     double z2r, z2i;
     if constexpr (splitZ2) {
         const double q2 = kSqrtHalf * d[2];
@@ -41,8 +125,8 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwd16Core(const double* s
         z2r = kSqrtHalf * (d[2] - d[6]);
         z2i = -kSqrtHalf * (d[2] + d[6]);
     }
-    const double z3r = kSin1_8 * d[3] - kCos1_8 * d[7];
-    const double z3i = -kCos1_8 * d[3] - kSin1_8 * d[7];
+    const Cx z3 = rotFwd(d[3], d[7], kSin1_8, kCos1_8);
+    const double z3r = z3.re, z3i = z3.im;
 
     const double ar = z0r + z2r, ai = z0i + z2i;
     const double br = z0r - z2r, bi = z0i - z2i;
@@ -104,15 +188,13 @@ ZUN_KTARGET __attribute__((always_inline)) inline void inv16Core(double A, doubl
     const double z1r = dr[1] - si[3], z1i = si[1] - dr[3];
     const double z3r = dr[1] + si[3], z3i = si[1] + dr[3];
 
-    const double r1 = kCos1_8 * z1r - kSin1_8 * z1i;
-    const double j1 = kCos1_8 * z1i + kSin1_8 * z1r;
+    const Cx w1 = rotInv(Cx{z1r, z1i}, kCos1_8, kSin1_8);
     const double r2 = kSqrtHalf * (z2r - z2i);
     const double j2 = kSqrtHalf * (z2r + z2i);
-    const double r3 = kSin1_8 * z3r - kCos1_8 * z3i;
-    const double j3 = kSin1_8 * z3i + kCos1_8 * z3r;
+    const Cx w3 = rotInv(Cx{z3r, z3i}, kSin1_8, kCos1_8);
 
-    const double o[4] = {z0r + z0r, r1 + r1, r2 + r2, r3 + r3};
-    const double t[4] = {z0i + z0i, j1 + j1, j2 + j2, j3 + j3};
+    const double o[4] = {z0r + z0r, w1.re + w1.re, r2 + r2, w3.re + w3.re};
+    const double t[4] = {z0i + z0i, w1.im + w1.im, j2 + j2, w3.im + w3.im};
 #pragma GCC unroll 16
     for (int n = 0; n < 4; ++n) {
         y[n] = e[n] + o[n];
@@ -154,15 +236,7 @@ template <bool scaled>
 ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal8(const double* src, double* dst, double scale)
 {
     double s[4], d[4];
-#pragma GCC unroll 16
-    for (int n = 0; n < 4; ++n) {
-        s[n] = src[n] + src[n + 4];
-        d[n] = src[n] - src[n + 4];
-        if constexpr (scaled) {
-            s[n] *= scale;
-            d[n] *= scale;
-        }
-    }
+    fwdFirstStage<scaled, 4>(src, s, d, scale);
     const double s02 = s[0] + s[2], s13 = s[1] + s[3];
     const double p = kSqrtHalf * (d[1] - d[3]);
     const double q = -kSqrtHalf * (d[1] + d[3]);
@@ -179,93 +253,48 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal8(const double* sr
 template <bool scaled>
 ZUN_KTARGET __attribute__((always_inline)) inline void invReal8(const double* src, double* dst, double scale)
 {
-    double v[8] = {src[0] + src[1], src[0] - src[1], src[4] + src[4], src[5] + src[5],
-                   src[2] + src[6], src[3] - src[7], src[2] - src[6], src[3] + src[7]};
-    if constexpr (scaled) {
-#pragma GCC unroll 16
-        for (double& x : v)
-            x *= scale;
-    }
-    inv8Core(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], dst);
+    double sr[2], di[2], dr[2], si[2];
+    const CInvStage v = invFirstStage<scaled, 8>(src, sr, di, dr, si, scale);
+    inv8Core(v.A, v.B, v.C, v.D, sr[1], di[1], dr[1], si[1], dst);
 }
 
 template <bool scaled>
 ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal16(const double* src, double* dst, double scale)
 {
     double s[8], d[8];
-#pragma GCC unroll 16
-    for (int n = 0; n < 8; ++n) {
-        s[n] = src[n] + src[n + 8];
-        d[n] = src[n] - src[n + 8];
-        if constexpr (scaled) {
-            s[n] *= scale;
-            d[n] *= scale;
-        }
-    }
+    fwdFirstStage<scaled, 8>(src, s, d, scale);
     fwd16Core<false>(s, d, dst);
 }
 
 template <bool scaled>
 ZUN_KTARGET __attribute__((always_inline)) inline void invReal16(const double* src, double* dst, double scale)
 {
-    double A = src[0] + src[1], B = src[0] - src[1], C = src[8] + src[8], D = src[9] + src[9];
-    double sr[4] = {}, di[4] = {}, dr[4] = {}, si[4] = {};
-#pragma GCC unroll 16
-    for (int k = 1; k <= 3; ++k) {
-        const double Rk = src[2 * k], Ik = src[2 * k + 1];
-        const double Rm = src[2 * (8 - k)], Im = src[2 * (8 - k) + 1];
-        sr[k] = Rk + Rm;
-        di[k] = Ik - Im;
-        dr[k] = Rk - Rm;
-        si[k] = Ik + Im;
-        if constexpr (scaled) {
-            sr[k] *= scale; di[k] *= scale; dr[k] *= scale; si[k] *= scale;
-        }
-    }
-    if constexpr (scaled) {
-        A *= scale; B *= scale; C *= scale; D *= scale;
-    }
-    inv16Core(A, B, C, D, sr, di, dr, si, dst);
+    double sr[4], di[4], dr[4], si[4];
+    const CInvStage v = invFirstStage<scaled, 16>(src, sr, di, dr, si, scale);
+    inv16Core(v.A, v.B, v.C, v.D, sr, di, dr, si, dst);
 }
 
 template <bool scaled>
 ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal32(const double* src, double* dst, double scale)
 {
     double s[16], d[16];
-#pragma GCC unroll 16
-    for (int n = 0; n < 16; ++n) {
-        s[n] = src[n] + src[n + 16];
-        d[n] = src[n] - src[n + 16];
-        if constexpr (scaled) {
-            s[n] *= scale;
-            d[n] *= scale;
-        }
-    }
+    fwdFirstStage<scaled, 16>(src, s, d, scale);
 
     // Even bins: the 16-point scheme on s, with its own first stage.
     double es[8], ed[8], ev[16];
-    for (int n = 0; n < 8; ++n) {
-        es[n] = s[n] + s[n + 8];
-        ed[n] = s[n] - s[n + 8];
-    }
+    fwdFirstStage<false, 8>(s, es, ed, 1.0);
     fwd16Core<true>(es, ed, ev);
 
     // Odd bins: z_n = (d_n - i d_(n+8)) W^n, then the 8-point DFT of z.
-    struct Cx {
-        double re, im;
-    };
-    auto rot = [&](int n, double c, double sn) {
-        return Cx{c * d[n] - sn * d[n + 8], -sn * d[n] - c * d[n + 8]};
-    };
     Cx z[8];
     z[0] = Cx{d[0], -d[8]};
-    z[1] = rot(1, kCos1_16, kSin1_16);
-    z[2] = rot(2, kCos1_8, kSin1_8);
-    z[3] = rot(3, kCos3_16, kSin3_16);
+    z[1] = rotFwd(d[1], d[9], kCos1_16, kSin1_16);
+    z[2] = rotFwd(d[2], d[10], kCos1_8, kSin1_8);
+    z[3] = rotFwd(d[3], d[11], kCos3_16, kSin3_16);
     z[4] = Cx{kSqrtHalf * (d[4] - d[12]), -kSqrtHalf * (d[4] + d[12])};
-    z[5] = rot(5, kSin3_16, kCos3_16);
-    z[6] = rot(6, kSin1_8, kCos1_8);
-    z[7] = rot(7, kSin1_16, kCos1_16);
+    z[5] = rotFwd(d[5], d[13], kSin3_16, kCos3_16);
+    z[6] = rotFwd(d[6], d[14], kSin1_8, kCos1_8);
+    z[7] = rotFwd(d[7], d[15], kSin1_16, kCos1_16);
 
     Cx g[4], h[4];
 #pragma GCC unroll 16
@@ -273,15 +302,10 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal32(const double* s
         g[n] = Cx{z[n].re + z[n + 4].re, z[n].im + z[n + 4].im};
         h[n] = Cx{z[n].re - z[n + 4].re, z[n].im - z[n + 4].im};
     }
-    const Cx g02{g[0].re + g[2].re, g[0].im + g[2].im};
-    const Cx g13{g[1].re + g[3].re, g[1].im + g[3].im};
-    const Cx m02{g[0].re - g[2].re, g[0].im - g[2].im};
-    const Cx m13{g[1].re - g[3].re, g[1].im - g[3].im};
+    Cx G[4];   // Z0, Z2, Z4, Z6
+    dft4<false>(g[0], g[1], g[2], g[3], G);
+    const Cx &Z0 = G[0], &Z2 = G[1], &Z4 = G[2], &Z6 = G[3];
     // -i*(re, im) = (im, -re); +i*(re, im) = (-im, re).
-    const Cx Z0{g02.re + g13.re, g02.im + g13.im};
-    const Cx Z4{g02.re - g13.re, g02.im - g13.im};
-    const Cx Z2{m02.re + m13.im, m02.im - m13.re};
-    const Cx Z6{m02.re - m13.im, m02.im + m13.re};
     const Cx a{h[0].re + h[2].im, h[0].im - h[2].re};   // h0 - i h2
     const Cx b{h[0].re - h[2].im, h[0].im + h[2].re};   // h0 + i h2
     const Cx p{h[1].re + h[3].im, h[1].im - h[3].re};   // h1 - i h3
@@ -319,23 +343,8 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal32(const double* s
 template <bool scaled>
 ZUN_KTARGET __attribute__((always_inline)) inline void invReal32(const double* src, double* dst, double scale)
 {
-    double A = src[0] + src[1], B = src[0] - src[1], C = src[16] + src[16], D = src[17] + src[17];
-    double sr[8] = {}, di[8] = {}, dr[8] = {}, si[8] = {};
-#pragma GCC unroll 16
-    for (int k = 1; k <= 7; ++k) {
-        const double Rk = src[2 * k], Ik = src[2 * k + 1];
-        const double Rm = src[2 * (16 - k)], Im = src[2 * (16 - k) + 1];
-        sr[k] = Rk + Rm;
-        di[k] = Ik - Im;
-        dr[k] = Rk - Rm;
-        si[k] = Ik + Im;
-        if constexpr (scaled) {
-            sr[k] *= scale; di[k] *= scale; dr[k] *= scale; si[k] *= scale;
-        }
-    }
-    if constexpr (scaled) {
-        A *= scale; B *= scale; C *= scale; D *= scale;
-    }
+    double sr[8], di[8], dr[8], si[8];
+    const CInvStage v = invFirstStage<scaled, 32>(src, sr, di, dr, si, scale);
 
     // Even part: the 16-point inverse of the even bins, whose first-stage values are those
     // of bins 2, 4 and 6 here.
@@ -345,51 +354,35 @@ ZUN_KTARGET __attribute__((always_inline)) inline void invReal32(const double* s
         const double edi[4] = {0.0, di[2], di[4], di[6]};
         const double edr[4] = {0.0, dr[2], dr[4], dr[6]};
         const double esi[4] = {0.0, si[2], si[4], si[6]};
-        inv16Core(A, B, C, D, esr, edi, edr, esi, e);
+        inv16Core(v.A, v.B, v.C, v.D, esr, edi, edr, esi, e);
     }
 
     // Odd part: Z_j = X_(4j+1) (j = 0..7); first radix-2 stage a_j = Z_j + Z_(j+4),
     // b_j = Z_j - Z_(j+4), built from the first-stage values.
-    struct Cx {
-        double re, im;
-    };
     const Cx a0{sr[1], di[1]}, a1{sr[5], di[5]}, a2{sr[7], -di[7]}, a3{sr[3], -di[3]};
     const Cx b0{dr[1], si[1]}, b1{dr[5], si[5]}, b2{-dr[7], si[7]}, b3{-dr[3], si[3]};
 
     // Inverse 4-point transforms; +i*(re, im) = (-im, re).
-    Cx z[8];
+    Cx za[4], zb[4];   // z[0], z[2], z[4], z[6] and z[1], z[3], z[5], z[7]
+    dft4<true>(a0, a1, a2, a3, za);
     {
-        const Cx s02{a0.re + a2.re, a0.im + a2.im}, s13{a1.re + a3.re, a1.im + a3.im};
-        const Cx m02{a0.re - a2.re, a0.im - a2.im}, m13{a1.re - a3.re, a1.im - a3.im};
-        z[0] = Cx{s02.re + s13.re, s02.im + s13.im};
-        z[4] = Cx{s02.re - s13.re, s02.im - s13.im};
-        z[2] = Cx{m02.re - m13.im, m02.im + m13.re};
-        z[6] = Cx{m02.re + m13.im, m02.im - m13.re};
-    }
-    {
-        const Cx c0 = b0;
         const Cx c1{kSqrtHalf * (b1.re - b1.im), kSqrtHalf * (b1.re + b1.im)};
         const Cx c2{-b2.im, b2.re};
         const Cx c3{-(kSqrtHalf * (b3.re + b3.im)), kSqrtHalf * (b3.re - b3.im)};
-        const Cx s02{c0.re + c2.re, c0.im + c2.im}, s13{c1.re + c3.re, c1.im + c3.im};
-        const Cx m02{c0.re - c2.re, c0.im - c2.im}, m13{c1.re - c3.re, c1.im - c3.im};
-        z[1] = Cx{s02.re + s13.re, s02.im + s13.im};
-        z[5] = Cx{s02.re - s13.re, s02.im - s13.im};
-        z[3] = Cx{m02.re - m13.im, m02.im + m13.re};
-        z[7] = Cx{m02.re + m13.im, m02.im - m13.re};
+        dft4<true>(b0, c1, c2, c3, zb);
     }
+    const Cx z[8] = {za[0], zb[0], za[1], zb[1], za[2], zb[2], za[3], zb[3]};
 
     // Rotation by W^-n, then o_n = 2 Re, o_(n+8) = -2 Im.
-    auto rot = [](const Cx& v, double c, double s) { return Cx{c * v.re - s * v.im, c * v.im + s * v.re}; };
     Cx r[8];
     r[0] = z[0];
-    r[1] = rot(z[1], kCos1_16, kSin1_16);
-    r[2] = rot(z[2], kCos1_8, kSin1_8);
-    r[3] = rot(z[3], kCos3_16, kSin3_16);
+    r[1] = rotInv(z[1], kCos1_16, kSin1_16);
+    r[2] = rotInv(z[2], kCos1_8, kSin1_8);
+    r[3] = rotInv(z[3], kCos3_16, kSin3_16);
     r[4] = Cx{kSqrtHalf * (z[4].re - z[4].im), kSqrtHalf * (z[4].re + z[4].im)};
-    r[5] = rot(z[5], kSin3_16, kCos3_16);
-    r[6] = rot(z[6], kSin1_8, kCos1_8);
-    r[7] = rot(z[7], kSin1_16, kCos1_16);
+    r[5] = rotInv(z[5], kSin3_16, kCos3_16);
+    r[6] = rotInv(z[6], kSin1_8, kCos1_8);
+    r[7] = rotInv(z[7], kSin1_16, kCos1_16);
 
     double o[16];
 #pragma GCC unroll 16
@@ -427,21 +420,23 @@ ZUN_KTARGET void fftReal2Scaled(const double* src, double* dst, double scale)
     dst[0] = (x0 + x1) * scale;
 }
 
-ZUN_KTARGET void fftFwdReal4(const double* src, double* dst) { fwdReal4<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftFwdReal4Scaled(const double* src, double* dst, double scale) { fwdReal4<true>(src, dst, scale); }
-ZUN_KTARGET void fftInvReal4(const double* src, double* dst) { invReal4<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftInvReal4Scaled(const double* src, double* dst, double scale) { invReal4<true>(src, dst, scale); }
-ZUN_KTARGET void fftFwdReal8(const double* src, double* dst) { fwdReal8<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftFwdReal8Scaled(const double* src, double* dst, double scale) { fwdReal8<true>(src, dst, scale); }
-ZUN_KTARGET void fftInvReal8(const double* src, double* dst) { invReal8<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftInvReal8Scaled(const double* src, double* dst, double scale) { invReal8<true>(src, dst, scale); }
-ZUN_KTARGET void fftFwdReal16(const double* src, double* dst) { fwdReal16<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftFwdReal16Scaled(const double* src, double* dst, double scale) { fwdReal16<true>(src, dst, scale); }
-ZUN_KTARGET void fftInvReal16(const double* src, double* dst) { invReal16<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftInvReal16Scaled(const double* src, double* dst, double scale) { invReal16<true>(src, dst, scale); }
-ZUN_KTARGET void fftFwdReal32(const double* src, double* dst) { fwdReal32<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftFwdReal32Scaled(const double* src, double* dst, double scale) { fwdReal32<true>(src, dst, scale); }
-ZUN_KTARGET void fftInvReal32(const double* src, double* dst) { invReal32<false>(src, dst, 1.0); }
-ZUN_KTARGET void fftInvReal32Scaled(const double* src, double* dst, double scale) { invReal32<true>(src, dst, scale); }
+// The plain member runs the body unscaled, the Scaled member scales as it goes.
+#define ZUN_KREAL_MEMBERS(name, body)                                                            \
+    ZUN_KTARGET void name(const double* src, double* dst) { body<false>(src, dst, 1.0); }        \
+    ZUN_KTARGET void name##Scaled(const double* src, double* dst, double scale)                  \
+    {                                                                                            \
+        body<true>(src, dst, scale);                                                             \
+    }
+
+ZUN_KREAL_MEMBERS(fftFwdReal4, fwdReal4)
+ZUN_KREAL_MEMBERS(fftInvReal4, invReal4)
+ZUN_KREAL_MEMBERS(fftFwdReal8, fwdReal8)
+ZUN_KREAL_MEMBERS(fftInvReal8, invReal8)
+ZUN_KREAL_MEMBERS(fftFwdReal16, fwdReal16)
+ZUN_KREAL_MEMBERS(fftInvReal16, invReal16)
+ZUN_KREAL_MEMBERS(fftFwdReal32, fwdReal32)
+ZUN_KREAL_MEMBERS(fftInvReal32, invReal32)
+
+#undef ZUN_KREAL_MEMBERS
 
 } // namespace zun::ZUN_KNS

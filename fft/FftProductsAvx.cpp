@@ -2,16 +2,12 @@
 // uses the same 128-bit kernels as the other variants; the multiply-accumulate holds
 // two complex values per 256-bit vector and rounds product-first.
 
+#include "FftSimd.h"
 #include "FftVector.h"
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
+ZUN_FFT_TARGET_BEGIN("avx")
 
 namespace zun {
 namespace {
@@ -70,25 +66,7 @@ inline void mulAccFew(const double*& a, const double*& b, double*& acc, std::int
 
 } // namespace
 
-void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count)
-{
-    productsMulKernel<Combine>(a, b, dst, count);
-}
-
-void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count)
-{
-    productsMulKernel<Combine>(src, dst, dst, count);
-}
-
-FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n)
-{
-    return productsMulPackedInPlace(src, dst, n, vecMulComplexKernelInPlace);
-}
-
-FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n)
-{
-    return productsMulPacked(a, b, dst, n, vecMulPackedInPlace, vecMulComplexKernel);
-}
+ZUN_FFT_PRODUCTS_PACKED_MEMBERS
 
 void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int32_t count,
                             std::int32_t prefetchA, std::int32_t prefetchB, std::int32_t prefetchAcc)
@@ -137,18 +115,9 @@ void vecMulAccComplexPrefetch(const double* a, const double* b, double* acc, std
 
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n)
 {
-    if (a == nullptr || b == nullptr || acc == nullptr)
-        return statusNullPointer;
-    if (n < 1)
-        return statusBadLength;
-    vecMulAccComplexPrefetch(a, b, acc, n);
-    return statusOk;
+    return productsMulAcc(a, b, acc, n, vecMulAccComplexPrefetch);
 }
 
 } // namespace zun::v4
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ZUN_FFT_TARGET_END

@@ -171,5 +171,50 @@ FftStatus productsMulPackedInPlace(const double* src, double* dst, std::int32_t 
     return statusOk;
 }
 
+// Multiply-accumulate with its checks: kernel(a, b, acc, n) unless a pointer is null or
+// n is below 1.
+template <class Kernel>
+FftStatus productsMulAcc(const double* a, const double* b, double* acc, std::int32_t n, Kernel kernel)
+{
+    if (a == nullptr || b == nullptr || acc == nullptr)
+        return statusNullPointer;
+    if (n < 1)
+        return statusBadLength;
+    kernel(a, b, acc, n);
+    return statusOk;
+}
+
 } // namespace
 } // namespace zun
+
+// The members of the packed product, built on the includer's Combine.
+#define ZUN_FFT_PRODUCTS_PACKED_MEMBERS                                                              \
+    void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count)    \
+    {                                                                                                \
+        productsMulKernel<Combine>(a, b, dst, count);                                                \
+    }                                                                                                \
+    void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count)            \
+    {                                                                                                \
+        productsMulKernel<Combine>(src, dst, dst, count);                                            \
+    }                                                                                                \
+    FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n)                   \
+    {                                                                                                \
+        return productsMulPackedInPlace(src, dst, n, vecMulComplexKernelInPlace);                    \
+    }                                                                                                \
+    FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n)           \
+    {                                                                                                \
+        return productsMulPacked(a, b, dst, n, vecMulPackedInPlace, vecMulComplexKernel);            \
+    }
+
+// All product members of a 128-bit variant (0 to 3): the packed product and the
+// accumulate-first multiply-accumulate.
+#define ZUN_FFT_PRODUCTS_SSE_MEMBERS                                                                 \
+    ZUN_FFT_PRODUCTS_PACKED_MEMBERS                                                                  \
+    void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int64_t count)  \
+    {                                                                                                \
+        productsMulAccKernel<Combine>(a, b, acc, count);                                             \
+    }                                                                                                \
+    FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n)       \
+    {                                                                                                \
+        return productsMulAcc(a, b, acc, n, vecMulAccComplexKernel);                                 \
+    }

@@ -17,39 +17,6 @@ struct Combine {
 
 namespace zun::v0 {
 
-void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count)
-{
-    productsMulKernel<Combine>(a, b, dst, count);
-}
-
-void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count)
-{
-    productsMulKernel<Combine>(src, dst, dst, count);
-}
-
-void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int64_t count)
-{
-    productsMulAccKernel<Combine>(a, b, acc, count);
-}
-
-FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n)
-{
-    return productsMulPackedInPlace(src, dst, n, vecMulComplexKernelInPlace);
-}
-
-FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n)
-{
-    return productsMulPacked(a, b, dst, n, vecMulPackedInPlace, vecMulComplexKernel);
-}
-
-FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n)
-{
-    if (a == nullptr || b == nullptr || acc == nullptr)
-        return statusNullPointer;
-    if (n < 1)
-        return statusBadLength;
-    vecMulAccComplexKernel(a, b, acc, n);
-    return statusOk;
-}
+ZUN_FFT_PRODUCTS_SSE_MEMBERS
 
 } // namespace zun::v0

@@ -210,19 +210,42 @@ std::uint8_t* fftMakeTwiddleTable(int variant, std::int32_t m, const double* sin
 
 namespace {
 
-// Fine part of the two-level form (inverse values) followed by the coarse pairs.
-std::uint8_t* makeRecombTwoLevel(std::int32_t n, const double* sine, std::int32_t sineOrder, double* dest)
+// Groups of four for the odd k below `end`: cos 2pi(k)/N and cos 2pi(k+1)/N (as sines of
+// quarter - k and quarter - k - 1), then -sin 2pi(k)/N and -sin 2pi(k+1)/N. The forward
+// table holds them halved, the sines as 0.5 - sin/2.
+template <bool Forward>
+double* recombGroups(const double* sine, std::int64_t quarter, std::int64_t t, std::int64_t end, double* out)
+{
+    for (std::int64_t k = 1; k < end; k += 2) {
+        if constexpr (Forward) {
+            out[0] = sine[(quarter - k) * t] * 0.5;
+            out[1] = sine[(quarter - k - 1) * t] * 0.5;
+            out[2] = 0.5 - (sine[k * t] * 0.5);
+            out[3] = 0.5 - (sine[(k + 1) * t] * 0.5);
+        } else {
+            out[0] = sine[(quarter - k) * t];
+            out[1] = sine[(quarter - k - 1) * t];
+            out[2] = 0.0 - sine[k * t];
+            out[3] = 0.0 - sine[(k + 1) * t];
+        }
+        out += 4;
+    }
+    return out;
+}
+
+// Small form: the groups of every odd k below N/4. From the variant's two-level order on,
+// both directions share the two-level form: the fine part (inverse values, k below 512)
+// followed by the coarse pairs.
+template <bool Forward>
+std::uint8_t* makeRecomb(int variant, std::int32_t n, const double* sine, std::int32_t sineOrder, double* dest)
 {
     const std::int64_t quarter = (std::int64_t(1) << n) / 4;
     const std::int64_t t = std::int64_t(1) << (sineOrder - n);
-    double* out = dest;
-    for (std::int64_t k = 1; k <= 511; k += 2) {
-        out[0] = sine[(quarter - k) * t];
-        out[1] = sine[(quarter - k - 1) * t];
-        out[2] = 0.0 - sine[k * t];
-        out[3] = 0.0 - sine[(k + 1) * t];
-        out += 4;
+    if (n < fftTwoLevelRecombOrder(variant)) {
+        recombGroups<Forward>(sine, quarter, t, quarter, dest);
+        return bytesAfter(dest, 16 * std::size_t(quarter));
     }
+    double* out = recombGroups<false>(sine, quarter, t, 512, dest);
     const std::int64_t coarse = (std::int64_t(1) << n) / 2048;
     for (std::int64_t c = 0; c < coarse; ++c) {
         out[0] = sine[(quarter - 512 * c) * t];
@@ -237,37 +260,13 @@ std::uint8_t* makeRecombTwoLevel(std::int32_t n, const double* sine, std::int32_
 std::uint8_t* fftMakeRecombTableFwd(int variant, std::int32_t n, const double* sine, std::int32_t sineOrder,
                                     double* dest)
 {
-    if (n >= fftTwoLevelRecombOrder(variant))
-        return makeRecombTwoLevel(n, sine, sineOrder, dest);
-    const std::int64_t quarter = (std::int64_t(1) << n) / 4;
-    const std::int64_t t = std::int64_t(1) << (sineOrder - n);
-    double* out = dest;
-    for (std::int64_t k = 1; k < quarter; k += 2) {
-        out[0] = sine[(quarter - k) * t] * 0.5;
-        out[1] = sine[(quarter - k - 1) * t] * 0.5;
-        out[2] = 0.5 - (sine[k * t] * 0.5);
-        out[3] = 0.5 - (sine[(k + 1) * t] * 0.5);
-        out += 4;
-    }
-    return bytesAfter(dest, 16 * std::size_t(quarter));
+    return makeRecomb<true>(variant, n, sine, sineOrder, dest);
 }
 
 std::uint8_t* fftMakeRecombTableInv(int variant, std::int32_t n, const double* sine, std::int32_t sineOrder,
                                     double* dest)
 {
-    if (n >= fftTwoLevelRecombOrder(variant))
-        return makeRecombTwoLevel(n, sine, sineOrder, dest);
-    const std::int64_t quarter = (std::int64_t(1) << n) / 4;
-    const std::int64_t t = std::int64_t(1) << (sineOrder - n);
-    double* out = dest;
-    for (std::int64_t k = 1; k < quarter; k += 2) {
-        out[0] = sine[(quarter - k) * t];
-        out[1] = sine[(quarter - k - 1) * t];
-        out[2] = 0.0 - sine[k * t];
-        out[3] = 0.0 - sine[(k + 1) * t];
-        out += 4;
-    }
-    return bytesAfter(dest, 16 * std::size_t(quarter));
+    return makeRecomb<false>(variant, n, sine, sineOrder, dest);
 }
 
 std::uint8_t* fftMakeBitRevTable(std::int32_t m, std::uint32_t* dest)

@@ -3,6 +3,7 @@
 
 #include "FftCpu.h"
 #include "FftVector.h"
+#include "FftVectorChecked.h"
 
 #include <immintrin.h>
 
@@ -15,15 +16,6 @@ namespace zun::v4 {
 namespace {
 
 inline std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-// One element, through memcpy: x need not be 8-byte aligned.
-inline void scaleOne(double* x, double s)
-{
-    double v;
-    std::memcpy(&v, x, 8);
-    v *= s;
-    std::memcpy(x, &v, 8);
-}
 
 // Writes `bytes` (below 256) of a 32-byte pattern forward: one piece per set bit of the
 // count, 128 and 64 as 32-byte stores. `unit` is the smallest piece the pattern allows.
@@ -75,20 +67,28 @@ ZUN_AVX void fillRegular(std::uint8_t* p, std::int32_t bytes, __m256i pattern)
             _mm_store_si128(reinterpret_cast<__m128i*>(p + at + k), half);
 }
 
-ZUN_AVX void zeroDoubles(double* x, std::int32_t n)
+ZUN_AVX void scaleKernel(double* x, std::int32_t n, double s)
 {
-    // Counts of 2^28 doubles and more do not fit a 32-bit byte count: zero in pieces.
-    constexpr std::int32_t chunk = 1 << 27;
-    while (n > 0) {
-        const std::int32_t part = n < chunk ? n : chunk;
-        const std::int32_t bytes = part * 8;
-        if (bytes <= 2097152)
-            vecZeroKernel(x, bytes);
-        else
-            vecZeroKernelStreaming(x, bytes);
-        x += part;
-        n -= part;
+    std::int32_t i = 0;
+    if (n >= 16 && (addr(x) & 7) == 0) {
+        for (; i < n && (addr(x + i) & 31) != 0; ++i)
+            vecScaleOne(x + i, s);
+        const __m256d f = _mm256_set1_pd(s);
+        for (; n - i >= 16; i += 16) {
+            _mm256_store_pd(x + i, _mm256_mul_pd(_mm256_load_pd(x + i), f));
+            _mm256_store_pd(x + i + 4, _mm256_mul_pd(_mm256_load_pd(x + i + 4), f));
+            _mm256_store_pd(x + i + 8, _mm256_mul_pd(_mm256_load_pd(x + i + 8), f));
+            _mm256_store_pd(x + i + 12, _mm256_mul_pd(_mm256_load_pd(x + i + 12), f));
+        }
     }
+    for (; i < n; ++i)
+        vecScaleOne(x + i, s);
+}
+
+// Copies below 32768 bytes by vector moves, larger ones by string moves.
+void* copyAny(const void* src, void* dst, std::int32_t bytes)
+{
+    return bytes < 32768 ? vecCopyKernel(src, dst, bytes) : vecCopyKernelStrings(src, dst, bytes);
 }
 
 // Copy helpers.
@@ -111,69 +111,26 @@ ZUN_AVX inline void copySmall(const std::uint8_t* s, std::uint8_t* d, std::int32
 
 } // namespace
 
+// Zeroing goes through the streaming kernel, which hands blocks of 2 MB and less (and any
+// block when the largest cache is unknown or larger) to vecZeroKernel.
 ZUN_AVX FftStatus vecScaleInPlace(double* x, std::int32_t n, double s)
 {
-    if (x == nullptr)
-        return statusNullPointer;
-    if (n < 1)
-        return statusBadLength;
-    if (s == 1.0)
-        return statusOk;
-    if (s == 0.0) {
-        zeroDoubles(x, n);
-        return statusOk;
-    }
-    std::int32_t i = 0;
-    if (n >= 16 && (addr(x) & 7) == 0) {
-        for (; i < n && (addr(x + i) & 31) != 0; ++i)
-            scaleOne(x + i, s);
-        const __m256d f = _mm256_set1_pd(s);
-        for (; n - i >= 16; i += 16) {
-            _mm256_store_pd(x + i, _mm256_mul_pd(_mm256_load_pd(x + i), f));
-            _mm256_store_pd(x + i + 4, _mm256_mul_pd(_mm256_load_pd(x + i + 4), f));
-            _mm256_store_pd(x + i + 8, _mm256_mul_pd(_mm256_load_pd(x + i + 8), f));
-            _mm256_store_pd(x + i + 12, _mm256_mul_pd(_mm256_load_pd(x + i + 12), f));
-        }
-    }
-    for (; i < n; ++i)
-        scaleOne(x + i, s);
-    return statusOk;
+    return vecCheckedScale(x, n, s, vecZeroKernelStreaming, scaleKernel);
 }
 
 FftStatus vecZero(double* x, std::int32_t n)
 {
-    if (x == nullptr)
-        return statusNullPointer;
-    if (n < 1)
-        return statusBadLength;
-    zeroDoubles(x, n);
-    return statusOk;
+    return vecCheckedZero(x, n, vecZeroKernelStreaming);
 }
 
 FftStatus vecZeroBytes(void* p, std::int32_t bytes)
 {
-    if (p == nullptr)
-        return statusNullPointer;
-    if (bytes < 1)
-        return statusBadLength;
-    if (bytes <= 2097152)
-        vecZeroKernel(p, bytes);
-    else
-        vecZeroKernelStreaming(p, bytes);
-    return statusOk;
+    return vecCheckedZeroBytes(p, bytes, vecZeroKernelStreaming);
 }
 
 FftStatus vecCopyBytes(const void* src, void* dst, std::int32_t bytes)
 {
-    if (src == nullptr || dst == nullptr)
-        return statusNullPointer;
-    if (bytes < 1)
-        return statusBadLength;
-    if (bytes < 32768)
-        vecCopyKernel(src, dst, bytes);
-    else
-        vecCopyKernelStrings(src, dst, bytes);
-    return statusOk;
+    return vecCheckedCopy(src, dst, bytes, copyAny);
 }
 
 ZUN_AVX void* vecZeroKernel(void* p, std::int32_t bytes)

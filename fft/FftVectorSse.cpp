@@ -4,8 +4,10 @@
 // requested bytes with the same values; the paths only differ in speed.
 
 #include "FftCpu.h"
+#include "FftSimd.h"
 #include "FftVector.h"
 #include "FftVectorCache.h"
+#include "FftVectorChecked.h"
 
 #include <immintrin.h>
 
@@ -38,15 +40,6 @@ static_assert(sizeof(compactCacheTable) / sizeof(compactCacheTable[0]) == 44);
 
 inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 
-// One element, through memcpy: x need not be 8-byte aligned.
-inline void scaleOne(double* x, double s)
-{
-    double v;
-    std::memcpy(&v, x, 8);
-    v *= s;
-    std::memcpy(x, &v, 8);
-}
-
 // ---------------------------------------------------------------------------------------
 // Scale
 
@@ -58,7 +51,7 @@ void scaleKernel(double* x, std::int32_t n, double s)
         const auto addr = reinterpret_cast<std::uintptr_t>(x);
         const bool unaligned8 = (addr & 7) != 0;
         if (!unaligned8 && (addr & 15) != 0) {
-            scaleOne(x, s);
+            vecScaleOne(x, s);
             i = 1;
         }
         const std::int32_t grouped = (n - i) & ~3;
@@ -88,7 +81,7 @@ void scaleKernel(double* x, std::int32_t n, double s)
         }
     }
     for (; i < n; ++i)
-        scaleOne(x + i, s);
+        vecScaleOne(x + i, s);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -154,18 +147,6 @@ void* zeroKernel(void* dst, std::int32_t bytes)
         _mm_store_pd(d, z);
     zeroSmall(reinterpret_cast<std::uint8_t*>(d), left);
     return dst;
-}
-
-// Zeroes a count of doubles that may exceed what 32 bits of bytes can hold, in pieces.
-void zeroDoubles(double* x, std::int32_t n)
-{
-    constexpr std::int32_t chunk = 1 << 27; // doubles per piece: 1 GB
-    while (n > 0) {
-        const std::int32_t part = n < chunk ? n : chunk;
-        zeroKernel(x, part * 8);
-        x += part;
-        n -= part;
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -378,57 +359,6 @@ __attribute__((target("ssse3"))) void* copyKernelSsse3(const void* src, void* ds
     return dst;
 }
 
-// ---------------------------------------------------------------------------------------
-// Checked operations, shared by the four variants.
-
-FftStatus scaleInPlace(double* x, std::int32_t n, double s)
-{
-    if (x == nullptr)
-        return statusNullPointer;
-    if (n < 1)
-        return statusBadLength;
-    if (s == 1.0)
-        return statusOk;
-    if (s == 0.0) {
-        zeroDoubles(x, n);
-        return statusOk;
-    }
-    scaleKernel(x, n, s);
-    return statusOk;
-}
-
-FftStatus zero(double* x, std::int32_t n)
-{
-    if (x == nullptr)
-        return statusNullPointer;
-    if (n < 1)
-        return statusBadLength;
-    zeroDoubles(x, n);
-    return statusOk;
-}
-
-FftStatus zeroBytes(void* p, std::int32_t bytes)
-{
-    if (p == nullptr)
-        return statusNullPointer;
-    if (bytes < 1)
-        return statusBadLength;
-    zeroKernel(p, bytes);
-    return statusOk;
-}
-
-using CopyKernel = void* (*)(const void*, void*, std::int32_t);
-
-FftStatus copyBytes(const void* src, void* dst, std::int32_t bytes, CopyKernel kernel)
-{
-    if (src == nullptr || dst == nullptr)
-        return statusNullPointer;
-    if (bytes < 1)
-        return statusBadLength;
-    kernel(src, dst, bytes);
-    return statusOk;
-}
-
 } // namespace
 
 std::int64_t vecSseCacheBytes()
@@ -467,21 +397,24 @@ std::int32_t vecSseCoreCount()
 }
 
 #define ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelImpl)                                                       \
-    FftStatus vecScaleInPlace(double* x, std::int32_t n, double s) { return scaleInPlace(x, n, s); }     \
-    FftStatus vecZero(double* x, std::int32_t n) { return zero(x, n); }                                  \
-    FftStatus vecZeroBytes(void* p, std::int32_t bytes) { return zeroBytes(p, bytes); }                  \
+    FftStatus vecScaleInPlace(double* x, std::int32_t n, double s)                                       \
+    {                                                                                                    \
+        return vecCheckedScale(x, n, s, zeroKernel, scaleKernel);                                        \
+    }                                                                                                    \
+    FftStatus vecZero(double* x, std::int32_t n) { return vecCheckedZero(x, n, zeroKernel); }            \
+    FftStatus vecZeroBytes(void* p, std::int32_t bytes)                                                  \
+    {                                                                                                    \
+        return vecCheckedZeroBytes(p, bytes, zeroKernel);                                                \
+    }                                                                                                    \
     FftStatus vecCopyBytes(const void* src, void* dst, std::int32_t bytes)                               \
     {                                                                                                    \
-        return copyBytes(src, dst, bytes, copyKernelImpl);                                               \
+        return vecCheckedCopy(src, dst, bytes, copyKernelImpl);                                          \
     }                                                                                                    \
     void vecScaleKernel(double* x, std::int32_t n, double s) { scaleKernel(x, n, s); }                   \
     void* vecZeroKernel(void* p, std::int32_t bytes) { return zeroKernel(p, bytes); }                    \
     void* vecCopyKernel(const void* src, void* dst, std::int32_t bytes) { return copyKernelImpl(src, dst, bytes); }
 
-namespace v0 { ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelSse2) }
-namespace v1 { ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelSse2) }
-namespace v2 { ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelSsse3) }
-namespace v3 { ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelSsse3) }
+ZUN_FFT_SSE_VARIANTS(ZUN_FFT_VECTOR_SSE_MEMBERS, copyKernelSse2, copyKernelSsse3)
 
 #undef ZUN_FFT_VECTOR_SSE_MEMBERS
 

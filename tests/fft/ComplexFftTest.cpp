@@ -5,6 +5,7 @@
 #include "FftComplex.h"
 #include "FftTables.h"
 #include "support/DirectDft.h"
+#include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ const CVariantFns variants[] = {
     {4, v4::fftComplexForward, v4::fftComplexInverse, 4, 17},
 };
 
-bool variantRuns(int variant) { return variant != 4 || __builtin_cpu_supports("avx"); }
+bool variantRuns(int variant) { return variant < test::runnableVariants(); }
 
 // A block of doubles whose start lies `offset` bytes past a 64-byte boundary.
 class CBuffer {

@@ -1,5 +1,7 @@
 #include "FftKernels.h"
 #include "support/DirectDft.h"
+#include "support/GuardedArea.h"
+#include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +16,17 @@ namespace zun {
 namespace {
 
 using test::LongVec;
-
-constexpr double kGuard = -12345.678;
+using test::sameBits;
 
 // Room for n complex values with guards on both sides, at a 64-byte boundary plus a byte offset.
-class CCplxBuffer {
+class CCplxBuffer : public test::CGuardedArea {
 public:
     CCplxBuffer(int n, int offsetBytes = 0)
-        : m_doubles(2 * n), m_store(static_cast<std::size_t>(m_doubles) + 32, kGuard)
+        : CGuardedArea(16 * static_cast<std::size_t>(n), static_cast<std::size_t>(offsetBytes))
     {
-        auto addr = reinterpret_cast<std::uintptr_t>(m_store.data() + 8);
-        addr = ((addr + 63) & ~std::uintptr_t(63)) + static_cast<std::uintptr_t>(offsetBytes);
-        m_data = reinterpret_cast<double*>(addr);
     }
-    double* data() { return m_data; }
-    void fill(const std::vector<double>& v) { std::memcpy(m_data, v.data(), sizeof(double) * m_doubles); }
-    std::vector<double> values() const { return {m_data, m_data + m_doubles}; }
-    bool guardsIntact() const
-    {
-        for (const double* p = m_store.data(); p < m_store.data() + m_store.size(); ++p)
-            if ((p < m_data || p >= m_data + m_doubles) &&
-                std::bit_cast<std::uint64_t>(*p) != std::bit_cast<std::uint64_t>(kGuard))
-                return false;
-        return true;
-    }
-
-private:
-    int m_doubles;
-    std::vector<double> m_store;
-    double* m_data;
+    double* data() { return doubles(); }
 };
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
-}
 
 // Same bits, except that a zero may carry the other sign.
 bool sameBitsButZeroSign(const std::vector<double>& a, const std::vector<double>& b)
@@ -120,7 +98,7 @@ std::vector<double> impulse(int n, int at)
     return v;
 }
 
-class KernelCplxVariant : public ::testing::TestWithParam<int> {
+class KernelCplxVariant : public zun::test::CVariantParam {
 protected:
     int variant() const { return GetParam(); }
     int slots() const { return fftGetKernelTables(variant())->cplxSlots; }
@@ -305,7 +283,7 @@ TEST(KernelCplx, ImpulseAtOneHitsStoredConstantsExactly)
         {64, 32, -1.0, 0.0},
         {64, 48, 0.0, 1.0},
     };
-    for (int v = 0; v < 5; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         for (const CExactBin& b : bins) {
             const int slot = std::countr_zero(static_cast<unsigned>(b.n));
             if (slot >= fftGetKernelTables(v)->cplxSlots)
@@ -327,6 +305,8 @@ TEST(KernelCplx, ImpulseAtOneHitsStoredConstantsExactly)
                               {0.881921264348355, 0.47139673682599764},
                               {0.8314696123025452, 0.5555702330196022},
                               {0.773010453362737, 0.6343932841636455}};
+    if (test::runnableVariants() < 5)
+        return;
     const auto X = run(member(4, 6, false), impulse(64, 1)).out;
     for (int k = 1; k < 8; ++k) {
         EXPECT_EQ(X[static_cast<std::size_t>(2 * k)], c64[k][0]) << "k=" << k;
@@ -347,7 +327,7 @@ TEST(KernelCplx, BitsAgreeAcrossVariants)
             const auto plain = run(base, x).out;
             const auto scaled = run(base, x, &f).out;
             const auto scaledPow2 = run(base, x, &pow2).out;
-            for (int v = 0; v < 5; ++v) {
+            for (int v = 0; v < test::runnableVariants(); ++v) {
                 const CMember m = member(v, slot, inverse);
                 const bool sse = v < 4;
                 if (slot <= 2 || sse) {
@@ -365,7 +345,7 @@ TEST(KernelCplx, BitsAgreeAcrossVariants)
 TEST(KernelCplx, OnePointCopiesEveryBitPattern)
 {
     const double in[2] = {std::bit_cast<double>(std::uint64_t(0x7ff80000deadbeefULL)), -0.0};
-    for (int v = 0; v < 5; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         double out[2] = {1.0, 1.0};
         fftGetKernelTables(v)->cplxFwd[0](in, out);
         EXPECT_EQ(std::memcmp(in, out, sizeof in), 0) << "variant " << v;

@@ -1,5 +1,7 @@
 #include "FftKernels.h"
 #include "support/DirectDft.h"
+#include "support/GuardedArea.h"
+#include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +15,17 @@ namespace zun {
 namespace {
 
 using test::LongVec;
+using test::sameBits;
 
-constexpr double kGuard = -12345.678;
-
-// A destination of n doubles with guard values on both sides, 64-byte aligned plus an offset.
-class CGuarded {
+// n doubles, offsetDoubles past a 64-byte boundary, with guards on both sides.
+class CGuarded : public test::CGuardedArea {
 public:
-    CGuarded(int n, int offsetDoubles = 0) : m_n(n), m_store(static_cast<std::size_t>(n) + 32, kGuard)
+    CGuarded(int n, int offsetDoubles = 0)
+        : CGuardedArea(8 * static_cast<std::size_t>(n), 8 * static_cast<std::size_t>(offsetDoubles))
     {
-        auto addr = reinterpret_cast<std::uintptr_t>(m_store.data() + 8);
-        addr = (addr + 63) & ~std::uintptr_t(63);
-        m_data = reinterpret_cast<double*>(addr) + offsetDoubles;
     }
-    double* data() { return m_data; }
-    void fill(const std::vector<double>& v) { std::memcpy(m_data, v.data(), sizeof(double) * m_n); }
-    std::vector<double> values() const { return {m_data, m_data + m_n}; }
-    bool guardsIntact() const
-    {
-        for (const double* p = m_store.data(); p < m_store.data() + m_store.size(); ++p)
-            if ((p < m_data || p >= m_data + m_n) && std::bit_cast<std::uint64_t>(*p) != std::bit_cast<std::uint64_t>(kGuard))
-                return false;
-        return true;
-    }
-
-private:
-    int m_n;
-    std::vector<double> m_store;
-    double* m_data;
+    double* data() { return doubles(); }
 };
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
-}
 
 struct CRun {
     std::vector<double> out;
@@ -68,7 +48,7 @@ CRun runScaled(FftKernelScaled k, const std::vector<double>& in, double scale)
     return {dst.values(), dst.guardsIntact()};
 }
 
-class KernelRealVariant : public ::testing::TestWithParam<int> {
+class KernelRealVariant : public zun::test::CVariantParam {
 protected:
     const CFftKernelTables& tables() const { return *fftGetKernelTables(GetParam()); }
 };
@@ -226,7 +206,7 @@ TEST(KernelReal, OnePointCopiesEveryBitPattern)
 {
     const double patterns[] = {std::bit_cast<double>(std::uint64_t(0x7ff80000deadbeefULL)), -0.0,
                                std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::infinity()};
-    for (int v = 0; v < 5; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         for (double p : patterns) {
             double out = 1.0;
             fftGetKernelTables(v)->realFwd[0](&p, &out);
@@ -241,7 +221,7 @@ TEST(KernelReal, OnePointCopiesEveryBitPattern)
 
 TEST(KernelReal, SmallKnownValues)
 {
-    for (int v = 0; v < 5; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         const CFftKernelTables& t = *fftGetKernelTables(v);
         EXPECT_EQ(runPlain(t.realFwd[1], {5.0, 2.0}).out, (std::vector<double>{7.0, 3.0}));
         EXPECT_EQ(runPlain(t.realFwd[2], {1.0, 2.0, 3.0, 4.0}).out, (std::vector<double>{10.0, -2.0, -2.0, 2.0}));

@@ -5,6 +5,8 @@
 
 #include "FftVector.h"
 #include "support/DirectDft.h"
+#include "support/GuardedArea.h"
+#include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
@@ -32,38 +34,11 @@ const CProductFns productFns[] = {
     {4, v4::vecMulPacked, v4::vecMulAccComplex},
 };
 
-constexpr double guard = -12345.678;
-
 // Doubles starting `offset` bytes past a 64-byte boundary, with guard values around.
-class CGuarded {
+class CGuarded : public test::CGuardedArea {
 public:
-    CGuarded(std::size_t doubles, std::size_t offset) : mStore(doubles * 8 + offset + 256), mSize(doubles)
-    {
-        auto at = (reinterpret_cast<std::uintptr_t>(mStore.data()) + 64 + 63) & ~std::uintptr_t{63};
-        mData = reinterpret_cast<double*>(at + offset);
-        for (std::size_t i = 0; i < 8; ++i)
-            std::memcpy(reinterpret_cast<std::uint8_t*>(mData) - 8 * (i + 1), &guard, 8);
-        for (std::size_t i = 0; i < doubles + 8; ++i)
-            std::memcpy(reinterpret_cast<std::uint8_t*>(mData) + 8 * i, &guard, 8);
-    }
-    double* data() { return mData; }
-    void fill(const std::vector<double>& v) { std::memcpy(mData, v.data(), 8 * v.size()); }
-    bool guardsIntact() const
-    {
-        for (std::size_t i = 1; i <= 8; ++i) {
-            double before, after;
-            std::memcpy(&before, reinterpret_cast<const std::uint8_t*>(mData) - 8 * i, 8);
-            std::memcpy(&after, reinterpret_cast<const std::uint8_t*>(mData) + 8 * (mSize + i - 1), 8);
-            if (before != guard || after != guard)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::uint8_t> mStore;
-    double* mData;
-    std::size_t mSize;
+    CGuarded(std::size_t count, std::size_t offset) : CGuardedArea(8 * count, offset) {}
+    double* data() { return doubles(); }
 };
 
 // Packed product: real DC (and Nyquist when n is even), then complex pairs.
@@ -105,14 +80,9 @@ std::vector<double> expectedMulAcc(int variant, const std::vector<double>& a, co
     return acc;
 }
 
-class Products : public ::testing::TestWithParam<int> {
+class Products : public test::CVariantParam {
 protected:
     const CProductFns& fns() const { return productFns[GetParam()]; }
-    void SetUp() override
-    {
-        if (GetParam() == 4 && !__builtin_cpu_supports("avx"))
-            GTEST_SKIP() << "no AVX on this processor";
-    }
 };
 
 TEST_P(Products, MulPackedMatchesDirectProductForEvenAndOddLengths)

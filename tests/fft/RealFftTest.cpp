@@ -1,5 +1,6 @@
 #include "Fft.h"
 #include "support/DirectDft.h"
+#include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST_F(RealFftTest, EveryOrderVariantAndFlagMatchesTheReference)
         const std::vector<double> packed = test::randomSignal(n, 2000 + order);
         const LongVec refFwd = test::referenceRealPacked(x.data(), n);
         const LongVec refInv = test::referenceRealInverse(packed.data(), n);
-        for (int v = 0; v < fftVariantCount; ++v) {
+        for (int v = 0; v < test::runnableVariants(); ++v) {
             if (order > fftLastMiddleOrder(v))
                 continue;
             selectVariant(v);
@@ -124,7 +125,7 @@ TEST_F(RealFftTest, EveryOrderVariantAndFlagMatchesTheReference)
 // same bits.
 TEST_F(RealFftTest, BufferPlacementDoesNotChangeTheBits)
 {
-    for (int v = 0; v < fftVariantCount; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         selectVariant(v);
         for (std::int32_t order = 0; order <= fftLastMiddleOrder(v); ++order) {
             SCOPED_TRACE(testing::Message() << "variant " << v << " order " << order);
@@ -180,7 +181,7 @@ TEST_F(RealFftTest, VariantsZeroAndOneGiveTheSameBits)
 
 TEST_F(RealFftTest, SmallOrdersAndSpecialBins)
 {
-    for (int v = 0; v < fftVariantCount; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         selectVariant(v);
         SCOPED_TRACE(v);
         {
@@ -235,7 +236,7 @@ TEST_F(RealFftTest, SmallOrdersAndSpecialBins)
 
 TEST_F(RealFftTest, StatusesLeaveTheDestinationUntouched)
 {
-    for (int v = 0; v < fftVariantCount; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         selectVariant(v);
         SCOPED_TRACE(v);
         CSpecHolder h(9, 8);
@@ -281,7 +282,7 @@ TEST_F(RealFftTest, PrivateWorkBufferIsReleasedAndFailureReported)
         ++releases;
         std::free(p);
     };
-    for (int v = 0; v < fftVariantCount; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         selectVariant(v);
         SCOPED_TRACE(v);
         for (std::int32_t order : {5, 6, 7, 8, 10}) {
@@ -317,7 +318,7 @@ TEST_F(RealFftTest, PrivateWorkBufferIsReleasedAndFailureReported)
 
 TEST_F(RealFftTest, InitialisationBufferIsNotNeededAfterwards)
 {
-    for (int v = 0; v < fftVariantCount; ++v) {
+    for (int v = 0; v < test::runnableVariants(); ++v) {
         selectVariant(v);
         SCOPED_TRACE(v);
         CSpecHolder h(13, 8);

@@ -12,14 +12,10 @@
 namespace zun {
 namespace {
 
-using GetSizesFn = FftStatus (*)(std::int32_t, std::int32_t, std::int32_t, std::uint32_t*, std::uint32_t*,
-                                 std::int32_t*);
-using InitSpecFn = FftStatus (*)(CFFTSpec**, std::int32_t, std::int32_t, std::int32_t, std::uint8_t*,
-                                 std::uint8_t*);
-const GetSizesFn getSizes[5] = {&v0::fftGetSizes, &v1::fftGetSizes, &v2::fftGetSizes, &v3::fftGetSizes,
-                                &v4::fftGetSizes};
-const InitSpecFn initSpec[5] = {&v0::fftInitSpec, &v1::fftInitSpec, &v2::fftInitSpec, &v3::fftInitSpec,
-                                &v4::fftInitSpec};
+const decltype(&v0::fftGetSizes) getSizes[5] = {&v0::fftGetSizes, &v1::fftGetSizes, &v2::fftGetSizes,
+                                                &v3::fftGetSizes, &v4::fftGetSizes};
+const decltype(&v0::fftInitSpec) initSpec[5] = {&v0::fftInitSpec, &v1::fftInitSpec, &v2::fftInitSpec,
+                                                &v3::fftInitSpec, &v4::fftInitSpec};
 
 struct Sizes {
     std::uint32_t spec, init;

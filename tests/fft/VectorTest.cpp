@@ -4,6 +4,8 @@
 #include "FftCpu.h"
 #include "FftVector.h"
 #include "FftVectorCache.h"
+#include "support/GuardedArea.h"
+#include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
@@ -32,33 +34,11 @@ const CVectorFns vectorFns[] = {
     {4, v4::vecScaleInPlace, v4::vecZero, v4::vecZeroBytes, v4::vecCopyBytes},
 };
 
-constexpr std::uint8_t guardByte = 0xA5;
-
-// A byte area at a chosen offset from a 64-byte boundary with guard bytes on both sides.
-class CArea {
+// A byte area at a chosen offset from a 64-byte boundary with guard bytes (0xA5) on both sides.
+class CArea : public test::CGuardedArea {
 public:
-    CArea(std::size_t bytes, std::size_t offset) : mStore(bytes + offset + 256, guardByte), mBytes(bytes)
-    {
-        const auto at = (reinterpret_cast<std::uintptr_t>(mStore.data()) + 64 + 63) & ~std::uintptr_t{63};
-        mData = reinterpret_cast<std::uint8_t*>(at) + offset;
-    }
-    std::uint8_t* data() { return mData; }
-    double* doubles() { return reinterpret_cast<double*>(mData); }
-    bool guardsIntact() const
-    {
-        for (const std::uint8_t* p = mStore.data(); p < mData; ++p)
-            if (*p != guardByte)
-                return false;
-        for (const std::uint8_t* p = mData + mBytes; p < mStore.data() + mStore.size(); ++p)
-            if (*p != guardByte)
-                return false;
-        return true;
-    }
-
-private:
-    std::vector<std::uint8_t> mStore;
-    std::uint8_t* mData;
-    std::size_t mBytes;
+    CArea(std::size_t bytes, std::size_t offset) : CGuardedArea(bytes, offset, 0xA5A5A5A5A5A5A5A5ull) {}
+    std::uint8_t* data() { return byteData(); }
 };
 
 std::vector<std::uint8_t> pattern(std::size_t bytes, std::uint32_t seed)
@@ -72,14 +52,9 @@ std::vector<std::uint8_t> pattern(std::size_t bytes, std::uint32_t seed)
     return v;
 }
 
-class Vector : public ::testing::TestWithParam<int> {
+class Vector : public test::CVariantParam {
 protected:
     const CVectorFns& fns() const { return vectorFns[GetParam()]; }
-    void SetUp() override
-    {
-        if (GetParam() == 4 && !__builtin_cpu_supports("avx"))
-            GTEST_SKIP() << "no AVX on this processor";
-    }
 };
 
 TEST_P(Vector, ChecksComeBeforeAnyWrite)

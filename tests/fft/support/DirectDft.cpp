@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 
 namespace zun::test {
@@ -139,6 +140,11 @@ long double maxAbsDiff(const double* got, const LongVec& ref)
             m = d;
     }
     return m;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
 }
 
 double fftTolerance(std::int64_t n, long double scale)
