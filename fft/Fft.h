@@ -1,7 +1,7 @@
 #pragma once
 
 // Public interface of the FFT library: processor dispatch, the real FFT with its
-// specification, and the spectrum products.
+// transform setup, and the spectrum products.
 
 #include "FftAlloc.h"
 #include "FftCpu.h"

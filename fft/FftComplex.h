@@ -12,12 +12,12 @@ namespace zun {
 // fftComplexForward / fftComplexInverse: unnormalised DFT of n interleaved complex values
 // (exp(-2pi i jk/n) forward, exp(+2pi i jk/n) inverse), natural order in and out, src may
 // equal dst, no scaling. n is the half size of a real transform of the middle orders;
-// twiddles and bitRev are the spec's twiddleTable and bitRevTable built by the same
-// variant; work is 64-byte aligned and holds the spec's workBytes (scratch).
+// twiddles and bitRev are the setup's twiddleTable and bitRevTable built by the same
+// variant; work is 64-byte aligned and holds the setup's workBytes (scratch).
 //
 // fftLargeForward / fftLargeInverse: the large engine for complex order m = order - 1 of
-// the largest orders; it applies the spec's scale itself. Declared for the interface, not
-// built yet: the specification refuses the orders that would need it.
+// the largest orders; it applies the setup's scale itself. Declared for the interface, not
+// built yet: the setup refuses the orders that would need it.
 #define ZUN_FFT_COMPLEX_MEMBERS                                                                           \
     void fftComplexForward(const double* src, double* dst, std::int32_t n, const double* twiddles,        \
                            const std::uint32_t* bitRev, double* work);                                     \

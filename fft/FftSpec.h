@@ -7,10 +7,10 @@
 
 namespace zun {
 
-// Identifier word of an initialised specification.
+// Identifier word of an initialised transform setup.
 inline constexpr std::uint32_t fftSpecId = 9;
 
-// The first 136 bytes of the specification memory, at the caller's block advanced to
+// The first 136 bytes of the setup memory, at the caller's block advanced to
 // a 64-byte boundary; the tables follow in the same block. The layout is shared by the
 // real transforms and the large engine, so the offsets are fixed.
 struct CFFTSpec {
@@ -71,7 +71,7 @@ void fftLargeGetSizes(int variant, std::int32_t m, std::uint32_t* specBytes, std
 void fftComputeSizes(int variant, std::int32_t order, std::uint32_t* specBytes, std::uint32_t* initBytes,
                      std::int32_t* workBytes);
 
-// Common implementations of the two specification operations; the variant members
+// Common implementations of the two transform setup operations; the variant members
 // below bind their variant.
 FftStatus fftGetSizesFor(int variant, std::int32_t order, std::int32_t flag, std::int32_t hint,
                          std::uint32_t* specBytes, std::uint32_t* initBytes, std::int32_t* workBytes);

@@ -4,7 +4,7 @@
 
 namespace zun {
 
-// Table builders of a specification. Each writes its table at dest and returns the
+// Table builders of a transform setup. Each writes its table at dest and returns the
 // address at which the next table may begin (64-byte aligned). They check nothing.
 // The builders whose layout depends on the code variant take it as first argument.
 

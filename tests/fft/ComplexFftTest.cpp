@@ -59,7 +59,7 @@ private:
     std::size_t mSize;
 };
 
-// The start and twiddle tables a specification holds for order m, made by the
+// The start and twiddle tables a transform setup holds for order m, made by the
 // library's builders. The memory is filled with NaN first, so that a transform reading
 // a slot the builder did not write shows up in the result.
 struct CTables {

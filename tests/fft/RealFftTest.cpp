@@ -48,7 +48,7 @@ void selectVariant(int v)
     ASSERT_EQ(cpuGetVariant(), v);
 }
 
-// Caller-owned memory of one specification, allocated at exactly the reported sizes.
+// Caller-owned memory of one transform setup, allocated at exactly the reported sizes.
 struct CSpecHolder {
     std::vector<std::uint8_t> mem, init, work;
     CFFTSpec* spec = nullptr;
@@ -331,7 +331,7 @@ TEST_F(RealFftTest, InitialisationBufferIsNotNeededAfterwards)
     }
 }
 
-TEST_F(RealFftTest, ThreadsShareOneSpecification)
+TEST_F(RealFftTest, ThreadsShareOneSetup)
 {
     selectVariant(4);
     CSpecHolder h(12, 8);

@@ -111,7 +111,7 @@ TEST(SpecSizes, ChecksInOrder)
     }
 }
 
-// Specification memory with a guard area behind the reported size.
+// Setup memory with a guard area behind the reported size.
 struct CGuardedBlock {
     std::vector<std::uint8_t> bytes;
     std::size_t size;
