@@ -121,6 +121,9 @@ private:
   void appendCodePoint(uint32_t c);
   void setNarrowEmpty();
   bool overlaps(const void* p) const;
+  // Stores code point c at index i (within the current length), widening the text first
+  // when c does not fit a narrow unit.
+  void putCodePoint(int32_t i, uint32_t c);
 
   char* m_data;
   int32_t m_capacity;

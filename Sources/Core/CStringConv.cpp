@@ -107,6 +107,14 @@ CByteBuffer CString::toUTF8() const {
   return buffer;
 }
 
+void CString::putCodePoint(int32_t i, uint32_t c) {
+  if (!m_wide && c > 255) makeWide(i);
+  if (m_wide)
+    wideUnits()[i] = c;
+  else
+    m_data[i] = static_cast<char>(c);
+}
+
 void CString::setUTF8(const uint8_t* bytes, int32_t count) {
   if (!bytes || count < 0) count = 0;
   if (count > 0 && overlaps(bytes)) {
@@ -132,12 +140,7 @@ void CString::setUTF8(const uint8_t* bytes, int32_t count) {
     if (c == 0) break;
     pos += n;
     if (i == m_length) resize(m_length + 32, true);
-    if (!m_wide && c > 255) makeWide(i);
-    if (m_wide)
-      wideUnits()[i] = c;
-    else
-      m_data[i] = static_cast<char>(c);
-    ++i;
+    putCodePoint(i++, c);
   }
   resize(i, true);
 }
@@ -174,12 +177,7 @@ void CString::setUTF8(const char* text) {
       if (m_length > INT32_MAX / 4 - 64) break;
       resize(m_length + 32, true);
     }
-    if (!m_wide && c > 255) makeWide(i);
-    if (m_wide)
-      wideUnits()[i] = c;
-    else
-      m_data[i] = static_cast<char>(c);
-    ++i;
+    putCodePoint(i++, c);
   }
   resize(i, true);
 }
