@@ -66,6 +66,7 @@ constexpr CFactorTable kF32 = makeFactors(2);
 ZUN_AVX inline W add(W a, W b) { return _mm256_add_pd(a, b); }
 ZUN_AVX inline W sub(W a, W b) { return _mm256_sub_pd(a, b); }
 ZUN_AVX inline W mul(W a, W b) { return _mm256_mul_pd(a, b); }
+ZUN_AVX inline W pair(double v) { return _mm256_set1_pd(v); }
 
 template <bool aligned>
 ZUN_AVX inline W ld(const double* p)
@@ -140,28 +141,9 @@ ZUN_AVX inline void dft4(W x0, W x1, W x2, W x3, W* out)
     out[3] = sub(b, f);
 }
 
-// 8-point transform in each half, radix 2 then radix 4.
-template <bool inv>
-ZUN_AVX inline void dft8(const W* u, W* out)
-{
-    const W s0 = add(u[0], u[4]), s1 = add(u[1], u[5]), s2 = add(u[2], u[6]), s3 = add(u[3], u[7]);
-    const W d0 = sub(u[0], u[4]), d1 = sub(u[1], u[5]), d2 = sub(u[2], u[6]), d3 = sub(u[3], u[7]);
-    const W s02 = add(s0, s2), s13 = add(s1, s3);
-    const W m02 = sub(s0, s2), m13r = rot<inv>(sub(s1, s3));
-    const W r = _mm256_set1_pd(kSqrtHalf);
-    const W p = mul(r, d1), q = mul(r, d3);
-    const W P = sub(p, q), Q = add(p, q);
-    const W dP = add(d0, P), dQ = rot<inv>(add(d2, Q));
-    const W eP = sub(d0, P), eQ = rot<inv>(sub(d2, Q));
-    out[0] = add(s02, s13);
-    out[4] = sub(s02, s13);
-    out[2] = add(m02, m13r);
-    out[6] = sub(m02, m13r);
-    out[1] = add(dP, dQ);
-    out[7] = sub(dP, dQ);
-    out[3] = sub(eP, eQ);
-    out[5] = add(eP, eQ);
-}
+// 8-point transform in each half.
+using KVec = W;
+#include "FftKernelsDft8.h"
 
 // ---- 4 points: 16-byte moves on both paths, scale applied to the outputs ----
 

@@ -9,13 +9,7 @@
 
 ZUN_FFT_TARGET_BEGIN("avx")
 
-namespace zun {
-namespace {
-struct Combine {
-    static inline __m128d addSub(__m128d x, __m128d y) { return _mm_addsub_pd(x, y); }
-};
-} // namespace
-} // namespace zun
+#include "FftProductsAddSub.h"
 
 #include "FftProductsKernels.h"
 
