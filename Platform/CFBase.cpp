@@ -12,7 +12,8 @@ CFTypeRef CFRetain(CFTypeRef object) {
 void CFRelease(CFTypeRef object) {
   if (!object) return;
   CFRuntimeBase* base = runtimeBase(object);
-  if (base->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && base->finalize) base->finalize(base);
+  if (base->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && base->finalize)
+    base->finalize(base);
 }
 
 CFIndex CFGetRetainCount(CFTypeRef object) {

@@ -20,7 +20,9 @@ struct CFRange {
   CFIndex length;
 };
 
-inline CFRange CFRangeMake(CFIndex location, CFIndex length) { return CFRange{location, length}; }
+inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
+  return CFRange{location, length};
+}
 
 // Common head of every object handed out as a CFTypeRef. The finalizer destroys the
 // whole object when the last reference goes.

@@ -8,7 +8,7 @@ struct CFStringImpl {
   CFRuntimeBase base;  // first member: a CFTypeRef points here
   CFIndex length;      // UTF-16 units
   UniChar* units;
-  char* ascii;         // NUL-terminated copy when every unit is below 128, else null
+  char* ascii;  // NUL-terminated copy when every unit is below 128, else null
 };
 
 namespace {
@@ -45,7 +45,8 @@ CFStringRef makeString(UniChar* units, CFIndex count) {
 }
 
 UniChar* allocUnits(CFIndex count) {
-  return static_cast<UniChar*>(std::malloc(sizeof(UniChar) * static_cast<size_t>(count > 0 ? count : 1)));
+  return static_cast<UniChar*>(
+      std::malloc(sizeof(UniChar) * static_cast<size_t>(count > 0 ? count : 1)));
 }
 
 // Strict UTF-8 to UTF-16; false on any malformed, overlong, surrogate or out-of-range form.
@@ -56,11 +57,24 @@ bool decodeUtf8(const UInt8* bytes, CFIndex n, UniChar* out, CFIndex& outCount) 
     uint32_t cp;
     int extra;
     uint32_t minimum;
-    if (b0 < 0x80) { cp = b0; extra = 0; minimum = 0; }
-    else if ((b0 & 0xE0) == 0xC0) { cp = b0 & 0x1F; extra = 1; minimum = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { cp = b0 & 0x0F; extra = 2; minimum = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { cp = b0 & 0x07; extra = 3; minimum = 0x10000; }
-    else return false;
+    if (b0 < 0x80) {
+      cp = b0;
+      extra = 0;
+      minimum = 0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      cp = b0 & 0x1F;
+      extra = 1;
+      minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      cp = b0 & 0x0F;
+      extra = 2;
+      minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      cp = b0 & 0x07;
+      extra = 3;
+      minimum = 0x10000;
+    } else
+      return false;
     if (n - i - 1 < extra) return false;
     for (int k = 1; k <= extra; ++k) {
       uint32_t b = bytes[i + k];
@@ -83,8 +97,8 @@ bool decodeUtf8(const UInt8* bytes, CFIndex n, UniChar* out, CFIndex& outCount) 
 
 }  // namespace
 
-CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes, CFStringEncoding encoding,
-                                    Boolean) {
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean) {
   if (numBytes < 0 || (numBytes > 0 && !bytes)) return nullptr;
   switch (encoding) {
     case kCFStringEncodingASCII:
@@ -132,19 +146,23 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, C
   return makeString(units, numChars);
 }
 
-CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding) {
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
+                                      CFStringEncoding encoding) {
   if (!cStr) return nullptr;
-  return CFStringCreateWithBytes(alloc, reinterpret_cast<const UInt8*>(cStr), static_cast<CFIndex>(std::strlen(cStr)),
-                                 encoding, false);
+  return CFStringCreateWithBytes(alloc, reinterpret_cast<const UInt8*>(cStr),
+                                 static_cast<CFIndex>(std::strlen(cStr)), encoding, false);
 }
 
-CFIndex CFStringGetLength(CFStringRef str) { return str ? str->length : 0; }
+CFIndex CFStringGetLength(CFStringRef str) {
+  return str ? str->length : 0;
+}
 
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer) {
   if (!str || !buffer || range.location < 0 || range.length <= 0 || range.location > str->length ||
       range.length > str->length - range.location)
     return;
-  std::memcpy(buffer, str->units + range.location, sizeof(UniChar) * static_cast<size_t>(range.length));
+  std::memcpy(buffer, str->units + range.location,
+              sizeof(UniChar) * static_cast<size_t>(range.length));
 }
 
 const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
@@ -160,8 +178,8 @@ const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
   }
 }
 
-CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 lossByte, Boolean,
-                         UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen) {
+CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen) {
   CFIndex converted = 0, used = 0;
   if (str && range.location >= 0 && range.length > 0 && range.location <= str->length &&
       range.length <= str->length - range.location) {
@@ -189,7 +207,8 @@ CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encodi
           break;
         case kCFStringEncodingUTF8: {
           uint32_t cp = c;
-          if (c >= 0xD800 && c <= 0xDBFF && converted + 1 < n && u[converted + 1] >= 0xDC00 && u[converted + 1] <= 0xDFFF) {
+          if (c >= 0xD800 && c <= 0xDBFF && converted + 1 < n && u[converted + 1] >= 0xDC00 &&
+              u[converted + 1] <= 0xDFFF) {
             cp = 0x10000 + ((c - 0xD800) << 10) + (u[converted + 1] - 0xDC00u);
             take = 2;
           } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -233,11 +252,12 @@ CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encodi
   return converted;
 }
 
-Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding) {
   if (!str || !buffer || bufferSize < 1) return false;
   CFIndex used = 0;
-  CFIndex n = CFStringGetBytes(str, CFRangeMake(0, str->length), encoding, 0, false, reinterpret_cast<UInt8*>(buffer),
-                               bufferSize - 1, &used);
+  CFIndex n = CFStringGetBytes(str, CFRangeMake(0, str->length), encoding, 0, false,
+                               reinterpret_cast<UInt8*>(buffer), bufferSize - 1, &used);
   if (n != str->length) {
     buffer[0] = 0;
     return false;

@@ -22,8 +22,10 @@ enum : CFStringEncoding {
 // UTF-8, an odd UTF-16 byte count) or the encoding is not supported.
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex numBytes,
                                     CFStringEncoding encoding, Boolean isExternalRepresentation);
-CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* chars, CFIndex numChars);
-CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* chars,
+                                         CFIndex numChars);
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
+                                      CFStringEncoding encoding);
 
 // Number of UTF-16 units.
 CFIndex CFStringGetLength(CFStringRef str);
@@ -40,4 +42,5 @@ CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encodi
                          CFIndex* usedBufLen);
 // The whole text, NUL-terminated, in buffer; false when it does not fit or a unit cannot
 // be carried by the encoding.
-Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
+Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding);

@@ -53,7 +53,9 @@ __attribute__((noinline, no_sanitize("thread"))) void* readLink(void* item, size
 }
 
 // The generation wraps around; it only has to differ from the value a stalled pop saw.
-inline long nextGeneration(long g) { return static_cast<long>(static_cast<unsigned long>(g) + 1u); }
+inline long nextGeneration(long g) {
+  return static_cast<long>(static_cast<unsigned long>(g) + 1u);
+}
 
 }  // namespace
 

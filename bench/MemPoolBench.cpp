@@ -41,7 +41,8 @@ void mallocFree(benchmark::State& state) {
 void poolAllocFreeConstantClass(benchmark::State& state) {
   void* blocks[kBatch];
   for (auto _ : state) {
-    for (void*& block : blocks) block = CZunMemAllocator::allocClass(CZunMemAllocator::classIndexOf(40));
+    for (void*& block : blocks)
+      block = CZunMemAllocator::allocClass(CZunMemAllocator::classIndexOf(40));
     benchmark::DoNotOptimize(blocks);
     for (void* block : blocks) CZunMemAllocator::free(block);
   }
@@ -52,7 +53,8 @@ void poolAllocFreeConstantClass(benchmark::State& state) {
 void poolMixed(benchmark::State& state) {
   void* blocks[kBatch];
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) blocks[i] = CZunMemAllocator::alloc(size_t(16 + (i * 37) % 497));
+    for (int i = 0; i < kBatch; ++i)
+      blocks[i] = CZunMemAllocator::alloc(size_t(16 + (i * 37) % 497));
     benchmark::DoNotOptimize(blocks);
     for (void* block : blocks) CZunMemAllocator::free(block);
   }

@@ -62,7 +62,8 @@ BENCHMARK(BM_FindNarrow);
 
 static void BM_Utf8RoundTrip(benchmark::State& state) {
   std::u32string text;
-  for (int i = 0; i < 1024; ++i) text.push_back(static_cast<char32_t>(i % 3 == 0 ? 0x20AC : 'a' + i % 26));
+  for (int i = 0; i < 1024; ++i)
+    text.push_back(static_cast<char32_t>(i % 3 == 0 ? 0x20AC : 'a' + i % 26));
   const CString wide(reinterpret_cast<const uint32_t*>(text.c_str()));
   for (auto _ : state) {
     const CByteBuffer utf8 = wide.toUTF8();

@@ -8,10 +8,10 @@ namespace zun {
 // The library's only allocations go through these hooks (bound to the system
 // allocator at load time); only allocate and release are used.
 struct CFftAllocHooks {
-    void* (*allocate)(std::size_t bytes);
-    void* (*allocateZeroed)(std::size_t count, std::size_t bytes);
-    void* (*resize)(void* block, std::size_t bytes);
-    void (*release)(void* block);
+  void* (*allocate)(std::size_t bytes);
+  void* (*allocateZeroed)(std::size_t count, std::size_t bytes);
+  void* (*resize)(void* block, std::size_t bytes);
+  void (*release)(void* block);
 };
 
 extern CFftAllocHooks fftAllocHooks;
@@ -24,4 +24,4 @@ void fftAlignedFree(void* block);
 void* fftAllocWorkBuffer(std::int32_t size);
 void fftFreeWorkBuffer(void* block);
 
-} // namespace zun
+}  // namespace zun

@@ -18,20 +18,32 @@ namespace zun {
 // fftLargeForward / fftLargeInverse: the large engine for complex order m = order - 1 of
 // the largest orders; it applies the setup's scale itself. Declared for the interface, not
 // built yet: the setup refuses the orders that would need it.
-#define ZUN_FFT_COMPLEX_MEMBERS                                                                           \
-    void fftComplexForward(const double* src, double* dst, std::int32_t n, const double* twiddles,        \
-                           const std::uint32_t* bitRev, double* work);                                     \
-    void fftComplexInverse(const double* src, double* dst, std::int32_t n, const double* twiddles,        \
-                           const std::uint32_t* bitRev, double* work);                                     \
-    void fftLargeForward(const CFFTSpec* spec, const double* src, double* dst, std::int32_t m, double* work); \
-    void fftLargeInverse(const CFFTSpec* spec, const double* src, double* dst, std::int32_t m, double* work);
+#define ZUN_FFT_COMPLEX_MEMBERS                                                                  \
+  void fftComplexForward(const double* src, double* dst, std::int32_t n, const double* twiddles, \
+                         const std::uint32_t* bitRev, double* work);                             \
+  void fftComplexInverse(const double* src, double* dst, std::int32_t n, const double* twiddles, \
+                         const std::uint32_t* bitRev, double* work);                             \
+  void fftLargeForward(const CFFTSpec* spec, const double* src, double* dst, std::int32_t m,     \
+                       double* work);                                                            \
+  void fftLargeInverse(const CFFTSpec* spec, const double* src, double* dst, std::int32_t m,     \
+                       double* work);
 
-namespace v0 { ZUN_FFT_COMPLEX_MEMBERS }
-namespace v1 { ZUN_FFT_COMPLEX_MEMBERS }
-namespace v2 { ZUN_FFT_COMPLEX_MEMBERS }
-namespace v3 { ZUN_FFT_COMPLEX_MEMBERS }
-namespace v4 { ZUN_FFT_COMPLEX_MEMBERS }
+namespace v0 {
+ZUN_FFT_COMPLEX_MEMBERS
+}
+namespace v1 {
+ZUN_FFT_COMPLEX_MEMBERS
+}
+namespace v2 {
+ZUN_FFT_COMPLEX_MEMBERS
+}
+namespace v3 {
+ZUN_FFT_COMPLEX_MEMBERS
+}
+namespace v4 {
+ZUN_FFT_COMPLEX_MEMBERS
+}
 
 #undef ZUN_FFT_COMPLEX_MEMBERS
 
-} // namespace zun
+}  // namespace zun

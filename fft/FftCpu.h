@@ -38,11 +38,11 @@ inline constexpr std::uint64_t cpuFeatureAvx2Set = 0x8000;
 // tests install their own to play other processors.
 class CCpuIdProvider {
 public:
-    virtual ~CCpuIdProvider() = default;
-    // regs receives eax, ebx, ecx, edx of the identification instruction.
-    virtual void cpuId(std::uint32_t regs[4], std::uint32_t leaf, std::uint32_t subleaf) const = 0;
-    // Extended control register 0 (xgetbv with ecx = 0).
-    virtual std::uint64_t readXcr0() const = 0;
+  virtual ~CCpuIdProvider() = default;
+  // regs receives eax, ebx, ecx, edx of the identification instruction.
+  virtual void cpuId(std::uint32_t regs[4], std::uint32_t leaf, std::uint32_t subleaf) const = 0;
+  // Extended control register 0 (xgetbv with ecx = 0).
+  virtual std::uint64_t readXcr0() const = 0;
 };
 
 // Installs a provider (null: the real processor) and forgets every cached answer,
@@ -72,10 +72,10 @@ std::int32_t cpuAvxUsable();
 
 // One row of the leaf-2 descriptor table; the table ends with {0, 0}.
 struct CCpuCacheDescriptor {
-    std::uint32_t descriptor;
-    std::uint32_t bytes;
+  std::uint32_t descriptor;
+  std::uint32_t bytes;
 };
 extern const CCpuCacheDescriptor cpuLeaf2Table[56];
 std::int32_t cpuCacheSizeFromLeaf2(const CCpuCacheDescriptor* table);
 
-} // namespace zun
+}  // namespace zun

@@ -9,8 +9,8 @@ namespace zun {
 
 // The six public operations: each reads the variant index and calls the member of that
 // variant with its arguments untouched.
-FftStatus fftGetSizes(std::int32_t order, std::int32_t flag, std::int32_t hint, std::uint32_t* specBytes,
-                      std::uint32_t* initBytes, std::int32_t* workBytes);
+FftStatus fftGetSizes(std::int32_t order, std::int32_t flag, std::int32_t hint,
+                      std::uint32_t* specBytes, std::uint32_t* initBytes, std::int32_t* workBytes);
 FftStatus fftInitSpec(CFFTSpec** spec, std::int32_t order, std::int32_t flag, std::int32_t hint,
                       std::uint8_t* specMemory, std::uint8_t* initBuffer);
 FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work);
@@ -18,4 +18,4 @@ FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec, s
 FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n);
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n);
 
-} // namespace zun
+}  // namespace zun

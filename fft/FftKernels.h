@@ -26,81 +26,89 @@ using FftKernelScaled = void (*)(const double* src, double* dst, double scale);
 
 // The eight kernel tables of one code variant; slot k holds the member of 2^k points.
 struct CFftKernelTables {
-    const FftKernel* realFwd;           // slots 0..5
-    const FftKernelScaled* realFwdScaled;
-    const FftKernel* realInv;
-    const FftKernelScaled* realInvScaled;
-    const FftKernel* cplxFwd;           // slots 0..cplxSlots-1
-    const FftKernelScaled* cplxFwdScaled;
-    const FftKernel* cplxInv;
-    const FftKernelScaled* cplxInvScaled;
-    std::int32_t realSlots;             // 6
-    std::int32_t cplxSlots;             // 6, or 7 in variant 4
+  const FftKernel* realFwd;  // slots 0..5
+  const FftKernelScaled* realFwdScaled;
+  const FftKernel* realInv;
+  const FftKernelScaled* realInvScaled;
+  const FftKernel* cplxFwd;  // slots 0..cplxSlots-1
+  const FftKernelScaled* cplxFwdScaled;
+  const FftKernel* cplxInv;
+  const FftKernelScaled* cplxInvScaled;
+  std::int32_t realSlots;  // 6
+  std::int32_t cplxSlots;  // 6, or 7 in variant 4
 };
 
 // Tables of a variant (0 to 4); null for any other value.
 const CFftKernelTables* fftGetKernelTables(std::int32_t variant);
 
-#define ZUN_FFT_KERNEL_MEMBERS                                                            \
-    void fftReal1(const double* src, double* dst);                                       \
-    void fftReal1Scaled(const double* src, double* dst, double scale);                   \
-    void fftReal2(const double* src, double* dst);                                       \
-    void fftReal2Scaled(const double* src, double* dst, double scale);                   \
-    void fftFwdReal4(const double* src, double* dst);                                    \
-    void fftFwdReal4Scaled(const double* src, double* dst, double scale);                \
-    void fftInvReal4(const double* src, double* dst);                                    \
-    void fftInvReal4Scaled(const double* src, double* dst, double scale);                \
-    void fftFwdReal8(const double* src, double* dst);                                    \
-    void fftFwdReal8Scaled(const double* src, double* dst, double scale);                \
-    void fftInvReal8(const double* src, double* dst);                                    \
-    void fftInvReal8Scaled(const double* src, double* dst, double scale);                \
-    void fftFwdReal16(const double* src, double* dst);                                   \
-    void fftFwdReal16Scaled(const double* src, double* dst, double scale);               \
-    void fftInvReal16(const double* src, double* dst);                                   \
-    void fftInvReal16Scaled(const double* src, double* dst, double scale);               \
-    void fftFwdReal32(const double* src, double* dst);                                   \
-    void fftFwdReal32Scaled(const double* src, double* dst, double scale);               \
-    void fftInvReal32(const double* src, double* dst);                                   \
-    void fftInvReal32Scaled(const double* src, double* dst, double scale);               \
-                                                                                         \
-    void fftCplx1(const double* src, double* dst);                                       \
-    void fftCplx1Scaled(const double* src, double* dst, double scale);                   \
-    void fftCplx2(const double* src, double* dst);                                       \
-    void fftCplx2Scaled(const double* src, double* dst, double scale);                   \
-    void fftFwdCplx4(const double* src, double* dst);                                    \
-    void fftFwdCplx4Scaled(const double* src, double* dst, double scale);                \
-    void fftInvCplx4(const double* src, double* dst);                                    \
-    void fftInvCplx4Scaled(const double* src, double* dst, double scale);                \
-    void fftFwdCplx8(const double* src, double* dst);                                    \
-    void fftFwdCplx8Scaled(const double* src, double* dst, double scale);                \
-    void fftInvCplx8(const double* src, double* dst);                                    \
-    void fftInvCplx8Scaled(const double* src, double* dst, double scale);                \
-    void fftFwdCplx16(const double* src, double* dst);                                   \
-    void fftFwdCplx16Scaled(const double* src, double* dst, double scale);               \
-    void fftInvCplx16(const double* src, double* dst);                                   \
-    void fftInvCplx16Scaled(const double* src, double* dst, double scale);               \
-    void fftFwdCplx32(const double* src, double* dst);                                   \
-    void fftFwdCplx32Scaled(const double* src, double* dst, double scale);               \
-    void fftInvCplx32(const double* src, double* dst);                                   \
-    void fftInvCplx32Scaled(const double* src, double* dst, double scale);               \
-                                                                                         \
-    /* This variant's tables, for its own real FFT. */                                   \
-    extern const CFftKernelTables fftKernelTables;
+#define ZUN_FFT_KERNEL_MEMBERS                                           \
+  void fftReal1(const double* src, double* dst);                         \
+  void fftReal1Scaled(const double* src, double* dst, double scale);     \
+  void fftReal2(const double* src, double* dst);                         \
+  void fftReal2Scaled(const double* src, double* dst, double scale);     \
+  void fftFwdReal4(const double* src, double* dst);                      \
+  void fftFwdReal4Scaled(const double* src, double* dst, double scale);  \
+  void fftInvReal4(const double* src, double* dst);                      \
+  void fftInvReal4Scaled(const double* src, double* dst, double scale);  \
+  void fftFwdReal8(const double* src, double* dst);                      \
+  void fftFwdReal8Scaled(const double* src, double* dst, double scale);  \
+  void fftInvReal8(const double* src, double* dst);                      \
+  void fftInvReal8Scaled(const double* src, double* dst, double scale);  \
+  void fftFwdReal16(const double* src, double* dst);                     \
+  void fftFwdReal16Scaled(const double* src, double* dst, double scale); \
+  void fftInvReal16(const double* src, double* dst);                     \
+  void fftInvReal16Scaled(const double* src, double* dst, double scale); \
+  void fftFwdReal32(const double* src, double* dst);                     \
+  void fftFwdReal32Scaled(const double* src, double* dst, double scale); \
+  void fftInvReal32(const double* src, double* dst);                     \
+  void fftInvReal32Scaled(const double* src, double* dst, double scale); \
+                                                                         \
+  void fftCplx1(const double* src, double* dst);                         \
+  void fftCplx1Scaled(const double* src, double* dst, double scale);     \
+  void fftCplx2(const double* src, double* dst);                         \
+  void fftCplx2Scaled(const double* src, double* dst, double scale);     \
+  void fftFwdCplx4(const double* src, double* dst);                      \
+  void fftFwdCplx4Scaled(const double* src, double* dst, double scale);  \
+  void fftInvCplx4(const double* src, double* dst);                      \
+  void fftInvCplx4Scaled(const double* src, double* dst, double scale);  \
+  void fftFwdCplx8(const double* src, double* dst);                      \
+  void fftFwdCplx8Scaled(const double* src, double* dst, double scale);  \
+  void fftInvCplx8(const double* src, double* dst);                      \
+  void fftInvCplx8Scaled(const double* src, double* dst, double scale);  \
+  void fftFwdCplx16(const double* src, double* dst);                     \
+  void fftFwdCplx16Scaled(const double* src, double* dst, double scale); \
+  void fftInvCplx16(const double* src, double* dst);                     \
+  void fftInvCplx16Scaled(const double* src, double* dst, double scale); \
+  void fftFwdCplx32(const double* src, double* dst);                     \
+  void fftFwdCplx32Scaled(const double* src, double* dst, double scale); \
+  void fftInvCplx32(const double* src, double* dst);                     \
+  void fftInvCplx32Scaled(const double* src, double* dst, double scale); \
+                                                                         \
+  /* This variant's tables, for its own real FFT. */                     \
+  extern const CFftKernelTables fftKernelTables;
 
 // Variant 0 has its own copy (baseline x86-64, no SSE3) with the arithmetic of variant 1,
 // so it runs on every processor and gives variant 1's bits.
-namespace v0 { ZUN_FFT_KERNEL_MEMBERS }
-namespace v1 { ZUN_FFT_KERNEL_MEMBERS }
-namespace v2 { ZUN_FFT_KERNEL_MEMBERS }
-namespace v3 { ZUN_FFT_KERNEL_MEMBERS }
+namespace v0 {
+ZUN_FFT_KERNEL_MEMBERS
+}
+namespace v1 {
+ZUN_FFT_KERNEL_MEMBERS
+}
+namespace v2 {
+ZUN_FFT_KERNEL_MEMBERS
+}
+namespace v3 {
+ZUN_FFT_KERNEL_MEMBERS
+}
 namespace v4 {
 ZUN_FFT_KERNEL_MEMBERS
 void fftFwdCplx64(const double* src, double* dst);
 void fftFwdCplx64Scaled(const double* src, double* dst, double scale);
 void fftInvCplx64(const double* src, double* dst);
 void fftInvCplx64Scaled(const double* src, double* dst, double scale);
-} // namespace v4
+}  // namespace v4
 
 #undef ZUN_FFT_KERNEL_MEMBERS
 
-} // namespace zun
+}  // namespace zun

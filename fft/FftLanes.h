@@ -16,15 +16,15 @@ template <int W>
 struct CVecOf;
 template <>
 struct CVecOf<1> {
-    using Type = double;
+  using Type = double;
 };
 template <>
 struct CVecOf<2> {
-    using Type = __m128d;
+  using Type = __m128d;
 };
 template <>
 struct CVecOf<4> {
-    using Type = __m256d;
+  using Type = __m256d;
 };
 
 // A lane type of the templated passes. All three vector types take the ordinary
@@ -32,25 +32,23 @@ struct CVecOf<4> {
 // for its own instruction set. Loads and stores are aligned.
 template <int Width>
 struct CLaneOf {
-    using V = typename CVecOf<Width>::Type;
-    static constexpr int W = Width;
-    static ZUN_FFT_INLINE V add(V a, V b) { return a + b; }
-    static ZUN_FFT_INLINE V sub(V a, V b) { return a - b; }
-    static ZUN_FFT_INLINE V mul(V a, V b) { return a * b; }
-    static ZUN_FFT_INLINE V set1(double v)
-    {
-        if constexpr (Width == 1) {
-            return v;
-        } else {
-            V r{};
-            for (int i = 0; i < Width; ++i)
-                r[i] = v;
-            return r;
-        }
+  using V = typename CVecOf<Width>::Type;
+  static constexpr int W = Width;
+  static ZUN_FFT_INLINE V add(V a, V b) { return a + b; }
+  static ZUN_FFT_INLINE V sub(V a, V b) { return a - b; }
+  static ZUN_FFT_INLINE V mul(V a, V b) { return a * b; }
+  static ZUN_FFT_INLINE V set1(double v) {
+    if constexpr (Width == 1) {
+      return v;
+    } else {
+      V r{};
+      for (int i = 0; i < Width; ++i) r[i] = v;
+      return r;
     }
-    static ZUN_FFT_INLINE V load(const double* p) { return *reinterpret_cast<const V*>(p); }
-    static ZUN_FFT_INLINE void store(double* p, V v) { *reinterpret_cast<V*>(p) = v; }
+  }
+  static ZUN_FFT_INLINE V load(const double* p) { return *reinterpret_cast<const V*>(p); }
+  static ZUN_FFT_INLINE void store(double* p, V v) { *reinterpret_cast<V*>(p) = v; }
 };
 
-} // namespace
-} // namespace zun
+}  // namespace
+}  // namespace zun

@@ -9,7 +9,7 @@
 namespace zun {
 namespace {
 struct Combine {
-    static inline __m128d addSub(__m128d x, __m128d y) { return _mm_addsub_pd(x, y); }
+  static inline __m128d addSub(__m128d x, __m128d y) { return _mm_addsub_pd(x, y); }
 };
-} // namespace
-} // namespace zun
+}  // namespace
+}  // namespace zun

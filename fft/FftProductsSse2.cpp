@@ -8,10 +8,12 @@
 namespace zun {
 namespace {
 struct Combine {
-    static inline __m128d addSub(__m128d x, __m128d y) { return _mm_add_pd(x, _mm_xor_pd(y, _mm_set_pd(0.0, -0.0))); }
+  static inline __m128d addSub(__m128d x, __m128d y) {
+    return _mm_add_pd(x, _mm_xor_pd(y, _mm_set_pd(0.0, -0.0)));
+  }
 };
-} // namespace
-} // namespace zun
+}  // namespace
+}  // namespace zun
 
 #include "FftProductsKernels.h"
 
@@ -19,4 +21,4 @@ namespace zun::v0 {
 
 ZUN_FFT_PRODUCTS_SSE_MEMBERS
 
-} // namespace zun::v0
+}  // namespace zun::v0

@@ -14,10 +14,16 @@ ZUN_FFT_TARGET_BEGIN("sse3")
 
 namespace zun {
 
-namespace v1 { ZUN_FFT_PRODUCTS_SSE_MEMBERS }
-namespace v2 { ZUN_FFT_PRODUCTS_SSE_MEMBERS }
-namespace v3 { ZUN_FFT_PRODUCTS_SSE_MEMBERS }
+namespace v1 {
+ZUN_FFT_PRODUCTS_SSE_MEMBERS
+}
+namespace v2 {
+ZUN_FFT_PRODUCTS_SSE_MEMBERS
+}
+namespace v3 {
+ZUN_FFT_PRODUCTS_SSE_MEMBERS
+}
 
-} // namespace zun
+}  // namespace zun
 
 ZUN_FFT_TARGET_END

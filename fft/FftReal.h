@@ -13,18 +13,30 @@ namespace zun {
 //
 // fftRealPostForward / fftRealPreInverse: the recombination passes between the half-size
 // complex spectrum and the packed real spectrum.
-#define ZUN_FFT_REAL_MEMBERS                                                                         \
-    FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work); \
-    FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work); \
-    void fftRealPostForward(double* data, std::int32_t half, const double* table);                    \
-    void fftRealPreInverse(const double* src, double* dst, std::int32_t half, const double* table);
+#define ZUN_FFT_REAL_MEMBERS                                                     \
+  FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec, \
+                           std::uint8_t* work);                                  \
+  FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec, \
+                           std::uint8_t* work);                                  \
+  void fftRealPostForward(double* data, std::int32_t half, const double* table); \
+  void fftRealPreInverse(const double* src, double* dst, std::int32_t half, const double* table);
 
-namespace v0 { ZUN_FFT_REAL_MEMBERS }
-namespace v1 { ZUN_FFT_REAL_MEMBERS }
-namespace v2 { ZUN_FFT_REAL_MEMBERS }
-namespace v3 { ZUN_FFT_REAL_MEMBERS }
-namespace v4 { ZUN_FFT_REAL_MEMBERS }
+namespace v0 {
+ZUN_FFT_REAL_MEMBERS
+}
+namespace v1 {
+ZUN_FFT_REAL_MEMBERS
+}
+namespace v2 {
+ZUN_FFT_REAL_MEMBERS
+}
+namespace v3 {
+ZUN_FFT_REAL_MEMBERS
+}
+namespace v4 {
+ZUN_FFT_REAL_MEMBERS
+}
 
 #undef ZUN_FFT_REAL_MEMBERS
 
-} // namespace zun
+}  // namespace zun

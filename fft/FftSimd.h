@@ -10,8 +10,8 @@
 // Everything between BEGIN and END is compiled for the named instruction set (for
 // example "avx"), whatever the unit's own flags are.
 #if defined(__clang__)
-#define ZUN_FFT_TARGET_BEGIN(isa)                                                                            \
-    ZUN_FFT_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define ZUN_FFT_TARGET_BEGIN(isa) \
+  ZUN_FFT_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
 #define ZUN_FFT_TARGET_END ZUN_FFT_PRAGMA(clang attribute pop)
 #else
 #define ZUN_FFT_TARGET_BEGIN(isa) ZUN_FFT_PRAGMA(GCC push_options) ZUN_FFT_PRAGMA(GCC target(isa))
@@ -20,10 +20,18 @@
 
 // members(x) expands to the definitions of one variant; variants 0 and 1 get forA,
 // variants 2 and 3 forB.
-#define ZUN_FFT_SSE_VARIANTS(members, forA, forB)                                                            \
-    namespace v0 { members(forA) }                                                                           \
-    namespace v1 { members(forA) }                                                                           \
-    namespace v2 { members(forB) }                                                                           \
-    namespace v3 { members(forB) }
+#define ZUN_FFT_SSE_VARIANTS(members, forA, forB) \
+  namespace v0 {                                  \
+  members(forA)                                   \
+  }                                               \
+  namespace v1 {                                  \
+  members(forA)                                   \
+  }                                               \
+  namespace v2 {                                  \
+  members(forB)                                   \
+  }                                               \
+  namespace v3 {                                  \
+  members(forB)                                   \
+  }
 
 #define ZUN_FFT_INLINE inline __attribute__((always_inline))

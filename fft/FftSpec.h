@@ -14,23 +14,23 @@ inline constexpr std::uint32_t fftSpecId = 9;
 // a 64-byte boundary; the tables follow in the same block. The layout is shared by the
 // real transforms and the large engine, so the offsets are fixed.
 struct CFFTSpec {
-    std::uint32_t id;             // 9 once initialised
-    std::int32_t order;           // n: N = 2^n real samples
-    std::uint32_t fwdScaleFlag;   // 1: the forward transform multiplies by scale
-    std::uint32_t invScaleFlag;   // 1: the inverse transform multiplies by scale
-    double scale;                 // 0.0 when neither direction scales
-    std::uint32_t hint;           // stored, read by nothing
-    std::int32_t workBytes;       // work memory from a 64-byte aligned start; 0 when none
-    std::uint32_t reserved32;
-    std::uint8_t reserved36[4];
-    std::uint32_t* bitRevTable;   // complex and large ranges
-    double* twiddleTable;         // half-size (or innermost) complex transform
-    void* reserved56;
-    void* reserved64;
-    double* recombFwdTable;
-    double* recombInvTable;
-    std::uint8_t reserved88[24];
-    double* levelTwiddles[3];     // large range only, level 0 first
+  std::uint32_t id;            // 9 once initialised
+  std::int32_t order;          // n: N = 2^n real samples
+  std::uint32_t fwdScaleFlag;  // 1: the forward transform multiplies by scale
+  std::uint32_t invScaleFlag;  // 1: the inverse transform multiplies by scale
+  double scale;                // 0.0 when neither direction scales
+  std::uint32_t hint;          // stored, read by nothing
+  std::int32_t workBytes;      // work memory from a 64-byte aligned start; 0 when none
+  std::uint32_t reserved32;
+  std::uint8_t reserved36[4];
+  std::uint32_t* bitRevTable;  // complex and large ranges
+  double* twiddleTable;        // half-size (or innermost) complex transform
+  void* reserved56;
+  void* reserved64;
+  double* recombFwdTable;
+  double* recombInvTable;
+  std::uint8_t reserved88[24];
+  double* levelTwiddles[3];  // large range only, level 0 first
 };
 
 static_assert(sizeof(CFFTSpec) == 136);
@@ -46,10 +46,10 @@ inline constexpr std::int32_t fftMaxOrder = 28;
 
 // Which routine serves a real transform of a given order in a variant.
 enum class EFftBand {
-    realKernel,     // fixed-size real kernel only
-    complexKernel,  // half-size fixed-size complex kernel plus recombination
-    complexFft,     // half-size complex FFT of the middle orders plus recombination
-    large,          // the cache-blocked large engine (not available yet)
+  realKernel,     // fixed-size real kernel only
+  complexKernel,  // half-size fixed-size complex kernel plus recombination
+  complexFft,     // half-size complex FFT of the middle orders plus recombination
+  large,          // the cache-blocked large engine (not available yet)
 };
 
 EFftBand fftBandOf(int variant, std::int32_t order);
@@ -63,33 +63,45 @@ inline constexpr bool fftLargeEngineAvailable = false;
 // Sizes of the large range (spec core bytes K and work bytes W, before the recombination
 // tables and slack), by the variant's split tables. Not reachable through fftGetSizes
 // until the large engine exists.
-void fftLargeGetSizes(int variant, std::int32_t m, std::uint32_t* specBytes, std::uint32_t* initBytes,
-                      std::int32_t* workBytes);
+void fftLargeGetSizes(int variant, std::int32_t m, std::uint32_t* specBytes,
+                      std::uint32_t* initBytes, std::int32_t* workBytes);
 
 // Sizes of any order from 0 to 28 in the variant, without checks and including the
 // large range (what fftGetSizes will report once the large engine exists).
-void fftComputeSizes(int variant, std::int32_t order, std::uint32_t* specBytes, std::uint32_t* initBytes,
-                     std::int32_t* workBytes);
+void fftComputeSizes(int variant, std::int32_t order, std::uint32_t* specBytes,
+                     std::uint32_t* initBytes, std::int32_t* workBytes);
 
 // Common implementations of the two transform setup operations; the variant members
 // below bind their variant.
 FftStatus fftGetSizesFor(int variant, std::int32_t order, std::int32_t flag, std::int32_t hint,
-                         std::uint32_t* specBytes, std::uint32_t* initBytes, std::int32_t* workBytes);
-FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::int32_t flag, std::int32_t hint,
-                         std::uint8_t* specMemory, std::uint8_t* initBuffer);
+                         std::uint32_t* specBytes, std::uint32_t* initBytes,
+                         std::int32_t* workBytes);
+FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::int32_t flag,
+                         std::int32_t hint, std::uint8_t* specMemory, std::uint8_t* initBuffer);
 
-#define ZUN_FFT_SPEC_MEMBERS                                                                                 \
-    FftStatus fftGetSizes(std::int32_t order, std::int32_t flag, std::int32_t hint, std::uint32_t* specBytes, \
-                          std::uint32_t* initBytes, std::int32_t* workBytes);                                 \
-    FftStatus fftInitSpec(CFFTSpec** spec, std::int32_t order, std::int32_t flag, std::int32_t hint,          \
-                          std::uint8_t* specMemory, std::uint8_t* initBuffer);
+#define ZUN_FFT_SPEC_MEMBERS                                                                       \
+  FftStatus fftGetSizes(std::int32_t order, std::int32_t flag, std::int32_t hint,                  \
+                        std::uint32_t* specBytes, std::uint32_t* initBytes,                        \
+                        std::int32_t* workBytes);                                                  \
+  FftStatus fftInitSpec(CFFTSpec** spec, std::int32_t order, std::int32_t flag, std::int32_t hint, \
+                        std::uint8_t* specMemory, std::uint8_t* initBuffer);
 
-namespace v0 { ZUN_FFT_SPEC_MEMBERS }
-namespace v1 { ZUN_FFT_SPEC_MEMBERS }
-namespace v2 { ZUN_FFT_SPEC_MEMBERS }
-namespace v3 { ZUN_FFT_SPEC_MEMBERS }
-namespace v4 { ZUN_FFT_SPEC_MEMBERS }
+namespace v0 {
+ZUN_FFT_SPEC_MEMBERS
+}
+namespace v1 {
+ZUN_FFT_SPEC_MEMBERS
+}
+namespace v2 {
+ZUN_FFT_SPEC_MEMBERS
+}
+namespace v3 {
+ZUN_FFT_SPEC_MEMBERS
+}
+namespace v4 {
+ZUN_FFT_SPEC_MEMBERS
+}
 
 #undef ZUN_FFT_SPEC_MEMBERS
 
-} // namespace zun
+}  // namespace zun

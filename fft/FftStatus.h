@@ -20,4 +20,4 @@ inline constexpr FftStatus statusUnknownType = 21;
 inline constexpr FftStatus statusCpuUnsupported = 36;
 inline constexpr FftStatus statusNoCacheInfo = 37;
 
-} // namespace zun
+}  // namespace zun

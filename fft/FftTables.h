@@ -16,14 +16,14 @@ inline constexpr std::int32_t fftSineTable10Order = 10;
 std::uint8_t* fftMakeSineTable(std::int32_t n, double* dest);
 
 // Twiddle table of the complex FFT of order m in the variant's stage plan.
-std::uint8_t* fftMakeTwiddleTable(int variant, std::int32_t m, const double* sine, std::int32_t sineOrder,
-                                  double* dest);
+std::uint8_t* fftMakeTwiddleTable(int variant, std::int32_t m, const double* sine,
+                                  std::int32_t sineOrder, double* dest);
 
 // Recombination tables of the real transform of order n, small or two-level form.
-std::uint8_t* fftMakeRecombTableFwd(int variant, std::int32_t n, const double* sine, std::int32_t sineOrder,
-                                    double* dest);
-std::uint8_t* fftMakeRecombTableInv(int variant, std::int32_t n, const double* sine, std::int32_t sineOrder,
-                                    double* dest);
+std::uint8_t* fftMakeRecombTableFwd(int variant, std::int32_t n, const double* sine,
+                                    std::int32_t sineOrder, double* dest);
+std::uint8_t* fftMakeRecombTableInv(int variant, std::int32_t n, const double* sine,
+                                    std::int32_t sineOrder, double* dest);
 
 // Bit-reversal tables.
 std::uint8_t* fftMakeBitRevTable(std::int32_t m, std::uint32_t* dest);
@@ -35,6 +35,8 @@ std::uint8_t* fftMakeBitRevPairs(std::int32_t b, std::uint32_t* dest);
 int fftTwiddlePlan(int variant, std::int32_t m, int stageBits[16]);
 
 // Twiddle group width: 2 in variants 0 to 3, 4 in variant 4.
-inline int fftTwiddleGroupWidth(int variant) { return variant == 4 ? 4 : 2; }
+inline int fftTwiddleGroupWidth(int variant) {
+  return variant == 4 ? 4 : 2;
+}
 
-} // namespace zun
+}  // namespace zun

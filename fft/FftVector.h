@@ -19,38 +19,46 @@
 
 namespace zun {
 
-#define ZUN_FFT_VECTOR_COMMON_DECLS                                                                  \
-    /* x[i] *= s. s == 1 writes nothing; s == +-0 zeroes (also NaN/inf). */                          \
-    FftStatus vecScaleInPlace(double* x, std::int32_t n, double s);                                  \
-    /* x[0..n-1] = +0.0; n must stay below 2^28 (bytes counted in 32 bits). */                       \
-    FftStatus vecZero(double* x, std::int32_t n);                                                    \
-    FftStatus vecZeroBytes(void* p, std::int32_t bytes);                                             \
-    /* The two ranges must not overlap. */                                                           \
-    FftStatus vecCopyBytes(const void* src, void* dst, std::int32_t bytes);                          \
-                                                                                                     \
-    /* dst = a * b on packed spectra of n doubles (odd n: no Nyquist value). */                      \
-    FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n);           \
-    FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n);                   \
-    /* acc[k] += a[k] * b[k] over n complex elements. */                                             \
-    FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n);       \
-                                                                                                     \
-    /* Kernels: no argument checks; counts are at least 1. */                                        \
-    void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count);    \
-    void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count);            \
-    void* vecZeroKernel(void* p, std::int32_t bytes);                                                \
-    void* vecCopyKernel(const void* src, void* dst, std::int32_t bytes);
+#define ZUN_FFT_VECTOR_COMMON_DECLS                                                             \
+  /* x[i] *= s. s == 1 writes nothing; s == +-0 zeroes (also NaN/inf). */                       \
+  FftStatus vecScaleInPlace(double* x, std::int32_t n, double s);                               \
+  /* x[0..n-1] = +0.0; n must stay below 2^28 (bytes counted in 32 bits). */                    \
+  FftStatus vecZero(double* x, std::int32_t n);                                                 \
+  FftStatus vecZeroBytes(void* p, std::int32_t bytes);                                          \
+  /* The two ranges must not overlap. */                                                        \
+  FftStatus vecCopyBytes(const void* src, void* dst, std::int32_t bytes);                       \
+                                                                                                \
+  /* dst = a * b on packed spectra of n doubles (odd n: no Nyquist value). */                   \
+  FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n);        \
+  FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n);                \
+  /* acc[k] += a[k] * b[k] over n complex elements. */                                          \
+  FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n);    \
+                                                                                                \
+  /* Kernels: no argument checks; counts are at least 1. */                                     \
+  void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count); \
+  void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count);         \
+  void* vecZeroKernel(void* p, std::int32_t bytes);                                             \
+  void* vecCopyKernel(const void* src, void* dst, std::int32_t bytes);
 
 // Variants 0 to 3: SSE2/SSE3/SSSE3 code.
-#define ZUN_FFT_VECTOR_SSE_DECLS                                                                     \
-    ZUN_FFT_VECTOR_COMMON_DECLS                                                                      \
-    void vecScaleKernel(double* x, std::int32_t n, double s);                                        \
-    /* Accumulate-first rounding: (acc.re + a.re*b.re) - a.im*b.im. */                               \
-    void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int64_t count);
+#define ZUN_FFT_VECTOR_SSE_DECLS                                     \
+  ZUN_FFT_VECTOR_COMMON_DECLS                                        \
+  void vecScaleKernel(double* x, std::int32_t n, double s);          \
+  /* Accumulate-first rounding: (acc.re + a.re*b.re) - a.im*b.im. */ \
+  void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int64_t count);
 
-namespace v0 { ZUN_FFT_VECTOR_SSE_DECLS }
-namespace v1 { ZUN_FFT_VECTOR_SSE_DECLS }
-namespace v2 { ZUN_FFT_VECTOR_SSE_DECLS }
-namespace v3 { ZUN_FFT_VECTOR_SSE_DECLS }
+namespace v0 {
+ZUN_FFT_VECTOR_SSE_DECLS
+}
+namespace v1 {
+ZUN_FFT_VECTOR_SSE_DECLS
+}
+namespace v2 {
+ZUN_FFT_VECTOR_SSE_DECLS
+}
+namespace v3 {
+ZUN_FFT_VECTOR_SSE_DECLS
+}
 
 // Variant 4: AVX code (no fused multiply-add).
 namespace v4 {
@@ -66,10 +74,11 @@ std::uint32_t* vecFill32Kernel(std::uint32_t value, std::uint32_t* dst, std::int
 void vecMulAccComplexPrefetch(const double* a, const double* b, double* acc, std::int32_t count);
 // Product-first rounding: acc.re + (a.re*b.re - a.im*b.im). Distances in bytes, 0 = none.
 void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int32_t count,
-                            std::int32_t prefetchA, std::int32_t prefetchB, std::int32_t prefetchAcc);
-} // namespace v4
+                            std::int32_t prefetchA, std::int32_t prefetchB,
+                            std::int32_t prefetchAcc);
+}  // namespace v4
 
 #undef ZUN_FFT_VECTOR_SSE_DECLS
 #undef ZUN_FFT_VECTOR_COMMON_DECLS
 
-} // namespace zun
+}  // namespace zun

@@ -12,4 +12,4 @@ std::int64_t vecSseCacheBytes();
 // Cores sharing that cache as variants 0 and 1 count them (leaf 4, eax bits 26..31, + 1).
 std::int32_t vecSseCoreCount();
 
-} // namespace zun
+}  // namespace zun

@@ -67,8 +67,8 @@ public:
   // A negative n is ignored.
   void setCapacity(int32_t n) {
     if (n < 0) return;
-    m_data = static_cast<T*>(setStorageCapacity(m_data, m_inline, sizeof m_inline,
-                                                size_t(m_capacity) * sizeof(T), size_t(n) * sizeof(T)));
+    m_data = static_cast<T*>(setStorageCapacity(
+        m_data, m_inline, sizeof m_inline, size_t(m_capacity) * sizeof(T), size_t(n) * sizeof(T)));
     m_capacity = n;
   }
   // Applies the growth rule until the capacity holds m elements, then sets it once.

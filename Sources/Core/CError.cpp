@@ -8,8 +8,9 @@
 
 namespace zun {
 
-CError* CError::make(CError* cause, const CString& path, int line, const CString& context, const CString& message,
-                     const CString& a1, const CString& a2, const CString& a3, const CString& a4, const CString& a5) {
+CError* CError::make(CError* cause, const CString& path, int line, const CString& context,
+                     const CString& message, const CString& a1, const CString& a2,
+                     const CString& a3, const CString& a4, const CString& a5) {
   CError* error = cause ? cause : poolNew<CError>();
   if (!message.isEmpty()) {
     CArray<const CString*> args;
@@ -46,7 +47,9 @@ CError* CError::make(CError* cause, const CString& path, int line, const CString
   return error;
 }
 
-void CError::free(CError* error) { poolDelete(error); }
+void CError::free(CError* error) {
+  poolDelete(error);
+}
 
 void CError::log(const CError* error) {
   if (!error) return;

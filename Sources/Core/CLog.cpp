@@ -28,9 +28,13 @@ std::atomic<CConsole*> s_console{nullptr};
 
 CConsole::~CConsole() = default;
 
-void CConsole::setCurrent(CConsole* console) { s_console.store(console, std::memory_order_release); }
+void CConsole::setCurrent(CConsole* console) {
+  s_console.store(console, std::memory_order_release);
+}
 
-CConsole* CConsole::current() { return s_console.load(std::memory_order_acquire); }
+CConsole* CConsole::current() {
+  return s_console.load(std::memory_order_acquire);
+}
 
 void CConsole::setLogFilePath(const char* path) {
   LogState& state = logState();

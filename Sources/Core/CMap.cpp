@@ -4,7 +4,9 @@ namespace zun {
 
 namespace {
 
-bool isRed(const CMapNode* node) { return node && node->colour == CMapNode::kRed; }
+bool isRed(const CMapNode* node) {
+  return node && node->colour == CMapNode::kRed;
+}
 
 }  // namespace
 

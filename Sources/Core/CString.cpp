@@ -21,14 +21,18 @@ void* poolAlloc(int64_t bytes) {
   return CZunMemAllocator::alloc(static_cast<size_t>(bytes));
 }
 
-int32_t signOf(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int32_t signOf(int v) {
+  return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 }  // namespace
 
 // constinit: usable by any other static initialiser, whatever the order of files.
 static constinit const CString s_emptyString;
 
-const CString& CString::empty() { return s_emptyString; }
+const CString& CString::empty() {
+  return s_emptyString;
+}
 
 CString::CString(const char* s) : CString() {
   if (!s) return;
@@ -40,7 +44,8 @@ CString::CString(const char* s) : CString() {
 CString::CString(const CString& other) : CString() {
   m_wide = other.m_wide;
   const size_t unit = m_wide ? 4 : 1;
-  std::memcpy(resize(other.m_length, false), other.m_data, unit * static_cast<size_t>(other.m_length));
+  std::memcpy(resize(other.m_length, false), other.m_data,
+              unit * static_cast<size_t>(other.m_length));
 }
 
 CString::CString(const uint32_t* wide) : CString() {
@@ -135,7 +140,8 @@ CString& CString::assign(const CString& other) {
     }
   }
   const size_t unit = m_wide ? 4 : 1;
-  std::memcpy(resize(other.m_length, false), other.m_data, unit * static_cast<size_t>(other.m_length));
+  std::memcpy(resize(other.m_length, false), other.m_data,
+              unit * static_cast<size_t>(other.m_length));
   return *this;
 }
 
@@ -224,7 +230,8 @@ void CString::replace(int32_t position, int32_t count, const CString& replacemen
   if (position < 0) position = 0;
   if (count < 0) count = 0;
   const int64_t tailStart = static_cast<int64_t>(position) + count;
-  const CString tail = tailStart < m_length ? substring(static_cast<int32_t>(tailStart), -1) : CString();
+  const CString tail =
+      tailStart < m_length ? substring(static_cast<int32_t>(tailStart), -1) : CString();
   if (m_length > position) resize(position, true);
   append(replacement);
   append(tail);
@@ -258,7 +265,8 @@ CString CString::copyAsNarrow(const CString& other) {
   CString result(other);
   if (result.m_wide) {
     const uint32_t* w = result.wideUnits();
-    for (int32_t i = 0; i <= result.m_length; ++i) result.m_data[i] = static_cast<char>(w[i] & 0xFF);
+    for (int32_t i = 0; i <= result.m_length; ++i)
+      result.m_data[i] = static_cast<char>(w[i] & 0xFF);
     result.m_wide = 0;
   }
   return result;
@@ -271,7 +279,8 @@ CString CString::substring(int32_t start, int32_t count) const {
   if (count < 1) return result;
   if (m_wide) result.makeWide(0);
   const size_t unit = m_wide ? 4 : 1;
-  std::memcpy(result.resize(count, false), m_data + unit * static_cast<size_t>(start), unit * static_cast<size_t>(count));
+  std::memcpy(result.resize(count, false), m_data + unit * static_cast<size_t>(start),
+              unit * static_cast<size_t>(count));
   return result;
 }
 
@@ -312,7 +321,8 @@ void CString::split(CStringList& out, uint32_t separator, bool skipEmpty, bool c
 
 int32_t CString::compare(const CString& a, const CString& b) {
   if (!a.m_wide && !b.m_wide) {
-    if (a.m_length == b.m_length) return signOf(std::memcmp(a.m_data, b.m_data, static_cast<size_t>(a.m_length)));
+    if (a.m_length == b.m_length)
+      return signOf(std::memcmp(a.m_data, b.m_data, static_cast<size_t>(a.m_length)));
     return signOf(std::strcmp(a.m_data, b.m_data));
   }
   if (a.m_wide && b.m_wide) {
@@ -342,7 +352,8 @@ int32_t CString::find(const CString& needle, int32_t start) const {
   if (m_wide && needle.m_wide) {
     const uint32_t* begin = wideData() + start;
     const uint32_t* end = wideData() + m_length;
-    const uint32_t* hit = std::search(begin, end, needle.wideData(), needle.wideData() + needle.m_length);
+    const uint32_t* hit =
+        std::search(begin, end, needle.wideData(), needle.wideData() + needle.m_length);
     return hit == end ? -1 : static_cast<int32_t>(hit - wideData());
   }
   for (int32_t p = start; p <= m_length - needle.m_length; ++p) {

@@ -132,10 +132,18 @@ private:
   uint8_t m_wide;
 };
 
-inline bool operator==(const CString& a, const CString& b) { return CString::compare(a, b) == 0; }
-inline bool operator!=(const CString& a, const CString& b) { return CString::compare(a, b) != 0; }
-inline CString operator+(const CString& a, const CString& b) { return CString::concat(a, b); }
-inline CString operator+(const CString& a, const char* b) { return CString::concat(a, b); }
+inline bool operator==(const CString& a, const CString& b) {
+  return CString::compare(a, b) == 0;
+}
+inline bool operator!=(const CString& a, const CString& b) {
+  return CString::compare(a, b) != 0;
+}
+inline CString operator+(const CString& a, const CString& b) {
+  return CString::concat(a, b);
+}
+inline CString operator+(const CString& a, const char* b) {
+  return CString::concat(a, b);
+}
 
 // Splits a name at its first ':' into prefix and rest; without ':' the prefix is empty.
 void splitNamePrefix(const CString& name, CString& prefix, CString& rest);

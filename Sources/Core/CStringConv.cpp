@@ -12,7 +12,9 @@ namespace zun {
 
 namespace {
 
-bool isBlank(uint32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(uint32_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Number of bytes of a UTF-8 form from its lead byte; 0 for a byte that starts nothing.
 int formLength(uint32_t b0) {
@@ -25,10 +27,14 @@ int formLength(uint32_t b0) {
 
 uint32_t decodeForm(const uint8_t* b, int length) {
   switch (length) {
-    case 1: return b[0];
-    case 2: return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-    case 3: return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-    default: return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+    case 1:
+      return b[0];
+    case 2:
+      return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+    case 3:
+      return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
+    default:
+      return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
   }
 }
 
@@ -51,7 +57,8 @@ CString CString::toLower() const {
     uint32_t* out = result.wideUnits();
     const uint32_t* in = wideData();
     // tolower is defined only for byte values; larger code points stay as they are.
-    for (int32_t i = 0; i < m_length; ++i) out[i] = in[i] <= 255 ? static_cast<uint32_t>(std::tolower(static_cast<int>(in[i]))) : in[i];
+    for (int32_t i = 0; i < m_length; ++i)
+      out[i] = in[i] <= 255 ? static_cast<uint32_t>(std::tolower(static_cast<int>(in[i]))) : in[i];
   } else {
     // Bytes above 127 stay unchanged.
     for (int32_t i = 0; i < m_length; ++i) {
@@ -185,15 +192,16 @@ void CString::setUTF8(const char* text) {
 CFStringRef CString::toCFString() const {
   if (!m_wide) {
     // Each narrow byte is the code point of its value: Latin-1 carries all 256 of them.
-    return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(m_data), m_length,
-                                   kCFStringEncodingISOLatin1, false);
+    return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(m_data),
+                                   m_length, kCFStringEncodingISOLatin1, false);
   }
   const uint32_t* w = wideData();
   int64_t units = 0;
   for (int32_t i = 0; i < m_length; ++i) units += (w[i] >= 0x10000 && w[i] <= 0x10FFFF) ? 2 : 1;
   UniChar stackBuffer[32] = {};
-  UniChar* staging = units <= 32 ? stackBuffer
-                                 : static_cast<UniChar*>(CZunMemAllocator::alloc(static_cast<size_t>(units) * 2));
+  UniChar* staging =
+      units <= 32 ? stackBuffer
+                  : static_cast<UniChar*>(CZunMemAllocator::alloc(static_cast<size_t>(units) * 2));
   int64_t o = 0;
   for (int32_t i = 0; i < m_length; ++i) {
     const uint32_t c = w[i];
@@ -207,8 +215,9 @@ CFStringRef CString::toCFString() const {
       staging[o++] = 0xFFFD;  // no character has this value
     }
   }
-  CFStringRef result = CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(staging),
-                                               static_cast<CFIndex>(units * 2), kCFStringEncodingUTF16, false);
+  CFStringRef result =
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(staging),
+                              static_cast<CFIndex>(units * 2), kCFStringEncodingUTF16, false);
   if (staging != stackBuffer) CZunMemAllocator::free(staging);
   return result;
 }

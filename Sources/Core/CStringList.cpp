@@ -2,7 +2,9 @@
 
 namespace zun {
 
-CStringList::CStringList(const CStringList& other) : CPtrList<CString>() { copyFrom(other); }
+CStringList::CStringList(const CStringList& other) : CPtrList<CString>() {
+  copyFrom(other);
+}
 
 CStringList& CStringList::operator=(const CStringList& other) {
   // Clearing first would also empty other when it is this list.

@@ -51,8 +51,12 @@ bool matchImpl(const CString& text, int32_t start, const Unit* mask) {
 
 }  // namespace
 
-bool CString::matchMask(const char* mask, int32_t start) const { return matchImpl(*this, start, mask); }
+bool CString::matchMask(const char* mask, int32_t start) const {
+  return matchImpl(*this, start, mask);
+}
 
-bool CString::matchMask(const uint32_t* mask, int32_t start) const { return matchImpl(*this, start, mask); }
+bool CString::matchMask(const uint32_t* mask, int32_t start) const {
+  return matchImpl(*this, start, mask);
+}
 
 }  // namespace zun

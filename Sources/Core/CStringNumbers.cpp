@@ -43,7 +43,9 @@ int hexValue(uint32_t c) {
   return -1;
 }
 
-bool isDigit(uint32_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(uint32_t c) {
+  return c >= '0' && c <= '9';
+}
 
 template <typename Unit>
 uint32_t unitAt(const Unit* p) {
@@ -103,13 +105,15 @@ double parseDoubleImpl(const Unit* text, bool* ok) {
       int32_t exponent = 0;
       int exponentDigits = 0;
       while (isDigit(unitAt(p))) {
-        if (exponent < kMaxExponent) exponent = exponent * 10 + static_cast<int32_t>(unitAt(p) - '0');
+        if (exponent < kMaxExponent)
+          exponent = exponent * 10 + static_cast<int32_t>(unitAt(p) - '0');
         ++exponentDigits;
         ++p;
       }
       // Zero stays zero for any exponent (0 * inf would be NaN).
       if (exponent != 0 && value != 0.0)
-        value *= exp10(negativeExponent ? -static_cast<double>(exponent) : static_cast<double>(exponent));
+        value *= exp10(negativeExponent ? -static_cast<double>(exponent)
+                                        : static_cast<double>(exponent));
       valid = exponentDigits > 0 && unitAt(p) == 0;
     } else if (separator) {
       if (c == 0) {
@@ -133,7 +137,8 @@ CString CString::fromInt(int32_t value, int32_t minLength, int32_t radix) {
 }
 
 CString CString::fromInt64(int64_t value, int32_t minLength, int32_t radix) {
-  const uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t magnitude =
+      value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   return formatInteger(value < 0, magnitude, minLength, radix);
 }
 
@@ -173,8 +178,12 @@ int32_t CString::toInt(int32_t def, bool* ok) const {
   return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
-double CString::parseDouble(const char* text, bool* ok) { return parseDoubleImpl(text, ok); }
+double CString::parseDouble(const char* text, bool* ok) {
+  return parseDoubleImpl(text, ok);
+}
 
-double CString::parseDouble(const uint32_t* text, bool* ok) { return parseDoubleImpl(text, ok); }
+double CString::parseDouble(const uint32_t* text, bool* ok) {
+  return parseDoubleImpl(text, ok);
+}
 
 }  // namespace zun

@@ -48,10 +48,12 @@ void* systemAlloc(size_t bytes) {
   return p;
 }
 
-constexpr size_t kChunkExtra = 24;   // chunk link, and room to align the first block
-constexpr size_t kLargeExtra = 25;   // header in front of a large block
+constexpr size_t kChunkExtra = 24;  // chunk link, and room to align the first block
+constexpr size_t kLargeExtra = 25;  // header in front of a large block
 
-void pushFree(CZunMemAllocator::CSizeClass& c, void* block) { OSAtomicEnqueue(&c.freeList, block, 0); }
+void pushFree(CZunMemAllocator::CSizeClass& c, void* block) {
+  OSAtomicEnqueue(&c.freeList, block, 0);
+}
 
 void* blockAtOffset(void* base, size_t offset) {
   auto address = reinterpret_cast<uintptr_t>(base) + offset;
@@ -157,7 +159,9 @@ void CZunMemAllocator::releaseClass(CSizeClass& c) {
   }
 }
 
-static void teardownAtExit() { CZunMemAllocator::teardown(); }
+static void teardownAtExit() {
+  CZunMemAllocator::teardown();
+}
 
 void CZunMemAllocator::startup() {
   if (g_started) return;

@@ -190,7 +190,8 @@ TEST(ByteBuffer, SizeIsCapacityAndStorageFollowsIt) {
     bool inlineStorage;
     size_t blockCapacity;  // of the heap block
   };
-  const Case cases[] = {{64, true, 0}, {65, false, 80}, {5000, false, 5000}, {10, true, 0}, {0, true, 0}};
+  const Case cases[] = {
+      {64, true, 0}, {65, false, 80}, {5000, false, 5000}, {10, true, 0}, {0, true, 0}};
   for (const Case& c : cases) {
     buffer.resize(c.size);
     EXPECT_EQ(buffer.size(), c.size);

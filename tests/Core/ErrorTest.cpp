@@ -12,7 +12,9 @@ using namespace zun;
 
 namespace {
 
-CString wide(const char32_t* text) { return CString(reinterpret_cast<const uint32_t*>(text)); }
+CString wide(const char32_t* text) {
+  return CString(reinterpret_cast<const uint32_t*>(text));
+}
 
 std::vector<std::string> linesOf(const CError* e) {
   std::vector<std::string> out;
@@ -38,18 +40,22 @@ const CString kPath("Sources/Core/CApplication");
 }  // namespace
 
 TEST(ErrorRecord, NewRecordAndPassingUp) {
-  CError* e = CError::make(nullptr, kPath, 181, CString::empty(),
-                           CString("@zunstr_CObject_registerCreator Creator for '%1' has already been registered."),
-                           CString("ui:knob"));
+  CError* e = CError::make(
+      nullptr, kPath, 181, CString::empty(),
+      CString("@zunstr_CObject_registerCreator Creator for '%1' has already been registered."),
+      CString("ui:knob"));
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(linesOf(e), (std::vector<std::string>{"Creator for 'ui:knob' has already been registered.",
-                                                  "Sources/Core/CApplication( 181 )"}));
-  CError* same = CError::make(e, CString("Sources/Audio/../Core/CObject"), 42, CString("root.a"), CString::empty());
+  EXPECT_EQ(linesOf(e),
+            (std::vector<std::string>{"Creator for 'ui:knob' has already been registered.",
+                                      "Sources/Core/CApplication( 181 )"}));
+  CError* same = CError::make(e, CString("Sources/Audio/../Core/CObject"), 42, CString("root.a"),
+                              CString::empty());
   EXPECT_EQ(same, e);
   EXPECT_EQ(linesOf(e).size(), 3u);
   EXPECT_EQ(linesOf(e)[2], "Sources/Audio/../Core/CObject( 42 ) // root.a");
   // A level may add its own message before its location line.
-  CError::make(e, kPath, -3, CString::empty(), CString("@zunstr_X_y_Z outer %2"), CString("p"), CString("q"));
+  CError::make(e, kPath, -3, CString::empty(), CString("@zunstr_X_y_Z outer %2"), CString("p"),
+               CString("q"));
   EXPECT_EQ(linesOf(e)[3], "outer q");
   EXPECT_EQ(linesOf(e)[4], "Sources/Core/CApplication( -3 )");
   CError::free(e);
@@ -70,8 +76,8 @@ TEST(ErrorRecord, MessageForms) {
       {"@zunstr_A_b_C 50%% %x", {"50% ", "f( 1 )"}},
   };
   for (const Case& c : cases) {
-    CError* e = CError::make(nullptr, CString("f"), 1, CString::empty(), CString(c.message), CString("A"),
-                             CString("B"), CString("C"), CString("D"), CString("E"));
+    CError* e = CError::make(nullptr, CString("f"), 1, CString::empty(), CString(c.message),
+                             CString("A"), CString("B"), CString("C"), CString("D"), CString("E"));
     EXPECT_EQ(linesOf(e), c.lines) << c.message;
     CError::free(e);
   }

@@ -97,8 +97,11 @@ TEST_F(LogFile, PrintLineCutsAt1023Bytes) {
   CConsole::setLogFilePath(path.c_str());
   const std::string big(3000, 'x');
   CConsole::printLine("%s|%d", big.c_str(), 5);
-  CConsole::printLine("loadXMLData \"%s\" init time: %.4f s @ %.4f s", "UserInterface.xml", 0.5, 1.25);
-  EXPECT_EQ(readFile(path), std::string(1023, 'x') + "\nloadXMLData \"UserInterface.xml\" init time: 0.5000 s @ 1.2500 s\n");
+  CConsole::printLine("loadXMLData \"%s\" init time: %.4f s @ %.4f s", "UserInterface.xml", 0.5,
+                      1.25);
+  EXPECT_EQ(readFile(path),
+            std::string(1023, 'x') +
+                "\nloadXMLData \"UserInterface.xml\" init time: 0.5000 s @ 1.2500 s\n");
 }
 
 TEST_F(LogFile, ConsoleHookReceivesEveryLine) {

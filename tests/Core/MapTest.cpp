@@ -18,7 +18,8 @@ template <typename Node>
 std::string shape(const Node* node) {
   if (!node) return "-";
   std::string s = std::to_string(node->key) + (node->isRed() ? "R" : "B");
-  if (node->left || node->right) s += "(" + shape(node->leftNode()) + "," + shape(node->rightNode()) + ")";
+  if (node->left || node->right)
+    s += "(" + shape(node->leftNode()) + "," + shape(node->rightNode()) + ")";
   return s;
 }
 

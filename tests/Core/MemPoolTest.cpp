@@ -17,24 +17,32 @@ namespace {
 using Pool = CZunMemAllocator;
 
 // Chunk counts as the growth rule gives them, written out independently.
-const std::vector<uint64_t> kChunks512 = {4, 6, 9, 14, 22, 35, 56, 91, 147, 238, 386, 627, 627, 627};
+const std::vector<uint64_t> kChunks512 = {4,  6,   9,   14,  22,  35,  56,
+                                          91, 147, 238, 386, 627, 627, 627};
 const std::vector<uint64_t> kChunks256 = {4, 6, 9, 14, 22, 35, 56, 91, 147, 238, 386, 386, 386};
 const std::vector<uint64_t> kChunks64 = {4, 6, 9, 14, 22, 35, 56, 91, 91, 91};
 const std::vector<uint64_t> kChunks48 = {4, 6, 9, 14, 22, 35, 56, 56, 56};
 
 // Each test that depends on a class's initial state uses a class no other test of
 // this file touches, so the tests also hold when they all run in one process.
-Pool::CSizeClass& sizeClass(size_t index) { return Pool::s_classes[index]; }
-size_t blockSize(size_t index) { return 16 * (index + 1); }
+Pool::CSizeClass& sizeClass(size_t index) {
+  return Pool::s_classes[index];
+}
+size_t blockSize(size_t index) {
+  return 16 * (index + 1);
+}
 
-bool isAligned16(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16 == 0; }
+bool isAligned16(const void* p) {
+  return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
 
 TEST(MemPool, ClassOfRequestSize) {
   struct Case {
     size_t bytes;
     size_t index;
   };
-  const Case cases[] = {{0, 0}, {1, 0}, {16, 0}, {17, 1}, {32, 1}, {33, 2}, {4064, 253}, {4065, 254}, {4080, 254}, {4081, 255}};
+  const Case cases[] = {{0, 0},  {1, 0},      {16, 0},     {17, 1},     {32, 1},
+                        {33, 2}, {4064, 253}, {4065, 254}, {4080, 254}, {4081, 255}};
   for (const Case& c : cases) EXPECT_EQ(Pool::classIndexOf(c.bytes), c.index) << c.bytes;
 }
 
@@ -43,7 +51,10 @@ TEST(MemPool, ClassTableAtStartUp) {
   for (size_t i = 0; i < Pool::kClassCount; ++i) {
     const auto& c = sizeClass(i);
     uint64_t stride = blockSize(i) + 16;
-    uint64_t limit = blockSize(i) <= 224 ? 512 : blockSize(i) <= 480 ? 256 : blockSize(i) <= 992 ? 64 : 48;
+    uint64_t limit = blockSize(i) <= 224   ? 512
+                     : blockSize(i) <= 480 ? 256
+                     : blockSize(i) <= 992 ? 64
+                                           : 48;
     EXPECT_EQ(c.classIndex, i);
     EXPECT_EQ(c.stride, stride) << i;
     EXPECT_EQ(c.growthLimit, limit) << i;
@@ -79,7 +90,8 @@ TEST(MemPool, FirstChunkHandsOutLowestBlockThenTheRestNewestFirst) {
   void* b0 = Pool::alloc(blockSize(index));
   void* chunk = c.chunkList;
   ASSERT_NE(chunk, nullptr);
-  EXPECT_EQ(b0, reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t{15}));
+  EXPECT_EQ(b0,
+            reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(chunk) + 25) & ~uintptr_t{15}));
   EXPECT_EQ(*static_cast<void**>(chunk), nullptr);  // no older chunk
   auto* first = static_cast<uint8_t*>(b0);
   const size_t stride = c.stride;
@@ -127,7 +139,8 @@ std::vector<uint64_t> chunkCounts(size_t index, size_t chunks, std::vector<void*
       first = block;  // a new chunk hands out its lowest block first
       counts.push_back(0);
       places.emplace_back();
-      EXPECT_EQ(first, reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(current) + 25) & ~uintptr_t{15}));
+      EXPECT_EQ(first, reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(current) + 25) &
+                                                  ~uintptr_t{15}));
     }
     ++counts.back();
     EXPECT_EQ(uint64_t(block - first) % c.stride, 0u);
@@ -185,7 +198,8 @@ TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {
 TEST(MemPool, LargeBlockHeaderAtEveryAlignment) {
   const size_t n = 5000;
   std::vector<uint8_t> space(n + 25 + 32);
-  uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(space.data()) + 15) & ~uintptr_t{15});
+  uint8_t* aligned =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(space.data()) + 15) & ~uintptr_t{15});
   for (size_t offset = 0; offset < 16; ++offset) {
     uint8_t* base = aligned + offset;
     auto* block = static_cast<uint8_t*>(Pool::layoutLarge(base, n));
@@ -334,7 +348,8 @@ TEST(MemPoolConcurrency, SimultaneousRefillOfOneClassGivesDistinctBlocks) {
   for (void* p : all) {
     EXPECT_EQ(Pool::classOf(p), index);
     bool inside = false;
-    for (auto [lo, hi] : chunks) inside = inside || (p >= lo + 16 && static_cast<uint8_t*>(p) + blockSize(index) <= hi);
+    for (auto [lo, hi] : chunks)
+      inside = inside || (p >= lo + 16 && static_cast<uint8_t*>(p) + blockSize(index) <= hi);
     EXPECT_TRUE(inside);
   }
   for (void* p : all) Pool::free(p);

@@ -19,9 +19,13 @@ using namespace zun;
 
 namespace {
 
-CString wide(const char32_t* text) { return CString(reinterpret_cast<const uint32_t*>(text)); }
+CString wide(const char32_t* text) {
+  return CString(reinterpret_cast<const uint32_t*>(text));
+}
 
-CString wideOf(const std::u32string& text) { return CString(reinterpret_cast<const uint32_t*>(text.c_str())); }
+CString wideOf(const std::u32string& text) {
+  return CString(reinterpret_cast<const uint32_t*>(text.c_str()));
+}
 
 std::u32string codePoints(const CString& s) {
   std::u32string out;
@@ -29,7 +33,9 @@ std::u32string codePoints(const CString& s) {
   return out;
 }
 
-std::vector<uint8_t> bytesOf(const CByteBuffer& b) { return std::vector<uint8_t>(b.data(), b.data() + b.size()); }
+std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
+  return std::vector<uint8_t>(b.data(), b.data() + b.size());
+}
 
 // UTF-8 of code points by the C library's converter, as an independent reference.
 std::vector<uint8_t> iconvUtf8(const std::u32string& text) {
@@ -48,7 +54,8 @@ std::vector<uint8_t> iconvUtf8(const std::u32string& text) {
 
 std::vector<UniChar> cfUnits(CFStringRef s) {
   std::vector<UniChar> out(static_cast<size_t>(CFStringGetLength(s)));
-  if (!out.empty()) CFStringGetCharacters(s, CFRangeMake(0, static_cast<CFIndex>(out.size())), out.data());
+  if (!out.empty())
+    CFStringGetCharacters(s, CFRangeMake(0, static_cast<CFIndex>(out.size())), out.data());
   return out;
 }
 
@@ -57,7 +64,8 @@ std::u32string fromUtf16(const std::vector<UniChar>& units) {
   std::u32string out;
   for (size_t i = 0; i < units.size(); ++i) {
     const char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       out.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else {
@@ -91,7 +99,8 @@ TEST(StringNumbers, FromIntTable) {
     EXPECT_EQ(std::string(s.narrowData()), c.expected);
     EXPECT_FALSE(s.isWide());
     EXPECT_EQ(s.isInline(), c.expected.size() <= 26);
-    EXPECT_EQ(std::string(CString::fromInt64(c.value, c.minLength, c.radix).narrowData()), c.expected);
+    EXPECT_EQ(std::string(CString::fromInt64(c.value, c.minLength, c.radix).narrowData()),
+              c.expected);
   }
   EXPECT_STREQ(CString::fromInt64(INT64_MIN).narrowData(), "-9223372036854775808");
   EXPECT_STREQ(CString::fromInt64(INT64_MAX).narrowData(), "9223372036854775807");
@@ -153,12 +162,14 @@ TEST(StringNumbers, ParseDoubleTable) {
     bool ok;
   };
   const Case cases[] = {
-      {"1,5", 1.5, true},   {".5", 0.5, true},     {"-2.5e3", -2500, true}, {"1e-3", 0.001, true},
-      {"5.", 5, false},     {"1.e5", 1, false},    {"e5", 0, false},        {"1e", 1, false},
-      {"1e+", 1, false},    {"1.5x", 1, false},    {"", 0, false},          {"+7", 7, true},
-      {"-", 0, false},      {"1.5e2", 150, true},  {"2E+2", 200, true},     {" 1", 0, false},
-      {"12", 12, true},     {"0.25", 0.25, true},  {"1.5e", 1.5, false},    {"3.25E-1", 0.325, true},
-      {"0e400", 0, true},   {"1e400", INFINITY, true},
+      {"1,5", 1.5, true},        {".5", 0.5, true},        {"-2.5e3", -2500, true},
+      {"1e-3", 0.001, true},     {"5.", 5, false},         {"1.e5", 1, false},
+      {"e5", 0, false},          {"1e", 1, false},         {"1e+", 1, false},
+      {"1.5x", 1, false},        {"", 0, false},           {"+7", 7, true},
+      {"-", 0, false},           {"1.5e2", 150, true},     {"2E+2", 200, true},
+      {" 1", 0, false},          {"12", 12, true},         {"0.25", 0.25, true},
+      {"1.5e", 1.5, false},      {"3.25E-1", 0.325, true}, {"0e400", 0, true},
+      {"1e400", INFINITY, true},
   };
   for (const Case& c : cases) {
     bool ok = !c.ok;
@@ -204,7 +215,8 @@ TEST(StringClean, TrimLowerAndPrefix) {
   struct Case {
     const char *name, *prefix, *rest;
   };
-  const Case cases[] = {{"a:b:c", "a", "b:c"}, {"abc", "", "abc"}, {":x", "", "x"}, {"x:", "x", ""}};
+  const Case cases[] = {
+      {"a:b:c", "a", "b:c"}, {"abc", "", "abc"}, {":x", "", "x"}, {"x:", "x", ""}};
   for (const Case& c : cases) {
     CString prefix("old"), rest;
     splitNamePrefix(CString(c.name), prefix, rest);
@@ -246,10 +258,18 @@ TEST(StringUtf8, ToUtf8MatchesIndependentEncoder) {
     for (int i = 0; i < n; ++i) {
       char32_t c;
       switch (plane(rng)) {
-        case 0: c = 1 + rng() % 0x7F; break;
-        case 1: c = 0x80 + rng() % 0x780; break;
-        case 2: c = 0x800 + rng() % 0xF800; break;
-        default: c = 0x10000 + rng() % 0x100000; break;
+        case 0:
+          c = 1 + rng() % 0x7F;
+          break;
+        case 1:
+          c = 0x80 + rng() % 0x780;
+          break;
+        case 2:
+          c = 0x800 + rng() % 0xF800;
+          break;
+        default:
+          c = 0x10000 + rng() % 0x100000;
+          break;
       }
       if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
       text.push_back(c);
@@ -288,10 +308,13 @@ TEST(StringUtf8, SetUtf8Table) {
       {{0x41, 0xC3}, U"A", false},
       {{0x41, 0x80, 0x42}, U"AB", false},
       {{0x41, 0x00, 0x42}, U"A", false},
-      {{0x41, 0xE2, 0x82, 0xAC, 0x42}, U"A\u20AC" U"B", true},
+      {{0x41, 0xE2, 0x82, 0xAC, 0x42},
+       U"A\u20AC"
+       U"B",
+       true},
       {{0xF8, 0xFF, 0x41}, U"A", false},
-      {{0xC0, 0x80, 0x41}, U"", false},       // overlong form of 0 ends the text
-      {{0xC1, 0x81}, U"A", false},             // overlong forms decode as they come
+      {{0xC0, 0x80, 0x41}, U"", false},  // overlong form of 0 ends the text
+      {{0xC1, 0x81}, U"A", false},       // overlong forms decode as they come
       {{0xF0, 0x9F, 0x98, 0x80}, U"\U0001F600", true},
       {{}, U"", false},
   };
@@ -333,8 +356,8 @@ TEST(StringPlatform, ToCFStringKeepsEveryCharacter) {
 
   // Outside the basic plane: a surrogate pair, never the low 16 bits alone.
   for (const std::u32string& text :
-       {std::u32string(U"a\U0001F600b"), std::u32string(U"\u20AC\U0010FFFF"), std::u32string(U"xyz"),
-        std::u32string(40, U'\U00020000')}) {
+       {std::u32string(U"a\U0001F600b"), std::u32string(U"\u20AC\U0010FFFF"),
+        std::u32string(U"xyz"), std::u32string(40, U'\U00020000')}) {
     CFStringRef s = wideOf(text).toCFString();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(fromUtf16(cfUnits(s)), text);
@@ -352,11 +375,16 @@ TEST(StringMatch, MaskTable) {
     bool match;
   };
   const Case cases[] = {
-      {"a.txt", "*.txt", true}, {".txt", "*.txt", true}, {"abc", "a?c", true},   {"ac", "a?c", false},
-      {"a", "a*", true},        {"", "*?", false},       {"", "", true},         {"a", "", false},
-      {"abcbc", "a*c", true},   {"abc", "A*", false},    {"abc", "*", true},     {"", "*", true},
-      {"abcd", "a*b*d", true},  {"abd", "a*?d", true},   {"ad", "a*?d", false},  {"aXbXc", "a*b*c*", true},
-      {"abc", "ab", false},     {"ab", "abc", false},    {"aaab", "*a*b", true}, {"x.tx", "*.txt", false},
+      {"a.txt", "*.txt", true}, {".txt", "*.txt", true},
+      {"abc", "a?c", true},     {"ac", "a?c", false},
+      {"a", "a*", true},        {"", "*?", false},
+      {"", "", true},           {"a", "", false},
+      {"abcbc", "a*c", true},   {"abc", "A*", false},
+      {"abc", "*", true},       {"", "*", true},
+      {"abcd", "a*b*d", true},  {"abd", "a*?d", true},
+      {"ad", "a*?d", false},    {"aXbXc", "a*b*c*", true},
+      {"abc", "ab", false},     {"ab", "abc", false},
+      {"aaab", "*a*b", true},   {"x.tx", "*.txt", false},
   };
   for (const Case& c : cases) {
     const CString narrowText(c.text);
@@ -404,8 +432,16 @@ TEST(StringFormat, Placeholders) {
     const char *pattern, *expected;
   };
   const Case cases[] = {
-      {"a %1 b %2", "a ONE b TWO"}, {"100%%", "100%"}, {"%0x", "x"},  {"%qx", "x"},   {"% x", "x"},
-      {"end%", "end"},              {"%4|", "|"},      {"%2%1", "TWOONE"}, {"", ""}, {"%%1", "%1"},
+      {"a %1 b %2", "a ONE b TWO"},
+      {"100%%", "100%"},
+      {"%0x", "x"},
+      {"%qx", "x"},
+      {"% x", "x"},
+      {"end%", "end"},
+      {"%4|", "|"},
+      {"%2%1", "TWOONE"},
+      {"", ""},
+      {"%%1", "%1"},
   };
   for (const Case& c : cases) {
     const CString out = CString::format(CString(c.pattern), args);
@@ -416,5 +452,7 @@ TEST(StringFormat, Placeholders) {
   EXPECT_TRUE(widened.isWide());
   EXPECT_EQ(codePoints(widened), U"<\u0141>");
   const CString widePattern = CString::format(wide(U"\u20AC%1"), args);
-  EXPECT_EQ(codePoints(widePattern), U"\u20AC" U"ONE");
+  EXPECT_EQ(codePoints(widePattern),
+            U"\u20AC"
+            U"ONE");
 }

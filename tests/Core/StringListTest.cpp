@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::string> texts(const CStringList& list) {
   std::vector<std::string> out;
-  for (int32_t i = 0; i < list.count(); ++i) out.emplace_back(CString::copyAsNarrow(list.at(i)).narrowData());
+  for (int32_t i = 0; i < list.count(); ++i)
+    out.emplace_back(CString::copyAsNarrow(list.at(i)).narrowData());
   return out;
 }
 
@@ -58,7 +59,8 @@ TEST(StringList, AddCopiesWidthAndTextAndAddEmptyIsNarrow) {
 // Adding one of the list's own strings while the pointer storage grows.
 TEST(StringList, AddOfItsOwnStringWhileGrowing) {
   CStringList list;
-  for (int i = 0; i < 7; ++i) list.add(CString::fromInt(i) + " is a string that needs its own block");
+  for (int i = 0; i < 7; ++i)
+    list.add(CString::fromInt(i) + " is a string that needs its own block");
   ASSERT_EQ(list.count(), list.capacity());
   list.add(list.at(0));
   list.add(list.at(7));

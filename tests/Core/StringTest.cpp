@@ -13,7 +13,9 @@ using namespace zun;
 
 namespace {
 
-CString wide(const char32_t* text) { return CString(reinterpret_cast<const uint32_t*>(text)); }
+CString wide(const char32_t* text) {
+  return CString(reinterpret_cast<const uint32_t*>(text));
+}
 
 // The code points of a string, read independently of its width.
 std::u32string codePoints(const CString& s) {
@@ -28,11 +30,14 @@ std::u32string u32(const char* s) {
   return out;
 }
 
-void expectTerminated(const CString& s) { EXPECT_EQ(s.at(s.length()), 0u); }
+void expectTerminated(const CString& s) {
+  EXPECT_EQ(s.at(s.length()), 0u);
+}
 
 std::vector<std::string> pieces(const CStringList& list) {
   std::vector<std::string> out;
-  for (int32_t i = 0; i < list.count(); ++i) out.emplace_back(list.at(i).narrowData(), list.at(i).length());
+  for (int32_t i = 0; i < list.count(); ++i)
+    out.emplace_back(list.at(i).narrowData(), list.at(i).length());
   return out;
 }
 
@@ -182,7 +187,9 @@ TEST(StringEdit, SelfArgumentsAreSafe) {
   }
   CString w = wide(U"\u0100\u0101\u0102\u0103\u0104\u0105\u0106");
   w.append(w);
-  EXPECT_EQ(codePoints(w), U"\u0100\u0101\u0102\u0103\u0104\u0105\u0106\u0100\u0101\u0102\u0103\u0104\u0105\u0106");
+  EXPECT_EQ(
+      codePoints(w),
+      U"\u0100\u0101\u0102\u0103\u0104\u0105\u0106\u0100\u0101\u0102\u0103\u0104\u0105\u0106");
 
   CString name("a:b"), rest;
   splitNamePrefix(name, name, rest);
@@ -211,9 +218,14 @@ TEST(StringPieces, SplitTable) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"a,,b", false, {"a", "", "b"}}, {"a,,b", true, {"a", "b"}}, {",a,", false, {"", "a", ""}},
-      {",a,", true, {"a"}},            {"", false, {}},            {"a", false, {"a"}},
-      {",", false, {"", ""}},          {"abc,", false, {"abc", ""}},
+      {"a,,b", false, {"a", "", "b"}},
+      {"a,,b", true, {"a", "b"}},
+      {",a,", false, {"", "a", ""}},
+      {",a,", true, {"a"}},
+      {"", false, {}},
+      {"a", false, {"a"}},
+      {",", false, {"", ""}},
+      {"abc,", false, {"abc", ""}},
   };
   for (const Case& c : cases) {
     CStringList out;
@@ -231,7 +243,10 @@ TEST(StringPieces, SplitAppendsClearsAndHandlesWidths) {
   EXPECT_EQ(pieces(out), (std::vector<std::string>{"z"}));
 
   // A separator above 255 never matches narrow text.
-  CString("a\x10" "b").split(out, 0x110, false, true);
+  CString(
+      "a\x10"
+      "b")
+      .split(out, 0x110, false, true);
   ASSERT_EQ(out.count(), 1);
   EXPECT_EQ(out.at(0).length(), 3);
 
@@ -254,17 +269,12 @@ TEST(StringCompare, Table) {
     int sign;
   };
   const Case cases[] = {
-      {CString("abc"), wide(U"abc"), 0},
-      {wide(U"ab"), CString("abc"), -1},
-      {CString("abc"), wide(U"ab"), 1},
-      {CString("B"), CString("a"), -1},
-      {CString("abc"), CString("abd"), -1},
-      {CString("ab"), CString("abc"), -1},
+      {CString("abc"), wide(U"abc"), 0},       {wide(U"ab"), CString("abc"), -1},
+      {CString("abc"), wide(U"ab"), 1},        {CString("B"), CString("a"), -1},
+      {CString("abc"), CString("abd"), -1},    {CString("ab"), CString("abc"), -1},
       {CString("\xE9"), CString("z"), 1},  // bytes compare unsigned
-      {wide(U"\u0100"), CString("\xFF"), 1},
-      {wide(U"\u0100"), wide(U"\u00FF"), 1},
-      {wide(U"x\u0100"), wide(U"x\u0100"), 0},
-      {CString(""), wide(U""), 0},
+      {wide(U"\u0100"), CString("\xFF"), 1},   {wide(U"\u0100"), wide(U"\u00FF"), 1},
+      {wide(U"x\u0100"), wide(U"x\u0100"), 0}, {CString(""), wide(U""), 0},
       {CString(""), CString("a"), -1},
   };
   for (const Case& c : cases) {
@@ -297,8 +307,8 @@ TEST(StringEdit, ReplaceAndReplaceAll) {
     const char *text, *pattern, *replacement, *expected;
   };
   const Case cases[] = {
-      {"aaaa", "aa", "a", "aa"}, {"aa", "a", "aa", "aaaa"}, {"abc", "", "x", "abc"},
-      {"a.b.c", ".", "::", "a::b::c"}, {"xyz", "q", "r", "xyz"}, {"abab", "ab", "", ""},
+      {"aaaa", "aa", "a", "aa"},       {"aa", "a", "aa", "aaaa"}, {"abc", "", "x", "abc"},
+      {"a.b.c", ".", "::", "a::b::c"}, {"xyz", "q", "r", "xyz"},  {"abab", "ab", "", ""},
   };
   for (const Case& c : cases) {
     CString s(c.text);

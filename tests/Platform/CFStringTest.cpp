@@ -13,7 +13,8 @@ namespace {
 
 std::vector<UniChar> unitsOf(CFStringRef s) {
   std::vector<UniChar> out(static_cast<size_t>(CFStringGetLength(s)));
-  if (!out.empty()) CFStringGetCharacters(s, CFRangeMake(0, static_cast<CFIndex>(out.size())), out.data());
+  if (!out.empty())
+    CFStringGetCharacters(s, CFRangeMake(0, static_cast<CFIndex>(out.size())), out.data());
   return out;
 }
 
@@ -65,7 +66,8 @@ TEST(CFString, CharactersAndCStringPtr) {
   EXPECT_EQ(CFStringGetCStringPtr(s, kCFStringEncodingASCII), nullptr);  // not pure ASCII
   CFRelease(s);
 
-  CFStringRef ascii = CFStringCreateWithCString(kCFAllocatorDefault, "plain", kCFStringEncodingASCII);
+  CFStringRef ascii =
+      CFStringCreateWithCString(kCFAllocatorDefault, "plain", kCFStringEncodingASCII);
   ASSERT_NE(ascii, nullptr);
   ASSERT_NE(CFStringGetCStringPtr(ascii, kCFStringEncodingASCII), nullptr);
   EXPECT_STREQ(CFStringGetCStringPtr(ascii, kCFStringEncodingASCII), "plain");
@@ -80,19 +82,30 @@ TEST(CFString, GetBytesStopsOrSubstitutes) {
   UInt8 buf[32];
   CFIndex used = -1;
   // Without a loss byte ASCII stops at the first unit it cannot carry.
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingASCII, 0, false, buf, sizeof buf, &used), 1);
+  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingASCII, 0, false, buf,
+                             sizeof buf, &used),
+            1);
   EXPECT_EQ(used, 1);
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingASCII, '_', false, buf, sizeof buf, &used), 5);
+  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingASCII, '_', false, buf,
+                             sizeof buf, &used),
+            5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(used)), "a___z");
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingISOLatin1, 0, false, buf, sizeof buf, &used), 2);
+  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingISOLatin1, 0, false, buf,
+                             sizeof buf, &used),
+            2);
   // UTF-8 carries the pair as one four-byte form; measuring needs no buffer.
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used), 5);
+  EXPECT_EQ(
+      CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, 0, false, nullptr, 0, &used),
+      5);
   EXPECT_EQ(used, 1 + 2 + 4 + 1);
   // A buffer too small stops before the form that does not fit.
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, 0, false, buf, 4, &used), 2);
+  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(0, 5), kCFStringEncodingUTF8, 0, false, buf, 4, &used),
+            2);
   EXPECT_EQ(used, 3);
   // A range outside the string converts nothing.
-  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(3, 5), kCFStringEncodingUTF16, 0, false, buf, sizeof buf, &used), 0);
+  EXPECT_EQ(CFStringGetBytes(s, CFRangeMake(3, 5), kCFStringEncodingUTF16, 0, false, buf,
+                             sizeof buf, &used),
+            0);
   EXPECT_EQ(used, 0);
 
   char text[16];

@@ -20,6 +20,8 @@ TEST(ClockNsec, ReadsTheRawMonotonicClockInNanoseconds) {
   }
 }
 
-TEST(ClockNsec, UnknownClockReadsZero) { EXPECT_EQ(clock_gettime_nsec_np(clockid_t(1000)), 0u); }
+TEST(ClockNsec, UnknownClockReadsZero) {
+  EXPECT_EQ(clock_gettime_nsec_np(clockid_t(1000)), 0u);
+}
 
 }  // namespace

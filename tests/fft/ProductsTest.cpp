@@ -23,9 +23,9 @@ using MulPackedFn = FftStatus (*)(const double*, const double*, double*, std::in
 using MulAccFn = FftStatus (*)(const double*, const double*, double*, std::int32_t);
 
 struct CProductFns {
-    int variant;
-    MulPackedFn mulPacked;
-    MulAccFn mulAcc;
+  int variant;
+  MulPackedFn mulPacked;
+  MulAccFn mulAcc;
 };
 
 const CProductFns productFns[] = {
@@ -37,173 +37,166 @@ const CProductFns productFns[] = {
 // Doubles starting `offset` bytes past a 64-byte boundary, with guard values around.
 class CGuarded : public test::CGuardedArea {
 public:
-    CGuarded(std::size_t count, std::size_t offset) : CGuardedArea(8 * count, offset) {}
-    double* data() { return doubles(); }
+  CGuarded(std::size_t count, std::size_t offset) : CGuardedArea(8 * count, offset) {}
+  double* data() { return doubles(); }
 };
 
 // Packed product: real DC (and Nyquist when n is even), then complex pairs.
-std::vector<double> expectedPacked(const std::vector<double>& a, const std::vector<double>& b)
-{
-    const std::size_t n = a.size();
-    std::vector<double> out(n);
-    out[0] = a[0] * b[0];
-    std::size_t start = 1;
-    if (n % 2 == 0) {
-        out[1] = a[1] * b[1];
-        start = 2;
-    }
-    for (std::size_t k = start; k + 1 < n; k += 2) {
-        const double rr = a[k] * b[k], ii = a[k + 1] * b[k + 1];
-        const double ir = a[k + 1] * b[k], ri = a[k] * b[k + 1];
-        out[k] = rr - ii;
-        out[k + 1] = ir + ri;
-    }
-    return out;
+std::vector<double> expectedPacked(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t n = a.size();
+  std::vector<double> out(n);
+  out[0] = a[0] * b[0];
+  std::size_t start = 1;
+  if (n % 2 == 0) {
+    out[1] = a[1] * b[1];
+    start = 2;
+  }
+  for (std::size_t k = start; k + 1 < n; k += 2) {
+    const double rr = a[k] * b[k], ii = a[k + 1] * b[k + 1];
+    const double ir = a[k + 1] * b[k], ri = a[k] * b[k + 1];
+    out[k] = rr - ii;
+    out[k + 1] = ir + ri;
+  }
+  return out;
 }
 
 // Multiply-accumulate: accumulate-first in variants 0 to 3, product-first in variant 4.
-std::vector<double> expectedMulAcc(int variant, const std::vector<double>& a, const std::vector<double>& b,
-                                   std::vector<double> acc)
-{
-    for (std::size_t k = 0; k + 1 < acc.size(); k += 2) {
-        const double rr = a[k] * b[k], ii = a[k + 1] * b[k + 1];
-        const double ir = a[k + 1] * b[k], ri = a[k] * b[k + 1];
-        if (variant == 4) {
-            const double pr = rr - ii, pi = ir + ri;
-            acc[k] = acc[k] + pr;
-            acc[k + 1] = acc[k + 1] + pi;
-        } else {
-            acc[k] = (acc[k] + rr) - ii;
-            acc[k + 1] = (acc[k + 1] + ir) + ri;
-        }
+std::vector<double> expectedMulAcc(int variant, const std::vector<double>& a,
+                                   const std::vector<double>& b, std::vector<double> acc) {
+  for (std::size_t k = 0; k + 1 < acc.size(); k += 2) {
+    const double rr = a[k] * b[k], ii = a[k + 1] * b[k + 1];
+    const double ir = a[k + 1] * b[k], ri = a[k] * b[k + 1];
+    if (variant == 4) {
+      const double pr = rr - ii, pi = ir + ri;
+      acc[k] = acc[k] + pr;
+      acc[k + 1] = acc[k + 1] + pi;
+    } else {
+      acc[k] = (acc[k] + rr) - ii;
+      acc[k + 1] = (acc[k + 1] + ir) + ri;
     }
-    return acc;
+  }
+  return acc;
 }
 
 class Products : public test::CVariantParam {
 protected:
-    const CProductFns& fns() const { return productFns[GetParam()]; }
+  const CProductFns& fns() const { return productFns[GetParam()]; }
 };
 
-TEST_P(Products, MulPackedMatchesDirectProductForEvenAndOddLengths)
-{
-    for (int n = 1; n <= 67; ++n) {
-        for (std::size_t offset : {std::size_t{0}, std::size_t{8}}) {
-            SCOPED_TRACE("n = " + std::to_string(n) + ", offset " + std::to_string(offset));
-            const auto a = test::randomSignal(n, 1u + static_cast<std::uint32_t>(n));
-            const auto b = test::randomSignal(n, 100u + static_cast<std::uint32_t>(n));
-            const auto want = expectedPacked(a, b);
-            CGuarded ga(n, offset), gb(n, 0), dst(n, offset);
-            ga.fill(a);
-            gb.fill(b);
-            // Out of place dst is never read: NaN in it must not matter.
-            for (int i = 0; i < n; ++i)
-                dst.data()[i] = std::numeric_limits<double>::quiet_NaN();
-            ASSERT_EQ(statusOk, fns().mulPacked(ga.data(), gb.data(), dst.data(), n));
-            EXPECT_EQ(0, std::memcmp(want.data(), dst.data(), 8 * static_cast<std::size_t>(n)));
-            EXPECT_TRUE(dst.guardsIntact());
-            EXPECT_EQ(0, std::memcmp(a.data(), ga.data(), 8 * static_cast<std::size_t>(n))) << "a modified";
-            EXPECT_EQ(0, std::memcmp(b.data(), gb.data(), 8 * static_cast<std::size_t>(n))) << "b modified";
+TEST_P(Products, MulPackedMatchesDirectProductForEvenAndOddLengths) {
+  for (int n = 1; n <= 67; ++n) {
+    for (std::size_t offset : {std::size_t{0}, std::size_t{8}}) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", offset " + std::to_string(offset));
+      const auto a = test::randomSignal(n, 1u + static_cast<std::uint32_t>(n));
+      const auto b = test::randomSignal(n, 100u + static_cast<std::uint32_t>(n));
+      const auto want = expectedPacked(a, b);
+      CGuarded ga(n, offset), gb(n, 0), dst(n, offset);
+      ga.fill(a);
+      gb.fill(b);
+      // Out of place dst is never read: NaN in it must not matter.
+      for (int i = 0; i < n; ++i) dst.data()[i] = std::numeric_limits<double>::quiet_NaN();
+      ASSERT_EQ(statusOk, fns().mulPacked(ga.data(), gb.data(), dst.data(), n));
+      EXPECT_EQ(0, std::memcmp(want.data(), dst.data(), 8 * static_cast<std::size_t>(n)));
+      EXPECT_TRUE(dst.guardsIntact());
+      EXPECT_EQ(0, std::memcmp(a.data(), ga.data(), 8 * static_cast<std::size_t>(n)))
+          << "a modified";
+      EXPECT_EQ(0, std::memcmp(b.data(), gb.data(), 8 * static_cast<std::size_t>(n)))
+          << "b modified";
 
-            // dst equal to b, dst equal to a: the same bits.
-            CGuarded inB(n, offset);
-            inB.fill(b);
-            ASSERT_EQ(statusOk, fns().mulPacked(ga.data(), inB.data(), inB.data(), n));
-            EXPECT_EQ(0, std::memcmp(want.data(), inB.data(), 8 * static_cast<std::size_t>(n)));
-            EXPECT_TRUE(inB.guardsIntact());
-            CGuarded inA(n, offset);
-            inA.fill(a);
-            ASSERT_EQ(statusOk, fns().mulPacked(inA.data(), gb.data(), inA.data(), n));
-            EXPECT_EQ(0, std::memcmp(want.data(), inA.data(), 8 * static_cast<std::size_t>(n)));
+      // dst equal to b, dst equal to a: the same bits.
+      CGuarded inB(n, offset);
+      inB.fill(b);
+      ASSERT_EQ(statusOk, fns().mulPacked(ga.data(), inB.data(), inB.data(), n));
+      EXPECT_EQ(0, std::memcmp(want.data(), inB.data(), 8 * static_cast<std::size_t>(n)));
+      EXPECT_TRUE(inB.guardsIntact());
+      CGuarded inA(n, offset);
+      inA.fill(a);
+      ASSERT_EQ(statusOk, fns().mulPacked(inA.data(), gb.data(), inA.data(), n));
+      EXPECT_EQ(0, std::memcmp(want.data(), inA.data(), 8 * static_cast<std::size_t>(n)));
 
-            // All three equal: every element squared.
-            CGuarded self(n, offset);
-            self.fill(a);
-            ASSERT_EQ(statusOk, fns().mulPacked(self.data(), self.data(), self.data(), n));
-            const auto square = expectedPacked(a, a);
-            EXPECT_EQ(0, std::memcmp(square.data(), self.data(), 8 * static_cast<std::size_t>(n)));
-        }
+      // All three equal: every element squared.
+      CGuarded self(n, offset);
+      self.fill(a);
+      ASSERT_EQ(statusOk, fns().mulPacked(self.data(), self.data(), self.data(), n));
+      const auto square = expectedPacked(a, a);
+      EXPECT_EQ(0, std::memcmp(square.data(), self.data(), 8 * static_cast<std::size_t>(n)));
     }
+  }
 }
 
-TEST_P(Products, MulPackedLayoutOfSmallLengths)
-{
-    // n = 3: DC, then one complex pair at elements 1 and 2 (no Nyquist value).
-    const double a[4] = {2.0, 3.0, 5.0, 7.0};
-    const double b[4] = {11.0, 13.0, 17.0, 19.0};
-    double dst[4] = {0, 0, 0, -1.0};
-    ASSERT_EQ(statusOk, fns().mulPacked(a, b, dst, 3));
-    EXPECT_EQ(22.0, dst[0]);
-    EXPECT_EQ(3.0 * 13.0 - 5.0 * 17.0, dst[1]);
-    EXPECT_EQ(5.0 * 13.0 + 3.0 * 17.0, dst[2]);
-    EXPECT_EQ(-1.0, dst[3]);
-    // n = 2: two real products only.
-    ASSERT_EQ(statusOk, fns().mulPacked(a, b, dst, 2));
-    EXPECT_EQ(22.0, dst[0]);
-    EXPECT_EQ(39.0, dst[1]);
+TEST_P(Products, MulPackedLayoutOfSmallLengths) {
+  // n = 3: DC, then one complex pair at elements 1 and 2 (no Nyquist value).
+  const double a[4] = {2.0, 3.0, 5.0, 7.0};
+  const double b[4] = {11.0, 13.0, 17.0, 19.0};
+  double dst[4] = {0, 0, 0, -1.0};
+  ASSERT_EQ(statusOk, fns().mulPacked(a, b, dst, 3));
+  EXPECT_EQ(22.0, dst[0]);
+  EXPECT_EQ(3.0 * 13.0 - 5.0 * 17.0, dst[1]);
+  EXPECT_EQ(5.0 * 13.0 + 3.0 * 17.0, dst[2]);
+  EXPECT_EQ(-1.0, dst[3]);
+  // n = 2: two real products only.
+  ASSERT_EQ(statusOk, fns().mulPacked(a, b, dst, 2));
+  EXPECT_EQ(22.0, dst[0]);
+  EXPECT_EQ(39.0, dst[1]);
 }
 
-TEST_P(Products, MulAccMatchesDirectProduct)
-{
-    // Lengths around the unrolled steps and the variant-4 prefetch threshold (682/683),
-    // accumulators 0, 16, 32 and 48 bytes past a cache line (the variant-4 head).
-    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 64, 101, 682, 683, 1000}) {
-        for (std::size_t accOffset : {std::size_t{0}, std::size_t{16}, std::size_t{32}, std::size_t{48},
-                                      std::size_t{8}}) {
-            SCOPED_TRACE("n = " + std::to_string(n) + ", acc offset " + std::to_string(accOffset));
-            const auto a = test::randomSignal(2 * n, 7u + static_cast<std::uint32_t>(n));
-            const auto b = test::randomSignal(2 * n, 9u + static_cast<std::uint32_t>(n));
-            const auto acc0 = test::randomSignal(2 * n, 11u + static_cast<std::uint32_t>(n));
-            const auto want = expectedMulAcc(GetParam(), a, b, acc0);
-            CGuarded ga(2 * n, accOffset == 8 ? 8 : 0), gb(2 * n, 8), acc(2 * n, accOffset);
-            ga.fill(a);
-            gb.fill(b);
-            acc.fill(acc0);
-            ASSERT_EQ(statusOk, fns().mulAcc(ga.data(), gb.data(), acc.data(), n));
-            EXPECT_EQ(0, std::memcmp(want.data(), acc.data(), 16 * static_cast<std::size_t>(n)));
-            EXPECT_TRUE(acc.guardsIntact());
-            EXPECT_EQ(0, std::memcmp(a.data(), ga.data(), 16 * static_cast<std::size_t>(n)));
-            EXPECT_EQ(0, std::memcmp(b.data(), gb.data(), 16 * static_cast<std::size_t>(n)));
-        }
+TEST_P(Products, MulAccMatchesDirectProduct) {
+  // Lengths around the unrolled steps and the variant-4 prefetch threshold (682/683),
+  // accumulators 0, 16, 32 and 48 bytes past a cache line (the variant-4 head).
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 64, 101, 682, 683, 1000}) {
+    for (std::size_t accOffset :
+         {std::size_t{0}, std::size_t{16}, std::size_t{32}, std::size_t{48}, std::size_t{8}}) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", acc offset " + std::to_string(accOffset));
+      const auto a = test::randomSignal(2 * n, 7u + static_cast<std::uint32_t>(n));
+      const auto b = test::randomSignal(2 * n, 9u + static_cast<std::uint32_t>(n));
+      const auto acc0 = test::randomSignal(2 * n, 11u + static_cast<std::uint32_t>(n));
+      const auto want = expectedMulAcc(GetParam(), a, b, acc0);
+      CGuarded ga(2 * n, accOffset == 8 ? 8 : 0), gb(2 * n, 8), acc(2 * n, accOffset);
+      ga.fill(a);
+      gb.fill(b);
+      acc.fill(acc0);
+      ASSERT_EQ(statusOk, fns().mulAcc(ga.data(), gb.data(), acc.data(), n));
+      EXPECT_EQ(0, std::memcmp(want.data(), acc.data(), 16 * static_cast<std::size_t>(n)));
+      EXPECT_TRUE(acc.guardsIntact());
+      EXPECT_EQ(0, std::memcmp(a.data(), ga.data(), 16 * static_cast<std::size_t>(n)));
+      EXPECT_EQ(0, std::memcmp(b.data(), gb.data(), 16 * static_cast<std::size_t>(n)));
     }
+  }
 }
 
-TEST_P(Products, MulAccWithAccumulatorEqualToASource)
-{
-    const int n = 37;
-    const auto a = test::randomSignal(2 * n, 3u);
-    const auto b = test::randomSignal(2 * n, 4u);
-    const auto want = expectedMulAcc(GetParam(), a, b, a);
-    CGuarded acc(2 * n, 16), gb(2 * n, 0);
-    acc.fill(a);
-    gb.fill(b);
-    ASSERT_EQ(statusOk, fns().mulAcc(acc.data(), gb.data(), acc.data(), n));
-    EXPECT_EQ(0, std::memcmp(want.data(), acc.data(), 16 * static_cast<std::size_t>(n)));
+TEST_P(Products, MulAccWithAccumulatorEqualToASource) {
+  const int n = 37;
+  const auto a = test::randomSignal(2 * n, 3u);
+  const auto b = test::randomSignal(2 * n, 4u);
+  const auto want = expectedMulAcc(GetParam(), a, b, a);
+  CGuarded acc(2 * n, 16), gb(2 * n, 0);
+  acc.fill(a);
+  gb.fill(b);
+  ASSERT_EQ(statusOk, fns().mulAcc(acc.data(), gb.data(), acc.data(), n));
+  EXPECT_EQ(0, std::memcmp(want.data(), acc.data(), 16 * static_cast<std::size_t>(n)));
 }
 
-TEST_P(Products, StatusesLeaveTheDestinationUntouched)
-{
-    double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8}, d[4] = {9, 9, 9, 9};
-    const auto& f = fns();
-    // A null pointer gives -8 whatever n is, on every route of the packed product.
-    for (int n : {-1, 0, 4}) {
-        EXPECT_EQ(statusNullPointer, f.mulPacked(nullptr, b, d, n));
-        EXPECT_EQ(statusNullPointer, f.mulPacked(a, nullptr, d, n));
-        EXPECT_EQ(statusNullPointer, f.mulPacked(a, b, nullptr, n));
-        EXPECT_EQ(statusNullPointer, f.mulPacked(nullptr, d, d, n));
-        EXPECT_EQ(statusNullPointer, f.mulPacked(d, nullptr, d, n));
-        EXPECT_EQ(statusNullPointer, f.mulAcc(nullptr, b, d, n));
-        EXPECT_EQ(statusNullPointer, f.mulAcc(a, nullptr, d, n));
-        EXPECT_EQ(statusNullPointer, f.mulAcc(a, b, nullptr, n));
-    }
-    for (int n : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
-        EXPECT_EQ(statusBadLength, f.mulPacked(a, b, d, n));
-        EXPECT_EQ(statusBadLength, f.mulPacked(a, d, d, n));
-        EXPECT_EQ(statusBadLength, f.mulPacked(d, b, d, n));
-        EXPECT_EQ(statusBadLength, f.mulAcc(a, b, d, n));
-    }
-    for (double v : d)
-        EXPECT_EQ(9.0, v);
+TEST_P(Products, StatusesLeaveTheDestinationUntouched) {
+  double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8}, d[4] = {9, 9, 9, 9};
+  const auto& f = fns();
+  // A null pointer gives -8 whatever n is, on every route of the packed product.
+  for (int n : {-1, 0, 4}) {
+    EXPECT_EQ(statusNullPointer, f.mulPacked(nullptr, b, d, n));
+    EXPECT_EQ(statusNullPointer, f.mulPacked(a, nullptr, d, n));
+    EXPECT_EQ(statusNullPointer, f.mulPacked(a, b, nullptr, n));
+    EXPECT_EQ(statusNullPointer, f.mulPacked(nullptr, d, d, n));
+    EXPECT_EQ(statusNullPointer, f.mulPacked(d, nullptr, d, n));
+    EXPECT_EQ(statusNullPointer, f.mulAcc(nullptr, b, d, n));
+    EXPECT_EQ(statusNullPointer, f.mulAcc(a, nullptr, d, n));
+    EXPECT_EQ(statusNullPointer, f.mulAcc(a, b, nullptr, n));
+  }
+  for (int n : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    EXPECT_EQ(statusBadLength, f.mulPacked(a, b, d, n));
+    EXPECT_EQ(statusBadLength, f.mulPacked(a, d, d, n));
+    EXPECT_EQ(statusBadLength, f.mulPacked(d, b, d, n));
+    EXPECT_EQ(statusBadLength, f.mulAcc(a, b, d, n));
+  }
+  for (double v : d) EXPECT_EQ(9.0, v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Products, ::testing::Values(0, 1, 2, 3, 4),
@@ -211,20 +204,18 @@ INSTANTIATE_TEST_SUITE_P(Variants, Products, ::testing::Values(0, 1, 2, 3, 4),
 
 // The packed product is the same in every variant; the multiply-accumulate of variant 4
 // may differ from the others only in its rounding order.
-TEST(ProductsAcrossVariants, PackedProductIsIdentical)
-{
-    if (!__builtin_cpu_supports("avx"))
-        GTEST_SKIP();
-    const int n = 1024;
-    const auto a = test::randomSignal(n, 21u);
-    const auto b = test::randomSignal(n, 22u);
-    std::vector<double> first(n), other(n);
-    ASSERT_EQ(statusOk, productFns[0].mulPacked(a.data(), b.data(), first.data(), n));
-    for (const auto& f : productFns) {
-        ASSERT_EQ(statusOk, f.mulPacked(a.data(), b.data(), other.data(), n));
-        EXPECT_EQ(0, std::memcmp(first.data(), other.data(), 8 * n)) << "variant " << f.variant;
-    }
+TEST(ProductsAcrossVariants, PackedProductIsIdentical) {
+  if (!__builtin_cpu_supports("avx")) GTEST_SKIP();
+  const int n = 1024;
+  const auto a = test::randomSignal(n, 21u);
+  const auto b = test::randomSignal(n, 22u);
+  std::vector<double> first(n), other(n);
+  ASSERT_EQ(statusOk, productFns[0].mulPacked(a.data(), b.data(), first.data(), n));
+  for (const auto& f : productFns) {
+    ASSERT_EQ(statusOk, f.mulPacked(a.data(), b.data(), other.data(), n));
+    EXPECT_EQ(0, std::memcmp(first.data(), other.data(), 8 * n)) << "variant " << f.variant;
+  }
 }
 
-} // namespace
-} // namespace zun
+}  // namespace
+}  // namespace zun

@@ -35,4 +35,4 @@ double fftTolerance(std::int64_t n, long double scale);
 // Deterministic test signal in [-1, 1).
 std::vector<double> randomSignal(std::int64_t count, std::uint32_t seed);
 
-} // namespace zun::test
+}  // namespace zun::test

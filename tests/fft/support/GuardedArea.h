@@ -14,30 +14,30 @@ inline constexpr double kGuardValue = -12345.678;
 
 class CGuardedArea {
 public:
-    // `bytes` bytes starting `offset` bytes past a 64-byte boundary, with at least 64 guard
-    // bytes before and 128 after. Every byte of the store, the area included, starts as the
-    // 8-byte guard pattern laid by address: at every 8-byte aligned place it reads as
-    // kGuardValue by default.
-    CGuardedArea(std::size_t bytes, std::size_t offset);
-    CGuardedArea(std::size_t bytes, std::size_t offset, std::uint64_t pattern);
+  // `bytes` bytes starting `offset` bytes past a 64-byte boundary, with at least 64 guard
+  // bytes before and 128 after. Every byte of the store, the area included, starts as the
+  // 8-byte guard pattern laid by address: at every 8-byte aligned place it reads as
+  // kGuardValue by default.
+  CGuardedArea(std::size_t bytes, std::size_t offset);
+  CGuardedArea(std::size_t bytes, std::size_t offset, std::uint64_t pattern);
 
-    std::uint8_t* byteData() { return m_data; }
-    double* doubles() { return reinterpret_cast<double*>(m_data); }
+  std::uint8_t* byteData() { return m_data; }
+  double* doubles() { return reinterpret_cast<double*>(m_data); }
 
-    // Copies v into the start of the area (at most the area's size).
-    void fill(const std::vector<double>& v);
-    // The area as doubles.
-    std::vector<double> values() const;
-    // Whether every byte around the area still holds its guard.
-    bool guardsIntact() const;
+  // Copies v into the start of the area (at most the area's size).
+  void fill(const std::vector<double>& v);
+  // The area as doubles.
+  std::vector<double> values() const;
+  // Whether every byte around the area still holds its guard.
+  bool guardsIntact() const;
 
 private:
-    std::uint8_t guardAt(const std::uint8_t* p) const;
+  std::uint8_t guardAt(const std::uint8_t* p) const;
 
-    std::vector<std::uint8_t> m_store;
-    std::uint8_t* m_data;
-    std::size_t m_bytes;
-    std::uint64_t m_pattern;
+  std::vector<std::uint8_t> m_store;
+  std::uint8_t* m_data;
+  std::size_t m_bytes;
+  std::uint64_t m_pattern;
 };
 
-} // namespace zun::test
+}  // namespace zun::test
