@@ -140,7 +140,7 @@ TEST(Array, SetCapacityIsExactKeepsContentsAndNeverReturnsInline) {
 
   array.setCapacity(3);
   EXPECT_EQ(array.capacity(), 3);
-  EXPECT_EQ(array.count(), 20);  // the count is the caller's
+  EXPECT_EQ(array.count(), 3);  // the elements past the capacity are gone
   EXPECT_FALSE(array.usesInlineStorage());
   EXPECT_EQ(Pool::capacityOf(array.data()), 32u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(array[i], i * 7);

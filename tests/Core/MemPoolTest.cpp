@@ -247,8 +247,13 @@ TEST(MemPoolDeathTest, BlocksFreedAfterTeardownAreSafe) {
         Pool::teardown();
         Pool::free(small);
         Pool::free(large);
+        // The released block is on no free list (its class byte is gone with its chunk)
+        // to be handed out again.
         bool ok = true;
-        for (int i = 0; i < 8; ++i) ok = ok && Pool::alloc(40) != small;
+        for (auto& c : Pool::s_classes) ok = ok && c.freeList.opaque1 == nullptr;
+        void* fresh = Pool::alloc(40);
+        ok = ok && Pool::s_classes[Pool::classIndexOf(40)].chunkList != nullptr &&
+             Pool::classOf(fresh) == Pool::classIndexOf(40);
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

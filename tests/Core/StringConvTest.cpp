@@ -218,10 +218,11 @@ TEST(StringNumbers, ParseDoubleIsCorrectlyRounded) {
     return low + static_cast<int>(random() % static_cast<uint64_t>(high - low + 1));
   };
   std::vector<std::string> texts = {
-      "0.1", "0.2", "0.3", "1.1", "2.675", "9007199254740993", "4.9e-324", "2.4703282292062328e-324",
-      "2.2250738585072011e-308", "2.2250738585072014e-308", "1.7976931348623157e308",
-      "1.7976931348623158e308", "123456789012345678901234567890", "0." + std::string(299, '0') + "1",
-      "1" + std::string(310, '0'), "0." + std::string(350, '0') + "7e300",
+      "0.1", "0.2", "0.3", "1.1", "2.675", "9007199254740993", "4.9e-324",
+      "2.4703282292062328e-324", "2.2250738585072011e-308", "2.2250738585072014e-308",
+      "1.7976931348623157e308", "1.7976931348623158e308", "123456789012345678901234567890",
+      "0." + std::string(299, '0') + "1", "1" + std::string(310, '0'),
+      "0." + std::string(350, '0') + "7e300",
       // Significant digits far past the 17th still decide a halfway case.
       "9007199254740993" + std::string(330, '0') + "1e-330"};
   for (int i = 0; i < 40000; ++i) {
@@ -246,7 +247,8 @@ TEST(StringNumbers, ParseDoubleIsCorrectlyRounded) {
                         std::to_string(pick(-340, 310)));
         break;
       case 6:  // subnormals and the edges of the range
-        texts.push_back(digits(1) + "." + digits(pick(1, 17)) + "e-" + std::to_string(pick(300, 330)));
+        texts.push_back(digits(1) + "." + digits(pick(1, 17)) + "e-" +
+                        std::to_string(pick(300, 330)));
         break;
       default:  // 17 significant digits, the round-trip form of a double
         texts.push_back(digits(1) + "." + digits(16) + "e" + std::to_string(pick(-300, 300)));
@@ -270,8 +272,7 @@ TEST(StringNumbers, ParseDoubleIsCorrectlyRounded) {
     const size_t dot = comma.find('.');
     if (dot != std::string::npos) comma[dot] = ',';
     std::u32string w(comma.begin(), comma.end());
-    expectSame(CString::parseDouble(reinterpret_cast<const uint32_t*>(w.c_str())), expected,
-               comma);
+    expectSame(CString::parseDouble(reinterpret_cast<const uint32_t*>(w.c_str())), expected, comma);
   }
   EXPECT_EQ(mismatches, 0);
   // The exponent saturates: zero stays zero, anything else goes to infinity or zero.
@@ -407,7 +408,8 @@ TEST(StringUtf8, SetUtf8Table) {
       // The edges of each range of valid forms.
       {{0x7F, 0xC2, 0x80, 0xDF, 0xBF}, U"\u007F\u0080\u07FF", true},
       {{0xE0, 0xA0, 0x80, 0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80, 0xEF, 0xBF, 0xBF},
-       U"\u0800\uD7FF\uE000\uFFFF", true},
+       U"\u0800\uD7FF\uE000\uFFFF",
+       true},
       {{0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF}, U"\U00010000\U0010FFFF", true},
       // Malformed sequences: one U+FFFD for each maximal subpart of a valid form, and the
       // byte that broke a form starts the next one.
@@ -416,19 +418,20 @@ TEST(StringUtf8, SetUtf8Table) {
       {{0xC3, 0x41}, U"\uFFFDA", true},
       {{0xE2, 0x28, 0xA1}, U"\uFFFD(\uFFFD", true},
       {{0xF8, 0xFF, 0x41}, U"\uFFFD\uFFFDA", true},
-      {{0xC0, 0xAF}, U"\uFFFD\uFFFD", true},  // overlong '/'
+      {{0xC0, 0xAF}, U"\uFFFD\uFFFD", true},         // overlong '/'
       {{0xC0, 0x80, 0x41}, U"\uFFFD\uFFFDA", true},  // overlong 0 ends nothing
       {{0xC1, 0x81}, U"\uFFFD\uFFFD", true},
-      {{0xE0, 0x9F, 0xBF}, U"\uFFFD\uFFFD\uFFFD", true},         // overlong three-byte form
+      {{0xE0, 0x9F, 0xBF}, U"\uFFFD\uFFFD\uFFFD", true},              // overlong three-byte form
       {{0xF0, 0x8F, 0xBF, 0xBF}, U"\uFFFD\uFFFD\uFFFD\uFFFD", true},  // overlong four-byte form
       {{0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF}, std::u32string(6, 0xFFFD), true},  // surrogates
-      {{0xF4, 0x90, 0x80, 0x80}, std::u32string(4, 0xFFFD), true},  // above U+10FFFF
+      {{0xF4, 0x90, 0x80, 0x80}, std::u32string(4, 0xFFFD), true},              // above U+10FFFF
       {{0xF5, 0x80, 0x80, 0x80}, std::u32string(4, 0xFFFD), true},
-      {{0xE2, 0x82, 0x41}, U"\uFFFDA", true},                  // one U+FFFD for E2 82
+      {{0xE2, 0x82, 0x41}, U"\uFFFDA", true},  // one U+FFFD for E2 82
       {{0xF0, 0x9F, 0x98, 0x41}, U"\uFFFDA", true},
       {{0xF0, 0x9F, 0x98}, U"\uFFFD", true},  // cut off by the end of the bytes
       {{0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64},
-       U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd", true},
+       U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd",
+       true},
       {{0xC3, 0xA9, 0xC3}, U"\u00E9\uFFFD", true},
   };
   for (const Case& c : cases) {
@@ -471,8 +474,8 @@ TEST(StringUtf8, SetUtf8AgreesWithTheCLibraryOnValidity) {
     char* o = reinterpret_cast<char*>(out.data());
     size_t outLeft = out.size() * 4;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    const bool valid = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) &&
-                       inLeft == 0;
+    const bool valid =
+        iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
     out.resize(out.size() - outLeft / 4);
     CString s;
     s.setUTF8(bytes.data(), static_cast<int32_t>(bytes.size()));

@@ -304,10 +304,14 @@ CString withUnits(const std::u32string& units, bool wideText) {
 // An embedded zero is a code point like any other: the order runs over the lengths in
 // every width pairing, so it stays a total order over code-point sequences.
 TEST(StringCompare, EmbeddedZerosCountInEveryWidth) {
-  const std::u32string texts[] = {
-      U"", std::u32string(1, 0), U"a", std::u32string(U"a") + char32_t(0),
-      std::u32string(U"a") + char32_t(0) + U"b", std::u32string(U"a") + char32_t(0) + U"c",
-      U"ab", std::u32string(2, 0)};
+  const std::u32string texts[] = {U"",
+                                  std::u32string(1, 0),
+                                  U"a",
+                                  std::u32string(U"a") + char32_t(0),
+                                  std::u32string(U"a") + char32_t(0) + U"b",
+                                  std::u32string(U"a") + char32_t(0) + U"c",
+                                  U"ab",
+                                  std::u32string(2, 0)};
   for (const auto& x : texts) {
     for (const auto& y : texts) {
       const int expected = x < y ? -1 : (x > y ? 1 : 0);  // std::u32string orders by code point
