@@ -15,7 +15,8 @@ function(zun_add_bench name)
 endfunction()
 
 # zun_add_fuzz(NAME SOURCES src... LIBS lib...)
-# A libFuzzer target; also registered as a short smoke run over its corpus folder when one exists.
+# A libFuzzer target, built with the fuzzer runtime and nothing registered with ctest;
+# test.sh runs each one for a bounded number of inputs.
 function(zun_add_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})

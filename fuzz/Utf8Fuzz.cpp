@@ -1,6 +1,7 @@
 // Text read from files and messages: UTF-8 decoding (counted and terminated), encoding
 // back, the number parsers, splitting and wildcard matching on arbitrary bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +55,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.setUTF8(utf8.data(), static_cast<int32_t>(utf8.size() - 1));
   check(carried(again) == carried(counted));
 
+  // Decoding yields only scalar values: U+FFFD stands for whatever was malformed.
+  for (int32_t i = 0; i < counted.length(); ++i) {
+    const uint32_t c = counted.at(i);
+    check(c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
+  }
+  // Well-formed text encodes back to the very bytes it came from.
+  const size_t untilZero = std::find(data, data + size, 0) - data;
+  bool replaced = false;
+  for (int32_t i = 0; i < counted.length(); ++i) replaced = replaced || counted.at(i) == 0xFFFD;
+  if (!replaced)
+    check(utf8.size() - 1 == untilZero && std::memcmp(utf8.data(), data, untilZero) == 0);
+
   bool ok = false;
   (void)counted.toInt(0, &ok);
   (void)text.toInt(0, &ok);
-  (void)CString::parseDouble(terminated.data(), &ok);
+  // An accepted number is the correctly rounded value the C library reads from the same
+  // digits (with '.' for a ',' separator).
+  const double parsed = CString::parseDouble(terminated.data(), &ok);
+  if (ok) {
+    std::vector<char> dotted(terminated);
+    for (char& c : dotted)
+      if (c == ',') c = '.';
+    const double reference = std::strtod(dotted.data(), nullptr);
+    check(std::memcmp(&parsed, &reference, sizeof parsed) == 0);
+  }
   if (text.isWide()) (void)CString::parseDouble(text.wideData(), &ok);
 
   CStringList pieces;

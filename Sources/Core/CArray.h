@@ -113,6 +113,13 @@ public:
     *slot = copy;
     return slot;
   }
+  // Sets the capacity to exactly n (a negative n is ignored). A capacity below the count
+  // drops the elements past it, so the count never exceeds the storage.
+  void setCapacity(int32_t n) {
+    if (n < 0) return;
+    if (n < m_count) m_count = n;
+    Base::setCapacity(n);
+  }
   // Sets the count, growing the capacity by the growth rule first when needed; new
   // elements are uninitialised. A negative n counts as 0.
   void setCount(int32_t n) {
@@ -142,6 +149,13 @@ class CPtrList : public CArray<T*> {
 public:
   CPtrList() = default;
   ~CPtrList() { deleteRange(this->data(), this->count(), 0); }
+
+  // As CArray::setCapacity; the objects of the dropped elements are deleted.
+  void setCapacity(int32_t n) {
+    if (n < 0) return;
+    deleteRange(this->data(), this->count(), n);
+    CArray<T*>::setCapacity(n);
+  }
 
   // Deletes elements[count - 1] down to elements[from]; the caller then sets the count
   // to from.

@@ -57,11 +57,15 @@ void CError::log(const CError* error) {
   for (int32_t i = 0; i < error->m_lines.count(); ++i) {
     const CString* line = error->m_lines.data()[i];
     if (!line) continue;
-    const CString narrow = line->isWide() ? CString::copyAsNarrow(*line) : CString();
-    const CString& text = line->isWide() ? narrow : *line;
-    size_t n = static_cast<size_t>(text.length());
-    if (n > sizeof buffer - 1) n = sizeof buffer - 1;
-    std::memcpy(buffer, text.narrowData(), n);
+    // UTF-8, as print writes it; its only 0 byte is the terminator.
+    const CByteBuffer utf8 = line->toUTF8();
+    size_t n = utf8.size() - 1;
+    if (n > sizeof buffer - 1) {
+      // Cut in front of the character that does not fit whole.
+      n = sizeof buffer - 1;
+      while (n > 0 && (utf8.data()[n] & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(buffer, utf8.data(), n);
     buffer[n] = 0;
     CConsole::print(buffer, true);
   }

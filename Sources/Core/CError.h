@@ -21,7 +21,8 @@ public:
                       const CString& a4 = CString::empty(), const CString& a5 = CString::empty());
   // Destroys the record; null does nothing.
   static void free(CError* error);
-  // Writes every line to the log sink (the record must not be null).
+  // Writes every line, UTF-8 encoded and cut to the sink's line size at a whole
+  // character, to the log sink; null does nothing.
   static void log(const CError* error);
   // Writes an empty line and then every line, UTF-8 encoded, to standard output.
   static void print(const CError* error);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "CError.h"
+#include "CString.h"
+
 namespace zun {
 
 namespace {
@@ -36,11 +39,22 @@ CConsole* CConsole::current() {
   return s_console.load(std::memory_order_acquire);
 }
 
-void CConsole::setLogFilePath(const char* path) {
+CError* CConsole::setLogFilePath(const char* path) {
+  if (!path) path = "";
   LogState& state = logState();
+  const size_t length = std::strlen(path);
+  if (length >= sizeof state.path) {
+    // Cut short it would name another file.
+    return CError::make(nullptr, CString("Sources/Core/CLog"), __LINE__, CString::empty(),
+                        CString("@zunstr_CConsole_setLogFilePath_PathTooLong The log-file path "
+                                "has %1 bytes; at most %2 are allowed."),
+                        CString::fromInt64(static_cast<int64_t>(length)),
+                        CString::fromInt(static_cast<int32_t>(sizeof state.path - 1)));
+  }
   std::lock_guard<std::recursive_mutex> lock(state.mutex);
-  std::snprintf(state.path, sizeof state.path, "%s", path ? path : "");
+  std::memcpy(state.path, path, length + 1);
   state.firstLine = true;
+  return nullptr;
 }
 
 void CConsole::print(const char* line, bool lineEnd) {
@@ -51,8 +65,10 @@ void CConsole::print(const char* line, bool lineEnd) {
   if (state.path[0] == 0) return;
   // Opened per line: the first line of a process truncates, every later one appends.
   std::FILE* file = std::fopen(state.path, state.firstLine ? "wb" : "ab");
+  // A line the file cannot take is lost without a report (the log has nowhere to report
+  // to); the truncating open stays due until one succeeds.
+  if (!file) return;
   state.firstLine = false;
-  if (!file) return;  // lines are lost without a report when the file cannot be opened
   std::fwrite(line, 1, std::strlen(line), file);
   if (lineEnd) std::fputc('\n', file);
   std::fclose(file);

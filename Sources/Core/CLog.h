@@ -3,8 +3,8 @@
 // The process-wide log sink. Every line goes to the current console object when one is
 // installed, and to the log file when a log-file path is configured. The first line
 // written to the file in a process (or after clearLog) truncates it; later lines are
-// appended. The file is written through a stream of its own, so the host's standard
-// error stays untouched.
+// appended. A line that cannot reach the file is lost, and the next one truncates. The file is
+// written through a stream of its own, so the host's standard error stays untouched.
 
 #include "CCheckedObject.h"
 
@@ -13,6 +13,8 @@
 #endif
 
 namespace zun {
+
+class CError;
 
 class CConsole : public CCheckedObject {
 public:
@@ -38,8 +40,9 @@ public:
   static void setCurrent(CConsole* console);
   static CConsole* current();
   // An empty or null path turns the file off. Setting a path makes the next line
-  // truncate the file.
-  static void setLogFilePath(const char* path);
+  // truncate the file. A path longer than kLineBytes - 1 bytes is refused with an error
+  // record and the setting stays as it was.
+  static CError* setLogFilePath(const char* path);
 };
 
 }  // namespace zun

@@ -79,12 +79,14 @@ struct CMapKeyOrder<CString> {
   static int compare(const CString& a, const CString& b) { return CString::compare(a, b); }
   // The same order against a NUL-terminated 8-bit string (each byte a code point).
   static int compare(const CString& a, const char* b) {
+    // The key runs over its length (an embedded 0 is a code point), b up to its 0.
     const auto* bytes = reinterpret_cast<const uint8_t*>(b);
     for (int32_t i = 0;; ++i) {
-      uint32_t ca = i < a.length() ? a.at(i) : 0;
-      uint32_t cb = bytes[i];
+      const uint32_t cb = bytes[i];
+      if (i == a.length()) return cb == 0 ? 0 : -1;
+      if (cb == 0) return 1;
+      const uint32_t ca = a.at(i);
       if (ca != cb) return ca < cb ? -1 : 1;
-      if (ca == 0) return 0;
     }
   }
 };

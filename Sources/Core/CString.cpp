@@ -320,23 +320,22 @@ void CString::split(CStringList& out, uint32_t separator, bool skipEmpty, bool c
 }
 
 int32_t CString::compare(const CString& a, const CString& b) {
+  // Over the lengths, never up to a terminator: an embedded 0 is a code point like any
+  // other, and the shorter of two texts that agree so far comes first.
+  const int32_t n = std::min(a.m_length, b.m_length);
   if (!a.m_wide && !b.m_wide) {
-    if (a.m_length == b.m_length)
-      return signOf(std::memcmp(a.m_data, b.m_data, static_cast<size_t>(a.m_length)));
-    return signOf(std::strcmp(a.m_data, b.m_data));
-  }
-  if (a.m_wide && b.m_wide) {
+    const int order = std::memcmp(a.m_data, b.m_data, static_cast<size_t>(n));
+    if (order != 0) return signOf(order);
+  } else if (a.m_wide && b.m_wide) {
     const uint32_t* x = a.wideData();
     const uint32_t* y = b.wideData();
-    for (;; ++x, ++y) {
-      if (*x != *y) return *x < *y ? -1 : 1;
-      if (*x == 0) return 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t x = a.at(i), y = b.at(i);
+      if (x != y) return x < y ? -1 : 1;
     }
-  }
-  const int32_t n = std::min(a.m_length, b.m_length);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t x = a.at(i), y = b.at(i);
-    if (x != y) return x < y ? -1 : 1;
   }
   return a.m_length < b.m_length ? -1 : (a.m_length > b.m_length ? 1 : 0);
 }

@@ -75,7 +75,8 @@ public:
   CString substring(int32_t start, int32_t count) const;
   // Appends the pieces between separators to out.
   void split(CStringList& out, uint32_t separator, bool skipEmpty, bool clearFirst) const;
-  // Negative, zero or positive; by code point, case-sensitive.
+  // Negative, zero or positive; by code point over the lengths (an embedded 0 counts),
+  // case-sensitive.
   static int32_t compare(const CString& a, const CString& b);
   // Index of the first occurrence at or after start, -1 when none.
   int32_t find(const CString& needle, int32_t start) const;
@@ -96,6 +97,10 @@ public:
   // --- Encodings -------------------------------------------------------------------
   // UTF-8 bytes followed by one 0 byte (counted in the buffer's size).
   CByteBuffer toUTF8() const;
+  // Decodes at most count bytes (or up to the terminating 0); a 0 byte ends the text.
+  // Each malformed sequence (a stray or missing continuation byte, an overlong form, a
+  // surrogate, a value above U+10FFFF, a form cut short) becomes one U+FFFD for its
+  // longest valid start, and the byte after it starts the next form.
   void setUTF8(const uint8_t* bytes, int32_t count);
   void setUTF8(const char* text);
   // A new platform string the caller releases with CFRelease. Narrow text goes over as

@@ -1,6 +1,7 @@
 // Cleaning, UTF-8 and platform-string conversions.
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "CArray.h"
@@ -16,26 +17,48 @@ bool isBlank(uint32_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Number of bytes of a UTF-8 form from its lead byte; 0 for a byte that starts nothing.
-int formLength(uint32_t b0) {
-  if (b0 < 0x80) return 1;
-  if ((b0 & 0xE0) == 0xC0) return 2;
-  if ((b0 & 0xF0) == 0xE0) return 3;
-  if ((b0 & 0xF8) == 0xF0) return 4;
-  return 0;
-}
+constexpr uint32_t kReplacement = 0xFFFD;
 
-uint32_t decodeForm(const uint8_t* b, int length) {
-  switch (length) {
-    case 1:
-      return b[0];
-    case 2:
-      return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-    case 3:
-      return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-    default:
-      return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
+// Decodes the form at b, of which at most available bytes may be read, into c and
+// returns the bytes it takes (at least 1). Only shortest forms of scalar values decode;
+// anything else gives U+FFFD for its longest start that could still have become a valid
+// form, and the byte that broke it is left for the next form. A 0 byte never continues
+// a form, so a terminated text is never read past its 0.
+int decodeForm(const uint8_t* b, size_t available, uint32_t& c) {
+  const uint32_t b0 = b[0];
+  if (b0 < 0x80) {
+    c = b0;
+    return 1;
   }
+  int more;
+  uint32_t low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    more = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    more = 2;
+    if (b0 == 0xE0) low = 0xA0;   // below is overlong
+    if (b0 == 0xED) high = 0x9F;  // above are the surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    more = 3;
+    if (b0 == 0xF0) low = 0x90;   // below is overlong
+    if (b0 == 0xF4) high = 0x8F;  // above is beyond U+10FFFF
+  } else {
+    c = kReplacement;  // a stray continuation byte, an overlong lead, or no lead at all
+    return 1;
+  }
+  uint32_t value = b0 & (0x3Fu >> more);
+  for (int k = 1; k <= more; ++k) {
+    const uint32_t bk = static_cast<size_t>(k) < available ? b[k] : 0;
+    if (bk < low || bk > high) {
+      c = kReplacement;
+      return k;
+    }
+    value = value << 6 | (bk & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  c = value;
+  return more + 1;
 }
 
 }  // namespace
@@ -136,16 +159,10 @@ void CString::setUTF8(const uint8_t* bytes, int32_t count) {
   resize(count, false);  // count bytes never hold more code points
   int32_t i = 0;
   int32_t pos = 0;
-  while (pos < count) {
-    const int n = formLength(bytes[pos]);
-    if (n == 0) {
-      ++pos;  // stray continuation byte or 0xF8..0xFF
-      continue;
-    }
-    if (n > count - pos) break;  // cut-off form ends the text
-    const uint32_t c = decodeForm(bytes + pos, n);
-    if (c == 0) break;
-    pos += n;
+  // Each byte gives at most one code point, so the count reserved above always holds them.
+  while (pos < count && bytes[pos] != 0) {
+    uint32_t c;
+    pos += decodeForm(bytes + pos, static_cast<size_t>(count - pos), c);
     if (i == m_length) resize(m_length + 32, true);
     putCodePoint(i++, c);
   }
@@ -165,21 +182,9 @@ void CString::setUTF8(const char* text) {
   if (!text) return;
   const uint8_t* b = reinterpret_cast<const uint8_t*>(text);
   int32_t i = 0;
-  for (;;) {
-    const uint32_t b0 = *b;
-    if (b0 == 0) break;
-    const int n = formLength(b0);
-    if (n == 0) {
-      ++b;
-      continue;
-    }
-    // Never read past the terminating zero: a form cut short by it ends the text.
-    int have = 1;
-    while (have < n && b[have] != 0) ++have;
-    if (have < n) break;
-    const uint32_t c = decodeForm(b, n);
-    if (c == 0) break;
-    b += n;
+  while (*b != 0) {
+    uint32_t c;
+    b += decodeForm(b, SIZE_MAX, c);
     if (i == m_length) {
       if (m_length > INT32_MAX / 4 - 64) break;
       resize(m_length + 32, true);

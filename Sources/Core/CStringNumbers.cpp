@@ -1,5 +1,6 @@
 // Numbers to and from text.
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -52,17 +53,60 @@ uint32_t unitAt(const Unit* p) {
   return static_cast<uint32_t>(static_cast<typename std::make_unsigned<Unit>::type>(*p));
 }
 
-// Digits beyond this many are not gathered into the fraction's whole number: they could
-// not change the double, and gathering them would overflow to inf and give inf * 0.
-constexpr int kMaxFractionDigits = 300;
+// Significant digits kept for the conversion. A double's rounding is decided within the
+// first 768 significant digits; past the kept ones only whether any digit is nonzero
+// counts, which one sticky digit carries.
+constexpr int kKeptDigits = 800;
 // The exponent saturates here instead of overflowing its 32-bit integer.
 constexpr int32_t kMaxExponent = 100000;
+
+// The decimal number digits * 10^exponent as an exact decimal ready for a correctly
+// rounded conversion.
+struct DecimalDigits {
+  char text[kKeptDigits + 16];
+  int count = 0;
+  int64_t exponent = 0;
+  bool sticky = false;
+
+  void add(uint32_t digit, bool fraction) {
+    if (count == 0 && digit == '0') {
+      if (fraction) --exponent;  // a leading zero only scales
+      return;
+    }
+    if (count < kKeptDigits) {
+      text[count++] = static_cast<char>(digit);
+      if (fraction) --exponent;
+    } else {
+      if (!fraction) ++exponent;
+      if (digit != '0') sticky = true;
+    }
+  }
+
+  // The correctly rounded magnitude; out of range gives infinity or zero.
+  double value() {
+    if (count == 0) return 0.0;
+    if (sticky) {
+      text[count++] = '1';
+      --exponent;
+    }
+    // Far beyond the range the result is infinity or zero whatever the digits say.
+    const int64_t scale = exponent < -400000 ? -400000 : (exponent > 400000 ? 400000 : exponent);
+    int length = count;
+    text[length++] = 'e';
+    const auto written = std::to_chars(text + length, text + sizeof text, scale);
+    double result = 0.0;
+    const auto parsed = std::from_chars(text, written.ptr, result);
+    if (parsed.ec == std::errc::result_out_of_range)
+      result = count + scale > 0 ? HUGE_VAL : 0.0;  // the number is at least 10^(count-1+scale)
+    return result;
+  }
+};
 
 template <typename Unit>
 double parseDoubleImpl(const Unit* text, bool* ok) {
   bool valid = false;
-  double value = 0.0;
   bool negative = false;
+  DecimalDigits number;
   const Unit* p = text;
   if (p) {
     if (unitAt(p) == '-') {
@@ -71,29 +115,34 @@ double parseDoubleImpl(const Unit* text, bool* ok) {
     } else if (unitAt(p) == '+') {
       ++p;
     }
-    int intDigits = 0;
+    const Unit* intStart = p;
+    int64_t intDigits = 0;
     while (isDigit(unitAt(p))) {
-      value = value * 10.0 + static_cast<double>(unitAt(p) - '0');
       ++intDigits;
       ++p;
     }
     bool separator = false;
-    int fractionDigits = 0;
-    double fraction = 0.0;
+    const Unit* fractionStart = p;
+    int64_t fractionDigits = 0;
     if (unitAt(p) == '.' || unitAt(p) == ',') {
       separator = true;
       ++p;
+      fractionStart = p;
       while (isDigit(unitAt(p))) {
-        if (fractionDigits < kMaxFractionDigits) {
-          fraction = fraction * 10.0 + static_cast<double>(unitAt(p) - '0');
-          ++fractionDigits;
-        }
+        ++fractionDigits;
         ++p;
       }
     }
     const uint32_t c = unitAt(p);
-    if ((c == 'e' || c == 'E') && ((intDigits > 0 && !separator) || fractionDigits > 0)) {
-      if (fractionDigits > 0) value += fraction * exp10(-static_cast<double>(fractionDigits));
+    // What text counts: with an exponent the whole mantissa; a fraction only when the text
+    // ends after it; otherwise the whole part alone.
+    const bool withExponent =
+        (c == 'e' || c == 'E') && ((intDigits > 0 && !separator) || fractionDigits > 0);
+    const bool withFraction = withExponent || (separator && c == 0);
+    for (int64_t i = 0; i < intDigits; ++i) number.add(unitAt(intStart + i), false);
+    if (withFraction)
+      for (int64_t i = 0; i < fractionDigits; ++i) number.add(unitAt(fractionStart + i), true);
+    if (withExponent) {
       ++p;
       bool negativeExponent = false;
       if (unitAt(p) == '-') {
@@ -110,20 +159,15 @@ double parseDoubleImpl(const Unit* text, bool* ok) {
         ++exponentDigits;
         ++p;
       }
-      // Zero stays zero for any exponent (0 * inf would be NaN).
-      if (exponent != 0 && value != 0.0)
-        value *= exp10(negativeExponent ? -static_cast<double>(exponent)
-                                        : static_cast<double>(exponent));
+      number.exponent += negativeExponent ? -int64_t{exponent} : int64_t{exponent};
       valid = exponentDigits > 0 && unitAt(p) == 0;
     } else if (separator) {
-      if (c == 0) {
-        if (fractionDigits > 0) value += fraction * exp10(-static_cast<double>(fractionDigits));
-        valid = fractionDigits > 0;
-      }
+      valid = c == 0 && fractionDigits > 0;
     } else {
       valid = intDigits > 0 && c == 0;
     }
   }
+  const double value = number.value();
   if (ok) *ok = valid;
   return negative ? -value : value;
 }
@@ -158,8 +202,9 @@ int32_t CString::toInt(int32_t def, bool* ok) const {
     i += 1;
   }
   // Decimal text must fit int32 (the minus sign included); hexadecimal text is a 32-bit
-  // pattern (colours are written as #AARRGGBB), so it may use all 32 bits.
-  const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  // pattern (colours are written as #AARRGGBB), so it may use all 32 bits. A minus sign
+  // makes a signed value, whose magnitude must fit int32 in either base.
+  const uint64_t limit = negative ? 0x80000000ull : (hex ? 0xFFFFFFFFull : 0x7FFFFFFFull);
   bool valid = i < m_length;
   uint64_t magnitude = 0;
   for (; valid && i < m_length; ++i) {

@@ -1,5 +1,6 @@
 #include "CZunMemAllocator.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,10 @@ void* blockAtOffset(void* base, size_t offset) {
 }
 
 bool g_started = false;
+// Set by the teardown. A block freed later (by the destructor of a global made before
+// start-up) may lie in a released chunk, where even its class byte is gone: such frees
+// are dropped, the process is ending and the system takes the memory back.
+std::atomic<bool> g_tornDown{false};
 
 }  // namespace
 
@@ -117,6 +122,7 @@ void* CZunMemAllocator::allocLarge(size_t n) {
 }
 
 void CZunMemAllocator::free(void* block) {
+  if (g_tornDown.load(std::memory_order_relaxed)) return;
   uint8_t index = classOf(block);
   if (index == kLargeClass) {
     std::free(largeBase(block));
@@ -174,6 +180,7 @@ void CZunMemAllocator::startup() {
 }
 
 void CZunMemAllocator::teardown() {
+  g_tornDown.store(true, std::memory_order_relaxed);
   for (int i = kClassCount - 1; i >= 0; --i) {
     CSizeClass& c = s_classes[i];
     releaseClass(c);

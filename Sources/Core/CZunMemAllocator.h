@@ -62,7 +62,8 @@ public:
   static void* refill(CSizeClass& sizeClass);
   // A large block of n bytes (meant for n above 4080; smaller n work too).
   static void* allocLarge(size_t n);
-  // Gives a block back. It must be a block the pool handed out, never null.
+  // Gives a block back. It must be a block the pool handed out, never null. After the
+  // teardown it does nothing.
   static void free(void* block);
   // A block of at least n bytes holding the old contents up to n; the old block is
   // given back unless it is returned unchanged (its capacity is exactly n).
@@ -87,7 +88,8 @@ public:
   // Start-up of the pool: registers the teardown as an exit-time handler and sets up
   // every class. Runs once; later calls do nothing.
   static void startup();
-  // Releases every chunk, class 254 down to 0. Nothing may use the pool afterwards.
+  // Releases every chunk, class 254 down to 0. Blocks freed afterwards are dropped
+  // untouched; a late allocation still gets fresh memory.
   static void teardown();
 };
 

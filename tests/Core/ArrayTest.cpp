@@ -140,7 +140,7 @@ TEST(Array, SetCapacityIsExactKeepsContentsAndNeverReturnsInline) {
 
   array.setCapacity(3);
   EXPECT_EQ(array.capacity(), 3);
-  EXPECT_EQ(array.count(), 20);  // the count is the caller's
+  EXPECT_EQ(array.count(), 3);  // the elements past the capacity are gone
   EXPECT_FALSE(array.usesInlineStorage());
   EXPECT_EQ(Pool::capacityOf(array.data()), 32u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(array[i], i * 7);
@@ -158,6 +158,31 @@ TEST(Array, SetCapacityIsExactKeepsContentsAndNeverReturnsInline) {
   EXPECT_EQ(small.data(), inlineData);
   small.setCapacity(-1);  // ignored
   EXPECT_EQ(small.capacity(), 8);
+}
+
+// A capacity below the count drops the elements past it, so the count never runs ahead
+// of the storage and the next add lands inside the block (ASan reports an overflow).
+TEST(Array, ShrinkingBelowTheCountTruncatesIt) {
+  for (int32_t shrinkTo : {0, 4, 39}) {
+    CArray<int32_t> array;
+    for (int32_t i = 0; i < 40; ++i) *array.add() = i;
+    array.setCapacity(shrinkTo);
+    EXPECT_EQ(array.capacity(), shrinkTo);
+    ASSERT_EQ(array.count(), shrinkTo);
+    for (int32_t i = 0; i < shrinkTo; ++i) EXPECT_EQ(array[i], i);
+    for (int32_t i = 0; i < 20; ++i) *array.add() = 100 + i;
+    ASSERT_EQ(array.count(), shrinkTo + 20);
+    EXPECT_LE(array.count(), array.capacity());
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(array[shrinkTo + i], 100 + i);
+  }
+  // Growing or shrinking above the count keeps every element.
+  CArray<int32_t> array;
+  for (int32_t i = 0; i < 10; ++i) *array.add() = i;
+  array.setCapacity(12);
+  EXPECT_EQ(array.count(), 10);
+  array.setCapacity(-1);
+  EXPECT_EQ(array.count(), 10);
+  EXPECT_EQ(array.capacity(), 12);
 }
 
 TEST(Array, AddOfAnElementOfTheSameArraySurvivesTheMove) {
@@ -265,6 +290,20 @@ TEST(PtrList, DeletesOwnedObjectsFromLastToFirstSkippingNulls) {
   CPtrList<Tracked>::deleteRange(list.data(), list.count(), 3);
   list.setCount(3);
   EXPECT_EQ(g_destroyed, (std::vector<int>{5, 4, 3}));
+}
+
+// The objects past a smaller capacity are owned too: they are deleted, never leaked
+// (LeakSanitizer) or left behind the count.
+TEST(PtrList, ShrinkingBelowTheCountDeletesTheDroppedObjects) {
+  g_destroyed.clear();
+  CPtrList<Tracked> list;
+  for (int i = 0; i < 10; ++i) *list.add() = i == 6 ? nullptr : poolNew<Tracked>(i);
+  list.setCapacity(3);
+  EXPECT_EQ(list.count(), 3);
+  EXPECT_EQ(g_destroyed, (std::vector<int>{9, 8, 7, 5, 4, 3}));
+  *list.add() = poolNew<Tracked>(42);
+  EXPECT_EQ(list.count(), 4);
+  EXPECT_EQ(list[3]->id, 42);
 }
 
 struct Base1 {

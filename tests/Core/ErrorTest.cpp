@@ -111,16 +111,28 @@ TEST(ErrorRecord, TextAndTakeText) {
   EXPECT_FALSE(out.isWide());
 }
 
-TEST(ErrorRecord, LogCutsLinesAndNarrowsWideText) {
+// Lines go to the log as UTF-8, like print: a code point whose low byte is 0 must not
+// end the line, and a line cut at the buffer's size never ends in half a character.
+TEST(ErrorRecord, LogWritesUtf8AndCutsLinesAtWholeCharacters) {
   CaptureConsole console;
   const std::string longLine(2000, 'L');
   CError* e = CError::make(nullptr, CString("f"), 1, CString::empty(), CString(longLine.c_str()));
   CError::make(e, CString("g"), 2, CString::empty(), wide(U"@id \u0141x"));
+  CError::make(e, CString("h"), 3, CString::empty(), wide(U"\u0100 and \U0001F600"));
+  CError::make(e, CString("i"), 4, CString::empty(), CString("caf\xE9"));
+  std::u32string longWide(1020, U'w');
+  longWide += U"\u20AC\u20AC";  // the first euro sign ends at byte 1023, the second would not fit
+  CError::make(e, CString("j"), 5, CString::empty(),
+               CString(reinterpret_cast<const uint32_t*>(longWide.c_str())));
   CError::log(e);
   CError::free(e);
-  ASSERT_EQ(console.lines.size(), 4u);
+  ASSERT_EQ(console.lines.size(), 10u);
   EXPECT_EQ(console.lines[0], std::string(1023, 'L'));
   EXPECT_EQ(console.lines[1], "f( 1 )");
-  EXPECT_EQ(console.lines[2], "Ax");  // each code point keeps its low byte
+  EXPECT_EQ(console.lines[2], "\xC5\x81x");
   EXPECT_EQ(console.lines[3], "g( 2 )");
+  EXPECT_EQ(console.lines[4], "\xC4\x80 and \xF0\x9F\x98\x80");
+  EXPECT_EQ(console.lines[6], "caf\xC3\xA9");  // narrow text is Latin-1
+  EXPECT_EQ(console.lines[8], std::string(1020, 'w') + "\xE2\x82\xAC");
+  EXPECT_EQ(console.lines[9], "j( 5 )");
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CError.h"
 #include "CLog.h"
 
 using namespace zun;
@@ -78,6 +79,45 @@ TEST_F(LogFile, FirstLineTruncatesLaterLinesAppend) {
   CConsole::clearLog();
   CConsole::print("fresh", true);
   EXPECT_EQ(readFile(path), "fresh\n");
+}
+
+// A path the sink cannot hold is refused with an error and changes nothing; it is never
+// cut down to another path.
+TEST_F(LogFile, OverlongPathIsRefused) {
+  CConsole::setLogFilePath(path.c_str());
+  CConsole::print("kept", true);
+  for (size_t length : {size_t{1024}, size_t{5000}}) {
+    const std::string tooLong = dir + "/" + std::string(length, 'p');
+    CError* error = CConsole::setLogFilePath(tooLong.c_str());
+    ASSERT_NE(error, nullptr) << length;
+    EXPECT_NE(std::string(CString::copyAsNarrow(error->lines().at(0)).narrowData()).find("1023"),
+              std::string::npos);
+    CError::free(error);
+  }
+  CConsole::print("still here", true);
+  EXPECT_EQ(readFile(path), "kept\nstill here\n");
+  // The longest path that fits is taken whole.
+  const std::string longest = dir + "/" + std::string(1023 - dir.size() - 1, 'q');
+  EXPECT_EQ(CConsole::setLogFilePath(longest.c_str()), nullptr);
+}
+
+// The first line truncates the file even when earlier opens failed: the flag is cleared
+// only by a line that reached the file.
+TEST_F(LogFile, FailedOpenKeepsTheTruncatingFirstOpen) {
+  const std::string sub = dir + "/later";
+  const std::string inSub = sub + "/test.log";
+  ASSERT_EQ(CConsole::setLogFilePath(inSub.c_str()), nullptr);
+  CConsole::print("lost", true);  // the folder does not exist yet
+  ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+  {
+    std::ofstream old(inSub);
+    old << "left over from an earlier run\n";
+  }
+  CConsole::print("first", true);
+  CConsole::print("second", true);
+  EXPECT_EQ(readFile(inSub), "first\nsecond\n");
+  std::remove(inSub.c_str());
+  ::rmdir(sub.c_str());
 }
 
 TEST_F(LogFile, StandardErrorStaysUntouched) {

@@ -240,6 +240,29 @@ TEST(Map, StringKeysOrderByCodePointAndIgnoreWidth) {
   EXPECT_EQ(map.count(), 5);
 }
 
+// Keys that differ only by a trailing zero code point are two keys, in both widths and
+// for plain byte-string look-ups.
+TEST(Map, StringKeysWithEmbeddedZerosStayApart) {
+  CString a("a");
+  CString aZero;
+  char* units = static_cast<char*>(aZero.resize(2, false));
+  units[0] = 'a';
+  units[1] = 0;
+  CString wideAZero(aZero);
+  wideAZero.makeWide(2);
+  ASSERT_TRUE(wideAZero.isWide());
+
+  CMap<CString, int32_t> map;
+  map.findOrInsert(a)->value = 1;
+  map.findOrInsert(aZero)->value = 2;
+  EXPECT_EQ(map.count(), 2);
+  EXPECT_EQ(map.find(wideAZero)->value, 2);
+  EXPECT_EQ(map.find("a")->value, 1);
+  EXPECT_TRUE(map.remove("a"));
+  EXPECT_EQ(map.find("a"), nullptr);  // the byte string "a" is not the key "a" plus 0
+  EXPECT_EQ(map.count(), 1);
+}
+
 TEST(Map, StringMapValuesStartEmptyAndAreFreedWithTheMap) {
   CStringMap map;
   for (int i = 0; i < 50; ++i) {

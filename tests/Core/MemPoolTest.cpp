@@ -236,6 +236,29 @@ TEST(MemPoolDeathTest, TeardownReleasesEveryChunkAndForgetsFreeBlocks) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A global object made before start-up can hold a pool block until after the teardown
+// has run at exit. Freeing it then must neither touch the released chunk (ASan reports a
+// use after free) nor hand the block out again.
+TEST(MemPoolDeathTest, BlocksFreedAfterTeardownAreSafe) {
+  EXPECT_EXIT(
+      {
+        void* small = Pool::alloc(40);
+        void* large = Pool::alloc(10000);
+        Pool::teardown();
+        Pool::free(small);
+        Pool::free(large);
+        // The released block is on no free list (its class byte is gone with its chunk)
+        // to be handed out again.
+        bool ok = true;
+        for (auto& c : Pool::s_classes) ok = ok && c.freeList.opaque1 == nullptr;
+        void* fresh = Pool::alloc(40);
+        ok = ok && Pool::s_classes[Pool::classIndexOf(40)].chunkList != nullptr &&
+             Pool::classOf(fresh) == Pool::classIndexOf(40);
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Blocks are written by their owner and checked before they are freed: a block handed
 // to two threads at once, or a block lost from a chunk, breaks the pattern.
 TEST(MemPoolConcurrency, AllocateAndFreeAcrossThreads) {

@@ -141,6 +141,12 @@ TEST(StringNumbers, ToIntTable) {
       {"#FFFFFFFF", -1, true},
       {"0x80000000", INT32_MIN, true},
       {"#100000000", def, false},
+      // A minus sign makes a signed value: the magnitude must fit int32 like decimal text.
+      {"-0x80000000", INT32_MIN, true},
+      {"-#7FFFFFFF", -INT32_MAX, true},
+      {"-0xFFFFFFFF", def, false},
+      {"-0x80000001", def, false},
+      {"-$100000000", def, false},
   };
   for (const Case& c : cases) {
     bool ok = !c.ok;
@@ -197,6 +203,93 @@ TEST(StringNumbers, ParseDoubleTable) {
   const double third = CString::parseDouble(longFraction.c_str(), &ok);
   EXPECT_TRUE(ok);
   EXPECT_NEAR(third, 1.0 / 3.0, 1e-15);
+}
+
+// Every decimal form the parser accepts gives the correctly rounded double: the C
+// library's strtod (correctly rounded in glibc) is the reference, bit for bit.
+TEST(StringNumbers, ParseDoubleIsCorrectlyRounded) {
+  std::mt19937_64 random(20261213);
+  auto digits = [&](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<char>('0' + random() % 10));
+    return out;
+  };
+  auto pick = [&](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<uint64_t>(high - low + 1));
+  };
+  std::vector<std::string> texts = {
+      "0.1", "0.2", "0.3", "1.1", "2.675", "9007199254740993", "4.9e-324",
+      "2.4703282292062328e-324", "2.2250738585072011e-308", "2.2250738585072014e-308",
+      "1.7976931348623157e308", "1.7976931348623158e308", "123456789012345678901234567890",
+      "0." + std::string(299, '0') + "1", "1" + std::string(310, '0'),
+      "0." + std::string(350, '0') + "7e300",
+      // Significant digits far past the 17th still decide a halfway case.
+      "9007199254740993" + std::string(330, '0') + "1e-330"};
+  for (int i = 0; i < 40000; ++i) {
+    switch (i % 8) {
+      case 0:  // d.dd
+        texts.push_back(digits(1) + "." + digits(2));
+        break;
+      case 1:  // d.ddde-dd
+        texts.push_back(digits(1) + "." + digits(3) + "e-" + digits(2));
+        break;
+      case 2:  // d.ddde+dd, dEdd
+        texts.push_back(digits(1) + "." + digits(3) + "e+" + digits(2));
+        break;
+      case 3:  // integers of up to 25 digits
+        texts.push_back(digits(pick(1, 25)));
+        break;
+      case 4:  // .ddd and 0.000ddd
+        texts.push_back("." + digits(pick(1, 6)));
+        break;
+      case 5:  // long mantissas with any exponent in range
+        texts.push_back(digits(pick(1, 20)) + "." + digits(pick(1, 40)) + "e" +
+                        std::to_string(pick(-340, 310)));
+        break;
+      case 6:  // subnormals and the edges of the range
+        texts.push_back(digits(1) + "." + digits(pick(1, 17)) + "e-" +
+                        std::to_string(pick(300, 330)));
+        break;
+      default:  // 17 significant digits, the round-trip form of a double
+        texts.push_back(digits(1) + "." + digits(16) + "e" + std::to_string(pick(-300, 300)));
+        break;
+    }
+  }
+  int mismatches = 0;
+  auto expectSame = [&](double got, double expected, const std::string& text) {
+    if (std::memcmp(&got, &expected, sizeof got) != 0 && ++mismatches <= 10)
+      ADD_FAILURE() << text << ": " << got << " (expected " << expected << ")";
+  };
+  for (const std::string& text : texts) {
+    bool ok = false;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    expectSame(CString::parseDouble(text.c_str(), &ok), expected, text);
+    ASSERT_TRUE(ok) << text;
+    // Negated, with a comma, and in the wide form: the same value.
+    const std::string negative = "-" + text;
+    expectSame(CString::parseDouble(negative.c_str()), -expected, negative);
+    std::string comma = text;
+    const size_t dot = comma.find('.');
+    if (dot != std::string::npos) comma[dot] = ',';
+    std::u32string w(comma.begin(), comma.end());
+    expectSame(CString::parseDouble(reinterpret_cast<const uint32_t*>(w.c_str())), expected, comma);
+  }
+  EXPECT_EQ(mismatches, 0);
+  // The exponent saturates: zero stays zero, anything else goes to infinity or zero.
+  bool ok = false;
+  EXPECT_EQ(CString::parseDouble("1e99999999999999999999", &ok), INFINITY);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(CString::parseDouble("-1e-99999999999999999999", &ok), 0.0);
+  EXPECT_TRUE(std::signbit(CString::parseDouble("-1e-99999999999999999999")));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(CString::parseDouble("0e99999999999999999999", &ok), 0.0);
+  EXPECT_TRUE(ok);
+  // Leading or trailing zeros move the range's edges by their count.
+  for (const char* edge : {"0.000001e314", "0.000001e400", "1000000e-330", "100000e-329",
+                           "0.0000000000000000000001797693134862315708e330"}) {
+    EXPECT_EQ(CString::parseDouble(edge, &ok), std::strtod(edge, nullptr)) << edge;
+    EXPECT_TRUE(ok) << edge;
+  }
 }
 
 TEST(StringClean, TrimLowerAndPrefix) {
@@ -305,18 +398,41 @@ TEST(StringUtf8, SetUtf8Table) {
   const Case cases[] = {
       {{0xC3, 0xA9}, U"\u00E9", false},
       {{0xE2, 0x82, 0xAC}, U"\u20AC", true},
-      {{0x41, 0xC3}, U"A", false},
-      {{0x41, 0x80, 0x42}, U"AB", false},
       {{0x41, 0x00, 0x42}, U"A", false},
       {{0x41, 0xE2, 0x82, 0xAC, 0x42},
        U"A\u20AC"
        U"B",
        true},
-      {{0xF8, 0xFF, 0x41}, U"A", false},
-      {{0xC0, 0x80, 0x41}, U"", false},  // overlong form of 0 ends the text
-      {{0xC1, 0x81}, U"A", false},       // overlong forms decode as they come
       {{0xF0, 0x9F, 0x98, 0x80}, U"\U0001F600", true},
       {{}, U"", false},
+      // The edges of each range of valid forms.
+      {{0x7F, 0xC2, 0x80, 0xDF, 0xBF}, U"\u007F\u0080\u07FF", true},
+      {{0xE0, 0xA0, 0x80, 0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80, 0xEF, 0xBF, 0xBF},
+       U"\u0800\uD7FF\uE000\uFFFF",
+       true},
+      {{0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF}, U"\U00010000\U0010FFFF", true},
+      // Malformed sequences: one U+FFFD for each maximal subpart of a valid form, and the
+      // byte that broke a form starts the next one.
+      {{0x41, 0xC3}, U"A\uFFFD", true},
+      {{0x41, 0x80, 0x42}, U"A\uFFFDB", true},
+      {{0xC3, 0x41}, U"\uFFFDA", true},
+      {{0xE2, 0x28, 0xA1}, U"\uFFFD(\uFFFD", true},
+      {{0xF8, 0xFF, 0x41}, U"\uFFFD\uFFFDA", true},
+      {{0xC0, 0xAF}, U"\uFFFD\uFFFD", true},         // overlong '/'
+      {{0xC0, 0x80, 0x41}, U"\uFFFD\uFFFDA", true},  // overlong 0 ends nothing
+      {{0xC1, 0x81}, U"\uFFFD\uFFFD", true},
+      {{0xE0, 0x9F, 0xBF}, U"\uFFFD\uFFFD\uFFFD", true},              // overlong three-byte form
+      {{0xF0, 0x8F, 0xBF, 0xBF}, U"\uFFFD\uFFFD\uFFFD\uFFFD", true},  // overlong four-byte form
+      {{0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF}, std::u32string(6, 0xFFFD), true},  // surrogates
+      {{0xF4, 0x90, 0x80, 0x80}, std::u32string(4, 0xFFFD), true},              // above U+10FFFF
+      {{0xF5, 0x80, 0x80, 0x80}, std::u32string(4, 0xFFFD), true},
+      {{0xE2, 0x82, 0x41}, U"\uFFFDA", true},  // one U+FFFD for E2 82
+      {{0xF0, 0x9F, 0x98, 0x41}, U"\uFFFDA", true},
+      {{0xF0, 0x9F, 0x98}, U"\uFFFD", true},  // cut off by the end of the bytes
+      {{0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64},
+       U"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd",
+       true},
+      {{0xC3, 0xA9, 0xC3}, U"\u00E9\uFFFD", true},
   };
   for (const Case& c : cases) {
     CString s = wide(U"previous");
@@ -331,16 +447,64 @@ TEST(StringUtf8, SetUtf8Table) {
     t.setUTF8(reinterpret_cast<const char*>(terminated.data()));
     EXPECT_EQ(codePoints(t), c.text);
   }
-  // A multi-byte form cut short by the terminator ends the text without reading past it.
+  // A multi-byte form cut short by the terminator is malformed; nothing past the
+  // terminator is read.
   CString t;
   t.setUTF8("ab\xE2\x82");
-  EXPECT_EQ(codePoints(t), U"ab");
+  EXPECT_EQ(codePoints(t), U"ab\uFFFD");
   t.setUTF8(static_cast<const char*>(nullptr));
   EXPECT_EQ(t.length(), 0);
   // A text longer than 32 code points grows past its first reservation.
   const std::string longText(100, 'z');
   t.setUTF8(longText.c_str());
   EXPECT_EQ(std::string(t.narrowData()), longText);
+}
+
+// Strictness against an independent decoder: wherever the C library's converter accepts
+// the bytes the result is the same, and wherever it refuses them a U+FFFD shows it. Every
+// one- and two-byte sequence, every three-byte sequence with a three-byte lead, and
+// random four-byte sequences.
+TEST(StringUtf8, SetUtf8AgreesWithTheCLibraryOnValidity) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  auto check = [&](const std::vector<uint8_t>& bytes) {
+    std::vector<char32_t> out(bytes.size() + 1);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    size_t inLeft = bytes.size();
+    char* o = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size() * 4;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool valid =
+        iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    out.resize(out.size() - outLeft / 4);
+    CString s;
+    s.setUTF8(bytes.data(), static_cast<int32_t>(bytes.size()));
+    const std::u32string got = codePoints(s);
+    if (valid) {
+      if (got != std::u32string(out.begin(), out.end())) {
+        ADD_FAILURE() << "valid bytes decoded wrongly, lead " << int(bytes[0]);
+        return false;
+      }
+    } else if (got.find(U'\uFFFD') == std::u32string::npos) {
+      ADD_FAILURE() << "malformed bytes without U+FFFD, lead " << int(bytes[0]) << " "
+                    << int(bytes[1]);
+      return false;
+    }
+    return true;
+  };
+  bool ok = true;
+  for (int a = 1; a < 256 && ok; ++a)
+    for (int b = 1; b < 256 && ok; ++b) ok = check({uint8_t(a), uint8_t(b)});
+  for (int a = 0xE0; a < 0xF0 && ok; ++a)
+    for (int b = 0x70; b < 0xD0 && ok; ++b)
+      for (int c = 0x70; c < 0xD0 && ok; ++c) ok = check({uint8_t(a), uint8_t(b), uint8_t(c)});
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000 && ok; ++i) {
+    const uint32_t r = random();
+    ok = check({uint8_t(0xF0 + (r & 7)), uint8_t(0x70 + ((r >> 3) & 0x5F)),
+                uint8_t(0x70 + ((r >> 10) & 0x5F)), uint8_t(0x70 + ((r >> 17) & 0x5F))});
+  }
+  iconv_close(cd);
 }
 
 TEST(StringPlatform, ToCFStringKeepsEveryCharacter) {

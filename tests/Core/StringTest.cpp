@@ -287,6 +287,44 @@ TEST(StringCompare, Table) {
   }
 }
 
+// Text of the given code points and width, embedded zeros included.
+CString withUnits(const std::u32string& units, bool wideText) {
+  CString s;
+  if (wideText) s.makeWide(0);
+  void* data = s.resize(static_cast<int32_t>(units.size()), false);
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (wideText)
+      static_cast<uint32_t*>(data)[i] = units[i];
+    else
+      static_cast<char*>(data)[i] = static_cast<char>(units[i]);
+  }
+  return s;
+}
+
+// An embedded zero is a code point like any other: the order runs over the lengths in
+// every width pairing, so it stays a total order over code-point sequences.
+TEST(StringCompare, EmbeddedZerosCountInEveryWidth) {
+  const std::u32string texts[] = {U"",
+                                  std::u32string(1, 0),
+                                  U"a",
+                                  std::u32string(U"a") + char32_t(0),
+                                  std::u32string(U"a") + char32_t(0) + U"b",
+                                  std::u32string(U"a") + char32_t(0) + U"c",
+                                  U"ab",
+                                  std::u32string(2, 0)};
+  for (const auto& x : texts) {
+    for (const auto& y : texts) {
+      const int expected = x < y ? -1 : (x > y ? 1 : 0);  // std::u32string orders by code point
+      for (int widths = 0; widths < 4; ++widths) {
+        const CString a = withUnits(x, widths & 1), b = withUnits(y, widths & 2);
+        const int got = CString::compare(a, b);
+        EXPECT_EQ(got < 0 ? -1 : (got > 0 ? 1 : 0), expected)
+            << x.size() << " vs " << y.size() << " widths " << widths;
+      }
+    }
+  }
+}
+
 TEST(StringSearch, FindAcrossWidths) {
   const CString text("abcabc");
   EXPECT_EQ(text.find(CString("bc"), 0), 1);
