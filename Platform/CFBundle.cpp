@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -28,16 +29,21 @@ std::string modulePath() {
 }
 
 std::mutex g_bundleMutex;
-CFBundleImpl* g_bundle = nullptr;  // made on first look-up; lives for the process
+// One bundle per path met; each lives for the process, as the platform's bundles do.
+std::map<std::string, CFBundleImpl*>& bundles() {
+  static auto* map = new std::map<std::string, CFBundleImpl*>();
+  return *map;
+}
 
 }  // namespace
 
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
   if (!bundleID || CFStringGetLength(bundleID) == 0) return nullptr;
   std::lock_guard<std::mutex> guard(g_bundleMutex);
-  if (g_bundle) return g_bundle;
   const std::string path = modulePath();
   if (path.empty()) return nullptr;
+  CFBundleImpl*& bundle = bundles()[path];
+  if (bundle) return bundle;
   CFStringRef text =
       CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(path.data()),
                               static_cast<CFIndex>(path.size()), kCFStringEncodingUTF8, false);
@@ -50,9 +56,9 @@ CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
     CFRelease(url);
     return nullptr;
   }
-  g_bundle = new (mem) CFBundleImpl{};
-  g_bundle->url = url;
-  return g_bundle;
+  bundle = new (mem) CFBundleImpl{};
+  bundle->url = url;
+  return bundle;
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
