@@ -95,19 +95,20 @@ CUpdateNotifier::CUpdateNotifier() {
 }
 
 CUpdateNotifier::~CUpdateNotifier() {
-  {
-    // From here on no listener treats this notifier as alive, so none will take its
-    // mutex after this block.
-    CStripeLock lock(this);
-    lock.live().remove(this);
-  }
+  // The stripe stays locked until every listener has been let go: a listener destroyed
+  // on another thread meanwhile waits for it, and so is still there when its notifier
+  // field is cleared here. Once this notifier has left the live set, no listener takes
+  // its mutex any more. The lock order is the listeners' own (stripe, then notifier);
+  // listener mutexes are not taken here, the field is cleared atomically instead.
+  CStripeLock lock(this);
+  lock.live().remove(this);
   pthread_mutex_lock(&m_mutex);
   for (auto& key : m_keys) {
     for (auto& entry : key.value) {
-      CUpdateListener* listener = entry.key;
-      pthread_mutex_lock(&listener->m_mutex);
-      listener->m_notifier = nullptr;
-      pthread_mutex_unlock(&listener->m_mutex);
+      // Only a listener still pointing here is cleared: one that has moved on to
+      // another notifier keeps that one.
+      CUpdateNotifier* expected = this;
+      entry.key->m_notifier.compare_exchange_strong(expected, nullptr);
     }
   }
   m_keys.clear();
@@ -180,15 +181,16 @@ CUpdateListener::~CUpdateListener() {
 }
 
 void CUpdateListener::leaveNotifier() {
-  if (!m_notifier) return;
-  CStripeLock lock(m_notifier);
-  if (lock.live().find(m_notifier)) m_notifier->removeListener(this, m_key);
+  CUpdateNotifier* notifier = m_notifier.load();
+  if (!notifier) return;
+  CStripeLock lock(notifier);
+  if (lock.live().find(notifier)) notifier->removeListener(this, m_key);
 }
 
 void CUpdateListener::attach(CUpdateNotifier* notifier, const void* argument) {
   pthread_mutex_lock(&m_mutex);
   leaveNotifier();
-  m_notifier = notifier;
+  m_notifier.store(notifier);
   if (notifier) {
     CStripeLock lock(notifier);
     if (lock.live().find(notifier)) {
@@ -201,15 +203,12 @@ void CUpdateListener::attach(CUpdateNotifier* notifier, const void* argument) {
 
 void CUpdateListener::clearNotifier() {
   pthread_mutex_lock(&m_mutex);
-  m_notifier = nullptr;
+  m_notifier.store(nullptr);
   pthread_mutex_unlock(&m_mutex);
 }
 
 CUpdateNotifier* CUpdateListener::notifier() {
-  pthread_mutex_lock(&m_mutex);
-  CUpdateNotifier* n = m_notifier;
-  pthread_mutex_unlock(&m_mutex);
-  return n;
+  return m_notifier.load();
 }
 
 int64_t CUpdateListener::key() {

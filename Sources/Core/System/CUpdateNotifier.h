@@ -12,6 +12,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "CCheckedObject.h"
@@ -100,8 +101,9 @@ private:
   // Called with m_mutex held.
   void leaveNotifier();
 
-  pthread_mutex_t m_mutex;  // recursive; guards the next two
-  CUpdateNotifier* m_notifier = nullptr;
+  pthread_mutex_t m_mutex;  // recursive; guards m_key and changes of m_notifier
+  // Also cleared by a dying notifier, which does not take m_mutex (see its destructor).
+  std::atomic<CUpdateNotifier*> m_notifier{nullptr};
   int64_t m_key = 0;
 };
 

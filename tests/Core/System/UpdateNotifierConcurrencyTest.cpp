@@ -122,3 +122,28 @@ TEST(UpdateNotifierConcurrency, AttachDetachNotifyAndDestroyRace) {
     log.take();
   }
 }
+
+TEST(UpdateNotifierConcurrency, NotifierAndListenersDestroyedAtTheSameTime) {
+  CallLog log;
+  for (int round = 0; round < 200; ++round) {
+    auto* notifier = poolNew<CUpdateNotifier>();
+    std::vector<RecordingListener*> listeners;
+    for (int i = 0; i < 4; ++i) {
+      listeners.push_back(new RecordingListener(log, "l"));
+      listeners.back()->attach(notifier, reinterpret_cast<const void*>(intptr_t(i % 2)));
+    }
+    Gate go;
+    std::thread killNotifier([&] {
+      go.wait();
+      poolDelete(notifier);
+    });
+    std::thread killListeners([&] {
+      go.wait();
+      for (RecordingListener* l : listeners) delete l;
+    });
+    go.open();
+    killNotifier.join();
+    killListeners.join();
+  }
+  EXPECT_TRUE(log.take().empty());
+}
