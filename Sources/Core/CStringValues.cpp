@@ -30,10 +30,22 @@ void CString::fromFixed(CString& out, int64_t r, int32_t decimals) {
   out = CString(text);
 }
 
+namespace {
+
+// Exact equality with an ASCII word, code point by code point, in either width.
+bool isWord(const CString& s, const char* word) {
+  int32_t i = 0;
+  for (; word[i]; ++i)
+    if (i >= s.length() || s.at(i) != static_cast<uint8_t>(word[i])) return false;
+  return i == s.length();
+}
+
+}  // namespace
+
 bool CString::toBool(bool def, bool* ok) const {
   if (ok) *ok = true;
-  if (*this == CString("0") || *this == CString("false")) return false;
-  if (*this == CString("1") || *this == CString("true")) return true;
+  if (isWord(*this, "0") || isWord(*this, "false")) return false;
+  if (isWord(*this, "1") || isWord(*this, "true")) return true;
   bool isNumber = false;
   const double value =
       isWide() ? parseDouble(wideData(), &isNumber) : parseDouble(narrowData(), &isNumber);
