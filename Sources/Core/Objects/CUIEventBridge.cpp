@@ -98,22 +98,22 @@ CError* CUIEventBridge::postEvent(CAttrMap& data) {
 void CUIEventBridge::postedEvent(void* bridge, int32_t id) {
   // The bridge may be gone: deliverEvent only uses its address as a key until it finds
   // the bridge still registered.
-  CError* e = static_cast<CUIEventBridge*>(bridge)->deliverEvent(id);
+  CError* e = deliverEvent(static_cast<CUIEventBridge*>(bridge), id);
   if (e) {
     CError::log(e);
     CError::free(e);
   }
 }
 
-CError* CUIEventBridge::deliverEvent(int32_t id) {
+CError* CUIEventBridge::deliverEvent(CUIEventBridge* bridge, int32_t id) {
   lockRegistry();
   CAttrMap* event = nullptr;
   CObjectEventBridgeHandler* handler = nullptr;
-  if (auto* entry = g_registry.bridges ? g_registry.bridges->find(this) : nullptr) {
+  if (auto* entry = g_registry.bridges ? g_registry.bridges->find(bridge) : nullptr) {
     if (auto* node = entry->value.events.find(id)) {
       event = node->value;
       entry->value.events.removeNode(node);
-      handler = m_handler;
+      handler = bridge->m_handler;
     }
   }
   unlockRegistry();

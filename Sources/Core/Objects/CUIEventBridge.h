@@ -19,7 +19,9 @@ public:
   // longer registered or its thread has no run loop; the copy is then freed.
   CError* postEvent(CAttrMap& data) override;
   // On the bridge's thread: runs the pending event of this id, if it is still pending.
-  CError* deliverEvent(int32_t id);
+  // The bridge may have been destroyed meanwhile: its address is only a registry key
+  // until the registry shows it is still there.
+  static CError* deliverEvent(CUIEventBridge* bridge, int32_t id);
   // Frees every event not yet delivered and unregisters the bridge.
   void dropPendingEvents();
   int32_t pendingCount();
