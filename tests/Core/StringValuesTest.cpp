@@ -9,7 +9,9 @@
 using namespace zun;
 
 namespace {
-std::string str(const CString& s) { return std::string(s.narrowData(), s.length()); }
+std::string str(const CString& s) {
+  return std::string(s.narrowData(), s.length());
+}
 }  // namespace
 
 TEST(StringValues, FromFixed) {
@@ -18,9 +20,15 @@ TEST(StringValues, FromFixed) {
     int32_t d;
     const char* text;
   } cases[] = {
-      {5000, 4, "0.5000"},  {-5, 4, "-0.0005"},   {0, 4, "0.0000"}, {123456, 4, "12.3456"},
-      {-20000, 4, "-2.0000"}, {7, 0, "7"},        {-7, 1, "-0.7"},
-      {INT64_MIN, 4, "-922337203685477.5808"},   {INT64_MAX, 2, "92233720368547758.07"},
+      {5000, 4, "0.5000"},
+      {-5, 4, "-0.0005"},
+      {0, 4, "0.0000"},
+      {123456, 4, "12.3456"},
+      {-20000, 4, "-2.0000"},
+      {7, 0, "7"},
+      {-7, 1, "-0.7"},
+      {INT64_MIN, 4, "-922337203685477.5808"},
+      {INT64_MAX, 2, "92233720368547758.07"},
   };
   for (const Case& c : cases) {
     CString out;
@@ -57,7 +65,7 @@ TEST(StringValues, FromInt16) {
     int32_t radix;
     const char* text;
   } cases[] = {
-      {-50, 0, 10, "-50"},  {0, 0, 10, "0"},     {255, 0, 16, "FF"}, {5, 4, 2, "0101"},
+      {-50, 0, 10, "-50"},       {0, 0, 10, "0"},  {255, 0, 16, "FF"},  {5, 4, 2, "0101"},
       {-32768, 0, 10, "-32768"}, {35, 0, 36, "Z"}, {-7, 3, 10, "-007"},
   };
   for (const Case& c : cases) {

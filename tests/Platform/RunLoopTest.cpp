@@ -11,7 +11,9 @@
 namespace {
 
 std::vector<int> g_ran;
-void record(void*, int32_t arg) { g_ran.push_back(arg); }
+void record(void*, int32_t arg) {
+  g_ran.push_back(arg);
+}
 void postAnother(void*, int32_t arg) {
   g_ran.push_back(arg);
   CRunLoop::performOnThread(pthread_self(), &record, nullptr, arg + 1);

@@ -180,7 +180,9 @@ TEST_F(AttrSetting, TypedAccess) {
   EXPECT_EQ(obj->attributes().find("p")->value.getPointer(), &target);
   // A wide key is found by a literal with the same code points.
   const char32_t wideKey[] = U"wide";
-  obj->attributes().findOrInsert(CString(reinterpret_cast<const uint32_t*>(wideKey)))->value.setInt(9);
+  obj->attributes()
+      .findOrInsert(CString(reinterpret_cast<const uint32_t*>(wideKey)))
+      ->value.setInt(9);
   EXPECT_EQ(obj->getAttrInt("wide"), 9);
 }
 
@@ -271,8 +273,8 @@ TEST_F(AttrSetting, InitAppliesCreationAttributesQueued) {
   creation.findOrInsert("a")->value.setFromString("{full-name}!");
   CObject* child = add(obj, "test:recorder", "child");
   CObject* made = nullptr;
-  CError::free(obj->createChild(&made, CString("test:recorder"), CString("k"), false, &creation,
-                                nullptr));
+  CError::free(
+      obj->createChild(&made, CString("test:recorder"), CString("k"), false, &creation, nullptr));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(str(made->getAttrString("a")), "parent.obj.k!");
   EXPECT_GE(made->getPhase(), 2u);

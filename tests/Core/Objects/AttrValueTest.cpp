@@ -12,7 +12,9 @@ using zun::test::str;
 
 namespace {
 
-CString wide(const char32_t* text) { return CString(reinterpret_cast<const uint32_t*>(text)); }
+CString wide(const char32_t* text) {
+  return CString(reinterpret_cast<const uint32_t*>(text));
+}
 
 }  // namespace
 
@@ -21,11 +23,11 @@ TEST(AttrValue, TextIsTypedWhenStored) {
     const char* text;
     CAttrValue::Kind kind;
   } cases[] = {
-      {"42", CAttrValue::kInt},      {"-5", CAttrValue::kInt},      {"0", CAttrValue::kInt},
-      {"042", CAttrValue::kString},  {"+5", CAttrValue::kString},   {"-0", CAttrValue::kString},
-      {"0x10", CAttrValue::kString}, {"#FF0000", CAttrValue::kString},
-      {"1.5", CAttrValue::kString},  {"True", CAttrValue::kString}, {"true", CAttrValue::kBool},
-      {"false", CAttrValue::kBool},  {"", CAttrValue::kEmpty},      {"abc", CAttrValue::kString},
+      {"42", CAttrValue::kInt},      {"-5", CAttrValue::kInt},         {"0", CAttrValue::kInt},
+      {"042", CAttrValue::kString},  {"+5", CAttrValue::kString},      {"-0", CAttrValue::kString},
+      {"0x10", CAttrValue::kString}, {"#FF0000", CAttrValue::kString}, {"1.5", CAttrValue::kString},
+      {"True", CAttrValue::kString}, {"true", CAttrValue::kBool},      {"false", CAttrValue::kBool},
+      {"", CAttrValue::kEmpty},      {"abc", CAttrValue::kString},
   };
   for (const Case& c : cases) {
     CAttrValue v;
@@ -88,10 +90,10 @@ TEST(AttrValue, DoubleConversions) {
     bool asBool;
     const char* asString;
   } cases[] = {
-      {2.5, 3, true, "2.5000"},       {-2.5, -3, true, "-2.5000"},   {0.4, 0, false, "0.4000"},
-      {0.5, 1, true, "0.5000"},       {-0.5, -1, true, "-0.5000"},   {0.49, 0, false, "0.4900"},
-      {-2.0, -2, true, "-2.0000"},    {1.23456, 1, true, "1.2346"},  {-0.00004, 0, false, "0.0000"},
-      {0.00005, 0, false, "0.0001"},  {0.00015, 0, false, "0.0001"}, {1.0, 1, true, "1.0000"},
+      {2.5, 3, true, "2.5000"},      {-2.5, -3, true, "-2.5000"},   {0.4, 0, false, "0.4000"},
+      {0.5, 1, true, "0.5000"},      {-0.5, -1, true, "-0.5000"},   {0.49, 0, false, "0.4900"},
+      {-2.0, -2, true, "-2.0000"},   {1.23456, 1, true, "1.2346"},  {-0.00004, 0, false, "0.0000"},
+      {0.00005, 0, false, "0.0001"}, {0.00015, 0, false, "0.0001"}, {1.0, 1, true, "1.0000"},
       {NAN, 0, false, "0.0000"},
   };
   for (const Case& c : cases) {

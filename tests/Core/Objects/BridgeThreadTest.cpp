@@ -31,13 +31,12 @@ void registerCounter() {
   static bool done = false;
   if (done) return;
   done = true;
-  static const CCreatorEntry table[] = {
-      {"test:counter", &CObject::create,
-       [](CClassInfo* info) {
-         CObject::registerHandlers(info);
-         info->addDataHandler("on-number", &onNumber);
-       }},
-      {"", nullptr, nullptr}};
+  static const CCreatorEntry table[] = {{"test:counter", &CObject::create,
+                                         [](CClassInfo* info) {
+                                           CObject::registerHandlers(info);
+                                           info->addDataHandler("on-number", &onNumber);
+                                         }},
+                                        {"", nullptr, nullptr}};
   CError::free(CTypeRegistry::registerCreators(table));
 }
 

@@ -45,7 +45,8 @@ protected:
     sender = add(root, "core:object", "sender");
     CObject* b = add(root, "ui:ui-event-bridge", "ui");
     bridge = static_cast<CStdEventBridge*>(b);
-    for (const char* name : {"l1", "l2", "l3"}) listeners.push_back(add(bridge, "test:recorder", name));
+    for (const char* name : {"l1", "l2", "l3"})
+      listeners.push_back(add(bridge, "test:recorder", name));
     // Sorted by address: the order in which a send visits them.
     std::sort(listeners.begin(), listeners.end());
   }
@@ -114,7 +115,8 @@ TEST_F(Events, ForcedBridgeRunsLaterFromTheLoop) {
 
 TEST_F(Events, UnlistenDuringDeliverySkipsQueuedCalls) {
   // The first listener drops the second one and itself; only it runs.
-  CError::free(listeners[0]->setAttr(CString("victim"), CString(("/" + full(listeners[1])).c_str()), true));
+  CError::free(
+      listeners[0]->setAttr(CString("victim"), CString(("/" + full(listeners[1])).c_str()), true));
   listen(listeners[0], "evt", "on-unlisten");
   listen(listeners[1], "evt", "on-data");
   listen(listeners[2], "evt", "on-data");
@@ -125,7 +127,8 @@ TEST_F(Events, UnlistenDuringDeliverySkipsQueuedCalls) {
 }
 
 TEST_F(Events, DestroyingAListenerDuringDeliveryIsSafe) {
-  CError::free(listeners[0]->setAttr(CString("victim"), CString(("/" + full(listeners[1])).c_str()), true));
+  CError::free(
+      listeners[0]->setAttr(CString("victim"), CString(("/" + full(listeners[1])).c_str()), true));
   const std::string victimName = full(listeners[1]);
   listen(listeners[0], "evt", "on-destroy-victim");
   listen(listeners[1], "evt", "on-data");
@@ -170,8 +173,8 @@ TEST_F(Events, ListenObjectRules) {
   listen(listeners[0], "evt", "on-data");  // the first subscription stays
   listen(listeners[0], "evt2", "no-such-handler");
   ASSERT_EQ(console.lines.size(), 1u);
-  EXPECT_EQ(console.lines[0],
-            "Event handler 'no-such-handler' not found in listenObject(). // " + full(listeners[0]));
+  EXPECT_EQ(console.lines[0], "Event handler 'no-such-handler' not found in listenObject(). // " +
+                                  full(listeners[0]));
   root->listenObject(CString("sender"), CString("evt"), CString("missing"));
   EXPECT_EQ(console.lines.back(), "Event handler 'missing' not found in listenObject().");
   ASSERT_EQ(send("evt", "x"), nullptr);
@@ -199,7 +202,8 @@ TEST_F(Events, BridgedCopyForAReplacedListenerIsDropped) {
   listen(listeners[0], "evt", "on-data");
   ASSERT_EQ(send("evt", "x", true), nullptr);
   listeners[0]->destroy();
-  CObject* again = add(bridge, "test:recorder", str(CString(name.c_str()).substring(3, -1)).c_str());
+  CObject* again =
+      add(bridge, "test:recorder", str(CString(name.c_str()).substring(3, -1)).c_str());
   ASSERT_EQ(full(again), name);
   again->listenObject(CString("sender"), CString("evt"), CString("on-data"));
   EXPECT_EQ(runLoop(), 1);
@@ -229,8 +233,7 @@ TEST_F(Events, PostingToAGoneBridgeIsReported) {
   CUIEventBridge* ui = bridge->bridge();
   listen(listeners[0], "evt", "on-data");
   ui->dropPendingEvents();  // what the owner's deinit does
-  EXPECT_EQ(takeMessage(send("evt", "x", true)),
-            "Event bridge is gone; the event was dropped.");
+  EXPECT_EQ(takeMessage(send("evt", "x", true)), "Event bridge is gone; the event was dropped.");
 }
 
 TEST_F(Events, PostingToAnEndedThreadIsReported) {

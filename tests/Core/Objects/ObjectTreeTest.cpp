@@ -28,7 +28,9 @@ public:
   std::string name;
 };
 
-CObject* createTracked() { return poolNew<CTracked>(); }
+CObject* createTracked() {
+  return poolNew<CTracked>();
+}
 
 const CCreatorEntry kTracked[] = {{"test:tracked", &createTracked, &CObject::registerHandlers},
                                   {"", nullptr, nullptr}};
@@ -192,11 +194,21 @@ TEST_F(ObjectTree, DestroyOrder) {
   addTracked(parent, "third");
   parent->destroy();
   const std::vector<std::string> expected = {
-      "deinit parent",       "deinit parent.third",  "detach parent.third",
-      "free third",          "deinit parent.second", "detach parent.second",
-      "free second",         "deinit parent.first",  "deinit parent.first.inner",
-      "detach parent.first.inner", "free inner",     "detach parent.first",
-      "free first",          "detach parent",        "free parent",
+      "deinit parent",
+      "deinit parent.third",
+      "detach parent.third",
+      "free third",
+      "deinit parent.second",
+      "detach parent.second",
+      "free second",
+      "deinit parent.first",
+      "deinit parent.first.inner",
+      "detach parent.first.inner",
+      "free inner",
+      "detach parent.first",
+      "free first",
+      "detach parent",
+      "free parent",
   };
   EXPECT_EQ(g_order, expected);
   EXPECT_EQ(root->findChild(CString("parent")), nullptr);

@@ -128,16 +128,20 @@ TEST_F(Target, MissingTargetLogLines) {
   EXPECT_EQ(t.get(), nullptr);
   EXPECT_EQ(t.resolve(), nullptr);
   const std::vector<std::string> expected = {
-      "Target object not found:  (attr: target)", "Owner: ui.owner",
-      "NULL pointer usage detected!",             "Owner: ui.owner",
-      "ObjectName: ",                             "Target object not found:  (attr: target)",
+      "Target object not found:  (attr: target)",
+      "Owner: ui.owner",
+      "NULL pointer usage detected!",
+      "Owner: ui.owner",
+      "ObjectName: ",
+      "Target object not found:  (attr: target)",
       "Owner: ui.owner",
   };
   EXPECT_EQ(console.lines, expected);
   console.lines.clear();
   CTarget<CTimerQueued*> unbound;
   EXPECT_EQ(unbound.get(), nullptr);
-  EXPECT_EQ(console.lines, (std::vector<std::string>{"NULL pointer usage detected!", "ObjectName: "}));
+  EXPECT_EQ(console.lines,
+            (std::vector<std::string>{"NULL pointer usage detected!", "ObjectName: "}));
 }
 
 TEST_F(Target, UnknownChangeEventIsLogged) {

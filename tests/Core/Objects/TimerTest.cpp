@@ -53,10 +53,10 @@ TEST_F(Timer, IntervalRules) {
     const char* value;
     double interval;
   } cases[] = {
-      {"fps", "50", 0.02},       {"fps", "5000", 0.001},     {"fps", "0", 1000.0},
-      {"fps", "-3", 1000.0},     {"fps", "fast", 1000.0},    {"interval", "0.0005", 0.001},
-      {"interval", "0", 0.001},  {"interval", "2", 2.0},     {"fps", "0.0005", 1000.0},
-      {"interval", "x", 0.001},  {"fps", "4", 0.25},
+      {"fps", "50", 0.02},      {"fps", "5000", 0.001},  {"fps", "0", 1000.0},
+      {"fps", "-3", 1000.0},    {"fps", "fast", 1000.0}, {"interval", "0.0005", 0.001},
+      {"interval", "0", 0.001}, {"interval", "2", 2.0},  {"fps", "0.0005", 1000.0},
+      {"interval", "x", 0.001}, {"fps", "4", 0.25},
   };
   for (const Case& c : cases) {
     set(c.attr, c.value);

@@ -12,8 +12,12 @@ using namespace zun::test;
 
 namespace {
 
-CError* baseHandler(CObject*) { return nullptr; }
-CError* derivedHandler(CObject*) { return nullptr; }
+CError* baseHandler(CObject*) {
+  return nullptr;
+}
+CError* derivedHandler(CObject*) {
+  return nullptr;
+}
 void registerBase(CClassInfo* info) {
   CObject::registerHandlers(info);
   info->addHandler("shared-event", &baseHandler);
@@ -99,13 +103,12 @@ TEST(TypeRegistry, CreateChildChecksClassAndTemplates) {
   CObject::setSharedObject(shared);
   CObject* root = makeRoot();
   CTimerQueued* timer = nullptr;
-  CError* e = root->createChild(&timer, CString("core:timer"), CString("t"), true, nullptr,
-                                nullptr);
+  CError* e =
+      root->createChild(&timer, CString("core:timer"), CString("t"), true, nullptr, nullptr);
   EXPECT_EQ(takeMessage(e), "Run-time template 'core:timer' does not exist.");
   EXPECT_EQ(root->findChild(CString("t")), nullptr);
 
-  ASSERT_EQ(root->createChild(&timer, CString("core:timer"), CString("t"), false, nullptr,
-                              nullptr),
+  ASSERT_EQ(root->createChild(&timer, CString("core:timer"), CString("t"), false, nullptr, nullptr),
             nullptr);
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->getPhase(), 3u);

@@ -98,7 +98,9 @@ const CCreatorEntry kTestTypes[] = {
 
 }  // namespace
 
-CObject* CRecorder::create() { return poolNew<CRecorder>(); }
+CObject* CRecorder::create() {
+  return poolNew<CRecorder>();
+}
 
 void CRecorder::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
