@@ -291,7 +291,9 @@ CError* CObject::addChild(CObject** out, const CString& tag, const CString& name
         snprintf(line, sizeof line, "Creating CObject '%s' (tag '%s')", n.narrowData(),
                  t.narrowData());
         const CString f = CString::copyAsNarrow(full);
-        CConsole::printLine("%s // %s", line, f.narrowData());
+        char withName[1280];
+        snprintf(withName, sizeof withName, "%s // %s", line, f.narrowData());
+        CConsole::print(withName, true);
       }
     }
   }

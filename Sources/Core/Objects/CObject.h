@@ -286,9 +286,9 @@ CError* CObject::setAttrValue(const CString& name, const T& value, bool applyNow
     stored.setPointer(value);
   constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
   if (CError* e = runAttrHandler(name, stored, applyNow))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return CError::make(e, CString(kPath), 1775, getFullName(), CString::empty());
   if (CError* e = propagateToSchemeUsers(name, stored))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return CError::make(e, CString(kPath), 1776, getFullName(), CString::empty());
   return nullptr;
 }
 

@@ -348,19 +348,22 @@ const CString& CObject::getAttrString(const CString& name) {
 
 CError* CObject::setAttrInt(const CString& name, int32_t value, bool applyNow) {
   if (CError* e = setAttrValue<int32_t>(name, value, applyNow))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return CError::make(e, CString("Sources/Core/Objects/CObject.h"), 1192, getFullName(),
+                        CString::empty());
   return nullptr;
 }
 
 CError* CObject::setAttrDouble(const CString& name, double value, bool applyNow) {
   if (CError* e = setAttrValue<double>(name, value, applyNow))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return CError::make(e, CString("Sources/Core/Objects/CObject.h"), 1175, getFullName(),
+                        CString::empty());
   return nullptr;
 }
 
 CError* CObject::setAttrPointer(const CString& name, void* value, bool applyNow) {
   if (CError* e = setAttrValue<void*>(name, value, applyNow))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return CError::make(e, CString("Sources/Core/Objects/CObject.h"), 1221, getFullName(),
+                        CString::empty());
   return nullptr;
 }
 

@@ -186,6 +186,31 @@ TEST_F(AttrSetting, TypedAccess) {
   EXPECT_EQ(obj->getAttrInt("wide"), 9);
 }
 
+TEST_F(AttrSetting, TypedSetterErrorsCarryTheirLocations) {
+  struct Case {
+    CError* (*set)(CObject*);
+    const char* last;
+  } cases[] = {
+      {[](CObject* o) { return o->setAttrInt(CString("fail"), 1, true); },
+       "Sources/Core/Objects/CObject.h( 1192 ) // parent.obj"},
+      {[](CObject* o) { return o->setAttrDouble(CString("fail"), 1.0, true); },
+       "Sources/Core/Objects/CObject.h( 1175 ) // parent.obj"},
+      {[](CObject* o) { return o->setAttrPointer(CString("fail"), o, true); },
+       "Sources/Core/Objects/CObject.h( 1221 ) // parent.obj"},
+  };
+  for (const Case& c : cases) {
+    CError* e = c.set(obj);
+    const auto lines = errorLines(e);
+    CError::free(e);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "setter failed");
+    EXPECT_EQ(lines[3], "Sources/Core/Objects/CObject.h( 1775 ) // parent.obj");
+    EXPECT_EQ(lines[4], c.last);
+  }
+  // The value stays stored after the setter's error.
+  EXPECT_EQ(obj->attributes().find("fail")->value.getPointer(), obj);
+}
+
 TEST_F(AttrSetting, SchemeReferenceLinksUserToScheme) {
   set(parent, "color", "red");
   EXPECT_EQ(set(obj, "a", "{*/^ color?unused}"), "red");
