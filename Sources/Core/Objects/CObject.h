@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "CArray.h"
 #include "CAttrValue.h"
