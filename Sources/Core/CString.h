@@ -89,6 +89,11 @@ public:
   int32_t toInt(int32_t def, bool* ok = nullptr) const;
   static double parseDouble(const char* text, bool* ok = nullptr);
   static double parseDouble(const uint32_t* text, bool* ok = nullptr);
+  // r / 10^decimals as narrow text with exactly that many decimals (see CStringValues.cpp).
+  static void fromFixed(CString& out, int64_t r, int32_t decimals);
+  // "0"/"false" false, "1"/"true" true, else a number (true when |n| >= 0.5), else def.
+  bool toBool(bool def, bool* ok = nullptr) const;
+  static void fromInt16(CString& out, int16_t value, int32_t minLength, int32_t radix);
 
   // --- Cleaning --------------------------------------------------------------------
   CString trim() const;

@@ -1,0 +1,173 @@
+#include "CRunLoop.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+struct CRunLoop::Timer {
+  double due;
+  double interval;
+  void (*proc)(Timer*, void*);
+  void* userData;
+  Timer* next;
+  CRunLoop* loop;
+};
+
+namespace {
+
+// The loops of live threads, guarded by one mutex.
+pthread_mutex_t g_loopsMutex = PTHREAD_MUTEX_INITIALIZER;
+struct LoopEntry {
+  pthread_t thread;
+  CRunLoop* loop;
+};
+LoopEntry* g_loops = nullptr;
+int g_loopCount = 0;
+int g_loopCapacity = 0;
+
+std::atomic<CRunLoop*> g_mainLoop{nullptr};
+
+struct LoopHolder {
+  CRunLoop* loop = nullptr;
+  ~LoopHolder() { delete loop; }
+};
+thread_local LoopHolder t_loop;
+
+}  // namespace
+
+CRunLoop::CRunLoop() : m_thread(pthread_self()) {
+  pthread_mutex_init(&m_mutex, nullptr);
+  pthread_mutex_lock(&g_loopsMutex);
+  if (g_loopCount == g_loopCapacity) {
+    g_loopCapacity = g_loopCapacity * 2 + 4;
+    g_loops = static_cast<LoopEntry*>(realloc(g_loops, sizeof(LoopEntry) * g_loopCapacity));
+  }
+  g_loops[g_loopCount++] = LoopEntry{m_thread, this};
+  pthread_mutex_unlock(&g_loopsMutex);
+}
+
+CRunLoop::~CRunLoop() {
+  pthread_mutex_lock(&g_loopsMutex);
+  for (int i = 0; i < g_loopCount; ++i) {
+    if (g_loops[i].loop == this) {
+      g_loops[i] = g_loops[--g_loopCount];
+      break;
+    }
+  }
+  pthread_mutex_unlock(&g_loopsMutex);
+  CRunLoop* self = this;
+  g_mainLoop.compare_exchange_strong(self, nullptr);
+  while (m_timers) {
+    Timer* next = m_timers->next;
+    delete m_timers;
+    m_timers = next;
+  }
+  free(m_calls);
+  pthread_mutex_destroy(&m_mutex);
+}
+
+CRunLoop* CRunLoop::current() {
+  if (!t_loop.loop) t_loop.loop = new CRunLoop();
+  return t_loop.loop;
+}
+
+bool CRunLoop::performOnThread(pthread_t thread, Call call, void* target, int32_t arg) {
+  pthread_mutex_lock(&g_loopsMutex);
+  CRunLoop* loop = nullptr;
+  for (int i = 0; i < g_loopCount; ++i)
+    if (pthread_equal(g_loops[i].thread, thread)) loop = g_loops[i].loop;
+  if (loop) {
+    // Queued under the registry mutex so that the loop cannot go away meanwhile.
+    pthread_mutex_lock(&loop->m_mutex);
+    if (loop->m_count == loop->m_capacity) {
+      loop->m_capacity = loop->m_capacity * 2 + 8;
+      loop->m_calls =
+          static_cast<Pending*>(realloc(loop->m_calls, sizeof(Pending) * loop->m_capacity));
+    }
+    loop->m_calls[loop->m_count++] = Pending{call, target, arg};
+    pthread_mutex_unlock(&loop->m_mutex);
+  }
+  pthread_mutex_unlock(&g_loopsMutex);
+  return loop != nullptr;
+}
+
+int CRunLoop::runPending() {
+  pthread_mutex_lock(&m_mutex);
+  const int n = m_count;
+  Pending* batch = nullptr;
+  if (n > 0) {
+    batch = static_cast<Pending*>(malloc(sizeof(Pending) * n));
+    memcpy(batch, m_calls, sizeof(Pending) * n);
+    m_count = 0;
+  }
+  pthread_mutex_unlock(&m_mutex);
+  for (int i = 0; i < n; ++i) batch[i].call(batch[i].target, batch[i].arg);
+  free(batch);
+  return n;
+}
+
+int CRunLoop::pendingCount() {
+  pthread_mutex_lock(&m_mutex);
+  const int n = m_count;
+  pthread_mutex_unlock(&m_mutex);
+  return n;
+}
+
+CRunLoop::Timer* CRunLoop::installTimer(double firstFire, double interval,
+                                        void (*proc)(Timer*, void*), void* userData) {
+  Timer* timer = new Timer{m_now + firstFire, interval, proc, userData, m_timers, this};
+  m_timers = timer;
+  return timer;
+}
+
+bool CRunLoop::removeTimer(Timer* timer) {
+  for (Timer** link = &m_timers; *link; link = &(*link)->next) {
+    if (*link == timer) {
+      *link = timer->next;
+      delete timer;
+      return true;
+    }
+  }
+  return false;
+}
+
+int CRunLoop::timerCount() const {
+  int n = 0;
+  for (Timer* t = m_timers; t; t = t->next) ++n;
+  return n;
+}
+
+void CRunLoop::advanceClock(double seconds) {
+  const double end = m_now + seconds;
+  for (;;) {
+    // The earliest due timer; a callback may install or remove timers, so search anew.
+    Timer* earliest = nullptr;
+    for (Timer* t = m_timers; t; t = t->next)
+      if (t->due <= end && (!earliest || t->due < earliest->due)) earliest = t;
+    if (!earliest) break;
+    m_now = earliest->due;
+    earliest->due += earliest->interval > 0 ? earliest->interval : 1e300;
+    earliest->proc(earliest, earliest->userData);
+  }
+  m_now = end;
+}
+
+EventLoopRef GetMainEventLoop() {
+  return g_mainLoop.load();
+}
+void SetMainEventLoop(EventLoopRef loop) {
+  g_mainLoop.store(loop);
+}
+
+OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval firstFire,
+                               EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
+                               EventLoopTimerRef* outTimer) {
+  if (!loop || !proc || !outTimer || firstFire < 0 || interval < 0) return kEventLoopParamErr;
+  *outTimer = loop->installTimer(firstFire, interval, proc, userData);
+  return 0;
+}
+
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer) {
+  if (!timer) return kEventLoopParamErr;
+  return timer->loop->removeTimer(timer) ? 0 : kEventLoopParamErr;
+}

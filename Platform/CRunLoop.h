@@ -1,0 +1,75 @@
+#pragma once
+
+// Stand-in for the platform's per-thread run loop, its thread-perform mechanism and the
+// main event loop's timers. A thread gets its loop by CRunLoop::current(); other
+// threads post calls to it; the owner runs them with runPending(). Timers run on a
+// clock of the loop's own that only advanceClock() moves, so tests drive time by hand.
+
+#include <pthread.h>
+
+#include <cstdint>
+
+class CRunLoop {
+public:
+  using Call = void (*)(void* target, int32_t arg);
+
+  // The loop of the calling thread, made on first use; it lives until the thread ends.
+  static CRunLoop* current();
+  // Queues call(target, arg) on the loop of thread; false when that thread has no loop
+  // (never made one, or has ended).
+  static bool performOnThread(pthread_t thread, Call call, void* target, int32_t arg);
+
+  // Runs the calls queued so far, in posting order, on the calling (owning) thread;
+  // calls posted while they run wait for the next turn. Returns how many ran.
+  int runPending();
+  // Calls waiting on this loop.
+  int pendingCount();
+
+  // Timer clock, in seconds since the loop was made.
+  double now() const { return m_now; }
+  // Moves the clock forward by seconds, firing every due timer in time order (a timer
+  // due several times fires several times). Must be called on the owning thread.
+  void advanceClock(double seconds);
+
+  struct Timer;
+  Timer* installTimer(double firstFire, double interval, void (*proc)(Timer*, void*),
+                      void* userData);
+  bool removeTimer(Timer* timer);
+  int timerCount() const;
+
+  pthread_t thread() const { return m_thread; }
+
+  ~CRunLoop();
+
+private:
+  CRunLoop();
+  struct Pending {
+    Call call;
+    void* target;
+    int32_t arg;
+  };
+  pthread_mutex_t m_mutex;
+  Pending* m_calls = nullptr;
+  int m_count = 0;
+  int m_capacity = 0;
+  pthread_t m_thread;
+  double m_now = 0.0;
+  Timer* m_timers = nullptr;
+};
+
+// Carbon-style main event loop timers over the run loop.
+typedef CRunLoop* EventLoopRef;
+typedef CRunLoop::Timer* EventLoopTimerRef;
+typedef void (*EventLoopTimerProcPtr)(EventLoopTimerRef timer, void* userData);
+typedef EventLoopTimerProcPtr EventLoopTimerUPP;
+typedef int32_t OSStatus;
+typedef double EventTimerInterval;
+constexpr OSStatus kEventLoopParamErr = -50;
+
+// The main event loop: the loop given to SetMainEventLoop (null until then).
+EventLoopRef GetMainEventLoop();
+void SetMainEventLoop(EventLoopRef loop);
+OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval firstFire,
+                               EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
+                               EventLoopTimerRef* outTimer);
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);

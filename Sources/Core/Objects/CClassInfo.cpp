@@ -1,0 +1,81 @@
+#include "CClassInfo.h"
+
+#include "CError.h"
+#include "CObject.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/Core/Objects/CClassInfo";
+
+struct CRegistryState {
+  CPtrList<CClassInfo> classInfos;
+  CMap<CString, CTypeRegistry::CCreator> creators;
+  CClassInfo plain;
+};
+
+CRegistryState& state() {
+  static CRegistryState* s = new CRegistryState();  // read by every thread until exit
+  return *s;
+}
+
+}  // namespace
+
+CClassInfo& CTypeRegistry::plainObjectInfo() {
+  return state().plain;
+}
+
+CClassInfo* CTypeRegistry::addClassInfo() {
+  CClassInfo* info = poolNew<CClassInfo>();
+  state().classInfos.add(info);
+  return info;
+}
+
+CError* CTypeRegistry::registerCreator(const CString& typeId, CObject* (*create)(),
+                                       CClassInfo* info) {
+  bool inserted = false;
+  auto* node = state().creators.findOrInsert(typeId, &inserted);
+  if (!inserted)
+    return CError::make(nullptr, CString("Sources/Core/Objects/CObject.h"), 1609, CString::empty(),
+                        CString("@zunstr_CObject_registerCreator Creator for '%1' has already "
+                                "been registered."),
+                        typeId);
+  node->value.create = create;
+  node->value.info = info;
+  return nullptr;
+}
+
+CError* CTypeRegistry::registerCreators(const CCreatorEntry* table) {
+  for (const CCreatorEntry* row = table; row->create; ++row) {
+    CClassInfo* info = addClassInfo();
+    if (row->registerHandlers) row->registerHandlers(info);
+    if (CError* e = registerCreator(CString(row->typeId), row->create, info))
+      return CError::make(e, CString("Sources/Core/CApplication"), 181, CString::empty(),
+                          CString::empty());
+  }
+  return nullptr;
+}
+
+const CTypeRegistry::CCreator* CTypeRegistry::find(const CString& typeId) {
+  auto* node = state().creators.find(typeId);
+  return node ? &node->value : nullptr;
+}
+
+CError* CTypeRegistry::registerSystemTypes() {
+  CObject::registerHandlers(&plainObjectInfo());
+  if (CError* e = registerCreators(systemTypes()))
+    return CError::make(e, CString(kPath), __LINE__, CString::empty(), CString::empty());
+  return nullptr;
+}
+
+void CTypeRegistry::releaseAll() {
+  CRegistryState& s = state();
+  CPtrList<CClassInfo>::deleteRange(s.classInfos.data(), s.classInfos.count(), 0);
+  s.classInfos.clear();
+  s.creators.clear();
+  s.plain.attrSetters.clear();
+  s.plain.eventHandlers.clear();
+}
+
+}  // namespace zun
