@@ -13,6 +13,9 @@ namespace {
 
 // Scratch lengths beyond this are refused rather than allocated.
 constexpr int64_t kMaxPadded = int64_t{1} << 26;
+// Kernels wider than this (a reduction by hundreds, or a huge radius) are refused: each
+// filter bank holds 256 kernels of this many taps per channel.
+constexpr double kMaxSupport = 1024.0;
 
 inline uint8_t roundUp(float v) {
   v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
@@ -149,8 +152,10 @@ int32_t CImageResampler::resample(CImageResampler* ctx, const uint8_t* source, i
   axis(prm.stepX, prm.phaseX, sw, dw, stepX, phaseX);
   axis(prm.stepY, prm.phaseY, sh, dh, stepY, phaseY);
   if (!std::isfinite(stepX) || !std::isfinite(stepY) || !std::isfinite(phaseX) ||
-      !std::isfinite(phaseY) || stepX > 1e6 || stepY > 1e6)
+      !std::isfinite(phaseY))
     return 0;
+  for (double step : {stepX, stepY})
+    if (prm.radius * std::max(step, 1.0) > kMaxSupport) return 0;
   // The padding a phase asks for must stay a sane allocation.
   auto padOk = [](double phase, double step, int32_t src, int32_t dst, double radius) {
     double support = radius / (step > 1.0 ? 1.0 / step : 1.0) + 2.0;

@@ -70,6 +70,13 @@ TEST(Resampler, RefusedCallsLeaveTheDestination) {
   EXPECT_EQ(CImageResampler::resample(c.ctx, src.data(), 4, 4, dst.data(), 4, 4, 1, &p), 0);
   EXPECT_EQ(dst, std::vector<uint8_t>(16, 7));
   p = CResampleParams();
+  p.stepX = 2000;  // a kernel thousands of taps wide
+  EXPECT_EQ(CImageResampler::resample(c.ctx, src.data(), 4, 4, dst.data(), 4, 4, 1, &p), 0);
+  p = CResampleParams();
+  p.radius = 5000;
+  EXPECT_EQ(CImageResampler::resample(c.ctx, src.data(), 4, 4, dst.data(), 4, 4, 1, &p), 0);
+  EXPECT_EQ(dst, std::vector<uint8_t>(16, 7));
+  p = CResampleParams();
   p.radius = 2.0;
   EXPECT_EQ(CImageResampler::resample(c.ctx, src.data(), 4, 4, dst.data(), 4, 4, 1, &p), 4);
   EXPECT_EQ(dst, std::vector<uint8_t>(16, 100));
