@@ -121,7 +121,8 @@ inline const uint8_t* readHeader(const uint8_t* p, int32_t& n, int32_t& k) {
 
 void CLinearBitmap::drawImageLayer(const CImageDrawItem& item, int32_t x, int32_t y,
                                    const CRect32& clip) {
-  if (item.alpha <= 0 || !item.layer || !pixels) return;
+  // Only run code is walked; raw pixels are never read as code.
+  if (item.alpha <= 0 || !item.layer || !item.layer->compiled || !pixels) return;
   const int64_t left = int64_t{x} + item.x, top = int64_t{y} + item.y;
   const int64_t x0 = std::max<int64_t>(left, clip.x);
   const int64_t x1 = std::min<int64_t>(left + item.width, int64_t{clip.x} + clip.width);
