@@ -163,5 +163,37 @@ TEST(GraphRenderers, GradientFillFactors) {
   }
 }
 
+TEST(GraphRenderers, TwoCurveFillStaysBetweenTheCurves) {
+  std::vector<CGraphPoint> upper, lower;
+  for (int i = 0; i < 8; ++i) {
+    upper.push_back({double(i), 5.0});
+    lower.push_back({double(i), 15.0});
+  }
+  for (bool alphaTable : {false, true}) {
+    Graph g(upper);
+    CColor::buildLinearRamp(g.ramp, 200, 200, 200);
+    g.fill.secondPoints = lower.data();
+    g.fill.twoCurves = 1;
+    g.fill.alphaTable = alphaTable;
+    g.fill.scale = 20;
+    g.fill.split = 0.5;
+    g.fill.edgeFactor = g.fill.splitFactor = 1.0;
+    CLinearBitmap c;
+    ASSERT_EQ(c.resize(8, 20, true), nullptr);
+    fillGraphGradient(c, g.fill, 0, 0, {0, 0, 8, 20});
+    // Rows 6..15: from below the upper curve down to the lower curve's row.
+    for (int y = 0; y < 20; ++y)
+      EXPECT_EQ(c.at(3, y).red != 0, y >= 6 && y <= 15) << alphaTable << " row " << y;
+    // With the edge ramp the span at the upper curve grows by one row upward and fades in.
+    g.fill.edgeRamp = 1;
+    CLinearBitmap e;
+    ASSERT_EQ(e.resize(8, 20, true), nullptr);
+    fillGraphGradient(e, g.fill, 0, 0, {0, 0, 8, 20});
+    EXPECT_GT(e.at(3, 4).red, 0) << alphaTable;
+    EXPECT_LT(e.at(3, 4).red, 200) << alphaTable;
+    EXPECT_EQ(e.at(3, 3).red, 0) << alphaTable;
+  }
+}
+
 }  // namespace
 }  // namespace zun
