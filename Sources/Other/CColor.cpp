@@ -1,0 +1,162 @@
+#include "CColor.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+
+const char* const kPath = "Sources/Other/CColor";
+const double kInv255 = 1.0 / 255.0;
+
+uint8_t toByte(double x) {
+  return uint8_t(int64_t(CColor::roundHalfAway(x)) & 0xFF);
+}
+
+double labF(double t) {
+  return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0;
+}
+
+double labFInverse(double f) {
+  double cube = f * f * f;
+  return cube > 0.008856 ? cube : (f - 16.0 / 116.0) / 7.787;
+}
+
+double linearise(double c) {
+  double v = c * kInv255;
+  return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+}
+
+double compand(double v) {
+  v = v > 0.0031308 ? 1.055 * std::pow(v, 1.0 / 2.4) - 0.055 : 12.92 * v;
+  return v * 255.0;
+}
+
+}  // namespace
+
+CColorRamp::~CColorRamp() {
+  if (shades) CZunMemAllocator::free(shades);
+}
+
+void CColorRamp::ensureShades() {
+  if (!shades) shades = static_cast<CPixel32*>(CZunMemAllocator::alloc(256 * sizeof(CPixel32)));
+}
+
+double CColor::roundHalfAway(double x) {
+  return x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
+}
+
+void CColor::hueToRGB(double out[3], double hue) {
+  if (!(hue >= 0.0)) hue = 0.0;
+  if (hue > 1.0) hue = 1.0;
+  double s = 6.0 * hue;
+  double fl = std::floor(s);
+  double f = s - fl;
+  int k = int(fl) % 6;
+  static const int kTable[6][3] = {{1, 2, 0}, {3, 1, 0}, {0, 1, 2},
+                                   {0, 3, 1}, {2, 0, 1}, {1, 0, 3}};
+  for (int c = 0; c < 3; ++c) {
+    switch (kTable[k][c]) {
+      case 0:
+        out[c] = 0.0;
+        break;
+      case 1:
+        out[c] = 1.0;
+        break;
+      case 2:
+        out[c] = f;
+        break;
+      default:
+        out[c] = 1.0 - f;
+        break;
+    }
+  }
+}
+
+void CColor::sRGBToLab(const double rgb[3], double lab[3]) {
+  double r = linearise(rgb[0]), g = linearise(rgb[1]), b = linearise(rgb[2]);
+  double x = (41.24 * r + 35.76 * g + 18.05 * b) / 95.047;
+  double y = (21.26 * r + 71.52 * g + 7.22 * b) / 100.0;
+  double z = (1.93 * r + 11.92 * g + 95.05 * b) / 108.883;
+  double fx = labF(x), fy = labF(y), fz = labF(z);
+  lab[0] = 116.0 * fy - 16.0;
+  lab[1] = 500.0 * (fx - fy);
+  lab[2] = 200.0 * (fy - fz);
+}
+
+void CColor::labToSRGB(const double lab[3], double rgb[3]) {
+  double fy = (lab[0] + 16.0) / 116.0;
+  double fx = fy + lab[1] / 500.0;
+  double fz = fy - lab[2] / 200.0;
+  double x = 0.95047 * labFInverse(fx), y = labFInverse(fy), z = 1.08883 * labFInverse(fz);
+  rgb[0] = compand(3.2406 * x - 1.5372 * y - 0.4986 * z);
+  rgb[1] = compand(-0.9689 * x + 1.8758 * y + 0.0415 * z);
+  rgb[2] = compand(0.0557 * x - 0.2040 * y + 1.0570 * z);
+}
+
+void CColor::buildShadeRamp(CColorRamp& ramp, int32_t red, int32_t green, int32_t blue,
+                            double contrast, double opacity, double lightnessShift) {
+  ++ramp.version;
+  ramp.ensureShades();
+  ramp.opacity = opacity;
+  double e = (2.0 - 2.0 * contrast) * (2.0 - 2.0 * contrast);
+  double rgb[3] = {double(red), double(green), double(blue)};
+  double lab[3];
+  sRGBToLab(rgb, lab);
+  lab[0] += lightnessShift;
+  for (int i = 0; i < 256; ++i) {
+    double t = double(i < 8 ? 8 : i) * kInv255;
+    double shade[3] = {std::pow(t, e) * lab[0], lab[1], lab[2]};
+    double out[3];
+    labToSRGB(shade, out);
+    uint8_t bytes[3];
+    for (int c = 0; c < 3; ++c) {
+      double v = out[c] * kInv255;
+      if (!(v >= 0.0)) v = 0.0;
+      if (v > 1.0) v = 1.0;
+      bytes[c] = toByte(v * 255.0);
+    }
+    ramp.shades[i] = CPixel32{bytes[0], bytes[1], bytes[2], 255};
+  }
+}
+
+void CColor::buildLinearRamp(CColorRamp& ramp, int32_t red, int32_t green, int32_t blue) {
+  ++ramp.version;
+  ramp.ensureShades();
+  ramp.opacity = 1.0;
+  for (int i = 0; i < 256; ++i) {
+    double t = double(i) * kInv255;
+    ramp.shades[i] = CPixel32{toByte(t * red), toByte(t * green), toByte(t * blue), 255};
+  }
+}
+
+CError* CColor::readColorData(CColorRamp& ramp, CByteSource& in) {
+  double opacity;
+  if (CError* e = in.readF64(opacity)) return CError::make(e, kPath, __LINE__, "", "");
+  uint8_t bytes[768];
+  if (CError* e = in.read(bytes, sizeof bytes)) return CError::make(e, kPath, __LINE__, "", "");
+  ramp.opacity = opacity;
+  ramp.ensureShades();
+  for (int i = 0; i < 256; ++i)
+    ramp.shades[i] = CPixel32{bytes[i], bytes[256 + i], bytes[512 + i], 255};
+  return nullptr;
+}
+
+CError* CColor::writeColorData(const CColorRamp& ramp, CByteSink& out) {
+  uint8_t bytes[768] = {};
+  if (ramp.shades) {
+    for (int i = 0; i < 256; ++i) {
+      bytes[i] = ramp.shades[i].red;
+      bytes[256 + i] = ramp.shades[i].green;
+      bytes[512 + i] = ramp.shades[i].blue;
+    }
+  }
+  if (CError* e = out.writeF64(ramp.opacity)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = out.write(bytes, sizeof bytes)) return CError::make(e, kPath, __LINE__, "", "");
+  return nullptr;
+}
+
+}  // namespace zun
