@@ -180,6 +180,31 @@ TEST(Convolver, ConstantInputGivesTheDcGainFromTheFirstSample) {
   }
 }
 
+// After a reset the stages behave as if the first input sample had been there forever:
+// the output is the direct convolution of the input extended into the past with it.
+TEST(Convolver, ResetStartsFromTheFirstSampleHeldForever) {
+  for (uint32_t taps : {300u, 5000u}) {
+    const std::vector<double> h = noise(taps, taps + 2);
+    CConvolverRun r;
+    ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), 32, h.data(), taps), nullptr);
+    ASSERT_GE(r.conv.stageCount(), 2) << taps;
+    r.run(noise(777, 1), 100);  // some history to be forgotten
+    r.conv.reset();
+    const std::vector<double> x = noise(size_t(taps) + 3000, 8);
+    const std::vector<double> y = r.run(x, 129);
+    const int64_t B = r.conv.latency();
+    const double tolerance = 1e-12 * absSum(h);
+    for (size_t n = 0; n < y.size(); n += 3) {
+      long double ref = 0.0L;
+      for (int64_t k = 0; k < int64_t(taps); ++k) {
+        const int64_t m = int64_t(n) - B - k;
+        ref += (long double)h[size_t(k)] * (m < 0 ? x[0] : x[size_t(m)]);
+      }
+      ASSERT_NEAR(y[n], double(ref), tolerance) << taps << " taps, sample " << n;
+    }
+  }
+}
+
 TEST(Convolver, SplittingABlockIntoCallsChangesNothing) {
   const std::vector<double> h = noise(4096, 21);
   const std::vector<double> x = noise(20000, 22);
