@@ -1,0 +1,140 @@
+// The FFT block convolution engine against a direct-form FIR and, when FFTW is
+// available (ZUN_HAVE_FFTW), against a uniform overlap-save on FFTW's real transforms,
+// for a 661-tap response (the steep oversampling filter at 44.1 kHz) and a 48000-tap
+// one. Every benchmark streams blocks of 512 samples; the rate is in samples per second.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "CFFTConvolver.h"
+
+#ifdef ZUN_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+using namespace zun;
+
+constexpr int32_t kBlock = 512;
+constexpr int32_t kFirstBlock = 128;
+
+std::vector<double> response(size_t taps) {
+  std::vector<double> h(taps);
+  for (size_t i = 0; i < taps; ++i) h[i] = double((i * 7919) % 1000) / 1000.0 - 0.5;
+  return h;
+}
+
+std::vector<double> input() {
+  std::vector<double> x(kBlock);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = double((i * 104729) % 1000) / 1000.0 - 0.5;
+  return x;
+}
+
+void benchConvolver(benchmark::State& state) {
+  const std::vector<double> h = response(size_t(state.range(0)));
+  CFFTConvolver conv;
+  if (CError* error =
+          conv.init(&CPooledSampleBuffers::shared(), kFirstBlock, h.data(), uint32_t(h.size()))) {
+    CError::free(error);
+    state.SkipWithError("convolver set-up failed");
+    return;
+  }
+  const std::vector<double> x = input();
+  std::vector<double> y(kBlock);
+  for (auto _ : state) {
+    conv.processAll(x.data(), y.data(), kBlock);
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+  state.counters["stages"] = conv.stageCount();
+}
+
+// Direct form with the history stored twice, so the newest taps are contiguous.
+void benchDirect(benchmark::State& state) {
+  const std::vector<double> h = response(size_t(state.range(0)));
+  const size_t n = h.size();
+  std::vector<double> history(2 * n, 0.0);
+  size_t p = 0;
+  const std::vector<double> x = input();
+  std::vector<double> y(kBlock);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kBlock; ++i) {
+      p = p == 0 ? n - 1 : p - 1;
+      history[p] = history[p + n] = x[size_t(i)];
+      const double* w = history.data() + p;
+      double sum = 0.0;
+      for (size_t j = 0; j < n; ++j) sum += h[j] * w[j];
+      y[size_t(i)] = sum;
+    }
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+
+#ifdef ZUN_HAVE_FFTW
+// Uniform overlap-save: one transform of N >= 2 * taps per N - taps + 1 new samples.
+void benchFftwOverlapSave(benchmark::State& state) {
+  const std::vector<double> h = response(size_t(state.range(0)));
+  size_t N = 1;
+  while (N < 2 * h.size()) N *= 2;
+  const size_t L = N - h.size() + 1;
+  double* frame = fftw_alloc_real(N);
+  fftw_complex* spectrum = fftw_alloc_complex(N / 2 + 1);
+  fftw_complex* filter = fftw_alloc_complex(N / 2 + 1);
+  fftw_plan forward = fftw_plan_dft_r2c_1d(int(N), frame, spectrum, FFTW_MEASURE);
+  fftw_plan inverse = fftw_plan_dft_c2r_1d(int(N), spectrum, frame, FFTW_MEASURE);
+  std::fill(frame, frame + N, 0.0);
+  std::copy(h.begin(), h.end(), frame);
+  fftw_execute(forward);
+  std::memcpy(filter, spectrum, sizeof(fftw_complex) * (N / 2 + 1));
+  std::vector<double> history(N, 0.0), pending(L, 0.0);
+  size_t filled = 0, emitted = 0;
+  const std::vector<double> x = input();
+  std::vector<double> y(kBlock);
+  const double scale = 1.0 / double(N);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kBlock;) {
+      const size_t take = std::min(size_t(kBlock - i), L - filled);
+      std::copy(x.begin() + i, x.begin() + i + int32_t(take), history.begin() + (N - L) + filled);
+      for (size_t t = 0; t < take; ++t) y[size_t(i) + t] = pending[(emitted + t) % L];
+      emitted += take;
+      filled += take;
+      i += int32_t(take);
+      if (filled == L) {
+        std::copy(history.begin(), history.end(), frame);
+        fftw_execute(forward);
+        for (size_t k = 0; k <= N / 2; ++k) {
+          const double re = spectrum[k][0] * filter[k][0] - spectrum[k][1] * filter[k][1];
+          const double im = spectrum[k][0] * filter[k][1] + spectrum[k][1] * filter[k][0];
+          spectrum[k][0] = re * scale;
+          spectrum[k][1] = im * scale;
+        }
+        fftw_execute(inverse);
+        std::copy(frame + (N - L), frame + N, pending.begin());
+        std::copy(history.begin() + L, history.end(), history.begin());
+        filled = 0;
+        emitted = 0;
+      }
+    }
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+  fftw_destroy_plan(forward);
+  fftw_destroy_plan(inverse);
+  fftw_free(frame);
+  fftw_free(spectrum);
+  fftw_free(filter);
+}
+BENCHMARK(benchFftwOverlapSave)->Arg(661)->Arg(48000);
+#endif
+
+BENCHMARK(benchConvolver)->Arg(661)->Arg(48000);
+BENCHMARK(benchDirect)->Arg(661)->Arg(48000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

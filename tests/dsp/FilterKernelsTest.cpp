@@ -1,0 +1,356 @@
+#include "DivezKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace zun {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// One running stage: its state block and kernel set.
+class CStageRun {
+public:
+  CStageRun(uint32_t key, double sampleRate) : m_rate(sampleRate) {
+    EXPECT_TRUE(kernelSetForKey(key, &m_set));
+    m_state.assign(m_set.stateSize / sizeof(double) + 1, 0.0);
+  }
+  void init(const std::vector<double>& c) { call(m_set.initRow, c); }
+  void update(const std::vector<double>& c) { call(m_set.updateRow, c); }
+  std::vector<double> run(const std::vector<double>& in) {
+    std::vector<double> out(in.size());
+    CDCDAWKernelCall k;
+    k.count = int32_t(in.size());
+    k.arg[0] = out.data();
+    k.arg[1] = m_state.data();
+    k.arg[2] = const_cast<double*>(in.data());
+    m_set.processRow->kernel(&k);
+    return out;
+  }
+  double runOne(double x) { return run({x})[0]; }
+  const CDCDAWKernelSet& set() const { return m_set; }
+
+private:
+  void call(const CDCDAWKernelDesc* row, const std::vector<double>& c) {
+    CDCDAWKernelCall k;
+    k.sampleRate = m_rate;
+    k.count = int32_t(c.size());
+    k.arg[0] = m_state.data();
+    k.arg[1] = const_cast<double*>(c.data());
+    row->kernel(&k);
+  }
+  double m_rate;
+  CDCDAWKernelSet m_set;
+  std::vector<double> m_state;
+};
+
+std::vector<double> noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> v(n);
+  for (double& x : v) x = dist(rng);
+  return v;
+}
+
+// Direct-form difference equation of b0 b1 b2 a1 a2, in long double.
+std::vector<double> referenceBiquad(const std::vector<double>& c, const std::vector<double>& x) {
+  std::vector<double> y(x.size());
+  long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (size_t n = 0; n < x.size(); ++n) {
+    const long double v = c[0] * (long double)x[n] + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+    x2 = x1;
+    x1 = x[n];
+    y2 = y1;
+    y1 = v;
+    y[n] = double(v);
+  }
+  return y;
+}
+
+TEST(KernelTables, RowsAndSetsAreTheNamedOnes) {
+  EXPECT_STREQ(kHalfBandKernelTable[8].name, "DIVEZ_flthbf10i");
+  EXPECT_STREQ(kHalfBandKernelTable[15].name, "DIVEZ_flthbf16");
+  EXPECT_EQ(kHalfBandKernelTable[16].kernel, nullptr);
+  EXPECT_EQ(kMagnusKernelTable[2].kernel, kRbjKernelTable[2].kernel);
+  const struct {
+    uint32_t key;
+    const char* init;
+    const char* update;
+    const char* process;
+    uint32_t bytes;
+  } cases[] = {{1, "DIVEZ_flthbf2i", "DIVEZ_flthbf2i", "DIVEZ_flthbf2", 160},
+               {5, "DIVEZ_flthbf10i", "DIVEZ_flthbf10i", "DIVEZ_flthbf10", 480},
+               {4, "DIVEZ_flthbf8i", "DIVEZ_flthbf8i", "DIVEZ_flthbf8", 400},
+               {8, "DIVEZ_flthbf16i", "DIVEZ_flthbf16i", "DIVEZ_flthbf16", 720},
+               {9, "DIVEZ_fltlphp1i", "DIVEZ_fltlphp1u", "DIVEZ_fltlp1", 128},
+               {10, "DIVEZ_fltlphp1i", "DIVEZ_fltlphp1u", "DIVEZ_flthp1", 128},
+               {11, "DIVEZ_fltbiqi", "DIVEZ_fltbiqu", "DIVEZ_fltbiqcommon", 224},
+               {12, "DIVEZ_fltbiqi", "DIVEZ_fltbiqu", "DIVEZ_fltbiqlp", 224},
+               {13, "DIVEZ_fltbiqi", "DIVEZ_fltbiqu", "DIVEZ_fltbiqhp", 224},
+               {14, "DIVEZ_fltbiqi", "DIVEZ_fltbiqu", "DIVEZ_fltbiqbp", 224},
+               {15, "DIVEZ_fltbiqi", "DIVEZ_fltbiqu", "DIVEZ_fltbiqnotch", 224},
+               {16, "DIVEZ_fltlphp1i", "DIVEZ_fltlphp1u", "DIVEZ_flthp1g", 128}};
+  for (const auto& c : cases) {
+    CDCDAWKernelSet set;
+    ASSERT_TRUE(kernelSetForKey(c.key, &set)) << c.key;
+    EXPECT_STREQ(set.initRow->name, c.init) << c.key;
+    EXPECT_STREQ(set.updateRow->name, c.update) << c.key;
+    EXPECT_STREQ(set.processRow->name, c.process) << c.key;
+    EXPECT_EQ(set.stateSize, c.bytes) << c.key;
+    EXPECT_EQ(set.initRow->argumentCount, 2u);
+    EXPECT_EQ(set.processRow->argumentCount, 3u);
+  }
+  CDCDAWKernelSet unused;
+  EXPECT_FALSE(kernelSetForKey(0, &unused));
+  EXPECT_FALSE(kernelSetForKey(17, &unused));
+}
+
+TEST(KernelTables, ContextHandsOutOneSetPerKey) {
+  CDCDAWContext context;
+  CDCDAWFilterWorkspace* workspace = context.getFilterWorkspace();
+  EXPECT_EQ(context.getFilterWorkspace(), workspace);
+  const CDCDAWKernelSet* a = lookupKernelSet(&context, 11);
+  for (uint32_t key = 1; key <= 16; ++key) ASSERT_NE(lookupKernelSet(&context, key), nullptr);
+  EXPECT_EQ(lookupKernelSet(&context, 11), a);  // the pointer stays valid as the map grows
+  EXPECT_EQ(workspace->setCount(), 16);
+  EXPECT_EQ(lookupKernelSet(&context, 99), nullptr);
+  EXPECT_EQ(lookupKernelSet(nullptr, 11), nullptr);
+}
+
+TEST(BiquadKernels, SteadyStateIsTheDifferenceEquation) {
+  const std::vector<double> c = {0.2, -0.3, 0.15, -1.2, 0.5};
+  const std::vector<double> x = noise(5000, 1);
+  CStageRun stage(11, 48000);
+  stage.init(c);
+  std::vector<double> y;
+  for (size_t pos = 0; pos < x.size(); pos += 333) {
+    const std::vector<double> part(x.begin() + pos, x.begin() + std::min(pos + 333, x.size()));
+    const std::vector<double> out = stage.run(part);
+    y.insert(y.end(), out.begin(), out.end());
+  }
+  const std::vector<double> ref = referenceBiquad(c, x);
+  for (size_t n = 0; n < x.size(); ++n) ASSERT_NEAR(y[n], ref[n], 1e-12) << n;
+  EXPECT_TRUE(stage.run({}).empty());  // a block of 0 samples
+}
+
+TEST(BiquadKernels, ShapedKernelsMatchTheGeneralOne) {
+  const double b0 = 0.07;
+  const struct {
+    uint32_t key;
+    std::vector<double> c;
+  } cases[] = {{12, {b0, 2 * b0, b0, -1.1, 0.4}},
+               {13, {b0, -2 * b0, b0, -1.1, 0.4}},
+               {14, {b0, 0.0, -b0, -1.1, 0.4}},
+               {15, {b0, -0.05, b0, -1.1, 0.4}}};
+  const std::vector<double> x = noise(3000, 2);
+  for (const auto& c : cases) {
+    CStageRun shaped(c.key, 44100), general(11, 44100);
+    shaped.init(c.c);
+    general.init(c.c);
+    // A glide to a second set of the same shape runs through both as well.
+    std::vector<double> c2 = c.c;
+    for (double& v : c2) v *= 0.9;
+    std::vector<double> ys = shaped.run(std::vector<double>(x.begin(), x.begin() + 1000));
+    std::vector<double> yg = general.run(std::vector<double>(x.begin(), x.begin() + 1000));
+    shaped.update(c2);
+    general.update(c2);
+    const std::vector<double> rest(x.begin() + 1000, x.end());
+    const std::vector<double> ys2 = shaped.run(rest), yg2 = general.run(rest);
+    ys.insert(ys.end(), ys2.begin(), ys2.end());
+    yg.insert(yg.end(), yg2.begin(), yg2.end());
+    for (size_t n = 0; n < x.size(); ++n) ASSERT_NEAR(ys[n], yg[n], 1e-12) << c.key << " " << n;
+  }
+  // The low-pass kernel ignores b1 and b2.
+  CStageRun lp(12, 44100), plain(12, 44100);
+  lp.init({0.1, 5.0, -3.0, -0.5, 0.1});
+  plain.init({0.1, 0.2, 0.1, -0.5, 0.1});
+  EXPECT_EQ(lp.run(x), plain.run(x));
+}
+
+// Crossfade between two pure gains on a constant 1: with the fade weight
+// u = 0.5 - 0.5 cos(k pi / L) the output is u (1 + u) + (1 - u) = 1 + u^2 until the
+// fade ends, then exactly 2. The kernels step the cosine by a two-term recurrence, whose
+// rounding grows to about 1e-12 over a fade: the tolerance is 1e-10.
+TEST(BiquadKernels, CrossfadeFollowsARaisedCosineOverTwentyFiveMilliseconds) {
+  for (const auto& [rate, length] : {std::pair{44100.0, 1103}, {48000.0, 1200}, {96000.0, 2400}}) {
+    CStageRun stage(11, rate);
+    stage.init({1, 0, 0, 0, 0});
+    EXPECT_EQ(stage.runOne(1.0), 1.0);
+    stage.update({2, 0, 0, 0, 0});
+    const std::vector<double> y = stage.run(std::vector<double>(size_t(length) + 10, 1.0));
+    for (int k = 0; k < length; ++k) {
+      const double u = 0.5 - 0.5 * std::cos(k * kPi / length);
+      ASSERT_NEAR(y[size_t(k)], 1.0 + u * u, 1e-10) << rate << " sample " << k;
+      ASSERT_LT(y[size_t(k)], 2.0);
+    }
+    for (size_t k = size_t(length); k < y.size(); ++k) EXPECT_EQ(y[k], 2.0) << rate;
+  }
+}
+
+TEST(BiquadKernels, FirstCrossfadeSampleIsTheOldFilterAndTheEndRunsTheNewState) {
+  const std::vector<double> c1 = {0.3, 0.2, 0.1, -0.6, 0.2};
+  const std::vector<double> c2 = {0.05, 0.1, 0.05, -1.5, 0.6};
+  const std::vector<double> x = noise(4000, 3);
+  CStageRun gliding(11, 44100), old(11, 44100);
+  gliding.init(c1);
+  old.init(c1);
+  const std::vector<double> head(x.begin(), x.begin() + 500);
+  EXPECT_EQ(gliding.run(head), old.run(head));
+  gliding.update(c2);
+  EXPECT_EQ(gliding.runOne(x[500]), old.runOne(x[500]));
+  // After the fade the recursion goes on with the new coefficients on the faded state:
+  // a unit impulse response of the new filter decays from there.
+  gliding.run(std::vector<double>(x.begin() + 501, x.begin() + 1700));
+  const std::vector<double> silence(20000, 0.0);
+  const std::vector<double> tail = gliding.run(silence);
+  EXPECT_LT(std::fabs(tail.back()), 1e-12);
+}
+
+TEST(BiquadKernels, UpdatesDuringACrossfadeLeaveOnlyTheLastWaiting) {
+  const std::vector<double> c0 = {0.3, 0.2, 0.1, -0.6, 0.2};
+  const std::vector<double> c1 = {0.05, 0.1, 0.05, -1.5, 0.6};
+  const std::vector<double> c2 = {1.0, 0.0, 0.0, 0.0, 0.0};
+  const std::vector<double> c3 = {0.5, 0.5, 0.0, 0.1, 0.0};
+  const std::vector<double> c4 = {0.2, 0.2, 0.2, -0.3, 0.1};
+  const std::vector<double> x = noise(6000, 4);
+  CStageRun four(11, 44100), two(11, 44100);
+  four.init(c0);
+  two.init(c0);
+  four.update(c1);
+  two.update(c1);
+  const std::vector<double> a(x.begin(), x.begin() + 100);
+  EXPECT_EQ(four.run(a), two.run(a));
+  four.update(c2);
+  four.update(c3);
+  four.update(c4);
+  two.update(c4);
+  const std::vector<double> rest(x.begin() + 100, x.end());
+  EXPECT_EQ(four.run(rest), two.run(rest));
+}
+
+TEST(BiquadKernels, UpdateBelowTwentyHertzAppliesAtOnce) {
+  // At 10 Hz the crossfade rounds to no sample at all; the new set must still apply.
+  CStageRun stage(11, 10.0);
+  stage.init({1, 0, 0, 0, 0});
+  stage.update({3, 0, 0, 0, 0});
+  EXPECT_EQ(stage.runOne(1.0), 3.0);
+}
+
+// One-pole low-pass with the glide of the first-order kernels.
+TEST(FirstOrderKernels, LowPassIsTheOnePoleAndHighPassItsComplement) {
+  const double d = 0.2;
+  const std::vector<double> c = {d, 0.0, d - 1.0};
+  const std::vector<double> x = noise(3000, 5);
+  CStageRun lp(9, 48000), hp(10, 48000);
+  lp.init(c);
+  hp.init(c);
+  const std::vector<double> ylp = lp.run(x), yhp = hp.run(x);
+  double y1 = 0.0;
+  for (size_t n = 0; n < x.size(); ++n) {
+    y1 = y1 + d * (x[n] - y1);
+    ASSERT_NEAR(ylp[n], y1, 1e-13) << n;
+    ASSERT_EQ(yhp[n], x[n] - ylp[n]) << n;
+  }
+}
+
+// With k = 0 (a1 = -1) the low-pass holds 0, so the gain-normalised high-pass gives
+// r x: the glide of r from 1 to 2 reads r = 1.5 - 0.5 cos(k pi / L) and ends exactly.
+TEST(FirstOrderKernels, GlideLastsFifteenMilliseconds) {
+  for (const auto& [rate, length] : {std::pair{44100.0, 662}, {48000.0, 720}}) {
+    CStageRun stage(16, rate);
+    stage.init({0.0, -1.0, -1.0});  // r = b1 / a1 = 1
+    EXPECT_EQ(stage.runOne(1.0), 1.0);
+    stage.update({0.0, -2.0, -1.0});  // r = 2
+    const std::vector<double> y = stage.run(std::vector<double>(size_t(length) + 5, 1.0));
+    for (int k = 0; k < length; ++k)
+      ASSERT_NEAR(y[size_t(k)], 1.5 - 0.5 * std::cos(k * kPi / length), 1e-10) << k;
+    for (size_t k = size_t(length); k < y.size(); ++k) EXPECT_EQ(y[k], 2.0) << rate;
+  }
+}
+
+TEST(FirstOrderKernels, QueuedUpdateStartsWhenTheGlideEnds) {
+  CStageRun stage(16, 1000.0);  // L = 15
+  stage.init({0.0, -1.0, -1.0});
+  stage.update({0.0, -2.0, -1.0});
+  stage.update({0.0, -5.0, -1.0});
+  stage.update({0.0, -3.0, -1.0});  // replaces the waiting 5
+  const std::vector<double> y = stage.run(std::vector<double>(40, 1.0));
+  EXPECT_NE(y[14], 2.0);
+  EXPECT_EQ(y[15], 2.0);  // first sample of the second glide: still the old value
+  for (int k = 0; k < 15; ++k)
+    EXPECT_NEAR(y[size_t(15 + k)], 2.5 - 0.5 * std::cos(k * kPi / 15), 1e-12) << k;
+  EXPECT_EQ(y[30], 3.0);
+  // Below 34 Hz the glide has no sample: updates apply at once.
+  CStageRun slow(16, 20.0);
+  slow.init({0.0, -1.0, -1.0});
+  slow.update({0.0, -4.0, -1.0});
+  EXPECT_EQ(slow.runOne(1.0), 4.0);
+}
+
+// 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).
+std::complex<double> halfBandResponse(const std::vector<double>& a, const std::vector<double>& b,
+                                      double w) {
+  const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
+  std::complex<double> A = 1.0, B = 1.0;
+  for (double c : a) A *= (c + z2) / (1.0 + c * z2);
+  for (double c : b) B *= (c + z2) / (1.0 + c * z2);
+  return 0.5 * (A + std::polar(1.0, -w) * B);
+}
+
+TEST(HalfBandKernels, ImpulseResponseMatchesTheAllpassPair) {
+  const std::vector<double> a = {0.0798664, 0.5453236, 0.8852741};
+  const std::vector<double> b = {0.2838884, 0.7518457, 0.9685497};
+  std::vector<double> c = a;
+  c.insert(c.end(), b.begin(), b.end());
+  CStageRun stage(3, 44100);
+  stage.init(c);
+  const size_t n = 8192;
+  std::vector<double> impulse(n, 0.0);
+  impulse[0] = 1.0;
+  const std::vector<double> h = stage.run(impulse);
+  EXPECT_NEAR(h[0], 0.5 * a[0] * a[1] * a[2], 1e-15);
+  // The DTFT of the impulse response against the transfer function.
+  for (double f : {0.01, 0.1, 0.2, 0.24, 0.25, 0.26, 0.3, 0.45, 0.5}) {
+    const double w = 2 * kPi * f;
+    std::complex<double> H = 0.0;
+    for (size_t k = 0; k < n; ++k) H += h[k] * std::polar(1.0, -w * double(k));
+    EXPECT_LT(std::abs(H - halfBandResponse(a, b, w)), 1e-9) << f;
+  }
+  // Half-band: |H|^2 at f and at 0.5 - f add up to 1, and 0.25 is at half power.
+  EXPECT_NEAR(std::norm(halfBandResponse(a, b, 2 * kPi * 0.25)), 0.5, 1e-12);
+  // Constant input settles to the same constant.
+  CStageRun dc(3, 44100);
+  dc.init(c);
+  EXPECT_NEAR(dc.run(std::vector<double>(20000, 0.7)).back(), 0.7, 1e-12);
+}
+
+TEST(HalfBandKernels, EveryOrderRunsItsOwnSections) {
+  for (uint32_t order = 1; order <= 8; ++order) {
+    std::vector<double> a, b;
+    for (uint32_t k = 0; k < order; ++k) {
+      a.push_back(0.1 + 0.8 * k / order);
+      b.push_back(0.15 + 0.8 * k / order);
+    }
+    std::vector<double> c = a;
+    c.insert(c.end(), b.begin(), b.end());
+    CStageRun stage(order, 48000);
+    stage.init(c);
+    std::vector<double> impulse(6000, 0.0);
+    impulse[0] = 1.0;
+    const std::vector<double> h = stage.run(impulse);
+    for (double f : {0.05, 0.2, 0.4}) {
+      const double w = 2 * kPi * f;
+      std::complex<double> H = 0.0;
+      for (size_t k = 0; k < h.size(); ++k) H += h[k] * std::polar(1.0, -w * double(k));
+      EXPECT_LT(std::abs(H - halfBandResponse(a, b, w)), 1e-9) << order << " " << f;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zun
