@@ -23,14 +23,20 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -R 'Concurren|Thread'
 
-# Fuzz targets: build, then a short bounded run of each from an empty corpus.
+# Fuzz targets: build, then a short bounded run of each, starting from its seed corpus in
+# fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 for f in build/fuzz/fuzz/*Fuzz; do
   [ -x "$f" ] || continue
-  log="build/fuzz/$(basename "$f").log"
-  if "$f" -runs=20000 -max_len=4096 -seed=1 >"$log" 2>&1; then
-    echo "fuzz $(basename "$f"): $(tail -n 1 "$log")"
+  name=$(basename "$f")
+  log="build/fuzz/$name.log"
+  scratch="build/fuzz/corpus/$name"
+  rm -rf "$scratch"; mkdir -p "$scratch"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  if "$f" -runs=20000 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
+    echo "fuzz $name: $(tail -n 1 "$log")"
   else
     tail -n 40 "$log"; exit 1
   fi
