@@ -32,8 +32,8 @@ struct CGlissEnvDetector {
   void process(const double* main, const double* second, double* out, int count);
 };
 
-// Gain of the exponential-like form for z = 2 (r - v) d: 24 / (24 + 24z + 12z^2 + 4z^3 + z^4)
-// written in Horner form, a fourth-order stand-in for exp(-z).
+// Gain of the exponential-like form for z = 2 (r - v) d: 24 / (z^4 + 3z^3 + 6z^2 + 12z + 24), in
+// Horner form; 1 at z = 0, and its denominator has no real root.
 inline double glissExpGain(double z) {
   return 24.0 / ((((z + 3.0) * z + 6.0) * z + 12.0) * z + 24.0);
 }
