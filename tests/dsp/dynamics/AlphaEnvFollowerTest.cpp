@@ -67,11 +67,8 @@ TEST(AlphaEnvFollower, StageCoefficientsPlaceTheCutOff) {
     for (int i = 0; i < 4; ++i) {
       const double thA = kTwoPi / (kFs * c.k * p.attack * fraction[i]);
       const double thR = kTwoPi / (kFs * c.k * p.release * fraction[i]);
-      // cos(theta) - 1 cancels at small angles: the coefficient keeps about eps / theta^2.
-      EXPECT_NEAR(test::onePoleMagnitude(f.attackCoeff[i], thA), std::sqrt(0.5),
-                  1e-15 / (thA * thA) + 1e-14);
-      EXPECT_NEAR(test::onePoleMagnitude(f.releaseCoeff[i], thR), std::sqrt(0.5),
-                  1e-15 / (thR * thR) + 1e-14);
+      test::expectHalfPowerAt(f.attackCoeff[i], thA);
+      test::expectHalfPowerAt(f.releaseCoeff[i], thR);
     }
   }
 }

@@ -30,6 +30,13 @@ inline double onePoleMagnitude(double g, double theta) {
   return std::abs(g / (1.0 - (1.0 - g) * zInv));
 }
 
+// The coefficient g puts the smoother's -3 dB point at theta. The formula cos(theta) - 1 + ...
+// cancels at small angles and keeps about eps / theta^2 of relative accuracy.
+inline void expectHalfPowerAt(double g, double theta) {
+  EXPECT_NEAR(onePoleMagnitude(g, theta), std::sqrt(0.5), 1e-15 / (theta * theta) + 1e-14)
+      << "theta " << theta;
+}
+
 // Impulse response g (1 - g)^n of that smoother, cut where it falls below 1e-18 of its start.
 inline std::vector<double> onePoleImpulse(double g) {
   std::vector<double> h;

@@ -14,9 +14,7 @@ TEST(OnePoleCoeff, HalfPowerAtTheGivenAngle) {
     const double g = onePoleCoeff(theta);
     EXPECT_GT(g, 0.0);
     EXPECT_LE(g, 1.0);
-    // cos(theta) - 1 cancels at small angles: the formula keeps about eps / theta^2.
-    EXPECT_NEAR(test::onePoleMagnitude(g, theta), std::sqrt(0.5), 1e-15 / (theta * theta) + 1e-14)
-        << theta;
+    test::expectHalfPowerAt(g, theta);
   }
 }
 

@@ -38,8 +38,8 @@ TEST(TransientRatio, DecibelsOfTheRatioFlooredAt1e15) {
 TEST(AlphaTRDamper, ConstantOneRisesWithTheMinimumAttack) {
   CAlphaTRDamper d;
   d.setup(CAlphaTRDamperParams{}, kFs);
-  EXPECT_NEAR(test::onePoleMagnitude(d.aMin, kTwoPi / (kFs * 0.0001)), std::sqrt(0.5), 1e-12);
-  EXPECT_NEAR(test::onePoleMagnitude(d.aMax, kTwoPi / (kFs * 0.001)), std::sqrt(0.5), 1e-12);
+  test::expectHalfPowerAt(d.aMin, kTwoPi / (kFs * 0.0001));
+  test::expectHalfPowerAt(d.aMax, kTwoPi / (kFs * 0.001));
   std::vector<double> x(200, 1.0), y(200);
   d.process(x.data(), y.data(), 200);
   for (int n = 0; n < 200; ++n) ASSERT_NEAR(y[n], 1.0 - std::pow(1.0 - d.aMin, n + 1), 1e-13) << n;
