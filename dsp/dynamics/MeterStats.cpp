@@ -44,6 +44,33 @@ std::uint32_t meterRecordPeriod(double sampleRate, double recordRate) {
   return n;
 }
 
+void CMeterRecordClock::restart(double fs, double recordRate, double now) {
+  sampleRate = fs;
+  period = meterRecordPeriod(fs, recordRate);
+  toNext = period;
+  time = now;
+}
+
+void CMeterRecordClock::setRate(double recordRate) {
+  period = meterRecordPeriod(sampleRate, recordRate);
+  toNext = period;
+}
+
+int CMeterRecordClock::nextSegment(int remaining, bool& recordDue) {
+  const std::uint32_t n = static_cast<std::uint32_t>(remaining);
+  if (toNext > n) {
+    toNext -= n;
+    time += remaining / sampleRate;
+    recordDue = false;
+    return remaining;
+  }
+  const int segment = static_cast<int>(toNext);
+  time += segment / sampleRate;
+  recordDue = true;
+  toNext = period;
+  return segment;
+}
+
 double CMeterBiquad::run(double x) {
   const double w = x + na1 * w1 + na2 * w2;
   const double y = b0 * w + b1 * w1 + b2 * w2;

@@ -12,6 +12,26 @@ namespace zun {
 // rate that gives no finite period is held at the largest even 31-bit period.
 std::uint32_t meterRecordPeriod(double sampleRate, double recordRate);
 
+// Record timing of the meter: walks a block in segments that end at record boundaries and keeps
+// the running time from which each record's time stamp (the middle of its period) comes.
+struct CMeterRecordClock {
+  double sampleRate = 48000.0;
+  std::uint32_t period = 32;
+  std::uint32_t toNext = 32;  // samples to the next record
+  double time = 0.0;          // seconds
+
+  // Restart at the running time now (seconds) with the period of this record rate.
+  void restart(double fs, double recordRate, double now);
+  // New record rate after a record (the environment's rate, when the meter has none of its own):
+  // the period is recomputed and the count to the next record starts over.
+  void setRate(double recordRate);
+  // Length of the next segment of a block with remaining frames (> 0), advancing the time; sets
+  // recordDue when a record falls at the segment's end, after which toNext starts a new period.
+  int nextSegment(int remaining, bool& recordDue);
+  // Time stamp of the record that is due (read before setRate): the middle of its period.
+  double recordStamp() const { return time - 0.5 * period / sampleRate; }
+};
+
 inline constexpr double kLoudnessScale = 0.927414538975768;
 // Upper bound of either ring, so that no parameter value asks for unbounded memory.
 inline constexpr std::uint32_t kMeterMaxRingEntries = 1u << 24;

@@ -28,6 +28,47 @@ TEST(MeterRecordPeriod, RatesAt44100) {
   for (const Case& c : cases) EXPECT_EQ(meterRecordPeriod(c.fs, c.rate), c.period) << c.rate;
 }
 
+// Records fall every period samples whatever the chunk sizes, each stamped with the middle of its
+// period on the running time.
+TEST(MeterRecordClock, RecordsIndependentOfChunking) {
+  const double fs = 44100.0;
+  for (int chunk : {1, 37, 512, 1470, 4096}) {
+    CMeterRecordClock clock;
+    clock.restart(fs, 30.0, 2.0);
+    std::vector<long> at;
+    std::vector<double> stamps;
+    long pos = 0;
+    while (pos < 10 * 1470 + 5) {
+      int left = chunk;
+      while (left > 0) {
+        bool due = false;
+        const int seg = clock.nextSegment(left, due);
+        ASSERT_GT(seg, 0);
+        pos += seg;
+        left -= seg;
+        if (due) at.push_back(pos), stamps.push_back(clock.recordStamp());
+      }
+    }
+    ASSERT_GE(at.size(), 10u) << chunk;
+    for (size_t r = 0; r < 10; ++r) {
+      EXPECT_EQ(at[r], 1470L * long(r + 1)) << chunk;
+      EXPECT_NEAR(stamps[r], 2.0 + (1470.0 * r + 735.0) / fs, 1e-12) << chunk;
+    }
+  }
+  // A new rate takes effect from the record after which it is set.
+  CMeterRecordClock clock;
+  clock.restart(fs, 30.0, 0.0);
+  bool due = false;
+  EXPECT_EQ(clock.nextSegment(5000, due), 1470);
+  EXPECT_TRUE(due);
+  clock.setRate(150.0);
+  EXPECT_EQ(clock.nextSegment(5000, due), 294);
+  EXPECT_TRUE(due);
+  EXPECT_EQ(clock.nextSegment(100, due), 100);
+  EXPECT_FALSE(due);
+  EXPECT_EQ(clock.toNext, 194u);
+}
+
 struct Meter {
   CMeterStats stats;
   std::vector<double> peak, loud;
