@@ -46,7 +46,10 @@ public:
 };
 
 // Installs a provider (null: the real processor) and forgets every cached answer,
-// the variant index and the enabled-feature mask, as at load time.
+// the variant index and the enabled-feature mask, as at load time: the selected variant
+// is deliberately NOT kept (it was chosen from the previous provider's answers) and is 0
+// until a selection runs again. Transform setups built before the change serve only
+// under the variant that built them; under any other the transforms refuse them.
 void cpuSetIdProvider(const CCpuIdProvider* provider);
 
 // Current code variant (0 to 4); 0 until a selection runs.

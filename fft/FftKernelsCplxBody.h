@@ -4,9 +4,9 @@
 // v into both lanes). No include guard on purpose.
 //
 // Every member reads all its input before its first store, so dst may equal src. The
-// aligned path (both pointers 16-byte aligned) moves 16 bytes at a time, the other path
-// 8 bytes at a time; both run the same arithmetic. Scaled members multiply each output
-// value just before its store.
+// aligned path (both pointers 16-byte aligned) uses aligned moves, the other path
+// unaligned ones (any byte address); both run the same arithmetic. Scaled members multiply each
+// output value just before its store.
 
 #include "FftKernelConstants.h"
 #include "FftKernels.h"
@@ -26,7 +26,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline V ld(const double* p) {
   if constexpr (aligned)
     return _mm_load_pd(p);
   else
-    return _mm_loadh_pd(_mm_load_sd(p), p + 1);
+    return _mm_loadu_pd(p);
 }
 
 template <bool aligned>
@@ -34,8 +34,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void st(double* p, V v) {
   if constexpr (aligned) {
     _mm_store_pd(p, v);
   } else {
-    _mm_storel_pd(p, v);
-    _mm_storeh_pd(p + 1, v);
+    _mm_storeu_pd(p, v);
   }
 }
 

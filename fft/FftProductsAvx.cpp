@@ -31,8 +31,8 @@ inline void mulAccTwo(const double* a, const double* b, double* acc) {
 
 inline void mulAccOne(const double* a, const double* b, double* acc) {
   const __m128d va = _mm_loadu_pd(a);
-  const __m128d br = _mm_load1_pd(b);
-  const __m128d bi = _mm_load1_pd(b + 1);
+  const __m128d br = fftBroadcastDouble(b);
+  const __m128d bi = fftBroadcastDouble(b + 1);
   const __m128d swapped = _mm_shuffle_pd(va, va, 1);
   const __m128d p = _mm_addsub_pd(_mm_mul_pd(va, br), _mm_mul_pd(swapped, bi));
   _mm_storeu_pd(acc, _mm_add_pd(_mm_loadu_pd(acc), p));

@@ -7,6 +7,7 @@
 // built from the instructions its variant may use. Everything here has internal
 // linkage so each unit keeps its own copy, compiled for its own target.
 
+#include "FftSimd.h"
 #include "FftStatus.h"
 
 #include <immintrin.h>
@@ -40,8 +41,8 @@ inline void productsStore(double* p, __m128d v) {
 // (va.re*b.re - va.im*b.im, va.im*b.re + va.re*b.im), each product rounded.
 template <class C>
 inline __m128d productsMul(__m128d va, const double* b) {
-  const __m128d br = _mm_load1_pd(b);
-  const __m128d bi = _mm_load1_pd(b + 1);
+  const __m128d br = fftBroadcastDouble(b);
+  const __m128d bi = fftBroadcastDouble(b + 1);
   const __m128d swapped = _mm_shuffle_pd(va, va, 1);
   return C::addSub(_mm_mul_pd(va, br), _mm_mul_pd(swapped, bi));
 }
@@ -83,8 +84,8 @@ void productsMulKernel(const double* a, const double* b, double* dst, std::uint3
 template <class C, bool AlignedA, bool AlignedAcc>
 inline __m128d productsMulAccOne(const double* a, const double* b, const double* acc) {
   const __m128d va = productsLoad<AlignedA>(a);
-  const __m128d br = _mm_load1_pd(b);
-  const __m128d bi = _mm_load1_pd(b + 1);
+  const __m128d br = fftBroadcastDouble(b);
+  const __m128d bi = fftBroadcastDouble(b + 1);
   const __m128d swapped = _mm_shuffle_pd(va, va, 1);
   const __m128d first = _mm_add_pd(productsLoad<AlignedAcc>(acc), _mm_mul_pd(va, br));
   return C::addSub(first, _mm_mul_pd(swapped, bi));
@@ -131,10 +132,10 @@ FftStatus productsMulPacked(const double* a, const double* b, double* dst, std::
   if (a == dst) return inPlace(b, dst, n);
   if (a == nullptr || b == nullptr || dst == nullptr) return statusNullPointer;
   if (n < 1) return statusBadLength;
-  dst[0] = a[0] * b[0];
+  fftStoreDouble(dst, fftLoadDouble(a) * fftLoadDouble(b));
   std::int32_t start = 1;
   if ((n & 1) == 0) {
-    dst[1] = a[1] * b[1];
+    fftStoreDouble(dst + 1, fftLoadDouble(a + 1) * fftLoadDouble(b + 1));
     start = 2;
   }
   const auto pairs = static_cast<std::uint32_t>((n - start) / 2);
@@ -146,10 +147,10 @@ template <class Kernel>
 FftStatus productsMulPackedInPlace(const double* src, double* dst, std::int32_t n, Kernel kernel) {
   if (src == nullptr || dst == nullptr) return statusNullPointer;
   if (n < 1) return statusBadLength;
-  dst[0] = dst[0] * src[0];
+  fftStoreDouble(dst, fftLoadDouble(dst) * fftLoadDouble(src));
   std::int32_t start = 1;
   if ((n & 1) == 0) {
-    dst[1] = dst[1] * src[1];
+    fftStoreDouble(dst + 1, fftLoadDouble(dst + 1) * fftLoadDouble(src + 1));
     start = 2;
   }
   const auto pairs = static_cast<std::uint32_t>((n - start) / 2);

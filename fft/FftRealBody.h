@@ -171,9 +171,10 @@ struct CVariantMembers;
     static void scale(double* x, std::int32_t n, double s) { ns::vecScaleInPlace(x, n, s); } \
   };
 
-// Checks shared by both directions. A record that passed fftInitSpec always has the
-// tables its band reads; one that claims an order this variant cannot serve, or lacks
-// a table, is refused rather than followed.
+// Checks shared by both directions. A record that passed fftInitSpec in this variant
+// always has the tables its band reads; one built by another variant or for another
+// order, one that claims an order this variant cannot serve, or one that lacks a table,
+// is refused rather than followed.
 template <int V>
 ZUN_FFT_INLINE FftStatus checkSpec(const double* src, double* dst, const CFFTSpec* spec,
                                    EFftBand& band) {
@@ -181,6 +182,7 @@ ZUN_FFT_INLINE FftStatus checkSpec(const double* src, double* dst, const CFFTSpe
   if (spec->id != fftSpecId) return statusBadSpec;
   if (!src || !dst) return statusNullPointer;
   if (spec->order < 0 || spec->order > fftMaxOrder) return statusBadSpec;
+  if (spec->builtFor != fftSpecBuiltFor(V, spec->order)) return statusBadSpec;
   band = fftBandOf(V, spec->order);
   switch (band) {
     case EFftBand::realKernel:
@@ -196,6 +198,10 @@ ZUN_FFT_INLINE FftStatus checkSpec(const double* src, double* dst, const CFFTSpe
       break;
   }
   return statusBadSpec;  // the large engine is not built
+}
+
+ZUN_FFT_INLINE bool isDoubleAligned(const double* p) {
+  return (reinterpret_cast<std::uintptr_t>(p) & (sizeof(double) - 1)) == 0;
 }
 
 // The caller's buffer from its next 64-byte boundary, or a private one.
@@ -242,11 +248,25 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
   const std::int32_t order = spec->order;
   const bool scaled = (Inv ? spec->invScaleFlag : spec->fwdScaleFlag) != 0;
   if (band == EFftBand::realKernel) {
+    // The fixed-size kernels read and write plain doubles: data off its natural
+    // alignment goes through an aligned copy (at most 32 values), so any byte address
+    // is accepted as everywhere else in the library.
     const CFftKernelTables& kt = CVariantMembers<V>::kernels();
-    if (scaled)
-      (Inv ? kt.realInvScaled : kt.realFwdScaled)[order](src, dst, spec->scale);
-    else
-      (Inv ? kt.realInv : kt.realFwd)[order](src, dst);
+    const auto run = [&](const double* s, double* d) {
+      if (scaled)
+        (Inv ? kt.realInvScaled : kt.realFwdScaled)[order](s, d, spec->scale);
+      else
+        (Inv ? kt.realInv : kt.realFwd)[order](s, d);
+    };
+    if (isDoubleAligned(src) && isDoubleAligned(dst)) {
+      run(src, dst);
+    } else {
+      alignas(64) double staged[32];
+      const std::size_t bytes = sizeof(double) << order;
+      __builtin_memcpy(staged, src, bytes);
+      run(staged, staged);
+      __builtin_memcpy(dst, staged, bytes);
+    }
     return statusOk;
   }
   const std::int32_t half = std::int32_t(1) << (order - 1);
@@ -260,15 +280,15 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
   }
   if constexpr (!Inv) {
     halfTransform<V, false>(band, scaled, src, dst, half, spec, w);
-    const double a = dst[0], b = dst[1];
-    dst[0] = a + b;
-    dst[1] = a - b;
+    const double a = fftLoadDouble(dst), b = fftLoadDouble(dst + 1);
+    fftStoreDouble(dst, a + b);
+    fftStoreDouble(dst + 1, a - b);
     postForward<R>(dst, half, spec->recombFwdTable, twoLevel);
   } else {
-    const double a = src[0], b = src[1];
+    const double a = fftLoadDouble(src), b = fftLoadDouble(src + 1);
     preInverse<R>(src, dst, half, spec->recombInvTable, twoLevel);
-    dst[0] = a + b;
-    dst[1] = a - b;
+    fftStoreDouble(dst, a + b);
+    fftStoreDouble(dst + 1, a - b);
     halfTransform<V, true>(band, scaled, dst, dst, half, spec, w);
   }
   if (owned) fftFreeWorkBuffer(owned);

@@ -35,3 +35,18 @@
   }
 
 #define ZUN_FFT_INLINE inline __attribute__((always_inline))
+
+// Caller data is accepted at any byte address: a single double of it is read and written
+// through a byte copy (one plain move once compiled), vectors with unaligned moves
+// unless the address was checked.
+ZUN_FFT_INLINE double fftLoadDouble(const double* p) {
+  double v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+ZUN_FFT_INLINE void fftStoreDouble(double* p, double v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+ZUN_FFT_INLINE __m128d fftBroadcastDouble(const double* p) {
+  return _mm_set1_pd(fftLoadDouble(p));
+}

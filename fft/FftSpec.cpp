@@ -191,17 +191,21 @@ FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::
   const EFftBand band = fftBandOf(variant, order);
   if (!fftLargeEngineAvailable && band == EFftBand::large) return statusBadOrder;
 
+  // Every check comes before the first write: a refused call leaves the caller's block
+  // (and any setup already built in it) as it was.
+  if (!validFlag(flag)) return statusBadFlag;
+  if (order > 10 && !initBuffer) return statusNullPointer;
+
   std::uint8_t* base = up64(specMemory);
   CFFTSpec* rec = reinterpret_cast<CFFTSpec*>(base);
   std::memset(rec, 0, sizeof(CFFTSpec));
   rec->hint = static_cast<std::uint32_t>(hint);
   rec->order = order;
   rec->reserved32 = 0;
+  rec->builtFor = fftSpecBuiltFor(variant, order);
 
   const double bigN = static_cast<double>(std::uint64_t(1) << order);
   switch (flag) {
-    case 8:
-      break;
     case 1:
       rec->fwdScaleFlag = 1;
       rec->scale = 1.0 / bigN;
@@ -215,9 +219,8 @@ FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::
       rec->invScaleFlag = 1;
       rec->scale = 1.0 / std::sqrt(bigN);
       break;
-    default:
-      rec->id = 0;
-      return statusBadFlag;
+    default:  // 8: neither direction scales
+      break;
   }
   rec->id = fftSpecId;
 
@@ -230,7 +233,6 @@ FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::
   const double* sine = fftSineTable10;
   std::int32_t sineOrder = fftSineTable10Order;
   if (order > 10) {
-    if (!initBuffer) return statusNullPointer;
     double* table = reinterpret_cast<double*>(up64(initBuffer));
     fftMakeSineTable(order, table);
     sine = table;

@@ -22,7 +22,8 @@ struct CFFTSpec {
   std::uint32_t hint;          // stored, read by nothing
   std::int32_t workBytes;      // work memory from a 64-byte aligned start; 0 when none
   std::uint32_t reserved32;
-  std::uint8_t reserved36[4];
+  std::uint32_t builtFor;  // fftSpecBuiltFor(variant, order) of the tables behind
+
   std::uint32_t* bitRevTable;  // complex and large ranges
   double* twiddleTable;        // half-size (or innermost) complex transform
   void* reserved56;
@@ -36,6 +37,7 @@ struct CFFTSpec {
 static_assert(sizeof(CFFTSpec) == 136);
 static_assert(offsetof(CFFTSpec, scale) == 16);
 static_assert(offsetof(CFFTSpec, workBytes) == 28);
+static_assert(offsetof(CFFTSpec, builtFor) == 36);
 static_assert(offsetof(CFFTSpec, bitRevTable) == 40);
 static_assert(offsetof(CFFTSpec, twiddleTable) == 48);
 static_assert(offsetof(CFFTSpec, recombFwdTable) == 72);
@@ -43,6 +45,15 @@ static_assert(offsetof(CFFTSpec, recombInvTable) == 80);
 static_assert(offsetof(CFFTSpec, levelTwiddles) == 112);
 
 inline constexpr std::int32_t fftMaxOrder = 28;
+
+// The band limits, table forms and table sizes of a setup are those of the variant and
+// the order it was built for. The transforms refuse a record whose variant or order no
+// longer matches this word (a variant switched after the setup was built, or an order
+// changed by hand), rather than read tables that are too small or of another form.
+inline constexpr std::uint32_t fftSpecBuiltFor(int variant, std::int32_t order) {
+  return 0x5A000000u | (static_cast<std::uint32_t>(variant + 1) << 8) |
+         static_cast<std::uint32_t>(order & 0xFF);
+}
 
 // Which routine serves a real transform of a given order in a variant.
 enum class EFftBand {

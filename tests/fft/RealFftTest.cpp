@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,20 @@ TEST_F(RealFftTest, BufferPlacementDoesNotChangeTheBits) {
         ASSERT_EQ(run(src.data() + 1, dst.data() + 1, work.data() + 8), statusOk);
         EXPECT_EQ(std::memcmp(dst.data() + 1, ref.data(), ref.size() * 8), 0)
             << "unaligned, dir " << dir;
+
+        // Doubles 4 bytes past their natural alignment are accepted as well.
+        std::vector<std::uint8_t> srcBytes(ref.size() * 8 + 4), dstBytes(ref.size() * 8 + 4);
+        std::memcpy(srcBytes.data() + 4, x.data(), x.size() * 8);
+        ASSERT_EQ(run(reinterpret_cast<const double*>(srcBytes.data() + 4),
+                      reinterpret_cast<double*>(dstBytes.data() + 4), h.workBuffer()),
+                  statusOk);
+        EXPECT_EQ(std::memcmp(dstBytes.data() + 4, ref.data(), ref.size() * 8), 0)
+            << "4-byte offset, dir " << dir;
+        ASSERT_EQ(run(reinterpret_cast<const double*>(srcBytes.data() + 4),
+                      reinterpret_cast<double*>(srcBytes.data() + 4), h.workBuffer()),
+                  statusOk);
+        EXPECT_EQ(std::memcmp(srcBytes.data() + 4, ref.data(), ref.size() * 8), 0)
+            << "4-byte offset in place, dir " << dir;
       }
     }
   }
@@ -262,6 +277,57 @@ TEST_F(RealFftTest, StatusesLeaveTheDestinationUntouched) {
     forged.order = 40;
     EXPECT_EQ(fftInverseReal(x.data(), y.data(), &forged, nullptr), statusBadSpec);
     for (double d : y) ASSERT_EQ(d, 7.0);
+  }
+}
+
+// A setup carries the band limits and table forms of the variant that built it: after a
+// switch of variant it is refused, never read with another variant's bounds or forms.
+// Each row builds under one variant and transforms under another; the first two were
+// an overread (order 17 of variant 4 under variant 3) and wrong numbers with status 0
+// (order 10 of variant 1 under variant 4).
+TEST_F(RealFftTest, SetupOfAnotherVariantIsRefused) {
+  struct Case {
+    int built, used;
+    std::int32_t order;
+  };
+  const Case cases[] = {{4, 3, 17}, {1, 4, 10}, {0, 1, 12}, {2, 3, 17},
+                        {3, 2, 6},  {4, 0, 5},  {1, 2, 3},  {2, 4, 14}};
+  for (const Case& c : cases) {
+    if (std::max(c.built, c.used) >= test::runnableVariants()) continue;
+    SCOPED_TRACE(testing::Message() << c.built << " -> " << c.used << " order " << c.order);
+    selectVariant(c.built);
+    CSpecHolder h(c.order, 8);
+    const std::size_t n = std::size_t(1) << c.order;
+    std::vector<double> x(n, 1.0), y(n, 7.0);
+    ASSERT_EQ(fftForwardReal(x.data(), y.data(), h.spec, h.workBuffer()), statusOk);
+    selectVariant(c.used);
+    std::fill(y.begin(), y.end(), 7.0);
+    EXPECT_EQ(fftForwardReal(x.data(), y.data(), h.spec, h.workBuffer()), statusBadSpec);
+    EXPECT_EQ(fftInverseReal(x.data(), y.data(), h.spec, h.workBuffer()), statusBadSpec);
+    for (double d : y) ASSERT_EQ(d, 7.0);
+    // Built again under the variant now in force, it serves again.
+    CSpecHolder again(c.order, 8);
+    EXPECT_EQ(fftForwardReal(x.data(), y.data(), again.spec, again.workBuffer()), statusOk);
+  }
+}
+
+// An order changed by hand within its band would walk tables built for another size.
+TEST_F(RealFftTest, RecordWithAChangedOrderIsRefused) {
+  for (int v = 0; v < test::runnableVariants(); ++v) {
+    selectVariant(v);
+    SCOPED_TRACE(v);
+    for (std::int32_t order : {3, 6, 9, 12}) {
+      CSpecHolder h(order, 8);
+      for (std::int32_t changed : {order - 1, order + 1, order + 3}) {
+        if (fftBandOf(v, changed) != fftBandOf(v, order)) continue;
+        std::vector<double> x(std::size_t(1) << changed, 1.0), y(x.size(), 7.0);
+        h.spec->order = changed;
+        EXPECT_EQ(fftForwardReal(x.data(), y.data(), h.spec, nullptr), statusBadSpec);
+        EXPECT_EQ(fftInverseReal(x.data(), y.data(), h.spec, nullptr), statusBadSpec);
+        for (double d : y) ASSERT_EQ(d, 7.0);
+      }
+      h.spec->order = order;
+    }
   }
 }
 

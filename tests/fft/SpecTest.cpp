@@ -214,17 +214,28 @@ TEST(SpecInit, Failures) {
     EXPECT_EQ(mem[100], 0xEE);
     EXPECT_EQ(spec, sentinel);
 
-    // A bad flag leaves a cleared record with id 0 and no output.
-    EXPECT_EQ(initSpec[v](&spec, 8, 3, 1, mem.data(), init.data()), statusBadFlag);
-    EXPECT_EQ(spec, sentinel);
+    // A bad flag and a missing initialisation buffer (order 11 needs one) are refused
+    // before anything is written: no output and the block as it was.
     const auto* rec = reinterpret_cast<const CFFTSpec*>(
         mem.data() + (64 - reinterpret_cast<std::uintptr_t>(mem.data()) % 64) % 64);
-    EXPECT_EQ(rec->id, 0u);
-
-    // Order 11 needs the initialisation buffer; order 10 does not.
+    const std::vector<std::uint8_t> before = mem;
+    EXPECT_EQ(initSpec[v](&spec, 8, 3, 1, mem.data(), init.data()), statusBadFlag);
     EXPECT_EQ(initSpec[v](&spec, 11, 8, 1, mem.data(), nullptr), statusNullPointer);
     EXPECT_EQ(spec, sentinel);
+    EXPECT_TRUE(mem == before);
+
+    // A refused call on a block that holds a setup leaves that setup whole.
+    ASSERT_EQ(initSpec[v](&spec, 9, 2, 1, mem.data(), nullptr), statusOk);
+    EXPECT_EQ(spec, rec);
+    const std::vector<std::uint8_t> built = mem;
+    CFFTSpec* other = sentinel;
+    EXPECT_EQ(initSpec[v](&other, 9, 5, 1, mem.data(), nullptr), statusBadFlag);
+    EXPECT_EQ(initSpec[v](&other, 12, 8, 1, mem.data(), nullptr), statusNullPointer);
+    EXPECT_EQ(other, sentinel);
+    EXPECT_TRUE(mem == built);
     EXPECT_EQ(rec->id, fftSpecId);
+
+    // Order 10 takes the built-in sine table and needs no initialisation buffer.
     EXPECT_EQ(initSpec[v](&spec, 10, 8, 1, mem.data(), nullptr), statusOk);
     EXPECT_EQ(spec, rec);
   }
