@@ -3,7 +3,7 @@
 // values below are computed with exactly that bracketing and compared bit for bit.
 // (Plain x86-64 code has no fused multiply-add to contract these expressions into.)
 
-#include "FftVector.h"
+#include "vector/FftVector.h"
 #include "support/DirectDft.h"
 #include "support/GuardedArea.h"
 #include "support/VariantParam.h"

@@ -1,3 +1,4 @@
+#include "setup/FftSpecSizes.h"
 #include "Fft.h"
 #include "support/DirectDft.h"
 #include "support/VariantParam.h"

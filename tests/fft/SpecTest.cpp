@@ -1,3 +1,4 @@
+#include "setup/FftSpecSizes.h"
 #include "FftCpu.h"
 #include "FftDispatch.h"
 #include "FftSpec.h"

@@ -2,8 +2,8 @@
 // alignment, size class and streaming decision writes exactly the requested bytes.
 
 #include "FftCpu.h"
-#include "FftVector.h"
-#include "FftVectorCache.h"
+#include "vector/FftVector.h"
+#include "vector/FftVectorCache.h"
 #include "support/GuardedArea.h"
 #include "support/VariantParam.h"
 
