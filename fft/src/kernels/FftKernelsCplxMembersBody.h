@@ -1,7 +1,7 @@
 // What every set of fixed-size complex kernels shares: the 1- and 2-point members (scalar,
 // so every variant gives the same bits) and ZUN_KCPLX_MEMBERS(N), the four members of N
-// points over the includer's body. The includer defines ZUN_KNS (the variant's namespace)
-// and ZUN_KTARGET (its target attribute). No include guard on purpose.
+// points over the includer's body, in the includer's variant namespace. No include guard
+// on purpose.
 //
 // ZUN_KCPLX_MEMBERS(N) expects, in the includer's namespace: the body
 // cplxN<inv, aligned, scaled>(src, dst, sc), bothAligned(src, dst) (its aligned path
@@ -9,20 +9,20 @@
 
 #include "kernels/FftKernels.h"
 
-namespace zun::ZUN_KNS {
+namespace zun::ZUN_FFT_NS {
 
-ZUN_KTARGET void fftCplx1(const double* src, double* dst) {
+void fftCplx1(const double* src, double* dst) {
   // A plain 16-byte move: every bit pattern survives.
   __builtin_memcpy(dst, src, 2 * sizeof(double));
 }
 
-ZUN_KTARGET void fftCplx1Scaled(const double* src, double* dst, double scale) {
+void fftCplx1Scaled(const double* src, double* dst, double scale) {
   const double re = src[0], im = src[1];
   dst[0] = scale * re;
   dst[1] = scale * im;
 }
 
-ZUN_KTARGET void fftCplx2(const double* src, double* dst) {
+void fftCplx2(const double* src, double* dst) {
   const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
   dst[2] = r0 - r1;
   dst[3] = i0 - i1;
@@ -30,7 +30,7 @@ ZUN_KTARGET void fftCplx2(const double* src, double* dst) {
   dst[1] = i0 + i1;
 }
 
-ZUN_KTARGET void fftCplx2Scaled(const double* src, double* dst, double scale) {
+void fftCplx2Scaled(const double* src, double* dst, double scale) {
   const double r0 = src[0], i0 = src[1], r1 = src[2], i1 = src[3];
   dst[2] = (r0 - r1) * scale;
   dst[3] = (i0 - i1) * scale;
@@ -38,7 +38,7 @@ ZUN_KTARGET void fftCplx2Scaled(const double* src, double* dst, double scale) {
   dst[1] = (i0 + i1) * scale;
 }
 
-}  // namespace zun::ZUN_KNS
+}  // namespace zun::ZUN_FFT_NS
 
 #ifndef ZUN_KCPLX_MEMBERS
 // One member: the body on its aligned or its unaligned path.
@@ -49,13 +49,13 @@ ZUN_KTARGET void fftCplx2Scaled(const double* src, double* dst, double scale) {
     cplx##N<inv, false, scaled>(src, dst, sc)
 
 // The plain and the Scaled member of one direction (Fwd or Inv).
-#define ZUN_KCPLX_DIRECTION(N, Dir, inv)                                                     \
-  ZUN_KTARGET void fft##Dir##Cplx##N(const double* src, double* dst) {                       \
-    ZUN_KCPLX_RUN(N, inv, false, ScaleLanes{});                                              \
-  }                                                                                          \
-  ZUN_KTARGET void fft##Dir##Cplx##N##Scaled(const double* src, double* dst, double scale) { \
-    const ScaleLanes sc = scaleLanes(scale);                                                 \
-    ZUN_KCPLX_RUN(N, inv, true, sc);                                                         \
+#define ZUN_KCPLX_DIRECTION(N, Dir, inv)                                         \
+  void fft##Dir##Cplx##N(const double* src, double* dst) {                       \
+    ZUN_KCPLX_RUN(N, inv, false, ScaleLanes{});                                  \
+  }                                                                              \
+  void fft##Dir##Cplx##N##Scaled(const double* src, double* dst, double scale) { \
+    const ScaleLanes sc = scaleLanes(scale);                                     \
+    ZUN_KCPLX_RUN(N, inv, true, sc);                                             \
   }
 
 #define ZUN_KCPLX_MEMBERS(N) ZUN_KCPLX_DIRECTION(N, Fwd, false) ZUN_KCPLX_DIRECTION(N, Inv, true)

@@ -1,12 +1,13 @@
 // Body of the fixed-size complex kernels of 1 to 32 points for the 128-bit variants
-// (0 to 3), one complex value per register. The includer defines ZUN_KNS (the variant's
-// namespace), ZUN_KTARGET (its target attribute) and ZUN_KDUP(v) (copies the low lane of
-// v into both lanes). No include guard on purpose.
+// (0 to 3), one complex value per register. Compiled per variant by FftForEachVariant.h;
+// no include guard on purpose.
 //
 // Every member reads all its input before its first store, so dst may equal src. The
 // aligned path (both pointers 16-byte aligned) uses aligned moves, the other path
 // unaligned ones (any byte address); both run the same arithmetic. Scaled members multiply each
 // output value just before its store.
+
+#if !ZUN_FFT_AVX
 
 #include "kernels/FftKernelConstants.h"
 #include "kernels/FftKernels.h"
@@ -15,14 +16,14 @@
 #include <cstdint>
 #include <immintrin.h>
 
-namespace zun::ZUN_KNS {
+namespace zun::ZUN_FFT_NS {
 namespace {
 
 using namespace zun::fftk;
 using V = __m128d;
 
 template <bool aligned>
-ZUN_KTARGET __attribute__((always_inline)) inline V ld(const double* p) {
+ZUN_FFT_INLINE V ld(const double* p) {
   if constexpr (aligned)
     return _mm_load_pd(p);
   else
@@ -30,7 +31,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline V ld(const double* p) {
 }
 
 template <bool aligned>
-ZUN_KTARGET __attribute__((always_inline)) inline void st(double* p, V v) {
+ZUN_FFT_INLINE void st(double* p, V v) {
   if constexpr (aligned) {
     _mm_store_pd(p, v);
   } else {
@@ -38,26 +39,26 @@ ZUN_KTARGET __attribute__((always_inline)) inline void st(double* p, V v) {
   }
 }
 
-ZUN_KTARGET __attribute__((always_inline)) inline V add(V a, V b) {
+ZUN_FFT_INLINE V add(V a, V b) {
   return _mm_add_pd(a, b);
 }
-ZUN_KTARGET __attribute__((always_inline)) inline V sub(V a, V b) {
+ZUN_FFT_INLINE V sub(V a, V b) {
   return _mm_sub_pd(a, b);
 }
-ZUN_KTARGET __attribute__((always_inline)) inline V mul(V a, V b) {
+ZUN_FFT_INLINE V mul(V a, V b) {
   return _mm_mul_pd(a, b);
 }
-ZUN_KTARGET __attribute__((always_inline)) inline V pair(double v) {
+ZUN_FFT_INLINE V pair(double v) {
   return _mm_set1_pd(v);
 }
-ZUN_KTARGET __attribute__((always_inline)) inline V lanes(double lo, double hi) {
+ZUN_FFT_INLINE V lanes(double lo, double hi) {
   return _mm_set_pd(hi, lo);
 }
 
 // The rotation of the forward direction, -i*z = (im, -re), and of the inverse, i*z = (-im, re):
 // a sign flip and a lane exchange, both exact.
 template <bool inv>
-ZUN_KTARGET __attribute__((always_inline)) inline V rot(V z) {
+ZUN_FFT_INLINE V rot(V z) {
   if constexpr (inv) {
     const V t = _mm_shuffle_pd(z, z, 1);
     return _mm_xor_pd(t, lanes(-0.0, 0.0));
@@ -70,7 +71,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline V rot(V z) {
 // General product by c - i*s (forward) or c + i*s (inverse): two rounded lane-wise products
 // and one sum per lane.
 template <bool inv>
-ZUN_KTARGET __attribute__((always_inline)) inline V twiddle(V z, double c, double s) {
+ZUN_FFT_INLINE V twiddle(V z, double c, double s) {
   const V a = mul(z, pair(c));
   const V b = mul(_mm_shuffle_pd(z, z, 1), lanes(s, -s));
   if constexpr (inv)
@@ -83,8 +84,7 @@ using KVec = V;
 #include "kernels/FftKernelsDft8Body.h"
 
 template <bool aligned, bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void storeAll(double* dst, const V* X, int n,
-                                                                V sc) {
+ZUN_FFT_INLINE void storeAll(double* dst, const V* X, int n, V sc) {
 #pragma GCC unroll 32
   for (int k = 0; k < n; ++k) {
     if constexpr (scaled)
@@ -95,13 +95,13 @@ ZUN_KTARGET __attribute__((always_inline)) inline void storeAll(double* dst, con
 }
 
 template <bool aligned>
-ZUN_KTARGET __attribute__((always_inline)) inline void loadAll(const double* src, V* x, int n) {
+ZUN_FFT_INLINE void loadAll(const double* src, V* x, int n) {
 #pragma GCC unroll 32
   for (int k = 0; k < n; ++k) x[k] = ld<aligned>(src + 2 * k);
 }
 
 template <bool inv, bool aligned, bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void cplx4(const double* src, double* dst, V sc) {
+ZUN_FFT_INLINE void cplx4(const double* src, double* dst, V sc) {
   V x[4];
   loadAll<aligned>(src, x, 4);
   const V a = add(x[0], x[2]), b = sub(x[0], x[2]);
@@ -111,7 +111,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void cplx4(const double* src, 
 }
 
 template <bool inv, bool aligned, bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void cplx8(const double* src, double* dst, V sc) {
+ZUN_FFT_INLINE void cplx8(const double* src, double* dst, V sc) {
   V x[8], X[8];
   loadAll<aligned>(src, x, 8);
   dft8<inv>(x, X);
@@ -121,8 +121,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void cplx8(const double* src, 
 // 16 points, split radix: even outputs from the 8-point transform of the sums, odd outputs
 // from twelve products by real constants.
 template <bool inv, bool aligned, bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void cplx16(const double* src, double* dst,
-                                                              V sc) {
+ZUN_FFT_INLINE void cplx16(const double* src, double* dst, V sc) {
   V x[16];
   loadAll<aligned>(src, x, 16);
   V s[8], d[8];
@@ -166,8 +165,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void cplx16(const double* src,
 
 // 32 points = 4 x 8: radix-4 pass, twiddle pass, four 8-point transforms.
 template <bool inv, bool aligned, bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void cplx32(const double* src, double* dst,
-                                                              V sc) {
+ZUN_FFT_INLINE void cplx32(const double* src, double* dst, V sc) {
   V x[32];
   loadAll<aligned>(src, x, 32);
   V y[4][8];
@@ -214,16 +212,21 @@ ZUN_KTARGET __attribute__((always_inline)) inline void cplx32(const double* src,
   storeAll<aligned, scaled>(dst, X, 32, sc);
 }
 
-ZUN_KTARGET __attribute__((always_inline)) inline bool bothAligned(const double* src,
-                                                                   const double* dst) {
+ZUN_FFT_INLINE bool bothAligned(const double* src, const double* dst) {
   return ((reinterpret_cast<std::uintptr_t>(src) | reinterpret_cast<std::uintptr_t>(dst)) & 15u) ==
          0;
 }
 
 // The scale in both lanes.
 using ScaleLanes = V;
-ZUN_KTARGET __attribute__((always_inline)) inline V scaleLanes(double scale) {
-  return ZUN_KDUP(_mm_set_sd(scale));
+ZUN_FFT_INLINE V scaleLanes(double scale) {
+#if ZUN_FFT_SSE3
+  return _mm_movedup_pd(_mm_set_sd(scale));
+#else
+  // Without SSE3: an unpack of the low lane, the same bits as the duplicating move.
+  const V s = _mm_set_sd(scale);
+  return _mm_unpacklo_pd(s, s);
+#endif
 }
 
 }  // namespace
@@ -233,4 +236,6 @@ ZUN_KCPLX_MEMBERS(8)
 ZUN_KCPLX_MEMBERS(16)
 ZUN_KCPLX_MEMBERS(32)
 
-}  // namespace zun::ZUN_KNS
+}  // namespace zun::ZUN_FFT_NS
+
+#endif  // !ZUN_FFT_AVX

@@ -2,11 +2,11 @@
 // width: out[k] = X[k] of the eight values u[0..7], each register holding one complex
 // value (128-bit kernels) or the same position of two transforms (256-bit kernels).
 // Included inside a kernel file's namespace after its register type KVec, its helpers
-// add, sub, mul, pair (a value in every lane) and rot<inv>, and ZUN_KTARGET. No include
+// add, sub, mul, pair (a value in every lane) and rot<inv>. No include
 // guard on purpose.
 
 template <bool inv>
-ZUN_KTARGET __attribute__((always_inline)) inline void dft8(const KVec* u, KVec* out) {
+ZUN_FFT_INLINE void dft8(const KVec* u, KVec* out) {
   const KVec s0 = add(u[0], u[4]), s1 = add(u[1], u[5]), s2 = add(u[2], u[6]), s3 = add(u[3], u[7]);
   const KVec d0 = sub(u[0], u[4]), d1 = sub(u[1], u[5]), d2 = sub(u[2], u[6]), d3 = sub(u[3], u[7]);
   const KVec s02 = add(s0, s2), s13 = add(s1, s3);

@@ -1,12 +1,12 @@
 // Body of the fixed-size real kernels, compiled once per code variant: the includer
-// defines ZUN_KNS (the variant's namespace) and ZUN_KTARGET (its target attribute).
+// defines ZUN_FFT_NS (the variant's namespace) and (its target attribute).
 // Scalar double arithmetic only, so every variant gives the same bits; the brackets
 // follow the fixed rounding order of each size. No include guard on purpose.
 
 #include "kernels/FftKernelConstants.h"
 #include "kernels/FftKernels.h"
 
-namespace zun::ZUN_KNS {
+namespace zun::ZUN_FFT_NS {
 namespace {
 
 using namespace zun::fftk;
@@ -16,20 +16,18 @@ struct Cx {
 };
 
 // The forward rotation of the pair (x, y): (c x - s y, -s x - c y).
-ZUN_KTARGET __attribute__((always_inline)) inline Cx rotFwd(double x, double y, double c,
-                                                            double s) {
+ZUN_FFT_INLINE Cx rotFwd(double x, double y, double c, double s) {
   return Cx{c * x - s * y, -s * x - c * y};
 }
 
 // The inverse rotation of v by (c, s): (c re - s im, c im + s re).
-ZUN_KTARGET __attribute__((always_inline)) inline Cx rotInv(const Cx& v, double c, double s) {
+ZUN_FFT_INLINE Cx rotInv(const Cx& v, double c, double s) {
   return Cx{c * v.re - s * v.im, c * v.im + s * v.re};
 }
 
 // 4-point complex DFT, forward (-i) or inverse (+i): out = {X0, X1, X2, X3}.
 template <bool inv>
-ZUN_KTARGET __attribute__((always_inline)) inline void dft4(const Cx& x0, const Cx& x1,
-                                                            const Cx& x2, const Cx& x3, Cx* out) {
+ZUN_FFT_INLINE void dft4(const Cx& x0, const Cx& x1, const Cx& x2, const Cx& x3, Cx* out) {
   const Cx s02{x0.re + x2.re, x0.im + x2.im}, s13{x1.re + x3.re, x1.im + x3.im};
   const Cx m02{x0.re - x2.re, x0.im - x2.im}, m13{x1.re - x3.re, x1.im - x3.im};
   out[0] = Cx{s02.re + s13.re, s02.im + s13.im};
@@ -46,8 +44,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void dft4(const Cx& x0, const 
 // First stage of the forward members: s[n] = x[n] + x[n+half], d[n] = x[n] - x[n+half],
 // each then times the scale in the Scaled members.
 template <bool scaled, int half>
-ZUN_KTARGET __attribute__((always_inline)) inline void fwdFirstStage(const double* src, double* s,
-                                                                     double* d, double scale) {
+ZUN_FFT_INLINE void fwdFirstStage(const double* src, double* s, double* d, double scale) {
 #pragma GCC unroll 16
   for (int n = 0; n < half; ++n) {
     s[n] = src[n] + src[n + half];
@@ -68,10 +65,8 @@ struct CInvStage {
 };
 
 template <bool scaled, int n>
-ZUN_KTARGET __attribute__((always_inline)) inline CInvStage invFirstStage(const double* src,
-                                                                          double* sr, double* di,
-                                                                          double* dr, double* si,
-                                                                          double scale) {
+ZUN_FFT_INLINE CInvStage invFirstStage(const double* src, double* sr, double* di, double* dr,
+                                       double* si, double scale) {
   constexpr int half = n / 2;
   CInvStage v{src[0] + src[1], src[0] - src[1], src[half] + src[half],
               src[half + 1] + src[half + 1]};
@@ -103,8 +98,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline CInvStage invFirstStage(const 
 // Forward 16-point arithmetic after its first stage: s[n] = y[n] + y[n+8], d[n] = y[n] - y[n+8].
 // splitZ2 forms the 45-degree value from two separate products (the even half of 32 points).
 template <bool splitZ2>
-ZUN_KTARGET __attribute__((always_inline)) inline void fwd16Core(const double* s, const double* d,
-                                                                 double* out) {
+ZUN_FFT_INLINE void fwd16Core(const double* s, const double* d, double* out) {
   const double e0 = s[0] + s[4];
   const double e1 = s[2] + s[6];
   const double f0 = s[0] - s[4];
@@ -158,9 +152,8 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwd16Core(const double* s
 
 // Inverse 8-point arithmetic from its eight first-stage sums:
 // A = X0 + X4, B = X0 - X4, C = 2 R2, D = 2 I2, E = R1 + R3, F = I1 - I3, G = R1 - R3, H = I1 + I3.
-ZUN_KTARGET __attribute__((always_inline)) inline void inv8Core(double A, double B, double C,
-                                                                double D, double E, double F,
-                                                                double G, double H, double* y) {
+ZUN_FFT_INLINE void inv8Core(double A, double B, double C, double D, double E, double F, double G,
+                             double H, double* y) {
   const double e0 = A + C;
   const double e2 = A - C;
   const double e1 = B - D;
@@ -182,10 +175,8 @@ ZUN_KTARGET __attribute__((always_inline)) inline void inv8Core(double A, double
 // Inverse 16-point arithmetic from its sixteen first-stage values: A, B, C, D as for 8 points
 // (with X8, R4, I4), and for k = 1..3: sr = R_k + R_(8-k), di = I_k - I_(8-k),
 // dr = R_k - R_(8-k), si = I_k + I_(8-k) (index 0 unused).
-ZUN_KTARGET __attribute__((always_inline)) inline void inv16Core(double A, double B, double C,
-                                                                 double D, const double* sr,
-                                                                 const double* di, const double* dr,
-                                                                 const double* si, double* y) {
+ZUN_FFT_INLINE void inv16Core(double A, double B, double C, double D, const double* sr,
+                              const double* di, const double* dr, const double* si, double* y) {
   double e[8];
   inv8Core(A, B, C, D, sr[2], di[2], dr[2], si[2], e);
 
@@ -211,8 +202,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void inv16Core(double A, doubl
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal4(const double* src, double* dst,
-                                                                double scale) {
+ZUN_FFT_INLINE void fwdReal4(const double* src, double* dst, double scale) {
   const double x0 = src[0], x1 = src[1], x2 = src[2], x3 = src[3];
   double a = x0 + x2, b = x0 - x2, c = x3 + x1, d = x3 - x1;
   if constexpr (scaled) {
@@ -228,8 +218,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal4(const double* sr
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void invReal4(const double* src, double* dst,
-                                                                double scale) {
+ZUN_FFT_INLINE void invReal4(const double* src, double* dst, double scale) {
   const double X0 = src[0], X2 = src[1], R1 = src[2], I1 = src[3];
   double a = X0 + X2, b = X0 - X2, c = R1 + R1, d = I1 + I1;
   if constexpr (scaled) {
@@ -245,8 +234,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void invReal4(const double* sr
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal8(const double* src, double* dst,
-                                                                double scale) {
+ZUN_FFT_INLINE void fwdReal8(const double* src, double* dst, double scale) {
   double s[4], d[4];
   fwdFirstStage<scaled, 4>(src, s, d, scale);
   const double s02 = s[0] + s[2], s13 = s[1] + s[3];
@@ -263,32 +251,28 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal8(const double* sr
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void invReal8(const double* src, double* dst,
-                                                                double scale) {
+ZUN_FFT_INLINE void invReal8(const double* src, double* dst, double scale) {
   double sr[2], di[2], dr[2], si[2];
   const CInvStage v = invFirstStage<scaled, 8>(src, sr, di, dr, si, scale);
   inv8Core(v.A, v.B, v.C, v.D, sr[1], di[1], dr[1], si[1], dst);
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal16(const double* src, double* dst,
-                                                                 double scale) {
+ZUN_FFT_INLINE void fwdReal16(const double* src, double* dst, double scale) {
   double s[8], d[8];
   fwdFirstStage<scaled, 8>(src, s, d, scale);
   fwd16Core<false>(s, d, dst);
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void invReal16(const double* src, double* dst,
-                                                                 double scale) {
+ZUN_FFT_INLINE void invReal16(const double* src, double* dst, double scale) {
   double sr[4], di[4], dr[4], si[4];
   const CInvStage v = invFirstStage<scaled, 16>(src, sr, di, dr, si, scale);
   inv16Core(v.A, v.B, v.C, v.D, sr, di, dr, si, dst);
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal32(const double* src, double* dst,
-                                                                 double scale) {
+ZUN_FFT_INLINE void fwdReal32(const double* src, double* dst, double scale) {
   double s[16], d[16];
   fwdFirstStage<scaled, 16>(src, s, d, scale);
 
@@ -353,8 +337,7 @@ ZUN_KTARGET __attribute__((always_inline)) inline void fwdReal32(const double* s
 }
 
 template <bool scaled>
-ZUN_KTARGET __attribute__((always_inline)) inline void invReal32(const double* src, double* dst,
-                                                                 double scale) {
+ZUN_FFT_INLINE void invReal32(const double* src, double* dst, double scale) {
   double sr[8], di[8], dr[8], si[8];
   const CInvStage v = invFirstStage<scaled, 32>(src, sr, di, dr, si, scale);
 
@@ -412,32 +395,32 @@ ZUN_KTARGET __attribute__((always_inline)) inline void invReal32(const double* s
 
 }  // namespace
 
-ZUN_KTARGET void fftReal1(const double* src, double* dst) {
+void fftReal1(const double* src, double* dst) {
   // A plain 8-byte move: every bit pattern, NaN payloads included, survives.
   __builtin_memcpy(dst, src, sizeof(double));
 }
-ZUN_KTARGET void fftReal1Scaled(const double* src, double* dst, double scale) {
+void fftReal1Scaled(const double* src, double* dst, double scale) {
   dst[0] = src[0] * scale;
 }
 
-ZUN_KTARGET void fftReal2(const double* src, double* dst) {
+void fftReal2(const double* src, double* dst) {
   const double x0 = src[0], x1 = src[1];
   dst[1] = x0 - x1;
   dst[0] = x0 + x1;
 }
-ZUN_KTARGET void fftReal2Scaled(const double* src, double* dst, double scale) {
+void fftReal2Scaled(const double* src, double* dst, double scale) {
   const double x0 = src[0], x1 = src[1];
   dst[1] = (x0 - x1) * scale;
   dst[0] = (x0 + x1) * scale;
 }
 
 // The plain member runs the body unscaled, the Scaled member scales as it goes.
-#define ZUN_KREAL_MEMBERS(name, body)                                           \
-  ZUN_KTARGET void name(const double* src, double* dst) {                       \
-    body<false>(src, dst, 1.0);                                                 \
-  }                                                                             \
-  ZUN_KTARGET void name##Scaled(const double* src, double* dst, double scale) { \
-    body<true>(src, dst, scale);                                                \
+#define ZUN_KREAL_MEMBERS(name, body)                               \
+  void name(const double* src, double* dst) {                       \
+    body<false>(src, dst, 1.0);                                     \
+  }                                                                 \
+  void name##Scaled(const double* src, double* dst, double scale) { \
+    body<true>(src, dst, scale);                                    \
   }
 
 ZUN_KREAL_MEMBERS(fftFwdReal4, fwdReal4)
@@ -451,4 +434,4 @@ ZUN_KREAL_MEMBERS(fftInvReal32, invReal32)
 
 #undef ZUN_KREAL_MEMBERS
 
-}  // namespace zun::ZUN_KNS
+}  // namespace zun::ZUN_FFT_NS

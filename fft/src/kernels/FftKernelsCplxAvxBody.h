@@ -1,4 +1,5 @@
-// The fixed-size complex kernels of variant 4 (AVX, never FMA): 1 to 64 points.
+// The fixed-size complex kernels of the 256-bit variants (AVX, never FMA): 1 to 64
+// points. Compiled per variant by FftForEachVariant.h; no include guard on purpose.
 //
 // The 8- to 64-point members hold two complex values per 256-bit register and store
 // X[k], X[k+1] together. The aligned path (both pointers 32-byte aligned) moves 32 bytes
@@ -7,21 +8,18 @@
 // twiddle factor but shares a register with one that does goes through the general
 // product with its trivial factor; for finite values that changes no value.
 
+#if ZUN_FFT_AVX
+
 #include "kernels/FftKernelConstants.h"
 #include "kernels/FftKernels.h"
 
 #include <cstdint>
 #include <immintrin.h>
 
-#define ZUN_AVX __attribute__((target("avx")))
 // The kernel bodies are inlined into their members so that each member is one straight run.
-#define ZUN_AVX_INLINE __attribute__((target("avx"), always_inline))
-
-#define ZUN_KNS v4
-#define ZUN_KTARGET ZUN_AVX
 #include "kernels/FftKernelsCplxMembersBody.h"
 
-namespace zun::v4 {
+namespace zun::ZUN_FFT_NS {
 namespace {
 
 using namespace zun::fftk;
@@ -59,21 +57,21 @@ constexpr CFactorTable makeFactors(int step) {
 constexpr CFactorTable kF64 = makeFactors(1);
 constexpr CFactorTable kF32 = makeFactors(2);
 
-ZUN_AVX inline W add(W a, W b) {
+inline W add(W a, W b) {
   return _mm256_add_pd(a, b);
 }
-ZUN_AVX inline W sub(W a, W b) {
+inline W sub(W a, W b) {
   return _mm256_sub_pd(a, b);
 }
-ZUN_AVX inline W mul(W a, W b) {
+inline W mul(W a, W b) {
   return _mm256_mul_pd(a, b);
 }
-ZUN_AVX inline W pair(double v) {
+inline W pair(double v) {
   return _mm256_set1_pd(v);
 }
 
 template <bool aligned>
-ZUN_AVX inline W ld(const double* p) {
+inline W ld(const double* p) {
   if constexpr (aligned)
     return _mm256_load_pd(p);
   else
@@ -81,7 +79,7 @@ ZUN_AVX inline W ld(const double* p) {
 }
 
 template <bool aligned>
-ZUN_AVX inline void st(double* p, W v) {
+inline void st(double* p, W v) {
   if constexpr (aligned) {
     _mm256_store_pd(p, v);
   } else {
@@ -92,20 +90,20 @@ ZUN_AVX inline void st(double* p, W v) {
 
 // Loads two neighbouring complex values, times the scale when there is one.
 template <bool aligned, bool scaled>
-ZUN_AVX inline W ldS(const double* p, W sc) {
+inline W ldS(const double* p, W sc) {
   if constexpr (scaled)
     return mul(ld<aligned>(p), sc);
   else
     return ld<aligned>(p);
 }
 
-ZUN_AVX inline W signMask() {
+inline W signMask() {
   return _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
 }
 
 // -i*z (forward) or i*z (inverse) in each half: sign flip and lane exchange, exact.
 template <bool inv>
-ZUN_AVX inline W rot(W z) {
+inline W rot(W z) {
   if constexpr (inv)
     return _mm256_xor_pd(_mm256_permute_pd(z, 0x5), signMask());
   else
@@ -113,16 +111,16 @@ ZUN_AVX inline W rot(W z) {
 }
 
 // (c0, c0, c1, c1) and (s0, -s0, s1, -s1) for the two halves.
-ZUN_AVX inline W cQuad(const CFactor& f0, const CFactor& f1) {
+inline W cQuad(const CFactor& f0, const CFactor& f1) {
   return _mm256_set_pd(f1.c, f1.c, f0.c, f0.c);
 }
-ZUN_AVX inline W sQuad(const CFactor& f0, const CFactor& f1) {
+inline W sQuad(const CFactor& f0, const CFactor& f1) {
   return _mm256_set_pd(-f1.s, f1.s, -f0.s, f0.s);
 }
 
 // General product of each half by c - i*s (forward) or c + i*s (inverse).
 template <bool inv>
-ZUN_AVX inline W twiddle(W z, const CFactor& f0, const CFactor& f1) {
+inline W twiddle(W z, const CFactor& f0, const CFactor& f1) {
   const W a = mul(z, cQuad(f0, f1));
   const W b = mul(_mm256_permute_pd(z, 0x5), sQuad(f0, f1));
   if constexpr (inv)
@@ -131,16 +129,16 @@ ZUN_AVX inline W twiddle(W z, const CFactor& f0, const CFactor& f1) {
     return add(a, b);
 }
 
-ZUN_AVX inline W lowHalves(W a, W b) {
+inline W lowHalves(W a, W b) {
   return _mm256_permute2f128_pd(a, b, 0x20);
 }
-ZUN_AVX inline W highHalves(W a, W b) {
+inline W highHalves(W a, W b) {
   return _mm256_permute2f128_pd(a, b, 0x31);
 }
 
 // 4-point transform in each half.
 template <bool inv>
-ZUN_AVX inline void dft4(W x0, W x1, W x2, W x3, W* out) {
+inline void dft4(W x0, W x1, W x2, W x3, W* out) {
   const W a = add(x0, x2), b = sub(x0, x2);
   const W e = add(x1, x3), f = rot<inv>(sub(x1, x3));
   out[0] = add(a, e);
@@ -156,7 +154,7 @@ using KVec = W;
 // ---- 4 points: 16-byte moves on both paths, scale applied to the outputs ----
 
 template <bool inv, bool scaled>
-ZUN_AVX inline void cplx4(const double* src, double* dst, double scale) {
+inline void cplx4(const double* src, double* dst, double scale) {
   V2 x[4];
 #pragma GCC unroll 16
   for (int k = 0; k < 4; ++k) x[k] = _mm_loadu_pd(src + 2 * k);
@@ -184,7 +182,7 @@ ZUN_AVX inline void cplx4(const double* src, double* dst, double scale) {
 // ----
 
 template <bool inv, bool aligned, bool scaled>
-ZUN_AVX_INLINE inline void cplx8(const double* src, double* dst, W sc) {
+ZUN_FFT_INLINE void cplx8(const double* src, double* dst, W sc) {
   W R[4];
 #pragma GCC unroll 4
   for (int m = 0; m < 4; ++m) R[m] = ldS<aligned, scaled>(src + 4 * m, sc);  // (x[2m], x[2m+1])
@@ -203,7 +201,7 @@ ZUN_AVX_INLINE inline void cplx8(const double* src, double* dst, W sc) {
 // ---- 16 points: 4 x 4, decimation in time ----
 
 template <bool inv, bool aligned, bool scaled>
-ZUN_AVX_INLINE inline void cplx16(const double* src, double* dst, W sc) {
+ZUN_FFT_INLINE void cplx16(const double* src, double* dst, W sc) {
   W L01[4], L23[4];
 #pragma GCC unroll 4
   for (int m = 0; m < 4; ++m) {
@@ -238,7 +236,7 @@ ZUN_AVX_INLINE inline void cplx16(const double* src, double* dst, W sc) {
 // ---- 32 points: 4 x 8, radix-4 pass on neighbouring butterflies, twiddles, 8-point pass ----
 
 template <bool inv, bool aligned, bool scaled>
-ZUN_AVX_INLINE inline void cplx32(const double* src, double* dst, W sc) {
+ZUN_FFT_INLINE void cplx32(const double* src, double* dst, W sc) {
   W Y[4][4];  // Y[g][h] = (y_g[2h], y_g[2h+1])
 #pragma GCC unroll 4
   for (int h = 0; h < 4; ++h) {
@@ -284,7 +282,7 @@ ZUN_AVX_INLINE inline void cplx32(const double* src, double* dst, W sc) {
 // ---- 64 points: 8 x 8 ----
 
 template <bool inv, bool aligned, bool scaled>
-ZUN_AVX_INLINE inline void cplx64(const double* src, double* dst, W sc) {
+ZUN_FFT_INLINE void cplx64(const double* src, double* dst, W sc) {
   // First pass: octets j1 and j1+1 side by side. Y[p][k1] = (Y[2p][k1], Y[2p+1][k1]).
   W Y[4][8];
 #pragma GCC unroll 4
@@ -328,28 +326,28 @@ ZUN_AVX_INLINE inline void cplx64(const double* src, double* dst, W sc) {
 }
 
 // The 8- to 64-point members take their aligned path when both pointers are 32-byte aligned.
-ZUN_AVX inline bool bothAligned(const double* src, const double* dst) {
+inline bool bothAligned(const double* src, const double* dst) {
   return ((reinterpret_cast<std::uintptr_t>(src) | reinterpret_cast<std::uintptr_t>(dst)) & 31u) ==
          0;
 }
 
 using ScaleLanes = W;
-ZUN_AVX inline W scaleLanes(double scale) {
+inline W scaleLanes(double scale) {
   return _mm256_broadcast_sd(&scale);
 }
 
 }  // namespace
 
-ZUN_AVX void fftFwdCplx4(const double* src, double* dst) {
+void fftFwdCplx4(const double* src, double* dst) {
   cplx4<false, false>(src, dst, 1.0);
 }
-ZUN_AVX void fftFwdCplx4Scaled(const double* src, double* dst, double scale) {
+void fftFwdCplx4Scaled(const double* src, double* dst, double scale) {
   cplx4<false, true>(src, dst, scale);
 }
-ZUN_AVX void fftInvCplx4(const double* src, double* dst) {
+void fftInvCplx4(const double* src, double* dst) {
   cplx4<true, false>(src, dst, 1.0);
 }
-ZUN_AVX void fftInvCplx4Scaled(const double* src, double* dst, double scale) {
+void fftInvCplx4Scaled(const double* src, double* dst, double scale) {
   cplx4<true, true>(src, dst, scale);
 }
 
@@ -358,4 +356,6 @@ ZUN_KCPLX_MEMBERS(16)
 ZUN_KCPLX_MEMBERS(32)
 ZUN_KCPLX_MEMBERS(64)
 
-}  // namespace zun::v4
+}  // namespace zun::ZUN_FFT_NS
+
+#endif  // ZUN_FFT_AVX
