@@ -1,29 +1,26 @@
-#pragma once
-
-// The real transforms of one code variant, written once over a recombination lane type
-// R and compiled by each unit for its own instruction set (FftReal.cpp: variants 0 to
-// 3 with two-lane SSE2 vectors; FftRealAvx.cpp: variant 4 with four-lane AVX vectors).
-// Each lane does exactly the scalar arithmetic, so every variant gives the same bits.
+// The real transforms of one code variant, compiled per variant by FftForEachVariant.h
+// (no include guard on purpose): one body over a recombination lane type R, two lanes in
+// the 128-bit variants and four in the 256-bit one. Each lane does exactly the scalar
+// arithmetic, so every variant gives the same bits.
 //
 // R is a lane type (CLaneOf<W>: V, W, set1) with loadBins (W front bins k .. k+W-1 and
 // W back bins m .. m-W+1 as a CBinGroup<W>), storeBins (the same bins back) and
 // loadTable (x and y of W bins from W/2 table groups [x(k), x(k+1), y(k), y(k+1)]).
-//
-// A unit defines CVariantMembers<index> for its variants (their kernels, complex
-// transforms, scaling and recombination lane) before it instantiates the entry points
-// with ZUN_FFT_REAL_VARIANT. Everything has internal linkage.
+// The body calls its own variant's kernels, complex transforms and scaling.
 
 #include "FftAlloc.h"
 #include "setup/FftSpecSizes.h"
 #include "transforms/FftComplex.h"
 #include "kernels/FftKernels.h"
 #include "transforms/FftReal.h"
-#include "dispatch/FftLanes.h"
 #include "vector/FftVector.h"
 
 #include <cstdint>
+#include <immintrin.h>
 
-namespace zun {
+#include "dispatch/FftLanesBody.h"
+
+namespace zun::ZUN_FFT_NS {
 namespace {
 
 // Real and imaginary parts of W front bins k .. k+W-1 and of W back bins m .. m-W+1,
@@ -152,39 +149,74 @@ ZUN_FFT_INLINE void preInverse(const double* src, double* dst, std::int32_t half
   recombine<R>(CPreInverse<R>{src, dst, half}, half, table, twoLevel);
 }
 
-template <int V>
-struct CVariantMembers;
+#if ZUN_FFT_AVX
+// Four lanes: bins k .. k+3 and m .. m-3, read as 16-byte halves and written as whole
+// vectors; two table groups give x(k .. k+3) and y(k .. k+3).
+struct CRecomb : CLaneOf<4> {
+  static ZUN_FFT_INLINE V halves(const double* lo, const double* hi) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(lo)), _mm_loadu_pd(hi), 1);
+  }
+  static ZUN_FFT_INLINE CBinGroup<W> loadBins(const double* front, const double* back) {
+    const __m256d a0 = halves(front, front + 4);      // k, k+2
+    const __m256d a1 = halves(front + 2, front + 6);  // k+1, k+3
+    const __m256d b0 = halves(back, back - 4);        // m, m-2
+    const __m256d b1 = halves(back - 2, back - 6);    // m-1, m-3
+    return {_mm256_unpacklo_pd(a0, a1), _mm256_unpackhi_pd(a0, a1), _mm256_unpacklo_pd(b0, b1),
+            _mm256_unpackhi_pd(b0, b1)};
+  }
+  static ZUN_FFT_INLINE void storeBins(double* front, double* back, V kr, V ki, V mr, V mi) {
+    const __m256d k0 = _mm256_unpacklo_pd(kr, ki),
+                  k1 = _mm256_unpackhi_pd(kr, ki);  // k, k+2 | k+1, k+3
+    const __m256d m0 = _mm256_unpacklo_pd(mr, mi),
+                  m1 = _mm256_unpackhi_pd(mr, mi);  // m, m-2 | m-1, m-3
+    _mm256_storeu_pd(front, _mm256_permute2f128_pd(k0, k1, 0x20));
+    _mm256_storeu_pd(front + 4, _mm256_permute2f128_pd(k0, k1, 0x31));
+    _mm256_storeu_pd(back - 2, _mm256_permute2f128_pd(m1, m0, 0x20));
+    _mm256_storeu_pd(back - 6, _mm256_permute2f128_pd(m1, m0, 0x31));
+  }
+  static ZUN_FFT_INLINE void loadTable(const double* t, V& x, V& y) {
+    x = halves(t, t + 4);
+    y = halves(t + 2, t + 6);
+  }
+};
 
-// What variant `index` calls of its own namespace `ns`, and its recombination lane.
-#define ZUN_FFT_VARIANT_MEMBERS(ns, index, recomb)                                           \
-  template <>                                                                                \
-  struct CVariantMembers<index> {                                                            \
-    using Recomb = recomb;                                                                   \
-    static const CFftKernelTables& kernels() { return ns::fftKernelTables; }                 \
-    static void complexForward(const double* s, double* d, std::int32_t n, const double* tw, \
-                               const std::uint32_t* br, double* w) {                         \
-      ns::fftComplexForward(s, d, n, tw, br, w);                                             \
-    }                                                                                        \
-    static void complexInverse(const double* s, double* d, std::int32_t n, const double* tw, \
-                               const std::uint32_t* br, double* w) {                         \
-      ns::fftComplexInverse(s, d, n, tw, br, w);                                             \
-    }                                                                                        \
-    static void scale(double* x, std::int32_t n, double s) { ns::vecScaleInPlace(x, n, s); } \
-  };
+#else
+// Two lanes: bins k, k+1 and m, m-1; a table group [x(k), x(k+1), y(k), y(k+1)].
+struct CRecomb : CLaneOf<2> {
+  static ZUN_FFT_INLINE CBinGroup<W> loadBins(const double* front, const double* back) {
+    const __m128d a0 = _mm_loadu_pd(front);
+    const __m128d a1 = _mm_loadu_pd(front + 2);
+    const __m128d b0 = _mm_loadu_pd(back);
+    const __m128d b1 = _mm_loadu_pd(back - 2);
+    return {_mm_unpacklo_pd(a0, a1), _mm_unpackhi_pd(a0, a1), _mm_unpacklo_pd(b0, b1),
+            _mm_unpackhi_pd(b0, b1)};
+  }
+  static ZUN_FFT_INLINE void storeBins(double* front, double* back, V kr, V ki, V mr, V mi) {
+    _mm_storeu_pd(front, _mm_unpacklo_pd(kr, ki));
+    _mm_storeu_pd(front + 2, _mm_unpackhi_pd(kr, ki));
+    _mm_storeu_pd(back, _mm_unpacklo_pd(mr, mi));
+    _mm_storeu_pd(back - 2, _mm_unpackhi_pd(mr, mi));
+  }
+  static ZUN_FFT_INLINE void loadTable(const double* t, V& x, V& y) {
+    x = _mm_loadu_pd(t);
+    y = _mm_loadu_pd(t + 2);
+  }
+};
+
+#endif
 
 // Checks shared by both directions. A record that passed fftInitSpec in this variant
 // always has the tables its band reads; one built by another variant or for another
 // order, one that claims an order this variant cannot serve, or one that lacks a table,
 // is refused rather than followed.
-template <int V>
 ZUN_FFT_INLINE FftStatus checkSpec(const double* src, double* dst, const CFFTSpec* spec,
                                    EFftBand& band) {
   if (!spec) return statusNullPointer;
   if (spec->id != fftSpecId) return statusBadSpec;
   if (!src || !dst) return statusNullPointer;
   if (spec->order < 0 || spec->order > fftMaxOrder) return statusBadSpec;
-  if (spec->builtFor != fftSpecBuiltFor(V, spec->order)) return statusBadSpec;
-  band = fftBandOf(V, spec->order);
+  if (spec->builtFor != fftSpecBuiltFor(ZUN_FFT_INDEX, spec->order)) return statusBadSpec;
+  band = fftBandOf(ZUN_FFT_INDEX, spec->order);
   switch (band) {
     case EFftBand::realKernel:
       return statusOk;
@@ -217,11 +249,10 @@ ZUN_FFT_INLINE double* takeWork(std::uint8_t* work, std::int32_t workBytes, void
 }
 
 // The half-size complex transform of a direction, scaled when the direction asks.
-template <int V, bool Inv>
+template <bool Inv>
 ZUN_FFT_INLINE void halfTransform(EFftBand band, bool scaled, const double* src, double* dst,
                                   std::int32_t half, const CFFTSpec* spec, double* work) {
-  using M = CVariantMembers<V>;
-  const CFftKernelTables& kt = M::kernels();
+  const CFftKernelTables& kt = fftKernelTables;
   const std::int32_t slot = spec->order - 1;
   if (band == EFftBand::complexKernel) {
     if (scaled)
@@ -231,20 +262,20 @@ ZUN_FFT_INLINE void halfTransform(EFftBand band, bool scaled, const double* src,
     return;
   }
   if constexpr (Inv)
-    M::complexInverse(src, dst, half, spec->twiddleTable, spec->bitRevTable, work);
+    fftComplexInverse(src, dst, half, spec->twiddleTable, spec->bitRevTable, work);
   else
-    M::complexForward(src, dst, half, spec->twiddleTable, spec->bitRevTable, work);
-  if (scaled) M::scale(dst, 2 * half, spec->scale);
+    fftComplexForward(src, dst, half, spec->twiddleTable, spec->bitRevTable, work);
+  if (scaled) vecScaleInPlace(dst, 2 * half, spec->scale);
 }
 
 // Forward: half-size transform, DC and Nyquist, recombination. Inverse: DC and
 // Nyquist read first, recombination, half-size transform in place.
-template <int V, bool Inv>
+template <bool Inv>
 ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFFTSpec* spec,
                                        std::uint8_t* work) {
-  using R = typename CVariantMembers<V>::Recomb;
+  using R = CRecomb;
   EFftBand band = EFftBand::realKernel;
-  const FftStatus st = checkSpec<V>(src, dst, spec, band);
+  const FftStatus st = checkSpec(src, dst, spec, band);
   if (st != statusOk) return st;
   const std::int32_t order = spec->order;
   const bool scaled = (Inv ? spec->invScaleFlag : spec->fwdScaleFlag) != 0;
@@ -252,7 +283,7 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
     // The fixed-size kernels read and write plain doubles: data off its natural
     // alignment goes through an aligned copy (at most 32 values), so any byte address
     // is accepted as everywhere else in the library.
-    const CFftKernelTables& kt = CVariantMembers<V>::kernels();
+    const CFftKernelTables& kt = fftKernelTables;
     const auto run = [&](const double* s, double* d) {
       if (scaled)
         (Inv ? kt.realInvScaled : kt.realFwdScaled)[order](s, d, spec->scale);
@@ -271,7 +302,7 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
     return statusOk;
   }
   const std::int32_t half = std::int32_t(1) << (order - 1);
-  const bool twoLevel = order >= fftTwoLevelRecombOrder(V);
+  const bool twoLevel = order >= fftTwoLevelRecombOrder(ZUN_FFT_INDEX);
   void* owned = nullptr;
   double* w = nullptr;
   if (band == EFftBand::complexFft) {
@@ -280,7 +311,7 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
     if (!w) return statusNoMemory;
   }
   if constexpr (!Inv) {
-    halfTransform<V, false>(band, scaled, src, dst, half, spec, w);
+    halfTransform<false>(band, scaled, src, dst, half, spec, w);
     const double a = fftLoadDouble(dst), b = fftLoadDouble(dst + 1);
     fftStoreDouble(dst, a + b);
     fftStoreDouble(dst + 1, a - b);
@@ -290,32 +321,27 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
     preInverse<R>(src, dst, half, spec->recombInvTable, twoLevel);
     fftStoreDouble(dst, a + b);
     fftStoreDouble(dst + 1, a - b);
-    halfTransform<V, true>(band, scaled, dst, dst, half, spec, w);
+    halfTransform<true>(band, scaled, dst, dst, half, spec, w);
   }
   if (owned) fftFreeWorkBuffer(owned);
   return statusOk;
 }
 
 }  // namespace
-}  // namespace zun
 
-#define ZUN_FFT_REAL_VARIANT(ns, index, attrs)                                                  \
-  namespace zun::ns {                                                                           \
-  attrs FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec,          \
-                                 std::uint8_t* work) {                                          \
-    return realTransform<index, false>(src, dst, spec, work);                                   \
-  }                                                                                             \
-  attrs FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec,          \
-                                 std::uint8_t* work) {                                          \
-    return realTransform<index, true>(src, dst, spec, work);                                    \
-  }                                                                                             \
-  attrs void fftRealPostForward(double* data, std::int32_t half, const double* table) {         \
-    postForward<CVariantMembers<index>::Recomb>(                                                \
-        data, half, table, 2 * half >= (std::int32_t(1) << fftTwoLevelRecombOrder(index)));     \
-  }                                                                                             \
-  attrs void fftRealPreInverse(const double* src, double* dst, std::int32_t half,               \
-                               const double* table) {                                           \
-    preInverse<CVariantMembers<index>::Recomb>(                                                 \
-        src, dst, half, table, 2 * half >= (std::int32_t(1) << fftTwoLevelRecombOrder(index))); \
-  }                                                                                             \
-  }
+FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work) {
+  return realTransform<false>(src, dst, spec, work);
+}
+FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work) {
+  return realTransform<true>(src, dst, spec, work);
+}
+void fftRealPostForward(double* data, std::int32_t half, const double* table) {
+  postForward<CRecomb>(data, half, table,
+                       2 * half >= (std::int32_t(1) << fftTwoLevelRecombOrder(ZUN_FFT_INDEX)));
+}
+void fftRealPreInverse(const double* src, double* dst, std::int32_t half, const double* table) {
+  preInverse<CRecomb>(src, dst, half, table,
+                      2 * half >= (std::int32_t(1) << fftTwoLevelRecombOrder(ZUN_FFT_INDEX)));
+}
+
+}  // namespace zun::ZUN_FFT_NS

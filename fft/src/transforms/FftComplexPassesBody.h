@@ -1,5 +1,3 @@
-#pragma once
-
 // Butterflies and twiddled passes of the complex FFT of the middle orders, written once
 // over a lane type L and compiled by each variant's unit for its own instruction set:
 //   L::V   a vector of L::W doubles (W = 1, 2 or 4)
@@ -12,14 +10,15 @@
 // The formulas fix the rounding of every value: products are rounded before they are
 // added, and multiplying by +-i only swaps parts and subtracts instead of adding.
 //
-// Everything has internal linkage so that each unit keeps its own copy for its target.
+// Compiled per variant (the variant's complex body includes it once, inside its region
+// and namespace); no include guard on purpose.
 
-#include "dispatch/FftLanes.h"
+#include "dispatch/FftLanesBody.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace zun {
+namespace zun::ZUN_FFT_NS {
 namespace {
 
 // 0.7071067811865475: one unit in the last place below the correctly rounded sqrt(1/2).
@@ -262,4 +261,4 @@ struct CLaneScalar : CLaneOf<1> {
 };
 
 }  // namespace
-}  // namespace zun
+}  // namespace zun::ZUN_FFT_NS

@@ -1,14 +1,12 @@
-#pragma once
-
-// The lane types that the templated FFT passes are written over. A unit includes this
-// inside its instruction-set region (or outside any, for SSE2), so that every member
-// is compiled for the unit's own target; everything has internal linkage.
+// The lane types that the templated FFT passes are written over, compiled per variant:
+// a transform body includes this once, inside its variant's region and namespace, so
+// every member is built for that variant's instruction set. No include guard on purpose.
 
 #include "dispatch/FftSimd.h"
 
 #include <immintrin.h>
 
-namespace zun {
+namespace zun::ZUN_FFT_NS {
 namespace {
 
 // The vector of W doubles: double, __m128d or __m256d (the last two may alias doubles).
@@ -51,4 +49,4 @@ struct CLaneOf {
 };
 
 }  // namespace
-}  // namespace zun
+}  // namespace zun::ZUN_FFT_NS

@@ -1,19 +1,18 @@
-// Complex FFT of the middle orders for variant 4 (AVX, never fused multiply-add): four
-// lanes, the quad-split layout (four real parts, then four imaginary parts), a first
-// pass that runs four (radix 4) or two (radix 8) bit-reversed butterflies per step on
-// the source as it lies (two interleaved elements a vector, so only its stores move
-// parts between lanes), and for n >= 2048 passes blocked over 1024 elements so that a 16 KB block
-// stays in the cache from its first blocked pass to its last.
+// Complex FFT of the middle orders for the 256-bit variant (AVX, never fused
+// multiply-add), compiled per variant by FftForEachVariant.h: four lanes, the quad-split
+// layout (four real parts, then four imaginary parts), a first pass that runs four
+// (radix 4) or two (radix 8) bit-reversed butterflies per step on the source as it lies
+// (two interleaved elements a vector, so only its stores move parts between lanes), and
+// for n >= 2048 passes blocked over 1024 elements so that a 16 KB block stays in the
+// cache from its first blocked pass to its last.
+
+#if ZUN_FFT_AVX
 
 #include "transforms/FftComplex.h"
 
-#include "dispatch/FftSimd.h"
+#include "transforms/FftComplexPassesBody.h"
 
-ZUN_FFT_TARGET_BEGIN("avx")
-
-#include "transforms/FftComplexBody.h"
-
-namespace zun {
+namespace zun::ZUN_FFT_NS {
 
 namespace {
 
@@ -196,8 +195,6 @@ void complexFftWide(const double* src, double* dst, std::int32_t count, const do
 
 }  // namespace
 
-namespace v4 {
-
 void fftComplexForward(const double* src, double* dst, std::int32_t n, const double* twiddles,
                        const std::uint32_t* bitRev, double* work) {
   complexFftWide<false>(src, dst, n, twiddles, bitRev, work);
@@ -208,8 +205,6 @@ void fftComplexInverse(const double* src, double* dst, std::int32_t n, const dou
   complexFftWide<true>(src, dst, n, twiddles, bitRev, work);
 }
 
-}  // namespace v4
+}  // namespace zun::ZUN_FFT_NS
 
-}  // namespace zun
-
-ZUN_FFT_TARGET_END
+#endif  // ZUN_FFT_AVX

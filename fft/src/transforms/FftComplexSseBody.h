@@ -1,6 +1,7 @@
-// Complex FFT of the middle orders for variants 0 to 3: table-driven mixed radix-4 /
-// radix-8 decimation in time on two-lane vectors (SSE2 only, so variant 0 runs on any
-// x86-64 processor). Variants 0 and 1 and variants 2 and 3 differ only in their plans.
+// Complex FFT of the middle orders for the 128-bit variants (0 to 3), compiled per
+// variant by FftForEachVariant.h: table-driven mixed radix-4 / radix-8 decimation in
+// time on two-lane vectors (SSE2 instructions only, so variant 0 runs on any x86-64
+// processor). Variants 0 and 1 and variants 2 and 3 differ only in their plans.
 //
 // The first pass reads the input in bit-reversed order through the start table and
 // writes the pair-split layout; every later pass multiplies by the twiddle table and
@@ -8,13 +9,15 @@
 // whose groups fit in 16 KB run block by block; the order in which a pass visits its
 // butterflies does not change any value.
 
+#if !ZUN_FFT_AVX
+
 #include "transforms/FftComplex.h"
 
 #include <immintrin.h>
 
-#include "transforms/FftComplexBody.h"
+#include "transforms/FftComplexPassesBody.h"
 
-namespace zun {
+namespace zun::ZUN_FFT_NS {
 
 namespace {
 
@@ -157,18 +160,18 @@ void complexFft(bool plan23, const double* src, double* dst, std::int32_t n, con
 
 }  // namespace
 
-#define ZUN_FFT_COMPLEX_SSE_MEMBERS(plan23)                                                      \
-  void fftComplexForward(const double* src, double* dst, std::int32_t n, const double* twiddles, \
-                         const std::uint32_t* bitRev, double* work) {                            \
-    complexFft<false>(plan23, src, dst, n, twiddles, bitRev, work);                              \
-  }                                                                                              \
-  void fftComplexInverse(const double* src, double* dst, std::int32_t n, const double* twiddles, \
-                         const std::uint32_t* bitRev, double* work) {                            \
-    complexFft<true>(plan23, src, dst, n, twiddles, bitRev, work);                               \
-  }
+// Variants 2 and 3 take the second plan table.
+constexpr bool plan23 = ZUN_FFT_INDEX >= 2;
 
-ZUN_FFT_SSE_VARIANTS(ZUN_FFT_COMPLEX_SSE_MEMBERS, false, true)
+void fftComplexForward(const double* src, double* dst, std::int32_t n, const double* twiddles,
+                       const std::uint32_t* bitRev, double* work) {
+  complexFft<false>(plan23, src, dst, n, twiddles, bitRev, work);
+}
+void fftComplexInverse(const double* src, double* dst, std::int32_t n, const double* twiddles,
+                       const std::uint32_t* bitRev, double* work) {
+  complexFft<true>(plan23, src, dst, n, twiddles, bitRev, work);
+}
 
-#undef ZUN_FFT_COMPLEX_SSE_MEMBERS
+}  // namespace zun::ZUN_FFT_NS
 
-}  // namespace zun
+#endif  // !ZUN_FFT_AVX
