@@ -8,6 +8,7 @@
 //   ZUN_FFT_NS     the variant's namespace (its members go to zun::ZUN_FFT_NS)
 //   ZUN_FFT_INDEX  the variant's index
 //   ZUN_FFT_SSE3   1 when the variant's code may use SSE3 instructions
+//   ZUN_FFT_SSSE3  1 when it may use SSSE3 instructions
 //   ZUN_FFT_AVX    1 in the 256-bit register family, 0 in the 128-bit one
 // A body meant for one family only wraps itself in #if ZUN_FFT_AVX (or its negation).
 // The sections follow the rows of ZUN_FFT_VARIANT_LIST (FftVariants.h); a new variant
@@ -23,6 +24,7 @@
 #include <immintrin.h>
 
 #define ZUN_FFT_NS v0
+#define ZUN_FFT_SSSE3 0
 #define ZUN_FFT_INDEX 0
 #define ZUN_FFT_SSE3 0
 #define ZUN_FFT_AVX 0
@@ -32,9 +34,11 @@ ZUN_FFT_TARGET_END
 #undef ZUN_FFT_NS
 #undef ZUN_FFT_INDEX
 #undef ZUN_FFT_SSE3
+#undef ZUN_FFT_SSSE3
 #undef ZUN_FFT_AVX
 
 #define ZUN_FFT_NS v1
+#define ZUN_FFT_SSSE3 0
 #define ZUN_FFT_INDEX 1
 #define ZUN_FFT_SSE3 1
 #define ZUN_FFT_AVX 0
@@ -44,9 +48,11 @@ ZUN_FFT_TARGET_END
 #undef ZUN_FFT_NS
 #undef ZUN_FFT_INDEX
 #undef ZUN_FFT_SSE3
+#undef ZUN_FFT_SSSE3
 #undef ZUN_FFT_AVX
 
 #define ZUN_FFT_NS v2
+#define ZUN_FFT_SSSE3 1
 #define ZUN_FFT_INDEX 2
 #define ZUN_FFT_SSE3 1
 #define ZUN_FFT_AVX 0
@@ -56,9 +62,11 @@ ZUN_FFT_TARGET_END
 #undef ZUN_FFT_NS
 #undef ZUN_FFT_INDEX
 #undef ZUN_FFT_SSE3
+#undef ZUN_FFT_SSSE3
 #undef ZUN_FFT_AVX
 
 #define ZUN_FFT_NS v3
+#define ZUN_FFT_SSSE3 1
 #define ZUN_FFT_INDEX 3
 #define ZUN_FFT_SSE3 1
 #define ZUN_FFT_AVX 0
@@ -68,9 +76,11 @@ ZUN_FFT_TARGET_END
 #undef ZUN_FFT_NS
 #undef ZUN_FFT_INDEX
 #undef ZUN_FFT_SSE3
+#undef ZUN_FFT_SSSE3
 #undef ZUN_FFT_AVX
 
 #define ZUN_FFT_NS v4
+#define ZUN_FFT_SSSE3 1
 #define ZUN_FFT_INDEX 4
 #define ZUN_FFT_SSE3 1
 #define ZUN_FFT_AVX 1
@@ -80,6 +90,7 @@ ZUN_FFT_TARGET_END
 #undef ZUN_FFT_NS
 #undef ZUN_FFT_INDEX
 #undef ZUN_FFT_SSE3
+#undef ZUN_FFT_SSSE3
 #undef ZUN_FFT_AVX
 
 #undef ZUN_FFT_BODY

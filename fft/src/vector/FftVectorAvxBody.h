@@ -1,17 +1,18 @@
-// Scale, zero, fill and copy of variant 4 (AVX). Every path writes exactly the requested
+// Scale, zero, fill and copy of the 256-bit variant (AVX), compiled per variant by
+// FftForEachVariant.h (no include guard on purpose). Every path writes exactly the requested
 // bytes with the same values; the paths only differ in speed.
+
+#if ZUN_FFT_AVX
 
 #include "FftCpu.h"
 #include "vector/FftVector.h"
-#include "vector/FftVectorCheckedBody.h"
+#include "vector/FftVectorChecked.h"
 
 #include <immintrin.h>
 
 #include <cstring>
 
-#define ZUN_AVX __attribute__((target("avx")))
-
-namespace zun::v4 {
+namespace zun::ZUN_FFT_NS {
 
 namespace {
 
@@ -21,7 +22,7 @@ inline std::uintptr_t addr(const void* p) {
 
 // Writes `bytes` (below 256) of a 32-byte pattern forward: one piece per set bit of the
 // count, 128 and 64 as 32-byte stores. `unit` is the smallest piece the pattern allows.
-ZUN_AVX inline void storeSmall(std::uint8_t* p, std::int32_t bytes, __m256i pattern) {
+inline void storeSmall(std::uint8_t* p, std::int32_t bytes, __m256i pattern) {
   for (int piece = 128; piece >= 1; piece >>= 1) {
     if ((bytes & piece) == 0) continue;
     if (piece >= 32) {
@@ -40,7 +41,7 @@ ZUN_AVX inline void storeSmall(std::uint8_t* p, std::int32_t bytes, __m256i patt
 
 // The regular fill of `bytes` with a 32-byte pattern whose period divides 32 and whose
 // phase does not depend on the address (zero, or a 32-bit word at 4-byte alignment).
-ZUN_AVX void fillRegular(std::uint8_t* p, std::int32_t bytes, __m256i pattern) {
+void fillRegular(std::uint8_t* p, std::int32_t bytes, __m256i pattern) {
   if (bytes < 256) {
     storeSmall(p, bytes, pattern);
     return;
@@ -65,7 +66,7 @@ ZUN_AVX void fillRegular(std::uint8_t* p, std::int32_t bytes, __m256i pattern) {
     for (int k = 48; k >= 0; k -= 16) _mm_store_si128(reinterpret_cast<__m128i*>(p + at + k), half);
 }
 
-ZUN_AVX void scaleKernel(double* x, std::int32_t n, double s) {
+void scaleKernel(double* x, std::int32_t n, double s) {
   std::int32_t i = 0;
   if (n >= 16 && (addr(x) & 7) == 0) {
     for (; i < n && (addr(x + i) & 31) != 0; ++i) vecScaleOne(x + i, s);
@@ -86,7 +87,7 @@ void* copyAny(const void* src, void* dst, std::int32_t bytes) {
 }
 
 // Copy helpers.
-ZUN_AVX inline void copySmall(const std::uint8_t* s, std::uint8_t* d, std::int32_t bytes) {
+inline void copySmall(const std::uint8_t* s, std::uint8_t* d, std::int32_t bytes) {
   std::int32_t at = 0;
   for (int piece = 128; piece >= 1; piece >>= 1) {
     if ((bytes & piece) == 0) continue;
@@ -105,7 +106,7 @@ ZUN_AVX inline void copySmall(const std::uint8_t* s, std::uint8_t* d, std::int32
 
 // Zeroing goes through the streaming kernel, which hands blocks of 2 MB and less (and any
 // block when the largest cache is unknown or larger) to vecZeroKernel.
-ZUN_AVX FftStatus vecScaleInPlace(double* x, std::int32_t n, double s) {
+FftStatus vecScaleInPlace(double* x, std::int32_t n, double s) {
   return vecCheckedScale(x, n, s, vecZeroKernelStreaming, scaleKernel);
 }
 
@@ -121,12 +122,12 @@ FftStatus vecCopyBytes(const void* src, void* dst, std::int32_t bytes) {
   return vecCheckedCopy(src, dst, bytes, copyAny);
 }
 
-ZUN_AVX void* vecZeroKernel(void* p, std::int32_t bytes) {
+void* vecZeroKernel(void* p, std::int32_t bytes) {
   fillRegular(static_cast<std::uint8_t*>(p), bytes, _mm256_setzero_si256());
   return p;
 }
 
-ZUN_AVX void* vecZeroKernelStreaming(void* dst, std::int32_t bytes) {
+void* vecZeroKernelStreaming(void* dst, std::int32_t bytes) {
   std::int32_t cache = 0;
   const FftStatus status = cpuGetLargestCacheSize(&cache);
   if (bytes <= 2097152 || status != statusOk || cache <= 0 || bytes <= cache)
@@ -159,8 +160,7 @@ ZUN_AVX void* vecZeroKernelStreaming(void* dst, std::int32_t bytes) {
   return dst;
 }
 
-ZUN_AVX std::uint32_t* vecFill32Kernel(std::uint32_t value, std::uint32_t* dst,
-                                       std::int32_t count) {
+std::uint32_t* vecFill32Kernel(std::uint32_t value, std::uint32_t* dst, std::int32_t count) {
   if ((addr(dst) & 3) != 0) {
     for (std::int32_t i = 0; i < count; ++i)
       std::memcpy(reinterpret_cast<std::uint8_t*>(dst) + 4 * static_cast<std::size_t>(i), &value,
@@ -174,7 +174,7 @@ ZUN_AVX std::uint32_t* vecFill32Kernel(std::uint32_t value, std::uint32_t* dst,
   return dst;
 }
 
-ZUN_AVX void* vecCopyKernel(const void* src, void* dst, std::int32_t bytes) {
+void* vecCopyKernel(const void* src, void* dst, std::int32_t bytes) {
   auto* s = static_cast<const std::uint8_t*>(src);
   auto* d = static_cast<std::uint8_t*>(dst);
   if (bytes < 256) {
@@ -290,4 +290,6 @@ void* vecCopyKernelStrings(const void* src, void* dst, std::int32_t bytes) {
   return dst;
 }
 
-}  // namespace zun::v4
+}  // namespace zun::ZUN_FFT_NS
+
+#endif  // ZUN_FFT_AVX

@@ -1,42 +1,23 @@
-// Scale, zero and copy of variants 0 to 3. The scale and zero kernels are one code for
+// Scale, zero and copy of the 128-bit variants (0 to 3), compiled per variant by
+// FftForEachVariant.h (no include guard on purpose). The scale and zero kernels are one code for
 // all four; the copy kernel has one form for variants 0 and 1 (SSE2) and one for
 // variants 2 and 3 (SSSE3, for the shifted loads). Every path writes exactly the
 // requested bytes with the same values; the paths only differ in speed.
 
+#if !ZUN_FFT_AVX
+
 #include "FftCpu.h"
-#include "dispatch/FftSimd.h"
 #include "vector/FftVector.h"
 #include "vector/FftVectorCache.h"
-#include "vector/FftVectorCheckedBody.h"
+#include "vector/FftVectorChecked.h"
 
 #include <immintrin.h>
 
 #include <cstring>
 
-namespace zun {
+namespace zun::ZUN_FFT_NS {
 
 namespace {
-
-// Rows of 512 KB and more of the leaf-2 descriptor table: {descriptor, size code}, the
-// size being (code >> 4) * 2^((code & 15) + 18) bytes. Same order: the first match wins.
-const std::uint8_t compactCacheTable[][2] = {
-    {0xEC, 0xC3},                                                                        // 24 MB
-    {0xEB, 0x93},                                                                        // 18 MB
-    {0x4D, 0x16},                                                                        // 16 MB
-    {0xEA, 0x34}, {0x4C, 0x34},                                                          // 12 MB
-    {0xE4, 0x15}, {0xDE, 0x15}, {0x4B, 0x15}, {0x47, 0x15},                              // 8 MB
-    {0x4E, 0x33}, {0x4A, 0x33},                                                          // 6 MB
-    {0xE3, 0x14}, {0xDD, 0x14}, {0xD8, 0x14}, {0x49, 0x14}, {0x29, 0x14}, {0x46, 0x14},  // 4 MB
-    {0x48, 0x32},                                                                        // 3 MB
-    {0xE2, 0x13}, {0xDC, 0x13}, {0xD7, 0x13}, {0xD2, 0x13}, {0x25, 0x13}, {0x7D, 0x13},
-    {0x85, 0x13}, {0x45, 0x13},  // 2 MB
-    {0xD6, 0x12}, {0xD1, 0x12}, {0x23, 0x12}, {0x87, 0x12}, {0x7C, 0x12}, {0x78, 0x12},
-    {0x84, 0x12}, {0x44, 0x12},  // 1 MB
-    {0xD0, 0x11}, {0x22, 0x11}, {0x7B, 0x11}, {0x80, 0x11}, {0x86, 0x11}, {0x3E, 0x11},
-    {0x7F, 0x11}, {0x83, 0x11}, {0x43, 0x11},  // 512 KB
-    {0x00, 0x00},
-};
-static_assert(sizeof(compactCacheTable) / sizeof(compactCacheTable[0]) == 44);
 
 inline bool aligned16(const void* p) {
   return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
@@ -253,6 +234,7 @@ inline std::int32_t alignDst16(const std::uint8_t*& s, std::uint8_t*& d, std::in
   return left - mis;
 }
 
+#if !ZUN_FFT_SSSE3
 void* copyKernelSse2(const void* src, void* dst, std::int32_t bytes) {
   auto* s = static_cast<const std::uint8_t*>(src);
   auto* d = static_cast<std::uint8_t*>(dst);
@@ -290,12 +272,13 @@ void* copyKernelSse2(const void* src, void* dst, std::int32_t bytes) {
   copySmallSse2(s, d, left);
   return dst;
 }
+#endif  // !ZUN_FFT_SSSE3
 
+#if ZUN_FFT_SSSE3
 // 64-byte steps reading aligned 16-byte blocks and joining neighbours shifted by the
 // source's offset within 16 bytes (4, 8 or 12).
 template <int Shift>
-__attribute__((target("ssse3"))) std::int32_t copyShifted(const std::uint8_t*& s, std::uint8_t*& d,
-                                                          std::int32_t left) {
+std::int32_t copyShifted(const std::uint8_t*& s, std::uint8_t*& d, std::int32_t left) {
   const std::uint8_t* a = s - Shift;  // aligned
   __m128i prev = ld(a);
   for (; left >= 64 + 16; left -= 64, a += 64, d += 64) {
@@ -310,8 +293,7 @@ __attribute__((target("ssse3"))) std::int32_t copyShifted(const std::uint8_t*& s
   return left;
 }
 
-__attribute__((target("ssse3"))) void* copyKernelSsse3(const void* src, void* dst,
-                                                       std::int32_t bytes) {
+void* copyKernelSsse3(const void* src, void* dst, std::int32_t bytes) {
   auto* s = static_cast<const std::uint8_t*>(src);
   auto* d = static_cast<std::uint8_t*>(dst);
   if (bytes < 64) {
@@ -412,34 +394,9 @@ __attribute__((target("ssse3"))) void* copyKernelSsse3(const void* src, void* ds
   return dst;
 }
 
+#endif  // ZUN_FFT_SSSE3
+
 }  // namespace
-
-std::int64_t vecSseCacheBytes() {
-  if (!cpuIsGenuineIntel()) return 0;
-  std::uint32_t r[4];
-  cpuId(r, 2, 0);
-  if ((r[0] & 0xFF) != 1) return 0;
-  std::uint8_t bytes[15];
-  int count = 0;
-  for (int reg = 0; reg < 4; ++reg) {
-    if (r[reg] & 0x80000000u) continue;
-    for (int b = reg == 0 ? 1 : 0; b < 4; ++b)
-      bytes[count++] = static_cast<std::uint8_t>(r[reg] >> (8 * b));
-  }
-  for (const auto& row : compactCacheTable) {
-    if (row[0] == 0) break;
-    for (int i = 0; i < count; ++i)
-      if (bytes[i] == row[0]) return static_cast<std::int64_t>(row[1] >> 4) << ((row[1] & 15) + 18);
-  }
-  return 0;
-}
-
-std::int32_t vecSseCoreCount() {
-  if (cpuMaxLeaf() < 4) return 1;
-  std::uint32_t r[4];
-  cpuId(r, 4, 0);
-  return static_cast<std::int32_t>(r[0] >> 26) + 1;
-}
 
 #define ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelImpl)                         \
   FftStatus vecScaleInPlace(double* x, std::int32_t n, double s) {         \
@@ -464,8 +421,14 @@ std::int32_t vecSseCoreCount() {
     return copyKernelImpl(src, dst, bytes);                                \
   }
 
-ZUN_FFT_SSE_VARIANTS(ZUN_FFT_VECTOR_SSE_MEMBERS, copyKernelSse2, copyKernelSsse3)
+#if ZUN_FFT_SSSE3
+ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelSsse3)
+#else
+ZUN_FFT_VECTOR_SSE_MEMBERS(copyKernelSse2)
+#endif
 
 #undef ZUN_FFT_VECTOR_SSE_MEMBERS
 
-}  // namespace zun
+}  // namespace zun::ZUN_FFT_NS
+
+#endif  // !ZUN_FFT_AVX
