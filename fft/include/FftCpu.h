@@ -6,9 +6,8 @@
 
 namespace zun {
 
-// Code variants of the FFT library. Every member function of a variant lives in
-// namespace zun::v0 .. zun::v4; the process-wide variant index picks the slot of the
-// dispatched entry points.
+// Code variants of the FFT library (the library's one list of them is internal, see its
+// README); the process-wide variant index picks the slot of the dispatched entry points.
 //   0  baseline x86-64 (SSE2): processors without SSE3
 //   1  SSE3
 //   2  SSSE3

@@ -11,12 +11,12 @@ namespace {
 
 // The members of one variant; every variant has all six (variant 0 its own, without SSE3).
 struct CVariantEntries {
-  decltype(&v0::fftGetSizes) getSizes;
-  decltype(&v0::fftInitSpec) initSpec;
-  decltype(&v0::fftForwardReal) forward;
-  decltype(&v0::fftInverseReal) inverse;
-  decltype(&v0::vecMulPacked) mulPacked;
-  decltype(&v0::vecMulAccComplex) mulAcc;
+  decltype(&fftGetSizes) getSizes;
+  decltype(&fftInitSpec) initSpec;
+  decltype(&fftForwardReal) forward;
+  decltype(&fftInverseReal) inverse;
+  decltype(&vecMulPacked) mulPacked;
+  decltype(&vecMulAccComplex) mulAcc;
 };
 
 #define ZUN_FFT_VARIANT_ENTRIES(index, ns)                      \

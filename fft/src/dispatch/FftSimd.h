@@ -1,7 +1,8 @@
 #pragma once
 
-// Small pieces shared by the vector code of the FFT sources: instruction-set regions
-// and one instantiation line for the four two-lane variants.
+// Small pieces shared by the vector code of the FFT sources: the instruction-set region
+// that FftForEachVariant.h opens around each variant's copy of a body, forced inlining,
+// and reads and writes of caller data at any byte address.
 
 #include <immintrin.h>
 
@@ -17,22 +18,6 @@
 #define ZUN_FFT_TARGET_BEGIN(isa) ZUN_FFT_PRAGMA(GCC push_options) ZUN_FFT_PRAGMA(GCC target(isa))
 #define ZUN_FFT_TARGET_END ZUN_FFT_PRAGMA(GCC pop_options)
 #endif
-
-// members(x) expands to the definitions of one variant; variants 0 and 1 get forA,
-// variants 2 and 3 forB.
-#define ZUN_FFT_SSE_VARIANTS(members, forA, forB) \
-  namespace v0 {                                  \
-  members(forA)                                   \
-  }                                               \
-  namespace v1 {                                  \
-  members(forA)                                   \
-  }                                               \
-  namespace v2 {                                  \
-  members(forB)                                   \
-  }                                               \
-  namespace v3 {                                  \
-  members(forB)                                   \
-  }
 
 #define ZUN_FFT_INLINE inline __attribute__((always_inline))
 

@@ -2,7 +2,7 @@
 
 // Fixed-size transform kernels: straight-line real FFTs of 1 to 32 samples and complex
 // FFTs of 1 to 32 points (64 points in variant 4), one member per size, direction and
-// scaling, in every code variant (namespaces zun::v0 .. zun::v4).
+// scaling, in every code variant (each in its namespace, see dispatch/FftVariants.h).
 //
 // Real kernels: a forward member turns N real samples into the packed spectrum
 // [X0, X(N/2), Re X1, Im X1, ...]; an inverse member turns a packed spectrum into N real

@@ -8,7 +8,7 @@
 namespace zun {
 
 // The complex transforms that the real FFT hands its half-size transform to, one member
-// per code variant (namespaces v0 .. v4).
+// per code variant (each in its namespace, see dispatch/FftVariants.h).
 //
 // fftComplexForward / fftComplexInverse: unnormalised DFT of n interleaved complex values
 // (exp(-2pi i jk/n) forward, exp(+2pi i jk/n) inverse), natural order in and out, src may

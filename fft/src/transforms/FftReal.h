@@ -7,7 +7,8 @@
 
 namespace zun {
 
-// Forward and inverse real FFT of one code variant (namespaces v0 .. v4).
+// Forward and inverse real FFT of every code variant (each in its namespace, see
+// dispatch/FftVariants.h).
 // fftForwardReal: N real samples to the packed spectrum [X0, X(N/2), Re X1, Im X1, ...].
 // fftInverseReal: packed spectrum to N real values (unnormalised). dst may equal src.
 // work: null, or the caller's buffer of the size fftGetSizes reports.

@@ -1,21 +1,30 @@
-#pragma once
+// The spectrum products of one code variant, compiled per variant by FftForEachVariant.h
+// (no include guard on purpose): the packed product on 128-bit vectors in every variant,
+// the accumulate-first multiply-accumulate of the 128-bit variants here and the
+// product-first one of the 256-bit variant in FftProductsAvxBody.h.
 
-// Bodies of the spectrum products of variants 0 to 3 (and the 128-bit packed product of
-// variant 4), shared by the translation units that compile them for their instruction
-// set. Each including unit defines, before including this file, a struct `Combine` with
-//   static __m128d addSub(__m128d x, __m128d y)  // (x0 - y0, x1 + y1), exactly
-// built from the instructions its variant may use. Everything here has internal
-// linkage so each unit keeps its own copy, compiled for its own target.
-
-#include "dispatch/FftSimd.h"
 #include "FftStatus.h"
+#include "dispatch/FftSimd.h"
+#include "vector/FftVector.h"
 
 #include <immintrin.h>
 
 #include <cstdint>
 
-namespace zun {
+namespace zun::ZUN_FFT_NS {
 namespace {
+
+// The add-subtract step (x0 - y0, x1 + y1), exactly: the SSE3 instruction where the
+// variant may use it, else a sign flip and an addition, which gives the same bits.
+struct Combine {
+  static ZUN_FFT_INLINE __m128d addSub(__m128d x, __m128d y) {
+#if ZUN_FFT_SSE3
+    return _mm_addsub_pd(x, y);
+#else
+    return _mm_add_pd(x, _mm_xor_pd(y, _mm_set_pd(0.0, -0.0)));
+#endif
+  }
+};
 
 inline bool productsAligned16(const void* p) {
   return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
@@ -170,30 +179,31 @@ FftStatus productsMulAcc(const double* a, const double* b, double* acc, std::int
 }
 
 }  // namespace
-}  // namespace zun
 
-// The members of the packed product, built on the includer's Combine.
-#define ZUN_FFT_PRODUCTS_PACKED_MEMBERS                                                          \
-  void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count) { \
-    productsMulKernel<Combine>(a, b, dst, count);                                                \
-  }                                                                                              \
-  void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count) {         \
-    productsMulKernel<Combine>(src, dst, dst, count);                                            \
-  }                                                                                              \
-  FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n) {                \
-    return productsMulPackedInPlace(src, dst, n, vecMulComplexKernelInPlace);                    \
-  }                                                                                              \
-  FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n) {        \
-    return productsMulPacked(a, b, dst, n, vecMulPackedInPlace, vecMulComplexKernel);            \
-  }
+void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count) {
+  productsMulKernel<Combine>(a, b, dst, count);
+}
+void vecMulComplexKernelInPlace(const double* src, double* dst, std::uint32_t count) {
+  productsMulKernel<Combine>(src, dst, dst, count);
+}
+FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n) {
+  return productsMulPackedInPlace(src, dst, n, vecMulComplexKernelInPlace);
+}
+FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n) {
+  return productsMulPacked(a, b, dst, n, vecMulPackedInPlace, vecMulComplexKernel);
+}
 
-// All product members of a 128-bit variant (0 to 3): the packed product and the
-// accumulate-first multiply-accumulate.
-#define ZUN_FFT_PRODUCTS_SSE_MEMBERS                                                               \
-  ZUN_FFT_PRODUCTS_PACKED_MEMBERS                                                                  \
-  void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int64_t count) { \
-    productsMulAccKernel<Combine>(a, b, acc, count);                                               \
-  }                                                                                                \
-  FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n) {      \
-    return productsMulAcc(a, b, acc, n, vecMulAccComplexKernel);                                   \
-  }
+#if !ZUN_FFT_AVX
+void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int64_t count) {
+  productsMulAccKernel<Combine>(a, b, acc, count);
+}
+FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n) {
+  return productsMulAcc(a, b, acc, n, vecMulAccComplexKernel);
+}
+#endif
+
+}  // namespace zun::ZUN_FFT_NS
+
+#if ZUN_FFT_AVX
+#include "vector/FftProductsAvxBody.h"
+#endif

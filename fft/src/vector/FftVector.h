@@ -3,9 +3,9 @@
 // Vector operations of the FFT library: the memory primitives (scale, zero,
 // copy) and the two spectrum products, one member per code variant.
 //
-// Every variant lives in its own namespace zun::v0 .. zun::v4 and keeps the
-// same names there, so a variant's code calls its own members directly
-// (v2::vecScaleInPlace from the variant-2 real FFT). Only vecMulPacked and
+// Every variant lives in its own namespace (dispatch/FftVariants.h) and keeps
+// the same names there, so a variant's code calls its own members directly
+// (the real FFT of a variant calls that variant's vecScaleInPlace). Only vecMulPacked and
 // vecMulAccComplex are reached from outside the library, through the dispatch
 // tables. Variants 0 and 1 share their code except where variant 1 uses an
 // SSE3 instruction: variant 0 then runs an SSE2 form with the same arithmetic,

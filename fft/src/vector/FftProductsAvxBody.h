@@ -1,19 +1,8 @@
-// Spectrum products of variant 4 (AVX, never fused multiply-add). The packed product
-// uses the same 128-bit kernels as the other variants; the multiply-accumulate holds
-// two complex values per 256-bit vector and rounds product-first.
+// The multiply-accumulate of the 256-bit variant (AVX, never fused multiply-add): two
+// complex values per 256-bit vector, rounded product-first. Part of FftProductsBody.h's
+// copy for that variant; no include guard on purpose.
 
-#include "dispatch/FftSimd.h"
-#include "vector/FftVector.h"
-
-#include <immintrin.h>
-
-ZUN_FFT_TARGET_BEGIN("avx")
-
-#include "vector/FftProductsAddSubSse3.h"
-
-#include "vector/FftProductsBody.h"
-
-namespace zun::v4 {
+namespace zun::ZUN_FFT_NS {
 
 namespace {
 
@@ -56,8 +45,6 @@ inline void mulAccFew(const double*& a, const double*& b, double*& acc, std::int
 }
 
 }  // namespace
-
-ZUN_FFT_PRODUCTS_PACKED_MEMBERS
 
 void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::int32_t count,
                             std::int32_t prefetchA, std::int32_t prefetchB,
@@ -107,6 +94,4 @@ FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::i
   return productsMulAcc(a, b, acc, n, vecMulAccComplexPrefetch);
 }
 
-}  // namespace zun::v4
-
-ZUN_FFT_TARGET_END
+}  // namespace zun::ZUN_FFT_NS
