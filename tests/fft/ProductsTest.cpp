@@ -4,6 +4,7 @@
 // (Plain x86-64 code has no fused multiply-add to contract these expressions into.)
 
 #include "vector/FftVector.h"
+#include "dispatch/FftVariants.h"
 #include "support/DirectDft.h"
 #include "support/GuardedArea.h"
 #include "support/VariantParam.h"
@@ -29,9 +30,9 @@ struct CProductFns {
 };
 
 const CProductFns productFns[] = {
-    {0, v0::vecMulPacked, v0::vecMulAccComplex}, {1, v1::vecMulPacked, v1::vecMulAccComplex},
-    {2, v2::vecMulPacked, v2::vecMulAccComplex}, {3, v3::vecMulPacked, v3::vecMulAccComplex},
-    {4, v4::vecMulPacked, v4::vecMulAccComplex},
+#define ZUN_PRODUCT_ROW(index, ns) {index, ns::vecMulPacked, ns::vecMulAccComplex},
+    ZUN_FFT_ROWS_PER_VARIANT(ZUN_PRODUCT_ROW)
+#undef ZUN_PRODUCT_ROW
 };
 
 // Doubles starting `offset` bytes past a 64-byte boundary, with guard values around.

@@ -1,4 +1,5 @@
 #include "setup/FftSpecSizes.h"
+#include "dispatch/FftVariants.h"
 #include "FftCpu.h"
 #include "FftDispatch.h"
 #include "FftSpec.h"
@@ -13,10 +14,12 @@
 namespace zun {
 namespace {
 
-const decltype(&v0::fftGetSizes) getSizes[5] = {
-    &v0::fftGetSizes, &v1::fftGetSizes, &v2::fftGetSizes, &v3::fftGetSizes, &v4::fftGetSizes};
-const decltype(&v0::fftInitSpec) initSpec[5] = {
-    &v0::fftInitSpec, &v1::fftInitSpec, &v2::fftInitSpec, &v3::fftInitSpec, &v4::fftInitSpec};
+#define ZUN_GET_SIZES_ROW(index, ns) &ns::fftGetSizes,
+#define ZUN_INIT_SPEC_ROW(index, ns) &ns::fftInitSpec,
+const decltype(&fftGetSizes) getSizes[] = {ZUN_FFT_ROWS_PER_VARIANT(ZUN_GET_SIZES_ROW)};
+const decltype(&fftInitSpec) initSpec[] = {ZUN_FFT_ROWS_PER_VARIANT(ZUN_INIT_SPEC_ROW)};
+#undef ZUN_GET_SIZES_ROW
+#undef ZUN_INIT_SPEC_ROW
 
 struct Sizes {
   std::uint32_t spec, init;
