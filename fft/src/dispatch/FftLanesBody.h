@@ -48,5 +48,12 @@ struct CLaneOf {
   static ZUN_FFT_INLINE void store(double* p, V v) { *reinterpret_cast<V*>(p) = v; }
 };
 
+// The library's one complex type: one value (CLaneOf<1>), or W values of a lane type
+// held split by parts, W real parts in re and the W imaginary parts in im.
+template <class L>
+struct CCx {
+  typename L::V re, im;
+};
+
 }  // namespace
 }  // namespace zun::ZUN_FFT_NS

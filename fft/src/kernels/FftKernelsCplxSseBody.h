@@ -9,7 +9,7 @@
 
 #if !ZUN_FFT_AVX
 
-#include "kernels/FftKernelConstants.h"
+#include "kernels/FftConstants.h"
 #include "kernels/FftKernels.h"
 #include "kernels/FftKernelsCplxMembersBody.h"
 

@@ -3,41 +3,43 @@
 // Scalar double arithmetic only, so every variant gives the same bits; the brackets
 // follow the fixed rounding order of each size. No include guard on purpose.
 
-#include "kernels/FftKernelConstants.h"
+#include "kernels/FftConstants.h"
 #include "kernels/FftKernels.h"
+
+#include "dispatch/FftLanesBody.h"
 
 namespace zun::ZUN_FFT_NS {
 namespace {
 
 using namespace zun::fftk;
 
-struct Cx {
-  double re, im;
-};
+using CScalarLane = CLaneOf<1>;
 
 // The forward rotation of the pair (x, y): (c x - s y, -s x - c y).
-ZUN_FFT_INLINE Cx rotFwd(double x, double y, double c, double s) {
-  return Cx{c * x - s * y, -s * x - c * y};
+ZUN_FFT_INLINE CCx<CScalarLane> rotFwd(double x, double y, double c, double s) {
+  return CCx<CScalarLane>{c * x - s * y, -s * x - c * y};
 }
 
 // The inverse rotation of v by (c, s): (c re - s im, c im + s re).
-ZUN_FFT_INLINE Cx rotInv(const Cx& v, double c, double s) {
-  return Cx{c * v.re - s * v.im, c * v.im + s * v.re};
+ZUN_FFT_INLINE CCx<CScalarLane> rotInv(const CCx<CScalarLane>& v, double c, double s) {
+  return CCx<CScalarLane>{c * v.re - s * v.im, c * v.im + s * v.re};
 }
 
 // 4-point complex DFT, forward (-i) or inverse (+i): out = {X0, X1, X2, X3}.
 template <bool inv>
-ZUN_FFT_INLINE void dft4(const Cx& x0, const Cx& x1, const Cx& x2, const Cx& x3, Cx* out) {
-  const Cx s02{x0.re + x2.re, x0.im + x2.im}, s13{x1.re + x3.re, x1.im + x3.im};
-  const Cx m02{x0.re - x2.re, x0.im - x2.im}, m13{x1.re - x3.re, x1.im - x3.im};
-  out[0] = Cx{s02.re + s13.re, s02.im + s13.im};
-  out[2] = Cx{s02.re - s13.re, s02.im - s13.im};
+ZUN_FFT_INLINE void dft4(const CCx<CScalarLane>& x0, const CCx<CScalarLane>& x1,
+                         const CCx<CScalarLane>& x2, const CCx<CScalarLane>& x3,
+                         CCx<CScalarLane>* out) {
+  const CCx<CScalarLane> s02{x0.re + x2.re, x0.im + x2.im}, s13{x1.re + x3.re, x1.im + x3.im};
+  const CCx<CScalarLane> m02{x0.re - x2.re, x0.im - x2.im}, m13{x1.re - x3.re, x1.im - x3.im};
+  out[0] = CCx<CScalarLane>{s02.re + s13.re, s02.im + s13.im};
+  out[2] = CCx<CScalarLane>{s02.re - s13.re, s02.im - s13.im};
   if constexpr (inv) {
-    out[1] = Cx{m02.re - m13.im, m02.im + m13.re};  // m02 + i m13
-    out[3] = Cx{m02.re + m13.im, m02.im - m13.re};
+    out[1] = CCx<CScalarLane>{m02.re - m13.im, m02.im + m13.re};  // m02 + i m13
+    out[3] = CCx<CScalarLane>{m02.re + m13.im, m02.im - m13.re};
   } else {
-    out[1] = Cx{m02.re + m13.im, m02.im - m13.re};  // m02 - i m13
-    out[3] = Cx{m02.re - m13.im, m02.im + m13.re};
+    out[1] = CCx<CScalarLane>{m02.re + m13.im, m02.im - m13.re};  // m02 - i m13
+    out[3] = CCx<CScalarLane>{m02.re - m13.im, m02.im + m13.re};
   }
 }
 
@@ -112,7 +114,7 @@ ZUN_FFT_INLINE void fwd16Core(const double* s, const double* d, double* out) {
   const double pDif = p3 - p1;
 
   const double z0r = d[0], z0i = -d[4];
-  const Cx z1 = rotFwd(d[1], d[5], kCos1_8, kSin1_8);
+  const CCx<CScalarLane> z1 = rotFwd(d[1], d[5], kCos1_8, kSin1_8);
   const double z1r = z1.re, z1i = z1.im;
   double z2r, z2i;
   if constexpr (splitZ2) {
@@ -124,7 +126,7 @@ ZUN_FFT_INLINE void fwd16Core(const double* s, const double* d, double* out) {
     z2r = kSqrtHalf * (d[2] - d[6]);
     z2i = -kSqrtHalf * (d[2] + d[6]);
   }
-  const Cx z3 = rotFwd(d[3], d[7], kSin1_8, kCos1_8);
+  const CCx<CScalarLane> z3 = rotFwd(d[3], d[7], kSin1_8, kCos1_8);
   const double z3r = z3.re, z3i = z3.im;
 
   const double ar = z0r + z2r, ai = z0i + z2i;
@@ -185,10 +187,10 @@ ZUN_FFT_INLINE void inv16Core(double A, double B, double C, double D, const doub
   const double z1r = dr[1] - si[3], z1i = si[1] - dr[3];
   const double z3r = dr[1] + si[3], z3i = si[1] + dr[3];
 
-  const Cx w1 = rotInv(Cx{z1r, z1i}, kCos1_8, kSin1_8);
+  const CCx<CScalarLane> w1 = rotInv(CCx<CScalarLane>{z1r, z1i}, kCos1_8, kSin1_8);
   const double r2 = kSqrtHalf * (z2r - z2i);
   const double j2 = kSqrtHalf * (z2r + z2i);
-  const Cx w3 = rotInv(Cx{z3r, z3i}, kSin1_8, kCos1_8);
+  const CCx<CScalarLane> w3 = rotInv(CCx<CScalarLane>{z3r, z3i}, kSin1_8, kCos1_8);
 
   const double o[4] = {z0r + z0r, w1.re + w1.re, r2 + r2, w3.re + w3.re};
   const double t[4] = {z0i + z0i, w1.im + w1.im, j2 + j2, w3.im + w3.im};
@@ -282,38 +284,38 @@ ZUN_FFT_INLINE void fwdReal32(const double* src, double* dst, double scale) {
   fwd16Core<true>(es, ed, ev);
 
   // Odd bins: z_n = (d_n - i d_(n+8)) W^n, then the 8-point DFT of z.
-  Cx z[8];
-  z[0] = Cx{d[0], -d[8]};
+  CCx<CScalarLane> z[8];
+  z[0] = CCx<CScalarLane>{d[0], -d[8]};
   z[1] = rotFwd(d[1], d[9], kCos1_16, kSin1_16);
   z[2] = rotFwd(d[2], d[10], kCos1_8, kSin1_8);
   z[3] = rotFwd(d[3], d[11], kCos3_16, kSin3_16);
-  z[4] = Cx{kSqrtHalf * (d[4] - d[12]), -kSqrtHalf * (d[4] + d[12])};
+  z[4] = CCx<CScalarLane>{kSqrtHalf * (d[4] - d[12]), -kSqrtHalf * (d[4] + d[12])};
   z[5] = rotFwd(d[5], d[13], kSin3_16, kCos3_16);
   z[6] = rotFwd(d[6], d[14], kSin1_8, kCos1_8);
   z[7] = rotFwd(d[7], d[15], kSin1_16, kCos1_16);
 
-  Cx g[4], h[4];
+  CCx<CScalarLane> g[4], h[4];
 #pragma GCC unroll 16
   for (int n = 0; n < 4; ++n) {
-    g[n] = Cx{z[n].re + z[n + 4].re, z[n].im + z[n + 4].im};
-    h[n] = Cx{z[n].re - z[n + 4].re, z[n].im - z[n + 4].im};
+    g[n] = CCx<CScalarLane>{z[n].re + z[n + 4].re, z[n].im + z[n + 4].im};
+    h[n] = CCx<CScalarLane>{z[n].re - z[n + 4].re, z[n].im - z[n + 4].im};
   }
-  Cx G[4];  // Z0, Z2, Z4, Z6
+  CCx<CScalarLane> G[4];  // Z0, Z2, Z4, Z6
   dft4<false>(g[0], g[1], g[2], g[3], G);
-  const Cx &Z0 = G[0], &Z2 = G[1], &Z4 = G[2], &Z6 = G[3];
+  const CCx<CScalarLane>&Z0 = G[0], &Z2 = G[1], &Z4 = G[2], &Z6 = G[3];
   // -i*(re, im) = (im, -re); +i*(re, im) = (-im, re).
-  const Cx a{h[0].re + h[2].im, h[0].im - h[2].re};  // h0 - i h2
-  const Cx b{h[0].re - h[2].im, h[0].im + h[2].re};  // h0 + i h2
-  const Cx p{h[1].re + h[3].im, h[1].im - h[3].re};  // h1 - i h3
-  const Cx q{h[1].re - h[3].im, h[1].im + h[3].re};  // h1 + i h3
+  const CCx<CScalarLane> a{h[0].re + h[2].im, h[0].im - h[2].re};  // h0 - i h2
+  const CCx<CScalarLane> b{h[0].re - h[2].im, h[0].im + h[2].re};  // h0 + i h2
+  const CCx<CScalarLane> p{h[1].re + h[3].im, h[1].im - h[3].re};  // h1 - i h3
+  const CCx<CScalarLane> q{h[1].re - h[3].im, h[1].im + h[3].re};  // h1 + i h3
   const double pr = kSqrtHalf * p.re, pi = kSqrtHalf * p.im;
   const double nr = -kSqrtHalf * q.re, ni = -kSqrtHalf * q.im;
-  const Cx c{pr + pi, pi - pr};
-  const Cx e{nr - ni, nr + ni};
-  const Cx Z1{a.re + c.re, a.im + c.im};
-  const Cx Z5{a.re - c.re, a.im - c.im};
-  const Cx Z3{b.re + e.re, b.im + e.im};
-  const Cx Z7{b.re - e.re, b.im - e.im};
+  const CCx<CScalarLane> c{pr + pi, pi - pr};
+  const CCx<CScalarLane> e{nr - ni, nr + ni};
+  const CCx<CScalarLane> Z1{a.re + c.re, a.im + c.im};
+  const CCx<CScalarLane> Z5{a.re - c.re, a.im - c.im};
+  const CCx<CScalarLane> Z3{b.re + e.re, b.im + e.im};
+  const CCx<CScalarLane> Z7{b.re - e.re, b.im - e.im};
 
   dst[0] = ev[0];
   dst[1] = ev[1];
@@ -322,7 +324,7 @@ ZUN_FFT_INLINE void fwdReal32(const double* src, double* dst, double scale) {
     dst[4 * j] = ev[2 * j];
     dst[4 * j + 1] = ev[2 * j + 1];
   }
-  auto put = [&](int k, const Cx& v, bool conj) {
+  auto put = [&](int k, const CCx<CScalarLane>& v, bool conj) {
     dst[2 * k] = v.re;
     dst[2 * k + 1] = conj ? -v.im : v.im;
   };
@@ -354,27 +356,27 @@ ZUN_FFT_INLINE void invReal32(const double* src, double* dst, double scale) {
 
   // Odd part: Z_j = X_(4j+1) (j = 0..7); first radix-2 stage a_j = Z_j + Z_(j+4),
   // b_j = Z_j - Z_(j+4), built from the first-stage values.
-  const Cx a0{sr[1], di[1]}, a1{sr[5], di[5]}, a2{sr[7], -di[7]}, a3{sr[3], -di[3]};
-  const Cx b0{dr[1], si[1]}, b1{dr[5], si[5]}, b2{-dr[7], si[7]}, b3{-dr[3], si[3]};
+  const CCx<CScalarLane> a0{sr[1], di[1]}, a1{sr[5], di[5]}, a2{sr[7], -di[7]}, a3{sr[3], -di[3]};
+  const CCx<CScalarLane> b0{dr[1], si[1]}, b1{dr[5], si[5]}, b2{-dr[7], si[7]}, b3{-dr[3], si[3]};
 
   // Inverse 4-point transforms; +i*(re, im) = (-im, re).
-  Cx za[4], zb[4];  // z[0], z[2], z[4], z[6] and z[1], z[3], z[5], z[7]
+  CCx<CScalarLane> za[4], zb[4];  // z[0], z[2], z[4], z[6] and z[1], z[3], z[5], z[7]
   dft4<true>(a0, a1, a2, a3, za);
   {
-    const Cx c1{kSqrtHalf * (b1.re - b1.im), kSqrtHalf * (b1.re + b1.im)};
-    const Cx c2{-b2.im, b2.re};
-    const Cx c3{-(kSqrtHalf * (b3.re + b3.im)), kSqrtHalf * (b3.re - b3.im)};
+    const CCx<CScalarLane> c1{kSqrtHalf * (b1.re - b1.im), kSqrtHalf * (b1.re + b1.im)};
+    const CCx<CScalarLane> c2{-b2.im, b2.re};
+    const CCx<CScalarLane> c3{-(kSqrtHalf * (b3.re + b3.im)), kSqrtHalf * (b3.re - b3.im)};
     dft4<true>(b0, c1, c2, c3, zb);
   }
-  const Cx z[8] = {za[0], zb[0], za[1], zb[1], za[2], zb[2], za[3], zb[3]};
+  const CCx<CScalarLane> z[8] = {za[0], zb[0], za[1], zb[1], za[2], zb[2], za[3], zb[3]};
 
   // Rotation by W^-n, then o_n = 2 Re, o_(n+8) = -2 Im.
-  Cx r[8];
+  CCx<CScalarLane> r[8];
   r[0] = z[0];
   r[1] = rotInv(z[1], kCos1_16, kSin1_16);
   r[2] = rotInv(z[2], kCos1_8, kSin1_8);
   r[3] = rotInv(z[3], kCos3_16, kSin3_16);
-  r[4] = Cx{kSqrtHalf * (z[4].re - z[4].im), kSqrtHalf * (z[4].re + z[4].im)};
+  r[4] = CCx<CScalarLane>{kSqrtHalf * (z[4].re - z[4].im), kSqrtHalf * (z[4].re + z[4].im)};
   r[5] = rotInv(z[5], kSin3_16, kCos3_16);
   r[6] = rotInv(z[6], kSin1_8, kCos1_8);
   r[7] = rotInv(z[7], kSin1_16, kCos1_16);

@@ -28,8 +28,6 @@ struct CLaneAvx : CLaneOf<4> {
   }
 };
 
-using Cx4 = CCx<CLaneAvx>;
-
 // Two complex values interleaved (re, im, re, im): the first pass transforms the
 // source in this form, so that only its stores have to split the parts.
 struct CCxPair {
@@ -43,9 +41,9 @@ ZUN_FFT_INLINE CCxPair cxSub(CCxPair a, CCxPair b) {
   return {_mm256_sub_pd(a.v, b.v)};
 }
 ZUN_FFT_INLINE CCxPair cxScaleK(CCxPair a) {
-  return {_mm256_mul_pd(a.v, _mm256_set1_pd(fftK))};
+  return {_mm256_mul_pd(a.v, _mm256_set1_pd(kSqrtHalfUlpLow))};
 }
-// a - i*b = (a.r + b.i, a.i - b.r) and a + i*b = (a.r - b.i, a.i + b.r): the sums and
+// a - i*b = (a.re + b.im, a.im - b.re) and a + i*b = (a.re - b.im, a.im + b.re): the sums and
 // differences with the swapped b, each part taken from the one it needs.
 ZUN_FFT_INLINE CCxPair cxSubI(CCxPair a, CCxPair b) {
   const __m256d swapped = _mm256_permute_pd(b.v, 0x5);

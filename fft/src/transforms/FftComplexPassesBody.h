@@ -14,6 +14,7 @@
 // and namespace); no include guard on purpose.
 
 #include "dispatch/FftLanesBody.h"
+#include "kernels/FftConstants.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,34 +22,28 @@
 namespace zun::ZUN_FFT_NS {
 namespace {
 
-// 0.7071067811865475: one unit in the last place below the correctly rounded sqrt(1/2).
-constexpr double fftK = 0.7071067811865475;
-
-template <class L>
-struct CCx {
-  typename L::V r, i;
-};
+using fftk::kSqrtHalfUlpLow;
 
 template <class L>
 ZUN_FFT_INLINE CCx<L> cxAdd(CCx<L> a, CCx<L> b) {
-  return {L::add(a.r, b.r), L::add(a.i, b.i)};
+  return {L::add(a.re, b.re), L::add(a.im, b.im)};
 }
 template <class L>
 ZUN_FFT_INLINE CCx<L> cxSub(CCx<L> a, CCx<L> b) {
-  return {L::sub(a.r, b.r), L::sub(a.i, b.i)};
+  return {L::sub(a.re, b.re), L::sub(a.im, b.im)};
 }
 // a - i*b and a + i*b.
 template <class L>
 ZUN_FFT_INLINE CCx<L> cxSubI(CCx<L> a, CCx<L> b) {
-  return {L::add(a.r, b.i), L::sub(a.i, b.r)};
+  return {L::add(a.re, b.im), L::sub(a.im, b.re)};
 }
 template <class L>
 ZUN_FFT_INLINE CCx<L> cxAddI(CCx<L> a, CCx<L> b) {
-  return {L::sub(a.r, b.i), L::add(a.i, b.r)};
+  return {L::sub(a.re, b.im), L::add(a.im, b.re)};
 }
 template <class L>
 ZUN_FFT_INLINE CCx<L> cxScale(CCx<L> a, typename L::V k) {
-  return {L::mul(a.r, k), L::mul(a.i, k)};
+  return {L::mul(a.re, k), L::mul(a.im, k)};
 }
 
 // x times the stored factor (wr, wi) = (cos, -sin); the inverse multiplies by its
@@ -58,9 +53,9 @@ ZUN_FFT_INLINE CCx<L> cxTwiddle(CCx<L> x, const double* w) {
   const typename L::V wr = L::load(w);
   const typename L::V wi = L::load(w + L::W);
   if constexpr (!Inv)
-    return {L::sub(L::mul(x.r, wr), L::mul(x.i, wi)), L::add(L::mul(x.r, wi), L::mul(x.i, wr))};
+    return {L::sub(L::mul(x.re, wr), L::mul(x.im, wi)), L::add(L::mul(x.re, wi), L::mul(x.im, wr))};
   else
-    return {L::add(L::mul(x.r, wr), L::mul(x.i, wi)), L::sub(L::mul(x.i, wr), L::mul(x.r, wi))};
+    return {L::add(L::mul(x.re, wr), L::mul(x.im, wi)), L::sub(L::mul(x.im, wr), L::mul(x.re, wi))};
 }
 
 // Radix 4 on a0..a3: t0 = a0 + a2, t1 = a0 - a2, t2 = a1 + a3, t3 = -i(a1 - a3);
@@ -86,8 +81,8 @@ ZUN_FFT_INLINE void radix4(const C& a0, const C& a1, const C& a2, const C& a3, C
 // 3, 7 = (D0 + iD2) +- U. The inverse conjugates every factor.
 template <class L, bool Inv>
 ZUN_FFT_INLINE void radix8(const CCx<L>* a, CCx<L>* o) {
-  const typename L::V k = L::set1(fftK);
-  const typename L::V mk = L::set1(-fftK);
+  const typename L::V k = L::set1(kSqrtHalfUlpLow);
+  const typename L::V mk = L::set1(-kSqrtHalfUlpLow);
   CCx<L> s[4], d[4];
 #pragma GCC unroll 4
   for (int c = 0; c < 4; ++c) {
@@ -101,18 +96,18 @@ ZUN_FFT_INLINE void radix8(const CCx<L>* a, CCx<L>* o) {
   const CCx<L> d0PlusID2 = cxAddI(d[0], d[2]);
   if constexpr (!Inv) {
     const CCx<L> y = cxScale(d1MinusID3, k);
-    const CCx<L> t = {L::add(y.r, y.i), L::sub(y.i, y.r)};  // (1 - i) y
+    const CCx<L> t = {L::add(y.re, y.im), L::sub(y.im, y.re)};  // (1 - i) y
     const CCx<L> v = cxScale(d1PlusID3, mk);
-    const CCx<L> u = {L::sub(v.r, v.i), L::add(v.r, v.i)};  // (1 + i) v
+    const CCx<L> u = {L::sub(v.re, v.im), L::add(v.re, v.im)};  // (1 + i) v
     o[1] = cxAdd(d0MinusID2, t);
     o[5] = cxSub(d0MinusID2, t);
     o[3] = cxAdd(d0PlusID2, u);
     o[7] = cxSub(d0PlusID2, u);
   } else {
     const CCx<L> y = cxScale(d1PlusID3, k);
-    const CCx<L> t = {L::sub(y.r, y.i), L::add(y.r, y.i)};  // (1 + i) y
+    const CCx<L> t = {L::sub(y.re, y.im), L::add(y.re, y.im)};  // (1 + i) y
     const CCx<L> v = cxScale(d1MinusID3, mk);
-    const CCx<L> u = {L::add(v.r, v.i), L::sub(v.i, v.r)};  // (1 - i) v
+    const CCx<L> u = {L::add(v.re, v.im), L::sub(v.im, v.re)};  // (1 - i) v
     o[1] = cxAdd(d0PlusID2, t);
     o[5] = cxSub(d0PlusID2, t);
     o[3] = cxAdd(d0MinusID2, u);
@@ -125,33 +120,33 @@ ZUN_FFT_INLINE void radix8(const CCx<L>* a, CCx<L>* o) {
 // e^(-3i pi/4); output k = Ek + Ok, k + 4 = Ek - Ok.
 template <class L, bool Inv>
 ZUN_FFT_INLINE void radix8Split(const CCx<L>* a, CCx<L>* o) {
-  const typename L::V k = L::set1(fftK);
+  const typename L::V k = L::set1(kSqrtHalfUlpLow);
   CCx<L> e[4], od[4];
   radix4<Inv>(a[0], a[2], a[4], a[6], e, 1);
   radix4<Inv>(a[1], a[3], a[5], a[7], od, 1);
   const CCx<L> o1 = od[1], o2 = od[2], o3 = od[3];
-  const typename L::V sum1 = L::mul(L::add(o1.r, o1.i), k);  // (x + y) K
-  const typename L::V sum3 = L::mul(L::add(o3.r, o3.i), k);
+  const typename L::V sum1 = L::mul(L::add(o1.re, o1.im), k);  // (x + y) K
+  const typename L::V sum3 = L::mul(L::add(o3.re, o3.im), k);
   o[0] = cxAdd(e[0], od[0]);
   o[4] = cxSub(e[0], od[0]);
   if constexpr (!Inv) {
-    const CCx<L> turned1 = {sum1, L::mul(L::sub(o1.i, o1.r), k)};  // ((x+y)K, (y-x)K)
+    const CCx<L> turned1 = {sum1, L::mul(L::sub(o1.im, o1.re), k)};  // ((x+y)K, (y-x)K)
     o[1] = cxAdd(e[1], turned1);
     o[5] = cxSub(e[1], turned1);
     o[2] = cxSubI(e[2], o2);  // + (y, -x)
     o[6] = cxAddI(e[2], o2);
-    const typename L::V diff3 = L::mul(L::sub(o3.i, o3.r), k);  // (y - x) K
-    o[3] = {L::add(e[3].r, diff3), L::sub(e[3].i, sum3)};       // + ((y-x)K, -(x+y)K)
-    o[7] = {L::sub(e[3].r, diff3), L::add(e[3].i, sum3)};
+    const typename L::V diff3 = L::mul(L::sub(o3.im, o3.re), k);  // (y - x) K
+    o[3] = {L::add(e[3].re, diff3), L::sub(e[3].im, sum3)};       // + ((y-x)K, -(x+y)K)
+    o[7] = {L::sub(e[3].re, diff3), L::add(e[3].im, sum3)};
   } else {
-    const CCx<L> turned1 = {L::mul(L::sub(o1.r, o1.i), k), sum1};  // ((x-y)K, (x+y)K)
+    const CCx<L> turned1 = {L::mul(L::sub(o1.re, o1.im), k), sum1};  // ((x-y)K, (x+y)K)
     o[1] = cxAdd(e[1], turned1);
     o[5] = cxSub(e[1], turned1);
     o[2] = cxAddI(e[2], o2);  // + (-y, x)
     o[6] = cxSubI(e[2], o2);
-    const typename L::V diff3 = L::mul(L::sub(o3.r, o3.i), k);  // (x - y) K
-    o[3] = {L::sub(e[3].r, sum3), L::add(e[3].i, diff3)};       // + (-(x+y)K, (x-y)K)
-    o[7] = {L::add(e[3].r, sum3), L::sub(e[3].i, diff3)};
+    const typename L::V diff3 = L::mul(L::sub(o3.re, o3.im), k);  // (x - y) K
+    o[3] = {L::sub(e[3].re, sum3), L::add(e[3].im, diff3)};       // + (-(x+y)K, (x-y)K)
+    o[7] = {L::add(e[3].re, sum3), L::sub(e[3].im, diff3)};
   }
 }
 
@@ -224,10 +219,10 @@ void fftPass(double* b, std::size_t len, std::size_t s, const double* tw, double
       for (int u = 0; u < R; ++u) {
         double* y = out + static_cast<std::size_t>(u) * leg;
         if constexpr (Last) {
-          L::storeInterleaved(y, o[u].r, o[u].i);
+          L::storeInterleaved(y, o[u].re, o[u].im);
         } else {
-          L::store(y, o[u].r);
-          L::store(y + w, o[u].i);
+          L::store(y, o[u].re);
+          L::store(y + w, o[u].im);
         }
       }
     }

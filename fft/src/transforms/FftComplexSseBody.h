@@ -28,8 +28,6 @@ struct CLaneSse : CLaneOf<2> {
   }
 };
 
-using Cx = CCx<CLaneSse>;
-
 // Elements of a cache block (16 KB).
 constexpr std::size_t fftBlockElements = 1024;
 
@@ -56,23 +54,24 @@ int planOf(bool plan23, std::int32_t n, int* radices) {
 }
 
 // Leg t of the butterflies starting at elements c0 and c1, one per lane.
-ZUN_FFT_INLINE Cx gather(const double* src, std::size_t c0, std::size_t c1) {
+ZUN_FFT_INLINE CCx<CLaneSse> gather(const double* src, std::size_t c0, std::size_t c1) {
   const __m128d v0 = _mm_loadu_pd(src + 2 * c0);
   const __m128d v1 = _mm_loadu_pd(src + 2 * c1);
   return {_mm_unpacklo_pd(v0, v1), _mm_unpackhi_pd(v0, v1)};
 }
 
-// Outputs o[0..r-1] of the lane-0 butterfly go to elements base0.., lane 1 to base1..,
+// Outputs o[0..re-1] of the lane-0 butterfly go to elements base0.., lane 1 to base1..,
 // in the pair-split layout.
-ZUN_FFT_INLINE void scatter(double* b, const Cx* o, int r, std::size_t base0, std::size_t base1) {
+ZUN_FFT_INLINE void scatter(double* b, const CCx<CLaneSse>* o, int r, std::size_t base0,
+                            std::size_t base1) {
 #pragma GCC unroll 4
   for (int u = 0; u < r; u += 2) {
     double* p0 = b + 2 * (base0 + static_cast<std::size_t>(u));
     double* p1 = b + 2 * (base1 + static_cast<std::size_t>(u));
-    _mm_store_pd(p0, _mm_unpacklo_pd(o[u].r, o[u + 1].r));
-    _mm_store_pd(p0 + 2, _mm_unpacklo_pd(o[u].i, o[u + 1].i));
-    _mm_store_pd(p1, _mm_unpackhi_pd(o[u].r, o[u + 1].r));
-    _mm_store_pd(p1 + 2, _mm_unpackhi_pd(o[u].i, o[u + 1].i));
+    _mm_store_pd(p0, _mm_unpacklo_pd(o[u].re, o[u + 1].re));
+    _mm_store_pd(p0 + 2, _mm_unpacklo_pd(o[u].im, o[u + 1].im));
+    _mm_store_pd(p1, _mm_unpackhi_pd(o[u].re, o[u + 1].re));
+    _mm_store_pd(p1 + 2, _mm_unpackhi_pd(o[u].im, o[u + 1].im));
   }
 }
 
@@ -94,16 +93,16 @@ void firstPass(const double* src, double* b, std::size_t n, int r0, const std::u
       const std::size_t k0 = k + pair * count / 4;
       const std::size_t k1 = k0 + count / 2;
       if (r0 == 4) {
-        Cx o[4];
+        CCx<CLaneSse> o[4];
         radix4<Inv>(gather(src, c0, c0 + 1), gather(src, c0 + leg, c0 + 1 + leg),
                     gather(src, c0 + 2 * leg, c0 + 1 + 2 * leg),
                     gather(src, c0 + 3 * leg, c0 + 1 + 3 * leg), o, 1);
         scatter(b, o, 4, 4 * k0, 4 * k1);
       } else {
-        Cx a[8];
+        CCx<CLaneSse> a[8];
 #pragma GCC unroll 8
         for (std::size_t t = 0; t < 8; ++t) a[t] = gather(src, c0 + t * leg, c0 + 1 + t * leg);
-        Cx o[8];
+        CCx<CLaneSse> o[8];
         radix8Split<CLaneSse, Inv>(a, o);
         scatter(b, o, 8, 8 * k0, 8 * k1);
       }
@@ -120,8 +119,8 @@ void complexFft(bool plan23, const double* src, double* dst, std::int32_t n, con
     for (int t = 0; t < 8; ++t) a[t] = {src[2 * t], src[2 * t + 1]};
     radix8Split<CLaneScalar, Inv>(a, o);
     for (int u = 0; u < 8; ++u) {
-      dst[2 * u] = o[u].r;
-      dst[2 * u + 1] = o[u].i;
+      dst[2 * u] = o[u].re;
+      dst[2 * u + 1] = o[u].im;
     }
     return;
   }

@@ -1,12 +1,18 @@
 #pragma once
 
-// Compiled constants of the fixed-size kernels. They are the kernels' own literals, not
-// entries of the sine table: sin(pi/16) and sin(3pi/32) sit one unit in the last place
-// below the nearest doubles, and the kernels' bits depend on exactly these values.
+// Compiled constants of the transforms. They are the transforms' own literals, not
+// entries of the sine table, and the output bits depend on exactly these values:
+// sin(pi/16) and sin(3pi/32) sit one unit in the last place below the nearest doubles.
 
 namespace zun::fftk {
 
-inline constexpr double kSqrtHalf = 0.7071067811865476;  // 0x3fe6a09e667f3bcd
+// The two values of sqrt(1/2), side by side. The fixed-size kernels multiply by the
+// correctly rounded one; the passes of the middle-order complex FFT by the one a unit in
+// the last place lower, the factor their results were fixed with. Swapping them changes
+// the output bits of one or the other.
+inline constexpr double kSqrtHalf = 0.7071067811865476;        // 0x3fe6a09e667f3bcd
+inline constexpr double kSqrtHalfUlpLow = 0.7071067811865475;  // 0x3fe6a09e667f3bcc
+static_assert(kSqrtHalf != kSqrtHalfUlpLow);
 inline constexpr double kSqrt2 = 1.4142135623730951;     // 0x3ff6a09e667f3bcd
 inline constexpr double kCos1_8 = 0.9238795325112867;    // cos(pi/8)
 inline constexpr double kSin1_8 = 0.3826834323650898;    // sin(pi/8)
