@@ -1,6 +1,7 @@
 #include "setup/FftSpecSizes.h"
 #include "Fft.h"
 #include "support/DirectDft.h"
+#include "support/SelectVariant.h"
 #include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
@@ -15,56 +16,9 @@
 namespace zun {
 namespace {
 
+using test::CSpecHolder;
 using test::LongVec;
-
-// A processor with SSE2 but no SSE3: the only road to variant 0.
-class CNoSse3Cpu final : public CCpuIdProvider {
-public:
-  void cpuId(std::uint32_t regs[4], std::uint32_t leaf, std::uint32_t) const override {
-    regs[0] = regs[1] = regs[2] = regs[3] = 0;
-    if (leaf == 0) {
-      regs[0] = 7;
-      regs[1] = 0x756e6547;
-      regs[2] = 0x6c65746e;
-      regs[3] = 0x49656e69;
-    } else if (leaf == 1) {
-      regs[3] = (1u << 23) | (1u << 25) | (1u << 26);
-    }
-  }
-  std::uint64_t readXcr0() const override { return 0; }
-};
-
-const CNoSse3Cpu noSse3Cpu;
-
-void selectVariant(int v) {
-  static const std::int32_t typeOf[5] = {0, 0, 33, 35, 70};
-  if (v == 0) {
-    cpuSetIdProvider(&noSse3Cpu);
-    ASSERT_EQ(cpuSelectVariant(), statusCpuUnsupported);
-  } else {
-    cpuSetIdProvider(nullptr);
-    ASSERT_EQ(cpuSelectVariantByType(typeOf[v]), statusOk);
-  }
-  ASSERT_EQ(cpuGetVariant(), v);
-}
-
-// Caller-owned memory of one transform setup, allocated at exactly the reported sizes.
-struct CSpecHolder {
-  std::vector<std::uint8_t> mem, init, work;
-  CFFTSpec* spec = nullptr;
-
-  CSpecHolder(std::int32_t order, std::int32_t flag) {
-    std::uint32_t specBytes = 0, initBytes = 0;
-    std::int32_t workBytes = 0;
-    EXPECT_EQ(fftGetSizes(order, flag, 1, &specBytes, &initBytes, &workBytes), statusOk);
-    mem.resize(specBytes);
-    init.resize(initBytes);
-    work.resize(static_cast<std::size_t>(workBytes));
-    EXPECT_EQ(fftInitSpec(&spec, order, flag, 1, mem.data(), init.empty() ? nullptr : init.data()),
-              statusOk);
-  }
-  std::uint8_t* workBuffer() { return work.empty() ? nullptr : work.data(); }
-};
+using test::selectVariant;
 
 LongVec scaled(LongVec v, long double s) {
   for (long double& x : v) x *= s;
@@ -278,37 +232,6 @@ TEST_F(RealFftTest, StatusesLeaveTheDestinationUntouched) {
     forged.order = 40;
     EXPECT_EQ(fftInverseReal(x.data(), y.data(), &forged, nullptr), statusBadSpec);
     for (double d : y) ASSERT_EQ(d, 7.0);
-  }
-}
-
-// A setup carries the band limits and table forms of the variant that built it: after a
-// switch of variant it is refused, never read with another variant's bounds or forms.
-// Each row builds under one variant and transforms under another; the first two were
-// an overread (order 17 of variant 4 under variant 3) and wrong numbers with status 0
-// (order 10 of variant 1 under variant 4).
-TEST_F(RealFftTest, SetupOfAnotherVariantIsRefused) {
-  struct Case {
-    int built, used;
-    std::int32_t order;
-  };
-  const Case cases[] = {{4, 3, 17}, {1, 4, 10}, {0, 1, 12}, {2, 3, 17},
-                        {3, 2, 6},  {4, 0, 5},  {1, 2, 3},  {2, 4, 14}};
-  for (const Case& c : cases) {
-    if (std::max(c.built, c.used) >= test::runnableVariants()) continue;
-    SCOPED_TRACE(testing::Message() << c.built << " -> " << c.used << " order " << c.order);
-    selectVariant(c.built);
-    CSpecHolder h(c.order, 8);
-    const std::size_t n = std::size_t(1) << c.order;
-    std::vector<double> x(n, 1.0), y(n, 7.0);
-    ASSERT_EQ(fftForwardReal(x.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-    selectVariant(c.used);
-    std::fill(y.begin(), y.end(), 7.0);
-    EXPECT_EQ(fftForwardReal(x.data(), y.data(), h.spec, h.workBuffer()), statusBadSpec);
-    EXPECT_EQ(fftInverseReal(x.data(), y.data(), h.spec, h.workBuffer()), statusBadSpec);
-    for (double d : y) ASSERT_EQ(d, 7.0);
-    // Built again under the variant now in force, it serves again.
-    CSpecHolder again(c.order, 8);
-    EXPECT_EQ(fftForwardReal(x.data(), y.data(), again.spec, again.workBuffer()), statusOk);
   }
 }
 

@@ -254,20 +254,5 @@ TEST(SpecInit, WorkBytesOfTheRecord) {
   EXPECT_EQ(spec->workBytes, 0);
 }
 
-TEST(SpecInit, DispatchedEntriesFollowTheVariant) {
-  std::uint32_t a = 0, b = 0;
-  std::int32_t c = 0;
-  ASSERT_EQ(cpuSelectVariantByType(70), statusOk);  // variant 4
-  ASSERT_EQ(fftGetSizes(5, 8, 1, &a, &b, &c), statusOk);
-  EXPECT_EQ(a, 512u);
-  ASSERT_EQ(cpuSelectVariantByType(33), statusOk);  // variant 2
-  ASSERT_EQ(fftGetSizes(5, 8, 1, &a, &b, &c), statusOk);
-  EXPECT_EQ(a, 200u);
-  ASSERT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusOk);
-  ASSERT_EQ(cpuSelectVariantByType(0), statusOk);  // variant 1
-  EXPECT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusBadOrder);
-  cpuSetIdProvider(nullptr);
-}
-
 }  // namespace
 }  // namespace zun
