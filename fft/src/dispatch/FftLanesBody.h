@@ -26,7 +26,7 @@ struct CVecOf<4> {
 };
 
 // A lane type of the templated passes. All three vector types take the ordinary
-// arithmetic operators, so one definition serves every width; each unit compiles it
+// arithmetic operators, so one definition serves every width; each variant compiles it
 // for its own instruction set. Loads and stores are aligned.
 template <int Width>
 struct CLaneOf {
