@@ -11,9 +11,13 @@
 // Everything between BEGIN and END is compiled for the named instruction set (for
 // example "avx"), whatever the unit's own flags are.
 #if defined(__clang__)
-#define ZUN_FFT_TARGET_BEGIN(isa) \
+// A variant's copy of a body may hold no function at all (a body of the other register
+// family): such a region is expected, not a mistake.
+#define ZUN_FFT_TARGET_BEGIN(isa)                                     \
+  ZUN_FFT_PRAGMA(clang diagnostic push)                               \
+  ZUN_FFT_PRAGMA(clang diagnostic ignored "-Wpragma-clang-attribute") \
   ZUN_FFT_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
-#define ZUN_FFT_TARGET_END ZUN_FFT_PRAGMA(clang attribute pop)
+#define ZUN_FFT_TARGET_END ZUN_FFT_PRAGMA(clang attribute pop) ZUN_FFT_PRAGMA(clang diagnostic pop)
 #else
 #define ZUN_FFT_TARGET_BEGIN(isa) ZUN_FFT_PRAGMA(GCC push_options) ZUN_FFT_PRAGMA(GCC target(isa))
 #define ZUN_FFT_TARGET_END ZUN_FFT_PRAGMA(GCC pop_options)
