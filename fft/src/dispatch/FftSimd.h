@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces shared by the vector code of the FFT sources: the instruction-set region
+// Small helpers shared by the vector code of the FFT sources: the instruction-set region
 // that FftForEachVariant.h opens around each variant's copy of a body, forced inlining,
 // and reads and writes of caller data at any byte address.
 
