@@ -167,6 +167,8 @@ CError* CFileBase::inherit(CFileBase& other) {
                             other.m_name);
   m_fd = other.m_fd;
   m_locked = other.m_locked;
+  m_borrowed = other.m_borrowed;
+  other.m_borrowed = 0;
   m_name = other.m_name;
   m_writable = 1;
   other.m_fd = -1;
@@ -192,6 +194,12 @@ CError* CFileBase::close() {
   }
   const int fd = m_fd;
   m_fd = -1;
+  // The process's standard streams stay open for everyone else who writes to them.
+  if (m_borrowed) {
+    m_borrowed = 0;
+    m_name = CString();
+    return nullptr;
+  }
   if (::close(fd) == -1)
     return ZUN_STREAM_ERROR(
         nullptr, kBasePath,
@@ -209,6 +217,7 @@ CError* CFileReader::open(const CString& name, bool writable) {
   if (name == CString("*")) {
     m_name = CString("stdin");
     m_fd = 0;
+    m_borrowed = 1;
     return nullptr;
   }
   const CByteBuffer path = pathOf(m_name);
@@ -287,11 +296,13 @@ CError* CFileWriter::open(const CString& name, bool append) {
   if (name == CString("*")) {
     m_name = CString("stdout");
     m_fd = 1;
+    m_borrowed = 1;
     return nullptr;
   }
   if (name == CString("*e")) {
     m_name = CString("stderr");
     m_fd = 2;
+    m_borrowed = 1;
     return nullptr;
   }
   const CByteBuffer path = pathOf(m_name);

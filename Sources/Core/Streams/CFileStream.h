@@ -56,6 +56,8 @@ protected:
   CString m_name;
   uint8_t m_writable = 0;
   uint8_t m_locked = 0;
+  // A standard stream taken by name: close forgets it instead of closing it.
+  uint8_t m_borrowed = 0;
 };
 
 class CFileReader : public CCheckedObject, public CPosInputStream, public CFileBase {
