@@ -44,6 +44,7 @@ TEST(CompiledXML, CompilerWritesTheSeventyFiveByteExample) {
 }
 
 TEST(CompiledXML, ExampleReadsAsOneObjectWithItsAttribute) {
+  test::indexTestResources();
   CCompiledXML xml;
   ASSERT_EQ(xml.loadResource(CString("Example.xml")), nullptr);
   ASSERT_EQ(xml.strings().count(), 5);
@@ -62,6 +63,7 @@ TEST(CompiledXML, ExampleReadsAsOneObjectWithItsAttribute) {
 }
 
 TEST(CompiledXML, TemplatesBecomeDataElements) {
+  test::indexTestResources();
   CCompiledXML xml;
   ASSERT_EQ(xml.loadResource(CString("Templates.xml")), nullptr);
   const CCompiledXMLElement& root = *xml.root();
@@ -97,6 +99,7 @@ TEST(CompiledXML, TemplatesBecomeDataElements) {
 }
 
 TEST(CompiledXML, StringPoolIsOrderedAsTheCompilerPromises) {
+  test::indexTestResources();
   CCompiledXML xml;
   ASSERT_EQ(xml.loadResource(CString("Templates.xml")), nullptr);
   const auto bytes = resourceBytes("Templates.xml");

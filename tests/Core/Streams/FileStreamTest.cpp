@@ -231,12 +231,16 @@ public:
     if (pipe(m_ready) != 0 || pipe(m_release) != 0) std::abort();
     m_pid = fork();
     if (m_pid == 0) {
+      close(m_release[1]);  // else the child would never see the release
+      close(m_ready[0]);
       const int fd = open(file.c_str(), O_RDWR);
       char c = lockf(fd, F_TLOCK, 0) == 0 ? 'y' : 'n';
       if (write(m_ready[1], &c, 1) != 1) _exit(1);
       if (read(m_release[0], &c, 1) < 0) _exit(1);
       _exit(0);
     }
+    close(m_ready[1]);
+    close(m_release[0]);
     char c = 0;
     if (read(m_ready[0], &c, 1) != 1 || c != 'y') std::abort();
   }
@@ -245,8 +249,6 @@ public:
     int status = 0;
     waitpid(m_pid, &status, 0);
     close(m_ready[0]);
-    close(m_ready[1]);
-    close(m_release[0]);
   }
 
 private:
