@@ -29,7 +29,10 @@ cmake --build --preset fuzz -j "$jobs"
 for f in build/fuzz/fuzz/*Fuzz; do
   [ -x "$f" ] || continue
   log="build/fuzz/$(basename "$f").log"
-  if "$f" -runs=20000 -max_len=4096 -seed=1 >"$log" 2>&1; then
+  # A target's seed corpus in the repository is read; new inputs go to the build folder.
+  seeds=(); [ -d "fuzz/corpus/$(basename "$f")" ] && seeds=("build/fuzz/corpus-$(basename "$f")" "fuzz/corpus/$(basename "$f")")
+  mkdir -p "build/fuzz/corpus-$(basename "$f")"
+  if "$f" -runs=20000 -max_len=4096 -seed=1 "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz $(basename "$f"): $(tail -n 1 "$log")"
   else
     tail -n 40 "$log"; exit 1
