@@ -17,9 +17,13 @@ namespace {
 constexpr const char* kPath = "Sources/Core/CCompiledXML";
 }
 
-CCompiledXMLElement::~CCompiledXMLElement() { poolDelete(payloadRoot); }
+CCompiledXMLElement::~CCompiledXMLElement() {
+  poolDelete(payloadRoot);
+}
 
-CCompiledXML::~CCompiledXML() { clear(); }
+CCompiledXML::~CCompiledXML() {
+  clear();
+}
 
 void CCompiledXML::clear() {
   poolDelete(m_root);
@@ -149,13 +153,13 @@ CError* CCompiledXML::parse(const uint8_t* data, uint32_t size, bool borrow) {
   const uint8_t* pool = data + 8;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = loadU32(pool + 4 * i);
-    const void* nul = offset < poolSize ? std::memchr(pool + offset, 0, poolSize - offset) : nullptr;
+    const void* nul =
+        offset < poolSize ? std::memchr(pool + offset, 0, poolSize - offset) : nullptr;
     if (!nul) {
       header.seek(8 + 4 * i);
       return header.corrupt("string offset or string past the pool end");
     }
-    const int32_t length =
-        static_cast<int32_t>(static_cast<const uint8_t*>(nul) - (pool + offset));
+    const int32_t length = static_cast<int32_t>(static_cast<const uint8_t*>(nul) - (pool + offset));
     m_strings.addEmpty()->setUTF8(pool + offset, length);
   }
   CParser parser(data, size, count);

@@ -22,12 +22,20 @@ constexpr const char* kBasePath = "Sources/Core/CFileBase";
 constexpr const char* kReaderPath = "Sources/Core/CFileReader";
 constexpr const char* kWriterPath = "Sources/Core/CFileWriter";
 
-uint64_t realNow() { return clock_gettime_nsec_np(CLOCK_MONOTONIC_RAW); }
-void realSleep(uint32_t msec) { usleep(static_cast<useconds_t>(msec) * 1000); }
-void realYield() { sched_yield(); }
+uint64_t realNow() {
+  return clock_gettime_nsec_np(CLOCK_MONOTONIC_RAW);
+}
+void realSleep(uint32_t msec) {
+  usleep(static_cast<useconds_t>(msec) * 1000);
+}
+void realYield() {
+  sched_yield();
+}
 
 // The name as a NUL-terminated UTF-8 path.
-CByteBuffer pathOf(const CString& name) { return name.toUTF8(); }
+CByteBuffer pathOf(const CString& name) {
+  return name.toUTF8();
+}
 
 }  // namespace
 
@@ -203,8 +211,8 @@ CError* CFileBase::close() {
   if (::close(fd) == -1)
     return ZUN_STREAM_ERROR(
         nullptr, kBasePath,
-        CString("@zunstr_CFileBase_open_CloseError Unable to close file '%1' (error %2)."),
-        m_name, num(errno));
+        CString("@zunstr_CFileBase_open_CloseError Unable to close file '%1' (error %2)."), m_name,
+        num(errno));
   m_name = CString();
   return nullptr;
 }

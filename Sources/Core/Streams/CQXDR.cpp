@@ -20,8 +20,12 @@ namespace {
 constexpr const char* kInPath = "Sources/Core/CInputStream";
 constexpr const char* kOutPath = "Sources/Core/COutputStream";
 
-void* heapAlloc(uint64_t bytes) { return std::malloc(static_cast<size_t>(bytes)); }
-void heapFree(void* table) { std::free(table); }
+void* heapAlloc(uint64_t bytes) {
+  return std::malloc(static_cast<size_t>(bytes));
+}
+void heapFree(void* table) {
+  std::free(table);
+}
 
 // Copies a reference of len bytes from d bytes back; byte by byte when it overlaps the
 // bytes it produces.
@@ -64,8 +68,8 @@ int32_t CQXDR::decode(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_
   }
 }
 
-int32_t CQXDR::decodeFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed,
-                             uint32_t unpacked, uint32_t& produced) {
+int32_t CQXDR::decodeFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked,
+                             uint32_t& produced) {
   produced = 0;
   if (packed < 8) return kShortInput;
   if (unpacked >= 0x80000000u) return kNothing;
@@ -141,8 +145,7 @@ int32_t CQXDR::decodeFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed,
   }
 }
 
-int32_t CQXDR::decodeFormat1(const uint8_t* src, uint8_t* dst, uint32_t packed,
-                             uint32_t unpacked) {
+int32_t CQXDR::decodeFormat1(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked) {
   if (packed < 7) return kShortInput;
   if (unpacked >= 0x80000000u) return kNothing;
   const uint32_t m = src[0] & 15;
@@ -181,7 +184,8 @@ int32_t CQXDR::decodeFormat1(const uint8_t* src, uint8_t* dst, uint32_t packed,
         const uint64_t u = src[pos] | (uint32_t{src[pos + 1]} << 8);
         d = (((u << 2) | (h >> 6)) << cs) | cv;
       } else {
-        const uint64_t u = src[pos] | (uint32_t{src[pos + 1]} << 8) | (uint32_t{src[pos + 2]} << 16);
+        const uint64_t u =
+            src[pos] | (uint32_t{src[pos + 1]} << 8) | (uint32_t{src[pos + 2]} << 16);
         d = (u << cs) | cv;
       }
       pos += t;
@@ -350,8 +354,8 @@ int32_t CPacker::run(uint32_t* table, uint32_t tableBytes) {
       index = index == 12 ? 0 : index + 2;
     }
     if (bestDist != bestLen) insert(bucket, x, ip);
-    const bool accept = bestDist >= 8 && bestDist <= 0x7FFFFF &&
-                        bestLen >= (bestDist >= 0x40000 ? 6 : 5);
+    const bool accept =
+        bestDist >= 8 && bestDist <= 0x7FFFFF && bestLen >= (bestDist >= 0x40000 ? 6 : 5);
     if (!accept) {
       ++ip;
       continue;

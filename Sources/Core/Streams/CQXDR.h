@@ -12,12 +12,12 @@ class CQXDR {
 public:
   // Decoder results besides the unpacked size.
   enum : int32_t {
-    kNothing = -1,       // nothing to decode, or no room to decode into
-    kShortInput = -2,    // stream too short, or a run reaching past its end
-    kOverflow = -3,      // a block would write past the unpacked size
-    kBadDistance = -4,   // a reference before the start of the output
-    kWrongLength = -5,   // the stream ended with another number of bytes
-    kBadFormat = -6,     // neither format 1 nor format 2
+    kNothing = -1,      // nothing to decode, or no room to decode into
+    kShortInput = -2,   // stream too short, or a run reaching past its end
+    kOverflow = -3,     // a block would write past the unpacked size
+    kBadDistance = -4,  // a reference before the start of the output
+    kWrongLength = -5,  // the stream ended with another number of bytes
+    kBadFormat = -6,    // neither format 1 nor format 2
   };
 
   // Decodes packed bytes src[0..packed) into dst[0..unpacked); the result is unpacked
@@ -25,8 +25,8 @@ public:
   static int32_t decode(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked);
   static int32_t decodeFormat1(const uint8_t* src, uint8_t* dst, uint32_t packed,
                                uint32_t unpacked);
-  static int32_t decodeFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed,
-                               uint32_t unpacked, uint32_t& produced);
+  static int32_t decodeFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked,
+                               uint32_t& produced);
 
   // Room the compressor needs for n input bytes.
   static int64_t bound(int64_t n);

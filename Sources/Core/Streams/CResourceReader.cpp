@@ -34,7 +34,9 @@ void CEmbeddedResources::index(const CEmbeddedResource* table) {
   }
 }
 
-void CEmbeddedResources::clear() { resourceMap().clear(); }
+void CEmbeddedResources::clear() {
+  resourceMap().clear();
+}
 
 bool CEmbeddedResources::find(const CString& name, const uint8_t*& bytes, uint32_t& size) {
   const auto* node = resourceMap().find(name);
@@ -44,7 +46,9 @@ bool CEmbeddedResources::find(const CString& name, const uint8_t*& bytes, uint32
   return true;
 }
 
-CResourceReader::~CResourceReader() { poolDelete(m_inner); }
+CResourceReader::~CResourceReader() {
+  poolDelete(m_inner);
+}
 
 CError* CResourceReader::open(const CString& name, EOpen mode) {
   poolDelete(m_inner);
@@ -67,8 +71,8 @@ CError* CResourceReader::open(const CString& name, EOpen mode) {
 }
 
 CError* CResourceReader::noStream() const {
-  return ZUN_STREAM_ERROR(
-      nullptr, kPath, CString("@zunstr_CResourceReader_NoStream Resource reader not opened."));
+  return ZUN_STREAM_ERROR(nullptr, kPath,
+                          CString("@zunstr_CResourceReader_NoStream Resource reader not opened."));
 }
 
 const uint8_t* CResourceReader::getMemoryPointer() {

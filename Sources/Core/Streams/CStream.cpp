@@ -20,7 +20,9 @@ constexpr int32_t kSkipChunk = 32768;
 constexpr int32_t kStageBytes = 512;
 }  // namespace
 
-const uint8_t* CInputStream::getMemoryPointer() { return nullptr; }
+const uint8_t* CInputStream::getMemoryPointer() {
+  return nullptr;
+}
 
 CError* CInputStream::skip(int32_t count) {
   if (count < 1) return nullptr;
@@ -72,8 +74,8 @@ CError* CInputStream::readText8(uint32_t count, CString& text) {
   if (CError* e = read(scratch.data(), static_cast<int32_t>(count)))
     return ZUN_STREAM_PASS(e, kInPath);
   const void* nul = std::memchr(scratch.data(), 0, count);
-  const uint32_t n = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - scratch.data())
-                         : count;
+  const uint32_t n =
+      nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - scratch.data()) : count;
   char* out = static_cast<char*>(text.resize(static_cast<int32_t>(n), false));
   std::memcpy(out, scratch.data(), n);
   return nullptr;
@@ -141,9 +143,9 @@ CError* COutputStream::writeText32(const uint32_t* text, bool withNul) {
 
 CError* COutputStream::writeString(const CString& text) {
   CWriteSeqBuffer buffer;
-  CError* e = text.isWide() ? buffer.writeText32(text.wideData(), false)
-                            : buffer.writeText8(
-                                  reinterpret_cast<const uint8_t*>(text.narrowData()), false);
+  CError* e = text.isWide()
+                  ? buffer.writeText32(text.wideData(), false)
+                  : buffer.writeText8(reinterpret_cast<const uint8_t*>(text.narrowData()), false);
   if (e) return ZUN_STREAM_PASS(e, kOutPath);
   uint8_t head[4];
   streams_detail::storeU32(head, buffer.getSize());

@@ -14,7 +14,9 @@ CWriteSeqBuffer::CWriteSeqBuffer()
   m_blocks.add(CBlock{m_first, 0});
 }
 
-CWriteSeqBuffer::~CWriteSeqBuffer() { freeBlocks(); }
+CWriteSeqBuffer::~CWriteSeqBuffer() {
+  freeBlocks();
+}
 
 void CWriteSeqBuffer::freeBlocks() {
   for (int32_t i = 1; i < m_blocks.count(); ++i) CZunMemAllocator::free(m_blocks[i].data);

@@ -22,7 +22,9 @@ constexpr int kLevel = 5;
 // as far as the compressed stream bears it out.
 constexpr uint32_t kTrustedUnpackedBytes = 1u << 20;
 
-CString zlibText(const z_stream& z) { return CString(z.msg ? z.msg : ""); }
+CString zlibText(const z_stream& z) {
+  return CString(z.msg ? z.msg : "");
+}
 
 }  // namespace
 
@@ -124,8 +126,8 @@ CError* CInputZipStream::close() {
   if (rc != Z_OK)
     return ZUN_STREAM_ERROR(
         nullptr, kInZipPath,
-        CString("@zunstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2)."),
-        num(rc), zlibText(m_z));
+        CString("@zunstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2)."), num(rc),
+        zlibText(m_z));
   return nullptr;
 }
 

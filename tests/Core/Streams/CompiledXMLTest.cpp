@@ -30,14 +30,15 @@ std::string str(const CCompiledXML& xml, uint16_t index) {
 }
 
 const std::vector<uint8_t> kExample = {
-    5, 0, 0, 0, 45, 0, 0, 0,                                          // N, P
-    20, 0, 0, 0, 23, 0, 0, 0, 35, 0, 0, 0, 37, 0, 0, 0, 21, 0, 0, 0,  // offsets
-    0, '2', 0, 'c', 'o', 'r', 'e', ':', 'o', 'b', 'j', 'e', 'c', 't', 0, 'p', 0,
-    'v', 'e', 'r', 's', 'i', 'o', 'n', 0,  // strings in ascending order
-    0, 0, 0, 0,                            // root tag word
-    0, 0, 0, 1, 0,                         // root: no attributes, one child
-    1, 0, 2, 0,                            // child: tag 1, name 2
-    0, 1, 0, 3, 0, 4, 0, 0, 0};            // its element: {version, 2}, no children
+    5,   0,   0,   0,   45,  0,   0,   0,  // N, P
+    20,  0,   0,   0,   23,  0,   0,   0,   35,  0,   0,   0,   37,
+    0,   0,   0,   21,  0,   0,   0,  // offsets
+    0,   '2', 0,   'c', 'o', 'r', 'e', ':', 'o', 'b', 'j', 'e', 'c',
+    't', 0,   'p', 0,   'v', 'e', 'r', 's', 'i', 'o', 'n', 0,  // strings in ascending order
+    0,   0,   0,   0,                                          // root tag word
+    0,   0,   0,   1,   0,                                     // root: no attributes, one child
+    1,   0,   2,   0,                                          // child: tag 1, name 2
+    0,   1,   0,   3,   0,   4,   0,   0,   0};  // its element: {version, 2}, no children
 
 TEST(CompiledXML, CompilerWritesTheSeventyFiveByteExample) {
   EXPECT_EQ(resourceBytes("Example.xml"), kExample);
@@ -166,7 +167,11 @@ TEST(CompiledXML, DamagedFieldsAreRefused) {
        "Corrupt compiled description at byte 69: attribute count past the data end."},
       {"trailing bytes", [](auto& b) { b.push_back(0); },
        "Corrupt compiled description at byte 75: bytes after the root element."},
-      {"data element length", [](auto& b) { b[66] = 1; b[69] = 0x7F; },
+      {"data element length",
+       [](auto& b) {
+         b[66] = 1;
+         b[69] = 0x7F;
+       },
        "Corrupt compiled description at byte 73: payload past the data end."},
   };
   for (const Case& c : cases) {

@@ -69,7 +69,8 @@ TEST(DataSet, FileRoundTripAndFailures) {
 
   auto lines = takeLines(item.save(CString((folder + "/none/item.bin").c_str())));
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "Unable to open file '" + folder + "/none/item.bin' for rewriting (error 2).");
+  EXPECT_EQ(lines[0],
+            "Unable to open file '" + folder + "/none/item.bin' for rewriting (error 2).");
   EXPECT_EQ(lines.back().rfind("Sources/Core/CDataSet", 0), 0u);
 
   lines = takeLines(loaded.load(CString((folder + "/missing").c_str())));

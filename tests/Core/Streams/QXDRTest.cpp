@@ -74,9 +74,9 @@ TEST(QXDRCompress, RepeatedEightBytesPackTo21Bytes) {
   std::vector<uint8_t> input;
   for (int r = 0; r < 4; ++r)
     for (uint8_t c = 0x61; c <= 0x68; ++c) input.push_back(c);
-  const std::vector<uint8_t> expected = {0x25, 0x08, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66,
-                                         0x67, 0x68, 0x94, 0x00, 0x16, 0x04, 0x06, 0x63,
-                                         0x64, 0x65, 0x66, 0x67, 0x68};
+  const std::vector<uint8_t> expected = {0x25, 0x08, 0x61, 0x62, 0x63, 0x64, 0x65,
+                                         0x66, 0x67, 0x68, 0x94, 0x00, 0x16, 0x04,
+                                         0x06, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68};
   EXPECT_EQ(pack(input), expected);
 }
 
@@ -154,8 +154,8 @@ TEST(QXDRDecode, DamagedStreams) {
     std::vector<uint8_t> out(c.unpacked + 1, 0);
     // The buffers are exactly as long as stated, so a sanitizer sees any overrun.
     std::vector<uint8_t> src(c.stream);
-    EXPECT_EQ(CQXDR::decode(src.empty() ? nullptr : src.data(), out.data(),
-                            uint32_t(src.size()), c.unpacked),
+    EXPECT_EQ(CQXDR::decode(src.empty() ? nullptr : src.data(), out.data(), uint32_t(src.size()),
+                            c.unpacked),
               c.result)
         << c.what;
   }
@@ -208,8 +208,8 @@ TEST(QXDRBlock, HeaderChecks) {
     auto b = good;
     b[4] ^= 1;
     CMemoryReaderStatic reader(b.data(), int32_t(b.size()));
-    EXPECT_EQ(takeMessage(reader.readCompressedDataQXDR(data, 7)).rfind(
-                  "Invalid CRC encountered when reading compressed data (expected ", 0),
+    EXPECT_EQ(takeMessage(reader.readCompressedDataQXDR(data, 7))
+                  .rfind("Invalid CRC encountered when reading compressed data (expected ", 0),
               0u);
   }
   {

@@ -83,8 +83,8 @@ TEST(ResourceReader, LaterRowOfTheSameNameWins) {
   char text[7] = {};
   ASSERT_EQ(reader.read(text, int32_t{6}), nullptr);
   EXPECT_STREQ(text, "second");
-  EXPECT_EQ(takeLines(reader.read(text, int32_t{1})).back().rfind("Sources/Core/CResourceReader", 0),
-            0u);
+  EXPECT_EQ(
+      takeLines(reader.read(text, int32_t{1})).back().rfind("Sources/Core/CResourceReader", 0), 0u);
 }
 
 TEST(ResourceReader, FilesOnlyWhereTheCallerMeansAFile) {

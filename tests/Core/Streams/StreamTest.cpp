@@ -28,10 +28,10 @@ TEST(ReadString, LengthFieldCases) {
     size_t consumed;
   };
   const Case cases[] = {
-      {0, true, 4},               // empty text
-      {0x80000005u, true, 4},     // negative as a signed value: empty
-      {61440, true, 4 + 61440},   // the longest accepted text
-      {61441, false, 4},          // one byte too long
+      {0, true, 4},              // empty text
+      {0x80000005u, true, 4},    // negative as a signed value: empty
+      {61440, true, 4 + 61440},  // the longest accepted text
+      {61441, false, 4},         // one byte too long
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = le32(c.length);

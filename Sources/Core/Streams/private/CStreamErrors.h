@@ -15,6 +15,8 @@ namespace zun::streams_detail {
 #define ZUN_STREAM_PASS(cause, path) \
   ::zun::CError::make((cause), ::zun::CString(path), __LINE__, ::zun::CString(), ::zun::CString())
 
-inline CString num(int64_t v) { return CString::fromInt64(v); }
+inline CString num(int64_t v) {
+  return CString::fromInt64(v);
+}
 
 }  // namespace zun::streams_detail
