@@ -197,3 +197,25 @@ TEST(CompiledXML, DeepNestingIsRefusedNotOverflowed) {
 
 }  // namespace
 }  // namespace zun
+
+namespace zun {
+namespace {
+
+TEST(CompiledXML, SharedDataNamesItsInstanceTemplate) {
+  test::indexTestResources();
+  CCompiledXML xml;
+  ASSERT_EQ(xml.loadResource(CString("SharedData.xml")), nullptr);
+  const CCompiledXMLElement& root = *xml.root();
+  std::string pluginTag;
+  for (const CCompiledXMLAttr& a : root.attributes)
+    if (str(xml, a.name) == "plugin-tag") pluginTag = str(xml, a.value);
+  ASSERT_FALSE(pluginTag.empty());
+  bool found = false;
+  for (const CCompiledXMLElement* child : root.children)
+    found |=
+        child->isData() && str(xml, child->tag) == "template" && str(xml, child->name) == pluginTag;
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace zun
