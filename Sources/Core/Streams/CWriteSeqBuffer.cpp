@@ -112,7 +112,16 @@ void CWriteSeqBuffer::copyToMemory(uint8_t* dst) const {
 
 void CWriteSeqBuffer::copyTo(CByteBuffer& out) {
   out.resize(getSize());
-  if (out.size() > 0) copyToMemory(out.data());
+  // Each block goes back to the pool as soon as it is copied.
+  uint8_t* dst = out.data();
+  const int32_t last = m_blocks.count() - 1;
+  for (int32_t i = 0; i <= last; ++i) {
+    const uint32_t n = i == last ? m_capacity - m_free : m_blocks[i].used;
+    if (n > 0) std::memcpy(dst, m_blocks[i].data, n);
+    dst += n;
+    if (i > 0) CZunMemAllocator::free(m_blocks[i].data);
+  }
+  m_blocks.setCount(1);
   reset();
 }
 
