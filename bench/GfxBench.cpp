@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "CBrush.h"
-#include "CByteStream.h"
 #include "CGraphFill.h"
 #include "CImageDrawItem.h"
 #include "CImageLayerData.h"
 #include "CLinearBitmap.h"
+#include "CMemoryReader.h"
 #include "CPixelBlend.h"
+#include "CStreamFields.h"
+#include "CWriteSeqBuffer.h"
 
 namespace zun {
 namespace {
@@ -22,12 +24,12 @@ struct StoredLayer {
   std::vector<uint8_t> record;
   CImageLayerData layer;
   StoredLayer(int w, int h, int bpp, uint32_t seed) {
-    CBufferByteSink out;
-    (void)out.writeF64(2.0);
-    for (int v : {w, h, 0, 0, 0, 0, 0, -1}) (void)out.writeI16(int16_t(v));
-    (void)out.writeF64(0.0);
-    (void)out.writeI16(int16_t(bpp));
-    (void)out.writeU8(0);
+    CWriteSeqBuffer out;
+    (void)CStreamFields::writeF64(out, 2.0);
+    for (int v : {w, h, 0, 0, 0, 0, 0, -1}) (void)CStreamFields::writeI16(out, int16_t(v));
+    (void)CStreamFields::writeF64(out, 0.0);
+    (void)CStreamFields::writeI16(out, int16_t(bpp));
+    (void)CStreamFields::writeU8(out, 0);
     std::vector<uint8_t> px(size_t(w) * h * bpp);
     const int ai = bpp == 1 ? 0 : (bpp == 2 ? 1 : 3);
     for (int y = 0; y < h; ++y)
@@ -38,9 +40,11 @@ struct StoredLayer {
         for (int i = 0; i < bpp; ++i) p[i] = uint8_t((x * 3 + y * 5 + seed) & 0xFF);
         p[ai] = uint8_t(255 * edge);
       }
-    (void)out.writeByteBuffer(px.data(), uint32_t(px.size()));
-    record.assign(out.data(), out.data() + out.size());
-    CMemoryByteSource in(record.data(), uint32_t(record.size()));
+    (void)CStreamFields::writeByteBuffer(out, px.data(), uint32_t(px.size()));
+    CByteBuffer all;
+    out.copyTo(all);
+    record.assign(all.data(), all.data() + all.size());
+    CMemoryReaderStatic in(record.data(), int32_t(record.size()));
     CError::free(layer.read(in));
   }
 };

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "CArray.h"
-#include "CByteStream.h"
 #include "CError.h"
+#include "CStream.h"
 
 namespace zun {
 
@@ -42,8 +42,8 @@ public:
   // Reads a stored record. The record is checked before anything is taken: 1, 2 or 4
   // bytes per pixel, non-negative size, a positive finite scale, raw pixels only, and a
   // byte count equal to width * height * bytesPerPixel.
-  CError* read(CByteSource& in);
-  CError* write(CByteSink& out) const;
+  CError* read(CInputStream& in);
+  CError* write(COutputStream& out) const;
 
   // Compiles source pixels (height rows of width pixels of bitsPerPixel / 8 bytes) into
   // run code in `data`.

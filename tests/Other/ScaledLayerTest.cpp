@@ -3,7 +3,7 @@
 #include <cmath>
 #include <thread>
 
-#include "CByteStream.h"
+#include "CMemoryReader.h"
 #include "CImageLayerData.h"
 #include "support/LayerFixtures.h"
 
@@ -29,7 +29,7 @@ struct StoredLayer {
     r.background = -1;
     r.pixels.assign(size_t(w) * h * bpp, fill);
     bytes = r.bytes();
-    CMemoryByteSource in(bytes.data(), uint32_t(bytes.size()));
+    CMemoryReaderStatic in(bytes.data(), int32_t(bytes.size()));
     CError* e = layer.read(in);
     EXPECT_EQ(e, nullptr);
     CError::free(e);
@@ -113,7 +113,7 @@ TEST(ScaledCopies, BadScalesDrawNothingInsteadOfOverflowing) {
   r.pixels.assign(4, 255);
   std::vector<uint8_t> bytes = r.bytes();
   CImageLayerData layer;
-  CMemoryByteSource in(bytes.data(), uint32_t(bytes.size()));
+  CMemoryReaderStatic in(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(layer.read(in), nullptr);
   CImageLayerData* copy = layer.getScaled(1.0);
   EXPECT_EQ(copy->compiled, 1);
