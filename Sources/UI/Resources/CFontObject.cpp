@@ -13,8 +13,15 @@ constexpr const char* kFaceNames[CFontObject::kFaceCount] = {"bold", "bold-itali
 }  // namespace
 
 int32_t CFontObject::faceIndex(const CString& name) {
-  for (int32_t i = 0; i < kFaceCount; ++i)
-    if (CString::compare(name, CString(kFaceNames[i])) == 0) return i;
+  // A repeated child name carries the tree's repeat number ("regular#1"); the face is
+  // the name in front of it.
+  int32_t end = name.length();
+  int32_t i = end - 1;
+  while (i >= 0 && name.at(i) >= '0' && name.at(i) <= '9') --i;
+  if (i >= 0 && i < end - 1 && name.at(i) == '#') end = i;
+  const CString base = end == name.length() ? name : name.substring(0, end);
+  for (int32_t f = 0; f < kFaceCount; ++f)
+    if (CString::compare(base, CString(kFaceNames[f])) == 0) return f;
   return -1;
 }
 

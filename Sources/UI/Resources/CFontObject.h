@@ -31,7 +31,7 @@ public:
   CFont* getFace(int32_t face) const {
     return face >= 0 && face < faces.count() ? faces[face] : nullptr;
   }
-  // Index of a face name (exact, case-sensitive), or -1.
+  // Index of a face name (exact, case-sensitive, after any repeat number), or -1.
   static int32_t faceIndex(const CString& name);
 
   static CObject* create();
