@@ -163,7 +163,9 @@ TEST_F(ResourceObjects, ImageSetLoadsAndFindImage) {
     CImage* got = CImageSetObject::findImage(CString(c.path), CString(c.name), c.fallback);
     CImage* want = c.image < 0 ? nullptr : set.getImage(c.image);
     EXPECT_EQ(got, want) << c.path << " " << c.name;
-    if (c.image >= 0) EXPECT_NE(got, nullptr) << c.path << " " << c.name;
+    if (c.image >= 0) {
+      EXPECT_NE(got, nullptr) << c.path << " " << c.name;
+    }
   }
   EXPECT_EQ(console.lines.size(), 4u);  // one per absent non-empty name looked up in a set
   EXPECT_EQ(console.lines.at(0), "Range not found <Missing>");
