@@ -24,6 +24,10 @@ void drawLayers(CImageSet& set) {
     for (CImageLayer* layer : image->layers) {
       // Bounded work: the reader accepts any size its bytes back up.
       if (int64_t{layer->width} * layer->height > 4096) continue;
+      int32_t w, h, x, y;
+      double phaseX, phaseY, step;
+      layer->calcScaledGeometry(w, h, x, y, phaseX, phaseY, step, 1.0);
+      if (int64_t{w} * h > 16384) continue;
       layer->getScaled(1.0);
     }
   }

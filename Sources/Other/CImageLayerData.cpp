@@ -89,7 +89,7 @@ CError* CImageLayerData::read(CInputStream& in) {
   // Nothing of a stored record is trusted: the drawing code walks these pixels by
   // width, height and bytes per pixel, and run code is walked unchecked, so only raw
   // pixels are taken.
-  if (!(s > 0.0) || !std::isfinite(s)) return badRecord(47, "scale");
+  if (!(s >= kMinStoredScale) || !std::isfinite(s)) return badRecord(47, "scale");
   if (f[0] < 0 || f[1] < 0) return badRecord(47, "size");
   if (bpp != 1 && bpp != 2 && bpp != 4) return badRecord(47, "bytes per pixel");
   if (comp != 0) return badRecord(47, "compiled pixels");

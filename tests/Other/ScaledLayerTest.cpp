@@ -106,7 +106,6 @@ TEST(ScaledCopies, CachedPerExactScale) {
 
 TEST(ScaledCopies, BadScalesDrawNothingInsteadOfOverflowing) {
   LayerRecord r;
-  r.scale = 1e-300;
   r.width = 2;
   r.height = 2;
   r.bytesPerPixel = 1;
@@ -115,6 +114,10 @@ TEST(ScaledCopies, BadScalesDrawNothingInsteadOfOverflowing) {
   CImageLayerData layer;
   CMemoryReaderStatic in(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(layer.read(in), nullptr);
+  // Stored records refuse such a scale; a layer given one some other way still copies
+  // safely.
+  layer.scale = 1e-300;
+  layer.invScale = 1e300;
   CImageLayerData* copy = layer.getScaled(1.0);
   EXPECT_EQ(copy->compiled, 1);
   EXPECT_EQ(int64_t{copy->width} * copy->height, 0);
