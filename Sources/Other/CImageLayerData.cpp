@@ -107,18 +107,7 @@ CError* CImageLayerData::read(CInputStream& in) {
   } else {
     if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 58);
     if (n != expected) return badRecord(58, "pixel byte count");
-    const int64_t left = CStreamFields::remaining(in);
-    if (left >= 0 && n > left) return badRecord(58, "pixel block truncated");
-    if (n > uint32_t{INT32_MAX}) return badRecord(58, "pixel block too large");
-    // Grown in bounded steps where the stream cannot tell its length.
-    uint32_t have = 0;
-    while (have < n) {
-      uint32_t target = have == 0 ? 65536 : (have > n / 2 ? n : have * 2);
-      if (target > n) target = n;
-      block.setCapacity(target);
-      if (CError* e = in.read(block.data() + have, int32_t(target - have))) return pass(e, 58);
-      have = target;
-    }
+    if (CError* e = CStreamFields::readBytes(in, n, block)) return pass(e, 58);
   }
 
   scale = s;

@@ -82,22 +82,19 @@ CError* CStreamFields::readByteBuffer(CInputStream& in, CByteBuffer& buffer) {
   buffer.clear();
   uint32_t size = 0;
   if (CError* e = readU32(in, size)) return pass(e, kLineBlock);
+  return readBytes(in, size, buffer);
+}
+
+CError* CStreamFields::readBytes(CInputStream& in, uint32_t size, CByteBuffer& buffer) {
+  buffer.clear();
   if (size == 0) return nullptr;
   const int64_t left = remaining(in);
   if (size > uint32_t{INT32_MAX} || (left >= 0 && size > left)) return tooLong(size, left);
-  if (left >= 0) {
-    buffer.resize(size);
-    if (CError* e = in.read(buffer.data(), int32_t(size))) {
-      buffer.clear();
-      return pass(e, kLineBlock);
-    }
-    return nullptr;
-  }
-  // A stream of unknown length: grow in bounded steps, so that a forged size meets the
-  // end of the stream before it meets the allocator.
+  // Where the stream cannot tell its length, grow in bounded steps, so that a forged
+  // size meets the end of the stream before it meets the allocator.
   uint32_t have = 0;
   while (have < size) {
-    uint32_t target = have == 0 ? kGrowStep : (have > size / 2 ? size : have * 2);
+    uint32_t target = left >= 0 || have > size / 2 ? size : (have == 0 ? kGrowStep : have * 2);
     if (target > size) target = size;
     buffer.setCapacity(target);
     if (CError* e = in.read(buffer.data() + have, int32_t(target - have))) {

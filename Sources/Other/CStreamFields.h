@@ -23,6 +23,8 @@ public:
   // before anything is allocated (or, where the stream cannot tell, met by the end of
   // the stream while the buffer grows in bounded steps); the buffer is empty on failure.
   static CError* readByteBuffer(CInputStream& in, CByteBuffer& buffer);
+  // Exactly size bytes into buffer, bounded the same way.
+  static CError* readBytes(CInputStream& in, uint32_t size, CByteBuffer& buffer);
   // Skips n bytes; counts beyond what one skip can take are refused.
   static CError* skip(CInputStream& in, uint32_t n);
 
