@@ -114,7 +114,7 @@ CError* CBrush::read(CInputStream& in) {
     externalStamps = memory + 4;
   } else {
     CByteBuffer block;
-    if (CError* e = CStreamFields::readByteBuffer(in, block)) return pass(e, 40);
+    if (CError* e = in.readByteBuffer(block)) return pass(e, 40);
     if (block.size() != expected) return badBlock(40, block.size(), expected);
     stampBlock = block;
     externalStamps = nullptr;

@@ -24,7 +24,7 @@ CError* pass(CError* e, int line) {
 
 CError* tooLong(uint32_t size, int64_t left) {
   return CError::make(nullptr, kInPath, kLineBlock, CString(),
-                      "@zunstr_CInputStream_readByteBuffer_TooLong Byte block of %1 bytes is "
+                      "@zunstr_CInputStream_readBytes_TooLong Byte block of %1 bytes is "
                       "longer than the %2 bytes left.",
                       CString::fromInt64(size), CString::fromInt64(left));
 }
@@ -76,13 +76,6 @@ CError* CStreamFields::skip(CInputStream& in, uint32_t n) {
   if (n > uint32_t{INT32_MAX}) return tooLong(n, remaining(in));
   if (CError* e = in.skip(int32_t(n))) return pass(e, kLineBlock);
   return nullptr;
-}
-
-CError* CStreamFields::readByteBuffer(CInputStream& in, CByteBuffer& buffer) {
-  buffer.clear();
-  uint32_t size = 0;
-  if (CError* e = readU32(in, size)) return pass(e, kLineBlock);
-  return readBytes(in, size, buffer);
 }
 
 CError* CStreamFields::readBytes(CInputStream& in, uint32_t size, CByteBuffer& buffer) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Fixed-width little-endian fields of the stored graphics records over the framework's
-// streams, and the u32-counted byte block. A failed typed read adds the location line of
+// streams, a byte block of a checked count, and the u32-counted block written from memory
+// that is not a CByteBuffer (pixels held in place). A failed typed read adds the location line of
 // the stream's typed-read routine, so an error lists the path from the field up.
 
 #include <cstdint>
@@ -19,11 +20,10 @@ public:
   static CError* readI16(CInputStream& in, int16_t& value);
   static CError* readU32(CInputStream& in, uint32_t& value);
   static CError* readF64(CInputStream& in, double& value);
-  // A u32 size, then that many bytes. A size the stream cannot still hold is refused
-  // before anything is allocated (or, where the stream cannot tell, met by the end of
-  // the stream while the buffer grows in bounded steps); the buffer is empty on failure.
-  static CError* readByteBuffer(CInputStream& in, CByteBuffer& buffer);
-  // Exactly size bytes into buffer, bounded the same way.
+  // Exactly size bytes (a count read and checked by the caller) into buffer. A size the
+  // stream cannot still hold is refused before anything is allocated (or, where the
+  // stream cannot tell, met by the end of the stream while the buffer grows in bounded
+  // steps); the buffer is empty on failure.
   static CError* readBytes(CInputStream& in, uint32_t size, CByteBuffer& buffer);
   // Skips n bytes; counts beyond what one skip can take are refused.
   static CError* skip(CInputStream& in, uint32_t n);

@@ -50,7 +50,7 @@ TEST(StreamFields, LittleEndianRoundTrip) {
   ASSERT_EQ(CStreamFields::readU32(in, u32), nullptr);
   ASSERT_EQ(CStreamFields::readF64(in, f64), nullptr);
   ASSERT_EQ(CStreamFields::readU8(in, u8), nullptr);
-  ASSERT_EQ(CStreamFields::readByteBuffer(in, buffer), nullptr);
+  ASSERT_EQ(in.readByteBuffer(buffer), nullptr);
   EXPECT_EQ(i16, -2);
   EXPECT_EQ(u32, 0x01020304u);
   EXPECT_TRUE(std::signbit(f64) && f64 == 0.0);
@@ -91,29 +91,29 @@ TEST(StreamFields, TypedReadsAddTheirLocationLine) {
 TEST(StreamFields, ForgedBlockSizesMeetTheEndBeforeTheAllocator) {
   // A size far beyond the bytes: refused at once where the stream knows its length,
   // met by the end of the stream otherwise; the buffer is empty either way.
-  std::vector<uint8_t> bytes = {0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4, 5};
+  std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+  const uint32_t forged = 0x7FFFFFF0;
   CByteBuffer buffer;
   buffer.resize(5);
   CMemoryReaderStatic known(bytes.data(), int32_t(bytes.size()));
-  const std::vector<std::string> lines = takeLines(CStreamFields::readByteBuffer(known, buffer));
+  const std::vector<std::string> lines = takeLines(CStreamFields::readBytes(known, forged, buffer));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "Byte block of 2147483632 bytes is longer than the 5 bytes left.");
   EXPECT_EQ(buffer.size(), 0u);
 
   buffer.resize(5);
   CCopyingStream unknown(bytes.data(), bytes.size());
-  EXPECT_FALSE(takeLines(CStreamFields::readByteBuffer(unknown, buffer)).empty());
+  EXPECT_FALSE(takeLines(CStreamFields::readBytes(unknown, forged, buffer)).empty());
   EXPECT_EQ(buffer.size(), 0u);
 
   // Larger than one step, read whole from a stream of unknown length.
-  std::vector<uint8_t> big(4 + 200000);
   const uint32_t n = 200000;
-  std::memcpy(big.data(), &n, 4);
-  for (size_t i = 4; i < big.size(); ++i) big[i] = uint8_t(i * 31);
+  std::vector<uint8_t> big(n);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 31);
   CCopyingStream stream(big.data(), big.size());
-  ASSERT_EQ(takeLines(CStreamFields::readByteBuffer(stream, buffer)), std::vector<std::string>{});
+  ASSERT_EQ(takeLines(CStreamFields::readBytes(stream, n, buffer)), std::vector<std::string>{});
   ASSERT_EQ(buffer.size(), n);
-  EXPECT_EQ(std::memcmp(buffer.data(), big.data() + 4, n), 0);
+  EXPECT_EQ(std::memcmp(buffer.data(), big.data(), n), 0);
 }
 
 }  // namespace
