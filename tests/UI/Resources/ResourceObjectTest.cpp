@@ -13,6 +13,8 @@
 #include "CResourceTypes.h"
 #include "support/ImageSetFixtures.h"
 
+extern const zun::CEmbeddedResource g_zunUIResourcesTestResources[];
+
 namespace zun {
 namespace {
 
@@ -91,6 +93,7 @@ protected:
     for (int i = 0; i < 5; ++i) table[i] = {storage()[i].data(), names[i]};
     table[5] = {nullptr, nullptr};
     CEmbeddedResources::index(table);
+    CEmbeddedResources::index(g_zunUIResourcesTestResources);
   }
   static void TearDownTestSuite() { CEmbeddedResources::clear(); }
   static std::vector<std::vector<uint8_t>>& storage() {
@@ -295,6 +298,36 @@ TEST_F(ResourceObjects, FontFaceErrorsStopTheLoad) {
   lines = takeLines(missing->initChilds());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "Resource '../../../Gfx/Fonts/none.fnt' is not embedded.");
+}
+
+TEST_F(ResourceObjects, DescriptionDeclaresFontsAndImageSets) {
+  // A fresh shared object: the description brings its own "font" and "is".
+  shared->destroy();
+  shared = poolNew<CObject>(poolNew<CNotifyServer>());
+  CObject::setSharedObject(shared);
+  CaptureConsole console;  // the loader's timing line
+  ASSERT_EQ(takeLines(shared->loadXMLData(CString("Resources.xml"), true)),
+            std::vector<std::string>{});
+  auto* base = dynamic_cast<CFontObject*>(shared->findObject(CString("font.base")));
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(base->faces.count(), 5);
+  ASSERT_NE(base->getFace(CFontObject::kRegular), nullptr);
+  EXPECT_EQ(base->getFace(CFontObject::kRegular)->height, 14.0);
+  ASSERT_NE(base->getFace(CFontObject::kSuperscript), nullptr);
+  EXPECT_EQ(base->getFace(CFontObject::kSuperscript)->height, 9.0);
+  EXPECT_EQ(base->getFace(CFontObject::kBold), nullptr);  // not marked as a face
+
+  auto* button = dynamic_cast<CImageSetObject*>(shared->findObject(CString("is.button")));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->getImageSet(), nullptr);
+  EXPECT_EQ(CImageSetObject::findImage(CString("is.button"), CString("Action"), false),
+            button->getImageSet()->getImage(2));
+  auto* knob = dynamic_cast<CImageSetObject*>(shared->findObject(CString("is.knob2")));
+  ASSERT_NE(knob, nullptr);
+  ASSERT_NE(knob->getImageSet(), nullptr);
+  EXPECT_EQ(CImageSetObject::findImage(CString("shared::is.knob2"), CString(""), false),
+            knob->getImageSet()->getImage(1));
+  EXPECT_EQ(CImageSetObject::findImage(CString("is.knob2"), CString("Missing"), true), nullptr);
 }
 
 TEST(ResourceTypes, Rows) {
