@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,9 +211,12 @@ TEST_F(ResourceObjects, FileChangesKeepTheSetUnlessALoadSucceeds) {
   EXPECT_EQ(object->getImageSet(), first);
 
   // A file of that name on disk is never read: only embedded resources load.
-  char path[] = "/tmp/zun_imageset_XXXXXX";
-  const int fd = mkstemp(path);
+  std::string pattern = (std::filesystem::temp_directory_path() / "zun_imageset_XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  const int fd = mkstemp(name.data());
   ASSERT_GE(fd, 0);
+  const char* path = name.data();
   const std::vector<uint8_t> bytes = buttonSet().bytes();
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   close(fd);
