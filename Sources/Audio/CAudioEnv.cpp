@@ -1,0 +1,7 @@
+#include "CAudioEnv.h"
+
+namespace zun {
+
+CObject* CAudioEnv::create() { return poolNew<CAudioEnv>(); }
+
+}  // namespace zun
