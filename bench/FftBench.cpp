@@ -1,11 +1,14 @@
 // Forward plus inverse real FFT, in place with the caller's work buffer (as the
-// convolution engine calls it), against FFTW's in-place r2c + c2r, orders 5 to 17.
-// After the benchmark run one line per order: order, our time, FFTW's time, ratio.
+// convolution engine calls it), orders 5 to 17; when the build found FFTW
+// (ZUN_HAVE_FFTW), also against its in-place r2c + c2r. After the benchmark run one line
+// per order: order, our time, FFTW's time, ratio.
 
 #include "Fft.h"
 
 #include <benchmark/benchmark.h>
+#ifdef ZUN_HAVE_FFTW
 #include <fftw3.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,7 @@ void benchOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+#ifdef ZUN_HAVE_FFTW
 void benchFftw(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
   const int n = 1 << order;
@@ -77,6 +81,7 @@ void benchFftw(benchmark::State& state) {
   fftw_free(data);
   state.SetItemsProcessed(state.iterations());
 }
+#endif  // ZUN_HAVE_FFTW
 
 // Keeps the per-iteration real time of every run for the summary.
 class CCollectingReporter : public benchmark::ConsoleReporter {
@@ -120,7 +125,9 @@ int main(int argc, char** argv) {
   std::printf("FFT variant %d (selection status %d)\n", cpuGetVariant(), st);
   for (int order = 5; order <= 17; ++order) {
     benchmark::RegisterBenchmark("Ours/fwd+inv", benchOurs)->Arg(order);
+#ifdef ZUN_HAVE_FFTW
     benchmark::RegisterBenchmark("Fftw/fwd+inv", benchFftw)->Arg(order);
+#endif
   }
   benchmark::Initialize(&argc, argv);
   CCollectingReporter reporter;

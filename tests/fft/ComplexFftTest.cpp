@@ -2,8 +2,8 @@
 // Tolerance: 1e-15 * (log2 n + 1) * max|X| (fftTolerance). Paths that must give the
 // same bits (in place, out of place, aligned or not) are compared with memcmp.
 
-#include "FftComplex.h"
-#include "FftTables.h"
+#include "transforms/FftComplex.h"
+#include "setup/FftTables.h"
 #include "support/DirectDft.h"
 #include "support/VariantParam.h"
 

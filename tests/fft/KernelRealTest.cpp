@@ -1,4 +1,4 @@
-#include "FftKernels.h"
+#include "kernels/FftKernels.h"
 #include "support/DirectDft.h"
 #include "support/GuardedArea.h"
 #include "support/VariantParam.h"

@@ -3,7 +3,8 @@
 // values below are computed with exactly that bracketing and compared bit for bit.
 // (Plain x86-64 code has no fused multiply-add to contract these expressions into.)
 
-#include "FftVector.h"
+#include "vector/FftVector.h"
+#include "dispatch/FftVariants.h"
 #include "support/DirectDft.h"
 #include "support/GuardedArea.h"
 #include "support/VariantParam.h"
@@ -29,9 +30,9 @@ struct CProductFns {
 };
 
 const CProductFns productFns[] = {
-    {0, v0::vecMulPacked, v0::vecMulAccComplex}, {1, v1::vecMulPacked, v1::vecMulAccComplex},
-    {2, v2::vecMulPacked, v2::vecMulAccComplex}, {3, v3::vecMulPacked, v3::vecMulAccComplex},
-    {4, v4::vecMulPacked, v4::vecMulAccComplex},
+#define ZUN_PRODUCT_ROW(index, ns) {index, ns::vecMulPacked, ns::vecMulAccComplex},
+    ZUN_FFT_ROWS_PER_VARIANT(ZUN_PRODUCT_ROW)
+#undef ZUN_PRODUCT_ROW
 };
 
 // Doubles starting `offset` bytes past a 64-byte boundary, with guard values around.
@@ -85,7 +86,8 @@ protected:
 
 TEST_P(Products, MulPackedMatchesDirectProductForEvenAndOddLengths) {
   for (int n = 1; n <= 67; ++n) {
-    for (std::size_t offset : {std::size_t{0}, std::size_t{8}}) {
+    // Offset 4: doubles off their natural alignment are accepted too.
+    for (std::size_t offset : {std::size_t{0}, std::size_t{8}, std::size_t{4}}) {
       SCOPED_TRACE("n = " + std::to_string(n) + ", offset " + std::to_string(offset));
       const auto a = test::randomSignal(n, 1u + static_cast<std::uint32_t>(n));
       const auto b = test::randomSignal(n, 100u + static_cast<std::uint32_t>(n));
@@ -94,7 +96,7 @@ TEST_P(Products, MulPackedMatchesDirectProductForEvenAndOddLengths) {
       ga.fill(a);
       gb.fill(b);
       // Out of place dst is never read: NaN in it must not matter.
-      for (int i = 0; i < n; ++i) dst.data()[i] = std::numeric_limits<double>::quiet_NaN();
+      dst.fill(std::vector<double>(n, std::numeric_limits<double>::quiet_NaN()));
       ASSERT_EQ(statusOk, fns().mulPacked(ga.data(), gb.data(), dst.data(), n));
       EXPECT_EQ(0, std::memcmp(want.data(), dst.data(), 8 * static_cast<std::size_t>(n)));
       EXPECT_TRUE(dst.guardsIntact());
@@ -144,14 +146,16 @@ TEST_P(Products, MulAccMatchesDirectProduct) {
   // Lengths around the unrolled steps and the variant-4 prefetch threshold (682/683),
   // accumulators 0, 16, 32 and 48 bytes past a cache line (the variant-4 head).
   for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 64, 101, 682, 683, 1000}) {
-    for (std::size_t accOffset :
-         {std::size_t{0}, std::size_t{16}, std::size_t{32}, std::size_t{48}, std::size_t{8}}) {
+    for (std::size_t accOffset : {std::size_t{0}, std::size_t{16}, std::size_t{32}, std::size_t{48},
+                                  std::size_t{8}, std::size_t{4}}) {
       SCOPED_TRACE("n = " + std::to_string(n) + ", acc offset " + std::to_string(accOffset));
       const auto a = test::randomSignal(2 * n, 7u + static_cast<std::uint32_t>(n));
       const auto b = test::randomSignal(2 * n, 9u + static_cast<std::uint32_t>(n));
       const auto acc0 = test::randomSignal(2 * n, 11u + static_cast<std::uint32_t>(n));
       const auto want = expectedMulAcc(GetParam(), a, b, acc0);
-      CGuarded ga(2 * n, accOffset == 8 ? 8 : 0), gb(2 * n, 8), acc(2 * n, accOffset);
+      // Offsets 8 and 4 put every operand off a 16-byte (or 8-byte) boundary.
+      const std::size_t sourceOffset = accOffset == 8 || accOffset == 4 ? accOffset : 0;
+      CGuarded ga(2 * n, sourceOffset), gb(2 * n, accOffset == 4 ? 4 : 8), acc(2 * n, accOffset);
       ga.fill(a);
       gb.fill(b);
       acc.fill(acc0);

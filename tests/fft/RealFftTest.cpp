@@ -1,9 +1,12 @@
+#include "setup/FftSpecSizes.h"
 #include "Fft.h"
 #include "support/DirectDft.h"
+#include "support/SelectVariant.h"
 #include "support/VariantParam.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,56 +16,9 @@
 namespace zun {
 namespace {
 
+using test::CSpecHolder;
 using test::LongVec;
-
-// A processor with SSE2 but no SSE3: the only road to variant 0.
-class CNoSse3Cpu final : public CCpuIdProvider {
-public:
-  void cpuId(std::uint32_t regs[4], std::uint32_t leaf, std::uint32_t) const override {
-    regs[0] = regs[1] = regs[2] = regs[3] = 0;
-    if (leaf == 0) {
-      regs[0] = 7;
-      regs[1] = 0x756e6547;
-      regs[2] = 0x6c65746e;
-      regs[3] = 0x49656e69;
-    } else if (leaf == 1) {
-      regs[3] = (1u << 23) | (1u << 25) | (1u << 26);
-    }
-  }
-  std::uint64_t readXcr0() const override { return 0; }
-};
-
-const CNoSse3Cpu noSse3Cpu;
-
-void selectVariant(int v) {
-  static const std::int32_t typeOf[5] = {0, 0, 33, 35, 70};
-  if (v == 0) {
-    cpuSetIdProvider(&noSse3Cpu);
-    ASSERT_EQ(cpuSelectVariant(), statusCpuUnsupported);
-  } else {
-    cpuSetIdProvider(nullptr);
-    ASSERT_EQ(cpuSelectVariantByType(typeOf[v]), statusOk);
-  }
-  ASSERT_EQ(cpuGetVariant(), v);
-}
-
-// Caller-owned memory of one transform setup, allocated at exactly the reported sizes.
-struct CSpecHolder {
-  std::vector<std::uint8_t> mem, init, work;
-  CFFTSpec* spec = nullptr;
-
-  CSpecHolder(std::int32_t order, std::int32_t flag) {
-    std::uint32_t specBytes = 0, initBytes = 0;
-    std::int32_t workBytes = 0;
-    EXPECT_EQ(fftGetSizes(order, flag, 1, &specBytes, &initBytes, &workBytes), statusOk);
-    mem.resize(specBytes);
-    init.resize(initBytes);
-    work.resize(static_cast<std::size_t>(workBytes));
-    EXPECT_EQ(fftInitSpec(&spec, order, flag, 1, mem.data(), init.empty() ? nullptr : init.data()),
-              statusOk);
-  }
-  std::uint8_t* workBuffer() { return work.empty() ? nullptr : work.data(); }
-};
+using test::selectVariant;
 
 LongVec scaled(LongVec v, long double s) {
   for (long double& x : v) x *= s;
@@ -153,6 +109,20 @@ TEST_F(RealFftTest, BufferPlacementDoesNotChangeTheBits) {
         ASSERT_EQ(run(src.data() + 1, dst.data() + 1, work.data() + 8), statusOk);
         EXPECT_EQ(std::memcmp(dst.data() + 1, ref.data(), ref.size() * 8), 0)
             << "unaligned, dir " << dir;
+
+        // Doubles 4 bytes past their natural alignment are accepted as well.
+        std::vector<std::uint8_t> srcBytes(ref.size() * 8 + 4), dstBytes(ref.size() * 8 + 4);
+        std::memcpy(srcBytes.data() + 4, x.data(), x.size() * 8);
+        ASSERT_EQ(run(reinterpret_cast<const double*>(srcBytes.data() + 4),
+                      reinterpret_cast<double*>(dstBytes.data() + 4), h.workBuffer()),
+                  statusOk);
+        EXPECT_EQ(std::memcmp(dstBytes.data() + 4, ref.data(), ref.size() * 8), 0)
+            << "4-byte offset, dir " << dir;
+        ASSERT_EQ(run(reinterpret_cast<const double*>(srcBytes.data() + 4),
+                      reinterpret_cast<double*>(srcBytes.data() + 4), h.workBuffer()),
+                  statusOk);
+        EXPECT_EQ(std::memcmp(srcBytes.data() + 4, ref.data(), ref.size() * 8), 0)
+            << "4-byte offset in place, dir " << dir;
       }
     }
   }
@@ -262,6 +232,26 @@ TEST_F(RealFftTest, StatusesLeaveTheDestinationUntouched) {
     forged.order = 40;
     EXPECT_EQ(fftInverseReal(x.data(), y.data(), &forged, nullptr), statusBadSpec);
     for (double d : y) ASSERT_EQ(d, 7.0);
+  }
+}
+
+// An order changed by hand within its band would walk tables built for another size.
+TEST_F(RealFftTest, RecordWithAChangedOrderIsRefused) {
+  for (int v = 0; v < test::runnableVariants(); ++v) {
+    selectVariant(v);
+    SCOPED_TRACE(v);
+    for (std::int32_t order : {3, 6, 9, 12}) {
+      CSpecHolder h(order, 8);
+      for (std::int32_t changed : {order - 1, order + 1, order + 3}) {
+        if (fftBandOf(v, changed) != fftBandOf(v, order)) continue;
+        std::vector<double> x(std::size_t(1) << changed, 1.0), y(x.size(), 7.0);
+        h.spec->order = changed;
+        EXPECT_EQ(fftForwardReal(x.data(), y.data(), h.spec, nullptr), statusBadSpec);
+        EXPECT_EQ(fftInverseReal(x.data(), y.data(), h.spec, nullptr), statusBadSpec);
+        for (double d : y) ASSERT_EQ(d, 7.0);
+      }
+      h.spec->order = order;
+    }
   }
 }
 

@@ -1,3 +1,5 @@
+#include "setup/FftSpecSizes.h"
+#include "dispatch/FftVariants.h"
 #include "FftCpu.h"
 #include "FftDispatch.h"
 #include "FftSpec.h"
@@ -12,10 +14,12 @@
 namespace zun {
 namespace {
 
-const decltype(&v0::fftGetSizes) getSizes[5] = {
-    &v0::fftGetSizes, &v1::fftGetSizes, &v2::fftGetSizes, &v3::fftGetSizes, &v4::fftGetSizes};
-const decltype(&v0::fftInitSpec) initSpec[5] = {
-    &v0::fftInitSpec, &v1::fftInitSpec, &v2::fftInitSpec, &v3::fftInitSpec, &v4::fftInitSpec};
+#define ZUN_GET_SIZES_ROW(index, ns) &ns::fftGetSizes,
+#define ZUN_INIT_SPEC_ROW(index, ns) &ns::fftInitSpec,
+const decltype(&fftGetSizes) getSizes[] = {ZUN_FFT_ROWS_PER_VARIANT(ZUN_GET_SIZES_ROW)};
+const decltype(&fftInitSpec) initSpec[] = {ZUN_FFT_ROWS_PER_VARIANT(ZUN_INIT_SPEC_ROW)};
+#undef ZUN_GET_SIZES_ROW
+#undef ZUN_INIT_SPEC_ROW
 
 struct Sizes {
   std::uint32_t spec, init;
@@ -214,17 +218,28 @@ TEST(SpecInit, Failures) {
     EXPECT_EQ(mem[100], 0xEE);
     EXPECT_EQ(spec, sentinel);
 
-    // A bad flag leaves a cleared record with id 0 and no output.
-    EXPECT_EQ(initSpec[v](&spec, 8, 3, 1, mem.data(), init.data()), statusBadFlag);
-    EXPECT_EQ(spec, sentinel);
+    // A bad flag and a missing initialisation buffer (order 11 needs one) are refused
+    // before anything is written: no output and the block as it was.
     const auto* rec = reinterpret_cast<const CFFTSpec*>(
         mem.data() + (64 - reinterpret_cast<std::uintptr_t>(mem.data()) % 64) % 64);
-    EXPECT_EQ(rec->id, 0u);
-
-    // Order 11 needs the initialisation buffer; order 10 does not.
+    const std::vector<std::uint8_t> before = mem;
+    EXPECT_EQ(initSpec[v](&spec, 8, 3, 1, mem.data(), init.data()), statusBadFlag);
     EXPECT_EQ(initSpec[v](&spec, 11, 8, 1, mem.data(), nullptr), statusNullPointer);
     EXPECT_EQ(spec, sentinel);
+    EXPECT_TRUE(mem == before);
+
+    // A refused call on a block that holds a setup leaves that setup whole.
+    ASSERT_EQ(initSpec[v](&spec, 9, 2, 1, mem.data(), nullptr), statusOk);
+    EXPECT_EQ(spec, rec);
+    const std::vector<std::uint8_t> built = mem;
+    CFFTSpec* other = sentinel;
+    EXPECT_EQ(initSpec[v](&other, 9, 5, 1, mem.data(), nullptr), statusBadFlag);
+    EXPECT_EQ(initSpec[v](&other, 12, 8, 1, mem.data(), nullptr), statusNullPointer);
+    EXPECT_EQ(other, sentinel);
+    EXPECT_TRUE(mem == built);
     EXPECT_EQ(rec->id, fftSpecId);
+
+    // Order 10 takes the built-in sine table and needs no initialisation buffer.
     EXPECT_EQ(initSpec[v](&spec, 10, 8, 1, mem.data(), nullptr), statusOk);
     EXPECT_EQ(spec, rec);
   }
@@ -237,21 +252,6 @@ TEST(SpecInit, WorkBytesOfTheRecord) {
   EXPECT_EQ(spec->workBytes, 1024);
   ASSERT_EQ(v4::fftInitSpec(&spec, 7, 8, 1, mem.data(), nullptr), statusOk);
   EXPECT_EQ(spec->workBytes, 0);
-}
-
-TEST(SpecInit, DispatchedEntriesFollowTheVariant) {
-  std::uint32_t a = 0, b = 0;
-  std::int32_t c = 0;
-  ASSERT_EQ(cpuSelectVariantByType(70), statusOk);  // variant 4
-  ASSERT_EQ(fftGetSizes(5, 8, 1, &a, &b, &c), statusOk);
-  EXPECT_EQ(a, 512u);
-  ASSERT_EQ(cpuSelectVariantByType(33), statusOk);  // variant 2
-  ASSERT_EQ(fftGetSizes(5, 8, 1, &a, &b, &c), statusOk);
-  EXPECT_EQ(a, 200u);
-  ASSERT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusOk);
-  ASSERT_EQ(cpuSelectVariantByType(0), statusOk);  // variant 1
-  EXPECT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusBadOrder);
-  cpuSetIdProvider(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "FftTables.h"
+#include "setup/FftTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,9 @@
 // alignment, size class and streaming decision writes exactly the requested bytes.
 
 #include "FftCpu.h"
-#include "FftVector.h"
-#include "FftVectorCache.h"
+#include "dispatch/FftVariants.h"
+#include "vector/FftVector.h"
+#include "vector/FftVectorCache.h"
 #include "support/GuardedArea.h"
 #include "support/VariantParam.h"
 
@@ -27,11 +28,10 @@ struct CVectorFns {
 };
 
 const CVectorFns vectorFns[] = {
-    {0, v0::vecScaleInPlace, v0::vecZero, v0::vecZeroBytes, v0::vecCopyBytes},
-    {1, v1::vecScaleInPlace, v1::vecZero, v1::vecZeroBytes, v1::vecCopyBytes},
-    {2, v2::vecScaleInPlace, v2::vecZero, v2::vecZeroBytes, v2::vecCopyBytes},
-    {3, v3::vecScaleInPlace, v3::vecZero, v3::vecZeroBytes, v3::vecCopyBytes},
-    {4, v4::vecScaleInPlace, v4::vecZero, v4::vecZeroBytes, v4::vecCopyBytes},
+#define ZUN_VECTOR_ROW(index, ns) \
+  {index, ns::vecScaleInPlace, ns::vecZero, ns::vecZeroBytes, ns::vecCopyBytes},
+    ZUN_FFT_ROWS_PER_VARIANT(ZUN_VECTOR_ROW)
+#undef ZUN_VECTOR_ROW
 };
 
 // A byte area at a chosen offset from a 64-byte boundary with guard bytes (0xA5) on both sides.

@@ -1,0 +1,296 @@
+#include "CZipStream.h"
+
+#include <cstring>
+
+#include "private/CStreamErrors.h"
+#include "private/CUtf8Stage.h"
+
+namespace zun {
+
+using streams_detail::num;
+
+namespace {
+
+constexpr const char* kInZipPath = "Sources/Core/CInputZipStream";
+constexpr const char* kOutZipPath = "Sources/Core/COutputZipStream";
+constexpr const char* kInPath = "Sources/Core/CInputStream";
+constexpr const char* kOutPath = "Sources/Core/COutputStream";
+constexpr const char* kZlibVersion = "1.2.11";
+constexpr int kLevel = 5;
+
+// Unpacked bytes given room at once; a larger size from a block header is only trusted
+// as far as the compressed stream bears it out.
+constexpr uint32_t kTrustedUnpackedBytes = 1u << 20;
+
+CString zlibText(const z_stream& z) {
+  return CString(z.msg ? z.msg : "");
+}
+
+}  // namespace
+
+CZipStream::CZipStream() {
+  std::memset(&m_z, 0, sizeof m_z);
+  m_z.zalloc = zalloc;
+  m_z.zfree = zfree;
+  m_z.opaque = nullptr;
+}
+
+voidpf CZipStream::zalloc(voidpf, uInt items, uInt size) {
+  const uint32_t n = static_cast<uint32_t>(items * size);
+  return CZunMemAllocator::alloc(n);
+}
+
+void CZipStream::zfree(voidpf, voidpf address) {
+  if (address) CZunMemAllocator::free(address);
+}
+
+// --- Input -----------------------------------------------------------------------------
+
+CInputZipStream::~CInputZipStream() {
+  if (CError* e = close()) {
+    CError::log(e);
+    CError::free(e);
+  }
+}
+
+CError* CInputZipStream::fill() {
+  uint32_t n = kBufferBytes;
+  if (CError* e = m_source->read(m_input.data(), n)) return ZUN_STREAM_PASS(e, kInZipPath);
+  m_z.next_in = m_input.data();
+  m_z.avail_in = n;
+  return nullptr;
+}
+
+CError* CInputZipStream::open(CInputStream* source) {
+  if (CError* e = close()) return ZUN_STREAM_PASS(e, kInZipPath);
+  if (!source)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_read_NoStream Input stream not specified."));
+  if (m_input.size() < kBufferBytes) m_input.resize(kBufferBytes);
+  m_z.zalloc = zalloc;
+  m_z.zfree = zfree;
+  m_z.opaque = nullptr;
+  m_z.next_in = nullptr;
+  m_z.avail_in = 0;
+  m_source = source;
+  if (CError* e = fill()) {
+    m_source = nullptr;
+    return e;
+  }
+  const int rc = inflateInit_(&m_z, kZlibVersion, static_cast<int>(sizeof(z_stream)));
+  if (rc != Z_OK) {
+    m_source = nullptr;
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_open_inflateInit zlib inflateInit error %1 (%2)."),
+        num(rc), zlibText(m_z));
+  }
+  return nullptr;
+}
+
+CError* CInputZipStream::read(void* buffer, int32_t count) {
+  if (!m_source)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_read_NoStream Input stream not specified."));
+  if (count <= 0) return nullptr;
+  m_z.next_out = static_cast<Bytef*>(buffer);
+  m_z.avail_out = static_cast<uInt>(count);
+  while (m_z.avail_out > 0) {
+    if (m_z.avail_in == 0) {
+      if (CError* e = fill()) return e;
+      if (m_z.avail_in == 0)
+        return ZUN_STREAM_ERROR(nullptr, kInZipPath,
+                                CString("@zunstr_CInputZipStream_read_EOF Premature end of file."));
+    }
+    const int rc = inflate(&m_z, Z_SYNC_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END)
+      return ZUN_STREAM_ERROR(
+          nullptr, kInZipPath,
+          CString("@zunstr_CInputZipStream_read_inflate zlib inflate error %1 (%2)."), num(rc),
+          zlibText(m_z));
+    // The compressed stream is complete but the caller wants more: it would only report
+    // its end again.
+    if (rc == Z_STREAM_END && m_z.avail_out > 0)
+      return ZUN_STREAM_ERROR(nullptr, kInZipPath,
+                              CString("@zunstr_CInputZipStream_read_EOF Premature end of file."));
+  }
+  return nullptr;
+}
+
+CError* CInputZipStream::close() {
+  if (!m_source) return nullptr;
+  m_source = nullptr;
+  const int rc = inflateEnd(&m_z);
+  if (rc != Z_OK)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_close_inflateEnd zlib inflateEnd error %1 (%2)."), num(rc),
+        zlibText(m_z));
+  return nullptr;
+}
+
+// --- Output ----------------------------------------------------------------------------
+
+COutputZipStream::~COutputZipStream() {
+  if (CError* e = close()) {
+    CError::log(e);
+    CError::free(e);
+  }
+}
+
+CError* COutputZipStream::open(COutputStream* target, int32_t level) {
+  if (CError* e = close()) return ZUN_STREAM_PASS(e, kOutZipPath);
+  if (!target)
+    return ZUN_STREAM_ERROR(
+        nullptr, kOutZipPath,
+        CString("@zunstr_COutputZipStream_write_NoStream Output stream not specified."));
+  if (m_output.size() < kBufferBytes) m_output.resize(kBufferBytes);
+  m_z.zalloc = zalloc;
+  m_z.zfree = zfree;
+  m_z.opaque = nullptr;
+  const int rc = deflateInit_(&m_z, level, kZlibVersion, static_cast<int>(sizeof(z_stream)));
+  if (rc != Z_OK)
+    return ZUN_STREAM_ERROR(
+        nullptr, kOutZipPath,
+        CString("@zunstr_COutputZipStream_open_deflateInit zlib deflateInit error %1 (%2)."),
+        num(rc), zlibText(m_z));
+  m_target = target;
+  m_z.next_in = nullptr;
+  m_z.avail_in = 0;
+  m_z.next_out = m_output.data();
+  m_z.avail_out = kBufferBytes;
+  return nullptr;
+}
+
+CError* COutputZipStream::write(const void* data, int32_t count) {
+  if (!m_target)
+    return ZUN_STREAM_ERROR(
+        nullptr, kOutZipPath,
+        CString("@zunstr_COutputZipStream_write_NoStream Output stream not specified."));
+  if (count <= 0) return nullptr;
+  m_z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  m_z.avail_in = static_cast<uInt>(count);
+  while (m_z.avail_in > 0) {
+    const int rc = deflate(&m_z, Z_NO_FLUSH);
+    if (rc != Z_OK)
+      return ZUN_STREAM_ERROR(
+          nullptr, kOutZipPath,
+          CString("@zunstr_COutputZipStream_write_deflate zlib deflate error %1 (%2)."), num(rc),
+          zlibText(m_z));
+    if (m_z.avail_out == 0) {
+      if (CError* e = m_target->write(m_output.data(), static_cast<int32_t>(kBufferBytes)))
+        return ZUN_STREAM_PASS(e, kOutZipPath);
+      m_z.next_out = m_output.data();
+      m_z.avail_out = kBufferBytes;
+    }
+  }
+  return nullptr;
+}
+
+CError* COutputZipStream::close() {
+  if (!m_target) return nullptr;
+  COutputStream* target = m_target;
+  m_target = nullptr;
+  for (;;) {
+    const int rc = deflate(&m_z, Z_FINISH);
+    if (rc == Z_STREAM_END) {
+      const uint32_t used = kBufferBytes - m_z.avail_out;
+      if (CError* e = target->write(m_output.data(), static_cast<int32_t>(used))) {
+        deflateEnd(&m_z);
+        return ZUN_STREAM_PASS(e, kOutZipPath);
+      }
+      const int end = deflateEnd(&m_z);
+      if (end != Z_OK)
+        return ZUN_STREAM_ERROR(
+            nullptr, kOutZipPath,
+            CString("@zunstr_COutputZipStream_close_deflateEnd zlib deflateEnd error %1 (%2)."),
+            num(end), zlibText(m_z));
+      return nullptr;
+    }
+    if (rc != Z_OK) {
+      CError* e = ZUN_STREAM_ERROR(
+          nullptr, kOutZipPath,
+          CString("@zunstr_COutputZipStream_close_deflate zlib deflate error %1 (%2)."), num(rc),
+          zlibText(m_z));
+      deflateEnd(&m_z);
+      return e;
+    }
+    if (m_z.avail_out == 0) {
+      if (CError* e = target->write(m_output.data(), static_cast<int32_t>(kBufferBytes))) {
+        deflateEnd(&m_z);
+        return ZUN_STREAM_PASS(e, kOutZipPath);
+      }
+      m_z.next_out = m_output.data();
+      m_z.avail_out = kBufferBytes;
+    }
+  }
+}
+
+// --- Tagged blocks ---------------------------------------------------------------------
+
+CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
+  uint8_t head[12];
+  if (CError* e = read(head, int32_t{4})) return ZUN_STREAM_PASS(e, kInPath);
+  const uint32_t readId = streams_detail::loadU32(head);
+  if (readId != id)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInPath,
+        CString("@zunstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when "
+                "reading compressed data (expected %1, read %2)."),
+        num(static_cast<int32_t>(id)), num(static_cast<int32_t>(readId)));
+  if (CError* e = read(head + 4, int32_t{8})) return ZUN_STREAM_PASS(e, kInPath);
+  const uint32_t stored = streams_detail::loadU32(head + 8);
+  const uint32_t computed = static_cast<uint32_t>(adler32(1, head + 4, 4));
+  if (stored != computed)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInPath,
+        CString("@zunstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when "
+                "reading compressed data (expected %1, read %2)."),
+        num(static_cast<int32_t>(stored)), num(static_cast<int32_t>(computed)));
+  const uint32_t unpacked = streams_detail::loadU32(head + 4);
+
+  CInputZipStream zip;
+  if (CError* e = zip.open(this)) return ZUN_STREAM_PASS(e, kInPath);
+  // The buffer starts at the trusted size and doubles as the inflated bytes arrive, so a
+  // forged size costs no more memory than the data really unpack to.
+  uint32_t room = unpacked < kTrustedUnpackedBytes ? unpacked : kTrustedUnpackedBytes;
+  data.resize(room);
+  uint32_t produced = 0;
+  while (produced < unpacked) {
+    if (produced == room) {
+      room = unpacked - room < room ? unpacked : room * 2;
+      data.setCapacity(room);
+    }
+    uint32_t n = room - produced;
+    if (n > (1u << 30)) n = 1u << 30;
+    if (CError* e = zip.read(data.data() + produced, static_cast<int32_t>(n)))
+      return ZUN_STREAM_PASS(e, kInPath);
+    produced += n;
+  }
+  if (CError* e = zip.close()) return ZUN_STREAM_PASS(e, kInPath);
+  return nullptr;
+}
+
+CError* COutputStream::writeCompressedData(const CByteBuffer& data, uint32_t id) {
+  uint8_t head[12];
+  streams_detail::storeU32(head, id);
+  streams_detail::storeU32(head + 4, data.size());
+  streams_detail::storeU32(head + 8, static_cast<uint32_t>(adler32(1, head + 4, 4)));
+  if (CError* e = write(head, 12)) return ZUN_STREAM_PASS(e, kOutPath);
+  COutputZipStream zip;
+  if (CError* e = zip.open(this, kLevel)) return ZUN_STREAM_PASS(e, kOutPath);
+  const uint8_t* p = data.data();
+  uint32_t left = data.size();
+  while (left > 0) {
+    const uint32_t n = left > (1u << 30) ? (1u << 30) : left;
+    if (CError* e = zip.write(p, static_cast<int32_t>(n))) return ZUN_STREAM_PASS(e, kOutPath);
+    p += n;
+    left -= n;
+  }
+  if (CError* e = zip.close()) return ZUN_STREAM_PASS(e, kOutPath);
+  return nullptr;
+}
+
+}  // namespace zun

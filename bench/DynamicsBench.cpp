@@ -1,0 +1,126 @@
+// Throughput of the transient detector's kernels: the follower, ratio, knee and gain chain over
+// a minute of stereo audio at 48 kHz, processed in render chunks of 512 frames; and the
+// follower and the knee alone. Rates are samples (frames times channels) per second.
+
+#include "AlphaComp.h"
+#include "AlphaEnvFollower.h"
+#include "GainKernel.h"
+#include "SignalOps.h"
+#include "TransientRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace zun;
+
+constexpr double kFs = 48000.0;
+constexpr int kFrames = 60 * 48000;
+constexpr int kChannels = 2;
+constexpr int kChunk = 512;
+
+// Decaying noise bursts on a quiet bed, so that attack and release paths both run.
+std::vector<double> testSignal(int channel) {
+  std::vector<double> x(kFrames);
+  unsigned s = 12345u + channel;
+  for (int i = 0; i < kFrames; ++i) {
+    s = s * 1664525u + 1013904223u;
+    const double noise = (s >> 8) * (1.0 / 16777216.0) - 0.5;
+    const double env = 0.02 + std::exp(-(i % 12000) / 1500.0);
+    x[i] = noise * env;
+  }
+  return x;
+}
+
+struct Channel {
+  CAlphaEnvFollower fast, slow;
+  CAlphaCompCurve knee;
+  CGainSetting trim;
+  Channel() {
+    CAlphaEnvParams f;
+    f.attack = 0.0005;
+    f.release = 0.02;
+    fast.setup(f, kFs);
+    fast.reset();
+    CAlphaEnvParams s;
+    s.attack = 0.01;
+    s.release = 0.2;
+    s.punch = 0.5;
+    slow.setup(s, kFs);
+    slow.reset();
+    CAlphaCompParams k;
+    k.threshold = 3.0;
+    k.ratio = 0.5;
+    k.inverse = true;  // boost the attacks
+    knee.setup(k);
+    trim = gainSetting(0.8, false, false);
+  }
+};
+
+void BM_DetectorChainStereo60s(benchmark::State& state) {
+  const std::vector<double> in[kChannels] = {testSignal(0), testSignal(1)};
+  std::vector<double> out(kFrames);
+  double rect[kChunk], fastEnv[kChunk], slowEnv[kChunk], ratio[kChunk], gain[kChunk],
+      shaped[kChunk];
+  for (auto _ : state) {
+    for (int c = 0; c < kChannels; ++c) {
+      Channel ch;
+      const double* x = in[c].data();
+      for (int pos = 0; pos < kFrames; pos += kChunk) {
+        const int n = std::min(kChunk, kFrames - pos);
+        signalAbs(x + pos, rect, n);
+        ch.fast.process(rect, fastEnv, n);
+        ch.slow.process(rect, slowEnv, n);
+        transientRatio(fastEnv, slowEnv, ratio, n);
+        ch.knee.process(ratio, gain, n);
+        for (int i = 0; i < n; ++i) shaped[i] = x[pos + i] * gain[i];
+        applyGain(ch.trim, shaped, out.data() + pos, n, nullptr, nullptr);
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * kChannels);
+}
+BENCHMARK(BM_DetectorChainStereo60s)->Unit(benchmark::kMillisecond);
+
+void BM_FollowerAlone(benchmark::State& state) {
+  const std::vector<double> x = testSignal(0);
+  std::vector<double> rect(kFrames), y(kFrames);
+  signalAbs(x.data(), rect.data(), kFrames);
+  CAlphaEnvParams p;
+  p.feedback = state.range(0) != 0;
+  CAlphaEnvFollower f;
+  f.setup(p, kFs);
+  for (auto _ : state) {
+    f.reset();
+    for (int pos = 0; pos < kFrames; pos += kChunk)
+      f.process(rect.data() + pos, y.data() + pos, std::min(kChunk, kFrames - pos));
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames});
+}
+BENCHMARK(BM_FollowerAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_KneeAlone(benchmark::State& state) {
+  std::vector<double> r(kFrames), y(kFrames);
+  for (int i = 0; i < kFrames; ++i)
+    r[i] = 1e-15 + 30.0 * static_cast<double>((int64_t{i} * 7919) % 1000) / 1000.0;
+  CAlphaCompParams p;
+  p.threshold = 6.0;
+  p.ratio = 0.25;
+  CAlphaCompCurve k;
+  k.setup(p);
+  for (auto _ : state) {
+    k.process(r.data(), y.data(), kFrames);
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames});
+}
+BENCHMARK(BM_KneeAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+#include "AlphaComp.h"
+
+#include "DynamicsMath.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace zun {
+
+void CAlphaCompCurve::setup(const CAlphaCompParams& p) {
+  T = p.threshold + p.thresholdShift;
+  q = p.ratio;
+  K = p.knee;
+  inverse = p.inverse;
+  downward = p.downward;
+  if (q > 0.9999)
+    m = -9.999999999998899e-05;
+  else if (q > 0.002)
+    m = q - 1.0;
+  else
+    m = -1.0;  // a limiter, not -0.998
+  L0 = -K / 2.0;
+  const double beta = 1.5707963267948966 - std::atan(-m) / 2.0;
+  c = std::tan(beta) * L0;
+  R2 = c * c;
+  L1 = L0 - std::sin(2.0 * beta) * c;
+}
+
+double CAlphaCompCurve::gainDb(double L) const {
+  if (L <= L0) return 0.0;
+  if (L >= L1) return m * L;
+  const double d = L - L0;
+  return std::sqrt(R2 - d * d) + c;
+}
+
+namespace {
+
+template <bool Downward, bool Inverse>
+void runCurve(const CAlphaCompCurve& k, const double* in, double* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const double x = in[i] > kControlFloor ? in[i] : kControlFloor;
+    const double db = kDbPerNeper * std::log(x);
+    const double L = Downward ? k.T - db : db - k.T;
+    const double g = k.gainDb(L);
+    const double y = std::exp(Inverse ? -kNeperPerDb * g : kNeperPerDb * g);
+    out[i] = y < DBL_MAX ? y : DBL_MAX;
+  }
+}
+
+}  // namespace
+
+void CAlphaCompCurve::process(const double* in, double* out, int count) const {
+  if (downward)
+    inverse ? runCurve<true, true>(*this, in, out, count)
+            : runCurve<true, false>(*this, in, out, count);
+  else
+    inverse ? runCurve<false, true>(*this, in, out, count)
+            : runCurve<false, false>(*this, in, out, count);
+}
+
+}  // namespace zun

@@ -1,0 +1,78 @@
+#pragma once
+
+// Gliding gain envelopes: the energy-comparing detector (GlissEnv), its release shaper
+// (GlissEnvRls) and the sustain gain (GlissEnvSus).
+
+#include <cstdint>
+
+namespace zun {
+
+struct CGlissEnvParams {
+  double attack = 0.01;   // seconds
+  double release = 0.1;   // seconds
+  double dyn = 0.5;       // depth d
+  std::int32_t type = 0;  // 0 linear, any other exponential-like
+  bool useBias = false;
+  double biasAttack = 0.2;      // seconds
+  double biasRelease = 0.0025;  // seconds
+};
+
+struct CGlissEnvDetector {
+  bool ready = false;
+  CGlissEnvParams params;
+  double P[2] = {0.01, 0.01};  // slow energies of the main and the second input
+  double Q[2] = {0.01, 0.01};  // fast energies
+  double aA = 0.0, aR = 0.0;
+  double bias = 1.0;
+  double bA = 0.0, bR = 0.0;
+
+  void setup(const CGlissEnvParams& p, double sampleRate);
+  void reset();
+  // second is the port-1 input; the module passes the main input again when it has none.
+  void process(const double* main, const double* second, double* out, int count);
+};
+
+// Gain of the exponential-like form for z = 2 (r - v) d: 24 / (z^4 + 3z^3 + 6z^2 + 12z + 24), in
+// Horner form; 1 at z = 0, and its denominator has no real root.
+inline double glissExpGain(double z) {
+  return 24.0 / ((((z + 3.0) * z + 6.0) * z + 12.0) * z + 24.0);
+}
+
+struct CGlissEnvRlsParams {
+  bool invert = false;
+  double attack = 0.01;   // seconds
+  double release = 0.1;   // seconds
+  double timeMult = 1.0;  // factor k on both times
+};
+
+struct CGlissEnvRelease {
+  bool ready = false;
+  CGlissEnvRlsParams params;
+  double aA = 0.0, aR = 0.0;
+  double s[4] = {1.0, 1.0, 1.0, 1.0};
+
+  void setup(const CGlissEnvRlsParams& p, double sampleRate);
+  void reset() { s[0] = s[1] = s[2] = s[3] = 1.0; }
+  void process(const double* in, double* out, int count);
+};
+
+struct CGlissEnvSusParams {
+  bool invert = false;
+  double dyn = 1.0;
+  std::int32_t type = 0;  // 0 "Linear", any other "Squared"
+  double lpFreq = 500.0;  // Hz
+};
+
+struct CGlissEnvSustain {
+  bool ready = false;
+  CGlissEnvSusParams params;
+  double y = 1.0;
+  double a = 0.0;
+  double q = 0.0;  // previous input
+
+  void setup(const CGlissEnvSusParams& p, double sampleRate);
+  void reset() { y = 1.0, q = 0.0; }
+  void process(const double* in, double* out, int count);
+};
+
+}  // namespace zun

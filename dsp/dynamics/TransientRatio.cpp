@@ -1,0 +1,58 @@
+#include "TransientRatio.h"
+
+#include "DynamicsMath.h"
+
+#include <cmath>
+
+namespace zun {
+
+void transientRatio(const double* a, const double* b, double* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const double v = kDbPerNeper * std::log((a[i] + kControlFloor) / (b[i] + kControlFloor));
+    // Written so that a NaN also lands on the floor.
+    out[i] = v > kControlFloor ? v : kControlFloor;
+  }
+}
+
+void transientRatioIdle(double* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = kControlFloor;
+}
+
+void CAlphaTRDamper::setup(const CAlphaTRDamperParams& p, double sampleRate) {
+  params = p;
+  aMin = onePoleCoeffForTime(p.minAttack, sampleRate);
+  aMax = onePoleCoeffForTime(p.maxAttack, sampleRate);
+  logMax = std::log(aMax);
+  logRatio = std::log(aMin / aMax);
+  s = 0.0;
+}
+
+namespace {
+
+template <int Squarings>
+void damp(CAlphaTRDamper& d, const double* in, double* out, int count) {
+  const double L = d.logMax, M = d.logRatio;
+  double s = d.s;
+  for (int i = 0; i < count; ++i) {
+    double v = in[i];
+    if (Squarings >= 1) v = v * v;
+    if (Squarings >= 2) v = v * v;
+    const double y = s > v ? v : s + std::exp(v * M + L) * (v - s);
+    out[i] = y;
+    s = flushTiny(y);
+  }
+  d.s = s;
+}
+
+}  // namespace
+
+void CAlphaTRDamper::process(const double* in, double* out, int count) {
+  if (params.sqrCount <= 0)
+    damp<0>(*this, in, out, count);
+  else if (params.sqrCount == 1)
+    damp<1>(*this, in, out, count);
+  else
+    damp<2>(*this, in, out, count);
+}
+
+}  // namespace zun

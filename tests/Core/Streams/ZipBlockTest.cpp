@@ -1,0 +1,171 @@
+// Tagged zlib blocks: header checks, round trips and damaged streams.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "CMemoryReader.h"
+#include "CResourceReader.h"
+#include "CString.h"
+#include "CWriteSeqBuffer.h"
+#include "CZipStream.h"
+#include "support/StreamFixtures.h"
+
+namespace zun {
+namespace {
+
+using test::CPlainInput;
+using test::CRecordingOutput;
+using test::fill;
+using test::takeLines;
+using test::takeMessage;
+using test::toVector;
+
+constexpr uint32_t kDstr = 0x72747364;
+constexpr uint32_t kAdat = 0x74616461;
+constexpr uint32_t kAbnk = 0x6B6E6261;
+
+std::vector<uint8_t> writeBlock(const std::vector<uint8_t>& payload, uint32_t id) {
+  CByteBuffer data;
+  fill(data, payload);
+  CRecordingOutput out;
+  EXPECT_EQ(out.writeCompressedData(data, id), nullptr);
+  return out.bytes;
+}
+
+TEST(TaggedBlock, EmbeddedStringItemHoldsGray) {
+  test::indexTestResources();
+  CResourceReader reader;
+  ASSERT_EQ(reader.open(CString("AppDataLocal_uicolor-name")), nullptr);
+  CByteBuffer data;
+  ASSERT_EQ(reader.readCompressedData(data, kDstr), nullptr);
+  EXPECT_EQ(toVector(data), (std::vector<uint8_t>{4, 0, 0, 0, 'G', 'r', 'a', 'y'}));
+
+  ASSERT_EQ(reader.open(CString("AppDataLocal_uicolor-name")), nullptr);
+  EXPECT_EQ(takeMessage(reader.readCompressedData(data, kAdat)),
+            "Invalid ID encountered when reading compressed data (expected 1952539745, read "
+            "1920234340).");
+}
+
+TEST(TaggedBlock, RoundTripsPayloadsOfManySizes) {
+  std::mt19937 random(7);
+  for (size_t n : {size_t(0), size_t(1), size_t(64), size_t(65), size_t(32768), size_t(300000)}) {
+    std::vector<uint8_t> payload(n);
+    for (size_t i = 0; i < n; ++i) payload[i] = uint8_t(i % 3 == 0 ? random() : i);
+    const auto block = writeBlock(payload, kAbnk);
+    ASSERT_GE(block.size(), 14u);
+    EXPECT_EQ(block[12], 0x78);
+    EXPECT_EQ(block[13], 0x5E);  // level 5
+    // The plain reader hands over bytes in up-to reads; the memory reader in place.
+    CPlainInput plain(block);
+    CByteBuffer data;
+    ASSERT_EQ(plain.readCompressedData(data, kAbnk), nullptr) << n;
+    EXPECT_EQ(toVector(data), payload) << n;
+  }
+}
+
+TEST(TaggedBlock, ReadsDefaultLevelStreams) {
+  const std::vector<uint8_t> payload = {'h', 'e', 'l', 'l', 'o', 'h', 'e', 'l', 'l', 'o'};
+  std::vector<uint8_t> block = {'a', 'd', 'a', 't', 10, 0, 0, 0};
+  const uint32_t check = adler32(1, block.data() + 4, 4);
+  for (int i = 0; i < 4; ++i) block.push_back(uint8_t(check >> (8 * i)));
+  uLongf packedSize = compressBound(payload.size());
+  std::vector<uint8_t> packed(packedSize);
+  ASSERT_EQ(compress(packed.data(), &packedSize, payload.data(), payload.size()), Z_OK);
+  EXPECT_EQ(packed[1], 0x9C);
+  block.insert(block.end(), packed.begin(), packed.begin() + long(packedSize));
+  CMemoryReader reader(block.data(), int32_t(block.size()));
+  CByteBuffer data;
+  ASSERT_EQ(reader.readCompressedData(data, kAdat), nullptr);
+  EXPECT_EQ(toVector(data), payload);
+}
+
+TEST(TaggedBlock, DamagedHeadersAndStreams) {
+  std::vector<uint8_t> payload(5000);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 31 % 251);
+  const auto good = writeBlock(payload, kAdat);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> block;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  {
+    auto b = good;
+    b[5] ^= 1;  // size changed, checksum not
+    const uint32_t stored = uint32_t(b[8] | b[9] << 8 | b[10] << 16 | b[11] << 24);
+    const uint32_t computed = adler32(1, b.data() + 4, 4);
+    cases.push_back({"size", b,
+                     "Invalid CRC encountered when reading compressed data (expected " +
+                         std::to_string(int32_t(stored)) + ", read " +
+                         std::to_string(int32_t(computed)) + ")."});
+  }
+  cases.push_back({"cut in stream", std::vector<uint8_t>(good.begin(), good.end() - 40),
+                   "Premature end of file."});
+  {
+    // A size larger than the stream inflates to: the stream ends first.
+    auto b = good;
+    const uint32_t size = 5001;
+    for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(size >> (8 * i));
+    const uint32_t check = adler32(1, b.data() + 4, 4);
+    for (int i = 0; i < 4; ++i) b[8 + i] = uint8_t(check >> (8 * i));
+    cases.push_back({"size too large", b, "Premature end of file."});
+  }
+  {
+    // A forged size of nearly 4 GB: refused by the data, not the allocator.
+    auto b = good;
+    const uint32_t size = 0xFFFFFFF0u;
+    for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(size >> (8 * i));
+    const uint32_t check = adler32(1, b.data() + 4, 4);
+    for (int i = 0; i < 4; ++i) b[8 + i] = uint8_t(check >> (8 * i));
+    cases.push_back({"forged size", b, "Premature end of file."});
+  }
+  {
+    auto b = good;
+    b[30] ^= 0xFF;
+    cases.push_back({"corrupt deflate data", b, ""});
+  }
+  for (const Case& c : cases) {
+    CMemoryReader reader(c.block.data(), int32_t(c.block.size()));
+    CByteBuffer data;
+    const auto lines = takeLines(reader.readCompressedData(data, kAdat));
+    ASSERT_FALSE(lines.empty()) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(lines[0], c.message) << c.what;
+    }
+  }
+}
+
+TEST(TaggedBlock, FailingTargetIsReported) {
+  CByteBuffer data;
+  fill(data, std::vector<uint8_t>(100000, 1));
+  for (int failAt : {0, 1}) {
+    CRecordingOutput out;
+    out.failFromCall = failAt;
+    EXPECT_EQ(takeMessage(out.writeCompressedData(data, kAdat)), "Refused write.");
+  }
+}
+
+TEST(ZipStreams, UnopenedStreamsRefuseWork) {
+  CInputZipStream in;
+  uint8_t byte;
+  EXPECT_EQ(takeMessage(in.read(&byte, int32_t{1})), "Input stream not specified.");
+  COutputZipStream out;
+  EXPECT_EQ(takeMessage(out.write(&byte, 1)), "Output stream not specified.");
+  EXPECT_EQ(out.close(), nullptr);
+}
+
+TEST(ZipStreams, ReadAfterTheEndFailsInsteadOfLooping) {
+  const auto block = writeBlock({1, 2, 3}, kAdat);
+  CMemoryReader reader(block.data() + 12, int32_t(block.size() - 12));
+  CInputZipStream zip;
+  ASSERT_EQ(zip.open(&reader), nullptr);
+  uint8_t out[4];
+  ASSERT_EQ(zip.read(out, int32_t{3}), nullptr);
+  EXPECT_EQ(takeMessage(zip.read(out, int32_t{1})), "Premature end of file.");
+}
+
+}  // namespace
+}  // namespace zun

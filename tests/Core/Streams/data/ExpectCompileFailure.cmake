@@ -1,0 +1,12 @@
+# Runs xmlc on a broken description: it must fail, name the line LINE and write no output.
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${TOOL} ${INPUT} ${OUTPUT} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "xmlc accepted broken XML")
+endif()
+if(NOT err MATCHES ":${LINE}: error: ")
+  message(FATAL_ERROR "xmlc did not name line ${LINE}: ${err}")
+endif()
+if(EXISTS ${OUTPUT})
+  message(FATAL_ERROR "xmlc wrote output for broken XML")
+endif()

@@ -1,0 +1,98 @@
+#include "StreamFixtures.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CResourceReader.h"
+#include "CString.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+extern const zun::CEmbeddedResource g_zunStreamsTestResources[];
+
+namespace zun::test {
+
+CError* CRecordingOutput::write(const void* data, int32_t count) {
+  const int call = static_cast<int>(calls.size());
+  calls.push_back(count);
+  if (failFromCall >= 0 && call >= failFromCall)
+    return CError::make(nullptr, CString("test"), 1, CString(),
+                        CString("@zunstr_Test_write_Fail Refused write."));
+  if (count > 0) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + count);
+  }
+  return nullptr;
+}
+
+CError* CPlainInput::read(void* buffer, int32_t count) {
+  calls.push_back(count);
+  if (count < 0 || bytes.size() - position < static_cast<size_t>(count))
+    return CError::make(nullptr, CString("test"), 1, CString(),
+                        CString("@zunstr_Test_read_EOF Out of bytes."));
+  if (count > 0) std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(count));
+  position += static_cast<size_t>(count);
+  return nullptr;
+}
+
+CError* CPlainInput::read(void* buffer, uint32_t& count) {
+  const size_t left = bytes.size() - position;
+  if (count > left) count = static_cast<uint32_t>(left);
+  if (count > 0) std::memcpy(buffer, bytes.data() + position, count);
+  position += count;
+  return nullptr;
+}
+
+std::vector<std::string> takeLines(CError* error) {
+  std::vector<std::string> lines;
+  if (!error) return lines;
+  for (int32_t i = 0; i < error->lines().count(); ++i) {
+    const CString& line = error->lines().at(i);
+    const CByteBuffer utf8 = line.toUTF8();
+    lines.emplace_back(reinterpret_cast<const char*>(utf8.data()));
+  }
+  CError::free(error);
+  return lines;
+}
+
+std::string takeMessage(CError* error) {
+  const auto lines = takeLines(error);
+  return lines.empty() ? std::string() : lines.front();
+}
+
+std::vector<uint8_t> toVector(const CByteBuffer& buffer) {
+  return std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size());
+}
+
+void fill(CByteBuffer& buffer, const std::vector<uint8_t>& bytes) {
+  buffer.resize(static_cast<uint32_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(buffer.data(), bytes.data(), bytes.size());
+}
+
+void indexTestResources() {
+  static const bool done = [] {
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    CEmbeddedResources::index(g_zunStreamsTestResources);
+    return true;
+  }();
+  (void)done;
+}
+
+std::string makeTempFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zunstreams-XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  if (!mkdtemp(path.data())) std::abort();
+  return std::string(path.data());
+}
+
+void removeTree(const std::string& path) {
+  nftw(
+      path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace zun::test

@@ -1,0 +1,131 @@
+#include "AlphaComp.h"
+
+#include "DynTestUtil.h"
+#include "DynamicsMath.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace zun {
+namespace {
+
+CAlphaCompCurve curveOf(double threshold, double ratio, double knee, bool inverse = false,
+                        bool downward = false) {
+  CAlphaCompParams p;
+  p.threshold = threshold;
+  p.ratio = ratio;
+  p.knee = knee;
+  p.inverse = inverse;
+  p.downward = downward;
+  CAlphaCompCurve c;
+  c.setup(p);
+  return c;
+}
+
+double dbToLin(double db) {
+  return std::pow(10.0, db / 20.0);
+}
+
+TEST(AlphaComp, SlopeRules) {
+  struct Case {
+    double q, m;
+  } cases[] = {
+      {1.0, -9.999999999998899e-05},  // above 0.9999: held just below 0
+      {5.0, -9.999999999998899e-05},
+      {0.99995, -9.999999999998899e-05},
+      {0.9999, 0.9999 - 1.0},  // the boundary itself takes q - 1
+      {0.5, -0.5},
+      {0.0021, 0.0021 - 1.0},
+      {0.002, -1.0},  // a limiter: slope -1, not -0.998
+      {0.0, -1.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(curveOf(0.0, c.q, 6.0).m, c.m) << c.q;
+}
+
+// The arc is the circle about (L0, c) of radius |c|: tangent to the 0 dB line at L0 and to the
+// line g = m L at L1 = (K/2) cos(atan(-m)).
+TEST(AlphaComp, ArcIsTangentToBothLines) {
+  for (double q : {0.9, 0.5, 0.25, 0.05, 0.0}) {
+    for (double K : {1.0, 6.0, 24.0}) {
+      const CAlphaCompCurve c = curveOf(0.0, q, K);
+      const double phi = std::atan(-c.m);
+      EXPECT_NEAR(c.L0, -K / 2.0, 1e-15);
+      EXPECT_NEAR(c.L1, K / 2.0 * std::cos(phi), 1e-12 * K);
+      // Distance from the centre to the line m L - g = 0 equals the radius.
+      EXPECT_NEAR(std::fabs(c.m * c.L0 - c.c) / std::sqrt(1.0 + c.m * c.m), std::fabs(c.c),
+                  1e-12 * K);
+      EXPECT_NEAR(std::fabs(c.c), K / 2.0 / std::tan(phi / 2.0), 1e-9 * K);
+      // Continuous at both ends, with the slopes of the lines.
+      const double h = 1e-6 * K;
+      EXPECT_NEAR(c.gainDb(c.L0 + h), 0.0, 1e-5 * K);
+      EXPECT_NEAR(c.gainDb(c.L1 - h), c.m * c.L1, 1e-5 * K);
+      EXPECT_NEAR((c.gainDb(c.L1) - c.gainDb(c.L1 - h)) / h, c.m, 1e-3);
+      EXPECT_EQ(c.gainDb(c.L0), 0.0);
+      EXPECT_EQ(c.gainDb(c.L1), c.m * c.L1);
+    }
+  }
+}
+
+TEST(AlphaComp, KernelsOfTheFourFlagCombinations) {
+  struct Case {
+    double threshold, ratio, knee;
+    bool inverse, downward;
+    double inDb, wantDb;
+  } cases[] = {
+      {0.0, 0.5, 0.0, false, false, -10.0, 0.0},    // hard knee, below the threshold
+      {0.0, 0.5, 0.0, false, false, 10.0, -5.0},    // above: m (dB - T)
+      {-12.0, 0.5, 6.0, false, true, -30.0, -9.0},  // downward: L = 18 dB, g = m 18
+      {-12.0, 0.5, 6.0, true, true, -30.0, 9.0},    // inverse: 10^(-g/20)
+      {-20.0, 0.25, 6.0, true, false, 0.0, 15.0},
+      {-20.0, 0.0, 0.0, false, false, 6.0, -26.0},   // limiter: output level stays at T
+      {-20.0, 0.5, 10.0, false, false, -25.0, 0.0},  // at L0 exactly
+  };
+  for (const Case& c : cases) {
+    const CAlphaCompCurve k = curveOf(c.threshold, c.ratio, c.knee, c.inverse, c.downward);
+    const double x = dbToLin(c.inDb);
+    double y;
+    k.process(&x, &y, 1);
+    EXPECT_NEAR(20.0 * std::log10(y), c.wantDb, 1e-9) << c.inDb;
+  }
+}
+
+TEST(AlphaComp, UnityRatioStaysWithinAHairOfOne) {
+  const CAlphaCompCurve k = curveOf(-40.0, 1.0, 6.0);
+  for (double db = -120.0; db <= 20.0; db += 0.5) {
+    const double x = dbToLin(db);
+    double y;
+    k.process(&x, &y, 1);
+    EXPECT_NEAR(y, 1.0, 0.0001 * 0.1151 * 60.0 * 1.01) << db;
+  }
+}
+
+TEST(AlphaComp, ThresholdShiftAdds) {
+  CAlphaCompParams p;
+  p.threshold = -10.0;
+  p.thresholdShift = -5.0;
+  CAlphaCompCurve c;
+  c.setup(p);
+  EXPECT_EQ(c.T, -15.0);
+}
+
+// Zero (or negative, or not-a-number) input would give an infinite level; the output stays finite
+// for every flag combination.
+TEST(AlphaComp, ZeroInputGivesFiniteGain) {
+  for (int flags = 0; flags < 4; ++flags) {
+    const CAlphaCompCurve k = curveOf(0.0, 0.0, 6.0, flags & 1, flags & 2);
+    const double x[4] = {0.0, -1.0, std::nan(""), DBL_MAX};
+    double y[4];
+    k.process(x, y, 4);
+    for (double v : y) {
+      EXPECT_TRUE(std::isfinite(v)) << flags;
+      EXPECT_GE(v, 0.0);
+    }
+    // Without downward the silent input sits below the knee: gain 1.
+    if (!(flags & 2)) {
+      EXPECT_EQ(y[0], 1.0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zun

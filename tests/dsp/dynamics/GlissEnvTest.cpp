@@ -1,0 +1,219 @@
+#include "GlissEnv.h"
+
+#include "DynTestUtil.h"
+#include "DynamicsMath.h"
+
+#include <cmath>
+#include <vector>
+
+namespace zun {
+namespace {
+
+constexpr double kFs = 48000.0;
+
+CGlissEnvDetector detector(std::int32_t type, double dyn, bool useBias = false,
+                           double times = 0.01) {
+  CGlissEnvParams p;
+  p.type = type;
+  p.dyn = dyn;
+  p.useBias = useBias;
+  p.attack = times;
+  p.release = times;
+  CGlissEnvDetector d;
+  d.setup(p, kFs);
+  d.reset();
+  return d;
+}
+
+std::vector<double> runDetector(CGlissEnvDetector& d, const std::vector<double>& a,
+                                const std::vector<double>& b) {
+  std::vector<double> y(a.size());
+  d.process(a.data(), b.data(), y.data(), static_cast<int>(a.size()));
+  return y;
+}
+
+TEST(GlissEnvDetector, EqualInputsGiveUnityGain) {
+  std::vector<double> x(20000);
+  for (size_t n = 0; n < x.size(); ++n) x[n] = 0.5 * std::sin(0.01 * n) * std::sin(0.0003 * n);
+  for (std::int32_t type : {0, 1}) {
+    CGlissEnvDetector d = detector(type, 0.5);
+    // The same buffer twice, as the module passes it without a second input.
+    for (double v : runDetector(d, x, x)) ASSERT_NEAR(v, 1.0, 1e-6) << type;
+  }
+}
+
+// v = sqrt(Q_s P_s / ((Q_l + 1e-10)(P_l + 1e-10))): with steady inputs 0.5 and 1 the energies
+// settle at 0.25 and 1 and v at 0.25.
+TEST(GlissEnvDetector, SteadyRatioOfTheEnergies) {
+  std::vector<double> a(40000, 0.5), b(40000, 1.0);
+  CGlissEnvDetector lin = detector(0, 1.0);
+  EXPECT_NEAR(runDetector(lin, a, b).back(), 0.25, 1e-9);
+  CGlissEnvDetector half = detector(0, 0.5);
+  EXPECT_NEAR(runDetector(half, a, b).back(), 1.0 - 0.75 * 0.5, 1e-9);
+  // Sides swap by the slow energies: the smaller one is always on top.
+  CGlissEnvDetector swapped = detector(0, 1.0);
+  EXPECT_NEAR(runDetector(swapped, b, a).back(), 0.25, 1e-9);
+}
+
+// With one input silent v reaches 0: the linear type floors at 1e-15 (d = 1), the exponential
+// type with d = 0.5 gives z = 1 and 24 / 46.
+TEST(GlissEnvDetector, SilentSideGivesTheFloorOrTheExponentialValue) {
+  std::vector<double> a(200000, 0.0), b(200000, 1.0);
+  CGlissEnvDetector lin = detector(0, 1.0, false, 0.001);
+  EXPECT_EQ(runDetector(lin, a, b).back(), 1e-15);
+  CGlissEnvDetector expo = detector(1, 0.5, false, 0.001);
+  EXPECT_NEAR(runDetector(expo, a, b).back(), 24.0 / 46.0, 1e-15);
+  test::expectNoSubnormal({expo.P[0], expo.P[1], expo.Q[0], expo.Q[1]}, "detector");
+}
+
+TEST(GlissEnvDetector, ExponentialFormValues) {
+  // 24 / (z^4 + 3 z^3 + 6 z^2 + 12 z + 24) evaluated term by term.
+  for (double z : {-3.0, -1.0, -0.5, 0.0, 0.25, 1.0, 2.0, 10.0}) {
+    const double want =
+        24.0 / (std::pow(z, 4) + 3.0 * std::pow(z, 3) + 6.0 * z * z + 12.0 * z + 24.0);
+    EXPECT_NEAR(glissExpGain(z), want, 1e-15 * want) << z;
+  }
+  EXPECT_EQ(glissExpGain(0.0), 1.0);
+}
+
+TEST(GlissEnvDetector, BiasAbsorbsASteadyDifference) {
+  std::vector<double> a(480000, 0.5), b(480000, 1.0);
+  CGlissEnvParams p;
+  p.dyn = 1.0;
+  p.useBias = true;
+  CGlissEnvDetector d;
+  d.setup(p, kFs);
+  d.reset();
+  const std::vector<double> y = runDetector(d, a, b);
+  EXPECT_LT(y[2400], 0.9);           // the difference shows first
+  EXPECT_NEAR(y.back(), 1.0, 1e-6);  // then the bias has taken it over
+  EXPECT_NEAR(d.bias, 0.25, 1e-6);
+}
+
+TEST(GlissEnvRelease, FallIsTakenAtOnceThenGlides) {
+  CGlissEnvRelease r;
+  r.setup(CGlissEnvRlsParams{}, kFs);
+  r.reset();
+  const int n = 4000;
+  std::vector<double> x(n, 0.2), y(n);
+  double out;
+  r.process(x.data(), &out, 1);
+  // s1 takes the fall at once; s2 glides, and s3, only ever lowered to s2, follows s2 (it does
+  // not jump to 0.2 with s1).
+  EXPECT_EQ(r.s[0], 0.2);
+  EXPECT_NEAR(r.s[1], 1.0 - 0.8 * r.aA, 1e-15);
+  EXPECT_EQ(r.s[2], r.s[1]);
+  r.reset();
+  r.process(x.data(), y.data(), n);
+  // s2 = s3 is a one-pole from 1 to 0.2 and the output one more: direct convolution of the step.
+  std::vector<double> drive(n, -0.8);
+  const std::vector<double> h = test::onePoleImpulse(r.aA);
+  const std::vector<double> s2 = test::convolve(drive, h);
+  const std::vector<double> s4 = test::convolve(s2, h);
+  for (int k = 0; k < n; ++k) ASSERT_NEAR(y[k], 1.0 + s4[k], 1e-12) << k;
+  // Back at 1: s1 recovers with the release coefficient.
+  std::vector<double> one(50, 1.0), y2(50);
+  r.process(one.data(), y2.data(), 50);
+  const double s1Start = 0.2;
+  EXPECT_NEAR(r.s[0], 1.0 - (1.0 - s1Start) * std::pow(1.0 - r.aR, 50), 1e-12);
+  for (int k = 1; k < 50; ++k) EXPECT_GE(y2[k], y2[k - 1]);
+}
+
+TEST(GlissEnvRelease, InvertAndTimeMultiplier) {
+  CGlissEnvRlsParams p;
+  p.invert = true;
+  p.timeMult = 2.0;
+  CGlissEnvRelease r;
+  r.setup(p, kFs);
+  r.reset();
+  const double x = 1.0;
+  double y;
+  r.process(&x, &y, 1);
+  EXPECT_EQ(y, 0.0);
+  test::expectHalfPowerAt(r.aA, kTwoPi / (0.02 * kFs));
+  test::expectHalfPowerAt(r.aR, kTwoPi / (0.2 * kFs));
+}
+
+TEST(GlissEnvSustain, ConstantInputSettlesOnTheTarget) {
+  struct Case {
+    std::int32_t type;
+    double x, d, want;
+  } cases[] = {
+      {0, 0.6, 1.0, 0.6},  {0, 0.6, 0.5, 0.8},   {1, 0.6, 1.0, 0.36},
+      {1, 0.6, 0.5, 0.68}, {0, 0.0, 1.0, 1e-15}, {1, 0.2, 2.0, 1e-15},
+  };
+  for (const Case& c : cases) {
+    CGlissEnvSusParams p;
+    p.type = c.type;
+    p.dyn = c.d;
+    CGlissEnvSustain s;
+    s.setup(p, kFs);
+    s.reset();
+    std::vector<double> x(20000, c.x), y(20000);
+    s.process(x.data(), y.data(), 20000);
+    EXPECT_NEAR(y.back(), c.want, 1e-12) << c.type << " " << c.x << " " << c.d;
+    test::expectNoSubnormal({s.y, s.q}, "sustain");
+  }
+}
+
+// With invert the kernel works on 1 - x and outputs 1 - y: a mirror of the plain kernel.
+TEST(GlissEnvSustain, InvertMirrorsThePlainKernel) {
+  std::vector<double> x(3000), mirrored(3000), y(3000), yi(3000);
+  for (int n = 0; n < 3000; ++n) {
+    x[n] = 0.5 + 0.45 * std::sin(0.02 * n);
+    mirrored[n] = 1.0 - x[n];
+  }
+  for (std::int32_t type : {0, 1}) {
+    CGlissEnvSusParams p;
+    p.type = type;
+    p.dyn = 0.7;
+    CGlissEnvSustain plain, inv;
+    plain.setup(p, kFs);
+    plain.reset();
+    p.invert = true;
+    inv.setup(p, kFs);
+    inv.reset();
+    plain.process(mirrored.data(), y.data(), 3000);
+    inv.process(x.data(), yi.data(), 3000);
+    for (int n = 0; n < 3000; ++n) ASSERT_NEAR(yi[n], 1.0 - y[n], 1e-15) << n;
+  }
+  // Zero depth: the target is 1 and the inverted output stays 0 from the reset on.
+  CGlissEnvSusParams p;
+  p.invert = true;
+  p.dyn = 0.0;
+  CGlissEnvSustain s;
+  s.setup(p, kFs);
+  s.reset();
+  s.process(x.data(), yi.data(), 100);
+  for (int n = 0; n < 100; ++n) EXPECT_EQ(yi[n], 0.0);
+}
+
+TEST(GlissEnvSustain, CutOffOfTheSmoother) {
+  CGlissEnvSusParams p;
+  p.lpFreq = 1200.0;
+  CGlissEnvSustain s;
+  s.setup(p, kFs);
+  test::expectHalfPowerAt(s.a, kTwoPi * 1200.0 / kFs);
+}
+
+TEST(GlissEnv, SilenceTailLeavesNoSubnormalState) {
+  std::vector<double> x(512, 0.0), y(512);
+  x[0] = 1.0;
+  CGlissEnvDetector d = detector(1, 0.5, true, 0.001);
+  CGlissEnvRelease r;
+  r.setup(CGlissEnvRlsParams{0, 0.0005, 0.0005, 1.0}, kFs);
+  r.reset();
+  for (int block = 0; block < 2000; ++block) {
+    d.process(x.data(), x.data(), y.data(), 512);
+    r.process(x.data(), y.data(), 512);
+    x[0] = 0.0;
+    test::expectNoSubnormal({d.P[0], d.P[1], d.Q[0], d.Q[1], d.bias}, "detector");
+    test::expectNoSubnormal({r.s[0], r.s[1], r.s[2], r.s[3]}, "release");
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_EQ(d.P[0], 0.0);
+  EXPECT_EQ(r.s[3], 0.0);
+}
+
+}  // namespace
+}  // namespace zun

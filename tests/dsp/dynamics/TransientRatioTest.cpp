@@ -1,0 +1,93 @@
+#include "TransientRatio.h"
+
+#include "DynTestUtil.h"
+#include "DynamicsMath.h"
+
+#include <cmath>
+#include <vector>
+
+namespace zun {
+namespace {
+
+constexpr double kFs = 48000.0;
+
+TEST(TransientRatio, DecibelsOfTheRatioFlooredAt1e15) {
+  struct Case {
+    double a, b, want;
+  } cases[] = {
+      {1.0, 0.1, 20.0},    // a = 10 b
+      {0.5, 0.005, 40.0},  // a = 100 b
+      {2.0, 1.0, 20.0 * std::log10(2.0)},
+      {0.3, 0.3, 1e-15},                     // equal: 0 dB, floored
+      {0.1, 1.0, 1e-15},                     // fast below slow: never negative
+      {0.0, 0.0, 1e-15},                     // ln 1 = 0
+      {std::nan(""), 1.0, 1e-15},            // not a number
+      {1e-15, 0.0, 20.0 * std::log10(2.0)},  // both offsets by 1e-15
+  };
+  for (const Case& c : cases) {
+    double out;
+    transientRatio(&c.a, &c.b, &out, 1);
+    EXPECT_NEAR(out, c.want, 1e-12 * std::fabs(c.want) + 1e-28) << c.a << " / " << c.b;
+  }
+  std::vector<double> idle(7, -1.0);
+  transientRatioIdle(idle.data(), 7);
+  for (double v : idle) EXPECT_EQ(v, 1e-15);
+}
+
+// The attack coefficient exp(v M + L) runs from a_max at v = 0 to a_min at v = 1.
+TEST(AlphaTRDamper, ConstantOneRisesWithTheMinimumAttack) {
+  CAlphaTRDamper d;
+  d.setup(CAlphaTRDamperParams{}, kFs);
+  test::expectHalfPowerAt(d.aMin, kTwoPi / (kFs * 0.0001));
+  test::expectHalfPowerAt(d.aMax, kTwoPi / (kFs * 0.001));
+  std::vector<double> x(200, 1.0), y(200);
+  d.process(x.data(), y.data(), 200);
+  for (int n = 0; n < 200; ++n) ASSERT_NEAR(y[n], 1.0 - std::pow(1.0 - d.aMin, n + 1), 1e-13) << n;
+}
+
+TEST(AlphaTRDamper, SquaringCountAndCoefficientOfTheValue) {
+  struct Case {
+    std::int32_t sqr;
+    double x, v;
+  } cases[] = {{0, 0.5, 0.5}, {-3, 0.5, 0.5}, {1, 0.5, 0.25}, {2, 0.5, 0.0625}, {7, 0.5, 0.0625}};
+  for (const Case& c : cases) {
+    CAlphaTRDamperParams p;
+    p.sqrCount = c.sqr;
+    CAlphaTRDamper d;
+    d.setup(p, kFs);
+    double y;
+    d.process(&c.x, &y, 1);
+    // a_max (a_min / a_max)^v, the geometric interpolation between the two coefficients.
+    const double coeff = d.aMax * std::pow(d.aMin / d.aMax, c.v);
+    EXPECT_NEAR(y, coeff * c.v, 1e-15) << c.sqr;
+  }
+}
+
+TEST(AlphaTRDamper, FallsAtOnceAndRestartsOnSetup) {
+  CAlphaTRDamperParams p;
+  p.sqrCount = 0;
+  CAlphaTRDamper d;
+  d.setup(p, kFs);
+  std::vector<double> x(300, 0.9), y(300);
+  x[299] = 0.2;
+  d.process(x.data(), y.data(), 300);
+  EXPECT_GT(y[298], 0.2);
+  EXPECT_EQ(y[299], 0.2);  // the output drops to the input in that sample
+  EXPECT_EQ(d.s, 0.2);
+  d.setup(p, kFs);
+  EXPECT_EQ(d.s, 0.0);
+}
+
+TEST(AlphaTRDamper, TinyValuesLeaveNoSubnormalState) {
+  CAlphaTRDamper d;
+  d.setup(CAlphaTRDamperParams{}, kFs);
+  // 1e-77 squared twice is subnormal.
+  std::vector<double> x(64, 1e-77), y(64);
+  x[0] = 1.0;
+  d.process(x.data(), y.data(), 64);
+  test::expectNoSubnormal({d.s}, "damper");
+  EXPECT_EQ(d.s, 0.0);
+}
+
+}  // namespace
+}  // namespace zun
