@@ -63,7 +63,7 @@ const CString& CAudioParamData::getString(uint32_t id) const {
 }
 
 const CByteBuffer& CAudioParamData::getRaw(uint32_t id) const {
-  static const CByteBuffer kEmpty;
+  static const CByteBuffer kEmpty = CByteBuffer();
   const CAudioParamDataItem* item = find(id);
   if (item && item->getType() == 2) return static_cast<const CAudioParamDataItemRaw*>(item)->bytes();
   return kEmpty;

@@ -76,6 +76,8 @@ private:
   bool isItemData() const { return m_format.dataType != kParamDataFloat; }
   // Makes the block of group g hold at least n elements (keeping its values).
   void reserve(int32_t g, int32_t n);
+  // Takes over other's group blocks and counts (not its items), freeing its own blocks.
+  void takeContents(CAudioParamStorage& other);
   void removeItems(int32_t g, int32_t from, int32_t to);
   bool addDefaultValue(const CString& text, int32_t group, int32_t element, int32_t index,
                        const CAudioParamInfo& info);
