@@ -164,7 +164,7 @@ CString CAudioParamConverterPercent::valueToText(const CAudioParamInfo& info, in
 
 double CAudioParamConverterPercent::normalizedToDisplay(const CAudioParamInfo& info, int32_t i,
                                                         double x) const {
-  return normalizedToValue(info, i, x) * 100.0;
+  return finiteOr(normalizedToValue(info, i, x) * 100.0, 0.0);
 }
 
 double CAudioParamConverterPercent::displayToNormalized(const CAudioParamInfo& info, int32_t i,

@@ -1,0 +1,122 @@
+#include "ParamTestSupport.h"
+
+#include "CClassInfo.h"
+#include "CNotifyServer.h"
+
+namespace zun::test {
+
+std::string str(const CString& s) {
+  CByteBuffer utf8 = s.toUTF8();
+  return std::string(reinterpret_cast<const char*>(utf8.data()));
+}
+
+std::string takeMessage(CError* e) {
+  if (!e) return "";
+  std::string first = str(e->lines().at(0));
+  CError::free(e);
+  return first;
+}
+
+CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
+                    CError** err) {
+  *err = nullptr;
+  CObject* child = nullptr;
+  if ((*err = parent->addChild(&child, CString(type), CString(name), false))) return nullptr;
+  for (const auto& [key, value] : attrs)
+    if ((*err = child->setAttr(CString(key), CString(value), true))) return child;
+  if ((*err = child->init())) return child;
+  if ((*err = child->initAttrs())) return child;
+  *err = child->initChilds();
+  return child;
+}
+
+namespace {
+CObject* buildShared() {
+  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
+  CObject::setSharedObject(root);
+  CError* e = nullptr;
+  CObject* audio = makeObject(root, "core:object", "audio", {}, &e);
+  CObject* cvt = makeObject(audio, "core:object", "paramcvt", {}, &e);
+  makeObject(root, "core:object", "defs", {}, &e);
+  struct Row {
+    const char* name;
+    const char* type;
+    Attrs attrs;
+  };
+  const Row rows[] = {
+      {"gain",
+       "audio:cvt-gain",
+       {{"is-discrete", "false"},
+        {"scale-power", "1.0"},
+        {"scale-threshold", "-1.0"},
+        {"decimals", "1"},
+        {"label", "dB"}}},
+      {"freq",
+       "audio:cvt-freq",
+       {{"is-discrete", "false"},
+        {"scale-power", "1.0"},
+        {"scale-threshold", "-1.0"},
+        {"label", "Hz"}}},
+      {"bw", "audio:cvt-bw", {{"is-discrete", "false"}, {"label", "Oct"}}},
+      {"ratio", "audio:cvt-ratio", {{"is-discrete", "false"}, {"decimals", "2"}}},
+      {"text", "audio:cvt-text", {{"is-discrete", "true"}}},
+      {"real", "audio:cvt-real", {{"is-discrete", "false"}, {"decimals", "2"}}},
+      {"real1", "audio:cvt-real", {{"is-discrete", "false"}, {"decimals", "1"}}},
+      {"percent", "audio:cvt-percent", {{"is-discrete", "false"}, {"label", "%"}}},
+      {"time",
+       "audio:cvt-time",
+       {{"is-discrete", "false"},
+        {"is-log", "false"},
+        {"scale", "0.001"},
+        {"is-exact", "false"},
+        {"is-precise", "false"},
+        {"label", "ms"}}},
+      {"time-sec",
+       "audio:cvt-time",
+       {{"is-discrete", "false"},
+        {"is-log", "false"},
+        {"scale", "1.0"},
+        {"is-exact", "false"},
+        {"is-precise", "false"},
+        {"label", "s"}}},
+      {"enum", "audio:cvt-enum", {{"is-discrete", "true"}, {"is-boolean", ""}, {"state-names", ""}}},
+      {"enum-enable",
+       "audio:cvt-enum",
+       {{"is-discrete", "true"}, {"is-boolean", "true"}, {"state-names", "Off;On"}}},
+  };
+  for (const Row& row : rows) {
+    makeObject(cvt, row.type, row.name, row.attrs, &e);
+    if (e) {
+      CError::print(e);
+      CError::free(e);
+    }
+  }
+  return root;
+}
+}  // namespace
+
+CObject* sharedRoot() {
+  static CObject* root = buildShared();
+  return root;
+}
+
+CAudioParamConverter* converter(const char* name) {
+  CString path = CString::concat(CString("shared::audio.paramcvt."), name);
+  return dynamic_cast<CAudioParamConverter*>(sharedRoot()->findObject(path));
+}
+
+CAudioParamDef* makeDef(const char* name, Attrs attrs, CError** err) {
+  CObject* defs = sharedRoot()->findObject(CString("shared::defs"));
+  return dynamic_cast<CAudioParamDef*>(makeObject(defs, "audio:param", name, attrs, err));
+}
+
+InfoFixture::InfoFixture(const char* cvt, double lo, double hi) {
+  info.elementCount = 1;
+  info.converters.add(converter(cvt));
+  info.converterNames.add(CString::concat(CString("shared::audio.paramcvt."), cvt));
+  info.minima.add(lo);
+  info.maxima.add(hi);
+}
+
+}  // namespace zun::test
