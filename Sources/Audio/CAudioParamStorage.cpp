@@ -210,6 +210,11 @@ CError* CAudioParamStorage::parseDefValues(const CString& text, const CAudioPara
   const int32_t es = m_format.elementSize;
   int32_t group = 0, element = 0, index = 0, start = 0;
   const int32_t n = text.length();
+  // An empty text holds no group; the definition reports that itself.
+  if (n == 0) {
+    copyFirstGroup();
+    return nullptr;
+  }
   for (int32_t pos = 0; pos <= n; ++pos) {
     const uint32_t c = pos < n ? text.at(pos) : ';';
     const bool blank = c == ' ' && es >= 2;
