@@ -120,3 +120,70 @@ InfoFixture::InfoFixture(const char* cvt, double lo, double hi) {
 }
 
 }  // namespace zun::test
+
+namespace zun::test {
+
+Instance::Instance() {
+  sharedRoot();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  CError* e = nullptr;
+  env = static_cast<CAudioEnv*>(makeObject(root, "audio:audio-env", "audio-env", {}, &e));
+  if (e) CError::free(e);
+  collector = static_cast<CAudioParamCollector*>(
+      makeObject(root, "audio:param-collector", "param-collector", {{"env", "audio-env"}}, &e));
+  if (e) CError::free(e);
+}
+
+Instance::~Instance() { root->destroy(); }
+
+void Instance::renderChunk() {
+  CAudioParamChangeList* list = collector->takePendingChanges();
+  collector->applyQueuedChanges(list);
+  CAudioParamCollector::freeChangeList(list);
+}
+
+RecordingListener::RecordingListener(CAudioParamCollector* collector, CAudioParam* param) {
+  attach(collector, param);
+}
+
+void RecordingListener::onUpdate(const void* data) {
+  const auto* update = static_cast<const CAudioParamUpdate*>(data);
+  if (update->sender == this) {
+    ++ownEchoes;
+    return;
+  }
+  records.push_back(*update->record);
+}
+
+namespace {
+CAudioParamDef* definition(const char* name, Attrs attrs) {
+  CObject* found = sharedRoot()->findObject(CString::concat(CString("shared::defs."), name));
+  if (found) return static_cast<CAudioParamDef*>(found);
+  CError* e = nullptr;
+  CAudioParamDef* def = makeDef(name, attrs, &e);
+  if (e) {
+    CError::print(e);
+    CError::free(e);
+  }
+  return def;
+}
+}  // namespace
+
+CAudioParamDef* floatDef() {
+  return definition("float", {{"element-size", "1"},
+                              {"converter", "shared::audio.paramcvt.real"},
+                              {"min-values", "-100"},
+                              {"max-values", "100"},
+                              {"is-storable", "true"},
+                              {"def-values", "1,2;3"}});
+}
+
+CAudioParamDef* textDef() {
+  return definition("text", {{"element-size", "1"},
+                             {"data-type", "string"},
+                             {"converter", "shared::audio.paramcvt.text"},
+                             {"is-storable", "true"},
+                             {"def-values", "d"}});
+}
+
+}  // namespace zun::test

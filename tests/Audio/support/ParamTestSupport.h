@@ -43,3 +43,37 @@ struct InfoFixture {
 };
 
 }  // namespace zun::test
+
+#include "CAudioEnv.h"
+#include "CAudioParamCollector.h"
+#include "CUpdateNotifier.h"
+
+namespace zun::test {
+
+// One instance's root with an environment and a collector.
+struct Instance {
+  CObject* root = nullptr;
+  CAudioEnv* env = nullptr;
+  CAudioParamCollector* collector = nullptr;
+  Instance();
+  ~Instance();
+  // One render chunk: take the pending changes and apply them.
+  void renderChunk();
+};
+
+// Records every update of one parameter; ignores its own echo like a real listener.
+class RecordingListener : public CUpdateListener {
+public:
+  RecordingListener(CAudioParamCollector* collector, CAudioParam* param);
+  ~RecordingListener() override { detach(); }
+  void onUpdate(const void* data) override;
+  std::vector<CAudioParamChange> records;
+  int ownEchoes = 0;
+};
+
+// The shared float definition "values.float": real converter, limits -100..100, two
+// default groups {1, 2} and {3}; "values.text": text, default "d".
+CAudioParamDef* floatDef();
+CAudioParamDef* textDef();
+
+}  // namespace zun::test
