@@ -2,6 +2,8 @@
 
 namespace zun {
 
-CObject* CAudioEnv::create() { return poolNew<CAudioEnv>(); }
+CObject* CAudioEnv::create() {
+  return poolNew<CAudioEnv>();
+}
 
 }  // namespace zun

@@ -46,11 +46,17 @@ void CAudioParamLock::unlock() {
 
 // --- Parameter -------------------------------------------------------------------------------
 
-CAudioParam::CAudioParam() { initRecursiveMutex(m_mutex); }
+CAudioParam::CAudioParam() {
+  initRecursiveMutex(m_mutex);
+}
 
-CAudioParam::~CAudioParam() { pthread_mutex_destroy(&m_mutex); }
+CAudioParam::~CAudioParam() {
+  pthread_mutex_destroy(&m_mutex);
+}
 
-bool CAudioParam::isRecorded() const { return m_info && (m_info->storable || m_info->persistent); }
+bool CAudioParam::isRecorded() const {
+  return m_info && (m_info->storable || m_info->persistent);
+}
 
 CAudioParamChange CAudioParam::makeRecord(uint32_t group, uint32_t first, int32_t count,
                                           bool truncate, const double* values,
@@ -156,15 +162,14 @@ void CAudioParam::setValue(int32_t group, const void* sender, CAudioParamLock* o
   setValues(r, &lock, nullptr);
 }
 
-void CAudioParam::setString(int32_t group, int32_t element, const CString& text,
-                            const void* sender, CAudioParamLock* outer,
-                            CAudioParamChangeContext* context) {
+void CAudioParam::setString(int32_t group, int32_t element, const CString& text, const void* sender,
+                            CAudioParamLock* outer, CAudioParamChangeContext* context) {
   CAudioParamLock lock(this, outer);
   if (!m_values.hasFormat() || m_values.format().dataType != kParamDataString) return;
   CAudioParamData items;
   const double id = items.addString(text);
-  CAudioParamChange r = makeRecord(static_cast<uint32_t>(group), static_cast<uint32_t>(element),
-                                   1, false, &id, &items);
+  CAudioParamChange r = makeRecord(static_cast<uint32_t>(group), static_cast<uint32_t>(element), 1,
+                                   false, &id, &items);
   r.sender = sender ? sender : this;
   setValues(r, &lock, context);
 }
@@ -175,8 +180,8 @@ void CAudioParam::setRaw(int32_t group, int32_t element, CByteBuffer& bytes, con
   if (!m_values.hasFormat() || m_values.format().dataType != kParamDataRaw) return;
   CAudioParamData items;
   const double id = items.addRaw(bytes);
-  CAudioParamChange r = makeRecord(static_cast<uint32_t>(group), static_cast<uint32_t>(element),
-                                   1, false, &id, &items);
+  CAudioParamChange r = makeRecord(static_cast<uint32_t>(group), static_cast<uint32_t>(element), 1,
+                                   false, &id, &items);
   r.sender = sender ? sender : this;
   setValues(r, &lock, context);
 }
@@ -203,8 +208,8 @@ void CAudioParam::setDefaultValues(int32_t group, int32_t element, bool truncate
   if (group < 0) {
     const int32_t groups = m_values.groupCount() > 1 ? m_values.groupCount() : 1;
     for (int32_t g = 0; g < groups; ++g) {
-      const CAudioParamChange r = makeRecord(static_cast<uint32_t>(g), 0, g == 0 ? flatCount : 0,
-                                             true, flat, nullptr);
+      const CAudioParamChange r =
+          makeRecord(static_cast<uint32_t>(g), 0, g == 0 ? flatCount : 0, true, flat, nullptr);
       setValues(r, &lock, context);
     }
     return;
@@ -239,8 +244,8 @@ void CAudioParam::setDefaultValues(int32_t group, int32_t element, bool truncate
     }
     // The current defaults, then element n of the description's first group.
     const int32_t n = element;
-    const double* extra = desc->elementCount(0) > n ? desc->groupValues(0) + int64_t{n} * es
-                                                     : desc->groupValues(0);
+    const double* extra =
+        desc->elementCount(0) > n ? desc->groupValues(0) + int64_t{n} * es : desc->groupValues(0);
     CArray<double, 8> values;
     values.setCount((n + 1) * es);
     std::memcpy(values.data(), flat, size_t(n) * size_t(es) * sizeof(double));
@@ -270,8 +275,7 @@ void CAudioParam::resetValues(int32_t group, int32_t element, CAudioParamLock* o
       r.setFormat(gd.format());
       setValues(r, &lock, context);
     } else {
-      setValues(makeRecord(static_cast<uint32_t>(g), 0, 0, true, nullptr, nullptr), &lock,
-                context);
+      setValues(makeRecord(static_cast<uint32_t>(g), 0, 0, true, nullptr, nullptr), &lock, context);
     }
   };
   if (group < 0) {
@@ -288,9 +292,9 @@ void CAudioParam::resetValues(int32_t group, int32_t element, CAudioParamLock* o
   for (int32_t e = m_values.elementCount(group); e < element; ++e) {
     const double* d = m_values.defaultElement(e);
     if (!d) break;
-    setValues(makeRecord(static_cast<uint32_t>(group), static_cast<uint32_t>(e), 1, false, d,
-                         nullptr),
-              &lock, context);
+    setValues(
+        makeRecord(static_cast<uint32_t>(group), static_cast<uint32_t>(e), 1, false, d, nullptr),
+        &lock, context);
   }
   const int32_t sg = firstDefault ? 0 : group;
   const int32_t se = firstDefault ? 0 : element;
@@ -348,8 +352,8 @@ void CAudioParam::saveValues(CByteBuffer& out, CAudioParamLock* outer, int32_t g
 }
 
 CError* CAudioParam::loadValues(const CByteBuffer& bytes, CAudioParamLock* outer, bool asDefaults,
-                                CAudioParamChangeContext* context, int32_t group,
-                                int32_t element, bool truncate) {
+                                CAudioParamChangeContext* context, int32_t group, int32_t element,
+                                bool truncate) {
   CAudioParamLock lock(this, outer);
   CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
   CString definitionName;
@@ -429,17 +433,15 @@ CError* CAudioParam::loadValues(const CByteBuffer& bytes, CAudioParamLock* outer
     }
     std::memcpy(values.data() + int64_t{element} * es, temp.groupValues(0),
                 size_t(es) * sizeof(double));
-    setValues(record(kParamAllGroups, 0, element + 1, true, values.data(), &items), &lock,
-              context);
+    setValues(record(kParamAllGroups, 0, element + 1, true, values.data(), &items), &lock, context);
   }
   return nullptr;
 }
 
 // --- Process bindings ----------------------------------------------------------------------
 
-CAudioParamChangeSlot* CAudioParam::addChangeSlot(const CAudioParamStorage** out,
-                                                  uint8_t* changed, uint32_t* mask,
-                                                  int32_t group, int32_t element) {
+CAudioParamChangeSlot* CAudioParam::addChangeSlot(const CAudioParamStorage** out, uint8_t* changed,
+                                                  uint32_t* mask, int32_t group, int32_t element) {
   CAudioParamChangeSlot* slot = m_collector->takeSlot();
   slot->param = this;
   slot->changed = changed;

@@ -17,7 +17,7 @@ constexpr uint32_t kParamAllGroups = 9999;
 // Bounds on what a record may ask of a store. Groups are processing channel groups and
 // elements are short runs; anything past these comes from damaged or hostile input.
 constexpr uint32_t kParamMaxGroups = 256;
-constexpr uint32_t kParamMaxElements = 65536;
+constexpr uint32_t kParamMaxElements = 4096;
 constexpr int32_t kParamMaxElementSize = 64;
 
 enum : uint32_t { kParamDataFloat = 0, kParamDataString = 1, kParamDataRaw = 2 };
@@ -30,8 +30,8 @@ struct CAudioParamFormat {
   bool singleElement = false;
 
   bool operator==(const CAudioParamFormat& o) const {
-    return elementSize == o.elementSize && dataType == o.dataType &&
-           singleGroup == o.singleGroup && singleElement == o.singleElement;
+    return elementSize == o.elementSize && dataType == o.dataType && singleGroup == o.singleGroup &&
+           singleElement == o.singleElement;
   }
 };
 
@@ -73,9 +73,13 @@ inline int64_t paramRound(double x) {
   if (r <= -9.2e18) return INT64_MIN;
   return static_cast<int64_t>(r);
 }
-inline int32_t paramRound32(double x) { return static_cast<int32_t>(paramRound(x)); }
+inline int32_t paramRound32(double x) {
+  return static_cast<int32_t>(paramRound(x));
+}
 
 // Item id held by a text or raw value.
-inline uint32_t paramItemId(double v) { return static_cast<uint32_t>(paramRound(v)); }
+inline uint32_t paramItemId(double v) {
+  return static_cast<uint32_t>(paramRound(v));
+}
 
 }  // namespace zun

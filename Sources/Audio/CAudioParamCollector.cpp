@@ -8,7 +8,9 @@ namespace {
 constexpr const char* kPath = "Sources/Audio/CAudioParamCollector.cpp";
 }
 
-CObject* CAudioParamCollector::create() { return poolNew<CAudioParamCollector>(); }
+CObject* CAudioParamCollector::create() {
+  return poolNew<CAudioParamCollector>();
+}
 
 CAudioParamCollector::CAudioParamCollector() {
   pthread_mutexattr_t attr;
@@ -125,8 +127,8 @@ CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
     } else {
       const CAudioParamData none;
       for (int32_t k = 0; k < n; ++k)
-        c->values[k] = c->data.copyItem(paramItemId(r.values[k]), r.data ? *r.data : none,
-                                        r.dataType);
+        c->values[k] =
+            c->data.copyItem(paramItemId(r.values[k]), r.data ? *r.data : none, r.dataType);
     }
   }
   c->record.count = n > 0 ? r.count : 0;

@@ -49,7 +49,9 @@ uint32_t CAudioParamData::addRawCopy(const CByteBuffer& bytes) {
   return add(poolNew<CAudioParamDataItemRaw>(bytes));
 }
 
-uint32_t CAudioParamData::addEmptyRaw() { return add(poolNew<CAudioParamDataItemRaw>()); }
+uint32_t CAudioParamData::addEmptyRaw() {
+  return add(poolNew<CAudioParamDataItemRaw>());
+}
 
 const CAudioParamDataItem* CAudioParamData::find(uint32_t id) const {
   auto* node = m_items.find(static_cast<int32_t>(id));
@@ -58,14 +60,16 @@ const CAudioParamDataItem* CAudioParamData::find(uint32_t id) const {
 
 const CString& CAudioParamData::getString(uint32_t id) const {
   const CAudioParamDataItem* item = find(id);
-  if (item && item->getType() == 1) return static_cast<const CAudioParamDataItemString*>(item)->text();
+  if (item && item->getType() == 1)
+    return static_cast<const CAudioParamDataItemString*>(item)->text();
   return CString::empty();
 }
 
 const CByteBuffer& CAudioParamData::getRaw(uint32_t id) const {
   static const CByteBuffer kEmpty = CByteBuffer();
   const CAudioParamDataItem* item = find(id);
-  if (item && item->getType() == 2) return static_cast<const CAudioParamDataItemRaw*>(item)->bytes();
+  if (item && item->getType() == 2)
+    return static_cast<const CAudioParamDataItemRaw*>(item)->bytes();
   return kEmpty;
 }
 

@@ -8,7 +8,9 @@ namespace {
 constexpr const char* kPath = "Sources/Audio/CAudioParamDef.cpp";
 }
 
-CObject* CAudioParamDef::create() { return poolNew<CAudioParamDef>(); }
+CObject* CAudioParamDef::create() {
+  return poolNew<CAudioParamDef>();
+}
 
 CError* CAudioParamDef::init() {
   const CString context = getFullName();
@@ -51,10 +53,11 @@ CError* CAudioParamDef::init() {
   info.converterNames.clear();
   info.converterNames.add(getAttrString("converter"));
   for (int32_t n = 2; n <= info.elementCount; ++n)
-    info.converterNames.add(getAttrString(CString::concat(CString("converter"), CString::fromInt(n))));
+    info.converterNames.add(
+        getAttrString(CString::concat(CString("converter"), CString::fromInt(n))));
   if (CError* e = info.parseConverterNames(context)) return e;
-  if (CError* e = info.parseMinMaxValues(getAttrString("min-values"),
-                                         getAttrString("max-values"), context))
+  if (CError* e =
+          info.parseMinMaxValues(getAttrString("min-values"), getAttrString("max-values"), context))
     return e;
   if (CError* e = info.parseStateNames(getAttrString("state-names"), context)) return e;
 

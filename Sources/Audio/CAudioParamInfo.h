@@ -53,8 +53,7 @@ public:
 
   // Errors carry context (the definition's full name) on their location line.
   CError* parseConverterNames(const CString& context);
-  CError* parseMinMaxValues(const CString& minText, const CString& maxText,
-                            const CString& context);
+  CError* parseMinMaxValues(const CString& minText, const CString& maxText, const CString& context);
   CError* parseStateNames(const CString& text, const CString& context);
 
   // The first switch's value when text is its name.

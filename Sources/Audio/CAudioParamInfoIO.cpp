@@ -14,8 +14,12 @@ CError* wrap(CError* e, int line) {
 }
 #define ZUN_WRAP(e) wrap((e), __LINE__)
 
-CError* writeU32(COutputStream& s, uint32_t v) { return s.write(&v, 4); }
-CError* readU32(CInputStream& s, uint32_t& v) { return s.read(&v, 4); }
+CError* writeU32(COutputStream& s, uint32_t v) {
+  return s.write(&v, 4);
+}
+CError* readU32(CInputStream& s, uint32_t& v) {
+  return s.read(&v, 4);
+}
 CError* readFlag(CInputStream& s, bool& flag) {
   uint32_t v;
   if (CError* e = readU32(s, v)) return e;

@@ -57,8 +57,10 @@ void CAudioParamStorage::setDefaults(const double* values, int32_t n,
   // values may be this store's own defaults or blocks: copy them out first.
   CArray<double, 8> copy;
   copy.setCount(n);
-  if (n > 0 && values) std::memcpy(copy.data(), values, size_t(n) * sizeof(double));
-  else if (n > 0) std::memset(copy.data(), 0, size_t(n) * sizeof(double));
+  if (n > 0 && values)
+    std::memcpy(copy.data(), values, size_t(n) * sizeof(double));
+  else if (n > 0)
+    std::memset(copy.data(), 0, size_t(n) * sizeof(double));
   m_defaults.setCount(n);
   for (int32_t i = 0; i < n; ++i) {
     double v = copy[i];
@@ -151,8 +153,8 @@ bool CAudioParamStorage::applyChange(const CAudioParamChange& r) {
   if (isItemData()) {
     const CAudioParamData empty;
     for (int32_t i = 0; i < r.count; ++i)
-      dst[i] = m_items.copyItem(paramItemId(r.values[i]), r.data ? *r.data : empty,
-                                m_format.dataType);
+      dst[i] =
+          m_items.copyItem(paramItemId(r.values[i]), r.data ? *r.data : empty, m_format.dataType);
   } else if (r.count > 0) {
     std::memcpy(dst, r.values, size_t(r.count) * size_t(es) * sizeof(double));
   }
@@ -170,8 +172,10 @@ void CAudioParamStorage::clampToRange(const CAudioParamInfo& info) {
         double lo = info.minima[i], hi = info.maxima[i];
         if (lo > hi) std::swap(lo, hi);
         double& v = block[int64_t{e} * es + i];
-        if (v < lo) v = lo;
-        else if (v > hi) v = hi;
+        if (v < lo)
+          v = lo;
+        else if (v > hi)
+          v = hi;
       }
   }
 }

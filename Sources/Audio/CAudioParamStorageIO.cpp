@@ -24,8 +24,12 @@ CError* wrap(CError* e, int line) {
 }
 #define ZUN_WRAP(e) wrap((e), __LINE__)
 
-CError* writeU32(COutputStream& s, uint32_t v) { return s.write(&v, 4); }
-CError* readU32(CInputStream& s, uint32_t& v) { return s.read(&v, 4); }
+CError* writeU32(COutputStream& s, uint32_t v) {
+  return s.write(&v, 4);
+}
+CError* readU32(CInputStream& s, uint32_t& v) {
+  return s.read(&v, 4);
+}
 
 // Reads n f64 values to dst + offset, growing the array as they arrive.
 template <int N>
@@ -207,7 +211,8 @@ CError* CAudioParamStorage::load(CInputStream& stream) {
                         CString("@zunstr_CAudioParamStorage_load_FormatError Unsupported storage "
                                 "format (esize=%1, dtype=%2; should be: esize=%3, dtype=%4)."),
                         CString::fromInt64(es), CString::fromInt64(type),
-                        CString::fromInt(m_format.elementSize), CString::fromInt64(m_format.dataType));
+                        CString::fromInt(m_format.elementSize),
+                        CString::fromInt64(m_format.dataType));
   if (CError* e = readU32(stream, groups)) return ZUN_WRAP(e);
   if (groups > kParamMaxGroups)
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),

@@ -95,9 +95,9 @@ bool CAudioParamUndoData::mergeFrom(CAudioParamUndoData& older, const CAudioPara
     for (int32_t k = 0; k < a.count(); ++k) {
       const CAudioParamUndoGroupValue& x = *a[k];
       const CAudioParamUndoGroupValue& y = *b[k];
-      if (x.group != y.group || x.afterCount != y.afterCount ||
-          x.elementSize != y.elementSize || x.dataType != y.dataType ||
-          x.singleGroup != y.singleGroup || x.singleElement != y.singleElement)
+      if (x.group != y.group || x.afterCount != y.afterCount || x.elementSize != y.elementSize ||
+          x.dataType != y.dataType || x.singleGroup != y.singleGroup ||
+          x.singleElement != y.singleElement)
         return false;
     }
   }

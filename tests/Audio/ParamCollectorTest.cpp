@@ -148,7 +148,8 @@ TEST(ParamCollectorTest, SlotsAreHitByTheirGroupAndElement) {
     in.renderChunk();
     uint8_t changed = 0;
     uint32_t mask = 0;
-    CAudioParamChangeSlot* slot = p->addChangeSlot(nullptr, &changed, &mask, c.slotGroup, c.slotElement);
+    CAudioParamChangeSlot* slot =
+        p->addChangeSlot(nullptr, &changed, &mask, c.slotGroup, c.slotElement);
     mask = 0;
     std::vector<double> v(c.count, 1.0);
     CAudioParamChange r = floatRecord(c.group, c.first, c.count, c.truncate, v.data());
@@ -258,8 +259,10 @@ TEST(ParamCollectorTest, RemapsEndAtTheFirstRepeatedName) {
   in.collector->addRemap(CString("c"), CString("a"));
   in.collector->addRemap(CString("self"), CString("self"));
   in.collector->addRemap(CString("x"), CString("y"));
-  EXPECT_EQ(in.collector->acquireParamRemapped(CString("x")), in.collector->acquireParam(CString("y")));
-  EXPECT_EQ(in.collector->acquireParamRemapped(CString("a")), in.collector->acquireParam(CString("c")));
+  EXPECT_EQ(in.collector->acquireParamRemapped(CString("x")),
+            in.collector->acquireParam(CString("y")));
+  EXPECT_EQ(in.collector->acquireParamRemapped(CString("a")),
+            in.collector->acquireParam(CString("c")));
   EXPECT_EQ(in.collector->acquireParamRemapped(CString("self")),
             in.collector->acquireParam(CString("self")));
   EXPECT_TRUE(in.collector->isParamRemapped(CString("x")));

@@ -14,7 +14,9 @@ namespace zun::test {
 namespace {
 
 int g_defCounter = 0;
-std::string nextName() { return "def" + std::to_string(g_defCounter++); }
+std::string nextName() {
+  return "def" + std::to_string(g_defCounter++);
+}
 
 TEST(ParamDefTest, DefinitionErrors) {
   const struct {
@@ -39,9 +41,7 @@ TEST(ParamDefTest, DefinitionErrors) {
         {"converter2", "shared::audio.paramcvt.real"},
         {"min-values", "0"}},
        "Not enough minimum values defined 1 (should be 2)."},
-      {{{"element-size", "1"},
-        {"converter", "shared::audio.paramcvt.real"},
-        {"min-values", "0"}},
+      {{{"element-size", "1"}, {"converter", "shared::audio.paramcvt.real"}, {"min-values", "0"}},
        "Not enough maximum values defined 0 (should be 1)."},
       {{{"element-size", "1"},
         {"converter", "shared::audio.paramcvt.real"},
@@ -76,19 +76,19 @@ TEST(ParamDefTest, DefinitionErrors) {
 
 TEST(ParamDefTest, ProductDefinitionsFillTheirDescriptions) {
   CError* e = nullptr;
-  CAudioParamDef* algo = makeDef(
-      "mainalgo",
-      {{"element-size", "1"},
-       {"converter", "shared::audio.paramcvt.enum"},
-       {"converter2", ""},
-       {"min-values", "0"},
-       {"max-values", "4"},
-       {"is-single-group", "true"},
-       {"is-storable", "true"},
-       {"visual-name", "Algorithm"},
-       {"state-names", "Legacy;Precise;Precise U|PrecisU;Precise B|PrecisB"},
-       {"def-values", "Precise U"}},
-      &e);
+  CAudioParamDef* algo =
+      makeDef("mainalgo",
+              {{"element-size", "1"},
+               {"converter", "shared::audio.paramcvt.enum"},
+               {"converter2", ""},
+               {"min-values", "0"},
+               {"max-values", "4"},
+               {"is-single-group", "true"},
+               {"is-storable", "true"},
+               {"visual-name", "Algorithm"},
+               {"state-names", "Legacy;Precise;Precise U|PrecisU;Precise B|PrecisB"},
+               {"def-values", "Precise U"}},
+              &e);
   ASSERT_EQ(e, nullptr) << takeMessage(e);
   const CAudioParamInfo& info = algo->info();
   EXPECT_EQ(info.dataType, 0);

@@ -57,7 +57,8 @@ CAudioParamChange rec(uint32_t group, uint32_t first, int32_t count, bool trunca
 
 std::vector<double> groupOf(const CAudioParamStorage& s, int g) {
   std::vector<double> v;
-  for (int k = 0; k < s.elementCount(g) * s.format().elementSize; ++k) v.push_back(s.groupValues(g)[k]);
+  for (int k = 0; k < s.elementCount(g) * s.format().elementSize; ++k)
+    v.push_back(s.groupValues(g)[k]);
   return v;
 }
 
@@ -263,7 +264,8 @@ TEST(ParamStorageTest, DataSetOfOneGroup) {
     const char* message;
   } bad[] = {
       {u32s(2, 1, 0, 0), "Unsupported data set version 2."},
-      {u32s(1, 2, 0, 0), "Unsupported storage format (esize=2, dtype=0; should be: esize=1, dtype=0)."},
+      {u32s(1, 2, 0, 0),
+       "Unsupported storage format (esize=2, dtype=0; should be: esize=1, dtype=0)."},
       {u32s(1, 1, 0, 100000), "Unsupported group count 100000."},
       {u32s(1, 1, 0, 1, 0x7FFFFFFF), "Unsupported element count 2147483647."},
   };

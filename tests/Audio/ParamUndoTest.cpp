@@ -39,8 +39,8 @@ struct Fixture {
               bool truncate, const double* values, CAudioParam* param = nullptr) {
     CAudioParamChangeContext context;
     context.undo = &undo;
-    (param ? param : p)->setValues(floatRecord(group, first, count, truncate, values), nullptr,
-                                   &context);
+    (param ? param : p)
+        ->setValues(floatRecord(group, first, count, truncate, values), nullptr, &context);
   }
 };
 
@@ -121,11 +121,12 @@ TEST(ParamUndoTest, TextSnapshotsKeepTheirOwnItems) {
 TEST(ParamUndoTest, OnlyStorableOrPersistentParametersRecord) {
   Instance in;
   CError* e = nullptr;
-  CAudioParamDef* plain = makeDef("volatile", {{"element-size", "1"},
-                                               {"converter", "shared::audio.paramcvt.real"},
-                                               {"min-values", "0"},
-                                               {"max-values", "1"},
-                                               {"def-values", "0"}},
+  CAudioParamDef* plain = makeDef("volatile",
+                                  {{"element-size", "1"},
+                                   {"converter", "shared::audio.paramcvt.real"},
+                                   {"min-values", "0"},
+                                   {"max-values", "1"},
+                                   {"def-values", "0"}},
                                   &e);
   ASSERT_EQ(e, nullptr);
   CAudioParam* p = in.collector->acquireParam(CString("v"));

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<double> groupOf(const CAudioParamStorage& s, int g) {
   std::vector<double> v;
-  for (int k = 0; k < s.elementCount(g) * s.format().elementSize; ++k) v.push_back(s.groupValues(g)[k]);
+  for (int k = 0; k < s.elementCount(g) * s.format().elementSize; ++k)
+    v.push_back(s.groupValues(g)[k]);
   return v;
 }
 

@@ -86,7 +86,9 @@ double CAudioParamConverter::displayToNormalized(const CAudioParamInfo& info, in
 
 // --- Bandwidth ---------------------------------------------------------------------------
 
-CObject* CAudioParamConverterBW::create() { return poolNew<CAudioParamConverterBW>(); }
+CObject* CAudioParamConverterBW::create() {
+  return poolNew<CAudioParamConverterBW>();
+}
 
 double CAudioParamConverterBW::textToValue(const CAudioParamInfo& info, int32_t i,
                                            const CString& text, bool* ok) const {
@@ -105,9 +107,8 @@ double CAudioParamConverterBW::textToValueUnclamped(const CAudioParamInfo&, int3
   return parsed ? v : 0.001;
 }
 
-CString CAudioParamConverterBW::valueToText(const CAudioParamInfo&, int32_t,
-                                            const CAudioParamData*, uint32_t style,
-                                            double v) const {
+CString CAudioParamConverterBW::valueToText(const CAudioParamInfo&, int32_t, const CAudioParamData*,
+                                            uint32_t style, double v) const {
   return number(v, style == kStylePrecise ? 3 : 2);
 }
 
@@ -125,7 +126,9 @@ double CAudioParamConverterBW::valueToNormalized(const CAudioParamInfo& info, in
 
 // --- Percent -------------------------------------------------------------------------------
 
-CObject* CAudioParamConverterPercent::create() { return poolNew<CAudioParamConverterPercent>(); }
+CObject* CAudioParamConverterPercent::create() {
+  return poolNew<CAudioParamConverterPercent>();
+}
 
 double CAudioParamConverterPercent::textToValue(const CAudioParamInfo& info, int32_t i,
                                                 const CString& text, bool* ok) const {
@@ -174,7 +177,9 @@ double CAudioParamConverterPercent::displayToNormalized(const CAudioParamInfo& i
 
 // --- Real ------------------------------------------------------------------------------------
 
-CObject* CAudioParamConverterReal::create() { return poolNew<CAudioParamConverterReal>(); }
+CObject* CAudioParamConverterReal::create() {
+  return poolNew<CAudioParamConverterReal>();
+}
 
 CError* CAudioParamConverterReal::init() {
   if (CError* e = CObject::init())
@@ -214,7 +219,9 @@ CString CAudioParamConverterReal::valueToText(const CAudioParamInfo&, int32_t,
 
 // --- Text ------------------------------------------------------------------------------------
 
-CObject* CAudioParamConverterText::create() { return poolNew<CAudioParamConverterText>(); }
+CObject* CAudioParamConverterText::create() {
+  return poolNew<CAudioParamConverterText>();
+}
 
 double CAudioParamConverterText::textToValue(const CAudioParamInfo&, int32_t, const CString&,
                                              bool* ok) const {

@@ -22,10 +22,10 @@ public:
 
   virtual double textToValue(const CAudioParamInfo& info, int32_t i, const CString& text,
                              bool* ok) const = 0;
-  virtual double textToValueUnclamped(const CAudioParamInfo& info, int32_t i,
-                                      const CString& text, bool* ok) const = 0;
-  virtual CString valueToText(const CAudioParamInfo& info, int32_t i,
-                              const CAudioParamData* items, uint32_t style, double v) const = 0;
+  virtual double textToValueUnclamped(const CAudioParamInfo& info, int32_t i, const CString& text,
+                                      bool* ok) const = 0;
+  virtual CString valueToText(const CAudioParamInfo& info, int32_t i, const CAudioParamData* items,
+                              uint32_t style, double v) const = 0;
   virtual double normalizedToValue(const CAudioParamInfo& info, int32_t i, double x) const;
   virtual double valueToNormalized(const CAudioParamInfo& info, int32_t i, double v) const;
   virtual double normalizedToDisplay(const CAudioParamInfo& info, int32_t i, double x) const;

@@ -16,7 +16,9 @@ double CAudioParamConverterRound::valueToNormalized(const CAudioParamInfo& info,
   return finiteOr((v - lo) / (hi - lo), 0.0);
 }
 
-CObject* CAudioParamConverterEnum::create() { return poolNew<CAudioParamConverterEnum>(); }
+CObject* CAudioParamConverterEnum::create() {
+  return poolNew<CAudioParamConverterEnum>();
+}
 
 namespace {
 CError* isBooleanThunk(CObject* o, CAttrValue* v) {
@@ -27,7 +29,9 @@ CError* stateNamesThunk(CObject* o, CAttrValue* v) {
 }
 
 // The first 7 code units.
-CString shortForm(const CString& s) { return s.substring(0, 7); }
+CString shortForm(const CString& s) {
+  return s.substring(0, 7);
+}
 }  // namespace
 
 void CAudioParamConverterEnum::registerHandlers(CClassInfo* info) {

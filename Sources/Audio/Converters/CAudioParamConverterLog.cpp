@@ -13,7 +13,9 @@ double toDb(double v) {
   if (std::isnan(db)) return -1000.0;
   return db < -1000.0 ? -1000.0 : (db > 1000.0 ? 1000.0 : db);
 }
-double fromDb(double db) { return std::exp(db / CAudioParamConverterGain::kDbPerNeper); }
+double fromDb(double db) {
+  return std::exp(db / CAudioParamConverterGain::kDbPerNeper);
+}
 }  // namespace
 
 CError* CAudioParamConverterLog::init() {
@@ -73,7 +75,9 @@ double CAudioParamConverterLog::valueToNormalized(const CAudioParamInfo& info, i
 
 // --- Frequency ---------------------------------------------------------------------------
 
-CObject* CAudioParamConverterFreq::create() { return poolNew<CAudioParamConverterFreq>(); }
+CObject* CAudioParamConverterFreq::create() {
+  return poolNew<CAudioParamConverterFreq>();
+}
 
 namespace {
 // The number a frequency text spells, with an optional "k"/"K" for thousands.
@@ -138,7 +142,9 @@ CString CAudioParamConverterFreq::formatValue(uint32_t style, double v) {
 
 // --- Gain ------------------------------------------------------------------------------------
 
-CObject* CAudioParamConverterGain::create() { return poolNew<CAudioParamConverterGain>(); }
+CObject* CAudioParamConverterGain::create() {
+  return poolNew<CAudioParamConverterGain>();
+}
 
 CError* CAudioParamConverterGain::init() {
   if (CError* e = CAudioParamConverterLog::init())

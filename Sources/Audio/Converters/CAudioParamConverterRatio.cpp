@@ -12,7 +12,9 @@ constexpr const char* kPath = "Sources/Audio/Converters/CAudioParamConverterRati
 
 // --- Ratio -------------------------------------------------------------------------------
 
-CObject* CAudioParamConverterRatio::create() { return poolNew<CAudioParamConverterRatio>(); }
+CObject* CAudioParamConverterRatio::create() {
+  return poolNew<CAudioParamConverterRatio>();
+}
 
 CError* CAudioParamConverterRatio::init() {
   if (CError* e = CObject::init())
@@ -88,7 +90,9 @@ CString CAudioParamConverterRatio::valueToText(const CAudioParamInfo&, int32_t,
 
 // --- Time --------------------------------------------------------------------------------
 
-CObject* CAudioParamConverterTime::create() { return poolNew<CAudioParamConverterTime>(); }
+CObject* CAudioParamConverterTime::create() {
+  return poolNew<CAudioParamConverterTime>();
+}
 
 CError* CAudioParamConverterTime::init() {
   if (CError* e = CObject::init())

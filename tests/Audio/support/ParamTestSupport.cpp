@@ -80,7 +80,9 @@ CObject* buildShared() {
         {"is-exact", "false"},
         {"is-precise", "false"},
         {"label", "s"}}},
-      {"enum", "audio:cvt-enum", {{"is-discrete", "true"}, {"is-boolean", ""}, {"state-names", ""}}},
+      {"enum",
+       "audio:cvt-enum",
+       {{"is-discrete", "true"}, {"is-boolean", ""}, {"state-names", ""}}},
       {"enum-enable",
        "audio:cvt-enum",
        {{"is-discrete", "true"}, {"is-boolean", "true"}, {"state-names", "Off;On"}}},
@@ -134,7 +136,9 @@ Instance::Instance() {
   if (e) CError::free(e);
 }
 
-Instance::~Instance() { root->destroy(); }
+Instance::~Instance() {
+  root->destroy();
+}
 
 void Instance::renderChunk() {
   CAudioParamChangeList* list = collector->takePendingChanges();

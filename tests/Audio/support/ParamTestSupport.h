@@ -27,8 +27,7 @@ CAudioParamConverter* converter(const char* name);
 // Creates a child of parent by type id, sets the attributes and runs the three
 // initialisation phases. err receives the error of the first failing phase (the object
 // stays in the tree).
-CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
-                    CError** err);
+CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs, CError** err);
 // A definition under the shared object's "defs" folder; err as above.
 CAudioParamDef* makeDef(const char* name, Attrs attrs, CError** err);
 
