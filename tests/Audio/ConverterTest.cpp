@@ -242,6 +242,27 @@ TEST(ConverterTest, LogPowerAndThreshold) {
   EXPECT_NEAR(split->valueToNormalized(g.info, 0, 0.1), 0.25, 1e-12);
 }
 
+TEST(ConverterTest, TimePrecisionFlags) {
+  CObject* parent = sharedRoot()->findObject(CString("shared::audio.paramcvt"));
+  CError* e = nullptr;
+  auto* precise = static_cast<CAudioParamConverter*>(makeObject(
+      parent, "audio:cvt-time", "precise", {{"scale", "0.001"}, {"is-precise", "true"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  auto* exact = static_cast<CAudioParamConverter*>(makeObject(
+      parent, "audio:cvt-time", "exact", {{"scale", "0.001"}, {"is-exact", "true"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  auto* log = static_cast<CAudioParamConverter*>(
+      makeObject(parent, "audio:cvt-time", "log", {{"scale", "0.001"}, {"is-log", "true"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  InfoFixture f("time", 0.001, 1.0);
+  EXPECT_EQ(str(precise->valueToText(f.info, 0, nullptr, 0, 0.015)), "15.00");
+  EXPECT_EQ(str(exact->valueToText(f.info, 0, nullptr, 0, 0.125)), "125.00");
+  EXPECT_NEAR(exact->normalizedToValue(f.info, 0, 0.5), 0.0005 + 0.5, 1e-15);
+  EXPECT_NEAR(log->normalizedToValue(f.info, 0, 0.5), std::sqrt(0.001), 1e-15);
+  EXPECT_NEAR(log->valueToNormalized(f.info, 0, std::sqrt(0.001)), 0.5, 1e-12);
+  EXPECT_NEAR(exact->displayToNormalized(f.info, 0, 500.5), 0.5, 1e-12);
+}
+
 TEST(ConverterTest, InitRefusesBadAttributes) {
   CObject* parent = sharedRoot()->findObject(CString("shared::audio.paramcvt"));
   const struct {

@@ -140,6 +140,31 @@ TEST(ParamUndoTest, OnlyStorableOrPersistentParametersRecord) {
   EXPECT_EQ(undo.params().count(), 0);
 }
 
+TEST(ParamUndoTest, LoadingAllGroupsRecordsAddedAndRemovedGroups) {
+  Fixture f;
+  CAudioParam* source = f.in.collector->acquireParam(CString("source"));
+  source->setDef(&floatDef()->info(), nullptr, nullptr);
+  const double v[] = {40, 41};
+  source->setValues(floatRecord(2, 0, 2, true, v), nullptr, nullptr);  // three groups
+  CByteBuffer three;
+  source->saveValues(three, nullptr, -1);
+  source->setValues(floatRecord(0, 0, 1, true, v), nullptr, nullptr);
+  CAudioParamUndoData undo;
+  CAudioParamChangeContext context;
+  context.undo = &undo;
+  ASSERT_EQ(f.p->loadValues(three, nullptr, false, &context, -1, -1, true), nullptr);
+  ASSERT_EQ(f.p->values().groupCount(), 3);
+  const CAudioParamUndoValue* snaps = undo.params().find(CString("p"))->value;
+  ASSERT_EQ(snaps->groups.count(), 3);
+  EXPECT_EQ(snaps->findGroup(2)->beforeCount, 0u);
+  EXPECT_EQ(snaps->findGroup(2)->afterCount, 2u);
+  undo.applyBefore(f.in.collector);
+  EXPECT_EQ(groupOf(f.p->values(), 0), (std::vector<double>{1, 2}));
+  EXPECT_EQ(f.p->values().elementCount(2), 0);
+  undo.applyAfter(f.in.collector);
+  EXPECT_EQ(groupOf(f.p->values(), 2), (std::vector<double>{40, 41}));
+}
+
 TEST(ParamUndoTest, ListParamsInNameOrder) {
   CAudioParamUndoData undo;
   undo.findOrAddParam(CString("b"))->editedElements.findOrInsert(1);
