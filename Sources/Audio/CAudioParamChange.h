@@ -60,6 +60,8 @@ struct CAudioParamChange {
   // Whether the record's numbers lie within the bounds above (group 9999 aside).
   bool isWithinBounds() const {
     if (count < 0 || elementSize < 1 || elementSize > kParamMaxElementSize) return false;
+    // Text and raw values are one item id per element.
+    if (dataType > kParamDataRaw || (dataType != kParamDataFloat && elementSize != 1)) return false;
     if (group != kParamAllGroups && group >= kParamMaxGroups) return false;
     return uint64_t{first} + uint64_t(count) <= kParamMaxElements;
   }
