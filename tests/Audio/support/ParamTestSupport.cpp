@@ -30,9 +30,17 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
   return child;
 }
 
+void ensureTypes() {
+  static const bool done = [] {
+    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace {
 CObject* buildShared() {
-  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  ensureTypes();
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(root);
   CError* e = nullptr;
@@ -126,7 +134,7 @@ InfoFixture::InfoFixture(const char* cvt, double lo, double hi) {
 namespace zun::test {
 
 Instance::Instance() {
-  sharedRoot();
+  ensureTypes();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   CError* e = nullptr;
   env = static_cast<CAudioEnv*>(makeObject(root, "audio:audio-env", "audio-env", {}, &e));

@@ -18,6 +18,8 @@ namespace zun::test {
 
 using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 
+// Registers the system's types once.
+void ensureTypes();
 // The shared object with "audio.paramcvt.<name>" converters: gain, freq, bw, ratio,
 // text, real, real1, percent, time, time-sec, enum, enum-enable.
 CObject* sharedRoot();
