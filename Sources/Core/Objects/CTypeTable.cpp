@@ -1,6 +1,13 @@
 // The system's table of type ids: one row per type whose class exists. Each library
 // that brings new classes adds its rows here.
 
+#include "CAudioEnv.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamConverter.h"
+#include "CAudioParamConverterEnum.h"
+#include "CAudioParamConverterLog.h"
+#include "CAudioParamConverterRatio.h"
+#include "CAudioParamDef.h"
 #include "CClassInfo.h"
 #include "CObject.h"
 #include "CStdEventBridge.h"
@@ -17,6 +24,19 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
+    {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
+    {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
+    {"audio:cvt-text", &CAudioParamConverterText::create, &CObject::registerHandlers},
+    {"audio:cvt-freq", &CAudioParamConverterFreq::create, &CObject::registerHandlers},
+    {"audio:cvt-enum", &CAudioParamConverterEnum::create,
+     &CAudioParamConverterEnum::registerHandlers},
+    {"audio:cvt-ratio", &CAudioParamConverterRatio::create, &CObject::registerHandlers},
+    {"audio:cvt-time", &CAudioParamConverterTime::create, &CObject::registerHandlers},
+    {"audio:cvt-percent", &CAudioParamConverterPercent::create, &CObject::registerHandlers},
+    {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::registerHandlers},
+    {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
+    {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 

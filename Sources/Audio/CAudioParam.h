@@ -1,0 +1,146 @@
+#pragma once
+
+// The run-time values of one parameter of an instance: per group a run of elements,
+// the group defaults, and the render copy the render thread reads. Every change goes
+// through setValues, which applies a record, takes undo snapshots, hands a copy to the
+// render side and tells the listeners.
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "CAudioParamChange.h"
+#include "CAudioParamStorage.h"
+#include "CCheckedObject.h"
+#include "CString.h"
+
+namespace zun {
+
+class CAudioParam;
+class CAudioParamCollector;
+class CAudioParamInfo;
+class CAudioParamUndoData;
+struct CAudioParamChangeList;
+
+// Scoped lock of one parameter. With an outer lock nothing is locked (the outermost
+// lock is recorded instead); without one the collector's lock depth is raised and the
+// parameter's mutex taken.
+class CAudioParamLock {
+public:
+  CAudioParamLock(CAudioParam* param, CAudioParamLock* outer);
+  ~CAudioParamLock() { unlock(); }
+  CAudioParamLock(const CAudioParamLock&) = delete;
+  CAudioParamLock& operator=(const CAudioParamLock&) = delete;
+
+  void unlock();
+  CAudioParam* param() const { return m_param; }
+  CAudioParamLock* outer() const { return m_outer; }
+
+private:
+  CAudioParam* m_param;
+  CAudioParamLock* m_outer;
+  bool m_locked = false;
+};
+
+struct CAudioParamChangeContext {
+  CAudioParamUndoData* undo = nullptr;
+  CAudioParamChangeList* changeList = nullptr;
+  uint8_t applyNow = 0;
+};
+
+// What listeners of a parameter receive; the parameter is the listener key.
+struct CAudioParamUpdate {
+  const void* sender;
+  CAudioParam* param;
+  const CAudioParamChange* record;
+  CAudioParamLock* lock;
+  CAudioParamChangeContext* context;
+};
+
+// One process binding of a parameter, flagged on the render thread.
+struct CAudioParamChangeSlot {
+  CAudioParam* param;
+  uint8_t* changed;
+  uint32_t* mask;
+  int32_t group;    // -1 all groups
+  int32_t element;  // -1 all elements
+  CAudioParamChangeSlot* prev;
+  CAudioParamChangeSlot* next;
+  CAudioParamChangeSlot* nextOfProcess;
+};
+
+class CAudioParam : public CCheckedObject {
+public:
+  CAudioParam();
+  ~CAudioParam();
+  CAudioParam(const CAudioParam&) = delete;
+  CAudioParam& operator=(const CAudioParam&) = delete;
+
+  // --- Changes --------------------------------------------------------------------------
+  void setValues(const CAudioParamChange& record, CAudioParamLock* lock,
+                 CAudioParamChangeContext* context);
+  void setValue(int32_t group, const void* sender, CAudioParamLock* lock, double value);
+  void setString(int32_t group, int32_t element, const CString& text, const void* sender,
+                 CAudioParamLock* lock, CAudioParamChangeContext* context);
+  void setRaw(int32_t group, int32_t element, CByteBuffer& bytes, const void* sender,
+              CAudioParamLock* lock, CAudioParamChangeContext* context);
+  void setDefaultValues(int32_t group, int32_t element, bool truncate, CAudioParamLock* lock,
+                        CAudioParamChangeContext* context);
+  void resetValues(int32_t group, int32_t element, CAudioParamLock* lock,
+                   CAudioParamChangeContext* context, bool firstDefault);
+  void setDef(const CAudioParamInfo* info, CAudioParamLock* lock,
+              CAudioParamChangeContext* context);
+
+  // --- Reading (take the lock around these on a shared parameter) ------------------------
+  // Value index of element e of group g by the reading rule; 0.0 without format.
+  double getValue(int32_t group, int32_t element, int32_t index = 0) const;
+  CString getString(int32_t group, int32_t element) const;
+
+  // --- Value bytes of presets and state -----------------------------------------------------
+  void saveValues(CByteBuffer& out, CAudioParamLock* lock, int32_t group);
+  CError* loadValues(const CByteBuffer& bytes, CAudioParamLock* lock, bool asDefaults,
+                     CAudioParamChangeContext* context, int32_t group, int32_t element,
+                     bool truncate);
+
+  // --- Process bindings ---------------------------------------------------------------------
+  CAudioParamChangeSlot* addChangeSlot(const CAudioParamStorage** out, uint8_t* changed,
+                                       uint32_t* mask, int32_t group, int32_t element);
+  void removeChangeSlot(CAudioParamChangeSlot* slot);
+
+  CAudioParamCollector* collector() const { return m_collector; }
+  const CAudioParamInfo* info() const { return m_info; }
+  const CString& name() const { return m_name ? *m_name : CString::empty(); }
+  const CAudioParamStorage& values() const { return m_values; }
+  const CAudioParamStorage& groupDefaults() const { return m_groupDefaults; }
+  // Only the render thread (or a change applied at once) touches it.
+  const CAudioParamStorage& renderCopy() const { return m_render; }
+
+private:
+  friend class CAudioParamCollector;
+  friend class CAudioParamLock;
+
+  void bind(CAudioParamCollector* collector, const CString* name) {
+    m_collector = collector;
+    m_name = name;
+  }
+  bool isRecorded() const;
+  // Steps 4, 6 of setValues: the render side and the listeners.
+  void publish(const CAudioParamChange& record, CAudioParamLock* lock,
+               CAudioParamChangeContext* context);
+  // A record of this parameter's values format, sender this parameter.
+  CAudioParamChange makeRecord(uint32_t group, uint32_t first, int32_t count, bool truncate,
+                               const double* values, const CAudioParamData* data) const;
+  void logUnexpected(const char* what, int32_t element, int32_t expected) const;
+
+  pthread_mutex_t m_mutex;
+  CAudioParamCollector* m_collector = nullptr;
+  const CAudioParamInfo* m_info = nullptr;
+  const CString* m_name = nullptr;
+  CAudioParamStorage m_values;
+  CAudioParamStorage m_groupDefaults;
+  CAudioParamChangeSlot* m_slotHead = nullptr;
+  CAudioParamChangeSlot* m_slotTail = nullptr;
+  CAudioParamStorage m_render;
+};
+
+}  // namespace zun

@@ -1,0 +1,404 @@
+#include "CAudioParamCollector.h"
+
+#include <cstring>
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/CAudioParamCollector.cpp";
+}
+
+CObject* CAudioParamCollector::create() {
+  return poolNew<CAudioParamCollector>();
+}
+
+CAudioParamCollector::CAudioParamCollector() {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&m_mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+CAudioParamCollector::~CAudioParamCollector() {
+  m_remaps.clear();
+  m_params.clear();
+  pthread_mutex_destroy(&m_mutex);
+  freeChangeList(m_pending);
+  m_pending = nullptr;
+  if (m_notifications) poolDelete(m_notifications);
+}
+
+CError* CAudioParamCollector::init() {
+  if (CError* e = CObject::init())
+    return CError::make(e, CString(kPath), __LINE__, getFullName(), CString::empty());
+  if (CError* e = findObjectByAttr<CAudioEnv>(&m_env, CString("env"), true))
+    return CError::make(e, CString(kPath), __LINE__, getFullName(), CString::empty());
+  return nullptr;
+}
+
+// --- Parameters by name --------------------------------------------------------------------
+
+CAudioParam* CAudioParamCollector::acquireParam(const CString& name) {
+  pthread_mutex_lock(&m_mutex);
+  bool inserted = false;
+  auto* node = m_params.findOrInsert(name, &inserted);
+  if (inserted) node->value.bind(this, &node->key);
+  pthread_mutex_unlock(&m_mutex);
+  return &node->value;
+}
+
+CAudioParam* CAudioParamCollector::acquireParamRemapped(const CString& name) {
+  pthread_mutex_lock(&m_mutex);
+  // A chain that comes back to a name already visited ends there.
+  CMap<CString, uint8_t> visited;
+  CString current = name;
+  for (;;) {
+    visited.findOrInsert(current);
+    auto* node = m_remaps.find(current);
+    if (!node || visited.find(node->value)) break;
+    current = node->value;
+  }
+  CAudioParam* param = acquireParam(current);
+  pthread_mutex_unlock(&m_mutex);
+  return param;
+}
+
+bool CAudioParamCollector::isParamRemapped(const CString& name) {
+  pthread_mutex_lock(&m_mutex);
+  auto* node = m_remaps.find(name);
+  const bool remapped = node && node->value != name;
+  pthread_mutex_unlock(&m_mutex);
+  return remapped;
+}
+
+void CAudioParamCollector::addRemap(const CString& name, const CString& target) {
+  pthread_mutex_lock(&m_mutex);
+  m_remaps.findOrInsert(name)->value = target;
+  pthread_mutex_unlock(&m_mutex);
+}
+
+void CAudioParamCollector::bindParams() {
+  pthread_mutex_lock(&m_mutex);
+  m_active = 1;
+  pthread_mutex_unlock(&m_mutex);
+}
+
+bool CAudioParamCollector::isActive() {
+  pthread_mutex_lock(&m_mutex);
+  const bool active = m_active != 0;
+  pthread_mutex_unlock(&m_mutex);
+  return active;
+}
+
+int32_t CAudioParamCollector::paramCount() {
+  pthread_mutex_lock(&m_mutex);
+  const int32_t n = m_params.count();
+  pthread_mutex_unlock(&m_mutex);
+  return n;
+}
+
+// --- Change lists ---------------------------------------------------------------------------
+
+CAudioParamChangeList* CAudioParamCollector::newChangeList() {
+  return poolNew<CAudioParamChangeList>();
+}
+
+void CAudioParamCollector::freeChangeList(CAudioParamChangeList* list) {
+  if (!list) return;
+  for (CAudioParamQueuedChange* c = list->head; c;) {
+    CAudioParamQueuedChange* next = c->next;
+    poolDelete(c);
+    c = next;
+  }
+  poolDelete(list);
+}
+
+CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
+                                                          const CAudioParamChange& r) {
+  auto* c = poolNew<CAudioParamQueuedChange>();
+  c->param = param;
+  c->record = r;
+  const int32_t n = r.count > 0 && r.values ? r.count * r.elementSize : 0;
+  c->values.setCount(n);
+  if (n > 0) {
+    if (r.dataType == kParamDataFloat) {
+      std::memcpy(c->values.data(), r.values, size_t(n) * sizeof(double));
+    } else {
+      const CAudioParamData none;
+      for (int32_t k = 0; k < n; ++k)
+        c->values[k] =
+            c->data.copyItem(paramItemId(r.values[k]), r.data ? *r.data : none, r.dataType);
+    }
+  }
+  c->record.count = n > 0 ? r.count : 0;
+  c->attach();
+  return c;
+}
+
+void CAudioParamCollector::appendChange(CAudioParamChangeList* list, CAudioParam* param,
+                                        const CAudioParamChange& record) {
+  CAudioParamQueuedChange* c = copyChange(param, record);
+  if (list->tail)
+    list->tail->next = c;
+  else
+    list->head = c;
+  list->tail = c;
+}
+
+bool CAudioParamCollector::mergeChange(CAudioParamQueuedChange& E, const CAudioParamChange& R) {
+  CAudioParamChange& e = E.record;
+  if (R.group == kParamAllGroups || e.group == kParamAllGroups) return false;
+  if (!(e.format() == R.format())) return false;
+  const int64_t es = e.elementSize;
+  const int64_t e0 = e.first, m = e.count, r0 = R.first, n = R.count;
+  // The merged run as pieces taken from E or from R.
+  int64_t first, count;
+  bool truncate = e.truncate != 0;
+  struct Piece {
+    bool fromR;
+    int64_t from;   // element index within the source run
+    int64_t count;  // elements
+  } pieces[3];
+  int pieceCount = 0;
+  if (r0 <= e0) {
+    if (R.truncate) {
+      first = r0, count = n, truncate = true;
+      pieces[pieceCount++] = {true, 0, n};
+    } else if (r0 + n < e0) {
+      return false;
+    } else if (r0 + n >= e0 + m) {
+      first = r0, count = n;
+      pieces[pieceCount++] = {true, 0, n};
+    } else {
+      first = r0, count = m + (e0 - r0);
+      pieces[pieceCount++] = {true, 0, n};
+      pieces[pieceCount++] = {false, r0 + n - e0, e0 + m - (r0 + n)};
+    }
+  } else {
+    if (r0 > e0 + m) return false;
+    const int64_t offset = r0 - e0;
+    first = e0;
+    count = offset + n > m ? offset + n : m;
+    if (R.truncate) {
+      count = offset + n;
+      truncate = true;
+    }
+    pieces[pieceCount++] = {false, 0, offset};
+    pieces[pieceCount++] = {true, 0, n};
+    if (count > offset + n) pieces[pieceCount++] = {false, offset + n, count - offset - n};
+  }
+  CArray<double, 8> values;
+  values.setCount(static_cast<int32_t>(count * es));
+  const bool items = e.dataType != kParamDataFloat;
+  CAudioParamData data;
+  const CAudioParamData none;
+  int64_t at = 0;
+  for (int p = 0; p < pieceCount; ++p) {
+    const Piece& piece = pieces[p];
+    const double* src = piece.fromR ? R.values : E.values.data();
+    for (int64_t k = 0; k < piece.count * es; ++k) {
+      const double v = src[piece.from * es + k];
+      if (items) {
+        const CAudioParamData& from = piece.fromR ? (R.data ? *R.data : none) : E.data;
+        values[static_cast<int32_t>(at)] = data.copyItem(paramItemId(v), from, e.dataType);
+      } else {
+        values[static_cast<int32_t>(at)] = v;
+      }
+      ++at;
+    }
+  }
+  E.values.setCount(static_cast<int32_t>(at));
+  if (at > 0) std::memcpy(E.values.data(), values.data(), size_t(at) * sizeof(double));
+  if (items) E.data = data;
+  e.first = static_cast<uint32_t>(first);
+  e.count = static_cast<int32_t>(count);
+  e.truncate = truncate;
+  e.sender = R.sender;
+  E.attach();
+  return true;
+}
+
+void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
+  if (!m_pending) m_pending = newChangeList();
+  const bool active = m_env && m_env->active;
+  const CAudioParamChange& r = change->record;
+  if (!active && r.group != kParamAllGroups) {
+    // The last change of the same parameter and group after its last 9999 change.
+    CAudioParamQueuedChange* candidate = nullptr;
+    for (CAudioParamQueuedChange* q = m_pending->head; q; q = q->next) {
+      if (q->param != change->param) continue;
+      if (q->record.group == kParamAllGroups)
+        candidate = nullptr;
+      else if (q->record.group == r.group)
+        candidate = q;
+    }
+    if (candidate && mergeChange(*candidate, r)) {
+      poolDelete(change);
+      return;
+    }
+  }
+  if (m_pending->tail)
+    m_pending->tail->next = change;
+  else
+    m_pending->head = change;
+  m_pending->tail = change;
+}
+
+void CAudioParamCollector::queueChange(CAudioParam* param, const CAudioParamChange& record,
+                                       bool applyNow) {
+  if (applyNow) {
+    param->m_render.applyChange(record);
+    flagSlots(param, record);
+    return;
+  }
+  // The copy is made before the spin lock is taken: nothing allocates under it.
+  CAudioParamQueuedChange* change = copyChange(param, record);
+  CSpinLockGuard guard(pendingLock());
+  enqueueLocked(change);
+}
+
+void CAudioParamCollector::submitChangeList(CAudioParamChangeList* list) {
+  if (!list) return;
+  CAudioParamChangeList* spare = nullptr;
+  {
+    CSpinLockGuard guard(pendingLock());
+    if (!m_pending) {
+      m_pending = list;
+      return;
+    }
+    for (CAudioParamQueuedChange* c = list->head; c;) {
+      CAudioParamQueuedChange* next = c->next;
+      c->next = nullptr;
+      enqueueLocked(c);
+      c = next;
+    }
+    list->head = list->tail = nullptr;
+    spare = list;
+  }
+  poolDelete(spare);
+}
+
+CAudioParamChangeList* CAudioParamCollector::takePendingChanges() {
+  CSpinLockGuard guard(pendingLock());
+  CAudioParamChangeList* list = m_pending;
+  m_pending = nullptr;
+  return list;
+}
+
+void CAudioParamCollector::flagSlots(CAudioParam* param, const CAudioParamChange& r) {
+  CSpinLockGuard guard(m_slotLock);
+  for (CAudioParamChangeSlot* s = param->m_slotHead; s; s = s->next) {
+    const bool all = r.group == kParamAllGroups;
+    bool hit = all;
+    if (!all) {
+      const bool groupHit = s->group == -1 || static_cast<uint32_t>(s->group) == r.group ||
+                            (r.group == 0 && r.singleGroup);
+      const int64_t e = s->element;
+      const bool elementHit = s->element == -1 || (r.first == 0 && r.singleElement) ||
+                              (e >= r.first && e < int64_t{r.first} + r.count) ||
+                              (r.truncate && e >= r.first);
+      hit = groupHit && elementHit;
+    }
+    if (!hit) continue;
+    *s->changed = 1;
+    *s->mask = all ? 0xFFFFFFFFu : (1u << (r.group % 32));
+  }
+}
+
+void CAudioParamCollector::applyQueuedChanges(CAudioParamChangeList* list) {
+  if (!list) return;
+  for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
+    c->param->m_render.applyChange(c->record);
+    flagSlots(c->param, c->record);
+  }
+}
+
+// --- Lock depths ------------------------------------------------------------------------------
+
+void CAudioParamCollector::raiseLockDepth() {
+  CSpinLockGuard guard(m_depthLock);
+  ++m_lockDepth;
+}
+
+void CAudioParamCollector::raiseBatchDepth() {
+  CSpinLockGuard guard(m_depthLock);
+  ++m_batchDepth;
+}
+
+int32_t CAudioParamCollector::lockDepth() {
+  CSpinLockGuard guard(m_depthLock);
+  return m_lockDepth;
+}
+
+void CAudioParamCollector::queueNotification(CAudioParamNotificationTarget* target, uint32_t id,
+                                             double value) {
+  // The list is made outside the spin lock.
+  CNotificationList* fresh = poolNew<CNotificationList>();
+  m_depthLock.lock();
+  if (!m_notifications) {
+    m_notifications = fresh;
+    fresh = nullptr;
+  }
+  *m_notifications->add() = CPendingNotification{target, id, value};
+  m_depthLock.unlock();
+  if (fresh) poolDelete(fresh);
+}
+
+void CAudioParamCollector::releaseLock(bool batch) {
+  CNotificationList* delivered = nullptr;
+  for (;;) {
+    m_depthLock.lock();
+    const int32_t lockDepth = batch ? m_lockDepth : m_lockDepth - 1;
+    const int32_t batchDepth = batch ? m_batchDepth - 1 : m_batchDepth;
+    if (lockDepth > 0 || batchDepth > 0 || !m_notifications || m_notifications->count() == 0) {
+      m_lockDepth = lockDepth;
+      m_batchDepth = batchDepth;
+      m_depthLock.unlock();
+      if (delivered) poolDelete(delivered);
+      return;
+    }
+    CNotificationList* list = m_notifications;
+    m_notifications = nullptr;
+    m_depthLock.unlock();
+    if (delivered) poolDelete(delivered);
+    delivered = list;
+    for (const CPendingNotification& n : *list) n.target->onParamNotification(n.id, n.value);
+  }
+}
+
+// --- Slot pool ----------------------------------------------------------------------------------
+
+CAudioParamChangeSlot* CAudioParamCollector::takeSlot() {
+  CSlotBlock* block = nullptr;
+  for (;;) {
+    {
+      CSpinLockGuard guard(m_slotLock);
+      if (m_freeSlots) {
+        CAudioParamChangeSlot* slot = m_freeSlots;
+        m_freeSlots = slot->next;
+        if (block) poolDelete(block);
+        return slot;
+      }
+      if (block) {
+        m_slotBlocks.add(block);
+        for (int k = 255; k >= 0; --k) {
+          block->slots[k].next = m_freeSlots;
+          m_freeSlots = &block->slots[k];
+        }
+        block = nullptr;
+        continue;
+      }
+    }
+    // The pool grows by one block, allocated outside the spin lock.
+    block = poolNew<CSlotBlock>();
+  }
+}
+
+void CAudioParamCollector::returnSlot(CAudioParamChangeSlot* slot) {
+  CSpinLockGuard guard(m_slotLock);
+  slot->next = m_freeSlots;
+  m_freeSlots = slot;
+}
+
+}  // namespace zun

@@ -1,0 +1,135 @@
+#pragma once
+
+// "audio:param-collector": owner of the run-time parameters of one instance. It creates
+// parameters by name, follows name remaps, carries every change to the render thread
+// (queued as copies, merged where possible, applied once per chunk to the render copies,
+// which flag the process bindings) and holds host notifications back until the last
+// parameter lock is released.
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioEnv.h"
+#include "CAudioParam.h"
+#include "CAudioParamChange.h"
+#include "CAudioParamData.h"
+#include "CMap.h"
+#include "CObject.h"
+#include "CUpdateNotifier.h"
+
+namespace zun {
+
+// One queued change: the parameter and a copy of the record with its own values and
+// items.
+struct CAudioParamQueuedChange {
+  CAudioParam* param = nullptr;
+  CAudioParamChange record;
+  CArray<double, 8> values;
+  CAudioParamData data;
+  CAudioParamQueuedChange* next = nullptr;
+
+  // Points the record at the own values and items.
+  void attach() {
+    record.values = record.count > 0 ? values.data() : nullptr;
+    record.data = &data;
+  }
+};
+
+struct CAudioParamChangeList {
+  CAudioParamQueuedChange* head = nullptr;
+  CAudioParamQueuedChange* tail = nullptr;
+};
+
+// Receiver of host notifications held back by the lock depths.
+class CAudioParamNotificationTarget {
+public:
+  virtual ~CAudioParamNotificationTarget() = default;
+  virtual void onParamNotification(uint32_t id, double value) = 0;
+};
+
+class CAudioParamCollector : public CObject, public CUpdateNotifier {
+public:
+  static CObject* create();
+  CAudioParamCollector();
+  ~CAudioParamCollector() override;
+
+  CError* init() override;
+
+  // --- Parameters by name -----------------------------------------------------------------
+  CAudioParam* acquireParam(const CString& name);
+  CAudioParam* acquireParamRemapped(const CString& name);
+  bool isParamRemapped(const CString& name);
+  // Enters "name stands for target" (done by the process graph).
+  void addRemap(const CString& name, const CString& target);
+  // Sets the active flag once; parameters are then bound as they come.
+  void bindParams();
+  bool isActive();
+  int32_t paramCount();
+
+  // --- Changes to the render side ---------------------------------------------------------
+  void queueChange(CAudioParam* param, const CAudioParamChange& record, bool applyNow);
+  void submitChangeList(CAudioParamChangeList* list);
+  // Render loop: takes the pending list (under the environment's spin lock).
+  CAudioParamChangeList* takePendingChanges();
+  // Render thread: applies a taken list to the render copies and flags the slots. Takes
+  // no mutex; allocates only when a change grows a render copy or carries items.
+  void applyQueuedChanges(CAudioParamChangeList* list);
+  static CAudioParamChangeList* newChangeList();
+  static void freeChangeList(CAudioParamChangeList* list);
+  // Appends a copy of the change to a list.
+  static void appendChange(CAudioParamChangeList* list, CAudioParam* param,
+                           const CAudioParamChange& record);
+  // Folds R into E so that E has the effect of E then R; false when it cannot.
+  static bool mergeChange(CAudioParamQueuedChange& e, const CAudioParamChange& r);
+  CAudioEnv* environment() const { return m_env; }
+  void setEnvironment(CAudioEnv* env) { m_env = env; }
+
+  // --- Lock depths and host notifications --------------------------------------------------
+  void raiseLockDepth();
+  void raiseBatchDepth();
+  void releaseLock(bool batch);
+  void queueNotification(CAudioParamNotificationTarget* target, uint32_t id, double value);
+  int32_t lockDepth();
+
+  // --- Change slots ---------------------------------------------------------------------------
+  CAudioParamChangeSlot* takeSlot();
+  void returnSlot(CAudioParamChangeSlot* slot);
+  CSpinLock& slotLock() { return m_slotLock; }
+
+private:
+  struct CPendingNotification {
+    CAudioParamNotificationTarget* target;
+    uint32_t id;
+    double value;
+  };
+  using CNotificationList = CArray<CPendingNotification, 2>;
+  struct CSlotBlock {
+    CAudioParamChangeSlot slots[256];
+  };
+
+  static CAudioParamQueuedChange* copyChange(CAudioParam* param, const CAudioParamChange& r);
+  // Merges into or appends to the pending list; called under the environment's lock.
+  void enqueueLocked(CAudioParamQueuedChange* change);
+  void flagSlots(CAudioParam* param, const CAudioParamChange& r);
+  // The environment's spin lock (a lock of our own before "env" is bound).
+  CSpinLock& pendingLock() { return m_env ? m_env->spinLock : m_ownPendingLock; }
+
+  uint8_t m_active = 0;
+  CAudioEnv* m_env = nullptr;
+  CAudioParamChangeList* m_pending = nullptr;
+  pthread_mutex_t m_mutex;
+  CMap<CString, CAudioParam> m_params;
+  CSpinLock m_slotLock;
+  CPtrList<CSlotBlock> m_slotBlocks;
+  CAudioParamChangeSlot* m_freeSlots = nullptr;
+  CNotificationList* m_notifications = nullptr;
+  int32_t m_batchDepth = 0;
+  int32_t m_lockDepth = 0;
+  CSpinLock m_depthLock;
+  CMap<CString, CString> m_remaps;
+  CSpinLock m_ownPendingLock;
+};
+
+}  // namespace zun

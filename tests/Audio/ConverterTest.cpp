@@ -1,0 +1,355 @@
+// Value converters: texts in the four styles, text parsing with fallbacks, and the
+// normalised mappings checked against closed formulas computed here.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "CAudioParamConverterEnum.h"
+#include "CAudioParamConverterLog.h"
+#include "CAudioParamConverterRatio.h"
+#include "support/ParamTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+struct TextCase {
+  const char* cvt;
+  double lo, hi;
+  uint32_t style;
+  double value;
+  const char* text;
+};
+
+TEST(ConverterTest, ValueTextsInEveryStyle) {
+  const TextCase cases[] = {
+      {"percent", 0, 1, 0, 0.125, "12.5"},
+      {"percent", 0, 1, 1, 0.125, "13"},
+      {"bw", 0.1, 4, 0, 1.0, "1.00"},
+      {"bw", 0.1, 4, 3, 1.0, "1.000"},
+      {"real", -1, 100, 0, -0.005, "-0.01"},
+      {"real", -1, 100, 1, 2.0, "2.0"},
+      {"real", -1, 100, 1, 12.34, "12"},
+      {"real1", 3, 24, 0, 11.0, "11.0"},
+      {"freq", 20, 20000, 0, 20, "20.0"},
+      {"freq", 20, 20000, 0, 440, "440"},
+      {"freq", 20, 20000, 0, 999.6, "1.00k"},
+      {"freq", 20, 20000, 0, 2500, "2.50k"},
+      {"freq", 20, 20000, 0, 22050, "22.1k"},
+      {"freq", 20, 20000, 1, 5, "5.0"},
+      {"freq", 20, 20000, 1, 1500, "1.5k"},
+      {"freq", 20, 20000, 1, 12000, "12k"},
+      {"freq", 20, 20000, 3, 440, "440.00"},
+      {"gain", 0.1, 10, 0, 2.0, "6.0"},
+      {"gain", 0.1, 10, 0, 1.0, "0.0"},
+      {"gain", 0.1, 10, 1, 1.0, "0"},
+      {"gain", 0.1, 10, 0, 0.1, "-20.0"},
+      {"gain", 0.1, 10, 1, 0.1, "-20"},
+      {"gain", 0.1, 10, 1, 2.0, "6.0"},
+      {"gain", 0.1, 10, 3, 2.0, "6.02"},
+      {"ratio", 0.05, 20, 0, 4.0, "1:4.00"},
+      {"ratio", 0.05, 20, 0, 12.5, "1:12.5"},
+      {"ratio", 0.05, 20, 0, 0.25, "4.00:1"},
+      {"ratio", 0.05, 20, 0, 0.2, "5.00:1"},
+      {"ratio", 0.05, 20, 0, 0.05, "20.0:1"},
+      {"ratio", 0.05, 20, 1, 4.0, "1:4.0"},
+      {"ratio", 0.05, 20, 1, 12.5, "1:13"},
+      {"time", 0.0001, 2, 0, 0.015, "15.0"},
+      {"time", 0.0001, 2, 0, 0.0016, "1.60"},
+      {"time", 0.0001, 2, 0, 0.125, "125"},
+      {"time", 0.0001, 20, 1, 0.0005, "0.5"},
+      {"time", 0.0001, 20, 1, 0.00004, "0"},
+      {"time", 0.0001, 20, 1, 1.5, "1.5*"},
+      {"time", 0.0001, 20, 1, 12.0, "12*"},
+      {"enum", 0, 7, 0, 3.4, "3"},
+      {"enum", -5, 7, 0, -2.5, "-3"},
+      {"enum-enable", 0, 1, 0, 1, "On"},
+      {"enum-enable", 0, 1, 1, 1, "On"},
+      {"enum-enable", 0, 1, 2, 1, "On"},
+      {"enum-enable", 0, 1, 3, 0, "Off"},
+  };
+  for (const TextCase& c : cases) {
+    InfoFixture f(c.cvt, c.lo, c.hi);
+    EXPECT_EQ(str(converter(c.cvt)->valueToText(f.info, 0, nullptr, c.style, c.value)), c.text)
+        << c.cvt << " style " << c.style << " value " << c.value;
+  }
+}
+
+TEST(ConverterTest, FromFixedPlacesThePoint) {
+  const struct {
+    int64_t value;
+    int32_t decimals;
+    const char* text;
+  } cases[] = {{123, 1, "12.3"}, {12, 2, "0.12"}, {5, 2, "0.05"},
+               {0, 2, "0.00"},   {-7, 1, "-0.7"}, {-5, 3, "-0.005"}};
+  for (const auto& c : cases) {
+    CString out;
+    CString::fromFixed(out, c.value, c.decimals);
+    EXPECT_EQ(str(out), c.text);
+  }
+}
+
+struct ParseCase {
+  const char* cvt;
+  double lo, hi;
+  const char* text;
+  double value;
+  bool ok;
+  bool clamped;  // textToValue when set, textToValueUnclamped otherwise
+};
+
+TEST(ConverterTest, TextsParseWithTheirFallbacks) {
+  const ParseCase cases[] = {
+      {"percent", 0, 1, "150", 1.5, true, false},
+      {"percent", 0, 1, "150", 1.0, true, true},
+      {"percent", 0.2, 1, "x", 0.2, false, true},
+      {"percent", 0.2, 1, "x", 0.0, false, false},
+      {"bw", 0.1, 4, "1,5", 1.5, true, true},
+      {"bw", 0.1, 4, "1.5 ", 0.1, false, true},  // a trailing blank does not parse
+      {"bw", 0.1, 4, "", 0.001, false, false},
+      {"real", 0, 10, "abc", 0.0, false, false},
+      {"real", 0, 10, "1e999", 0.0, false, true},  // no infinite values from texts
+      {"text", 0, 8388608, "", 0.0, true, true},
+      {"text", 0, 8388608, "anything", 0.0, true, false},
+      {"freq", 20, 20000, "2.5k", 2500, true, true},
+      {"freq", 20, 20000, "2,5K", 2500, true, true},
+      {"freq", 20, 20000, "x k", 20, false, true},
+      {"freq", 20, 20000, "k", 0.0, false, false},
+      {"freq", 20, 20000, "50000", 20000, true, true},
+      {"gain", 0.1, 10, "-6", std::exp(-6 / 8.685889638065037), true, true},
+      {"gain", 0.1, 10, "no", 0.1, false, true},
+      {"gain", 0.1, 10, "no", 1.0, false, false},
+      {"ratio", 0.05, 20, "4:1", 0.25, true, true},
+      {"ratio", 0.05, 20, "1:4", 4.0, true, true},
+      {"ratio", 0.05, 20, "4", 0.25, true, true},
+      {"ratio", 0.05, 20, " 2 : 1 ", 0.5, true, true},
+      {"ratio", 0.05, 20, "1:1", 0.999, true, true},
+      {"ratio", 0.05, 20, "1000.5:1000", 0.999, true, true},
+      {"ratio", 0.05, 20, "0:1", 0.05, false, true},
+      {"ratio", 0.05, 20, ":", 0.5, false, false},
+      {"ratio", 0.05, 20, "1:2:3", 0.5, false, false},
+      {"time", 0.0001, 2, "15", 0.015, true, true},
+      {"time", 0.0001, 2, "y", 0.0001, false, true},
+      {"enum", 0, 20, "0x10", 16, true, false},
+      {"enum-enable", 0, 1, "true", 1, true, true},
+      {"enum-enable", 0, 1, " TRUE ", 1, true, true},
+      {"enum-enable", 0, 1, "1", 1, true, true},
+      {"enum-enable", 0, 1, "off", 0, true, true},
+      {"enum-enable", 0, 1, "On", 1, true, true},
+      {"enum-enable", 0, 1, "maybe", 0, false, true},
+  };
+  for (const ParseCase& c : cases) {
+    InfoFixture f(c.cvt, c.lo, c.hi);
+    bool ok = !c.ok;
+    CAudioParamConverter* cvt = converter(c.cvt);
+    const double v = c.clamped ? cvt->textToValue(f.info, 0, CString(c.text), &ok)
+                               : cvt->textToValueUnclamped(f.info, 0, CString(c.text), &ok);
+    EXPECT_NEAR(v, c.value, 1e-12) << c.cvt << " '" << c.text << "'";
+    EXPECT_EQ(ok, c.ok) << c.cvt << " '" << c.text << "'";
+  }
+}
+
+TEST(ConverterTest, SwitchesNameTheirValue) {
+  InfoFixture f("percent", 0, 1.1);
+  f.info.switchValues.add(0.0);
+  f.info.switchNames.add(CString("Off"));
+  CAudioParamConverter* pct = converter("percent");
+  bool ok = false;
+  EXPECT_EQ(pct->textToValue(f.info, 0, CString("Off"), &ok), 0.0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(str(pct->valueToText(f.info, 0, nullptr, 0, 0.004)), "Off");
+  EXPECT_EQ(str(pct->valueToText(f.info, 0, nullptr, 0, 0.006)), "0.6");
+
+  InfoFixture g("freq", 20, 20000);
+  g.info.switchValues.add(100.0);
+  g.info.switchNames.add(CString("Bass"));
+  EXPECT_EQ(str(converter("freq")->valueToText(g.info, 0, nullptr, 0, 100.4)), "Bass");
+  EXPECT_EQ(str(converter("freq")->valueToText(g.info, 0, nullptr, 0, 100.6)), "101");
+}
+
+// Mappings against the closed formulas, both directions.
+TEST(ConverterTest, NormalisedMappingsFollowTheirFormulas) {
+  const double xs[] = {0.0, 0.1, 0.25, 0.5, 0.6, 0.9, 1.0};
+  for (double x : xs) {
+    InfoFixture bw("bw", 0.1, 4.0);
+    EXPECT_NEAR(converter("bw")->normalizedToValue(bw.info, 0, x), 0.1 + 3.9 * x * x, 1e-12);
+    EXPECT_NEAR(converter("bw")->valueToNormalized(bw.info, 0, 0.1 + 3.9 * x * x), x, 1e-12);
+
+    InfoFixture fr("freq", 20, 20000);
+    const double hz = 20.0 * std::pow(1000.0, x);
+    EXPECT_NEAR(converter("freq")->normalizedToValue(fr.info, 0, x), hz, 1e-9 * hz);
+    EXPECT_NEAR(converter("freq")->valueToNormalized(fr.info, 0, hz), x, 1e-12);
+
+    InfoFixture ra("ratio", 1, 20);
+    const double r = std::tan(std::atan(1.0) + (std::atan(20.0) - std::atan(1.0)) * x);
+    EXPECT_NEAR(converter("ratio")->normalizedToValue(ra.info, 0, x), r, 1e-9 * r);
+    EXPECT_NEAR(converter("ratio")->valueToNormalized(ra.info, 0, r), x, 1e-12);
+
+    InfoFixture ti("time", 0.0001, 0.5);
+    const double t = 0.0001 + 0.4999 * x * x;
+    EXPECT_NEAR(converter("time")->normalizedToValue(ti.info, 0, x), t, 1e-15);
+    EXPECT_NEAR(converter("time")->valueToNormalized(ti.info, 0, t), x, 1e-9);
+    EXPECT_NEAR(converter("time")->normalizedToDisplay(ti.info, 0, x), t * 1000.0, 1e-9);
+
+    InfoFixture en("enum", 0, 4);
+    const double raw = 4 * x;
+    const double rounded = raw >= 0 ? std::floor(raw + 0.5) : -std::floor(0.5 - raw);
+    EXPECT_EQ(converter("enum")->normalizedToValue(en.info, 0, x), rounded);
+  }
+  InfoFixture en("enum", 0, 4);
+  EXPECT_EQ(converter("enum")->normalizedToValue(en.info, 0, 0.6), 2.0);
+  EXPECT_EQ(converter("enum")->normalizedToValue(en.info, 0, 0.625), 3.0);
+  InfoFixture bw("bw", 0.1, 4.0);
+  EXPECT_NEAR(converter("bw")->normalizedToValue(bw.info, 0, 0.5), 1.075, 1e-12);
+  InfoFixture pc("percent", 0, 1);
+  EXPECT_EQ(converter("percent")->displayToNormalized(pc.info, 0, 250.0), 1.0);
+  EXPECT_NEAR(converter("percent")->normalizedToDisplay(pc.info, 0, 0.3), 30.0, 1e-12);
+}
+
+TEST(ConverterTest, GainDecibelsAndItsLimitsFromTexts) {
+  CAudioParamConverter* gain = converter("gain");
+  InfoFixture f("gain", 1, 1);
+  f.info.minima[0] = gain->textToValueUnclamped(f.info, 0, CString("-18"), nullptr);
+  f.info.maxima[0] = gain->textToValueUnclamped(f.info, 0, CString("18"), nullptr);
+  EXPECT_NEAR(f.info.minima[0], std::pow(10.0, -18.0 / 20.0), 1e-12);
+  EXPECT_NEAR(gain->normalizedToValue(f.info, 0, 0.5), 1.0, 1e-12);
+  EXPECT_NEAR(gain->normalizedToDisplay(f.info, 0, 0.75), 9.0, 1e-9);
+  EXPECT_NEAR(gain->displayToNormalized(f.info, 0, 9.0), 0.75, 1e-12);
+  EXPECT_EQ(gain->displayToNormalized(f.info, 0, 40.0), 1.0);
+}
+
+// Log mapping with a power curve and with a threshold, against the formulas.
+TEST(ConverterTest, LogPowerAndThreshold) {
+  CObject* parent = sharedRoot()->findObject(CString("shared::audio.paramcvt"));
+  CError* e = nullptr;
+  auto* pow2 = static_cast<CAudioParamConverter*>(makeObject(
+      parent, "audio:cvt-freq", "pow2", {{"scale-power", "2"}, {"scale-threshold", "-1"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  InfoFixture f("freq", 20, 20000);
+  const double v = pow2->normalizedToValue(f.info, 0, 0.25);
+  EXPECT_NEAR(v, 20.0 * std::pow(1000.0, 0.5), 1e-9);
+  EXPECT_NEAR(pow2->valueToNormalized(f.info, 0, v), 0.25, 1e-12);
+
+  auto* split = static_cast<CAudioParamConverter*>(makeObject(
+      parent, "audio:cvt-gain", "split", {{"scale-threshold", "0.5"}, {"decimals", "1"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  InfoFixture g("gain", 0.01, 100);
+  EXPECT_NEAR(split->normalizedToValue(g.info, 0, 0.5), 1.0, 1e-12);
+  EXPECT_NEAR(split->normalizedToValue(g.info, 0, 0.75), 10.0, 1e-9);
+  EXPECT_NEAR(split->normalizedToValue(g.info, 0, 0.25), 0.1, 1e-12);
+  EXPECT_NEAR(split->valueToNormalized(g.info, 0, 10.0), 0.75, 1e-12);
+  EXPECT_NEAR(split->valueToNormalized(g.info, 0, 0.1), 0.25, 1e-12);
+}
+
+TEST(ConverterTest, TimePrecisionFlags) {
+  CObject* parent = sharedRoot()->findObject(CString("shared::audio.paramcvt"));
+  CError* e = nullptr;
+  auto* precise = static_cast<CAudioParamConverter*>(makeObject(
+      parent, "audio:cvt-time", "precise", {{"scale", "0.001"}, {"is-precise", "true"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  auto* exact = static_cast<CAudioParamConverter*>(makeObject(
+      parent, "audio:cvt-time", "exact", {{"scale", "0.001"}, {"is-exact", "true"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  auto* log = static_cast<CAudioParamConverter*>(
+      makeObject(parent, "audio:cvt-time", "log", {{"scale", "0.001"}, {"is-log", "true"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  InfoFixture f("time", 0.001, 1.0);
+  EXPECT_EQ(str(precise->valueToText(f.info, 0, nullptr, 0, 0.015)), "15.00");
+  EXPECT_EQ(str(exact->valueToText(f.info, 0, nullptr, 0, 0.125)), "125.00");
+  EXPECT_NEAR(exact->normalizedToValue(f.info, 0, 0.5), 0.0005 + 0.5, 1e-15);
+  EXPECT_NEAR(log->normalizedToValue(f.info, 0, 0.5), std::sqrt(0.001), 1e-15);
+  EXPECT_NEAR(log->valueToNormalized(f.info, 0, std::sqrt(0.001)), 0.5, 1e-12);
+  EXPECT_NEAR(exact->displayToNormalized(f.info, 0, 500.5), 0.5, 1e-12);
+}
+
+TEST(ConverterTest, InitRefusesBadAttributes) {
+  CObject* parent = sharedRoot()->findObject(CString("shared::audio.paramcvt"));
+  const struct {
+    const char* type;
+    Attrs attrs;
+    const char* message;
+  } cases[] = {
+      {"audio:cvt-real", {{"decimals", "-1"}}, "Invalid decimals -1 specified."},
+      {"audio:cvt-real", {{"decimals", "11"}}, "Invalid decimals 11 specified."},
+      {"audio:cvt-gain", {{"decimals", "11"}}, "Invalid 'decimals' attribute value 11 specified."},
+      {"audio:cvt-freq",
+       {{"scale-power", "0"}},
+       "Invalid 'scale-power' attribute value 0 specified."},
+      {"audio:cvt-freq",
+       {{"scale-power", "1.5"}, {"scale-threshold", "2"}},
+       "Invalid 'scale-threshold' attribute value 2 specified."},
+      {"audio:cvt-ratio", {}, "Invalid decimals  specified."},
+      {"audio:cvt-ratio", {{"decimals", "11"}}, "Invalid decimals 11 specified."},
+      {"audio:cvt-time", {}, "Invalid scale 0.0000 specified."},
+      {"audio:cvt-time", {{"scale", "0"}}, "Invalid scale 0.0000 specified."},
+      {"audio:cvt-freq", {{"scale-power", "abc"}}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    CError* e = nullptr;
+    std::string name = "bad" + std::to_string(n++);
+    makeObject(parent, c.type, name.c_str(), c.attrs, &e);
+    EXPECT_EQ(takeMessage(e), c.message) << c.type;
+  }
+}
+
+TEST(ConverterTest, EnumNamesFromDescriptionAndConverter) {
+  CAudioParamConverter* en = converter("enum");
+  InfoFixture f("enum", 0, 4);
+  ASSERT_EQ(f.info.parseStateNames(CString("Legacy;Precise;Precise U|PrecisU;Precise B|PrecisB"),
+                                   CString()),
+            nullptr);
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 0, 2)), "Precise U");
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 2, 2)), "PrecisU");
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 1, 2)), "Pre");
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 0, 4)), "Reserve");
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 1, 4)), "Rsv");
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 0, -1)), "Reserve");
+  bool ok = false;
+  EXPECT_EQ(en->textToValue(f.info, 0, CString("precisu"), &ok), 2.0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(en->textToValue(f.info, 0, CString("Precise B"), &ok), 3.0);
+
+  InfoFixture g("enum", 1, 3);
+  ASSERT_EQ(g.info.parseStateNames(CString("Low;Mid;High"), CString()), nullptr);
+  EXPECT_EQ(str(en->valueToText(g.info, 0, nullptr, 0, 1)), "Low");
+  EXPECT_EQ(en->textToValue(g.info, 0, CString("Mid"), &ok), 2.0);
+  EXPECT_EQ(en->textToValueUnclamped(g.info, 0, CString("Mid"), &ok), 1.0);
+
+  // The converter's own names come first; a piece "A|" keeps its bar.
+  CError* e = nullptr;
+  auto* own = static_cast<CAudioParamConverterEnum*>(
+      makeObject(sharedRoot()->findObject(CString("shared::audio.paramcvt")), "audio:cvt-enum",
+                 "own", {{"state-names", "A|;Bee|B"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  ASSERT_EQ(own->stateNames().count(), 2);
+  EXPECT_EQ(str(own->stateNames().at(0)), "A|");
+  EXPECT_EQ(str(own->shortStateNames().at(0)), "A|");
+  EXPECT_EQ(str(own->stateNames().at(1)), "Bee");
+  EXPECT_EQ(str(own->shortStateNames().at(1)), "B");
+  EXPECT_EQ(str(own->valueToText(f.info, 0, nullptr, 0, 1)), "Bee");
+  EXPECT_EQ(str(own->valueToText(f.info, 0, nullptr, 0, 2)), "Precise U");
+  EXPECT_EQ(own->textToValue(f.info, 0, CString("b"), &ok), 1.0);
+}
+
+// No finite input gives a NaN or an infinite value, whatever the limits.
+TEST(ConverterTest, FiniteInputsGiveFiniteValues) {
+  const char* names[] = {"gain", "freq", "bw", "ratio", "real", "percent", "time", "enum"};
+  const double limits[][2] = {{0, 1}, {-1, 0}, {0, 0}, {-5, 5}, {1e300, -1e300}};
+  const double inputs[] = {-1e308, -1, 0, 0.5, 1, 2, 1e308};
+  for (const char* name : names)
+    for (const auto& l : limits) {
+      InfoFixture f(name, l[0], l[1]);
+      CAudioParamConverter* c = converter(name);
+      for (double x : inputs) {
+        EXPECT_TRUE(std::isfinite(c->normalizedToValue(f.info, 0, x))) << name << " " << x;
+        EXPECT_TRUE(std::isfinite(c->valueToNormalized(f.info, 0, x))) << name << " " << x;
+        EXPECT_TRUE(std::isfinite(c->normalizedToDisplay(f.info, 0, x))) << name << " " << x;
+        EXPECT_TRUE(std::isfinite(c->displayToNormalized(f.info, 0, x))) << name << " " << x;
+      }
+    }
+}
+
+}  // namespace
+}  // namespace zun::test

@@ -1,0 +1,286 @@
+// The collector: queueing and merging changes for the render thread, applying them to
+// render copies and change slots, lock depths with held-back notifications, and remaps.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "CAudioParamCollector.h"
+#include "support/ParamTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+CAudioParamChange floatRecord(uint32_t group, uint32_t first, int32_t count, bool truncate,
+                              const double* values) {
+  CAudioParamChange r;
+  r.group = group;
+  r.first = first;
+  r.count = count;
+  r.truncate = truncate;
+  r.values = values;
+  return r;
+}
+
+int pendingCount(CAudioParamCollector* c) {
+  CAudioParamChangeList* list = c->takePendingChanges();
+  int n = 0;
+  for (auto* q = list ? list->head : nullptr; q; q = q->next) ++n;
+  // Give the list back so the test can go on with it.
+  c->submitChangeList(list);
+  return n;
+}
+
+struct Bound {
+  Instance in;
+  CAudioParam* p;
+  Bound() {
+    p = in.collector->acquireParam(CString("p"));
+    p->setDef(&floatDef()->info(), nullptr, nullptr);
+    in.renderChunk();
+  }
+};
+
+TEST(ParamCollectorTest, QueuedChangesMergeOrStaySeparate) {
+  Bound b;
+  const double v[] = {10, 20, 30};
+  b.p->setValues(floatRecord(1, 0, 1, false, v), nullptr, nullptr);
+  b.p->setValues(floatRecord(1, 0, 1, false, v + 1), nullptr, nullptr);
+  EXPECT_EQ(pendingCount(b.in.collector), 1);
+  b.in.renderChunk();
+  EXPECT_EQ(b.p->renderCopy().groupValues(1)[0], 20.0);
+
+  b.p->setValues(floatRecord(0, 0, 2, false, v), nullptr, nullptr);
+  b.p->setValues(floatRecord(0, 5, 1, false, v), nullptr, nullptr);  // widened to [2, 6)
+  EXPECT_EQ(pendingCount(b.in.collector), 1);
+  b.in.renderChunk();
+
+  // A queued 9999 change keeps the next change of group 0 from merging into the first.
+  b.p->setValues(floatRecord(0, 0, 1, false, v), nullptr, nullptr);
+  b.p->setDefaultValues(int32_t(kParamAllGroups), -1, true, nullptr, nullptr);
+  b.p->setValues(floatRecord(0, 0, 1, false, v + 2), nullptr, nullptr);
+  EXPECT_EQ(pendingCount(b.in.collector), 3);
+  b.in.renderChunk();
+  EXPECT_EQ(b.p->renderCopy().groupValues(0)[0], 30.0);
+
+  // With the environment active every change is appended.
+  b.in.env->setActive(true);
+  b.p->setValues(floatRecord(1, 0, 1, false, v), nullptr, nullptr);
+  b.p->setValues(floatRecord(1, 0, 1, false, v + 1), nullptr, nullptr);
+  EXPECT_EQ(pendingCount(b.in.collector), 2);
+}
+
+TEST(ParamCollectorTest, GapKeepsChangesApart) {
+  CAudioParamQueuedChange e;
+  const double a[] = {1, 2}, r[] = {5};
+  e.record = floatRecord(0, 0, 2, false, a);
+  e.values.setCount(2);
+  e.values[0] = 1;
+  e.values[1] = 2;
+  e.attach();
+  EXPECT_FALSE(CAudioParamCollector::mergeChange(e, floatRecord(0, 5, 1, false, r)));
+  EXPECT_FALSE(CAudioParamCollector::mergeChange(e, floatRecord(kParamAllGroups, 0, 1, true, r)));
+  EXPECT_EQ(e.record.count, 2);
+}
+
+// A merged change must act like the queued change followed by the new one: both paths
+// are applied to stores holding the same values and compared.
+TEST(ParamCollectorTest, MergedChangeEqualsBothApplied) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> pos(0, 6), len(0, 4), coin(0, 1), start(0, 5);
+  const double defaults[] = {0.5};
+  int merged = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const int c0 = start(rng);
+    std::vector<double> initial(c0);
+    for (int k = 0; k < c0; ++k) initial[k] = 100 + k;
+    std::vector<double> ev(len(rng)), rv(len(rng));
+    for (size_t k = 0; k < ev.size(); ++k) ev[k] = 200 + double(k);
+    for (size_t k = 0; k < rv.size(); ++k) rv[k] = 300 + double(k);
+    const CAudioParamChange E = floatRecord(0, pos(rng), int(ev.size()), coin(rng), ev.data());
+    const CAudioParamChange R = floatRecord(0, pos(rng), int(rv.size()), coin(rng), rv.data());
+    auto fresh = [&](CAudioParamStorage& s) {
+      s.applyChange(floatRecord(kParamAllGroups, 0, 1, true, defaults));
+      s.applyChange(floatRecord(0, 0, c0, true, initial.data()));
+    };
+    CAudioParamStorage both, once;
+    fresh(both);
+    fresh(once);
+    both.applyChange(E);
+    both.applyChange(R);
+    CAudioParamQueuedChange q;
+    q.record = E;
+    q.values.setCount(E.count);
+    for (int k = 0; k < E.count; ++k) q.values[k] = ev[k];
+    q.attach();
+    if (!CAudioParamCollector::mergeChange(q, R)) continue;
+    ++merged;
+    once.applyChange(q.record);
+    ASSERT_EQ(once.elementCount(0), both.elementCount(0)) << "round " << round;
+    for (int k = 0; k < both.elementCount(0); ++k)
+      ASSERT_EQ(once.groupValues(0)[k], both.groupValues(0)[k]) << "round " << round;
+  }
+  EXPECT_GT(merged, 500);
+}
+
+TEST(ParamCollectorTest, SlotsAreHitByTheirGroupAndElement) {
+  const struct {
+    int32_t slotGroup, slotElement;
+    uint32_t group, first;
+    int32_t count;
+    bool truncate, singleGroup, singleElement, hit;
+    uint32_t mask;
+  } cases[] = {
+      {3, -1, 0, 0, 1, false, true, false, true, 1u},
+      {3, -1, 0, 0, 1, false, false, false, false, 0},
+      {-1, 7, 1, 2, 1, true, false, false, true, 2u},
+      {-1, 7, 1, 2, 1, false, false, false, false, 0},
+      {-1, 7, 1, 0, 1, false, false, true, true, 2u},
+      {1, 1, 1, 0, 2, false, false, false, true, 2u},
+      {2, 0, kParamAllGroups, 0, 1, true, false, false, true, 0xFFFFFFFFu},
+      {-1, -1, 33, 0, 1, false, false, false, true, 2u},
+  };
+  for (const auto& c : cases) {
+    Instance in;
+    CAudioParam* p = in.collector->acquireParam(CString("p"));
+    p->setDef(&floatDef()->info(), nullptr, nullptr);
+    in.renderChunk();
+    uint8_t changed = 0;
+    uint32_t mask = 0;
+    CAudioParamChangeSlot* slot =
+        p->addChangeSlot(nullptr, &changed, &mask, c.slotGroup, c.slotElement);
+    mask = 0;
+    std::vector<double> v(c.count, 1.0);
+    CAudioParamChange r = floatRecord(c.group, c.first, c.count, c.truncate, v.data());
+    r.singleGroup = c.singleGroup;
+    r.singleElement = c.singleElement;
+    // The slot decision reads the record as queued; apply it at once on this thread.
+    in.collector->queueChange(p, r, true);
+    EXPECT_EQ(changed != 0, c.hit) << c.slotGroup << "/" << c.slotElement << " " << c.group;
+    EXPECT_EQ(mask, c.mask) << c.slotGroup << "/" << c.slotElement << " " << c.group;
+    p->removeChangeSlot(slot);
+  }
+}
+
+TEST(ParamCollectorTest, RenderCopyFollowsOncePerChunkInOrder) {
+  Bound b;
+  uint8_t changed = 0;
+  uint32_t mask = 0;
+  const CAudioParamStorage* copy = nullptr;
+  CAudioParamChangeSlot* slot = b.p->addChangeSlot(&copy, &changed, &mask, 1, -1);
+  const double v[] = {7, 8, 9};
+  b.p->setValues(floatRecord(1, 0, 1, true, v), nullptr, nullptr);
+  b.p->setValues(floatRecord(1, 1, 2, false, v + 1), nullptr, nullptr);
+  EXPECT_EQ(copy->elementCount(1), 1);  // nothing before the chunk
+  EXPECT_EQ(changed, 0);
+  b.in.renderChunk();
+  ASSERT_EQ(copy->elementCount(1), 3);
+  EXPECT_EQ(copy->groupValues(1)[2], 9.0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(mask, 2u);
+  changed = 0;
+  b.in.renderChunk();
+  EXPECT_EQ(changed, 0);
+  b.p->removeChangeSlot(slot);
+}
+
+// Snapshot of every size class's free-list generation: any pool allocation or free
+// changes one of them.
+std::vector<long> poolGenerations() {
+  std::vector<long> g;
+  for (auto& c : CZunMemAllocator::s_classes) g.push_back(c.freeList.opaque2);
+  return g;
+}
+
+TEST(ParamCollectorTest, ApplyingQueuedChangesAllocatesNothing) {
+  Bound b;
+  uint8_t changed = 0;
+  uint32_t mask = 0;
+  CAudioParamChangeSlot* slot = b.p->addChangeSlot(nullptr, &changed, &mask, -1, -1);
+  const double v[] = {7, 8};
+  b.p->setValues(floatRecord(0, 0, 2, true, v), nullptr, nullptr);
+  b.p->setValues(floatRecord(1, 0, 1, true, v), nullptr, nullptr);
+  CAudioParamChangeList* list = b.in.collector->takePendingChanges();
+  const auto before = poolGenerations();
+  b.in.collector->applyQueuedChanges(list);
+  const auto after = poolGenerations();
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(changed, 1);
+  CAudioParamCollector::freeChangeList(list);
+  b.p->removeChangeSlot(slot);
+}
+
+class Target : public CAudioParamNotificationTarget {
+public:
+  void onParamNotification(uint32_t id, double value) override {
+    got.push_back({id, value});
+    // A notification queued while delivering goes out in the same release.
+    if (id == 1 && collector) collector->queueNotification(this, 2, value + 1);
+  }
+  std::vector<std::pair<uint32_t, double>> got;
+  CAudioParamCollector* collector = nullptr;
+};
+
+TEST(ParamCollectorTest, NotificationsWaitForTheLastLock) {
+  Bound b;
+  Target t;
+  t.collector = b.in.collector;
+  {
+    CAudioParamLock outer(b.p, nullptr);
+    {
+      CAudioParamLock inner(b.p, nullptr);
+      b.in.collector->queueNotification(&t, 1, 0.5);
+      EXPECT_EQ(b.in.collector->lockDepth(), 2);
+    }
+    EXPECT_EQ(b.in.collector->lockDepth(), 1);
+    EXPECT_TRUE(t.got.empty());
+    // An inner lock with an outer lock locks nothing.
+    CAudioParamLock nested(b.p, &outer);
+    EXPECT_EQ(nested.outer(), &outer);
+    EXPECT_EQ(b.in.collector->lockDepth(), 1);
+  }
+  ASSERT_EQ(t.got.size(), 2u);
+  EXPECT_EQ(t.got[1].first, 2u);
+  EXPECT_EQ(b.in.collector->lockDepth(), 0);
+  // A batch holds notifications back too.
+  b.in.collector->raiseBatchDepth();
+  b.in.collector->queueNotification(&t, 3, 0);
+  b.p->setValue(0, nullptr, nullptr, 1);
+  EXPECT_EQ(t.got.size(), 2u);
+  b.in.collector->releaseLock(true);
+  EXPECT_EQ(t.got.size(), 3u);
+}
+
+TEST(ParamCollectorTest, RemapsEndAtTheFirstRepeatedName) {
+  Instance in;
+  in.collector->addRemap(CString("a"), CString("b"));
+  in.collector->addRemap(CString("b"), CString("c"));
+  in.collector->addRemap(CString("c"), CString("a"));
+  in.collector->addRemap(CString("self"), CString("self"));
+  in.collector->addRemap(CString("x"), CString("y"));
+  EXPECT_EQ(in.collector->acquireParamRemapped(CString("x")),
+            in.collector->acquireParam(CString("y")));
+  EXPECT_EQ(in.collector->acquireParamRemapped(CString("a")),
+            in.collector->acquireParam(CString("c")));
+  EXPECT_EQ(in.collector->acquireParamRemapped(CString("self")),
+            in.collector->acquireParam(CString("self")));
+  EXPECT_TRUE(in.collector->isParamRemapped(CString("x")));
+  EXPECT_FALSE(in.collector->isParamRemapped(CString("self")));
+  EXPECT_FALSE(in.collector->isParamRemapped(CString("y")));
+}
+
+TEST(ParamCollectorTest, InitNeedsTheEnvironment) {
+  sharedRoot();
+  CObject* root = poolNew<CObject>(nullptr);
+  CError* e = nullptr;
+  makeObject(root, "audio:param-collector", "c1", {}, &e);
+  EXPECT_EQ(takeMessage(e), "Object name attribute 'env' cannot be empty at c1.");
+  makeObject(root, "core:object", "plain", {}, &e);
+  makeObject(root, "audio:param-collector", "c2", {{"env", "plain"}}, &e);
+  EXPECT_NE(takeMessage(e).find("incompatible type"), std::string::npos);
+  root->destroy();
+}
+
+}  // namespace
+}  // namespace zun::test
