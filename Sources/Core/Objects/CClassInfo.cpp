@@ -62,13 +62,6 @@ const CTypeRegistry::CCreator* CTypeRegistry::find(const CString& typeId) {
   return node ? &node->value : nullptr;
 }
 
-CError* CTypeRegistry::registerSystemTypes() {
-  CObject::registerHandlers(&plainObjectInfo());
-  if (CError* e = registerCreators(systemTypes()))
-    return CError::make(e, CString(kPath), __LINE__, CString::empty(), CString::empty());
-  return nullptr;
-}
-
 void CTypeRegistry::releaseAll() {
   CRegistryState& s = state();
   CPtrList<CClassInfo>::deleteRange(s.classInfos.data(), s.classInfos.count(), 0);

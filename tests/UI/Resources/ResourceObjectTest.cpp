@@ -13,7 +13,6 @@
 #include "CLog.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
-#include "CResourceTypes.h"
 #include "support/ImageSetFixtures.h"
 
 extern const zun::CEmbeddedResource g_zunUIResourcesTestResources[];
@@ -81,7 +80,6 @@ class ResourceObjects : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
-    if (CError* e = CResourceTypes::registerAll()) CError::free(e);
     FixtureSet noZero = buttonSet();
     noZero.images.erase(noZero.images.begin());
     FixtureFont broken = font(1.0);
@@ -336,17 +334,26 @@ TEST_F(ResourceObjects, DescriptionDeclaresFontsAndImageSets) {
   EXPECT_EQ(CImageSetObject::findImage(CString("is.knob2"), CString("Missing"), true), nullptr);
 }
 
-TEST(ResourceTypes, Rows) {
-  const CCreatorEntry* rows = CResourceTypes::table();
-  EXPECT_STREQ(rows[0].typeId, "font");
-  EXPECT_STREQ(rows[1].typeId, "imageset");
-  EXPECT_EQ(rows[2].create, nullptr);
-  CObject* made = rows[1].create();
-  EXPECT_NE(dynamic_cast<CImageSetObject*>(made), nullptr);
-  poolDelete(made);
-  made = rows[0].create();
-  EXPECT_NE(dynamic_cast<CFontObject*>(made), nullptr);
-  poolDelete(made);
+TEST(ResourceTypes, RegistryCreatesBothTypes) {
+  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  for (const char* id : {"font", "imageset"}) {
+    const CTypeRegistry::CCreator* creator = CTypeRegistry::find(CString(id));
+    ASSERT_NE(creator, nullptr) << id;
+  }
+  const CCreatorEntry* rows = CTypeRegistry::systemTypes();
+  int found = 0;
+  for (; rows->create; ++rows) {
+    CString id(rows->typeId);
+    if (id != CString("font") && id != CString("imageset")) continue;
+    CObject* made = rows->create();
+    if (id == CString("font"))
+      EXPECT_NE(dynamic_cast<CFontObject*>(made), nullptr);
+    else
+      EXPECT_NE(dynamic_cast<CImageSetObject*>(made), nullptr);
+    poolDelete(made);
+    ++found;
+  }
+  EXPECT_EQ(found, 2);
 }
 
 }  // namespace

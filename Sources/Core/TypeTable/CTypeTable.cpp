@@ -1,5 +1,6 @@
-// The system's table of type ids: one row per type whose class exists. Each library
-// that brings new classes adds its rows here.
+// The system's table of type ids: one row per type whose class exists. Each library that
+// brings new classes adds its rows here; this library sits above all of them, so the object
+// model itself never depends on the classes it creates.
 
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
@@ -9,6 +10,8 @@
 #include "CAudioParamConverterRatio.h"
 #include "CAudioParamDef.h"
 #include "CClassInfo.h"
+#include "CFontObject.h"
+#include "CImageSetObject.h"
 #include "CObject.h"
 #include "CStdEventBridge.h"
 #include "CTimerQueued.h"
@@ -16,6 +19,8 @@
 namespace zun {
 
 namespace {
+
+constexpr const char* kPath = "Sources/Core/TypeTable/CTypeTable";
 
 const CCreatorEntry kSystemTypes[] = {
     {"core:object", &CObject::create, &CObject::registerHandlers},
@@ -37,6 +42,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::registerHandlers},
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"font", &CFontObject::create, &CFontObject::registerHandlers},
+    {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 
@@ -44,6 +51,13 @@ const CCreatorEntry kSystemTypes[] = {
 
 const CCreatorEntry* CTypeRegistry::systemTypes() {
   return kSystemTypes;
+}
+
+CError* CTypeRegistry::registerSystemTypes() {
+  CObject::registerHandlers(&plainObjectInfo());
+  if (CError* e = registerCreators(systemTypes()))
+    return CError::make(e, CString(kPath), __LINE__, CString::empty(), CString::empty());
+  return nullptr;
 }
 
 }  // namespace zun
