@@ -89,8 +89,9 @@ CNotifyServer::CSenderEntry* CNotifyServer::acquire(const CString& senderFullNam
   return entry;
 }
 
-void CNotifyServer::release(CSenderEntry* entry, const CString& senderFullName) {
+void CNotifyServer::release(CSenderEntry* entry, const CString& senderFullName, int listenerDelta) {
   pthread_mutex_lock(&m_senderMutex);
+  entry->useCount += static_cast<uint32_t>(listenerDelta);
   if (--entry->useCount == 0) m_senders.remove(senderFullName);
   pthread_mutex_unlock(&m_senderMutex);
 }
@@ -103,13 +104,12 @@ void CNotifyServer::addListener(CObject* listener, const CString& handlerName,
   CEventEntry& event = entry->events.findOrInsert(eventName)->value;
   bool inserted = false;
   CListenerEntry& l = event.findOrInsert(listener, &inserted)->value;
-  if (inserted) ++entry->useCount;
   l.handler = handler.handler;
   l.dataHandler = handler.dataHandler;
   l.takesData = handler.takesData;
   l.handlerName = handlerName;
   pthread_mutex_unlock(&entry->mutex);
-  release(entry, senderFullName);
+  release(entry, senderFullName, inserted ? 1 : 0);
 }
 
 void CNotifyServer::removeListener(CObject* listener, const CString& senderFullName,
@@ -119,7 +119,8 @@ void CNotifyServer::removeListener(CObject* listener, const CString& senderFullN
   pthread_mutex_lock(&entry->mutex);
   auto* event = entry->events.find(eventName);
   auto* l = event ? event->value.find(listener) : nullptr;
-  if (l) {
+  const bool removed = l != nullptr;
+  if (removed) {
     uint32_t others = 0;
     for (int32_t i = static_cast<int32_t>(entry->readPosition); i < entry->queue.count(); ++i) {
       CDirectCall& call = entry->queue[i];
@@ -134,10 +135,9 @@ void CNotifyServer::removeListener(CObject* listener, const CString& senderFullN
     if (others == 0) entry->clearQueue();
     event->value.removeNode(l);
     if (event->value.isEmpty()) entry->events.removeNode(event);
-    --entry->useCount;
   }
   pthread_mutex_unlock(&entry->mutex);
-  release(entry, senderFullName);
+  release(entry, senderFullName, removed ? -1 : 0);
 }
 
 CError* CNotifyServer::sendEvent(const CString& senderFullName, const CString& eventName,

@@ -50,6 +50,7 @@ public:
     void clearQueue();
 
     pthread_mutex_t mutex;
+    // Holds of callers plus one per listener; changed only under the server's sender mutex.
     uint32_t useCount = 0;
     CMap<CString, CEventEntry> events;
     CArray<CDirectCall, 1> queue;
@@ -79,7 +80,9 @@ public:
 
 private:
   CSenderEntry* acquire(const CString& senderFullName, bool create);
-  void release(CSenderEntry* entry, const CString& senderFullName);
+  // Drops the caller's hold; listenerDelta first counts listeners the caller added (+1) or
+  // removed (-1) while it held the entry.
+  void release(CSenderEntry* entry, const CString& senderFullName, int listenerDelta = 0);
 
   uint32_t m_instanceId;
   os_unfair_lock m_idLock = OS_UNFAIR_LOCK_INIT;
