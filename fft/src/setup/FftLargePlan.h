@@ -10,8 +10,8 @@
 namespace zun {
 
 struct CFftLargeSplit {
-  std::int32_t split;       // k: 2^k rows (and the last k radix-2 levels run across them)
-  std::int32_t tileOrder;   // t: a column tile holds 2^t points (16 * 2^t bytes of work)
+  std::int32_t split;      // k: 2^k rows (and the last k radix-2 levels run across them)
+  std::int32_t tileOrder;  // t: a column tile holds 2^t points (16 * 2^t bytes of work)
 };
 
 // Split of a level of order o (15 to 30 in variants 0 and 1, 17 to 30 in variants 2

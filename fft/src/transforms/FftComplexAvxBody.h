@@ -214,8 +214,8 @@ void firstPassNeighbours(const double* data, double* b, std::size_t n) {
     for (int t = 0; t < 4; ++t) {
       const std::size_t pos = static_cast<std::size_t>(((t & 1) << 1) | (t >> 1));
       const double* p = data + 2 * (e + pos);
-      a[t] = {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 8),
-                                   1)};
+      a[t] = {
+          _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 8), 1)};
     }
     CCxPair o[4];
     radix4<Inv>(a[0], a[1], a[2], a[3], o, 1);

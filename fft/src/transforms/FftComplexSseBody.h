@@ -130,8 +130,8 @@ void laterPasses(const int* radices, int passes, double* b, std::size_t size,
     s = r0;
     tw = twiddles;
     for (int p = 1; p < blocked; ++p) {
-      tw = fftRunPass<CLaneSse, Inv>(radices[p], !split && p == passes - 1, b + 2 * at, block, s, tw,
-                                     dst + 2 * at);
+      tw = fftRunPass<CLaneSse, Inv>(radices[p], !split && p == passes - 1, b + 2 * at, block, s,
+                                     tw, dst + 2 * at);
       s *= static_cast<std::size_t>(radices[p]);
     }
   }
@@ -191,8 +191,8 @@ void firstPassNeighbours(const double* data, double* b, std::size_t n, int r0) {
 }
 
 template <bool Inv>
-void blockRadix(bool plan23, double* data, std::int64_t count, const double* twiddles,
-                double* work, std::int32_t flag) {
+void blockRadix(bool plan23, double* data, std::int64_t count, const double* twiddles, double* work,
+                std::int32_t flag) {
   int radices[16];
   const auto n = static_cast<std::size_t>(count);
   const int passes = planOf(plan23, static_cast<std::int32_t>(count), radices);

@@ -27,8 +27,7 @@ constexpr std::size_t rev2(std::size_t t) {
 }
 
 // The 16 points of block x: (t, l) at t n/4 + 4x + l.
-ZUN_FFT_INLINE void readBlock(const double* data, std::size_t quarter, std::size_t x,
-                              __m128d* v) {
+ZUN_FFT_INLINE void readBlock(const double* data, std::size_t quarter, std::size_t x, __m128d* v) {
 #pragma GCC unroll 4
   for (std::size_t t = 0; t < 4; ++t)
 #pragma GCC unroll 4
