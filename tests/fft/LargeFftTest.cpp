@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -141,7 +142,54 @@ TEST_P(LargeFftTest, BufferPlacementDoesNotChangeTheBits) {
   }
 }
 
+// One setup shared by threads that each have their own data and work buffer: every
+// thread gets the bits of a lone call.
+TEST_P(LargeFftTest, ThreadsShareOneLargeSetup) {
+  const std::int32_t order = firstLargeOrder() + 1;
+  const std::int64_t n = std::int64_t(1) << order;
+  CSpecHolder h(order, 4);
+  const std::vector<double> x = test::randomSignal(n, 4242);
+  std::vector<double> want(static_cast<std::size_t>(n));
+  ASSERT_EQ(fftForwardReal(x.data(), want.data(), h.spec, h.workBuffer()), statusOk);
+  ASSERT_EQ(fftInverseReal(want.data(), want.data(), h.spec, h.workBuffer()), statusOk);
+  constexpr int kThreads = 4;
+  std::vector<std::vector<double>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::uint8_t> work(h.work.size());
+      got[t] = x;
+      fftForwardReal(got[t].data(), got[t].data(), h.spec, work.data());
+      fftInverseReal(got[t].data(), got[t].data(), h.spec, t % 2 ? nullptr : work.data());
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(std::memcmp(got[t].data(), want.data(), want.size() * 8), 0) << t;
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, LargeFftTest, ::testing::Range(0, 5));
+
+// Variants 0 and 1 run the same large engine: the same bits.
+TEST(LargeFftVariants, ZeroAndOneGiveTheSameBits) {
+  for (std::int32_t order : {16, 17, 19}) {
+    SCOPED_TRACE(order);
+    const std::int64_t n = std::int64_t(1) << order;
+    const std::vector<double> x = test::randomSignal(n, 31 + order);
+    std::vector<double> out[2], back[2];
+    for (int v = 0; v < 2; ++v) {
+      test::selectVariant(v);
+      CSpecHolder h(order, 2);
+      out[v].resize(static_cast<std::size_t>(n));
+      back[v].resize(static_cast<std::size_t>(n));
+      ASSERT_EQ(fftForwardReal(x.data(), out[v].data(), h.spec, h.workBuffer()), statusOk);
+      ASSERT_EQ(fftInverseReal(out[v].data(), back[v].data(), h.spec, h.workBuffer()), statusOk);
+    }
+    cpuSetIdProvider(nullptr);
+    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * 8), 0);
+    EXPECT_EQ(std::memcmp(back[0].data(), back[1].data(), back[0].size() * 8), 0);
+  }
+}
 
 }  // namespace
 }  // namespace zun

@@ -87,6 +87,11 @@ struct CHugeSpec {
     work.reset(new std::uint8_t[static_cast<std::size_t>(workBytes)]);
     std::unique_ptr<std::uint8_t[]> init(new std::uint8_t[initBytes]);
     EXPECT_EQ(fftInitSpec(&spec, order, flag, 1, mem.get(), init.get()), statusOk);
+    // The last table (two-level recombination: 512 + N/2048 complex values) ends inside
+    // the reported size.
+    const std::size_t recombBytes = 16 * (512 + (std::size_t(1) << order) / 2048);
+    EXPECT_LE(reinterpret_cast<std::uint8_t*>(spec->recombInvTable) + recombBytes,
+              mem.get() + specBytes);
   }
 };
 
