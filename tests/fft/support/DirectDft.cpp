@@ -64,32 +64,54 @@ std::vector<LComplex> unitRoots(std::int64_t n, int sign) {
   return roots;
 }
 
-// Radix-2 decimation in time, in place: the bit-reversal permutation, then log2 n
-// levels of butterflies. The products are spelled out (the library's complex multiply
-// checks for infinities on every call, which is slow at millions of points and changes
-// nothing for finite data); roots holds the n roots of the full size.
-void fftIterative(std::vector<LComplex>& a, const std::vector<LComplex>& roots) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
+// Radix-2 decimation in time of n interleaved values into an interleaved result: the
+// bit-reversal permutation, then log2 n levels of butterflies, over plain arrays of real
+// and imaginary parts (the reference runs at millions of points, also in unoptimised
+// sanitizer builds). The roots are those of unitRoots.
+LongVec fftIterative(const double* x, std::size_t n, int sign) {
+  const std::vector<LComplex> roots = unitRoots(static_cast<std::int64_t>(n), sign);
+  std::vector<long double> reStore(n), imStore(n), wrStore(n / 2 + 1), wiStore(n / 2 + 1);
+  long double* re = reStore.data();
+  long double* im = imStore.data();
+  long double* wr = wrStore.data();
+  long double* wi = wiStore.data();
+  for (std::size_t i = 0, j = 0; i < n; ++i) {
+    re[j] = x[2 * i];
+    im[j] = x[2 * i + 1];
+    // j = rev(i + 1)
     std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
+    for (; bit && (j & bit); bit >>= 1) j ^= bit;
     j |= bit;
-    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t k = 0; k < n / 2; ++k) {
+    wr[k] = roots[k].real();
+    wi[k] = roots[k].imag();
   }
   for (std::size_t len = 2; len <= n; len *= 2) {
     const std::size_t half = len / 2, stride = n / len;
     for (std::size_t start = 0; start < n; start += len) {
+      long double* er = re + start;
+      long double* ei = im + start;
+      long double* orr = er + half;
+      long double* oi = ei + half;
       for (std::size_t k = 0; k < half; ++k) {
-        const LComplex w = roots[k * stride];
-        const LComplex o = a[start + k + half];
-        const long double tr = w.real() * o.real() - w.imag() * o.imag();
-        const long double ti = w.real() * o.imag() + w.imag() * o.real();
-        const LComplex e = a[start + k];
-        a[start + k] = {e.real() + tr, e.imag() + ti};
-        a[start + k + half] = {e.real() - tr, e.imag() - ti};
+        const long double cr = wr[k * stride], ci = wi[k * stride];
+        const long double tr = cr * orr[k] - ci * oi[k];
+        const long double ti = cr * oi[k] + ci * orr[k];
+        orr[k] = er[k] - tr;
+        oi[k] = ei[k] - ti;
+        er[k] += tr;
+        ei[k] += ti;
       }
     }
   }
+  LongVec out(2 * n);
+  long double* o = out.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    o[2 * i] = re[i];
+    o[2 * i + 1] = im[i];
+  }
+  return out;
 }
 
 LongVec toInterleaved(const std::vector<LComplex>& a) {
@@ -116,11 +138,7 @@ LongVec directComplexDft(const double* x, std::int64_t n, int sign) {
 }
 
 LongVec longComplexFft(const double* x, std::int64_t n, int sign) {
-  std::vector<LComplex> a(static_cast<std::size_t>(n));
-  for (std::int64_t j = 0; j < n; ++j)
-    a[static_cast<std::size_t>(j)] = LComplex(x[2 * j], x[2 * j + 1]);
-  fftIterative(a, unitRoots(n, sign));
-  return toInterleaved(a);
+  return fftIterative(x, static_cast<std::size_t>(n), sign);
 }
 
 LongVec referenceComplexDft(const double* x, std::int64_t n, int sign) {
