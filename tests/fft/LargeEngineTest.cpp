@@ -190,8 +190,11 @@ TEST_P(LargeEngineTest, BlockRadixEqualsTheComplexFft) {
     const std::size_t n = std::size_t(1) << m;
     std::vector<double> sine((n / 2) + 1 + 64);
     fftMakeSineTable(m + 1, sine.data());
-    std::vector<double> tw(2 * n + 64);
-    fftMakeTwiddleTable(v, m, sine.data(), m + 1, tw.data());
+    // The passes read the twiddle table with aligned moves, as the setup places it.
+    std::vector<double> twStore(2 * n + 64);
+    double* tw =
+        twStore.data() + (8 - reinterpret_cast<std::uintptr_t>(twStore.data()) / 8 % 8) % 8;
+    fftMakeTwiddleTable(v, m, sine.data(), m + 1, tw);
     std::vector<std::uint32_t> starts(n / 4 + 32);
     fftMakeBitRevTable(m, starts.data());
     std::vector<double> work(2 * n + 8);
@@ -207,16 +210,16 @@ TEST_P(LargeEngineTest, BlockRadixEqualsTheComplexFft) {
     for (int dir = 0; dir < 2; ++dir) {
       std::vector<double> want(2 * n);
       (dir ? engine().complexInv : engine().complexFwd)(
-          x.data(), want.data(), static_cast<std::int32_t>(n), tw.data(), starts.data(), w);
+          x.data(), want.data(), static_cast<std::int32_t>(n), tw, starts.data(), w);
       const auto block = dir ? engine().blockInv : engine().blockFwd;
       for (std::size_t offset : {0u, 8u, 16u}) {
         SCOPED_TRACE(testing::Message() << "dir " << dir << " offset " << offset);
         COffsetDoubles d(2 * n, offset);
         d.fill(reversed);
-        block(d.data, static_cast<std::int64_t>(n), tw.data(), w, 1);
+        block(d.data, static_cast<std::int64_t>(n), tw, w, 1);
         EXPECT_EQ(std::memcmp(d.data, want.data(), 16 * n), 0);
         d.fill(reversed);
-        block(d.data, static_cast<std::int64_t>(n), tw.data(), w, 0);
+        block(d.data, static_cast<std::int64_t>(n), tw, w, 0);
         const std::vector<double> split = d.values(2 * n);
         bool same = true;
         for (std::size_t p = 0; p < n; ++p) {
