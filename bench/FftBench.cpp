@@ -1,5 +1,6 @@
 // Forward plus inverse real FFT, in place with the caller's work buffer (as the
-// convolution engine calls it), orders 5 to 17; when the build found FFTW
+// convolution engine calls it), orders 5 to 22 (from 16 on, depending on the variant,
+// through the large-transform engine); when the build found FFTW
 // (ZUN_HAVE_FFTW), also against its in-place r2c + c2r. After the benchmark run one line
 // per order: order, our time, FFTW's time, ratio.
 
@@ -38,7 +39,7 @@ void benchOurs(benchmark::State& state) {
   std::uint32_t specBytes = 0, initBytes = 0;
   std::int32_t workBytes = 0;
   if (fftGetSizes(order, 8, 1, &specBytes, &initBytes, &workBytes) != statusOk) {
-    state.SkipWithError("order refused until the large engine exists");
+    state.SkipWithError("order refused");
     return;
   }
   std::vector<std::uint8_t> mem(specBytes), init(initBytes),
@@ -123,7 +124,7 @@ FftStatus selectVariant(int& argc, char** argv) {
 int main(int argc, char** argv) {
   const FftStatus st = selectVariant(argc, argv);
   std::printf("FFT variant %d (selection status %d)\n", cpuGetVariant(), st);
-  for (int order = 5; order <= 17; ++order) {
+  for (int order = 5; order <= 22; ++order) {
     benchmark::RegisterBenchmark("Ours/fwd+inv", benchOurs)->Arg(order);
 #ifdef ZUN_HAVE_FFTW
     benchmark::RegisterBenchmark("Fftw/fwd+inv", benchFftw)->Arg(order);
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   std::printf("\norder      ours ns      fftw ns   ratio\n");
   for (const auto& [order, t] : timesByOrder) {
     if (t.ours < 0) {
-      std::printf("%5d   (refused until the large engine exists)  fftw %10.1f\n", order, t.fftw);
+      std::printf("%5d   (refused)  fftw %10.1f\n", order, t.fftw);
       continue;
     }
     std::printf("%5d %12.1f %12.1f %7.3f\n", order, t.ours, t.fftw,

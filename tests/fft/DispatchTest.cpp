@@ -47,9 +47,16 @@ TEST_F(DispatchTest, SizesFollowTheVariant) {
   ASSERT_EQ(cpuSelectVariantByType(33), statusOk);  // variant 2
   ASSERT_EQ(fftGetSizes(5, 8, 1, &a, &b, &c), statusOk);
   EXPECT_EQ(a, 200u);
+  // Order 17 is a middle order of variant 2 and a large one of variant 1.
   ASSERT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusOk);
+  const std::uint32_t middleBytes = a;
   ASSERT_EQ(cpuSelectVariantByType(0), statusOk);  // variant 1
-  EXPECT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusBadOrder);
+  ASSERT_EQ(fftGetSizes(17, 8, 1, &a, &b, &c), statusOk);
+  std::uint32_t largeBytes = 0, init = 0;
+  std::int32_t work = 0;
+  fftComputeSizes(1, 17, &largeBytes, &init, &work);
+  EXPECT_EQ(a, largeBytes);
+  EXPECT_NE(a, middleBytes);
 }
 
 // Every dispatched operation gives the bits of the current variant's own member. The

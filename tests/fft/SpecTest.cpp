@@ -69,15 +69,8 @@ TEST(SpecSizes, PublishedTableInEveryVariant) {
       EXPECT_EQ(computed, expected);
 
       Sizes got{1, 1, 1};
-      const FftStatus st = getSizes[v](row.order, 8, 1, &got.spec, &got.init, &got.work);
-      if (fftBandOf(v, row.order) == EFftBand::large) {
-        // Offered once the large engine exists.
-        EXPECT_EQ(st, statusBadOrder);
-        EXPECT_EQ(got, (Sizes{1, 1, 1}));
-      } else {
-        EXPECT_EQ(st, statusOk);
-        EXPECT_EQ(got, expected);
-      }
+      EXPECT_EQ(getSizes[v](row.order, 8, 1, &got.spec, &got.init, &got.work), statusOk);
+      EXPECT_EQ(got, expected);
     }
   }
 }
@@ -139,9 +132,28 @@ struct CGuardedBlock {
   }
 };
 
+// Every order the size query reports, 28 included: its sizes fit their fields and the
+// large orders are offered.
+TEST(SpecSizes, EveryOrderUpTo28IsOffered) {
+  for (int v = 0; v < 5; ++v) {
+    for (std::int32_t order = 0; order <= fftMaxOrder; ++order) {
+      SCOPED_TRACE(testing::Message() << "variant " << v << " order " << order);
+      Sizes s{};
+      ASSERT_EQ(getSizes[v](order, 2, 1, &s.spec, &s.init, &s.work), statusOk);
+      EXPECT_GE(s.work, 0);
+      if (fftBandOf(v, order) == EFftBand::large) {
+        // Room for the data-independent tables at least: the level table of the whole
+        // transform alone takes 16 * 2^(order - 2) bytes.
+        EXPECT_GT(s.spec, std::uint32_t(16) << (order - 2));
+        EXPECT_GT(s.work, 0);
+      }
+    }
+  }
+}
+
 TEST(SpecInit, TablesStayInsideTheReportedSizes) {
   for (int v = 0; v < 5; ++v) {
-    for (std::int32_t order = 0; order <= fftLastMiddleOrder(v); ++order) {
+    for (std::int32_t order = 0; order <= 22; ++order) {
       for (std::size_t misalign : {std::size_t(0), std::size_t(8), std::size_t(63)}) {
         SCOPED_TRACE(testing::Message()
                      << "variant " << v << " order " << order << " +" << misalign);
@@ -163,7 +175,16 @@ TEST(SpecInit, TablesStayInsideTheReportedSizes) {
         EXPECT_EQ(spec->workBytes, s.work > 0 ? s.work - 64 : 0);
         const EFftBand band = fftBandOf(v, order);
         EXPECT_EQ(spec->recombFwdTable != nullptr, band != EFftBand::realKernel);
-        EXPECT_EQ(spec->twiddleTable != nullptr, band == EFftBand::complexFft);
+        EXPECT_EQ(spec->twiddleTable != nullptr,
+                  band == EFftBand::complexFft || band == EFftBand::large);
+        EXPECT_EQ(spec->levelTwiddles[0] != nullptr, band == EFftBand::large);
+        // No order up to 22 splits its rows again.
+        EXPECT_EQ(spec->levelTwiddles[1], nullptr);
+        if (spec->levelTwiddles[0]) {
+          EXPECT_EQ(reinterpret_cast<std::uintptr_t>(spec->levelTwiddles[0]) % 64, 0u);
+          EXPECT_GT(spec->levelTwiddles[0], spec->twiddleTable);
+          EXPECT_GT(spec->recombFwdTable, spec->levelTwiddles[0]);
+        }
         if (spec->twiddleTable) {
           EXPECT_EQ(reinterpret_cast<std::uintptr_t>(spec->twiddleTable) % 64, 0u);
           EXPECT_EQ(reinterpret_cast<std::uintptr_t>(spec->bitRevTable), rec + 136);
@@ -212,9 +233,6 @@ TEST(SpecInit, Failures) {
     EXPECT_EQ(initSpec[v](&spec, 29, 8, 1, nullptr, nullptr), statusBadOrder);
     EXPECT_EQ(initSpec[v](&spec, -3, 8, 1, mem.data(), init.data()), statusBadOrder);
     EXPECT_EQ(initSpec[v](&spec, 8, 8, 1, nullptr, init.data()), statusNullPointer);
-    // The large orders wait for their engine; nothing is written.
-    EXPECT_EQ(initSpec[v](&spec, fftLastMiddleOrder(v) + 1, 8, 1, mem.data(), init.data()),
-              statusBadOrder);
     EXPECT_EQ(mem[100], 0xEE);
     EXPECT_EQ(spec, sentinel);
 
@@ -252,6 +270,11 @@ TEST(SpecInit, WorkBytesOfTheRecord) {
   EXPECT_EQ(spec->workBytes, 1024);
   ASSERT_EQ(v4::fftInitSpec(&spec, 7, 8, 1, mem.data(), nullptr), statusOk);
   EXPECT_EQ(spec->workBytes, 0);
+  // The first large order of variant 0: rows of 2^11 points need 32768 bytes.
+  mem.resize(852352);
+  init.resize(131200);
+  ASSERT_EQ(v0::fftInitSpec(&spec, 16, 8, 1, mem.data(), init.data()), statusOk);
+  EXPECT_EQ(spec->workBytes, 32768);
 }
 
 }  // namespace

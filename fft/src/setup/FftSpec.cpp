@@ -1,8 +1,10 @@
 #include "setup/FftSpecSizes.h"
 
+#include "setup/FftLargePlan.h"
 #include "setup/FftTables.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zun {
@@ -18,60 +20,17 @@ inline std::uint8_t* up64(std::uint8_t* p) {
   return p + (((a + 63) & ~std::uintptr_t(63)) - a);
 }
 
-struct CSplit {
-  int split;
-  int blockOrder;
-};
-
-// Split s and block order b of a large complex transform of order m.
-CSplit largeSplit(int variant, std::int32_t m) {
-  switch (variant) {
-    case 2:
-      if (m <= 19) return {6, 10};
-      if (m == 20) return {7, 11};
-      return {8, 13};
-    case 3:
-      if (m <= 18) return {6, 10};
-      return {8, 13};
-    case 4:
-      if (m <= 21) return {4, 9};
-      return {8, 13};
-    default:
-      if (m == 15) return {4, 8};
-      if (m <= 18) return {4, 10};
-      if (m <= 20) return {6, 13};
-      return {8, 14};
-  }
-}
-
-int innermostLimit(int variant) {
-  switch (variant) {
-    case 2:
-    case 3:
-      return 16;
-    case 4:
-      return 17;
-    default:
-      return 14;
-  }
-}
-
-// Large orders from which the bit reversal takes its two-level form.
-int twoLevelBitRevOrder(int variant) {
-  return (variant == 0 || variant == 1) ? 19 : 18;
-}
-
 void largeSizesStep(int variant, std::int32_t k, std::uint64_t& bytes, std::uint64_t& work) {
-  const CSplit sp = largeSplit(variant, k);
+  const CFftLargeSplit sp = fftLargeSplit(variant, k);
   const std::int32_t r = k - sp.split;
-  if (r <= innermostLimit(variant)) {
+  if (r <= fftLargeBlockLimit(variant)) {
     bytes = down64(16 * (std::uint64_t(1) << r) + 79);
     work = down64(16 * (std::uint64_t(1) << r) + 63);
   } else {
     largeSizesStep(variant, r, bytes, work);
   }
   bytes += 16 * (std::uint64_t(1) << (k - 1));
-  const std::uint64_t levelWork = 16 * (std::uint64_t(1) << sp.blockOrder);
+  const std::uint64_t levelWork = 16 * (std::uint64_t(1) << sp.tileOrder);
   if (levelWork > work) work = levelWork;
 }
 
@@ -79,16 +38,28 @@ bool validFlag(std::int32_t flag) {
   return flag == 8 || flag == 4 || flag == 1 || flag == 2;
 }
 
-// Sizes of an order that passed the checks, in any band.
-void computeSizes(int variant, std::int32_t order, std::uint32_t* specBytes,
-                  std::uint32_t* initBytes, std::int32_t* workBytes) {
-  const EFftBand band = fftBandOf(variant, order);
-  if (band == EFftBand::realKernel) {
-    *specBytes = 200;
-    *initBytes = 0;
-    *workBytes = 0;
-    return;
+void largeSizes(int variant, std::int32_t m, std::uint64_t& bytes, std::uint64_t& work) {
+  largeSizesStep(variant, m, bytes, work);
+  if (m < fftLargeTileReversalOrder(variant)) {
+    bytes += down64((std::uint64_t(1) << m) + 67);
+  } else {
+    const bool sse = variant == 0 || variant == 1;
+    bytes +=
+        sse ? 4 * (std::uint64_t(1) << (m - 12)) + 4160 : 4 * (std::uint64_t(1) << (m - 10)) + 1088;
+    const auto minWork = static_cast<std::uint64_t>(fftLargeTileReversalWork(variant));
+    if (work < minWork) work = minWork;
   }
+}
+
+struct CSizes64 {
+  std::uint64_t spec, init, work;
+};
+
+// Sizes of an order that passed the checks, in any band, before they are narrowed to
+// the 32-bit fields.
+CSizes64 computeSizes64(int variant, std::int32_t order) {
+  const EFftBand band = fftBandOf(variant, order);
+  if (band == EFftBand::realKernel) return {200, 0, 0};
   const std::uint64_t bigN = std::uint64_t(1) << order;
   const std::uint64_t bigM = bigN / 2;
   std::uint64_t k = 0, w = 0;
@@ -96,18 +67,42 @@ void computeSizes(int variant, std::int32_t order, std::uint32_t* specBytes,
     k = down64(16 * bigM + 79) + down64(bigM + 67);
     w = down64(16 * bigM + 63);
   } else if (band == EFftBand::large) {
-    std::uint32_t kk = 0, ii = 0;
-    std::int32_t ww = 0;
-    fftLargeGetSizes(variant, order - 1, &kk, &ii, &ww);
-    k = kk;
-    w = static_cast<std::uint64_t>(ww);
+    largeSizes(variant, order - 1, k, w);
   }
   const std::uint64_t recomb = order >= fftTwoLevelRecombOrder(variant)
                                    ? down64(16 * (std::uint64_t(1) << (order - 11)) + 8255)
                                    : down64(4 * bigN + 63);
-  *specBytes = static_cast<std::uint32_t>(k + 2 * recomb + 256);
-  *initBytes = order >= 11 ? static_cast<std::uint32_t>(down64(2 * bigN + 71) + 64) : 0;
-  *workBytes = w > 0 ? static_cast<std::int32_t>(w + 64) : 0;
+  return {k + 2 * recomb + 256, order >= 11 ? down64(2 * bigN + 71) + 64 : 0, w > 0 ? w + 64 : 0};
+}
+
+// Whether the sizes fit the reported fields (unsigned 32-bit spec and init sizes, signed
+// 32-bit work size); sizes that do not are refused, never wrapped.
+bool sizesFit(const CSizes64& s) {
+  return s.spec <= UINT32_MAX && s.init <= UINT32_MAX && s.work <= INT32_MAX;
+}
+
+void computeSizes(int variant, std::int32_t order, std::uint32_t* specBytes,
+                  std::uint32_t* initBytes, std::int32_t* workBytes) {
+  const CSizes64 s = computeSizes64(variant, order);
+  *specBytes = static_cast<std::uint32_t>(s.spec);
+  *initBytes = static_cast<std::uint32_t>(s.init);
+  *workBytes = static_cast<std::int32_t>(s.work);
+}
+
+// Large initialisation: the bit-reversal table behind the record, then the twiddle
+// tables of every level; returns the first free address behind them.
+std::uint8_t* largeInitSpec(int variant, CFFTSpec* spec, std::int32_t m, const double* sine,
+                            std::int32_t sineOrder, std::uint8_t* dest) {
+  std::uint32_t* bitRev = reinterpret_cast<std::uint32_t*>(dest);
+  spec->bitRevTable = bitRev;
+  std::uint8_t* next = m < fftLargeTileReversalOrder(variant)
+                           ? fftMakeBitRevTable(m, bitRev)
+                           : fftMakeBitRevTable2(m, fftLargeTileSideOrder(variant), bitRev);
+  next = fftLargeMakeTwiddles(variant, spec, m, sine, sineOrder, 0, next);
+  if (m >= fftLargeTileReversalOrder(variant) &&
+      spec->workBytes < fftLargeTileReversalWork(variant))
+    spec->workBytes = static_cast<std::int32_t>(fftLargeTileReversalWork(variant));
+  return next;
 }
 
 }  // namespace
@@ -149,16 +144,7 @@ std::int32_t fftLastMiddleOrder(int variant) {
 void fftLargeGetSizes(int variant, std::int32_t m, std::uint32_t* specBytes,
                       std::uint32_t* initBytes, std::int32_t* workBytes) {
   std::uint64_t bytes = 0, work = 0;
-  largeSizesStep(variant, m, bytes, work);
-  if (m < twoLevelBitRevOrder(variant)) {
-    bytes += down64((std::uint64_t(1) << m) + 67);
-  } else {
-    const bool sse = variant == 0 || variant == 1;
-    bytes +=
-        sse ? 4 * (std::uint64_t(1) << (m - 12)) + 4160 : 4 * (std::uint64_t(1) << (m - 10)) + 1088;
-    const std::uint64_t minWork = sse ? 131072 : 32768;
-    if (work < minWork) work = minWork;
-  }
+  largeSizes(variant, m, bytes, work);
   *specBytes = static_cast<std::uint32_t>(bytes);
   *initBytes = 0;
   *workBytes = static_cast<std::int32_t>(work);
@@ -171,10 +157,11 @@ FftStatus fftGetSizesFor(int variant, std::int32_t order, std::int32_t flag, std
   if (!specBytes || !initBytes || !workBytes) return statusNullPointer;
   if (!validFlag(flag)) return statusBadFlag;
   if (order > fftMaxOrder) return statusBadOrder;
-  // The large engine is not built yet: its orders are not offered.
-  if (!fftLargeEngineAvailable && fftBandOf(variant, order) == EFftBand::large)
-    return statusBadOrder;
-  computeSizes(variant, order, specBytes, initBytes, workBytes);
+  const CSizes64 sizes = computeSizes64(variant, order);
+  if (!sizesFit(sizes)) return statusBadOrder;
+  *specBytes = static_cast<std::uint32_t>(sizes.spec);
+  *initBytes = static_cast<std::uint32_t>(sizes.init);
+  *workBytes = static_cast<std::int32_t>(sizes.work);
   return statusOk;
 }
 
@@ -189,7 +176,7 @@ FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::
   if (static_cast<std::uint32_t>(order) > 30 || order > fftMaxOrder) return statusBadOrder;
   if (!specMemory) return statusNullPointer;
   const EFftBand band = fftBandOf(variant, order);
-  if (!fftLargeEngineAvailable && band == EFftBand::large) return statusBadOrder;
+  if (!sizesFit(computeSizes64(variant, order))) return statusBadOrder;
 
   // Every check comes before the first write: a refused call leaves the caller's block
   // (and any setup already built in it) as it was.
@@ -243,8 +230,9 @@ FftStatus fftInitSpecFor(int variant, CFFTSpec** spec, std::int32_t order, std::
   if (band == EFftBand::complexKernel) {
     rec->workBytes = 0;
     next = base + 192;
+  } else if (band == EFftBand::large) {
+    next = largeInitSpec(variant, rec, order - 1, sine, sineOrder, base + sizeof(CFFTSpec));
   } else {
-    // Complex range (the large range is refused above).
     const std::int32_t m = order - 1;
     rec->bitRevTable = reinterpret_cast<std::uint32_t*>(base + sizeof(CFFTSpec));
     rec->twiddleTable = reinterpret_cast<double*>(fftMakeBitRevTable(m, rec->bitRevTable));

@@ -15,7 +15,7 @@ enum class EFftBand {
   realKernel,     // fixed-size real kernel only
   complexKernel,  // half-size fixed-size complex kernel plus recombination
   complexFft,     // half-size complex FFT of the middle orders plus recombination
-  large,          // the cache-blocked large engine (not available yet)
+  large,          // the cache-blocked large engine
 };
 
 EFftBand fftBandOf(int variant, std::int32_t order);
@@ -23,17 +23,14 @@ EFftBand fftBandOf(int variant, std::int32_t order);
 std::int32_t fftTwoLevelRecombOrder(int variant);
 // Last order served by the half-size complex FFT (the last middle order).
 std::int32_t fftLastMiddleOrder(int variant);
-// Whether the large engine is built; until it is, its orders are refused.
-inline constexpr bool fftLargeEngineAvailable = false;
 
 // Sizes of the large range (spec core bytes K and work bytes W, before the recombination
-// tables and slack), by the variant's split tables. Not reachable through fftGetSizes
-// until the large engine exists.
+// tables and slack), by the variant's split tables.
 void fftLargeGetSizes(int variant, std::int32_t m, std::uint32_t* specBytes,
                       std::uint32_t* initBytes, std::int32_t* workBytes);
 
 // Sizes of any order from 0 to 28 in the variant, without checks and including the
-// large range (what fftGetSizes will report once the large engine exists).
+// large range (what fftGetSizes reports).
 void fftComputeSizes(int variant, std::int32_t order, std::uint32_t* specBytes,
                      std::uint32_t* initBytes, std::int32_t* workBytes);
 

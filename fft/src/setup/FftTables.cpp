@@ -1,5 +1,6 @@
 #include "setup/FftTables.h"
 
+#include "setup/FftLargePlan.h"
 #include "setup/FftSpecSizes.h"
 
 #include <cmath>
@@ -478,6 +479,59 @@ std::uint8_t* fftMakeBitRevPairs(std::int32_t b, std::uint32_t* dest) {
   dest[front] = 0;
   dest[count] = 0;
   return bytesAfter(dest, 4 * std::size_t(count + 1));
+}
+
+std::uint8_t* fftLargeMakeTwiddles(int variant, CFFTSpec* spec, std::int32_t m, const double* sine,
+                                   std::int32_t sineOrder, std::int32_t level, std::uint8_t* dest) {
+  const CFftLargeSplit sp = fftLargeSplit(variant, m);
+  const std::int32_t s = sp.split;
+  const std::int32_t r = m - s;
+  std::uint8_t* start;
+  if (r <= fftLargeBlockLimit(variant)) {
+    spec->twiddleTable = reinterpret_cast<double*>(dest);
+    start = fftMakeTwiddleTable(variant, r, sine, sineOrder, spec->twiddleTable);
+    spec->workBytes = static_cast<std::int32_t>(16 * (std::int64_t(1) << r));
+  } else {
+    start = fftLargeMakeTwiddles(variant, spec, r, sine, sineOrder, level + 1, dest);
+  }
+  spec->levelTwiddles[level] = reinterpret_cast<double*>(start);
+
+  // Column stages: radix 4 while 2, 4 or 6 bits remain, else radix 8.
+  int stageBits[4];
+  int stages = 0;
+  for (int left = s; left > 0;) {
+    const int bits = (left == 2 || left == 4 || left == 6) ? 2 : 3;
+    stageBits[stages++] = bits;
+    left -= bits;
+  }
+  const int w = fftTwiddleGroupWidth(variant);
+  const std::int64_t rowLen = std::int64_t(1) << r;
+  const std::int64_t groupCols = std::int64_t(1) << (sp.tileOrder - s);
+  double* out = reinterpret_cast<double*>(start);
+  for (std::int64_t g0 = 0; g0 < rowLen; g0 += groupCols) {
+    int done = 0;
+    std::int64_t high = 1;  // product of the radices of the earlier stages
+    for (int st = 0; st < stages; ++st) {
+      const int radix = 1 << stageBits[st];
+      done += stageBits[st];
+      const bool last = st == stages - 1;
+      const CAngleLookup lookup(sine, sineOrder, r + done);
+      const std::int64_t highCount = last ? high / 2 : high;
+      const int factors = last ? 2 : radix - 1;
+      for (std::int64_t h = 0; h < highCount; ++h) {
+        for (std::int64_t q0 = g0; q0 < g0 + groupCols; q0 += w) {
+          for (int j = 1; j <= factors; ++j) {
+            for (int e = 0; e < w; ++e) lookup(j * (q0 + e + h * rowLen), out[e], out[w + e]);
+            out += 2 * w;
+          }
+        }
+      }
+      high *= radix;
+    }
+  }
+  const std::int64_t tileWork = 16 * (std::int64_t(1) << sp.tileOrder);
+  if (tileWork > spec->workBytes) spec->workBytes = static_cast<std::int32_t>(tileWork);
+  return start + 16 * (std::size_t(1) << (m - 1));
 }
 
 std::uint8_t* fftMakeBitRevTable2(std::int32_t m, std::int32_t g, std::uint32_t* dest) {

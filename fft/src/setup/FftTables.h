@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FftSpec.h"
+
 #include <cstdint>
 
 namespace zun {
@@ -29,6 +31,14 @@ std::uint8_t* fftMakeRecombTableInv(int variant, std::int32_t n, const double* s
 std::uint8_t* fftMakeBitRevTable(std::int32_t m, std::uint32_t* dest);
 std::uint8_t* fftMakeBitRevTable2(std::int32_t m, std::int32_t g, std::uint32_t* dest);
 std::uint8_t* fftMakeBitRevPairs(std::int32_t b, std::uint32_t* dest);
+
+// Twiddle tables of a large complex transform of order m at split level `level` and of
+// every level inside it, from dest on: the innermost transform's plain table (whose
+// address goes to spec->twiddleTable), the inner level's table, then this level's
+// table (spec->levelTwiddles[level]). Raises spec->workBytes to what the rows and tiles
+// need. Returns the address behind this level's table (16 * 2^(m-1) bytes reserved).
+std::uint8_t* fftLargeMakeTwiddles(int variant, CFFTSpec* spec, std::int32_t m, const double* sine,
+                                   std::int32_t sineOrder, std::int32_t level, std::uint8_t* dest);
 
 // Stage plan of the twiddle table and of the complex FFT of order m: the bits consumed by
 // each stage, first stage first. Returns the number of stages (at most 16).

@@ -9,6 +9,7 @@
 #if ZUN_FFT_AVX
 
 #include "transforms/FftComplex.h"
+#include "transforms/FftLarge.h"
 
 #include "transforms/FftComplexPassesBody.h"
 
@@ -118,34 +119,14 @@ inline int log2Of(std::size_t n) {
   return m;
 }
 
+// The passes after the first radix-4 pass for n >= 2048: blocked passes over 1024
+// elements, then passes over the whole array and the last pass of radix 4, which writes
+// dst interleaved or, with `split`, stays in B in the quad-split layout.
 template <bool Inv>
-void complexFftWide(const double* src, double* dst, std::int32_t count, const double* twiddles,
-                    const std::uint32_t* starts, double* work) {
-  const auto n = static_cast<std::size_t>(count);
-  const bool dstUsable = dst != src && (reinterpret_cast<std::uintptr_t>(dst) & 31) == 0;
-  double* b = dstUsable ? dst : work;
+void widePassesAfterFirst(double* b, std::size_t n, const double* twiddles, double* dst,
+                          bool split) {
   const double* tw = twiddles;
   std::size_t s;
-  if (n <= 1024) {
-    const int r0 = n == 16 ? 4 : 8;
-    if (r0 == 4)
-      firstPass4<Inv>(src, b, n, starts);
-    else
-      firstPass8<Inv>(src, b, n, starts);
-    s = static_cast<std::size_t>(r0);
-    while (n / s != 4 && n / s != 8 && n / s != 16) {
-      tw = fftRunPass<CLaneAvx, Inv>(8, false, b, n, s, tw, dst);
-      s *= 8;
-    }
-    if (n / s == 16) {
-      tw = fftRunPass<CLaneAvx, Inv>(4, false, b, n, s, tw, dst);
-      s *= 4;
-    }
-    fftRunPass<CLaneAvx, Inv>(static_cast<int>(n / s), true, b, n, s, tw, dst);
-    return;
-  }
-
-  firstPass4<Inv>(src, b, n, starts);
   const int m = log2Of(n);
 
   // Passes over one block of 1024 elements, the same for every block.
@@ -188,7 +169,70 @@ void complexFftWide(const double* src, double* dst, std::int32_t count, const do
     tw = fftRunPass<CLaneAvx, Inv>(r, false, b, n, s, tw, dst);
     s *= static_cast<std::size_t>(r);
   }
-  fftRunPass<CLaneAvx, Inv>(4, true, b, n, s, tw, dst);
+  fftRunPass<CLaneAvx, Inv>(4, !split, b, n, s, tw, dst);
+}
+
+template <bool Inv>
+void complexFftWide(const double* src, double* dst, std::int32_t count, const double* twiddles,
+                    const std::uint32_t* starts, double* work) {
+  const auto n = static_cast<std::size_t>(count);
+  const bool dstUsable = dst != src && (reinterpret_cast<std::uintptr_t>(dst) & 31) == 0;
+  double* b = dstUsable ? dst : work;
+  const double* tw = twiddles;
+  std::size_t s;
+  if (n <= 1024) {
+    const int r0 = n == 16 ? 4 : 8;
+    if (r0 == 4)
+      firstPass4<Inv>(src, b, n, starts);
+    else
+      firstPass8<Inv>(src, b, n, starts);
+    s = static_cast<std::size_t>(r0);
+    while (n / s != 4 && n / s != 8 && n / s != 16) {
+      tw = fftRunPass<CLaneAvx, Inv>(8, false, b, n, s, tw, dst);
+      s *= 8;
+    }
+    if (n / s == 16) {
+      tw = fftRunPass<CLaneAvx, Inv>(4, false, b, n, s, tw, dst);
+      s *= 4;
+    }
+    fftRunPass<CLaneAvx, Inv>(static_cast<int>(n / s), true, b, n, s, tw, dst);
+    return;
+  }
+
+  firstPass4<Inv>(src, b, n, starts);
+  widePassesAfterFirst<Inv>(b, n, twiddles, dst, false);
+}
+
+// First pass of the block radix transform: the input is already in bit-reversed order,
+// so butterfly k takes its four neighbours 4k, 4k + 2, 4k + 1, 4k + 3 (residues 0 to 3).
+// Two butterflies per pair, each element loaded as a 16-byte piece.
+template <bool Inv>
+void firstPassNeighbours(const double* data, double* b, std::size_t n) {
+  for (std::size_t e = 0; e < n; e += 8) {
+    CCxPair a[4];
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t) {
+      const std::size_t pos = static_cast<std::size_t>(((t & 1) << 1) | (t >> 1));
+      const double* p = data + 2 * (e + pos);
+      a[t] = {
+          _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 8), 1)};
+    }
+    CCxPair o[4];
+    radix4<Inv>(a[0], a[1], a[2], a[3], o, 1);
+    storeQuadGroups(o, b + 2 * e, b + 2 * (e + 4));
+  }
+}
+
+template <bool Inv>
+void blockRadixWide(double* data, std::int64_t count, const double* twiddles, double* work,
+                    std::int32_t flag) {
+  const auto n = static_cast<std::size_t>(count);
+  const bool aligned = (reinterpret_cast<std::uintptr_t>(data) & 31) == 0;
+  double* b = aligned ? data : work;
+  firstPassNeighbours<Inv>(data, b, n);
+  const bool split = flag != 1;
+  widePassesAfterFirst<Inv>(b, n, twiddles, data, split);
+  if (split && b != data) __builtin_memcpy(data, b, 16 * n);
 }
 
 }  // namespace
@@ -201,6 +245,15 @@ void fftComplexForward(const double* src, double* dst, std::int32_t n, const dou
 void fftComplexInverse(const double* src, double* dst, std::int32_t n, const double* twiddles,
                        const std::uint32_t* bitRev, double* work) {
   complexFftWide<true>(src, dst, n, twiddles, bitRev, work);
+}
+
+void fftBlockRadixFwd(double* data, std::int64_t n, const double* twiddles, double* work,
+                      std::int32_t flag) {
+  blockRadixWide<false>(data, n, twiddles, work, flag);
+}
+void fftBlockRadixInv(double* data, std::int64_t n, const double* twiddles, double* work,
+                      std::int32_t flag) {
+  blockRadixWide<true>(data, n, twiddles, work, flag);
 }
 
 }  // namespace zun::ZUN_FFT_NS

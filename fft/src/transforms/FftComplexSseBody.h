@@ -12,6 +12,7 @@
 #if !ZUN_FFT_AVX
 
 #include "transforms/FftComplex.h"
+#include "transforms/FftLarge.h"
 
 #include <immintrin.h>
 
@@ -110,6 +111,36 @@ void firstPass(const double* src, double* b, std::size_t n, int r0, const std::u
   }
 }
 
+// The passes after the first, from B; the last writes dst interleaved, or with `split`
+// stays in B split by lanes like the others.
+template <bool Inv>
+void laterPasses(const int* radices, int passes, double* b, std::size_t size,
+                 const double* twiddles, double* dst, bool split) {
+  const auto r0 = static_cast<std::size_t>(radices[0]);
+  // The passes whose groups fit in a block of fftBlockElements run block by block, so
+  // that a block stays in the cache from the first of them to the last.
+  const std::size_t block = size < fftBlockElements ? size : fftBlockElements;
+  int blocked = 1;
+  for (std::size_t s = r0;
+       blocked < passes && s * static_cast<std::size_t>(radices[blocked]) <= block; ++blocked)
+    s *= static_cast<std::size_t>(radices[blocked]);
+  std::size_t s = r0;
+  const double* tw = twiddles;
+  for (std::size_t at = 0; at < size; at += block) {
+    s = r0;
+    tw = twiddles;
+    for (int p = 1; p < blocked; ++p) {
+      tw = fftRunPass<CLaneSse, Inv>(radices[p], !split && p == passes - 1, b + 2 * at, block, s,
+                                     tw, dst + 2 * at);
+      s *= static_cast<std::size_t>(radices[p]);
+    }
+  }
+  for (int p = blocked; p < passes; ++p) {
+    tw = fftRunPass<CLaneSse, Inv>(radices[p], !split && p == passes - 1, b, size, s, tw, dst);
+    s *= static_cast<std::size_t>(radices[p]);
+  }
+}
+
 template <bool Inv>
 void complexFft(bool plan23, const double* src, double* dst, std::int32_t n, const double* twiddles,
                 const std::uint32_t* starts, double* work) {
@@ -129,32 +160,48 @@ void complexFft(bool plan23, const double* src, double* dst, std::int32_t n, con
   const bool dstUsable = dst != src && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0;
   double* b = dstUsable ? dst : work;
   const auto size = static_cast<std::size_t>(n);
-  const auto r0 = static_cast<std::size_t>(radices[0]);
-
   firstPass<Inv>(src, b, size, radices[0], starts);
+  laterPasses<Inv>(radices, passes, b, size, twiddles, dst, false);
+}
 
-  // The passes whose groups fit in a block of fftBlockElements run block by block, so
-  // that a block stays in the cache from the first of them to the last.
-  const std::size_t block = size < fftBlockElements ? size : fftBlockElements;
-  int blocked = 1;
-  for (std::size_t s = r0;
-       blocked < passes && s * static_cast<std::size_t>(radices[blocked]) <= block; ++blocked)
-    s *= static_cast<std::size_t>(radices[blocked]);
-  std::size_t s = r0;
-  const double* tw = twiddles;
-  for (std::size_t at = 0; at < size; at += block) {
-    s = r0;
-    tw = twiddles;
-    for (int p = 1; p < blocked; ++p) {
-      tw = fftRunPass<CLaneSse, Inv>(radices[p], p == passes - 1, b + 2 * at, block, s, tw,
-                                     dst + 2 * at);
-      s *= static_cast<std::size_t>(radices[p]);
+// First pass of the block radix transform: the input is already in bit-reversed order,
+// so butterfly k reads its r0 neighbours r0 k .. r0 k + r0 - 1, which hold the residues
+// 0, 2, 1, 3 (or 0, 4, 2, 6, 1, 5, 3, 7); butterflies k and k + 1 run side by side.
+template <bool Inv>
+void firstPassNeighbours(const double* data, double* b, std::size_t n, int r0) {
+  const auto r = static_cast<std::size_t>(r0);
+  for (std::size_t e = 0; e < n; e += 2 * r) {
+    if (r0 == 4) {
+      CCx<CLaneSse> o[4];
+      radix4<Inv>(gather(data, e, e + 4), gather(data, e + 2, e + 6), gather(data, e + 1, e + 5),
+                  gather(data, e + 3, e + 7), o, 1);
+      scatter(b, o, 4, e, e + 4);
+    } else {
+      CCx<CLaneSse> a[8];
+#pragma GCC unroll 8
+      for (std::size_t t = 0; t < 8; ++t) {
+        const std::size_t pos = ((t & 1) << 2) | (t & 2) | (t >> 2);  // residue t at pos
+        a[t] = gather(data, e + pos, e + 8 + pos);
+      }
+      CCx<CLaneSse> o[8];
+      radix8Split<CLaneSse, Inv>(a, o);
+      scatter(b, o, 8, e, e + 8);
     }
   }
-  for (int p = blocked; p < passes; ++p) {
-    tw = fftRunPass<CLaneSse, Inv>(radices[p], p == passes - 1, b, size, s, tw, dst);
-    s *= static_cast<std::size_t>(radices[p]);
-  }
+}
+
+template <bool Inv>
+void blockRadix(bool plan23, double* data, std::int64_t count, const double* twiddles, double* work,
+                std::int32_t flag) {
+  int radices[16];
+  const auto n = static_cast<std::size_t>(count);
+  const int passes = planOf(plan23, static_cast<std::int32_t>(count), radices);
+  const bool aligned = (reinterpret_cast<std::uintptr_t>(data) & 15) == 0;
+  double* b = aligned ? data : work;
+  firstPassNeighbours<Inv>(data, b, n, radices[0]);
+  const bool split = flag != 1;
+  laterPasses<Inv>(radices, passes, b, n, twiddles, data, split);
+  if (split && b != data) __builtin_memcpy(data, b, 16 * n);
 }
 
 }  // namespace
@@ -169,6 +216,15 @@ void fftComplexForward(const double* src, double* dst, std::int32_t n, const dou
 void fftComplexInverse(const double* src, double* dst, std::int32_t n, const double* twiddles,
                        const std::uint32_t* bitRev, double* work) {
   complexFft<true>(plan23, src, dst, n, twiddles, bitRev, work);
+}
+
+void fftBlockRadixFwd(double* data, std::int64_t n, const double* twiddles, double* work,
+                      std::int32_t flag) {
+  blockRadix<false>(plan23, data, n, twiddles, work, flag);
+}
+void fftBlockRadixInv(double* data, std::int64_t n, const double* twiddles, double* work,
+                      std::int32_t flag) {
+  blockRadix<true>(plan23, data, n, twiddles, work, flag);
 }
 
 }  // namespace zun::ZUN_FFT_NS

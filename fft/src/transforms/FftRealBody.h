@@ -228,9 +228,12 @@ ZUN_FFT_INLINE FftStatus checkSpec(const double* src, double* dst, const CFFTSpe
                  ? statusOk
                  : statusBadSpec;
     case EFftBand::large:
-      break;
+      return spec->recombFwdTable && spec->recombInvTable && spec->twiddleTable &&
+                     spec->bitRevTable && spec->levelTwiddles[0] && spec->workBytes > 0
+                 ? statusOk
+                 : statusBadSpec;
   }
-  return statusBadSpec;  // the large engine is not built
+  return statusBadSpec;
 }
 
 ZUN_FFT_INLINE bool isDoubleAligned(const double* p) {
@@ -259,6 +262,14 @@ ZUN_FFT_INLINE void halfTransform(EFftBand band, bool scaled, const double* src,
       (Inv ? kt.cplxInvScaled : kt.cplxFwdScaled)[slot](src, dst, spec->scale);
     else
       (Inv ? kt.cplxInv : kt.cplxFwd)[slot](src, dst);
+    return;
+  }
+  if (band == EFftBand::large) {
+    // The large engine applies the scale itself, row by row.
+    if constexpr (Inv)
+      fftLargeInverse(spec, src, dst, spec->order - 1, work);
+    else
+      fftLargeForward(spec, src, dst, spec->order - 1, work);
     return;
   }
   if constexpr (Inv)
@@ -305,7 +316,7 @@ ZUN_FFT_INLINE FftStatus realTransform(const double* src, double* dst, const CFF
   const bool twoLevel = order >= fftTwoLevelRecombOrder(ZUN_FFT_INDEX);
   void* owned = nullptr;
   double* w = nullptr;
-  if (band == EFftBand::complexFft) {
+  if (band == EFftBand::complexFft || band == EFftBand::large) {
     // Taken before anything is written, so a failure leaves dst untouched.
     w = takeWork(work, spec->workBytes, owned);
     if (!w) return statusNoMemory;

@@ -16,31 +16,102 @@ constexpr long double twoPi = 6.283185307179586476925286766559005768L;
 // The n roots exp(sign * 2 pi i * k / n), k = 0 .. n-1, each from its own angle.
 std::vector<LComplex> unitRoots(std::int64_t n, int sign) {
   std::vector<LComplex> roots(static_cast<std::size_t>(n));
-  for (std::int64_t k = 0; k < n; ++k) {
+  if (n % 8 != 0) {
+    for (std::int64_t k = 0; k < n; ++k) {
+      const long double angle = twoPi * static_cast<long double>(k) / static_cast<long double>(n);
+      roots[static_cast<std::size_t>(k)] = {std::cos(angle), sign * std::sin(angle)};
+    }
+    return roots;
+  }
+  // The first octant from its own angles, the rest by the exact symmetries of the circle
+  // (long-double sine and cosine are slow at millions of points).
+  const std::int64_t eighth = n / 8, quarter = n / 4;
+  std::vector<long double> c(static_cast<std::size_t>(quarter + 1)),
+      s(static_cast<std::size_t>(quarter + 1));
+  for (std::int64_t k = 0; k <= eighth; ++k) {
     const long double angle = twoPi * static_cast<long double>(k) / static_cast<long double>(n);
-    roots[static_cast<std::size_t>(k)] = {std::cos(angle), sign * std::sin(angle)};
+    c[static_cast<std::size_t>(k)] = std::cos(angle);
+    s[static_cast<std::size_t>(k)] = std::sin(angle);
+  }
+  for (std::int64_t k = eighth + 1; k <= quarter; ++k) {
+    c[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>(quarter - k)];
+    s[static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(quarter - k)];
+  }
+  for (std::int64_t k = 0; k < n; ++k) {
+    const std::int64_t q = k / quarter, r = k % quarter;
+    const long double cr = c[static_cast<std::size_t>(r)], sr = s[static_cast<std::size_t>(r)];
+    long double cv, sv;
+    switch (q) {
+      case 0:
+        cv = cr;
+        sv = sr;
+        break;
+      case 1:
+        cv = -sr;
+        sv = cr;
+        break;
+      case 2:
+        cv = -cr;
+        sv = -sr;
+        break;
+      default:
+        cv = sr;
+        sv = -cr;
+        break;
+    }
+    roots[static_cast<std::size_t>(k)] = {cv, sign * sv};
   }
   return roots;
 }
 
-// Radix-2 decimation in time; roots holds the roots of the full size, stride picks
-// those of this level.
-void fftRecursive(std::vector<LComplex>& a, const std::vector<LComplex>& roots,
-                  std::size_t stride) {
-  const std::size_t n = a.size();
-  if (n == 1) return;
-  std::vector<LComplex> even(n / 2), odd(n / 2);
-  for (std::size_t i = 0; i < n / 2; ++i) {
-    even[i] = a[2 * i];
-    odd[i] = a[2 * i + 1];
+// Radix-2 decimation in time of n interleaved values into an interleaved result: the
+// bit-reversal permutation, then log2 n levels of butterflies, over plain arrays of real
+// and imaginary parts (the reference runs at millions of points, also in unoptimised
+// sanitizer builds). The roots are those of unitRoots.
+LongVec fftIterative(const double* x, std::size_t n, int sign) {
+  const std::vector<LComplex> roots = unitRoots(static_cast<std::int64_t>(n), sign);
+  std::vector<long double> reStore(n), imStore(n), wrStore(n / 2 + 1), wiStore(n / 2 + 1);
+  long double* re = reStore.data();
+  long double* im = imStore.data();
+  long double* wr = wrStore.data();
+  long double* wi = wiStore.data();
+  for (std::size_t i = 0, j = 0; i < n; ++i) {
+    re[j] = x[2 * i];
+    im[j] = x[2 * i + 1];
+    // j = rev(i + 1)
+    std::size_t bit = n >> 1;
+    for (; bit && (j & bit); bit >>= 1) j ^= bit;
+    j |= bit;
   }
-  fftRecursive(even, roots, stride * 2);
-  fftRecursive(odd, roots, stride * 2);
   for (std::size_t k = 0; k < n / 2; ++k) {
-    const LComplex t = roots[k * stride] * odd[k];
-    a[k] = even[k] + t;
-    a[k + n / 2] = even[k] - t;
+    wr[k] = roots[k].real();
+    wi[k] = roots[k].imag();
   }
+  for (std::size_t len = 2; len <= n; len *= 2) {
+    const std::size_t half = len / 2, stride = n / len;
+    for (std::size_t start = 0; start < n; start += len) {
+      long double* er = re + start;
+      long double* ei = im + start;
+      long double* orr = er + half;
+      long double* oi = ei + half;
+      for (std::size_t k = 0; k < half; ++k) {
+        const long double cr = wr[k * stride], ci = wi[k * stride];
+        const long double tr = cr * orr[k] - ci * oi[k];
+        const long double ti = cr * oi[k] + ci * orr[k];
+        orr[k] = er[k] - tr;
+        oi[k] = ei[k] - ti;
+        er[k] += tr;
+        ei[k] += ti;
+      }
+    }
+  }
+  LongVec out(2 * n);
+  long double* o = out.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    o[2 * i] = re[i];
+    o[2 * i + 1] = im[i];
+  }
+  return out;
 }
 
 LongVec toInterleaved(const std::vector<LComplex>& a) {
@@ -67,11 +138,7 @@ LongVec directComplexDft(const double* x, std::int64_t n, int sign) {
 }
 
 LongVec longComplexFft(const double* x, std::int64_t n, int sign) {
-  std::vector<LComplex> a(static_cast<std::size_t>(n));
-  for (std::int64_t j = 0; j < n; ++j)
-    a[static_cast<std::size_t>(j)] = LComplex(x[2 * j], x[2 * j + 1]);
-  fftRecursive(a, unitRoots(n, sign), 1);
-  return toInterleaved(a);
+  return fftIterative(x, static_cast<std::size_t>(n), sign);
 }
 
 LongVec referenceComplexDft(const double* x, std::int64_t n, int sign) {

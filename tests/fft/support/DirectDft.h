@@ -1,7 +1,7 @@
 #pragma once
 
 // Reference transforms for the FFT tests, in long double: a direct O(n^2) DFT, and for
-// sizes where that is too slow a plain recursive radix-2 FFT in long double (its error,
+// sizes where that is too slow a plain iterative radix-2 FFT in long double (its error,
 // ~1e-19 log2 n, is far below any double-precision tolerance).
 
 #include <cstdint>

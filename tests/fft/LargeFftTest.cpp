@@ -1,0 +1,195 @@
+#include "setup/FftSpecSizes.h"
+#include "Fft.h"
+#include "support/DirectDft.h"
+#include "support/SelectVariant.h"
+#include "support/VariantParam.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace zun {
+namespace {
+
+using test::CSpecHolder;
+using test::LongVec;
+
+// The real orders served by the large engine that the tests cover: from the variant's
+// first large order to 22 (the orders above run under the huge-orders label).
+constexpr std::int32_t kLastTestedOrder = 22;
+
+// Largest |got[i] - s ref[i]|.
+long double maxScaledDiff(const double* got, const LongVec& ref, long double s) {
+  long double m = 0;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    const long double d = std::fabs(static_cast<long double>(got[i]) - s * ref[i]);
+    if (!(d <= m)) m = d;
+  }
+  return m;
+}
+
+// One large order in one variant per case, so that the cases run side by side and
+// each computes only its own reference.
+class LargeFftOrderTest : public ::testing::TestWithParam<std::tuple<int, std::int32_t>> {
+protected:
+  void SetUp() override {
+    const auto [v, order] = GetParam();
+    if (v >= test::runnableVariants()) GTEST_SKIP() << "no AVX on this processor";
+    if (order <= fftLastMiddleOrder(v)) GTEST_SKIP() << "not a large order of this variant";
+    test::selectVariant(v);
+  }
+  void TearDown() override { cpuSetIdProvider(nullptr); }
+};
+
+// Every scaling flag, both directions, against the long-double reference; tolerance
+// 1e-15 (log2 N + 1) max|reference|. An unscaled forward then inverse gives N x, a
+// normalised pair gives x.
+TEST_P(LargeFftOrderTest, EveryFlagMatchesTheReference) {
+  const std::int32_t order = std::get<1>(GetParam());
+  const std::int64_t n = std::int64_t(1) << order;
+  const std::vector<double> x = test::randomSignal(n, 5000 + order);
+  const std::vector<double> packed = test::randomSignal(n, 6000 + order);
+  const LongVec refFwd = test::referenceRealPacked(x.data(), n);
+  const LongVec refInv = test::referenceRealInverse(packed.data(), n);
+  const LongVec refX(x.begin(), x.end());
+  const long double maxFwd = test::maxAbs(refFwd), maxInv = test::maxAbs(refInv);
+  for (std::int32_t flag : {8, 1, 2, 4}) {
+    SCOPED_TRACE(testing::Message() << "flag " << flag);
+    CSpecHolder h(order, flag);
+    ASSERT_NE(h.spec, nullptr);
+    const long double fs = h.spec->fwdScaleFlag ? h.spec->scale : 1.0L;
+    const long double is = h.spec->invScaleFlag ? h.spec->scale : 1.0L;
+
+    std::vector<double> out(static_cast<std::size_t>(n));
+    ASSERT_EQ(fftForwardReal(x.data(), out.data(), h.spec, h.workBuffer()), statusOk);
+    EXPECT_LE(maxScaledDiff(out.data(), refFwd, fs), test::fftTolerance(n, maxFwd * fs));
+
+    ASSERT_EQ(fftInverseReal(packed.data(), out.data(), h.spec, h.workBuffer()), statusOk);
+    EXPECT_LE(maxScaledDiff(out.data(), refInv, is), test::fftTolerance(n, maxInv * is));
+
+    std::vector<double> y = x;
+    ASSERT_EQ(fftForwardReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
+    ASSERT_EQ(fftInverseReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
+    const long double roundTrip = static_cast<long double>(n) * fs * is;
+    EXPECT_LE(maxScaledDiff(y.data(), refX, roundTrip),
+              test::fftTolerance(n, test::maxAbs(refX) * roundTrip) * 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VariantsAndOrders, LargeFftOrderTest,
+                         ::testing::Combine(::testing::Range(0, 5),
+                                            ::testing::Range(16, kLastTestedOrder + 1)));
+
+class LargeFftTest : public test::CVariantParam {
+protected:
+  void SetUp() override {
+    test::CVariantParam::SetUp();
+    if (IsSkipped()) return;
+    test::selectVariant(GetParam());
+  }
+  void TearDown() override { cpuSetIdProvider(nullptr); }
+  std::int32_t firstLargeOrder() const { return fftLastMiddleOrder(GetParam()) + 1; }
+};
+
+// In place or not, with the caller's work buffer or a private one, aligned or at any
+// byte offset: the same bits. The orders cover every way of bit reversal the variant
+// has up to 22 (point by point, copy first, tile by tile, chunked copy and tiles).
+TEST_P(LargeFftTest, BufferPlacementDoesNotChangeTheBits) {
+  for (std::int32_t order = firstLargeOrder(); order <= kLastTestedOrder; ++order) {
+    SCOPED_TRACE(testing::Message() << "order " << order);
+    const std::int64_t n = std::int64_t(1) << order;
+    const std::size_t bytes = static_cast<std::size_t>(n) * 8;
+    CSpecHolder h(order, 1);
+    const std::vector<double> x = test::randomSignal(n, 77 + order);
+    for (int dir = 0; dir < 2; ++dir) {
+      auto run = [&](const double* s, double* d, std::uint8_t* w) {
+        return dir == 0 ? fftForwardReal(s, d, h.spec, w) : fftInverseReal(s, d, h.spec, w);
+      };
+      std::vector<double> ref(static_cast<std::size_t>(n));
+      ASSERT_EQ(run(x.data(), ref.data(), h.workBuffer()), statusOk);
+
+      std::vector<double> inPlace = x;
+      ASSERT_EQ(run(inPlace.data(), inPlace.data(), h.workBuffer()), statusOk);
+      EXPECT_EQ(std::memcmp(inPlace.data(), ref.data(), bytes), 0) << "in place, dir " << dir;
+
+      std::vector<double> noWork(static_cast<std::size_t>(n));
+      ASSERT_EQ(run(x.data(), noWork.data(), nullptr), statusOk);
+      EXPECT_EQ(std::memcmp(noWork.data(), ref.data(), bytes), 0) << "null work, dir " << dir;
+
+      // Source and destination 8 and 4 bytes past their boundaries, the work buffer
+      // 8 bytes past one; out of place and in place.
+      for (std::size_t offset : {8u, 4u}) {
+        std::vector<std::uint8_t> src(bytes + 64), dst(bytes + 64), work(h.work.size() + 8);
+        std::memcpy(src.data() + offset, x.data(), bytes);
+        const std::vector<std::uint8_t> srcBefore = src;
+        ASSERT_EQ(run(reinterpret_cast<const double*>(src.data() + offset),
+                      reinterpret_cast<double*>(dst.data() + offset), work.data() + 8),
+                  statusOk);
+        EXPECT_EQ(std::memcmp(dst.data() + offset, ref.data(), bytes), 0)
+            << "offset " << offset << ", dir " << dir;
+        EXPECT_EQ(src, srcBefore) << "the source is left as it was";
+        ASSERT_EQ(run(reinterpret_cast<const double*>(src.data() + offset),
+                      reinterpret_cast<double*>(src.data() + offset), work.data() + 8),
+                  statusOk);
+        EXPECT_EQ(std::memcmp(src.data() + offset, ref.data(), bytes), 0)
+            << "offset " << offset << " in place, dir " << dir;
+      }
+    }
+  }
+}
+
+// One setup shared by threads that each have their own data and work buffer: every
+// thread gets the bits of a lone call.
+TEST_P(LargeFftTest, ThreadsShareOneLargeSetup) {
+  const std::int32_t order = firstLargeOrder() + 1;
+  const std::int64_t n = std::int64_t(1) << order;
+  CSpecHolder h(order, 4);
+  const std::vector<double> x = test::randomSignal(n, 4242);
+  std::vector<double> want(static_cast<std::size_t>(n));
+  ASSERT_EQ(fftForwardReal(x.data(), want.data(), h.spec, h.workBuffer()), statusOk);
+  ASSERT_EQ(fftInverseReal(want.data(), want.data(), h.spec, h.workBuffer()), statusOk);
+  constexpr int kThreads = 4;
+  std::vector<std::vector<double>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::uint8_t> work(h.work.size());
+      got[t] = x;
+      fftForwardReal(got[t].data(), got[t].data(), h.spec, work.data());
+      fftInverseReal(got[t].data(), got[t].data(), h.spec, t % 2 ? nullptr : work.data());
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(std::memcmp(got[t].data(), want.data(), want.size() * 8), 0) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LargeFftTest, ::testing::Range(0, 5));
+
+// Variants 0 and 1 run the same large engine: the same bits.
+TEST(LargeFftVariants, ZeroAndOneGiveTheSameBits) {
+  for (std::int32_t order : {16, 17, 19}) {
+    SCOPED_TRACE(order);
+    const std::int64_t n = std::int64_t(1) << order;
+    const std::vector<double> x = test::randomSignal(n, 31 + order);
+    std::vector<double> out[2], back[2];
+    for (int v = 0; v < 2; ++v) {
+      test::selectVariant(v);
+      CSpecHolder h(order, 2);
+      out[v].resize(static_cast<std::size_t>(n));
+      back[v].resize(static_cast<std::size_t>(n));
+      ASSERT_EQ(fftForwardReal(x.data(), out[v].data(), h.spec, h.workBuffer()), statusOk);
+      ASSERT_EQ(fftInverseReal(out[v].data(), back[v].data(), h.spec, h.workBuffer()), statusOk);
+    }
+    cpuSetIdProvider(nullptr);
+    EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * 8), 0);
+    EXPECT_EQ(std::memcmp(back[0].data(), back[1].data(), back[0].size() * 8), 0);
+  }
+}
+
+}  // namespace
+}  // namespace zun
