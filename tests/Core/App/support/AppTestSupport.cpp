@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "CClassInfo.h"
+#include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CSystem.h"
 
@@ -13,6 +15,35 @@ void indexProductResources() {
     return true;
   }();
   (void)done;
+}
+
+void ensureTypes() {
+  static const bool done = [] {
+    zun::CError::free(zun::CTypeRegistry::registerSystemTypes());
+    // Objects built while no shared object exists belong to it and end read-only.
+    if (!zun::CObject::sharedObject())
+      zun::CObject::setSharedObject(zun::poolNew<zun::CObject>(nullptr));
+    return true;
+  }();
+  (void)done;
+}
+
+zun::CObject* makeRoot() {
+  ensureTypes();
+  return zun::poolNew<zun::CObject>(zun::poolNew<zun::CNotifyServer>());
+}
+
+zun::CError* makeChild(zun::CObject* parent, const char* type, const char* name,
+                       std::initializer_list<std::pair<const char*, const char*>> attrs,
+                       zun::CObject** out) {
+  zun::CAttrMap map;
+  for (const auto& [key, value] : attrs)
+    map.findOrInsert(zun::CString(key))->value.setFromString(zun::CString(value));
+  zun::CObject* child = nullptr;
+  zun::CError* e = parent->createChild<zun::CObject>(&child, zun::CString(type), zun::CString(name),
+                                                     false, nullptr, &map);
+  if (out) *out = child;
+  return e;
 }
 
 std::string takeMessage(zun::CError* e) {

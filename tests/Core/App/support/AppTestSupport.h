@@ -4,16 +4,28 @@
 // log capture, plus a store folder set up for one test.
 
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "../../System/support/SystemTestSupport.h"
 #include "CError.h"
+#include "CObject.h"
 #include "CString.h"
 
 namespace zuntest {
 
 // Indexes the product's embedded resources once per process.
 void indexProductResources();
+
+// Registers the system's types once per process.
+void ensureTypes();
+// A root with a notify server of its own.
+zun::CObject* makeRoot();
+// A fully initialised child made by type id with the given attributes (text pairs).
+zun::CError* makeChild(zun::CObject* parent, const char* type, const char* name,
+                       std::initializer_list<std::pair<const char*, const char*>> attrs,
+                       zun::CObject** out = nullptr);
 
 // First line of e, then frees it; "" for null.
 std::string takeMessage(zun::CError* e);
