@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "CAppData.h"
@@ -17,10 +18,18 @@ namespace {
 
 std::string prefsFolder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/zunfuzzXXXXXX";
-    const char* made = mkdtemp(pattern);
+    // Memory-backed when the system has it: every input is written as a file.
+    char shm[] = "/dev/shm/zunfuzzXXXXXX";
+    char tmp[] = "/tmp/zunfuzzXXXXXX";
+    const char* made = mkdtemp(shm);
+    if (!made) made = mkdtemp(tmp);
     if (!made) std::abort();
     setenv("ZUN_USER_LIBRARY_DIR", made, 1);
+    static std::string root = made;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    });
     const std::string store = std::string(made) + "/Preferences/Tembrik/";
     std::string cmd = "mkdir -p '" + store + "'";
     if (std::system(cmd.c_str()) != 0) std::abort();
@@ -38,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  zun::CAppDataGlobal store(zun::CString("Tembrik"));
-  (void)zun::CAppData::readString(&store, zun::CString("item"), zun::CString("default"));
+  // One store for the whole run: each input is read again from disk, as a string item
+  // (then decoded from the cache as readString does) and as a raw item.
+  static zun::CAppDataGlobal store(zun::CString("Tembrik"));
   zun::CByteBuffer out;
+  store.read(zun::CString("item"), out, zun::kAppDataString, true);
+  (void)zun::CAppData::readString(&store, zun::CString("item"), zun::CString("default"));
   store.read(zun::CString("item"), out, zun::kAppDataRaw, true);
   return 0;
 }
