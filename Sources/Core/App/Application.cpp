@@ -74,8 +74,10 @@ void CComponent::shutdown() {
   CState& s = state();
   if (!s.started) return;
   finalizeApplication();
-  CFileDialog::teardown();
+  // The FFT set-up cache and the resampler chain are made on first use after this
+  // initialiser, so their own exit-time destructors have released them already.
   CUIEventBridge::freeRegistryTree();
+  CFileDialog::teardown();
   poolDelete(s.emptyAudioBuffer);
   s.emptyAudioBuffer = nullptr;
   // The shared object goes while the class records and registries it was made with
