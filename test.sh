@@ -18,10 +18,14 @@ fi
 
 jobs=$(nproc)
 
-# ThreadSanitizer: only the tests that run several threads at once.
+# ThreadSanitizer: only the test cases that run several threads at once (their suite or
+# case name says Thread or Concurren), and only the executables that hold them are built.
+tsan_targets=$(grep -rlPz --include='*Test.cpp' \
+  'TEST(_F|_P)?\(\s*\w*(Thread|Concurren)\w*\s*,|TEST(_F|_P)?\(\s*\w+\s*,\s*\w*(Thread|Concurren)' tests |
+  sed -E 's#^tests/##; s#\.cpp$##; s#/#_#g' | sort)
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan -R 'Concurren|Thread'
+cmake --build --preset tsan -j "$jobs" --target $tsan_targets
+ctest --preset tsan -R "^($(echo $tsan_targets | tr ' ' '|'))\..*(Concurren|Thread)"
 
 # Fuzz targets: build, then a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).

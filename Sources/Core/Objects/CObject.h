@@ -19,8 +19,10 @@
 
 namespace zun {
 
+class CCompiledXMLElement;
 class CNotifyServer;
 class CObjectEventBridge;
+class CXMLData;
 // The payload of a run-time template; defined and read by the description loader.
 struct CXMLNodeData;
 
@@ -86,6 +88,17 @@ public:
   // The process-wide shared object (null until the start-up sets it).
   static CObject* sharedObject();
   static void setSharedObject(CObject* object);
+
+  // --- Descriptions ----------------------------------------------------------------------
+  // Reads the embedded compiled description name (never a file) into this object: its
+  // root element's attributes and children become this object's. runInit also drives
+  // this object through its life phases.
+  CError* loadXMLData(const CString& name, bool runInit);
+  // Reads one element of description into this object: attributes (setters queued),
+  // with runInit init and initAttrs, then the children (each fully initialised), with
+  // runInit initChilds. A data element makes this object a template holder instead.
+  CError* readElement(const CCompiledXMLElement& element, CXMLData* description, bool runInit,
+                      bool skipAttributes, bool skipChildren);
 
   // --- Children ------------------------------------------------------------------------
   // Creates a child by tag (a template name when useTemplates, else a type id) without

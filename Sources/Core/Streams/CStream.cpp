@@ -18,6 +18,10 @@ constexpr const char* kOutPath = "Sources/Core/COutputStream";
 constexpr const char* kPosPath = "Sources/Core/CPosStream";
 constexpr int32_t kSkipChunk = 32768;
 constexpr int32_t kStageBytes = 512;
+// Largest single read or write of a byte buffer (the stream calls take an int32 count).
+constexpr uint32_t kMaxIoStep = uint32_t{1} << 30;
+// A byte buffer up to this size is allocated at once; a larger one grows as it is read.
+constexpr uint32_t kByteBufferFirstStep = uint32_t{1} << 20;
 }  // namespace
 
 const uint8_t* CInputStream::getMemoryPointer() {
@@ -39,6 +43,28 @@ CError* CInputStream::skip(int32_t count) {
 
 CError* CInputStream::read(void* buffer, uint32_t& count) {
   return read(buffer, static_cast<int32_t>(count));
+}
+
+CError* CInputStream::readByteBuffer(CByteBuffer& buffer) {
+  uint8_t head[4];
+  if (CError* e = read(head, int32_t{4})) return ZUN_STREAM_PASS(e, kInPath);
+  const uint32_t size = streams_detail::loadU32(head);
+  if (size <= kByteBufferFirstStep) {
+    buffer.resize(size);
+    return size ? read(buffer.data(), static_cast<int32_t>(size)) : nullptr;
+  }
+  // The stored size is not trusted: the buffer grows only as the bytes arrive.
+  buffer.resize(kByteBufferFirstStep);
+  if (CError* e = read(buffer.data(), static_cast<int32_t>(kByteBufferFirstStep))) return e;
+  uint32_t have = kByteBufferFirstStep;
+  while (have < size) {
+    uint32_t step = have < kMaxIoStep ? have : kMaxIoStep;
+    if (step > size - have) step = size - have;
+    buffer.setCapacity(have + step);
+    if (CError* e = read(buffer.data() + have, static_cast<int32_t>(step))) return e;
+    have += step;
+  }
+  return nullptr;
 }
 
 CError* CInputStream::readString(CString& text) {
@@ -151,6 +177,20 @@ CError* COutputStream::writeString(const CString& text) {
   streams_detail::storeU32(head, buffer.getSize());
   if (CError* e2 = write(head, 4)) return ZUN_STREAM_PASS(e2, kOutPath);
   return buffer.writeTo(*this);
+}
+
+CError* COutputStream::writeByteBuffer(const CByteBuffer& buffer) {
+  uint8_t head[4];
+  streams_detail::storeU32(head, buffer.size());
+  if (CError* e = write(head, 4)) return ZUN_STREAM_PASS(e, kOutPath);
+  uint32_t done = 0;
+  while (done < buffer.size()) {
+    const uint32_t left = buffer.size() - done;
+    const int32_t n = static_cast<int32_t>(left < kMaxIoStep ? left : kMaxIoStep);
+    if (CError* e = write(buffer.data() + done, n)) return ZUN_STREAM_PASS(e, kOutPath);
+    done += static_cast<uint32_t>(n);
+  }
+  return nullptr;
 }
 
 CError* CPosStream::getPositionInt(uint32_t& position) {

@@ -32,6 +32,10 @@ public:
   CError* readString(CString& text);
   // A fixed field of count bytes as an 8-bit text cut at its first NUL.
   CError* readText8(uint32_t count, CString& text);
+  // A byte buffer's stream form: u32 size, then the bytes. A large stored size is read
+  // in growing steps, so a damaged size cannot allocate more than the stream holds;
+  // after a failed read the buffer's contents are undefined.
+  CError* readByteBuffer(CByteBuffer& buffer);
   // A tagged zlib block whose id must be id.
   CError* readCompressedData(CByteBuffer& data, uint32_t id);
   // A QXDR packed block whose id must be id.
@@ -50,6 +54,8 @@ public:
   virtual CError* writeText32(const uint32_t* text, bool withNul);
 
   CError* writeString(const CString& text);
+  // u32 size, then the bytes.
+  CError* writeByteBuffer(const CByteBuffer& buffer);
   CError* writeCompressedData(const CByteBuffer& data, uint32_t id);
   CError* writeCompressedDataQXDR(const CByteBuffer& data, uint32_t id);
 };
