@@ -15,6 +15,7 @@
 #include "CUIEventBridge.h"
 #include "CUpdateNotifier.h"
 #include "CWorkerThreadPool.h"
+#include "CXMLData.h"
 #include "CZunMemAllocator.h"
 #include "ClockNsec.h"
 
@@ -43,6 +44,8 @@ void CComponent::startup(const CEmbeddedResource* resources) {
   if (s.started) return;
   s.started = true;
   s.startNsec = clock_gettime_nsec_np(CLOCK_UPTIME_RAW);
+  // Timing lines of the description loader count from the same moment.
+  CXMLData::setStartTime(s.startNsec);
   CRandomSeed::process().init();
   // The log's mutex is made with its first use.
   CZunMemAllocator::startup();

@@ -5,10 +5,9 @@
 #include "CError.h"
 #include "CFileStream.h"
 #include "CLog.h"
-#include "CMemoryReader.h"
 #include "CResourceReader.h"
+#include "CStringItem.h"
 #include "CSystem.h"
-#include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -257,26 +256,13 @@ CString CAppData::readString(CAppData* store, const CString& name, const CString
   if (!store) return def;
   CByteBuffer data;
   store->read(name, data, kAppDataString, false);
-  if (data.size() == 0) return def;
-  CMemoryReader reader(data.data(), int32_t(data.size()));
-  CString text;
-  if (CError* e = reader.readString(text)) {
-    CError::free(e);
-    return CString();
-  }
-  return text;
+  return CStringItem::decode(data, def);
 }
 
 bool CAppData::writeString(CAppData* store, const CString& name, const CString& value,
                            const void* sender) {
-  if (!store) return false;
-  CWriteSeqBuffer buffer;
-  if (CError* e = buffer.writeString(value)) {
-    CError::free(e);
-    return false;
-  }
   CByteBuffer data;
-  buffer.copyTo(data);
+  if (!store || !CStringItem::encode(value, data)) return false;
   return store->write(name, data, sender, kAppDataString);
 }
 

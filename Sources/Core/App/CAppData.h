@@ -14,6 +14,7 @@
 #include "CArray.h"
 #include "CMap.h"
 #include "CString.h"
+#include "CStringItem.h"
 #include "CUpdateNotifier.h"
 
 namespace zun {
@@ -28,6 +29,7 @@ inline constexpr uint32_t kAppDataBank = appDataTag("abnk");
 inline constexpr uint32_t kAppDataPreset = appDataTag("aprs");
 inline constexpr uint32_t kAppDataRaw = appDataTag("adat");
 inline constexpr uint32_t kAppDataString = appDataTag("dstr");
+static_assert(kAppDataString == kStringItemTag);
 
 // What listeners receive: the writer (opaque, may be null) and the item's data id.
 struct CAppDataUpdate {

@@ -24,13 +24,6 @@ void logAndFree(CError* e) {
   CError::free(e);
 }
 
-// Reads a compiled description into o and drives o through its life phases.
-CError* loadDescription(CObject* o, const CString& path) {
-  (void)o;
-  return CError::make(nullptr, CString(kPath), __LINE__, CString(),
-                      CString("@zunstr_CApplication_load TEMPORARY no loader '%1'."), path);
-}
-
 void keepFailure(const CError* e) {
   if (!s_setupFailure) s_setupFailure = poolNew<CString>();
   *s_setupFailure = e && !e->lines().isEmpty() ? *e->lines()[0] : CString();
@@ -85,7 +78,7 @@ CError* CApplication::initSharedObject(const CString& path) {
   CObject* shared = poolNew<CObject>(nullptr);
   CObject::setSharedObject(shared);
   if (!path.isEmpty()) {
-    if (CError* e = loadDescription(shared, path))
+    if (CError* e = shared->loadXMLData(path, true))
       return CError::make(e, CString(kPath), __LINE__, CString(), CString());
     return nullptr;
   }
@@ -112,7 +105,7 @@ CError* CApplication::initRootObject(CObject** out, const CString& path) {
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
   CError* err = nullptr;
   if (!path.isEmpty()) {
-    if ((err = loadDescription(root, path)))
+    if ((err = root->loadXMLData(path, true)))
       err = CError::make(err, CString(kPath), __LINE__, CString(), CString());
   } else if ((err = root->init()) || (err = root->initAttrs()) || (err = root->initChilds())) {
     err = CError::make(err, CString(kPath), __LINE__, CString(), CString());

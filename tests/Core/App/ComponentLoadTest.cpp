@@ -39,7 +39,8 @@ using Getter = void* (*)();
 using InitRoot = int (*)(void**, char*, int);
 using ServerId = unsigned (*)(void*);
 using DestroyRoot = void (*)(void*);
-using FindShared = void (*)(const char*, char*, int);
+using SharedAttribute = void (*)(const char*, char*, int);
+using HasTemplate = int (*)(const char*);
 using WriteString = int (*)(int, const char*, const char*);
 using ReadString = void (*)(int, const char*, char*, int);
 
@@ -52,6 +53,13 @@ TEST(ComponentLoad, SetUpRootsAndUnload) {
   ASSERT_TRUE(component.ok()) << dlerror();
   EXPECT_NE(component.get<Getter>("zunApplication")(), nullptr);
   EXPECT_NE(component.get<Getter>("zunSharedObject")(), nullptr);
+  // Built from the embedded "SharedData.xml": its attributes and its instance template.
+  char text[128] = "";
+  component.get<SharedAttribute>("zunSharedAttribute")("plugin-tag", text, sizeof text);
+  EXPECT_STREQ(text, "plugin-instance");
+  component.get<SharedAttribute>("zunSharedAttribute")("product", text, sizeof text);
+  EXPECT_STREQ(text, "Surgewinder");
+  EXPECT_EQ(component.get<HasTemplate>("zunSharedHasTemplate")("plugin-instance"), 1);
 
   auto initRoot = component.get<InitRoot>("zunInitRootObject");
   auto serverId = component.get<ServerId>("zunRootServerId");

@@ -79,11 +79,16 @@ ZUN_EXPORT void zunDestroyRoot(void* root) {
   static_cast<zun::CObject*>(root)->destroy();
 }
 
-// The full name of the shared object's child found at path, or "" when none.
-ZUN_EXPORT void zunFindShared(const char* path, char* out, int size) {
+// The string form of an attribute of the shared object ("" when none).
+ZUN_EXPORT void zunSharedAttribute(const char* name, char* out, int size) {
   zun::CObject* shared = zun::CObject::sharedObject();
-  zun::CObject* found = shared ? shared->findObject(zun::CString(path)) : nullptr;
-  copyText(found ? found->getFullName() : zun::CString(), out, size);
+  copyText(shared ? shared->getAttrString(zun::CString(name)) : zun::CString(), out, size);
+}
+
+// Whether the shared object holds the run-time template name.
+ZUN_EXPORT int zunSharedHasTemplate(const char* name) {
+  zun::CObject* shared = zun::CObject::sharedObject();
+  return shared && shared->hasRunTimeTemplate(zun::CString(name)) ? 1 : 0;
 }
 
 ZUN_EXPORT int zunWriteString(int which, const char* name, const char* value) {
