@@ -145,3 +145,21 @@ TEST(Application, FailedSetUpIsHandedToEveryRoot) {
   ASSERT_FALSE(console.lines().empty());
   EXPECT_EQ(console.lines()[0], "Finalizing application...");
 }
+
+TEST(Application, DescriptionsOfTheSharedObjectAndOfRoots) {
+  SharedObjectScope scope;
+  indexProductResources();
+  CApplication app;
+  ASSERT_EQ(app.initSharedObject(CString("SharedData.xml")), nullptr);
+  CObject* shared = CObject::sharedObject();
+  EXPECT_EQ(utf8(shared->getAttrString("plugin-tag")), "plugin-instance");
+  EXPECT_TRUE(shared->hasRunTimeTemplate(CString("plugin-instance")));
+  // A root whose description does not load is destroyed; out stays as it was.
+  CObject* out = nullptr;
+  CError* e = app.initRootObject(&out, CString("NoSuchDescription.xml"));
+  ASSERT_NE(e, nullptr);
+  const std::string text = utf8(CError::getText(e));
+  EXPECT_NE(text.find("Sources/Core/App/CApplication.cpp"), std::string::npos) << text;
+  CError::free(e);
+  EXPECT_EQ(out, nullptr);
+}
