@@ -54,6 +54,8 @@ CHTTPRequest::CHTTPRequest(const CString& threadName, CObject* owner)
 }
 
 CHTTPRequest::~CHTTPRequest() {
+  // Wake a receive that waits for a server which never closes, then join.
+  disconnect();
   stop();
   disconnect();
   pthread_mutex_destroy(&m_socketMutex);

@@ -378,3 +378,17 @@ TEST(HttpClientThread, StringRequestDeliversToTheOwnerOnItsBridgeThread) {
   EXPECT_TRUE(pthread_equal(g_handlerThread, pthread_self()));
   root->destroy();
 }
+
+TEST(HttpClientThread, DisconnectCutsAnExchangeThatWouldNeverEnd) {
+  // The server announces more than it sends and keeps the connection open.
+  LocalServer server({"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc"}, true);
+  Recording r;
+  aimAt(r, server.port());
+  ASSERT_EQ(r.start(), nullptr);
+  // Wait (bounded) until the server has the request, so the client is receiving.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (server.request().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  r.disconnect();
+  EXPECT_EQ(r.finish(), (std::vector<int32_t>{CHTTPRequest::kReceiveFailed}));
+}
