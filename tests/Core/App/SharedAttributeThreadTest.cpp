@@ -163,10 +163,10 @@ TEST(SharedAttributeThread, TwoEditorsOnTheirOwnThreadsFollowEachOther) {
   });
   while (stage.load() != 1) sched_yield();
   here->setValue(CString("1.5"));
-  while (utf8(here->getAttrString("scale")) != "2.0") {
+  // Both editors end on the other thread's value, each delivered on its own thread.
+  while (utf8(here->getAttrString("scale")) != "2.0" || !changedThere.load()) {
     if (CRunLoop::current()->runPending() == 0) sched_yield();
   }
-  EXPECT_TRUE(changedThere.load());
   stage = 2;
   other.join();
   EXPECT_EQ(utf8(here->getAttrString("scale")), "2.0");
