@@ -4,15 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "CBrush.h"
-#include "CByteStream.h"
+#include "CFont.h"
 #include "CGraphFill.h"
 #include "CImageDrawItem.h"
 #include "CImageLayerData.h"
 #include "CLinearBitmap.h"
+#include "CMemoryReader.h"
 #include "CPixelBlend.h"
+#include "CStreamFields.h"
+#include "CWriteSeqBuffer.h"
 
 namespace zun {
 namespace {
@@ -22,12 +26,12 @@ struct StoredLayer {
   std::vector<uint8_t> record;
   CImageLayerData layer;
   StoredLayer(int w, int h, int bpp, uint32_t seed) {
-    CBufferByteSink out;
-    (void)out.writeF64(2.0);
-    for (int v : {w, h, 0, 0, 0, 0, 0, -1}) (void)out.writeI16(int16_t(v));
-    (void)out.writeF64(0.0);
-    (void)out.writeI16(int16_t(bpp));
-    (void)out.writeU8(0);
+    CWriteSeqBuffer out;
+    (void)CStreamFields::writeF64(out, 2.0);
+    for (int v : {w, h, 0, 0, 0, 0, 0, -1}) (void)CStreamFields::writeI16(out, int16_t(v));
+    (void)CStreamFields::writeF64(out, 0.0);
+    (void)CStreamFields::writeI16(out, int16_t(bpp));
+    (void)CStreamFields::writeU8(out, 0);
     std::vector<uint8_t> px(size_t(w) * h * bpp);
     const int ai = bpp == 1 ? 0 : (bpp == 2 ? 1 : 3);
     for (int y = 0; y < h; ++y)
@@ -38,9 +42,11 @@ struct StoredLayer {
         for (int i = 0; i < bpp; ++i) p[i] = uint8_t((x * 3 + y * 5 + seed) & 0xFF);
         p[ai] = uint8_t(255 * edge);
       }
-    (void)out.writeByteBuffer(px.data(), uint32_t(px.size()));
-    record.assign(out.data(), out.data() + out.size());
-    CMemoryByteSource in(record.data(), uint32_t(record.size()));
+    (void)CStreamFields::writeByteBuffer(out, px.data(), uint32_t(px.size()));
+    CByteBuffer all;
+    out.copyTo(all);
+    record.assign(all.data(), all.data() + all.size());
+    CMemoryReaderStatic in(record.data(), int32_t(record.size()));
     CError::free(layer.read(in));
   }
 };
@@ -145,6 +151,43 @@ void BM_ScaledCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScaledCopy)->Unit(benchmark::kMicrosecond);
+
+// A font of 190 glyphs (14 x 22 coverage pixels each), as a stored resource.
+std::vector<uint8_t> fontResource() {
+  CFont font;
+  font.ascent = 17.0;
+  font.descent = 5.0;
+  font.height = 22.0;
+  std::vector<uint8_t> px(14 * 22);
+  for (int g = 0; g < 190; ++g) {
+    CImage* glyph = poolNew<CImage>();
+    CImageLayer* layer = poolNew<CImageLayer>();
+    glyph->layers.add(layer);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 13 + g * 7) % 97 < 40 ? 0 : i);
+    layer->setPixels(0, 14, 22, 0, -17, 1, 0, 0, 1, -1, px.data(), 8, 2.0, 15.0);
+    layer->data.resize(uint32_t(px.size()));
+    std::memcpy(layer->data.data(), px.data(), px.size());
+    font.setImage(g < 95 ? 32 + g : 161 + (g - 95), glyph);
+  }
+  CWriteSeqBuffer out;
+  CError::free(font.write(out));
+  CByteBuffer all;
+  out.copyTo(all);
+  return std::vector<uint8_t>(all.data(), all.data() + all.size());
+}
+
+// Loading a font resource: unpacking once and reading the glyph layers in place.
+void BM_FontRead(benchmark::State& state) {
+  const std::vector<uint8_t> resource = fontResource();
+  for (auto _ : state) {
+    CFont font;
+    CMemoryReaderStatic in(resource.data(), int32_t(resource.size()));
+    CError::free(font.read(in));
+    benchmark::DoNotOptimize(font.imageCount());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(resource.size()));
+}
+BENCHMARK(BM_FontRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zun

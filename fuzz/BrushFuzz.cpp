@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "CBrush.h"
-#include "CByteStream.h"
 #include "CGraphFill.h"
+#include "CMemoryReader.h"
 #include "CStrokeMask.h"
 
 using namespace zun;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > UINT32_MAX) return 0;
-  CMemoryByteSource in(data, uint32_t(size));
+  if (size > INT32_MAX) return 0;
+  CMemoryReaderStatic in(data, int32_t(size));
   CBrush brush;
   if (CError* e = brush.read(in)) {
     CError::free(e);

@@ -5,29 +5,33 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CByteStream.h"
+#include "CArray.h"
 #include "CColor.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
 
 using namespace zun;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > UINT32_MAX) return 0;
+  if (size > INT32_MAX) return 0;
   CColorRamp ramp;
   CColor::buildLinearRamp(ramp, 1, 2, 3);
   uint8_t before[1024];
   std::memcpy(before, ramp.shades, sizeof before);
-  CMemoryByteSource in(data, uint32_t(size));
+  CMemoryReaderStatic in(data, int32_t(size));
   CError* e = CColor::readColorData(ramp, in);
   if (e) {
     CError::free(e);
     if (std::memcmp(before, ramp.shades, sizeof before) != 0 || ramp.opacity != 1.0) std::abort();
     return 0;
   }
-  CBufferByteSink out;
-  if (CError* w = CColor::writeColorData(ramp, out)) {
+  CWriteSeqBuffer sink;
+  if (CError* w = CColor::writeColorData(ramp, sink)) {
     CError::free(w);
     std::abort();
   }
+  CByteBuffer out;
+  sink.copyTo(out);
   // What was read writes back byte for byte (NaN opacities included).
   if (out.size() != CColor::kStoredRampBytes || std::memcmp(out.data(), data, out.size()) != 0)
     std::abort();

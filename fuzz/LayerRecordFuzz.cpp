@@ -2,23 +2,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
-#include "CByteStream.h"
 #include "CImageDrawItem.h"
 #include "CImageLayerData.h"
 #include "CLinearBitmap.h"
+#include "CMemoryReader.h"
 
 using namespace zun;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > UINT32_MAX) return 0;
-  CMemoryByteSource in(data, uint32_t(size));
+  if (size > INT32_MAX) return 0;
+  // Copied from a stream without memory access: the same record must give the same
+  // verdict and the same pixels as read in place.
+  CMemoryReader copying(data, int32_t(size));
+  CImageLayerData copied;
+  copied.clear();
+  CError* copyError = copied.read(copying);
+  CMemoryReaderStatic in(data, int32_t(size));
   CImageLayerData layer;
   layer.clear();
-  if (CError* e = layer.read(in)) {
+  CError* e = layer.read(in);
+  if ((e == nullptr) != (copyError == nullptr)) std::abort();
+  CError::free(copyError);
+  if (e) {
     CError::free(e);
     return 0;
   }
+  if (copied.pixelBytes() != layer.pixelBytes() ||
+      (layer.pixelBytes() &&
+       std::memcmp(copied.pixelData(), layer.pixelData(), layer.pixelBytes()) != 0))
+    std::abort();
   // Keep the work bounded: the reader accepts any size the bytes back up.
   if (int64_t{layer.width} * layer.height > 4096) return 0;
   CColorRamp ramp;

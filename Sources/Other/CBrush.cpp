@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CColor.h"
+#include "CStreamFields.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -12,6 +13,16 @@ namespace zun {
 namespace {
 
 const char* const kPath = "Sources/Other/CBrush";
+
+CError* pass(CError* e, int line) {
+  return CError::make(e, kPath, line, CString(), CString());
+}
+
+CError* badBlock(int line, uint64_t n, uint64_t expected) {
+  return CError::make(nullptr, kPath, line, CString(),
+                      "@zunstr_CBrush_read_BadBlock Brush stamp block of %1 bytes, expected %2.",
+                      CString::fromInt64(int64_t(n)), CString::fromInt64(int64_t(expected)));
+}
 
 // Coverage of pixel [x, x + 1] by a disc of radius r, summed over 40 sub-rows starting
 // at y0, scaled to 0..255.
@@ -81,38 +92,30 @@ CBrush* CBrush::getCached(CBrushCache& cache, double size) {
   return &node->value;
 }
 
-CError* CBrush::read(CByteSource& in) {
+CError* CBrush::read(CInputStream& in) {
   double c, sz;
   uint32_t s, b, n;
-  if (CError* e = in.readF64(c)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.readF64(sz)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.readU32(s)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.readU32(b)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::readF64(in, c)) return pass(e, 25);
+  if (CError* e = CStreamFields::readF64(in, sz)) return pass(e, 26);
+  if (CError* e = CStreamFields::readU32(in, s)) return pass(e, 27);
+  if (CError* e = CStreamFields::readU32(in, b)) return pass(e, 28);
   if (s < 1 || s > kMaxStampSize || b > kMaxSubPixelBits || !std::isfinite(c) || !std::isfinite(sz))
-    return CError::make(nullptr, kPath, __LINE__, "",
+    return CError::make(nullptr, kPath, 29, "",
                         "@zunstr_CBrush_read_BadBrush Invalid brush (stamp size %1, sub-pixel "
                         "bits %2).",
                         CString::fromInt64(s), CString::fromInt64(b));
   const uint64_t expected = uint64_t(s) * s << (2 * b);
   const uint8_t* memory = in.getMemoryPointer();
   if (memory) {
-    if (CError* e = in.readU32(n)) return CError::make(e, kPath, __LINE__, "", "");
-    if (n != expected)
-      return CError::make(nullptr, kPath, __LINE__, "",
-                          "@zunstr_CBrush_read_BadBlock Brush stamp block of %1 bytes, expected "
-                          "%2.",
-                          CString::fromInt64(n), CString::fromInt64(int64_t(expected)));
-    if (CError* e = in.skip(n)) return CError::make(e, kPath, __LINE__, "", "");
+    if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 36);
+    if (n != expected) return badBlock(36, n, expected);
+    if (CError* e = CStreamFields::skip(in, n)) return pass(e, 36);
     stampBlock.clear();
     externalStamps = memory + 4;
   } else {
     CByteBuffer block;
-    if (CError* e = in.readByteBuffer(block)) return CError::make(e, kPath, __LINE__, "", "");
-    if (block.size() != expected)
-      return CError::make(nullptr, kPath, __LINE__, "",
-                          "@zunstr_CBrush_read_BadBlock Brush stamp block of %1 bytes, expected "
-                          "%2.",
-                          CString::fromInt64(block.size()), CString::fromInt64(int64_t(expected)));
+    if (CError* e = in.readByteBuffer(block)) return pass(e, 40);
+    if (block.size() != expected) return badBlock(40, block.size(), expected);
     stampBlock = block;
     externalStamps = nullptr;
   }
@@ -123,22 +126,21 @@ CError* CBrush::read(CByteSource& in) {
   return nullptr;
 }
 
-CError* CBrush::write(CByteSink& out) const {
-  if (CError* e = out.writeF64(centre)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeF64(size)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeU32(stampSize)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeU32(subPixelBits)) return CError::make(e, kPath, __LINE__, "", "");
+CError* CBrush::write(COutputStream& out) const {
+  if (CError* e = CStreamFields::writeF64(out, centre)) return pass(e, 52);
+  if (CError* e = CStreamFields::writeF64(out, size)) return pass(e, 53);
+  if (CError* e = CStreamFields::writeU32(out, stampSize)) return pass(e, 54);
+  if (CError* e = CStreamFields::writeU32(out, subPixelBits)) return pass(e, 55);
   const uint32_t blockBytes =
       externalStamps ? (stampSize * stampSize) << (2 * subPixelBits) : stampBlock.size();
-  if (CError* e = out.writeByteBuffer(stamps(), blockBytes))
-    return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::writeByteBuffer(out, stamps(), blockBytes)) return pass(e, 56);
   return nullptr;
 }
 
-CError* CBrush::skipBlock(CByteSource& in) {
+CError* CBrush::skipBlock(CInputStream& in) {
   uint32_t n;
-  if (CError* e = in.readU32(n)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.skip(n)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 62);
+  if (CError* e = CStreamFields::skip(in, n)) return pass(e, 63);
   return nullptr;
 }
 

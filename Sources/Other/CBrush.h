@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "CArray.h"
-#include "CByteStream.h"
+#include "CStream.h"
 #include "CError.h"
 #include "CMap.h"
 
@@ -41,9 +41,9 @@ public:
   static CBrush* getCached(CBrushCache& cache, double size);
   // Reads the stored form. The stamp size must be 1..16, the sub-pixel bits 0..6 and the
   // block exactly P*P*S*S bytes; otherwise the brush is left as it was.
-  CError* read(CByteSource& in);
-  CError* write(CByteSink& out) const;
-  static CError* skipBlock(CByteSource& in);
+  CError* read(CInputStream& in);
+  CError* write(COutputStream& out) const;
+  static CError* skipBlock(CInputStream& in);
   void clear();
   // One disc of diameter d centred at (cx, cy) into an n x n image.
   static void renderDisc(int32_t n, uint8_t* destination, int32_t stride, double diameter,

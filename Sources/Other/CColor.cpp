@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CStreamFields.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -133,11 +134,13 @@ void CColor::buildLinearRamp(CColorRamp& ramp, int32_t red, int32_t green, int32
   }
 }
 
-CError* CColor::readColorData(CColorRamp& ramp, CByteSource& in) {
+CError* CColor::readColorData(CColorRamp& ramp, CInputStream& in) {
   double opacity;
-  if (CError* e = in.readF64(opacity)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::readF64(in, opacity))
+    return CError::make(e, kPath, __LINE__, "", "");
   uint8_t bytes[768];
-  if (CError* e = in.read(bytes, sizeof bytes)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = in.read(bytes, int32_t{sizeof bytes}))
+    return CError::make(e, kPath, __LINE__, "", "");
   ramp.opacity = opacity;
   ramp.ensureShades();
   for (int i = 0; i < 256; ++i)
@@ -145,7 +148,7 @@ CError* CColor::readColorData(CColorRamp& ramp, CByteSource& in) {
   return nullptr;
 }
 
-CError* CColor::writeColorData(const CColorRamp& ramp, CByteSink& out) {
+CError* CColor::writeColorData(const CColorRamp& ramp, COutputStream& out) {
   uint8_t bytes[768] = {};
   if (ramp.shades) {
     for (int i = 0; i < 256; ++i) {
@@ -154,8 +157,10 @@ CError* CColor::writeColorData(const CColorRamp& ramp, CByteSink& out) {
       bytes[512 + i] = ramp.shades[i].blue;
     }
   }
-  if (CError* e = out.writeF64(ramp.opacity)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.write(bytes, sizeof bytes)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::writeF64(out, ramp.opacity))
+    return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = out.write(bytes, int32_t{sizeof bytes}))
+    return CError::make(e, kPath, __LINE__, "", "");
   return nullptr;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "CByteStream.h"
+#include "CStream.h"
 #include "CError.h"
 #include "CPixel32.h"
 
@@ -51,9 +51,9 @@ public:
 
   // Reads a stored ramp. Nothing is taken until the whole record is present, so a short
   // record leaves the ramp as it was; the version is not touched.
-  static CError* readColorData(CColorRamp& ramp, CByteSource& in);
+  static CError* readColorData(CColorRamp& ramp, CInputStream& in);
   // Writes the stored record; a ramp without shades is written as black shades.
-  static CError* writeColorData(const CColorRamp& ramp, CByteSink& out);
+  static CError* writeColorData(const CColorRamp& ramp, COutputStream& out);
 };
 
 }  // namespace zun

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "CImageLayerData.h"
+#include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -20,7 +21,7 @@ namespace {
 enum { kTransparent = 0, kPartial = 1, kOpaque = 2, kSolid = 3, kEndOfRow = 4 };
 
 struct CRunBuilder {
-  CBufferByteSink& out;
+  CWriteSeqBuffer& out;
   uint8_t* scratch;
   int32_t p, q;
   int32_t kind = -1;
@@ -30,7 +31,7 @@ struct CRunBuilder {
 
   void write(const void* bytes, uint32_t count) {
     if (count == 0) return;
-    if (CError* e = out.write(bytes, count)) {
+    if (CError* e = out.write(bytes, int32_t(count))) {
       CError::log(e);
       CError::free(e);
     }
@@ -115,7 +116,7 @@ void CImageLayerData::compile(const uint8_t* pixels, int32_t bitsPerPixel) {
   const int32_t alphaIndex =
       bitsPerPixel == 8 ? 0 : (bitsPerPixel == 16 ? 1 : (bitsPerPixel == 32 ? 3 : -1));
 
-  CBufferByteSink out;
+  CWriteSeqBuffer out;
   uint8_t* scratch = static_cast<uint8_t*>(CZunMemAllocator::alloc(size_t(p) * kMaxRun));
   CRunBuilder run{out, scratch, p, q};
   run.write(header, headerBytes);
@@ -146,8 +147,7 @@ void CImageLayerData::compile(const uint8_t* pixels, int32_t bitsPerPixel) {
     std::memcpy(header + 2 + 4 * size_t(r), &offset, 4);  // little-endian host
   }
 
-  data.resize(out.size());
-  std::memcpy(data.data(), out.data(), out.size());
+  out.copyTo(data);
   std::memcpy(data.data(), header, headerBytes);
   CZunMemAllocator::free(scratch);
   CZunMemAllocator::free(header);

@@ -4,12 +4,17 @@
 #include <cmath>
 
 #include "CColor.h"
+#include "CStreamFields.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
 
 namespace {
 const char* const kPath = "Sources/Other/CImageLayerData";
+
+CError* pass(CError* e, int line) {
+  return CError::make(e, kPath, line, CString(), CString());
+}
 
 CError* badRecord(int line, const char* what) {
   return CError::make(nullptr, kPath, line, "",
@@ -68,38 +73,41 @@ void CImageLayerData::setPixels(int32_t slot, int32_t w, int32_t h, int32_t px, 
   background = bg >= 0 ? bg : deriveBackground(pixels, w, h, bitsPerPixel == 32);
 }
 
-CError* CImageLayerData::read(CByteSource& in) {
+CError* CImageLayerData::read(CInputStream& in) {
+  // Location lines of the record's fields, in record order.
+  static constexpr int kReadLines[8] = {36, 37, 38, 39, 40, 41, 42, 43};
   double s, adv;
   int16_t f[8], bpp;
   uint8_t comp;
-  if (CError* e = in.readF64(s)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::readF64(in, s)) return pass(e, 34);
   for (int i = 0; i < 8; ++i)
-    if (CError* e = in.readI16(f[i])) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.readF64(adv)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.readI16(bpp)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = in.readU8(comp)) return CError::make(e, kPath, __LINE__, "", "");
+    if (CError* e = CStreamFields::readI16(in, f[i])) return pass(e, kReadLines[i]);
+  if (CError* e = CStreamFields::readF64(in, adv)) return pass(e, 44);
+  if (CError* e = CStreamFields::readI16(in, bpp)) return pass(e, 45);
+  if (CError* e = CStreamFields::readU8(in, comp)) return pass(e, 46);
 
   // Nothing of a stored record is trusted: the drawing code walks these pixels by
-  // width, height and bytes per pixel.
-  if (!(s > 0.0) || !std::isfinite(s)) return badRecord(__LINE__, "scale");
-  if (f[0] < 0 || f[1] < 0) return badRecord(__LINE__, "size");
-  if (bpp != 1 && bpp != 2 && bpp != 4) return badRecord(__LINE__, "bytes per pixel");
-  if (comp != 0) return badRecord(__LINE__, "compiled pixels");
-  uint32_t n = 0;
-  if (CError* e = in.readU32(n)) return CError::make(e, kPath, __LINE__, "", "");
-  if (uint64_t{n} != uint64_t(f[0]) * uint64_t(f[1]) * uint64_t(bpp))
-    return badRecord(__LINE__, "pixel byte count");
+  // width, height and bytes per pixel, and run code is walked unchecked, so only raw
+  // pixels are taken.
+  if (!(s >= kMinStoredScale) || !std::isfinite(s)) return badRecord(47, "scale");
+  if (f[0] < 0 || f[1] < 0) return badRecord(47, "size");
+  if (bpp != 1 && bpp != 2 && bpp != 4) return badRecord(47, "bytes per pixel");
+  if (comp != 0) return badRecord(47, "compiled pixels");
 
+  // The block is checked against its count and against the bytes present before
+  // anything is taken; the layer is unchanged on failure.
+  const uint64_t expected = uint64_t(f[0]) * uint64_t(f[1]) * uint64_t(bpp);
   const uint8_t* memory = in.getMemoryPointer();
-  int64_t left = in.available();
-  if (left >= 0 && n > left) return badRecord(__LINE__, "pixel block truncated");
+  uint32_t n = 0;
   CByteBuffer block;
   if (memory) {
-    if (CError* e = in.skip(n)) return CError::make(e, kPath, __LINE__, "", "");
+    if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 53);
+    if (n != expected) return badRecord(53, "pixel byte count");
+    if (CError* e = CStreamFields::skip(in, n)) return pass(e, 53);
   } else {
-    block.resize(n);
-    if (n)
-      if (CError* e = in.read(block.data(), n)) return CError::make(e, kPath, __LINE__, "", "");
+    if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 58);
+    if (n != expected) return badRecord(58, "pixel byte count");
+    if (CError* e = CStreamFields::readBytes(in, n, block)) return pass(e, 58);
   }
 
   scale = s;
@@ -117,7 +125,7 @@ CError* CImageLayerData::read(CByteSource& in) {
   compiled = 0;
   if (memory) {
     data.clear();
-    inPlaceData = memory;
+    inPlaceData = memory + 4;
     inPlaceBytes = n;
   } else {
     inPlaceData = nullptr;
@@ -127,19 +135,19 @@ CError* CImageLayerData::read(CByteSource& in) {
   return nullptr;
 }
 
-CError* CImageLayerData::write(CByteSink& out) const {
+CError* CImageLayerData::write(COutputStream& out) const {
+  static constexpr int kWriteLines[8] = {69, 70, 71, 72, 73, 74, 75, 76};
   const int16_t f[8] = {int16_t(width),      int16_t(height),     int16_t(x),
                         int16_t(y),          int16_t(extraWidth), int16_t(extraHeight),
                         int16_t(alignFlags), int16_t(background)};
-  if (CError* e = out.writeF64(scale)) return CError::make(e, kPath, __LINE__, "", "");
+  if (CError* e = CStreamFields::writeF64(out, scale)) return pass(e, 68);
   for (int i = 0; i < 8; ++i)
-    if (CError* e = out.writeI16(f[i])) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeF64(advance)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeI16(int16_t(bytesPerPixel)))
-    return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeU8(compiled)) return CError::make(e, kPath, __LINE__, "", "");
-  if (CError* e = out.writeByteBuffer(pixelData(), pixelBytes()))
-    return CError::make(e, kPath, __LINE__, "", "");
+    if (CError* e = CStreamFields::writeI16(out, f[i])) return pass(e, kWriteLines[i]);
+  if (CError* e = CStreamFields::writeF64(out, advance)) return pass(e, 77);
+  if (CError* e = CStreamFields::writeI16(out, int16_t(bytesPerPixel))) return pass(e, 78);
+  if (CError* e = CStreamFields::writeU8(out, compiled)) return pass(e, 79);
+  if (CError* e = CStreamFields::writeByteBuffer(out, pixelData(), pixelBytes()))
+    return pass(e, 81);
   return nullptr;
 }
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "CArray.h"
-#include "CByteStream.h"
 #include "CError.h"
+#include "CStream.h"
 
 namespace zun {
 
@@ -27,6 +27,8 @@ public:
   static constexpr uint32_t kRecordHeaderBytes = 39;
   // Longest run of the run code.
   static constexpr int32_t kMaxRun = 8191;
+  // Smallest scale a stored layer may have (stored layers are made for scale 2).
+  static constexpr double kMinStoredScale = 0.5;
 
   CImageLayerData() = default;
   ~CImageLayerData();
@@ -40,10 +42,11 @@ public:
                  int32_t bytesPerPixel, int32_t background, const uint8_t* pixels,
                  int32_t bitsPerPixel, double scale, double advance);
   // Reads a stored record. The record is checked before anything is taken: 1, 2 or 4
-  // bytes per pixel, non-negative size, a positive finite scale, raw pixels only, and a
+  // bytes per pixel, non-negative size, a finite scale of at least kMinStoredScale (a
+  // smaller one would blow the layer up in its scaled copies), raw pixels only, and a
   // byte count equal to width * height * bytesPerPixel.
-  CError* read(CByteSource& in);
-  CError* write(CByteSink& out) const;
+  CError* read(CInputStream& in);
+  CError* write(COutputStream& out) const;
 
   // Compiles source pixels (height rows of width pixels of bitsPerPixel / 8 bytes) into
   // run code in `data`.

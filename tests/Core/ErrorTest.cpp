@@ -133,6 +133,8 @@ TEST(ErrorRecord, LogWritesUtf8AndCutsLinesAtWholeCharacters) {
   EXPECT_EQ(console.lines[3], "g( 2 )");
   EXPECT_EQ(console.lines[4], "\xC4\x80 and \xF0\x9F\x98\x80");
   EXPECT_EQ(console.lines[6], "caf\xC3\xA9");  // narrow text is Latin-1
-  EXPECT_EQ(console.lines[8], std::string(1020, 'w') + "\xE2\x82\xAC");
+  std::string cut(1020, 'w');
+  cut += "\xE2\x82\xAC";
+  EXPECT_EQ(console.lines[8], cut);
   EXPECT_EQ(console.lines[9], "j( 5 )");
 }

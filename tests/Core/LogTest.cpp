@@ -139,9 +139,9 @@ TEST_F(LogFile, PrintLineCutsAt1023Bytes) {
   CConsole::printLine("%s|%d", big.c_str(), 5);
   CConsole::printLine("loadXMLData \"%s\" init time: %.4f s @ %.4f s", "UserInterface.xml", 0.5,
                       1.25);
-  EXPECT_EQ(readFile(path),
-            std::string(1023, 'x') +
-                "\nloadXMLData \"UserInterface.xml\" init time: 0.5000 s @ 1.2500 s\n");
+  std::string expected(1023, 'x');
+  expected += "\nloadXMLData \"UserInterface.xml\" init time: 0.5000 s @ 1.2500 s\n";
+  EXPECT_EQ(readFile(path), expected);
 }
 
 TEST_F(LogFile, ConsoleHookReceivesEveryLine) {

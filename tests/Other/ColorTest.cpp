@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "CByteStream.h"
 #include "CColor.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
+#include "support/LayerFixtures.h"
 
 namespace zun {
 namespace {
@@ -128,8 +130,9 @@ TEST(ColorRamp, LinearRampAndVersionCounter) {
 TEST(ColorStoredRamp, RoundTripLayoutAndTruncation) {
   CColorRamp ramp;
   CColor::buildShadeRamp(ramp, 30, 140, 220, 0.3, 0.625, 5.0);
-  CBufferByteSink out;
-  ASSERT_EQ(CColor::writeColorData(ramp, out), nullptr);
+  CWriteSeqBuffer sink;
+  ASSERT_EQ(CColor::writeColorData(ramp, sink), nullptr);
+  const std::vector<uint8_t> out = fixtures::takeBytes(sink);
   ASSERT_EQ(out.size(), CColor::kStoredRampBytes);
   double opacity;
   std::memcpy(&opacity, out.data(), 8);
@@ -141,7 +144,7 @@ TEST(ColorStoredRamp, RoundTripLayoutAndTruncation) {
   }
 
   CColorRamp back;
-  CMemoryByteSource in(out.data(), out.size());
+  CMemoryReaderStatic in(out.data(), int32_t(out.size()));
   ASSERT_EQ(CColor::readColorData(back, in), nullptr);
   EXPECT_EQ(back.version, 0);
   EXPECT_EQ(back.opacity, 0.625);
@@ -152,7 +155,7 @@ TEST(ColorStoredRamp, RoundTripLayoutAndTruncation) {
   CColor::buildLinearRamp(kept, 1, 2, 3);
   kept.opacity = 0.25;
   for (uint32_t cut : {0u, 4u, 8u, 100u, 775u}) {
-    CMemoryByteSource shortIn(out.data(), cut);
+    CMemoryReaderStatic shortIn(out.data(), int32_t(cut));
     CError* e = CColor::readColorData(kept, shortIn);
     ASSERT_NE(e, nullptr) << cut;
     EXPECT_NE(CError::getText(e).find("Premature end", 0), -1);

@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "CByteStream.h"
 #include "CImageLayerData.h"
 #include "support/LayerFixtures.h"
 
@@ -13,16 +12,8 @@ using fixtures::CodeRun;
 using fixtures::decodeRow;
 using fixtures::LayerRecord;
 
-// A source that cannot expose its memory, so the record is copied.
-class CopyingSource : public CByteSource {
-public:
-  CopyingSource(const uint8_t* d, uint32_t n) : m_inner(d, n) {}
-  int64_t available() const override { return m_inner.available(); }
-  CError* read(void* b, uint32_t n) override { return m_inner.read(b, n); }
-
-private:
-  CMemoryByteSource m_inner;
-};
+using CopyingSource = fixtures::CCopyingStream;
+using fixtures::takeBytes;
 
 LayerRecord sampleRecord() {
   LayerRecord r;
@@ -46,7 +37,7 @@ TEST(LayerRecordRead, FieldsInPlaceAndCopied) {
 
   CImageLayerData a;
   a.clear();
-  CMemoryByteSource mem(bytes.data(), uint32_t(bytes.size()));
+  CMemoryReaderStatic mem(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(a.read(mem), nullptr);
   EXPECT_EQ(a.scale, 2.0);
   EXPECT_EQ(a.invScale, 0.5);
@@ -74,9 +65,9 @@ TEST(LayerRecordRead, FieldsInPlaceAndCopied) {
 
   // Written back, either gives the same record.
   for (CImageLayerData* layer : {&a, &b}) {
-    CBufferByteSink out;
+    CWriteSeqBuffer out;
     ASSERT_EQ(layer->write(out), nullptr);
-    ASSERT_EQ(std::vector<uint8_t>(out.data(), out.data() + out.size()), bytes);
+    ASSERT_EQ(takeBytes(out), bytes);
   }
 }
 
@@ -93,6 +84,9 @@ TEST(LayerRecordRead, UntrustedRecordsAreRefusedAndKeepTheLayer) {
       {"zero scale", [](LayerRecord& r) { r.scale = 0.0; }},
       {"negative scale", [](LayerRecord& r) { r.scale = -2.0; }},
       {"NaN scale", [](LayerRecord& r) { r.scale = std::nan(""); }},
+      {"infinite scale", [](LayerRecord& r) { r.scale = INFINITY; }},
+      {"tiny scale", [](LayerRecord& r) { r.scale = 1e-300; }},
+      {"scale just below the least", [](LayerRecord& r) { r.scale = 0.4999; }},
       {"count too small", [](LayerRecord& r) { r.countOverride = 11; }},
       {"count beyond the data", [](LayerRecord& r) { r.countOverride = 0x7FFFFFFF; }},
       {"size beyond the data", [](LayerRecord& r) { r.width = 30000, r.height = 30000; }},
@@ -105,7 +99,7 @@ TEST(LayerRecordRead, UntrustedRecordsAreRefusedAndKeepTheLayer) {
       CImageLayerData layer;
       layer.clear();
       layer.width = 77;
-      CMemoryByteSource mem(bytes.data(), uint32_t(bytes.size()));
+      CMemoryReaderStatic mem(bytes.data(), int32_t(bytes.size()));
       CopyingSource copying(bytes.data(), uint32_t(bytes.size()));
       CError* e = inPlace ? layer.read(mem) : layer.read(copying);
       ASSERT_NE(e, nullptr) << c.what;
@@ -119,7 +113,7 @@ TEST(LayerRecordRead, UntrustedRecordsAreRefusedAndKeepTheLayer) {
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
     CImageLayerData layer;
-    CMemoryByteSource mem(part.data(), uint32_t(part.size()));
+    CMemoryReaderStatic mem(part.data(), int32_t(part.size()));
     CError* e = layer.read(mem);
     ASSERT_NE(e, nullptr) << cut;
     CError::free(e);

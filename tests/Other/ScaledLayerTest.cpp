@@ -3,7 +3,7 @@
 #include <cmath>
 #include <thread>
 
-#include "CByteStream.h"
+#include "CMemoryReader.h"
 #include "CImageLayerData.h"
 #include "support/LayerFixtures.h"
 
@@ -29,7 +29,7 @@ struct StoredLayer {
     r.background = -1;
     r.pixels.assign(size_t(w) * h * bpp, fill);
     bytes = r.bytes();
-    CMemoryByteSource in(bytes.data(), uint32_t(bytes.size()));
+    CMemoryReaderStatic in(bytes.data(), int32_t(bytes.size()));
     CError* e = layer.read(in);
     EXPECT_EQ(e, nullptr);
     CError::free(e);
@@ -106,15 +106,18 @@ TEST(ScaledCopies, CachedPerExactScale) {
 
 TEST(ScaledCopies, BadScalesDrawNothingInsteadOfOverflowing) {
   LayerRecord r;
-  r.scale = 1e-300;
   r.width = 2;
   r.height = 2;
   r.bytesPerPixel = 1;
   r.pixels.assign(4, 255);
   std::vector<uint8_t> bytes = r.bytes();
   CImageLayerData layer;
-  CMemoryByteSource in(bytes.data(), uint32_t(bytes.size()));
+  CMemoryReaderStatic in(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(layer.read(in), nullptr);
+  // Stored records refuse such a scale; a layer given one some other way still copies
+  // safely.
+  layer.scale = 1e-300;
+  layer.invScale = 1e300;
   CImageLayerData* copy = layer.getScaled(1.0);
   EXPECT_EQ(copy->compiled, 1);
   EXPECT_EQ(int64_t{copy->width} * copy->height, 0);

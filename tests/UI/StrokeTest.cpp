@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "CBrush.h"
-#include "CByteStream.h"
 #include "CGraphFill.h"
+#include "CMemoryReader.h"
+#include "CStreamFields.h"
 #include "CStrokeMask.h"
+#include "CWriteSeqBuffer.h"
 
 namespace zun {
 namespace {
@@ -86,11 +88,13 @@ TEST(BrushCacheThread, ConcurrentRequestsBuildOnce) {
 TEST(Brush, StoredFormRoundTripAndRefusals) {
   CBrush b;
   b.build(1, 2.5);
-  CBufferByteSink out;
-  ASSERT_EQ(b.write(out), nullptr);
+  CWriteSeqBuffer sink;
+  ASSERT_EQ(b.write(sink), nullptr);
+  CByteBuffer out;
+  sink.copyTo(out);
   ASSERT_EQ(out.size(), 8u + 8 + 4 + 4 + 4 + b.stampBlock.size());
   CBrush back;
-  CMemoryByteSource in(out.data(), out.size());
+  CMemoryReaderStatic in(out.data(), int32_t(out.size()));
   ASSERT_EQ(back.read(in), nullptr);
   EXPECT_EQ(back.centre, b.centre);
   EXPECT_EQ(back.size, 2.5);
@@ -107,7 +111,7 @@ TEST(Brush, StoredFormRoundTripAndRefusals) {
     std::memcpy(&edited[c.at], &c.value, 4);
     CBrush kept;
     kept.build(0, 2.0);
-    CMemoryByteSource e(edited.data(), uint32_t(edited.size()));
+    CMemoryReaderStatic e(edited.data(), int32_t(edited.size()));
     CError* err = kept.read(e);
     ASSERT_NE(err, nullptr) << c.at << " " << c.value;
     CError::free(err);
@@ -116,7 +120,7 @@ TEST(Brush, StoredFormRoundTripAndRefusals) {
   }
   for (size_t cut = 0; cut < bytes.size(); cut += 5) {
     CBrush kept;
-    CMemoryByteSource e(bytes.data(), uint32_t(cut));
+    CMemoryReaderStatic e(bytes.data(), int32_t(cut));
     CError* err = kept.read(e);
     ASSERT_NE(err, nullptr) << cut;
     CError::free(err);
@@ -125,16 +129,18 @@ TEST(Brush, StoredFormRoundTripAndRefusals) {
 
 // A one-pixel brush (S = 1, b = 0) of the given size, read from its stored form.
 CBrush dotBrush(double size, std::vector<uint8_t>& storage) {
-  CBufferByteSink out;
-  EXPECT_EQ(out.writeF64(0.0), nullptr);
-  EXPECT_EQ(out.writeF64(size), nullptr);
-  EXPECT_EQ(out.writeU32(1), nullptr);
-  EXPECT_EQ(out.writeU32(0), nullptr);
+  CWriteSeqBuffer sink;
+  EXPECT_EQ(CStreamFields::writeF64(sink, 0.0), nullptr);
+  EXPECT_EQ(CStreamFields::writeF64(sink, size), nullptr);
+  EXPECT_EQ(CStreamFields::writeU32(sink, 1), nullptr);
+  EXPECT_EQ(CStreamFields::writeU32(sink, 0), nullptr);
   const uint8_t one = 255;
-  EXPECT_EQ(out.writeByteBuffer(&one, 1), nullptr);
+  EXPECT_EQ(CStreamFields::writeByteBuffer(sink, &one, 1), nullptr);
+  CByteBuffer out;
+  sink.copyTo(out);
   storage.assign(out.data(), out.data() + out.size());
   CBrush b;
-  CMemoryByteSource in(storage.data(), uint32_t(storage.size()));
+  CMemoryReaderStatic in(storage.data(), int32_t(storage.size()));
   EXPECT_EQ(b.read(in), nullptr);
   return b;
 }

@@ -7,7 +7,30 @@
 #include <cstring>
 #include <vector>
 
+#include "CArray.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
+
 namespace zun::fixtures {
+
+// Everything written to out, gathered (out is reset).
+inline std::vector<uint8_t> takeBytes(CWriteSeqBuffer& out) {
+  CByteBuffer all;
+  out.copyTo(all);
+  return std::vector<uint8_t>(all.data(), all.data() + all.size());
+}
+
+// A stream that neither exposes its memory nor tells its length, so readers copy and
+// cannot size a block from what is left.
+class CCopyingStream : public CInputStream {
+public:
+  CCopyingStream(const uint8_t* d, size_t n) : m_inner(d, int32_t(n)) {}
+  using CInputStream::read;
+  CError* read(void* b, int32_t n) override { return m_inner.read(b, n); }
+
+private:
+  CMemoryReader m_inner;
+};
 
 struct LayerRecord {
   double scale = 2.0;
