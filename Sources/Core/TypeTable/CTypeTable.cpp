@@ -2,6 +2,7 @@
 // brings new classes adds its rows here; this library sits above all of them, so the object
 // model itself never depends on the classes it creates.
 
+#include "CAttrDoubler.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -13,6 +14,7 @@
 #include "CFontObject.h"
 #include "CImageSetObject.h"
 #include "CObject.h"
+#include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimerQueued.h"
 
@@ -23,7 +25,9 @@ namespace {
 constexpr const char* kPath = "Sources/Core/TypeTable/CTypeTable";
 
 const CCreatorEntry kSystemTypes[] = {
+    {"core:attr-doubler", &CAttrDoubler::create, &CAttrDoubler::registerHandlers},
     {"core:object", &CObject::create, &CObject::registerHandlers},
+    {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},

@@ -1,0 +1,139 @@
+#include "Application.h"
+
+#include <unistd.h>
+
+#include "CAppData.h"
+#include "CApplication.h"
+#include "CBenchCounter.h"
+#include "CBuildOptions.h"
+#include "CClassInfo.h"
+#include "CFileDialog.h"
+#include "CObject.h"
+#include "CRandomSeed.h"
+#include "CSystem.h"
+#include "CThread.h"
+#include "CUIEventBridge.h"
+#include "CUpdateNotifier.h"
+#include "CWorkerThreadPool.h"
+#include "CXMLData.h"
+#include "CZunMemAllocator.h"
+#include "ClockNsec.h"
+
+namespace zun {
+
+namespace {
+
+struct CState {
+  uint64_t startNsec = 0;
+  int32_t processorCount = 1;
+  CByteBuffer* emptyEditorBuffer = nullptr;
+  CByteBuffer* emptyAudioBuffer = nullptr;
+  CIdentity* identity = nullptr;
+  bool started = false;
+};
+
+CState& state() {
+  static CState s;
+  return s;
+}
+
+}  // namespace
+
+void CComponent::startup(const CEmbeddedResource* resources, const CCreatorEntry* types) {
+  CState& s = state();
+  if (s.started) return;
+  s.started = true;
+  s.startNsec = clock_gettime_nsec_np(CLOCK_UPTIME_RAW);
+  // Timing lines of the description loader count from the same moment.
+  CXMLData::setStartTime(s.startNsec);
+  CRandomSeed::process().init();
+  // The log's mutex is made with its first use.
+  CZunMemAllocator::startup();
+  CBenchCounter::reset();
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  s.processorCount = online > 0 ? int32_t(online) : 1;
+  (void)CString::empty();
+  s.emptyEditorBuffer = poolNew<CByteBuffer>();
+  CBuildOptions::options().clear();
+  CBuildOptions::parse(CString(CBuildOptions::text()), CBuildOptions::options());
+  CSystem::bundlePath = CString();
+  CSystem::bundleFolder = CString();
+  s.identity = poolNew<CIdentity>(CIdentity{CString("Tembrik"), CString("Tembrik"),
+                                            CString("Audio Plug-Ins"), CString("Surgewinder"),
+                                            CString("Surgewinder"), CString("audiounit")});
+  CThread::startup();
+  CWorkerThreadPool::startup();
+  CUpdateNotifier::startup();
+  CEmbeddedResources::clear();
+  CAppData::startup(s.identity->maker, s.identity->category, s.identity->product);
+  CObject::setSharedObject(nullptr);
+  s.emptyAudioBuffer = poolNew<CByteBuffer>();
+  CFileDialog::startup();
+  CError* err = initApplication(resources, types);
+  if (err) CSystem::showErrorBox(err);
+}
+
+void CComponent::shutdown() {
+  CState& s = state();
+  if (!s.started) return;
+  finalizeApplication();
+  // The FFT set-up cache and the resampler chain are made on first use after this
+  // initialiser, so their own exit-time destructors have released them already.
+  CUIEventBridge::freeRegistryTree();
+  CFileDialog::teardown();
+  poolDelete(s.emptyAudioBuffer);
+  s.emptyAudioBuffer = nullptr;
+  // The shared object goes while the class records and registries it was made with
+  // still exist.
+  if (CObject* shared = CObject::sharedObject()) shared->destroy();
+  CObject::setSharedObject(nullptr);
+  CApplication::clearSetupFailure();
+  CTypeRegistry::releaseAll();
+  CAppData::teardown();
+  CEmbeddedResources::clear();
+  CUpdateNotifier::teardown();
+  CWorkerThreadPool::teardown();
+  CThread::teardown();
+  poolDelete(s.identity);
+  s.identity = nullptr;
+  CSystem::releasePaths();
+  CBuildOptions::options().clear();
+  poolDelete(s.emptyEditorBuffer);
+  s.emptyEditorBuffer = nullptr;
+  CBenchCounter::report();
+  CRandomSeed::process().release();
+  s.started = false;
+}
+
+uint64_t CComponent::startNsec() {
+  return state().startNsec;
+}
+
+double CComponent::secondsSinceStart() {
+  return double(clock_gettime_nsec_np(CLOCK_UPTIME_RAW) - state().startNsec) * 1e-9;
+}
+
+int32_t CComponent::processorCount() {
+  return state().processorCount;
+}
+
+const CIdentity& CComponent::identity() {
+  static const CIdentity none;
+  return state().identity ? *state().identity : none;
+}
+
+const CByteBuffer& CComponent::emptyEditorBuffer() {
+  static const CByteBuffer none{};
+  return state().emptyEditorBuffer ? *state().emptyEditorBuffer : none;
+}
+
+const CByteBuffer& CComponent::emptyAudioBuffer() {
+  static const CByteBuffer none{};
+  return state().emptyAudioBuffer ? *state().emptyAudioBuffer : none;
+}
+
+bool CComponent::isStarted() {
+  return state().started;
+}
+
+}  // namespace zun

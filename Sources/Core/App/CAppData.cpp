@@ -1,0 +1,293 @@
+#include "CAppData.h"
+
+#include <unistd.h>
+
+#include "CError.h"
+#include "CFileStream.h"
+#include "CLog.h"
+#include "CResourceReader.h"
+#include "CStringItem.h"
+#include "CSystem.h"
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/Core/App/CAppData.cpp";
+
+CAppData* s_global = nullptr;
+CAppData* s_group = nullptr;
+CAppData* s_local = nullptr;
+
+class CMutexLock {
+public:
+  explicit CMutexLock(pthread_mutex_t& m) : m_mutex(m) { pthread_mutex_lock(&m_mutex); }
+  ~CMutexLock() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+  pthread_mutex_t& m_mutex;
+};
+
+void logAndFree(CError* e) {
+  if (!e) return;
+  CError::log(e);
+  CError::free(e);
+}
+
+}  // namespace
+
+bool (*CAppData::s_beforeReplace)(const CString& tempPath, const CString& path) = nullptr;
+
+CAppData::CAppData(const CString& folderPart, const CString& sideFolder,
+                   const CString& resourcePrefix)
+    : m_folderPart(folderPart), m_sideFolder(sideFolder), m_resourcePrefix(resourcePrefix) {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&m_storeMutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+
+CAppData::~CAppData() {
+  m_cache.clear();
+  m_ids.clear();
+  pthread_mutex_destroy(&m_storeMutex);
+}
+
+CAppDataGlobal::CAppDataGlobal(const CString& maker)
+    : CAppData(maker + "/", CString(), CString("AppDataGlobal_")) {}
+
+CAppDataGroup::CAppDataGroup(const CString& maker, const CString& category)
+    : CAppData(maker + "/" + category + "/", CString(), CString("AppDataGroup_")) {}
+
+CAppDataLocal::CAppDataLocal(const CString& maker, const CString& category, const CString& product)
+    : CAppData(maker + "/" + category + "/" + product + "/", product + "/",
+               CString("AppDataLocal_")) {}
+
+bool CAppData::isValidDataName(const CString& name) {
+  if (name.isEmpty() || name.at(0) == '.') return false;
+  for (int32_t i = 0; i < name.length(); ++i) {
+    const uint32_t c = name.at(i);
+    if (c < 32 || c == '/' || c == '\\' || c == 127) return false;
+  }
+  return true;
+}
+
+CString CAppData::storeFolder() {
+  CMutexLock lock(m_storeMutex);
+  return m_pathsOk ? m_storeFolder : CString();
+}
+
+bool CAppData::initPaths() {
+  if (m_pathsInitialised) return m_pathsOk != 0;
+  m_pathsInitialised = 1;
+  const CString user = CSystem::getUserPrefsFolder();
+  const CString& bundle = CSystem::bundleFolder;
+  if (!bundle.isEmpty()) {
+    if (!m_sideFolder.isEmpty()) {
+      m_sidePath = bundle + m_sideFolder;
+      if (!CSystem::folderExists(m_sidePath)) m_sidePath = CString();
+    }
+    const int32_t slash = m_folderPart.find(CString("/"), 0);
+    if (slash >= 0) {
+      m_storeFolder = bundle + m_folderPart.substring(0, slash) + " Settings";
+      // Only a folder the user made switches the stores to portable mode.
+      if (CSystem::folderExists(m_storeFolder))
+        m_storeFolder.append(m_folderPart.substring(slash, m_folderPart.length() - slash));
+      else
+        m_storeFolder = CString();
+    }
+  }
+  if (!m_storeFolder.isEmpty()) {
+    if (!user.isEmpty()) m_prefsFolder = user + m_folderPart;
+    m_pathsOk = 1;
+    return true;
+  }
+  if (user.isEmpty()) return false;
+  m_storeFolder = user + m_folderPart;
+  m_pathsOk = 1;
+  return true;
+}
+
+void CAppData::prepareFolders() {
+  if (!m_pathsInitialised) {
+    const bool ok = initPaths();
+    m_foldersAttempted = 1;
+    if (ok) m_foldersReady = CSystem::createFolders(m_storeFolder) ? 1 : 0;
+    return;
+  }
+  if (m_foldersAttempted) return;
+  m_foldersAttempted = 1;
+  if (m_pathsOk) m_foldersReady = CSystem::createFolders(m_storeFolder) ? 1 : 0;
+}
+
+int64_t CAppData::dataIdLocked(const CString& name) {
+  bool inserted = false;
+  auto* node = m_ids.findOrInsert(name, &inserted);
+  if (inserted) node->value = ++m_lastDataId;
+  return node->value;
+}
+
+int64_t CAppData::getDataId(const CString& name) {
+  CMutexLock lock(m_storeMutex);
+  return dataIdLocked(name);
+}
+
+int64_t CAppData::getUpdateKey(const void* argument) {
+  return argument ? getDataId(*static_cast<const CString*>(argument)) : 0;
+}
+
+void CAppData::read(const CString& name, CByteBuffer& out, uint32_t tag, bool reload) {
+  out.clear();
+  CMutexLock lock(m_storeMutex);
+  initPaths();
+  const int64_t id = dataIdLocked(name);
+  auto* cached = m_cache.find(id);
+  if (cached && !reload) {
+    if (cached->value.tag == tag) out = cached->value.data;
+    return;
+  }
+  auto useCache = [&] {
+    if (reload && cached)
+      out = cached->value.data;
+    else
+      out.clear();
+  };
+  // A name that cannot be a file name never reaches the file system.
+  if (!isValidDataName(name)) {
+    useCache();
+    return;
+  }
+  CFileReader file;
+  CResourceReader resource;
+  CInputStream* source = nullptr;
+  auto tryFile = [&](const CString& folder) {
+    if (source || folder.isEmpty()) return;
+    if (CError* e = file.open(folder + name, false))
+      CError::free(e);
+    else
+      source = &file;
+  };
+  if (m_pathsOk) tryFile(m_storeFolder);
+  tryFile(m_prefsFolder);
+  tryFile(m_sidePath);
+  if (!source) {
+    // Defaults come only from the embedded resources, never from the working folder.
+    if (CError* e = resource.open(m_resourcePrefix + name, CResourceReader::EOpen::kResourceOnly))
+      CError::free(e);
+    else
+      source = &resource;
+  }
+  if (!source) {
+    useCache();
+    return;
+  }
+  if (CError* e = source->readCompressedData(out, tag)) {
+    CError::free(e);
+    useCache();
+  } else {
+    CEntry& entry = m_cache.findOrInsert(id)->value;
+    entry.tag = tag;
+    entry.data = out;
+  }
+  if (source == &file) CError::free(file.close());
+}
+
+bool CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32_t tag) {
+  const CString path = m_storeFolder + name;
+  const CString temp =
+      m_storeFolder + "." + name + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
+  CError* err = nullptr;
+  {
+    CFileWriter file;
+    err = file.open(temp, false);
+    if (!err) err = file.writeCompressedData(data, tag);
+    if (!err) err = file.flush();
+    if (CError* e = file.close()) {
+      if (err)
+        CError::free(e);
+      else
+        err = e;
+    }
+  }
+  if (!err && s_beforeReplace && !s_beforeReplace(temp, path)) return false;
+  if (!err && !CSystem::renameFile(temp, path))
+    err = CError::make(nullptr, CString(kPath), __LINE__, CString(),
+                       CString("@zunstr_CAppData_write_Replace Unable to replace app data file "
+                               "'%1'."),
+                       path);
+  if (err) {
+    CSystem::removeFile(temp);
+    err = CError::make(err, CString(kPath), __LINE__, name, CString());
+    logAndFree(err);
+    return false;
+  }
+  return true;
+}
+
+bool CAppData::write(const CString& name, const CByteBuffer& data, const void* sender,
+                     uint32_t tag) {
+  int64_t id = 0;
+  bool stored = false;
+  {
+    CMutexLock lock(m_storeMutex);
+    prepareFolders();
+    if (!m_foldersReady) return false;
+    id = dataIdLocked(name);
+    CEntry& entry = m_cache.findOrInsert(id)->value;
+    entry.tag = tag;
+    entry.data = data;
+    if (!isValidDataName(name)) {
+      CConsole::printLine("App data name refused as a file name: '%s'",
+                          reinterpret_cast<const char*>(name.toUTF8().data()));
+      return false;
+    }
+    stored = storeFile(name, data, tag);
+  }
+  if (stored) {
+    const CAppDataUpdate update{sender, id};
+    notify(&update);
+  }
+  return stored;
+}
+
+CString CAppData::readString(CAppData* store, const CString& name, const CString& def) {
+  if (!store) return def;
+  CByteBuffer data;
+  store->read(name, data, kAppDataString, false);
+  return CStringItem::decode(data, def);
+}
+
+bool CAppData::writeString(CAppData* store, const CString& name, const CString& value,
+                           const void* sender) {
+  CByteBuffer data;
+  if (!store || !CStringItem::encode(value, data)) return false;
+  return store->write(name, data, sender, kAppDataString);
+}
+
+CAppData* CAppData::global() {
+  return s_global;
+}
+CAppData* CAppData::group() {
+  return s_group;
+}
+CAppData* CAppData::local() {
+  return s_local;
+}
+
+void CAppData::startup(const CString& maker, const CString& category, const CString& product) {
+  if (s_global) return;
+  s_global = poolNew<CAppDataGlobal>(maker);
+  s_group = poolNew<CAppDataGroup>(maker, category);
+  s_local = poolNew<CAppDataLocal>(maker, category, product);
+}
+
+void CAppData::teardown() {
+  poolDelete(s_local);
+  poolDelete(s_group);
+  poolDelete(s_global);
+  s_local = s_group = s_global = nullptr;
+}
+
+}  // namespace zun

@@ -1,0 +1,96 @@
+#include "CSharedAttribute.h"
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/Core/App/CSharedAttribute.cpp";
+
+CError* updateThunk(CObject* o) {
+  return static_cast<CSharedAttribute*>(o)->loadValue();
+}
+
+}  // namespace
+
+CSharedAttribute::CSharedAttribute() : m_listener(this) {}
+
+CSharedAttribute::~CSharedAttribute() {
+  m_listener.detach();
+}
+
+CObject* CSharedAttribute::create() {
+  return poolNew<CSharedAttribute>();
+}
+
+void CSharedAttribute::registerHandlers(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  info->addHandler("update", &updateThunk);
+}
+
+CError* CSharedAttribute::init() {
+  if (CError* e = CObject::init()) return ZUN_LOCATION(kPath, e, getFullName());
+  const CString type = getAttrString("storage-type");
+  if (type == CString("local"))
+    m_store = CAppData::local();
+  else if (type == CString("group"))
+    m_store = CAppData::group();
+  else if (type == CString("global"))
+    m_store = CAppData::global();
+  else
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CSharedAttribute_init_InvalidStorageType Invalid "
+                                "storage type \"%1\" specified."),
+                        type);
+  m_attributeName = getAttrString("attribute");
+  if (m_attributeName.isEmpty())
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CSharedAttribute_init_NoAttribute No attached "
+                                "attribute name specified."));
+  m_dataName = getAttrString("data-name");
+  if (m_dataName.isEmpty()) m_dataName = getName();
+  m_defaultValue = getAttrString("def-value");
+  pthread_t bridgeThread{};
+  m_bridge = nullptr;
+  if (!findEventBridge(bridgeThread, m_bridge)) m_bridge = nullptr;
+  m_listenerName = getFullName();
+  m_listenerId = getObjectId();
+  m_listener.attach(m_store, &m_dataName);
+  if (CError* e = loadValue()) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+void CSharedAttribute::deinit() {
+  m_listener.detach();
+  CObject::deinit();
+}
+
+CError* CSharedAttribute::loadValue() {
+  const CString text = CAppData::readString(m_store, m_dataName, m_defaultValue);
+  if (CError* e = setAttr(m_attributeName, text, true))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CSharedAttribute::setValue(const CString& value) {
+  CAppData::writeString(m_store, m_dataName, value, this);
+  return nullptr;
+}
+
+void CSharedAttribute::onAppDataUpdate(const CAppDataUpdate&) {
+  CAttrMap data;
+  // Without a bridge there is no thread to deliver to (as with runEventBridged).
+  if (!m_bridge) return;
+  // What runEventBridged posts, from the copies taken at init.
+  data.findOrInsert("sender")->value.setFromString(m_listenerName);
+  data.findOrInsert("listener")->value.setFromString(m_listenerName);
+  data.findOrInsert("listener-id")->value.setInt(m_listenerId);
+  data.findOrInsert("listener-proc")->value.setFromString(CString("update"));
+  if (CError* e = m_bridge->postEvent(data)) {
+    CError::log(e);
+    CError::free(e);
+  }
+}
+
+}  // namespace zun

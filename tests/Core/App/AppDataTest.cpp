@@ -1,0 +1,263 @@
+// App-data stores: folders and prefixes, embedded defaults, the cache, listeners,
+// portable mode, and writes that never lose the value stored before.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "CAppData.h"
+#include "CSystem.h"
+#include "support/AppTestSupport.h"
+
+using namespace zun;
+using namespace zuntest;
+namespace fs = std::filesystem;
+
+namespace {
+
+CByteBuffer bytes(const std::string& s) {
+  CByteBuffer b;
+  b.resize(uint32_t(s.size()));
+  if (!s.empty()) std::memcpy(b.data(), s.data(), s.size());
+  return b;
+}
+
+std::string text(const CByteBuffer& b) {
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+struct Recorder {
+  explicit Recorder() : listener(this) {}
+  void onAppDataUpdate(const CAppDataUpdate& u) { seen.push_back(u); }
+  CAppDataListener<Recorder> listener;
+  std::vector<CAppDataUpdate> seen;
+};
+
+CAppDataLocal makeLocal() {
+  return CAppDataLocal(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+}
+
+}  // namespace
+
+TEST(AppData, StoresNameTheirFoldersSideFolderAndPrefixes) {
+  CAppDataGlobal global(CString("Tembrik"));
+  CAppDataGroup group(CString("Tembrik"), CString("Audio Plug-Ins"));
+  CAppDataLocal local = makeLocal();
+  struct Row {
+    CAppData* store;
+    const char* folder;
+    const char* side;
+    const char* prefix;
+  } rows[] = {
+      {&global, "Tembrik/", "", "AppDataGlobal_"},
+      {&group, "Tembrik/Audio Plug-Ins/", "", "AppDataGroup_"},
+      {&local, "Tembrik/Audio Plug-Ins/Surgewinder/", "Surgewinder/", "AppDataLocal_"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(utf8(r.store->folderPart()), r.folder);
+    EXPECT_EQ(utf8(r.store->sideFolder()), r.side);
+    EXPECT_EQ(utf8(r.store->resourcePrefix()), r.prefix);
+  }
+}
+
+TEST(AppData, MissingItemsAndEmbeddedDefaults) {
+  indexProductResources();
+  PrefsScope scope;
+  CAppDataLocal local = makeLocal();
+  CByteBuffer out;
+  local.read(CString("no-such-item"), out, kAppDataRaw, false);
+  EXPECT_EQ(out.size(), 0u);
+  EXPECT_EQ(utf8(CAppData::readString(&local, CString("no-such-item"), CString("dflt"))), "dflt");
+  // The default shipped with the product.
+  EXPECT_EQ(utf8(CAppData::readString(&local, CString("uicolor-name"), CString("x"))), "Gray");
+  // A cached item asked for with another tag gives nothing, even on disk nothing changed.
+  local.read(CString("uicolor-name"), out, kAppDataRaw, false);
+  EXPECT_EQ(out.size(), 0u);
+  // The global store has no such default: its prefix differs.
+  CAppDataGlobal global(CString("Tembrik"));
+  EXPECT_EQ(utf8(CAppData::readString(&global, CString("uicolor-name"), CString("x"))), "x");
+}
+
+TEST(AppData, DefaultsNeverComeFromTheWorkingFolder) {
+  PrefsScope scope;
+  // A file named like a default resource in the working folder must not be read.
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(scope.root().path().c_str()), 0);
+  {
+    CAppDataLocal writer = makeLocal();
+    // Make a valid item file under the default's name in the working folder.
+    ASSERT_TRUE(CAppData::writeString(&writer, CString("planted"), CString("evil"), nullptr));
+    fs::copy_file(scope.prefs() + "Tembrik/Audio Plug-Ins/Surgewinder/planted",
+                  scope.root().path() + "/AppDataLocal_planted2");
+  }
+  CAppDataLocal local = makeLocal();
+  EXPECT_EQ(utf8(CAppData::readString(&local, CString("planted2"), CString("none"))), "none");
+  ASSERT_EQ(chdir(old), 0);
+}
+
+TEST(AppData, WritePersistsAcrossStoresAndNotifiesListeners) {
+  PrefsScope scope;
+  int senderTag = 0;
+  {
+    CAppDataGlobal store(CString("Tembrik"));
+    Recorder mine, other, elsewhere;
+    const CString name("frames-per-second");
+    const CString otherName("ui-shadows");
+    mine.listener.attach(&store, &name);
+    other.listener.attach(&store, &name);
+    elsewhere.listener.attach(&store, &otherName);
+    EXPECT_TRUE(CAppData::writeString(&store, name, CString("60"), &senderTag));
+    ASSERT_EQ(mine.seen.size(), 1u);
+    EXPECT_EQ(other.seen.size(), 1u);
+    EXPECT_TRUE(elsewhere.seen.empty());
+    EXPECT_EQ(mine.seen[0].sender, &senderTag);
+    EXPECT_EQ(mine.seen[0].key, store.getDataId(name));
+    // The file lies in the store's folder under the data name.
+    EXPECT_TRUE(fs::exists(scope.prefs() + "Tembrik/frames-per-second"));
+  }
+  // A fresh store (as after a re-load of the component) reads it back from disk.
+  CAppDataGlobal again(CString("Tembrik"));
+  EXPECT_EQ(utf8(CAppData::readString(&again, CString("frames-per-second"), CString("40"))), "60");
+  // No temporary file is left behind.
+  int files = 0;
+  for (auto& e : fs::directory_iterator(scope.prefs() + "Tembrik")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST(AppData, RawItemsRoundTripAndReloadSeesOtherWriters) {
+  PrefsScope scope;
+  CAppDataGroup a(CString("Tembrik"), CString("Audio Plug-Ins"));
+  CAppDataGroup b(CString("Tembrik"), CString("Audio Plug-Ins"));
+  const CString name("blob");
+  std::string payload(5000, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = char(i * 7 + 3);
+  ASSERT_TRUE(a.write(name, bytes(payload), nullptr, kAppDataRaw));
+  CByteBuffer out;
+  b.read(name, out, kAppDataRaw, false);
+  EXPECT_EQ(text(out), payload);
+  ASSERT_TRUE(a.write(name, bytes("second"), nullptr, kAppDataRaw));
+  b.read(name, out, kAppDataRaw, false);  // cached
+  EXPECT_EQ(text(out), payload);
+  b.read(name, out, kAppDataRaw, true);  // from disk again
+  EXPECT_EQ(text(out), "second");
+  // Another tag on disk: reload falls back to the cached copy.
+  ASSERT_TRUE(a.write(name, bytes("third"), nullptr, kAppDataList));
+  b.read(name, out, kAppDataRaw, true);
+  EXPECT_EQ(text(out), "second");
+}
+
+TEST(AppData, InterruptedWriteKeepsTheOldValue) {
+  PrefsScope scope;
+  const CString name("uicolor-name");
+  {
+    CAppDataLocal store = makeLocal();
+    ASSERT_TRUE(CAppData::writeString(&store, name, CString("Blue"), nullptr));
+    Recorder listener;
+    listener.listener.attach(&store, &name);
+    // The process "ends" between the synced temporary file and the rename.
+    CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
+    EXPECT_FALSE(CAppData::writeString(&store, name, CString("Red"), nullptr));
+    CAppData::s_beforeReplace = nullptr;
+    EXPECT_TRUE(listener.seen.empty());
+    // This process still sees the value it wrote (the cache holds it).
+    EXPECT_EQ(utf8(CAppData::readString(&store, name, CString())), "Red");
+  }
+  CAppDataLocal reloaded = makeLocal();
+  EXPECT_EQ(utf8(CAppData::readString(&reloaded, name, CString())), "Blue");
+  // A later write replaces the value and clears the way for the left-over temporary file.
+  EXPECT_TRUE(CAppData::writeString(&reloaded, name, CString("Green"), nullptr));
+  CAppDataLocal third = makeLocal();
+  EXPECT_EQ(utf8(CAppData::readString(&third, name, CString())), "Green");
+}
+
+TEST(AppData, FolderThatCannotBeMadeDisablesWritesSilently) {
+  TempDir dir;
+  std::ofstream(dir.path() + "/file") << "x";
+  ScopedEnv library("ZUN_USER_LIBRARY_DIR", (dir.path() + "/file/Library").c_str());
+  CAppDataGlobal store(CString("Tembrik"));
+  Recorder listener;
+  const CString name("x");
+  listener.listener.attach(&store, &name);
+  EXPECT_FALSE(CAppData::writeString(&store, name, CString("v"), nullptr));
+  EXPECT_TRUE(listener.seen.empty());
+  // Nothing was cached either: the store is read-only for this process.
+  EXPECT_EQ(utf8(CAppData::readString(&store, name, CString("d"))), "d");
+}
+
+TEST(AppData, FailedFileWriteKeepsTheCachedValueAndNotifiesNobody) {
+  PrefsScope scope;
+  CAppDataGlobal store(CString("Tembrik"));
+  const CString name("item");
+  ASSERT_TRUE(CAppData::writeString(&store, name, CString("one"), nullptr));
+  // A folder in the item's place makes the rename fail.
+  fs::remove(scope.prefs() + "Tembrik/item");
+  fs::create_directories(scope.prefs() + "Tembrik/item/sub");
+  Recorder listener;
+  listener.listener.attach(&store, &name);
+  CaptureConsole console;
+  EXPECT_FALSE(CAppData::writeString(&store, name, CString("two"), nullptr));
+  EXPECT_TRUE(listener.seen.empty());
+  EXPECT_FALSE(console.lines().empty());
+  EXPECT_EQ(utf8(CAppData::readString(&store, name, CString())), "two");
+}
+
+TEST(AppData, DataIdsAreNumberedPerStoreInOrderOfFirstUse) {
+  PrefsScope scope;
+  CAppDataGlobal a(CString("Tembrik"));
+  CAppDataLocal b = makeLocal();
+  EXPECT_EQ(a.getDataId(CString("first")), 1);
+  CByteBuffer out;
+  a.read(CString("second"), out, kAppDataRaw, false);
+  EXPECT_EQ(a.getDataId(CString("second")), 2);
+  EXPECT_EQ(a.getDataId(CString("first")), 1);
+  EXPECT_EQ(b.getDataId(CString("second")), 1);
+}
+
+TEST(AppData, NamesThatAreNotPlainFileNamesNeverReachTheFileSystem) {
+  PrefsScope scope;
+  CAppDataGlobal store(CString("Tembrik"));
+  for (const char* bad : {"../escape", "a/b", "..", ".hidden", "", "x\\y"}) {
+    EXPECT_FALSE(CAppData::writeString(&store, CString(bad), CString("v"), nullptr)) << bad;
+  }
+  EXPECT_FALSE(fs::exists(scope.prefs() + "escape"));
+  EXPECT_FALSE(fs::exists(scope.prefs() + "Tembrik/a"));
+}
+
+TEST(AppData, PortableSettingsFolderBesideTheBundle) {
+  PrefsScope scope;
+  const std::string plugins = scope.root().path() + "/Plug-Ins/";
+  fs::create_directories(plugins + "Tembrik Settings");
+  fs::create_directories(plugins + "Surgewinder");
+  CSystem::bundleFolder = CString(plugins.c_str());
+  // Items of the Preferences folder are read as a fallback...
+  {
+    CAppDataLocal prefs = makeLocal();
+    CSystem::bundleFolder = CString();
+    ASSERT_TRUE(CAppData::writeString(&prefs, CString("from-prefs"), CString("p"), nullptr));
+    CSystem::bundleFolder = CString(plugins.c_str());
+  }
+  // ...and the product's folder beside the bundle after that.
+  {
+    CAppDataLocal side(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+    CSystem::bundleFolder = CString();
+    CAppDataGlobal maker(CString("Tembrik"));
+    ASSERT_TRUE(CAppData::writeString(&maker, CString("from-side"), CString("s"), nullptr));
+    CSystem::bundleFolder = CString(plugins.c_str());
+    fs::rename(scope.prefs() + "Tembrik/from-side", plugins + "Surgewinder/from-side");
+  }
+  CAppDataLocal local = makeLocal();
+  ASSERT_TRUE(CAppData::writeString(&local, CString("written"), CString("w"), nullptr));
+  EXPECT_TRUE(fs::exists(plugins + "Tembrik Settings/Audio Plug-Ins/Surgewinder/written"));
+  EXPECT_EQ(utf8(local.storeFolder()), plugins + "Tembrik Settings/Audio Plug-Ins/Surgewinder/");
+  EXPECT_EQ(utf8(CAppData::readString(&local, CString("from-prefs"), CString())), "p");
+  EXPECT_EQ(utf8(CAppData::readString(&local, CString("from-side"), CString())), "s");
+  // Without the settings folder the stores stay in the Preferences folder.
+  fs::remove_all(plugins + "Tembrik Settings");
+  CAppDataGlobal normal(CString("Tembrik"));
+  ASSERT_TRUE(CAppData::writeString(&normal, CString("n"), CString("n"), nullptr));
+  EXPECT_EQ(utf8(normal.storeFolder()), scope.prefs() + "Tembrik/");
+}

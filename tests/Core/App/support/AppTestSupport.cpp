@@ -1,0 +1,70 @@
+#include "AppTestSupport.h"
+
+#include "CClassInfo.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+#include "CSystem.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+
+namespace zuntest {
+
+void indexProductResources() {
+  static const bool done = [] {
+    zun::CEmbeddedResources::index(g_zunEmbeddedResources);
+    return true;
+  }();
+  (void)done;
+}
+
+void ensureTypes() {
+  static const bool done = [] {
+    zun::CError::free(zun::CTypeRegistry::registerSystemTypes());
+    // Objects built while no shared object exists belong to it and end read-only.
+    if (!zun::CObject::sharedObject())
+      zun::CObject::setSharedObject(zun::poolNew<zun::CObject>(nullptr));
+    return true;
+  }();
+  (void)done;
+}
+
+zun::CObject* makeRoot() {
+  ensureTypes();
+  return zun::poolNew<zun::CObject>(zun::poolNew<zun::CNotifyServer>());
+}
+
+zun::CError* makeChild(zun::CObject* parent, const char* type, const char* name,
+                       std::initializer_list<std::pair<const char*, const char*>> attrs,
+                       zun::CObject** out) {
+  zun::CAttrMap map;
+  for (const auto& [key, value] : attrs)
+    map.findOrInsert(zun::CString(key))->value.setFromString(zun::CString(value));
+  zun::CObject* child = nullptr;
+  zun::CError* e = parent->createChild<zun::CObject>(&child, zun::CString(type), zun::CString(name),
+                                                     false, nullptr, &map);
+  if (out) *out = child;
+  return e;
+}
+
+std::string takeMessage(zun::CError* e) {
+  if (!e) return "";
+  std::string first = utf8(*e->lines()[0]);
+  zun::CError::free(e);
+  return first;
+}
+
+PrefsScope::PrefsScope()
+    : m_library("ZUN_USER_LIBRARY_DIR", nullptr), m_oldBundleFolder(zun::CSystem::bundleFolder) {
+  ::setenv("ZUN_USER_LIBRARY_DIR", (m_root.path() + "/Library").c_str(), 1);
+  zun::CSystem::bundleFolder = zun::CString();
+}
+
+PrefsScope::~PrefsScope() {
+  zun::CSystem::bundleFolder = m_oldBundleFolder;
+}
+
+std::string PrefsScope::prefs() const {
+  return utf8(zun::CSystem::getUserPrefsFolder());
+}
+
+}  // namespace zuntest
