@@ -314,10 +314,12 @@ TEST_F(CpuTest, LargestCacheFailuresAreRemembered) {
 
 TEST_F(CpuTest, Leaf2TableIsOrderedBySize) {
   int rows = 0;
-  for (const CCpuCacheDescriptor* r = cpuLeaf2Table; r->descriptor != 0; ++r, ++rows)
-    if (r != cpuLeaf2Table) {
-      EXPECT_LE(r->bytes, (r - 1)->bytes) << "row " << rows;
-    }
+  std::uint32_t previous = UINT32_MAX;
+  for (; rows < 56 && cpuLeaf2Table[rows].descriptor != 0; ++rows) {
+    const std::uint32_t bytes = cpuLeaf2Table[rows].bytes;
+    EXPECT_LE(bytes, previous) << "row " << rows;
+    previous = bytes;
+  }
   EXPECT_EQ(rows, 55);
 }
 
