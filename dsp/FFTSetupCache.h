@@ -25,7 +25,7 @@ struct CFFTSetup {
   // Builds the set-up of 2^order points. Every status of the FFT library is checked:
   // a failure gives an error record and leaves nothing allocated.
   CError* init(uint32_t order);
-  // Frees the spec and work memory.
+  // Frees the set-up record and work memory.
   void destroy();
 };
 
