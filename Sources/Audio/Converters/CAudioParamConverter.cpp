@@ -37,6 +37,15 @@ double CAudioParamConverter::parse(const CString& text, bool* ok) {
   return parsed ? v : 0.0;
 }
 
+CError* CAudioParamConverter::readDecimals(uint32_t* decimals, const char* message) {
+  const int32_t d = getAttrInt("decimals");
+  if (d < 0 || d >= 11)
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(), CString(message),
+                        getAttrString("decimals"));
+  *decimals = static_cast<uint32_t>(d);
+  return nullptr;
+}
+
 CString CAudioParamConverter::fixed(int64_t r, int32_t decimals) {
   if (decimals <= 0) return CString::fromInt64(r);
   CString out;
@@ -184,14 +193,9 @@ CObject* CAudioParamConverterReal::create() {
 CError* CAudioParamConverterReal::init() {
   if (CError* e = CObject::init())
     return CError::make(e, CString(kPath), __LINE__, getFullName(), CString::empty());
-  const int32_t decimals = getAttrInt("decimals");
-  if (decimals < 0 || decimals >= 11)
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CAudioParamConverterReal_init_InvalidDecimals Invalid "
-                                "decimals %1 specified."),
-                        getAttrString("decimals"));
-  m_decimals = static_cast<uint32_t>(decimals);
-  return nullptr;
+  return readDecimals(&m_decimals,
+                      "@zunstr_CAudioParamConverterReal_init_InvalidDecimals Invalid decimals %1 "
+                      "specified.");
 }
 
 double CAudioParamConverterReal::textToValue(const CAudioParamInfo& info, int32_t i,

@@ -47,6 +47,10 @@ public:
   static double finiteOr(double v, double fallback);
 
 protected:
+  // Reads the "decimals" attribute (0 to 10); a value out of range
+  // gives the record with the class's own message (%1 the attribute as written).
+  CError* readDecimals(uint32_t* decimals, const char* message);
+
   CString m_label;
   bool m_isDiscrete = false;
 };

@@ -149,14 +149,9 @@ CObject* CAudioParamConverterGain::create() {
 CError* CAudioParamConverterGain::init() {
   if (CError* e = CAudioParamConverterLog::init())
     return CError::make(e, CString(kPath), __LINE__, getFullName(), CString::empty());
-  const int32_t decimals = getAttrInt("decimals");
-  if (decimals < 0 || decimals >= 11)
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CAudioParamConverterGain_init_InvalidDecimals Invalid "
-                                "'decimals' attribute value %1 specified."),
-                        getAttrString("decimals"));
-  m_decimals = static_cast<uint32_t>(decimals);
-  return nullptr;
+  return readDecimals(&m_decimals,
+                      "@zunstr_CAudioParamConverterGain_init_InvalidDecimals Invalid 'decimals' "
+                      "attribute value %1 specified.");
 }
 
 double CAudioParamConverterGain::textToValue(const CAudioParamInfo& info, int32_t i,
