@@ -29,6 +29,9 @@ struct CAudioParamQueuedChange {
   CArray<double, 8> values;
   CAudioParamData data;
   CAudioParamQueuedChange* next = nullptr;
+  // Earlier pending change of the same parameter after its last 9999 change (the
+  // parameter's merge index, kept under the pending list's lock).
+  CAudioParamQueuedChange* prevOfParam = nullptr;
 
   // Points the record at the own values and items.
   void attach() {
@@ -112,6 +115,12 @@ private:
   static CAudioParamQueuedChange* copyChange(CAudioParam* param, const CAudioParamChange& r);
   // Merges into or appends to the pending list; called under the environment's lock.
   void enqueueLocked(CAudioParamQueuedChange* change);
+  // The merge index: every entry of the pending list is linked into its parameter's
+  // chain; a 9999 change clears the chain. Chains of an older list are told apart by the
+  // list's serial, so taking the list costs nothing. Called under the environment's lock.
+  void indexLocked(CAudioParamQueuedChange* change);
+  CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
+  void setPendingLocked(CAudioParamChangeList* list);
   void flagSlots(CAudioParam* param, const CAudioParamChange& r);
   // The environment's spin lock (a lock of our own before "env" is bound).
   CSpinLock& pendingLock() { return m_env ? m_env->spinLock : m_ownPendingLock; }
@@ -119,6 +128,7 @@ private:
   uint8_t m_active = 0;
   CAudioEnv* m_env = nullptr;
   CAudioParamChangeList* m_pending = nullptr;
+  uint64_t m_pendingSerial = 1;
   pthread_mutex_t m_mutex;
   CMap<CString, CAudioParam> m_params;
   CSpinLock m_slotLock;
