@@ -21,6 +21,8 @@ CAudioParamCollector::CAudioParamCollector() {
 }
 
 CAudioParamCollector::~CAudioParamCollector() {
+  for (int32_t k = m_sharedParams.count() - 1; k >= 0; --k) poolDelete(m_sharedParams[k]);
+  m_sharedParams.clear();
   m_remaps.clear();
   m_params.clear();
   pthread_mutex_destroy(&m_mutex);
