@@ -81,6 +81,23 @@ void BM_ChunkOfManyParams(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkOfManyParams)->Arg(16)->Arg(256);
 
+// Several controls dragged at once: every parameter changes four times per chunk, and
+// each later change must find its parameter's queued change among all the others.
+void BM_DragManyParams(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<CAudioParam*> params;
+  for (int k = 0; k < n; ++k) params.push_back(makeParam("dragged" + std::to_string(k)));
+  render();
+  double v = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 4; ++round)
+      for (CAudioParam* p : params) p->setValue(0, nullptr, nullptr, v += 1);
+    render();
+  }
+  state.SetItemsProcessed(state.iterations() * n * 4);
+}
+BENCHMARK(BM_DragManyParams)->Arg(16)->Arg(256);
+
 void BM_FrequencyText(benchmark::State& state) {
   double v = 20;
   for (auto _ : state) {

@@ -21,6 +21,7 @@ class CAudioParamCollector;
 class CAudioParamInfo;
 class CAudioParamUndoData;
 struct CAudioParamChangeList;
+struct CAudioParamQueuedChange;
 
 // Scoped lock of one parameter. With an outer lock nothing is locked (the outermost
 // lock is recorded instead); without one the collector's lock depth is raised and the
@@ -141,6 +142,10 @@ private:
   CAudioParamChangeSlot* m_slotHead = nullptr;
   CAudioParamChangeSlot* m_slotTail = nullptr;
   CAudioParamStorage m_render;
+  // The collector's merge index of this parameter (under the pending list's lock): the
+  // latest pending change, valid while the serial matches the pending list's.
+  CAudioParamQueuedChange* m_queueLast = nullptr;
+  uint64_t m_queueSerial = 0;
 };
 
 }  // namespace zun

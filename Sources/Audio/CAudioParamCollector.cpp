@@ -21,6 +21,8 @@ CAudioParamCollector::CAudioParamCollector() {
 }
 
 CAudioParamCollector::~CAudioParamCollector() {
+  for (int32_t k = m_sharedParams.count() - 1; k >= 0; --k) poolDelete(m_sharedParams[k]);
+  m_sharedParams.clear();
   m_remaps.clear();
   m_params.clear();
   pthread_mutex_destroy(&m_mutex);
@@ -219,30 +221,55 @@ bool CAudioParamCollector::mergeChange(CAudioParamQueuedChange& E, const CAudioP
   return true;
 }
 
+void CAudioParamCollector::setPendingLocked(CAudioParamChangeList* list) {
+  m_pending = list;
+  ++m_pendingSerial;
+  if (list)
+    for (CAudioParamQueuedChange* q = list->head; q; q = q->next) indexLocked(q);
+}
+
+void CAudioParamCollector::indexLocked(CAudioParamQueuedChange* change) {
+  CAudioParam* p = change->param;
+  if (p->m_queueSerial != m_pendingSerial) {
+    p->m_queueSerial = m_pendingSerial;
+    p->m_queueLast = nullptr;
+  }
+  if (change->record.group == kParamAllGroups) {
+    change->prevOfParam = nullptr;
+    p->m_queueLast = nullptr;
+    return;
+  }
+  change->prevOfParam = p->m_queueLast;
+  p->m_queueLast = change;
+}
+
+CAudioParamQueuedChange* CAudioParamCollector::findMergeTargetLocked(CAudioParam* param,
+                                                                     uint32_t group) const {
+  if (param->m_queueSerial != m_pendingSerial) return nullptr;
+  for (CAudioParamQueuedChange* q = param->m_queueLast; q; q = q->prevOfParam)
+    if (q->record.group == group) return q;
+  return nullptr;
+}
+
 void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
-  if (!m_pending) m_pending = newChangeList();
+  if (!m_pending) setPendingLocked(newChangeList());
   const bool active = m_env && m_env->active;
   const CAudioParamChange& r = change->record;
   if (!active && r.group != kParamAllGroups) {
     // The last change of the same parameter and group after its last 9999 change.
-    CAudioParamQueuedChange* candidate = nullptr;
-    for (CAudioParamQueuedChange* q = m_pending->head; q; q = q->next) {
-      if (q->param != change->param) continue;
-      if (q->record.group == kParamAllGroups)
-        candidate = nullptr;
-      else if (q->record.group == r.group)
-        candidate = q;
-    }
+    CAudioParamQueuedChange* candidate = findMergeTargetLocked(change->param, r.group);
     if (candidate && mergeChange(*candidate, r)) {
       poolDelete(change);
       return;
     }
   }
+  change->next = nullptr;
   if (m_pending->tail)
     m_pending->tail->next = change;
   else
     m_pending->head = change;
   m_pending->tail = change;
+  indexLocked(change);
 }
 
 void CAudioParamCollector::queueChange(CAudioParam* param, const CAudioParamChange& record,
@@ -264,7 +291,7 @@ void CAudioParamCollector::submitChangeList(CAudioParamChangeList* list) {
   {
     CSpinLockGuard guard(pendingLock());
     if (!m_pending) {
-      m_pending = list;
+      setPendingLocked(list);
       return;
     }
     for (CAudioParamQueuedChange* c = list->head; c;) {
@@ -282,7 +309,7 @@ void CAudioParamCollector::submitChangeList(CAudioParamChangeList* list) {
 CAudioParamChangeList* CAudioParamCollector::takePendingChanges() {
   CSpinLockGuard guard(pendingLock());
   CAudioParamChangeList* list = m_pending;
-  m_pending = nullptr;
+  setPendingLocked(nullptr);
   return list;
 }
 

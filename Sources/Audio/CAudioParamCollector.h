@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "CAppData.h"
 #include "CArray.h"
 #include "CAudioEnv.h"
 #include "CAudioParam.h"
@@ -29,6 +30,9 @@ struct CAudioParamQueuedChange {
   CArray<double, 8> values;
   CAudioParamData data;
   CAudioParamQueuedChange* next = nullptr;
+  // Earlier pending change of the same parameter after its last 9999 change (the
+  // parameter's merge index, kept under the pending list's lock).
+  CAudioParamQueuedChange* prevOfParam = nullptr;
 
   // Points the record at the own values and items.
   void attach() {
@@ -65,6 +69,9 @@ public:
   void addRemap(const CString& name, const CString& target);
   // Sets the active flag once; parameters are then bound as they come.
   void bindParams();
+  // Binds the parameter to an item of an app-data store: its changes are written to the
+  // item, and writes of the item by others (other instances) load into it.
+  CAudioParam* addSharedParam(const CString& paramName, CAppData* store, const CString& itemName);
   bool isActive();
   int32_t paramCount();
 
@@ -98,6 +105,40 @@ public:
   void returnSlot(CAudioParamChangeSlot* slot);
   CSpinLock& slotLock() { return m_slotLock; }
 
+  // A parameter bound to an app-data item. Element 0 of group 0 travels: as the item's
+  // bytes ("adat") for raw data, as text ("dstr") for text data and, through the first
+  // converter, for floating-point data. Each side ignores updates it sent itself, so a
+  // change crosses to the other instances once and does not come back.
+  class CSharedParam : public CUpdateListener {
+  public:
+    class CDataListener : public CAppDataListener<CSharedParam> {
+    public:
+      explicit CDataListener(CSharedParam* owner) : CAppDataListener<CSharedParam>(owner) {}
+    };
+
+    CSharedParam(CAudioParam* param, CAppData* store, const CString& itemName);
+    ~CSharedParam() override;
+    // Computes the default text, starts listening to the parameter and the item, and loads
+    // the item into the parameter.
+    void bind();
+    // A change of the parameter: written to the item unless this binding made it.
+    void onUpdate(const void* updateData) override;
+    // A write of the item: loaded unless this binding made it.
+    void onAppDataUpdate(const CAppDataUpdate& update);
+    // The item (or the default text when it is absent) into the parameter.
+    void load(CAudioParamLock* outer);
+
+    CAudioParam* param() const { return m_param; }
+    const CString& defaultText() const { return m_defaultText; }
+
+  private:
+    CDataListener m_dataListener;
+    CAudioParam* m_param;
+    CAppData* m_store;
+    CString m_itemName;
+    CString m_defaultText;
+  };
+
 private:
   struct CPendingNotification {
     CAudioParamNotificationTarget* target;
@@ -112,6 +153,12 @@ private:
   static CAudioParamQueuedChange* copyChange(CAudioParam* param, const CAudioParamChange& r);
   // Merges into or appends to the pending list; called under the environment's lock.
   void enqueueLocked(CAudioParamQueuedChange* change);
+  // The merge index: every entry of the pending list is linked into its parameter's
+  // chain; a 9999 change clears the chain. Chains of an older list are told apart by the
+  // list's serial, so taking the list costs nothing. Called under the environment's lock.
+  void indexLocked(CAudioParamQueuedChange* change);
+  CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
+  void setPendingLocked(CAudioParamChangeList* list);
   void flagSlots(CAudioParam* param, const CAudioParamChange& r);
   // The environment's spin lock (a lock of our own before "env" is bound).
   CSpinLock& pendingLock() { return m_env ? m_env->spinLock : m_ownPendingLock; }
@@ -119,6 +166,7 @@ private:
   uint8_t m_active = 0;
   CAudioEnv* m_env = nullptr;
   CAudioParamChangeList* m_pending = nullptr;
+  uint64_t m_pendingSerial = 1;
   pthread_mutex_t m_mutex;
   CMap<CString, CAudioParam> m_params;
   CSpinLock m_slotLock;
@@ -130,6 +178,7 @@ private:
   CSpinLock m_depthLock;
   CMap<CString, CString> m_remaps;
   CSpinLock m_ownPendingLock;
+  CArray<CSharedParam*, 8> m_sharedParams;  // owned
 };
 
 }  // namespace zun

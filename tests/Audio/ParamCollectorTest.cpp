@@ -124,6 +124,94 @@ TEST(ParamCollectorTest, MergedChangeEqualsBothApplied) {
   EXPECT_GT(merged, 500);
 }
 
+// Render copy and values of a parameter hold the same groups and elements.
+void expectRenderFollows(CAudioParam* p, const char* what) {
+  const CAudioParamStorage& v = p->values();
+  const CAudioParamStorage& r = p->renderCopy();
+  ASSERT_EQ(r.groupCount(), v.groupCount()) << what << " " << str(p->name());
+  for (int32_t g = 0; g < v.groupCount(); ++g) {
+    ASSERT_EQ(r.elementCount(g), v.elementCount(g)) << what << " group " << g;
+    for (int32_t k = 0; k < v.elementCount(g); ++k)
+      ASSERT_EQ(r.groupValues(g)[k], v.groupValues(g)[k]) << what << " group " << g << " @" << k;
+  }
+}
+
+// The merge target is found per parameter and group, also in a list that was given back
+// whole, and not across a 9999 change that came in through a submitted list.
+TEST(ParamCollectorTest, MergeTargetIsTheParametersLastChangeOfTheGroup) {
+  Bound b;
+  CAudioParam* q = b.in.collector->acquireParam(CString("q"));
+  q->setDef(&floatDef()->info(), nullptr, nullptr);
+  b.in.renderChunk();
+  const double v[] = {10, 11, 12, 13, 14, 15, 16, 17};
+  b.p->setValues(floatRecord(1, 0, 1, false, v + 0), nullptr, nullptr);
+  q->setValues(floatRecord(1, 0, 1, false, v + 1), nullptr, nullptr);
+  b.p->setValues(floatRecord(0, 0, 1, false, v + 2), nullptr, nullptr);
+  b.p->setValues(floatRecord(1, 0, 1, false, v + 3), nullptr, nullptr);
+  q->setValues(floatRecord(1, 0, 1, false, v + 4), nullptr, nullptr);
+  EXPECT_EQ(pendingCount(b.in.collector), 3);
+  // pendingCount gave the list back whole: its entries are found again.
+  b.p->setValues(floatRecord(1, 0, 1, false, v + 5), nullptr, nullptr);
+  EXPECT_EQ(pendingCount(b.in.collector), 3);
+
+  CAudioParamChangeList* list = CAudioParamCollector::newChangeList();
+  CAudioParamChangeContext context{nullptr, list, 0};
+  b.p->setDefaultValues(int32_t(kParamAllGroups), -1, true, nullptr, &context);
+  b.in.collector->submitChangeList(list);
+  EXPECT_EQ(pendingCount(b.in.collector), 4);
+  b.p->setValues(floatRecord(1, 0, 1, false, v + 6), nullptr, nullptr);  // after the 9999
+  q->setValues(floatRecord(1, 0, 1, false, v + 7), nullptr, nullptr);    // q is unaffected
+  EXPECT_EQ(pendingCount(b.in.collector), 5);
+  b.in.renderChunk();
+  EXPECT_EQ(b.p->renderCopy().groupValues(1)[0], 16.0);
+  EXPECT_EQ(q->renderCopy().groupValues(1)[0], 17.0);
+  expectRenderFollows(b.p, "p");
+  expectRenderFollows(q, "q");
+}
+
+// Random changes of several parameters, queued one by one or as submitted lists, with the
+// environment's active flag switching: after every chunk each render copy equals the
+// values, whatever was merged.
+TEST(ParamCollectorTest, RenderCopiesFollowRandomChangeStreams) {
+  Instance in;
+  std::vector<CAudioParam*> params;
+  for (const char* name : {"a", "b", "c"}) {
+    CAudioParam* p = in.collector->acquireParam(CString(name));
+    p->setDef(&floatDef()->info(), nullptr, nullptr);
+    params.push_back(p);
+  }
+  in.renderChunk();
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pick(0, 2), group(0, 4), pos(0, 6), len(0, 3), coin(0, 1),
+      odds(0, 9);
+  double next = 1;
+  int queued = 0;
+  for (int round = 0; round < 3000; ++round) {
+    CAudioParamChangeList* list = odds(rng) == 0 ? CAudioParamCollector::newChangeList() : nullptr;
+    CAudioParamChangeContext context{nullptr, list, 0};
+    for (int k = list ? 1 + pick(rng) : 1; k > 0; --k) {
+      CAudioParam* p = params[pick(rng)];
+      const int g = group(rng);
+      double values[3];
+      const int n = len(rng);
+      for (int i = 0; i < n; ++i) values[i] = next++;
+      CAudioParamChange r = floatRecord(g == 4 ? kParamAllGroups : uint32_t(g),
+                                        g == 4 ? 0 : pos(rng), n, g == 4 || coin(rng), values);
+      p->setValues(r, nullptr, list ? &context : nullptr);
+      ++queued;
+    }
+    if (list) in.collector->submitChangeList(list);
+    if (odds(rng) == 0) in.env->setActive(!in.env->active);
+    if (odds(rng) < 3) {
+      in.renderChunk();
+      for (CAudioParam* p : params) expectRenderFollows(p, "chunk");
+    }
+  }
+  in.renderChunk();
+  for (CAudioParam* p : params) expectRenderFollows(p, "end");
+  EXPECT_GT(queued, 3000);
+}
+
 TEST(ParamCollectorTest, SlotsAreHitByTheirGroupAndElement) {
   const struct {
     int32_t slotGroup, slotElement;
@@ -201,8 +289,8 @@ TEST(ParamCollectorTest, ApplyingQueuedChangesAllocatesNothing) {
   const double v[] = {7, 8};
   b.p->setValues(floatRecord(0, 0, 2, true, v), nullptr, nullptr);
   b.p->setValues(floatRecord(1, 0, 1, true, v), nullptr, nullptr);
-  CAudioParamChangeList* list = b.in.collector->takePendingChanges();
   const auto before = poolGenerations();
+  CAudioParamChangeList* list = b.in.collector->takePendingChanges();
   b.in.collector->applyQueuedChanges(list);
   const auto after = poolGenerations();
   EXPECT_EQ(before, after);
