@@ -27,15 +27,18 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target $tsan_targets
 ctest --preset tsan -R "^($(echo $tsan_targets | tr ' ' '|'))\..*(Concurren|Thread)"
 
-# Fuzz targets: build, then a short bounded run of each, starting from its seed corpus in
+# The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds the tests
+# and the fuzz targets, so the framework is compiled once for both.
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+
+# Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-for f in build/fuzz/fuzz/*Fuzz; do
+for f in build/asan/fuzz/*Fuzz; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
-  log="build/fuzz/$name.log"
-  scratch="build/fuzz/corpus/$name"
+  log="build/asan/fuzz/$name.log"
+  scratch="build/asan/fuzz/corpus/$name"
   rm -rf "$scratch"; mkdir -p "$scratch"
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
@@ -46,8 +49,6 @@ for f in build/fuzz/fuzz/*Fuzz; do
   fi
 done
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
 ctest --preset asan
 
 # The plain build last, so its summary closes the run.

@@ -2,6 +2,10 @@
 # and the common standard headers precompiled once and reused by every test. The libraries under
 # test keep the build type's own flags.
 set(ZUN_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> -g1)
+if(ZUN_SANITIZE)
+  # Lets the costliest sweeps stop a step earlier where the plain build covers the rest.
+  list(APPEND ZUN_TEST_COMPILE_OPTIONS -DZUN_SANITIZED_TESTS=1)
+endif()
 
 function(zun_add_test_pch)
   if(TARGET zun_test_pch)

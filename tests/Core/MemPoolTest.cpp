@@ -98,7 +98,7 @@ TEST(MemPool, FirstChunkHandsOutLowestBlockThenTheRestNewestFirst) {
   EXPECT_EQ(Pool::alloc(blockSize(index) - 5), first + 3 * stride);
   EXPECT_EQ(Pool::alloc(blockSize(index)), first + 2 * stride);
   EXPECT_EQ(Pool::alloc(blockSize(index)), first + 1 * stride);
-  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(first[k * stride - 1], index);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ((first - 1)[k * stride], index);
   EXPECT_EQ(c.nextChunkCount, 6u);
   void* b4 = Pool::alloc(blockSize(index));
   EXPECT_NE(c.chunkList, chunk);

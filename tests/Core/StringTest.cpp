@@ -158,7 +158,8 @@ TEST(StringEdit, SelfArgumentsAreSafe) {
   for (const char* text : {"abc", longText.c_str()}) {
     const std::string t(text);
     CString s(text);
-    s = s;
+    CString& same = s;  // through a reference, as self-assignment happens in real code
+    s = same;
     EXPECT_EQ(std::string(s.narrowData()), t);
     s.assign(s);
     EXPECT_EQ(std::string(s.narrowData()), t);

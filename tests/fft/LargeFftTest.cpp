@@ -19,8 +19,14 @@ using test::CSpecHolder;
 using test::LongVec;
 
 // The real orders served by the large engine that the tests cover: from the variant's
-// first large order to 22 (the orders above run under the huge-orders label).
+// first large order to 22 (the orders above run under the huge-orders label). Order 22
+// costs about as much as all the lower ones together, so the sanitizer build stops at 21,
+// which already reaches every way of bit reversal (the chunked copy starts there).
+#ifdef ZUN_SANITIZED_TESTS
+constexpr std::int32_t kLastTestedOrder = 21;
+#else
 constexpr std::int32_t kLastTestedOrder = 22;
+#endif
 
 // Largest |got[i] - s ref[i]|.
 long double maxScaledDiff(const double* got, const LongVec& ref, long double s) {

@@ -35,7 +35,6 @@ private:
   CString m_lastPath;
   CString m_initialDirectory;
   CMap<int32_t, CString> m_requests;
-  int32_t m_nextRequestId = 1;
   pthread_mutex_t m_mutex;  // recursive
 };
 

@@ -7,8 +7,6 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CClassInfo";
-
 struct CRegistryState {
   CPtrList<CClassInfo> classInfos;
   CMap<CString, CTypeRegistry::CCreator> creators;
