@@ -128,6 +128,21 @@ CAudioParamRegistry* TestInstance::addRegistry(const char* name, Attrs attrs, CE
   return dynamic_cast<CAudioParamRegistry*>(child);
 }
 
+CAudioParamRegistry* TestInstance::addMaster(Attrs extra) {
+  CAudioParamRegistry* r = addRegistry("master", {{"id", "master"},
+                                                  {"hierarchy", "plugin"},
+                                                  {"def-name-remap", "plugin=audio"},
+                                                  {"is-master", "true"},
+                                                  {"preset-naming", "Master preset"},
+                                                  {"preset-name-param", "plugin.preset-name"}});
+  for (const auto& [key, value] : extra) {
+    CError* e = r->setAttr(CString(key), CString(value), true);
+    if (!e) e = r->init();
+    CError::free(e);
+  }
+  return r;
+}
+
 CAudioParam* TestInstance::param(const char* rel) {
   return CAudioParamRegistry::acquireOffered(collector,
                                              CString("plugin.modMain.") + CString(rel));

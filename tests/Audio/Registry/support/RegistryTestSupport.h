@@ -41,6 +41,8 @@ struct TestInstance {
 
   // A registry child with the given attributes (param-collector and param-undo preset).
   CAudioParamRegistry* addRegistry(const char* name, Attrs attrs, CError** err = nullptr);
+  // The master registry "master" over "plugin" (definitions through "plugin=audio").
+  CAudioParamRegistry* addMaster(Attrs extra = {});
   // The parameter "plugin.modMain." + rel, offered to the registries.
   CAudioParam* param(const char* rel);
   // Offers the named parameters, then applies the start-up programs.
