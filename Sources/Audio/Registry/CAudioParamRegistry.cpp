@@ -202,9 +202,14 @@ CError* CAudioParamRegistry::init() {
 CError* CAudioParamRegistry::initChilds() {
   if (CError* e = CObject::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
   if (m_presetNameParam) m_nameListener.attach(m_collector, m_presetNameParam);
-  CRegistryMutex lock(tables().mutex);
-  addUnique(tables().byCollector.findOrInsert(m_collector)->value, this);
-  m_registered = true;
+  {
+    CRegistryMutex lock(tables().mutex);
+    addUnique(tables().byCollector.findOrInsert(m_collector)->value, this);
+    m_registered = true;
+  }
+  // The name parameters were made at init, before any registry could be offered them.
+  if (m_presetNameParam) offerParam(m_collector, m_presetNameParam->name(), m_presetNameParam);
+  if (m_groupNamesParam) offerParam(m_collector, m_groupNamesParam->name(), m_groupNamesParam);
   return nullptr;
 }
 
@@ -446,14 +451,15 @@ CString CAudioParamRegistry::readText(CAudioParam* param, int32_t group, int32_t
 void CAudioParamRegistry::applyStartupProgram() {
   if (!m_isMaster) return;
   CRegistryMutex main(m_mainLock);
+  CAudioParam* instanceName =
+      acquireOffered(m_collector, CString("plugin.modMain.instance-name"));
   CAudioPreset program = *m_programBank->at(0);
   CAudioParamChangeContext empty;
   logAndFree(applyPresetValues(program.values, false, true, &empty, -1, -1, false));
   logAndFree(applyPresetValues(program.values, true, false, &empty, -1, -1, false));
   if (!m_defaultPresetLoaded) {
-    CAudioParam* name = acquireOffered(m_collector, CString("plugin.modMain.instance-name"));
     CAudioParamChangeContext context;
-    name->resetValues(0, 0, nullptr, &context, false);
+    instanceName->resetValues(0, 0, nullptr, &context, false);
   }
 }
 

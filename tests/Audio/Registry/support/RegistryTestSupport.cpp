@@ -94,6 +94,27 @@ CByteBuffer storedValues(const char* definition, std::initializer_list<std::vect
   return bytes;
 }
 
+CByteBuffer storedText(const char* definition, const char* text) {
+  CAudioParamStorage storage;
+  storage.reset(CAudioParamFormat{1, kParamDataString, false, false});
+  storage.setGroupCount(1);
+  CAudioParamData items;
+  const double id = items.addString(CString(text));
+  CAudioParamChange r;
+  r.count = 1;
+  r.truncate = 1;
+  r.dataType = kParamDataString;
+  r.values = &id;
+  r.data = &items;
+  storage.applyChange(r);
+  CWriteSeqBuffer out;
+  CError::free(out.writeString(CString(definition)));
+  CError::free(storage.save(out, -1));
+  CByteBuffer bytes;
+  out.copyTo(bytes);
+  return bytes;
+}
+
 TestInstance::TestInstance() {
   ensureEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());

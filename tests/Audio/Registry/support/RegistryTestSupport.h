@@ -30,6 +30,9 @@ std::string takeMessage(CError* e);
 // The bytes a stream writer gives for a value stored as parameter bytes.
 CByteBuffer storedValues(const char* definition, std::initializer_list<std::vector<double>> groups);
 
+// The same for a one-element text value.
+CByteBuffer storedText(const char* definition, const char* text);
+
 // One instance: collector, undo history and host-exposed parameters from the test
 // description, and registries added by the test.
 struct TestInstance {
