@@ -386,7 +386,7 @@ TEST(RegistryTest, UserBankAndSelector) {
     p->name = CString(("procmode:M" + std::to_string(i)).c_str());
     p->values.findOrInsert(CString("min-detectdelay"))->value =
         storedValues("audio.modMain.modSurgewinder.procmode-params.min-detectdelay",
-                     {{0.010 * (i + 1)}});
+                     {{100.0 * (i + 1)}});
   }
   list.banks.add(bank);
   CWriteSeqBuffer out;
@@ -413,7 +413,7 @@ TEST(RegistryTest, UserBankAndSelector) {
     struct Case {
       double selector;
       double expected;
-    } cases[] = {{2.5, 0.040}, {1, 0.020}, {-0.4, 0.010}, {-0.5, 0.040}, {4, 0.040}};
+    } cases[] = {{2.5, 400}, {1, 200}, {-0.4, 100}, {-0.5, 40}, {4, 40}, {0, 100}};
     for (const Case& c : cases) {
       in.setValue("modSurgewinder.procmode", c.selector);
       EXPECT_NEAR(in.value(minDelay), c.expected, 1e-12) << c.selector;
