@@ -141,7 +141,9 @@ TEST(ExtParamTest, WritingBeyondTheGroupFillsDefaults) {
   lock.unlock();
   // Removing an entry moves the ones after it down.
   CAudioExtParam* last = h.at(42);
-  h.list->removeChild(h.at(0));
+  CAudioExtParam* first = h.at(0);
+  h.list->removeChild(first);
+  first->destroy();
   EXPECT_EQ(h.list->count(), 43);
   EXPECT_EQ(h.at(41), last);
   EXPECT_EQ(str(h.at(0)->hostName()), "Oversmp");
