@@ -86,13 +86,16 @@ TEST(RegistryThreadTest, SelectorPresetsWhileOtherThreadsHoldParameterLocks) {
   });
   std::thread holder([&] {
     for (int i = 0; i < kRounds; ++i) {
-      CAudioParamLock lock(member, nullptr);
-      // A change of another filter source while a member's lock is held.
-      const double v = 1.0 + (i % 3);
-      CAudioParamChange r;
-      r.count = 1;
-      r.values = &v;
-      gain->setValues(r, nullptr, nullptr);
+      {
+        CAudioParamLock lock(member, nullptr);
+        // A change of another filter source while a member's lock is held.
+        const double v = 1.0 + (i % 3);
+        CAudioParamChange r;
+        r.count = 1;
+        r.values = &v;
+        gain->setValues(r, nullptr, nullptr);
+      }
+      // Registry operations take their own locks first, never inside a parameter's.
       CWriteSeqBuffer out;
       CError::free(master->acquirePreset(false, -1, -1, out));
     }
