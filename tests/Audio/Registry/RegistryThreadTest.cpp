@@ -1,6 +1,6 @@
-// Concurrency: a preset-selector change that applies presets, host automation and
-// registry operations on other threads, while parameter locks are held, all finish
-// and leave the members as the last selector value asks.
+// Concurrency: a preset-selector change that applies presets while other threads hold
+// member locks, automate host parameters and read the registry; all finish and leave
+// the members as the last selector value asks.
 
 #include <gtest/gtest.h>
 
@@ -87,14 +87,20 @@ TEST(RegistryThreadTest, SelectorPresetsWhileOtherThreadsHoldParameterLocks) {
   std::thread holder([&] {
     for (int i = 0; i < kRounds; ++i) {
       {
+        // An edit of a member under its own lock, as the editor's requests do: it writes
+        // back the value it reads, so the selector's last preset still decides.
         CAudioParamLock lock(member, nullptr);
-        // A change of another filter source while a member's lock is held.
-        const double v = 1.0 + (i % 3);
+        const double v = member->getValue(0, 0);
         CAudioParamChange r;
         r.count = 1;
         r.values = &v;
-        gain->setValues(r, nullptr, nullptr);
+        member->setValues(r, &lock, nullptr);
       }
+      const double g = 1.0 + (i % 3);
+      CAudioParamChange r;
+      r.count = 1;
+      r.values = &g;
+      gain->setValues(r, nullptr, nullptr);
       // Registry operations take their own locks first, never inside a parameter's.
       CWriteSeqBuffer out;
       CError::free(master->acquirePreset(false, -1, -1, out));
