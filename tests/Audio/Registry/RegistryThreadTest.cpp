@@ -124,5 +124,38 @@ TEST(RegistryThreadTest, SelectorPresetsWhileOtherThreadsHoldParameterLocks) {
   poolDelete(filter);
 }
 
+TEST(RegistryThreadTest, FilterSourcesChangedOnTwoThreads) {
+  ensureEnvironment();
+  TestInstance in;
+  in.addMaster();
+  in.start(kAllParams);
+  CObject* child = nullptr;
+  ASSERT_EQ(in.root->addChild(&child, CString("audio:param-filter-bypass-os"), CString("os"), false),
+            nullptr);
+  child->setAttr(CString("src"),
+                 CString("plugin.modMain.oversampling,plugin.modMain.host-oversampling-mode"), true);
+  child->setAttr(CString("dst"), CString("plugin.modMain.oversampling-bypass"), true);
+  ASSERT_EQ(child->init(), nullptr);
+  auto* def = static_cast<CAudioParamFilterDef*>(child);
+  CAudioParamFilter* filter = def->createFilter();
+  ASSERT_EQ(filter->init(def, in.collector, def->sources(), def->destinations()), nullptr);
+  filter->update();
+  // Each thread changes one source while the filter reads both.
+  std::thread a([&] {
+    for (int i = 0; i < 300; ++i) in.setValue("oversampling", i % 5);
+    in.setValue("oversampling", 1);
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 300; ++i) in.setValue("host-oversampling-mode", (i % 7) - 3);
+    in.setValue("host-oversampling-mode", 0);
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(in.value("oversampling-bypass"), 1.0);
+  in.setValue("oversampling", 2);
+  EXPECT_EQ(in.value("oversampling-bypass"), 0.0);
+  poolDelete(filter);
+}
+
 }  // namespace
 }  // namespace zun::test
