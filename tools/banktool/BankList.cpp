@@ -108,7 +108,8 @@ CError* buildEntry(const CDefinition& def, const std::vector<CListed>& listed,
         CAudioParamConverter* cvt = info.converter(index);
         bool ok = false;
         const double v = cvt ? cvt->textToValue(info, index, fromUtf8(l.values[i]), &ok) : 0.0;
-        if (!ok) return lineError(file, line, "'" + l.values[i] + "' is not a value of the parameter");
+        if (!ok)
+          return lineError(file, line, "'" + l.values[i] + "' is not a value of the parameter");
         values.add(v);
       }
     } else {
@@ -147,7 +148,8 @@ CError* buildBankFromList(CObject* definitions, const CString& registryId,
     ++lineNo;
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
-      if (line.back() != ']' || line.size() < 3) return lineError(listName, lineNo, "bad preset line");
+      if (line.back() != ']' || line.size() < 3)
+        return lineError(listName, lineNo, "bad preset line");
       presets.push_back(CPresetText{trim(line.substr(1, line.size() - 2)), lineNo, {}, {}});
       continue;
     }
@@ -156,7 +158,8 @@ CError* buildBankFromList(CObject* definitions, const CString& registryId,
     std::string key = trim(line.substr(0, eq));
     const std::string rest = trim(line.substr(eq + 1));
     if (presets.empty()) {
-      if (key != "bank" || haveBank) return lineError(listName, lineNo, "expected 'bank = <name>' or '['");
+      if (key != "bank" || haveBank)
+        return lineError(listName, lineNo, "expected 'bank = <name>' or '['");
       bankName = rest;
       haveBank = true;
       continue;

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   CByteBuffer list;
   if (CError* e = readAll(listPath, list)) return fail(e);
   CAudioPresetBank bank;
-  if (CError* e = buildBankFromList(root, CString(id.c_str()), list, listPath, bank)) return fail(e);
+  if (CError* e = buildBankFromList(root, CString(id.c_str()), list, listPath, bank))
+    return fail(e);
   if (CError* e = bank.saveFile(outPath)) return fail(e);
   return 0;
 }

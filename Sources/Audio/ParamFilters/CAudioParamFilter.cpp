@@ -57,7 +57,8 @@ CAudioParamFilter* CAudioParamFilterQWDef::createFilter() {
   return poolNew<CAudioParamFilterQW>();
 }
 
-// --- Entries -----------------------------------------------------------------------------------------
+// --- Entries
+// -----------------------------------------------------------------------------------------
 
 double CAudioParamFilterEntry::read(int32_t g, int32_t e, double f) const {
   if (!values->hasFormat()) return f;
@@ -67,7 +68,8 @@ double CAudioParamFilterEntry::read(int32_t g, int32_t e, double f) const {
   return e >= 0 && e < values->defaultCount() ? values->defaults()[e] : values->defaults()[0];
 }
 
-// --- Filter --------------------------------------------------------------------------------------------
+// --- Filter
+// --------------------------------------------------------------------------------------------
 
 CAudioParamFilter::CAudioParamFilter() {
   pthread_mutex_init(&m_pendingLock, nullptr);
@@ -90,21 +92,25 @@ CError* CAudioParamFilter::init(CAudioParamFilterDef* def, CAudioParamCollector*
                         CString::fromInt(n), CString::fromInt(required));
   };
   if (sources.count() < getSrcCount())
-    return fail("@zunstr_CAudioParamFilter_init_NotEnoughSrcParams Not enough source parameters %1 "
-                "defined in the param filter (required %2).",
-                sources.count(), getSrcCount());
+    return fail(
+        "@zunstr_CAudioParamFilter_init_NotEnoughSrcParams Not enough source parameters %1 "
+        "defined in the param filter (required %2).",
+        sources.count(), getSrcCount());
   if (sources.count() >= 10)
-    return fail("@zunstr_CAudioParamFilter_init_TooManySrcParams Too many source parameters %1 "
-                "defined in the param filter.",
-                sources.count(), 0);
+    return fail(
+        "@zunstr_CAudioParamFilter_init_TooManySrcParams Too many source parameters %1 "
+        "defined in the param filter.",
+        sources.count(), 0);
   if (destinations.count() < getDstCount())
-    return fail("@zunstr_CAudioParamFilter_init_NotEnoughDstParams Not enough destination "
-                "parameters %1 defined in the param filter (required %2).",
-                destinations.count(), getDstCount());
+    return fail(
+        "@zunstr_CAudioParamFilter_init_NotEnoughDstParams Not enough destination "
+        "parameters %1 defined in the param filter (required %2).",
+        destinations.count(), getDstCount());
   if (destinations.count() >= 10)
-    return fail("@zunstr_CAudioParamFilter_init_TooManyDstParams Too many destination parameters "
-                "%1 defined in the param filter.",
-                destinations.count(), 0);
+    return fail(
+        "@zunstr_CAudioParamFilter_init_TooManyDstParams Too many destination parameters "
+        "%1 defined in the param filter.",
+        destinations.count(), 0);
   m_sources.clear();
   m_destinations.clear();
   for (int32_t i = 0; i < sources.count(); ++i)
@@ -245,8 +251,7 @@ void CAudioParamFilter::compute(const CAudioParamFilterEntry* src,
   for (int32_t i = 0; i < n; ++i) {
     const int32_t e = static_cast<int32_t>(change.first) + i;
     const int32_t k = computeElement(src, g, e, scratch.data());
-    for (int32_t j = 0; j < d; ++j)
-      output[j * n + i] = j < k ? scratch[j] : dst[j].read(g, e, 0.0);
+    for (int32_t j = 0; j < d; ++j) output[j * n + i] = j < k ? scratch[j] : dst[j].read(g, e, 0.0);
   }
   for (int32_t j = 0; j < d; ++j) {
     CAudioParamChange r = change;
@@ -257,7 +262,8 @@ void CAudioParamFilter::compute(const CAudioParamFilterEntry* src,
   }
 }
 
-// --- Kinds --------------------------------------------------------------------------------------------
+// --- Kinds
+// --------------------------------------------------------------------------------------------
 
 void CAudioParamFilterBypassGroupSolo::compute(const CAudioParamFilterEntry* src,
                                                const CAudioParamFilterEntry* dst,
@@ -331,8 +337,8 @@ CError* CAudioParamFilterQW::init(CAudioParamFilterDef* def, CAudioParamCollecto
   return nullptr;
 }
 
-int32_t CAudioParamFilterQW::computeElement(const CAudioParamFilterEntry* src, int32_t g,
-                                            int32_t e, double* out) {
+int32_t CAudioParamFilterQW::computeElement(const CAudioParamFilterEntry* src, int32_t g, int32_t e,
+                                            double* out) {
   auto V = [&](int k, double f) { return src[k].read(g, e, f); };
   if (V(6, 0.0) < 0.5) {
     out[0] = V(7, 125.0);

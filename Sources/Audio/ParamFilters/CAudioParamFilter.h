@@ -90,8 +90,8 @@ public:
 protected:
   virtual void compute(const CAudioParamFilterEntry* src, const CAudioParamFilterEntry* dst,
                        const CAudioParamChange& change, CAudioParamChangeContext* context);
-  virtual int32_t computeElement(const CAudioParamFilterEntry* src, int32_t group,
-                                 int32_t element, double* out);
+  virtual int32_t computeElement(const CAudioParamFilterEntry* src, int32_t group, int32_t element,
+                                 double* out);
   // Writes one value to a destination: {group, first 0, count 1, truncate}.
   void writeDestination(const CAudioParamFilterEntry& dst, uint32_t group, double value,
                         const CAudioParamChange& trigger, CAudioParamChangeContext* context);

@@ -60,8 +60,8 @@ CError* CAudioCCTable::loadTable() {
   CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
   uint8_t head[4];
   if (CError* e = reader.read(head, int32_t{4})) return ZUN_LOCATION(kPath, e, getFullName());
-  const uint32_t count =
-      uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+  const uint32_t count = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
+                         uint32_t(head[3]) << 24;
   // Each assignment reads its own bytes: a forged count ends at the end of the data.
   for (uint32_t i = 0; i < count; ++i) {
     if (CError* e = reader.read(head, int32_t{4})) return ZUN_LOCATION(kPath, e, getFullName());

@@ -65,7 +65,7 @@ double CAudioExtParam::defaultValue() const {
   if (d == 0) return 0.0;
   const int32_t es = v.hasFormat() ? v.format().elementSize : 1;
   return m_element >= 0 && d / es > m_element ? v.defaults()[int64_t{es} * m_element]
-                                                : v.defaults()[0];
+                                              : v.defaults()[0];
 }
 
 // The cache from the current value, and the host told when it listens.
@@ -178,7 +178,8 @@ void CAudioExtParam::onUpdate(const void* data) {
   refresh();
 }
 
-// --- List -------------------------------------------------------------------------------------------------
+// --- List
+// -------------------------------------------------------------------------------------------------
 
 CObject* CAudioExtParamList::create() {
   return poolNew<CAudioExtParamList>();

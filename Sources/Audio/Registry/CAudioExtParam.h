@@ -69,7 +69,9 @@ public:
   CError* onChildAdded(CObject* child) override;
   void removeChild(CObject* child) override;
   int32_t count() const { return m_params.count(); }
-  CAudioExtParam* at(int32_t i) const { return i >= 0 && i < m_params.count() ? m_params[i] : nullptr; }
+  CAudioExtParam* at(int32_t i) const {
+    return i >= 0 && i < m_params.count() ? m_params[i] : nullptr;
+  }
 
 private:
   CArray<CAudioExtParam*> m_params;

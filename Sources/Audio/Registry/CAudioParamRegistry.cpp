@@ -68,9 +68,10 @@ CAudioParamRegistry::CAudioParamRegistry() {
 }
 
 CAudioParamRegistry::~CAudioParamRegistry() {
-  m_deferred->release();
+  // Listeners first: once they are gone nothing can ask for deferred work.
   m_nameListener.detach();
   m_selectorListeners.setCapacity(0);
+  m_deferred->release();
   if (m_registered) {
     CRegistryMutex lock(tables().mutex);
     if (auto* node = tables().byCollector.find(m_collector)) removeFrom(node->value, this);
@@ -347,8 +348,8 @@ bool CAudioParamRegistry::bindDefinition(CAudioParam* param, CAudioParamLock* lo
 
 // --- Applying and capturing ------------------------------------------------------------------
 
-CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& values,
-                                               bool asDefaults, bool includePersistent,
+CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
+                                               bool includePersistent,
                                                CAudioParamChangeContext* context, int32_t group,
                                                int32_t element, bool last) {
   CRegistryBatch batch(m_collector);
@@ -379,7 +380,8 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
     CAudioParamLock lock(param, nullptr);
     bindDefinition(param, &lock, &work);
     if (!passesApply(param->info(), includePersistent)) continue;
-    if (CError* e = param->loadValues(entry->value, &lock, asDefaults, &work, group, element, last)) {
+    if (CError* e =
+            param->loadValues(entry->value, &lock, asDefaults, &work, group, element, last)) {
       CAudioParamCollector::freeChangeList(own);
       return ZUN_LOCATION(kPath, e, getFullName());
     }
@@ -451,8 +453,7 @@ CString CAudioParamRegistry::readText(CAudioParam* param, int32_t group, int32_t
 void CAudioParamRegistry::applyStartupProgram() {
   if (!m_isMaster) return;
   CRegistryMutex main(m_mainLock);
-  CAudioParam* instanceName =
-      acquireOffered(m_collector, CString("plugin.modMain.instance-name"));
+  CAudioParam* instanceName = acquireOffered(m_collector, CString("plugin.modMain.instance-name"));
   CAudioPreset program = *m_programBank->at(0);
   CAudioParamChangeContext empty;
   logAndFree(applyPresetValues(program.values, false, true, &empty, -1, -1, false));
@@ -465,8 +466,8 @@ void CAudioParamRegistry::applyStartupProgram() {
 
 // --- Links to edited parameters -----------------------------------------------------------------
 
-void CAudioParamRegistry::setLinkedToUser(CAudioParam* edited, CAudioParamLock* lock,
-                                          int32_t group, CAudioParamUndoData* undo) {
+void CAudioParamRegistry::setLinkedToUser(CAudioParam* edited, CAudioParamLock* lock, int32_t group,
+                                          CAudioParamUndoData* undo) {
   CArray<CAudioParamRegistry*> registries;
   {
     CRegistryMutex t(tables().mutex);
@@ -490,7 +491,8 @@ void CAudioParamRegistry::setLinkedToUser(CAudioParam* edited, CAudioParamLock* 
   (void)lock;
 }
 
-// --- Selector and name listeners ------------------------------------------------------------------
+// --- Selector and name listeners
+// ------------------------------------------------------------------
 
 void CAudioParamRegistry::CSelectorListener::onUpdate(const void* data) {
   const auto* update = static_cast<const CAudioParamUpdate*>(data);

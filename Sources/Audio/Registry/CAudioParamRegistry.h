@@ -100,7 +100,8 @@ public:
   void updateShadowPreset();
   void exchangeShadowPreset();
 
-  // --- Accessors ----------------------------------------------------------------------------------
+  // --- Accessors
+  // ----------------------------------------------------------------------------------
   const CString& id() const { return m_id; }
   const CString& prefix() const { return m_prefix; }
   bool isMaster() const { return m_isMaster; }
@@ -143,8 +144,7 @@ private:
 
   void runDeferred() override;
   void flushPendingParams();
-  bool bindDefinition(CAudioParam* param, CAudioParamLock* lock,
-                      CAudioParamChangeContext* context);
+  bool bindDefinition(CAudioParam* param, CAudioParamLock* lock, CAudioParamChangeContext* context);
   bool passesApply(const CAudioParamInfo* info, bool includePersistent) const;
   bool passesCapture(const CAudioParamInfo* info) const;
   bool passesSelectorReset(const CAudioParamInfo* info) const;
@@ -152,8 +152,8 @@ private:
   void setCurrentPresetName(const CString& fullName, bool withUndo, bool setBankName,
                             bool setParameter, const void* sender, CAudioParamUndoData* record,
                             int32_t group);
-  void applyPreset(const CAudioPreset& preset, CAudioParamUndoData* record,
-                   bool includePersistent, int32_t group);
+  void applyPreset(const CAudioPreset& preset, CAudioParamUndoData* record, bool includePersistent,
+                   int32_t group);
   void captureBankProgram();
   void runSelector(CAudioParam* selector, uint32_t group);
   void checkSelector(CAudioParam* param);

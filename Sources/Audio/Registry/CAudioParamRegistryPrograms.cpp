@@ -40,7 +40,8 @@ bool CAudioParamRegistry::isPresetCompatible(const CString& presetName) const {
   return prefix == m_id;
 }
 
-// --- Queries ----------------------------------------------------------------------------------------
+// --- Queries
+// ----------------------------------------------------------------------------------------
 
 int32_t CAudioParamRegistry::getProgramCount() {
   if (!m_isMaster) return 0;
@@ -77,7 +78,8 @@ void CAudioParamRegistry::getPresetNames(bool factory, CStringList& out, int32_t
   current = m_currentProgram;
 }
 
-// --- Programs and names ----------------------------------------------------------------------------
+// --- Programs and names
+// ----------------------------------------------------------------------------
 
 void CAudioParamRegistry::setCurrentProgram(int32_t index, const void* sender) {
   if (!m_isMaster) return;
@@ -133,13 +135,15 @@ void CAudioParamRegistry::setCurrentPresetName(const CString& fullName, bool wit
   m_presetNameParam->setString(group, 0, display, this, nullptr, &context);
 }
 
-// --- Presets ---------------------------------------------------------------------------------------------
+// --- Presets
+// ---------------------------------------------------------------------------------------------
 
 void CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUndoData* record,
                                       bool includePersistent, int32_t group) {
   CAudioParamChangeContext context;
   context.undo = record;
-  logAndFree(applyPresetValues(preset.values, false, includePersistent, &context, group, -1, false));
+  logAndFree(
+      applyPresetValues(preset.values, false, includePersistent, &context, group, -1, false));
   setCurrentPresetName(preset.name, false, true, true, this, record, group < 0 ? 0 : group);
 }
 
@@ -163,8 +167,8 @@ CError* CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePe
                                 "Incompatible preset."));
   CString label = m_presetNaming + " activate";
   if (group >= 0) {
-    const CString groupName = m_groupNamesParam ? readText(m_groupNamesParam, 0, group)
-                                                : CString::fromInt(group + 1);
+    const CString groupName =
+        m_groupNamesParam ? readText(m_groupNamesParam, 0, group) : CString::fromInt(group + 1);
     label = m_presetNaming + " activate (" + groupName + ")";
   }
   CAudioParamUndoEntry* entry = newUndoEntry(label);
@@ -268,7 +272,8 @@ CError* CAudioParamRegistry::acquireBank(bool factory, COutputStream& stream) {
   return nullptr;
 }
 
-// --- Default preset ------------------------------------------------------------------------------------
+// --- Default preset
+// ------------------------------------------------------------------------------------
 
 void CAudioParamRegistry::setDefaultPreset(CInputStream& stream) {
   if (!m_isMaster) return;
@@ -306,7 +311,8 @@ void CAudioParamRegistry::activateDefaultPreset() {
   commitUndo(entry);
 }
 
-// --- A/B comparison -------------------------------------------------------------------------------------
+// --- A/B comparison
+// -------------------------------------------------------------------------------------
 
 void CAudioParamRegistry::updateShadowPreset() {
   CRegistryMutex main(m_mainLock);

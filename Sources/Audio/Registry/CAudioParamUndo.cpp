@@ -20,7 +20,8 @@ private:
 
 int32_t snapshotCount(const CAudioParamUndoData& data) {
   int32_t n = 0;
-  for (auto* node = data.params().first(); node; node = CMap<CString, CAudioParamUndoValue*>::next(node))
+  for (auto* node = data.params().first(); node;
+       node = CMap<CString, CAudioParamUndoValue*>::next(node))
     n += node->value->groups.count();
   return n;
 }
@@ -88,14 +89,13 @@ CError* CAudioParamUndo::init() {
   const int32_t max = getAttrInt("undo-count-max");
   m_maximum = max >= 5 ? max : 4;
   if (!getAttrString("param-collector").isEmpty())
-    if (CError* e = findObjectByAttr<CAudioParamCollector>(&m_collector,
-                                                           CString("param-collector"), true))
+    if (CError* e =
+            findObjectByAttr<CAudioParamCollector>(&m_collector, CString("param-collector"), true))
       return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
-CAudioParamUndoEntry* CAudioParamUndo::newEntry(const CString& label, bool merge,
-                                                int32_t mergeId) {
+CAudioParamUndoEntry* CAudioParamUndo::newEntry(const CString& label, bool merge, int32_t mergeId) {
   auto* e = poolNew<CAudioParamUndoEntry>();
   e->label = label;
   e->merge = merge;

@@ -80,8 +80,7 @@ CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_
                         CString("@zunstr_CAudioPreset_saveFile_InvalidName Invalid file name "
                                 "'%1'."),
                         path);
-  const CString temp =
-      folder + "." + base + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
+  const CString temp = folder + "." + base + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
   CError* err = nullptr;
   {
     CFileWriter file;
@@ -111,7 +110,8 @@ CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_
 
 CError* CAudioPreset::save(COutputStream& stream) const {
   if (CError* e = stream.writeString(name)) return ZUN_PRESET_PASS(e);
-  if (CError* e = writeU32(stream, static_cast<uint32_t>(values.count()))) return ZUN_PRESET_PASS(e);
+  if (CError* e = writeU32(stream, static_cast<uint32_t>(values.count())))
+    return ZUN_PRESET_PASS(e);
   for (auto* n = values.first(); n; n = CValues::next(n)) {
     if (CError* e = stream.writeString(n->key)) return ZUN_PRESET_PASS(e);
     if (CError* e = stream.writeByteBuffer(n->value)) return ZUN_PRESET_PASS(e);
@@ -258,10 +258,11 @@ void CAudioPresetBank::assignSorted(CAudioPresetBank& dst) const {
     }
     keyed.add(poolNew<CKeyed>(CKeyed{lower, p}));
   }
-  std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*), [](const void* a, const void* b) {
-    return CString::compare((*static_cast<CKeyed* const*>(a))->key,
-                            (*static_cast<CKeyed* const*>(b))->key);
-  });
+  std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*),
+             [](const void* a, const void* b) {
+               return CString::compare((*static_cast<CKeyed* const*>(a))->key,
+                                       (*static_cast<CKeyed* const*>(b))->key);
+             });
   CAudioPresetBank copy;
   copy.name = name;
   for (CKeyed* k : keyed) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "CAppData.h"
 #include "CArray.h"
 #include "CError.h"
 #include "CMap.h"
@@ -17,9 +18,9 @@ namespace zun {
 class CInputStream;
 class COutputStream;
 
-inline constexpr uint32_t kPresetTag = 0x73727061;  // "aprs"
-inline constexpr uint32_t kBankTag = 0x6B6E6261;    // "abnk"
-inline constexpr uint32_t kBankListTag = 0x74736C61;  // "alst"
+inline constexpr uint32_t kPresetTag = kAppDataPreset;  // "aprs"
+inline constexpr uint32_t kBankTag = kAppDataBank;      // "abnk"
+inline constexpr uint32_t kBankListTag = kAppDataList;  // "alst"
 
 class CAudioPreset {
 public:
@@ -47,8 +48,7 @@ public:
   void cloneValueNode(const CValues& other) { values = other; }
 
   // Whether a preset's routing entries fit the available mid/side and side-chain.
-  static bool matchesRouting(const CValues& values, bool midSideAvailable,
-                             bool sideChainAvailable);
+  static bool matchesRouting(const CValues& values, bool midSideAvailable, bool sideChainAvailable);
 
   CString name;
   CValues values;

@@ -71,8 +71,7 @@ TEST(BankToolTest, ListBecomesBank) {
   EXPECT_NEAR(group(punchy, "modMain.modSurgewinder.surgewind", 2)[0], std::pow(10.0, -0.3), 1e-12);
   EXPECT_TRUE(group(punchy, "modMain.modSurgewinder.surgewind", 1).empty());
   EXPECT_EQ(group(punchy, "modMain.io-params.ms-pairs", 0), (std::vector<double>{1, 1, 0, 2}));
-  EXPECT_EQ(group(*bank.at(0), "modMain.modSurgewinder.detectthresh", 0),
-            std::vector<double>{11});
+  EXPECT_EQ(group(*bank.at(0), "modMain.modSurgewinder.detectthresh", 0), std::vector<double>{11});
 
   // The registry reads it as its factory bank; names and values come through.
   const std::string path = scratchFolder() + "tool.cbf";
@@ -91,7 +90,8 @@ TEST(BankToolTest, ErrorsNameFileAndLine) {
     const char* list;
     const char* message;
   } cases[] = {
-      {"bank = B\n[P]\nmodMain.nothing = 1\n", "factory.txt( 3 ): unknown parameter 'modMain.nothing'"},
+      {"bank = B\n[P]\nmodMain.nothing = 1\n",
+       "factory.txt( 3 ): unknown parameter 'modMain.nothing'"},
       {"bank = B\n[P]\n\nmodMain.modSurgewinder.detectthresh = loud\n",
        "factory.txt( 4 ): 'loud' is not a value of the parameter"},
       {"[P]\nbank = B\n", "factory.txt( 2 ): unknown parameter 'bank'"},
@@ -101,7 +101,8 @@ TEST(BankToolTest, ErrorsNameFileAndLine) {
       {"bank = B\n[P]\nmodMain.modOutGain.gain@x = 1\n",
        "factory.txt( 3 ): bad group in 'modMain.modOutGain.gain@x'"},
       {"bank = B\n", "factory.txt( 2 ): no presets listed"},
-      {"bank = B\n[P]\nmodMain.modOutGain.gain =\n", "factory.txt( 3 ): no value for 'modMain.modOutGain.gain'"},
+      {"bank = B\n[P]\nmodMain.modOutGain.gain =\n",
+       "factory.txt( 3 ): no value for 'modMain.modOutGain.gain'"},
   };
   for (const auto& c : cases) {
     CAudioPresetBank bank;

@@ -126,8 +126,11 @@ TEST(ExtParamTest, WritingBeyondTheGroupFillsDefaults) {
   CObject* child = nullptr;
   ASSERT_EQ(h.list->addChild(&child, CString("audio:ext-param"), CString("el3"), false), nullptr);
   const std::pair<const char*, const char*> attrs[] = {
-      {"param-collector", "param-collector"}, {"ext-name", "E3"}, {"element-index", "3"},
-      {"group", "0"}, {"param-name", "plugin.modMain.modSurgewinder.translen"}};
+      {"param-collector", "param-collector"},
+      {"ext-name", "E3"},
+      {"element-index", "3"},
+      {"group", "0"},
+      {"param-name", "plugin.modMain.modSurgewinder.translen"}};
   for (const auto& [k, v] : attrs) child->setAttr(CString(k), CString(v), true);
   ASSERT_EQ(child->init(), nullptr);
   EXPECT_EQ(h.list->count(), 44);

@@ -46,8 +46,10 @@ struct Filters {
                 : def(type, {{"src", src}, {"dst", dst}}, &e);
     CAudioParamFilter* f = d ? d->createFilter() : nullptr;
     if (!e && f) e = f->init(d, in.collector, d->sources(), d->destinations());
-    if (err) *err = e;
-    else if (e) ADD_FAILURE() << takeMessage(e);
+    if (err)
+      *err = e;
+    else if (e)
+      ADD_FAILURE() << takeMessage(e);
     if (e || !f) {
       if (f) poolDelete(f);
       return nullptr;
@@ -69,7 +71,8 @@ struct Filters {
 TEST(ParamFilterTest, DefinitionsAndInitChecks) {
   Filters f;
   CError* e = nullptr;
-  CAudioParamFilterDef* d = f.def("audio:param-filter-bypass-ms", {{"src", ",a,,b,"}, {"dst", "x"}}, &e);
+  CAudioParamFilterDef* d =
+      f.def("audio:param-filter-bypass-ms", {{"src", ",a,,b,"}, {"dst", "x"}}, &e);
   ASSERT_EQ(e, nullptr);
   ASSERT_EQ(d->sources().count(), 2);
   EXPECT_EQ(str(d->sources().at(1)), "b");
@@ -206,9 +209,9 @@ TEST(ParamFilterTest, AutomaticDelayAndContour) {
 
 TEST(ParamFilterTest, DestroyedFilterNoLongerRuns) {
   Filters f;
-  CAudioParamFilter* filter = f.make("audio:param-filter-bypass-ms",
-                                     "plugin.modMain.io-params.ms-pairs",
-                                     "plugin.modMain.mid-side-bypass");
+  CAudioParamFilter* filter =
+      f.make("audio:param-filter-bypass-ms", "plugin.modMain.io-params.ms-pairs",
+             "plugin.modMain.mid-side-bypass");
   ASSERT_NE(filter, nullptr);
   f.set("io-params.ms-pairs", {1, 1});
   EXPECT_EQ(f.in.value("mid-side-bypass"), 0.0);

@@ -221,7 +221,8 @@ TEST(PresetTest, RoutingFit) {
   for (const Case& c : cases) {
     CAudioPreset::CValues values;
     if (c.hasMs) values.findOrInsert(CString("ms-pairs"))->value = storedValues("ms", {c.ms});
-    if (c.hasSc) values.findOrInsert(CString("sidechain"))->value = storedValues("sc", {c.sidechain});
+    if (c.hasSc)
+      values.findOrInsert(CString("sidechain"))->value = storedValues("sc", {c.sidechain});
     if (c.hasMute)
       values.findOrInsert(CString("sidechain-mute"))->value = storedValues("m", {c.mute});
     EXPECT_EQ(CAudioPreset::matchesRouting(values, c.msAvailable, c.scAvailable), c.fits);

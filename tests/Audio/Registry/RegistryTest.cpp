@@ -120,6 +120,29 @@ TEST(RegistryTest, RemapPairs) {
   }
 }
 
+TEST(RegistryTest, WithoutUndoNothingIsRecorded) {
+  ensureEnvironment();
+  TestInstance in;
+  CAudioParamRegistry* r = in.addRegistry("master", {{"id", "master"},
+                                                     {"hierarchy", "plugin"},
+                                                     {"def-name-remap", "plugin=audio"},
+                                                     {"is-master", "true"},
+                                                     {"param-undo", "nowhere"}});
+  in.start(kAllParams);
+  EXPECT_EQ(r->undo(), nullptr);
+  CAudioPreset preset;
+  preset.name = CString("master:P");
+  preset.values.findOrInsert(CString("modMain.modSurgewinder.detectthresh"))->value =
+      storedValues("audio.modMain.modSurgewinder.detectthresh", {{8}});
+  const std::string bytes = bytesOf(preset);
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  ASSERT_EQ(r->activatePreset(reader, false, 1), nullptr);
+  EXPECT_EQ(in.value(kThresh, 1), 8.0);
+  r->renamePreset(0, CString("N"), nullptr);
+  r->activateDefaultPreset();
+  EXPECT_EQ(in.undo->entryCount(), 0);
+}
+
 TEST(RegistryTest, MembershipByPrefix) {
   ensureEnvironment();
   TestInstance in;
@@ -152,6 +175,13 @@ TEST(RegistryTest, MasterWithoutFactoryHasOneDefaultProgram) {
   EXPECT_EQ(m.thresh(), 20.0);
   m.r->activateFactoryPreset(0);
   EXPECT_EQ(m.thresh(), 20.0);
+  // A preset without entries puts every member back to its description's default.
+  CAudioPreset empty;
+  empty.name = CString("master:Default");
+  const std::string bytes = bytesOf(empty);
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  ASSERT_EQ(m.r->activatePreset(reader, false, -1), nullptr);
+  EXPECT_EQ(m.thresh(), 11.0);
   CWriteSeqBuffer out;
   ASSERT_EQ(m.r->acquirePreset(false, 0, -1, out), nullptr);
   // The definition bound through "plugin=audio"; the empty instance name is back.
@@ -233,8 +263,8 @@ TEST(RegistryTest, PresetsInAndOut) {
   EXPECT_EQ(m.presetName(), "Mine");
   CMemoryReader in2(good.data(), int32_t(good.size()));
   ASSERT_EQ(m.r->activatePreset(in2, false, 2), nullptr);
-  EXPECT_EQ(undoLabels(m.in.undo), (std::vector<std::string>{"Master preset activate",
-                                                             "Master preset activate (3)"}));
+  EXPECT_EQ(undoLabels(m.in.undo),
+            (std::vector<std::string>{"Master preset activate", "Master preset activate (3)"}));
   for (const char* other : {"masterX:Mine", "Mine", "maste:x"}) {
     captured.name = CString(other);
     const std::string bad = bytesOf(captured);
@@ -246,7 +276,8 @@ TEST(RegistryTest, PresetsInAndOut) {
   EXPECT_EQ(m.thresh(), 15.0);
 
   CWriteSeqBuffer sink;
-  EXPECT_EQ(takeMessage(m.r->acquirePreset(true, 3, -1, sink)), "Invalid preset index 3 specified.");
+  EXPECT_EQ(takeMessage(m.r->acquirePreset(true, 3, -1, sink)),
+            "Invalid preset index 3 specified.");
   EXPECT_EQ(takeMessage(m.r->acquirePreset(false, 5, -1, sink)),
             "Invalid preset index 5 specified.");
   ASSERT_EQ(m.r->acquirePreset(true, 1, -1, sink), nullptr);
@@ -337,7 +368,8 @@ TEST(RegistryTest, StoredDefaultPresetReplacesProgramZero) {
   ensureEnvironment();
   CAudioPreset preset;
   preset.name = CString("master:Stored");
-  preset.values.findOrInsert(CString("preset-name"))->value = storedText("audio.preset-name", "Stored");
+  preset.values.findOrInsert(CString("preset-name"))->value =
+      storedText("audio.preset-name", "Stored");
   preset.values.findOrInsert(CString("modMain.modSurgewinder.detectthresh"))->value =
       storedValues("audio.modMain.modSurgewinder.detectthresh", {{17}});
   CWriteSeqBuffer out;
@@ -355,7 +387,8 @@ TEST(RegistryTest, StoredDefaultPresetReplacesProgramZero) {
   ASSERT_TRUE(CAppData::local()->write(CString("default-preset"), junk, nullptr, kPresetTag));
   Master m("factory2.cbf", 2);
   EXPECT_EQ(str(m.r->getProgramName(0)), "master:F0");
-  ASSERT_TRUE(CAppData::local()->write(CString("default-preset"), CByteBuffer(), nullptr, kPresetTag));
+  ASSERT_TRUE(
+      CAppData::local()->write(CString("default-preset"), CByteBuffer(), nullptr, kPresetTag));
 }
 
 TEST(RegistryTest, ABComparison) {
@@ -384,9 +417,8 @@ TEST(RegistryTest, UserBankAndSelector) {
   for (int i = 0; i < 4; ++i) {
     CAudioPreset* p = bank->addPreset();
     p->name = CString(("procmode:M" + std::to_string(i)).c_str());
-    p->values.findOrInsert(CString("min-detectdelay"))->value =
-        storedValues("audio.modMain.modSurgewinder.procmode-params.min-detectdelay",
-                     {{100.0 * (i + 1)}});
+    p->values.findOrInsert(CString("min-detectdelay"))->value = storedValues(
+        "audio.modMain.modSurgewinder.procmode-params.min-detectdelay", {{100.0 * (i + 1)}});
   }
   list.banks.add(bank);
   CWriteSeqBuffer out;
@@ -399,12 +431,11 @@ TEST(RegistryTest, UserBankAndSelector) {
     TestInstance in;
     in.addMaster();
     CAudioParamRegistry* modes = in.addRegistry(
-        "procmode-registry",
-        {{"id", "procmode"},
-         {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
-         {"def-name-remap", "plugin=audio"},
-         {"is-enumerated", "true"},
-         {"store-name", "procmode-presets"}});
+        "procmode-registry", {{"id", "procmode"},
+                              {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
+                              {"def-name-remap", "plugin=audio"},
+                              {"is-enumerated", "true"},
+                              {"store-name", "procmode-presets"}});
     ASSERT_NE(modes->userBank(), nullptr);
     ASSERT_EQ(modes->userBank()->count(), 4);
     EXPECT_EQ(str(modes->userBank()->at(3)->name), "procmode:M3");
@@ -426,11 +457,11 @@ TEST(RegistryTest, EditsMarkLinkedPresetNamesUser) {
   ensureEnvironment();
   TestInstance in;
   in.addMaster();
-  CAudioParamRegistry* routing = in.addRegistry(
-      "routing", {{"id", "routing"},
-                  {"hierarchy", "plugin.modMain.io-params"},
-                  {"def-name-remap", "plugin=audio"},
-                  {"preset-name-param", "plugin.preset-name"}});
+  CAudioParamRegistry* routing =
+      in.addRegistry("routing", {{"id", "routing"},
+                                 {"hierarchy", "plugin.modMain.io-params"},
+                                 {"def-name-remap", "plugin=audio"},
+                                 {"preset-name-param", "plugin.preset-name"}});
   in.start(kAllParams);
   (void)routing;
   CAudioParam* ms = in.param("io-params.ms-pairs");

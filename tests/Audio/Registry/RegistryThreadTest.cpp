@@ -40,11 +40,12 @@ TEST(RegistryThreadTest, SelectorPresetsWhileOtherThreadsHoldParameterLocks) {
   storeModes();
   TestInstance in;
   CAudioParamRegistry* master = in.addMaster();
-  in.addRegistry("procmode-registry", {{"id", "procmode"},
-                                       {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
-                                       {"def-name-remap", "plugin=audio"},
-                                       {"is-enumerated", "true"},
-                                       {"store-name", "procmode-presets"}});
+  in.addRegistry("procmode-registry",
+                 {{"id", "procmode"},
+                  {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
+                  {"def-name-remap", "plugin=audio"},
+                  {"is-enumerated", "true"},
+                  {"store-name", "procmode-presets"}});
   in.start(kAllParams);
   // The automatic filter reads the procmode members and the gains.
   CObject* child = nullptr;
@@ -130,10 +131,12 @@ TEST(RegistryThreadTest, FilterSourcesChangedOnTwoThreads) {
   in.addMaster();
   in.start(kAllParams);
   CObject* child = nullptr;
-  ASSERT_EQ(in.root->addChild(&child, CString("audio:param-filter-bypass-os"), CString("os"), false),
-            nullptr);
+  ASSERT_EQ(
+      in.root->addChild(&child, CString("audio:param-filter-bypass-os"), CString("os"), false),
+      nullptr);
   child->setAttr(CString("src"),
-                 CString("plugin.modMain.oversampling,plugin.modMain.host-oversampling-mode"), true);
+                 CString("plugin.modMain.oversampling,plugin.modMain.host-oversampling-mode"),
+                 true);
   child->setAttr(CString("dst"), CString("plugin.modMain.oversampling-bypass"), true);
   ASSERT_EQ(child->init(), nullptr);
   auto* def = static_cast<CAudioParamFilterDef*>(child);

@@ -82,11 +82,12 @@ TEST(TableAndDefinitionsTest, AllocationDefinitions) {
   ASSERT_EQ(e, nullptr);
   EXPECT_EQ(ok->index(), 0);
   EXPECT_FALSE(ok->useAllGroups() || ok->useAllElements() || ok->isSmoothUpdate());
-  auto* flags = dynamic_cast<CAudioParamAllocDef*>(
-      make(in.root, "audio:param-alloc",
-           {{"param-name", "gain"}, {"index", "3"}, {"use-all-groups", "true"},
-            {"is-smooth-update", "1"}},
-           &e));
+  auto* flags = dynamic_cast<CAudioParamAllocDef*>(make(in.root, "audio:param-alloc",
+                                                        {{"param-name", "gain"},
+                                                         {"index", "3"},
+                                                         {"use-all-groups", "true"},
+                                                         {"is-smooth-update", "1"}},
+                                                        &e));
   ASSERT_EQ(e, nullptr);
   EXPECT_TRUE(flags->useAllGroups() && flags->isSmoothUpdate() && !flags->useAllElements());
   make(in.root, "audio:param-alloc", {{"param-name", "gain"}, {"index", "-1"}}, &e);
@@ -105,9 +106,9 @@ TEST(TableAndDefinitionsTest, RemapDefinitions) {
       out += str(p->orig) + "=" + str(p->target) + ";";
     return out;
   };
-  CObject* both = make(in.root, "audio:param-remap",
-                       {{"orig", "routing"}, {"new", "^io-params.in-routing"}}, &e,
-                       {" modEnv1.release = detectdelay;\tmodEnv2.attack = translen\n;"});
+  CObject* both =
+      make(in.root, "audio:param-remap", {{"orig", "routing"}, {"new", "^io-params.in-routing"}},
+           &e, {" modEnv1.release = detectdelay;\tmodEnv2.attack = translen\n;"});
   ASSERT_EQ(e, nullptr);
   EXPECT_EQ(pairs(both),
             "routing=^io-params.in-routing;modEnv1.release=detectdelay;modEnv2.attack=translen;");
@@ -127,9 +128,9 @@ TEST(TableAndDefinitionsTest, SharedStorageDefinitions) {
   const std::pair<const char*, CAppData*> stores[] = {
       {"local", CAppData::local()}, {"group", CAppData::group()}, {"global", CAppData::global()}};
   for (const auto& [type, store] : stores) {
-    auto* def = dynamic_cast<CAudioParamSharedStorage*>(make(
-        in.root, "audio:param-shared-storage",
-        {{"param", "meter-mode"}, {"data-name", "meter"}, {"storage-type", type}}, &e));
+    auto* def = dynamic_cast<CAudioParamSharedStorage*>(
+        make(in.root, "audio:param-shared-storage",
+             {{"param", "meter-mode"}, {"data-name", "meter"}, {"storage-type", type}}, &e));
     ASSERT_EQ(e, nullptr);
     EXPECT_EQ(def->store(), store);
   }

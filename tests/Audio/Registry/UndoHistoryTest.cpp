@@ -44,13 +44,12 @@ struct History {
 TEST(UndoHistoryTest, MaximumFromTheAttribute) {
   ensureEnvironment();
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
-  const std::pair<const char*, int> cases[] = {{nullptr, 4}, {"0", 4}, {"3", 4}, {"4", 4},
+  const std::pair<const char*, int> cases[] = {{nullptr, 4}, {"0", 4},   {"3", 4}, {"4", 4},
                                                {"5", 5},     {"32", 32}, {"-7", 4}};
   int n = 0;
   for (const auto& [text, expected] : cases) {
     CObject* child = nullptr;
-    ASSERT_EQ(root->addChild(&child, CString("audio:interface-base"),
-                             CString::fromInt(n++), false),
+    ASSERT_EQ(root->addChild(&child, CString("audio:interface-base"), CString::fromInt(n++), false),
               nullptr);
     if (text) {
       ASSERT_EQ(child->setAttr(CString("undo-count-max"), CString(text), true), nullptr);

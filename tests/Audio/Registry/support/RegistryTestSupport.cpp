@@ -17,15 +17,29 @@ extern const zun::CEmbeddedResource g_zunRegistryTestResources[];
 namespace zun::test {
 
 const std::initializer_list<const char*> kAllParams = {
-    "bypass-enable", "oversampling", "host-oversampling-mode", "oversampling-bypass",
-    "io-params.ms-pairs", "mid-side-bypass", "modOutGain.gain", "modSurgewinder.mainalgo",
-    "modSurgewinder.detectdelay", "modSurgewinder.contour", "modSurgewinder.surgewind",
-    "modSurgewinder.susgain", "modSurgewinder.auto", "modSurgewinder.procmode",
-    "modSurgewinder.detectthresh", "modSurgewinder.translen", "modSurgewinder.transdecay",
-    "modSurgewinder.auto-detectdelay", "modSurgewinder.auto-contour",
+    "bypass-enable",
+    "oversampling",
+    "host-oversampling-mode",
+    "oversampling-bypass",
+    "io-params.ms-pairs",
+    "mid-side-bypass",
+    "modOutGain.gain",
+    "modSurgewinder.mainalgo",
+    "modSurgewinder.detectdelay",
+    "modSurgewinder.contour",
+    "modSurgewinder.surgewind",
+    "modSurgewinder.susgain",
+    "modSurgewinder.auto",
+    "modSurgewinder.procmode",
+    "modSurgewinder.detectthresh",
+    "modSurgewinder.translen",
+    "modSurgewinder.transdecay",
+    "modSurgewinder.auto-detectdelay",
+    "modSurgewinder.auto-contour",
     "modSurgewinder.procmode-params.min-detectdelay",
     "modSurgewinder.procmode-params.max-detectdelay",
-    "modSurgewinder.procmode-params.min-contour", "modSurgewinder.procmode-params.max-contour"};
+    "modSurgewinder.procmode-params.min-contour",
+    "modSurgewinder.procmode-params.max-contour"};
 
 namespace {
 std::string g_scratch;
@@ -73,7 +87,8 @@ std::string takeMessage(CError* e) {
   return first;
 }
 
-CByteBuffer storedValues(const char* definition, std::initializer_list<std::vector<double>> groups) {
+CByteBuffer storedValues(const char* definition,
+                         std::initializer_list<std::vector<double>> groups) {
   CAudioParamStorage storage;
   storage.reset(CAudioParamFormat{1, kParamDataFloat, false, false});
   storage.setGroupCount(static_cast<int32_t>(groups.size()));
@@ -165,8 +180,7 @@ CAudioParamRegistry* TestInstance::addMaster(Attrs extra) {
 }
 
 CAudioParam* TestInstance::param(const char* rel) {
-  return CAudioParamRegistry::acquireOffered(collector,
-                                             CString("plugin.modMain.") + CString(rel));
+  return CAudioParamRegistry::acquireOffered(collector, CString("plugin.modMain.") + CString(rel));
 }
 
 void TestInstance::start(std::initializer_list<const char*> rels) {
