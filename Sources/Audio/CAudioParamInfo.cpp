@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "CAppData.h"
 #include "CAudioParamConverter.h"
+#include "CMemoryReader.h"
 #include "CObject.h"
+#include "Registry/CAudioPreset.h"
 
 namespace zun {
 
@@ -86,12 +89,37 @@ void addStateNamePiece(const CString& piece, CStringList& names, CStringList& sh
 CError* CAudioParamInfo::parseStateNames(const CString& text, const CString& context) {
   if (text.isEmpty()) return nullptr;
   if (text.at(0) == '@') {
-    // User lists live in the app-data stores, which this build does not have; the
-    // reference therefore finds no data.
-    return CError::make(nullptr, CString(kPath), __LINE__, context,
-                        CString("@zunstr_CAudioParamInfo_parseStateNames_NoData No state names "
-                                "data available in '%1'."),
-                        text);
+    // A user list: "@/name" in the global store, "@name" in the local one. Each preset
+    // of its first bank adds the states its display name lists.
+    const bool global = text.length() > 1 && text.at(1) == '/';
+    CAppData* store = global ? CAppData::global() : CAppData::local();
+    CByteBuffer bytes;
+    if (store) store->read(text.substring(global ? 2 : 1, -1), bytes, kBankListTag, false);
+    if (bytes.size() == 0)
+      return CError::make(nullptr, CString(kPath), __LINE__, context,
+                          CString("@zunstr_CAudioParamInfo_parseStateNames_NoData No state names "
+                                  "data available in '%1'."),
+                          text);
+    CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+    uint32_t count = 0;
+    CAudioPresetBank bank;
+    if (CError* e = CAudioPresetBankList::loadFirst(reader, count, bank))
+      return CError::make(e, CString(kPath), __LINE__, context, CString::empty());
+    for (const CAudioPreset* preset : bank.presets) {
+      CString prefix, display;
+      splitNamePrefix(preset->name, prefix, display);
+      CStringList parts;
+      display.split(parts, ';', true, true);
+      if (parts.count() == 0) {
+        stateNames.addEmpty();
+        shortStateNames.addEmpty();
+        continue;
+      }
+      const CString full = parts.at(0).trim();
+      stateNames.add(full);
+      shortStateNames.add((parts.count() >= 2 ? parts.at(1).trim() : full).substring(0, 7));
+    }
+    return nullptr;
   }
   CStringList pieces;
   text.split(pieces, ';', true, true);

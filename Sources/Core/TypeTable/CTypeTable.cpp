@@ -3,6 +3,8 @@
 // model itself never depends on the classes it creates.
 
 #include "CAttrDoubler.h"
+#include "CAudioCCTable.h"
+#include "CAudioExtParam.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -10,6 +12,10 @@
 #include "CAudioParamConverterLog.h"
 #include "CAudioParamConverterRatio.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamFilter.h"
+#include "CAudioParamProcessDefs.h"
+#include "CAudioParamRegistry.h"
+#include "CAudioParamUndo.h"
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -46,6 +52,22 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::registerHandlers},
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"audio:param-registry", &CAudioParamRegistry::create, &CObject::registerHandlers},
+    {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::registerHandlers},
+    {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
+    {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::registerHandlers},
+    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::create,
+     &CObject::registerHandlers},
+    {"audio:param-filter-bypass-ms", &CAudioParamFilterBypassMSDef::create,
+     &CObject::registerHandlers},
+    {"audio:param-filter-bypass-os", &CAudioParamFilterBypassOSDef::create,
+     &CObject::registerHandlers},
+    {"audio:param-filter-qw", &CAudioParamFilterQWDef::create, &CObject::registerHandlers},
+    {"audio:ext-param", &CAudioExtParam::create, &CObject::registerHandlers},
+    {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::registerHandlers},
+    {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
+    // The undo history; the audio side of the parameter interface derives from it.
+    {"audio:interface-base", &CAudioParamUndo::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},

@@ -1,0 +1,78 @@
+#include "CAudioCCTable.h"
+
+#include "CAudioParam.h"
+#include "CMemoryReader.h"
+#include "private/CRegistryLocks.h"
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/Registry/CAudioCCTable.cpp";
+}
+
+CObject* CAudioCCTable::create() {
+  return poolNew<CAudioCCTable>();
+}
+
+CAudioCCTable::CAudioCCTable() : CAppDataListener<CAudioCCTable>(this) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&m_mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+CAudioCCTable::~CAudioCCTable() {
+  CUpdateListener::detach();
+  pthread_mutex_destroy(&m_mutex);
+}
+
+CError* CAudioCCTable::initChilds() {
+  if (CError* e = CObject::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
+  const CString key("ccmap");
+  if (CAppData* local = CAppData::local()) attach(local, &key);
+  if (CError* e = loadTable()) {
+    CError::log(e);
+    CError::free(e);
+  }
+  return nullptr;
+}
+
+void CAudioCCTable::deinit() {
+  CUpdateListener::detach();
+  CObject::deinit();
+}
+
+CAudioParam* CAudioCCTable::at(int32_t controller) {
+  if (controller < 0 || controller >= kControllers) return nullptr;
+  CRegistryMutex lock(m_mutex);
+  return m_table[controller];
+}
+
+CError* CAudioCCTable::loadTable() {
+  CRegistryMutex lock(m_mutex);
+  for (CAudioParam*& p : m_table) p = nullptr;
+  CAppData* local = CAppData::local();
+  if (!local) return nullptr;
+  CByteBuffer bytes;
+  local->read(CString("ccmap"), bytes, kAppDataRaw, false);
+  if (bytes.size() == 0) return nullptr;
+  CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+  uint8_t head[4];
+  if (CError* e = reader.read(head, int32_t{4})) return ZUN_LOCATION(kPath, e, getFullName());
+  const uint32_t count = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
+                         uint32_t(head[3]) << 24;
+  // Each assignment reads its own bytes: a forged count ends at the end of the data.
+  for (uint32_t i = 0; i < count; ++i) {
+    if (CError* e = reader.read(head, int32_t{4})) return ZUN_LOCATION(kPath, e, getFullName());
+    const uint32_t controller = uint32_t(head[0]) | uint32_t(head[1]) << 8 |
+                                uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    CString name;
+    if (CError* e = reader.readString(name)) return ZUN_LOCATION(kPath, e, getFullName());
+    if (controller >= uint32_t(kControllers)) continue;
+    m_table[controller] = dynamic_cast<CAudioParam*>(findObject(name));
+  }
+  return nullptr;
+}
+
+}  // namespace zun

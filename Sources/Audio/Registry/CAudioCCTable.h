@@ -1,0 +1,36 @@
+#pragma once
+
+// "audio:cctable": MIDI continuous-controller numbers 0..127 assigned to parameters,
+// loaded from the local app-data item "ccmap" when the object's children are set up.
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "CAppData.h"
+#include "CObject.h"
+
+namespace zun {
+
+class CAudioParam;
+
+class CAudioCCTable : public CObject, public CAppDataListener<CAudioCCTable> {
+public:
+  static constexpr int32_t kControllers = 128;
+  static CObject* create();
+  CAudioCCTable();
+  ~CAudioCCTable() override;
+
+  CError* initChilds() override;
+  void deinit() override;
+  // A later change of the stored item reaches the table only at the next load.
+  void onAppDataUpdate(const CAppDataUpdate&) {}
+  CError* loadTable();
+  CAudioParam* at(int32_t controller);
+
+private:
+  pthread_mutex_t m_mutex;  // recursive
+  CAudioParam* m_table[kControllers] = {};
+};
+
+}  // namespace zun

@@ -1,0 +1,308 @@
+#include "CAudioPreset.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "CAudioParamStorage.h"
+#include "CFileStream.h"
+#include "CMemoryReader.h"
+#include "CResourceReader.h"
+#include "CSystem.h"
+#include "CWriteSeqBuffer.h"
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/Registry/CAudioPreset.cpp";
+
+CError* located(CError* e, int line) {
+  return CError::make(e, CString(kPath), line, CString::empty(), CString::empty());
+}
+#define ZUN_PRESET_PASS(e) located((e), __LINE__)
+
+CError* readU32(CInputStream& stream, uint32_t& v) {
+  uint8_t b[4];
+  if (CError* e = stream.read(b, int32_t{4})) return e;
+  v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return nullptr;
+}
+
+CError* writeU32(COutputStream& stream, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  return stream.write(b, 4);
+}
+
+// Decodes group 0 of a stored value as whole numbers; false when absent or undecodable.
+bool readGroup0(const CAudioPreset::CValues& values, const char* name, CArray<int64_t>& out) {
+  out.clear();
+  auto* node = values.find(CString(name));
+  if (!node) return false;
+  CMemoryReader reader(node->value.data(), static_cast<int32_t>(node->value.size()));
+  CString definition;
+  if (CError* e = reader.readString(definition)) {
+    CError::free(e);
+    return false;
+  }
+  CAudioParamStorage storage;
+  storage.reset(CAudioParamFormat{1, kParamDataFloat, false, false});
+  if (CError* e = storage.load(reader)) {
+    CError::free(e);
+    return false;
+  }
+  if (storage.groupCount() < 1) return true;
+  const double* v = storage.groupValues(0);
+  for (int32_t i = 0; i < storage.elementCount(0); ++i) out.add(paramRound(v[i]));
+  return true;
+}
+}  // namespace
+
+// --- Tagged files ----------------------------------------------------------------------------
+
+CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload) {
+  CResourceReader reader;
+  CError* e = reader.open(name);
+  if (!e) e = reader.readCompressedData(payload, tag);
+  return e ? ZUN_PRESET_PASS(e) : nullptr;
+}
+
+CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_t tag) {
+  // The temporary file lives in the target's folder, so the rename never crosses file
+  // systems and a failed write leaves the old file whole.
+  int32_t slash = -1;
+  for (int32_t i = 0; i < path.length(); ++i)
+    if (path.at(i) == '/') slash = i;
+  const CString folder = path.substring(0, slash + 1);
+  const CString base = path.substring(slash + 1, -1);
+  if (base.isEmpty())
+    return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
+                        CString("@zunstr_CAudioPreset_saveFile_InvalidName Invalid file name "
+                                "'%1'."),
+                        path);
+  const CString temp = folder + "." + base + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
+  CError* err = nullptr;
+  {
+    CFileWriter file;
+    err = file.open(temp, false);
+    if (!err) err = file.writeCompressedData(payload, tag);
+    if (!err) err = file.flush();
+    if (CError* e = file.close()) {
+      if (err)
+        CError::free(e);
+      else
+        err = e;
+    }
+  }
+  if (!err && !CSystem::renameFile(temp, path))
+    err = CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
+                       CString("@zunstr_CAudioPreset_saveFile_Replace Unable to replace file "
+                               "'%1'."),
+                       path);
+  if (err) {
+    CSystem::removeFile(temp);
+    return ZUN_PRESET_PASS(err);
+  }
+  return nullptr;
+}
+
+// --- Preset ----------------------------------------------------------------------------------
+
+CError* CAudioPreset::save(COutputStream& stream) const {
+  if (CError* e = stream.writeString(name)) return ZUN_PRESET_PASS(e);
+  if (CError* e = writeU32(stream, static_cast<uint32_t>(values.count())))
+    return ZUN_PRESET_PASS(e);
+  for (auto* n = values.first(); n; n = CValues::next(n)) {
+    if (CError* e = stream.writeString(n->key)) return ZUN_PRESET_PASS(e);
+    if (CError* e = stream.writeByteBuffer(n->value)) return ZUN_PRESET_PASS(e);
+  }
+  return nullptr;
+}
+
+CError* CAudioPreset::load(CInputStream& stream) {
+  values.clear();
+  if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
+  uint32_t count = 0;
+  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  // Each entry reads its own bytes before it is stored: a forged count fails at the end
+  // of the data, not in an allocation.
+  for (uint32_t i = 0; i < count; ++i) {
+    CString key;
+    if (CError* e = stream.readString(key)) return ZUN_PRESET_PASS(e);
+    CByteBuffer bytes;
+    if (CError* e = stream.readByteBuffer(bytes)) return ZUN_PRESET_PASS(e);
+    values.findOrInsert(key)->value = bytes;
+  }
+  return nullptr;
+}
+
+CError* CAudioPreset::loadFile(const CString& fileName) {
+  CByteBuffer payload;
+  if (CError* e = readTaggedFile(fileName, kPresetTag, payload)) return ZUN_PRESET_PASS(e);
+  CMemoryReader reader(payload.data(), static_cast<int32_t>(payload.size()));
+  if (CError* e = load(reader)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+CError* CAudioPreset::saveFile(const CString& path) const {
+  CWriteSeqBuffer buffer;
+  if (CError* e = save(buffer)) return ZUN_PRESET_PASS(e);
+  CByteBuffer payload;
+  buffer.copyTo(payload);
+  if (CError* e = writeTaggedFile(path, payload, kPresetTag)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+bool CAudioPreset::matchesRouting(const CValues& values, bool midSideAvailable,
+                                  bool sideChainAvailable) {
+  CArray<int64_t> v;
+  bool msUsed = false, scUsed = false, muteUsed = false;
+  if (readGroup0(values, "ms-pairs", v))
+    for (int64_t x : v) msUsed = msUsed || x != 0;
+  if (readGroup0(values, "sidechain", v))
+    for (int32_t i = 0; i < v.count(); ++i) scUsed = scUsed || v[i] != i;
+  if (readGroup0(values, "sidechain-mute", v))
+    for (int64_t x : v) muteUsed = muteUsed || x != 0;
+  if (msUsed && !midSideAvailable) return false;
+  return sideChainAvailable || (!scUsed && !muteUsed);
+}
+
+// --- Bank ------------------------------------------------------------------------------------
+
+CError* CAudioPresetBank::save(COutputStream& stream) const {
+  if (CError* e = stream.writeString(name)) return ZUN_PRESET_PASS(e);
+  if (CError* e = writeU32(stream, static_cast<uint32_t>(presets.count())))
+    return ZUN_PRESET_PASS(e);
+  for (const CAudioPreset* p : presets)
+    if (CError* e = p->save(stream)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+CError* CAudioPresetBank::load(CInputStream& stream) {
+  if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
+  uint32_t count = 0;
+  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  // Existing preset objects are reused; new ones are made only when a preset's bytes
+  // are there to fill them.
+  for (uint32_t i = 0; i < count; ++i) {
+    CAudioPreset* p = i < uint32_t(presets.count()) ? presets[int32_t(i)] : addPreset();
+    if (CError* e = p->load(stream)) {
+      setCount(int32_t(i) + 1);
+      return ZUN_PRESET_PASS(e);
+    }
+  }
+  setCount(int32_t(count));
+  return nullptr;
+}
+
+CError* CAudioPresetBank::loadFile(const CString& fileName) {
+  CByteBuffer payload;
+  if (CError* e = readTaggedFile(fileName, kBankTag, payload)) return ZUN_PRESET_PASS(e);
+  CMemoryReader reader(payload.data(), static_cast<int32_t>(payload.size()));
+  if (CError* e = load(reader)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+CError* CAudioPresetBank::saveFile(const CString& path) const {
+  CWriteSeqBuffer buffer;
+  if (CError* e = save(buffer)) return ZUN_PRESET_PASS(e);
+  CByteBuffer payload;
+  buffer.copyTo(payload);
+  if (CError* e = writeTaggedFile(path, payload, kBankTag)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+void CAudioPresetBank::setCount(int32_t n) {
+  if (n < 0) n = 0;
+  if (n < presets.count()) {
+    presets.setCapacity(n);
+    return;
+  }
+  while (presets.count() < n) addPreset();
+}
+
+CAudioPreset* CAudioPresetBank::addPreset() {
+  CAudioPreset* p = poolNew<CAudioPreset>();
+  presets.add(p);
+  return p;
+}
+
+void CAudioPresetBank::assign(const CAudioPresetBank& other) {
+  if (this == &other) return;
+  presets.setCapacity(0);
+  for (const CAudioPreset* p : other.presets) *addPreset() = *p;
+}
+
+void CAudioPresetBank::copyFrom(const CAudioPresetBank& other) {
+  if (this == &other) return;
+  name = other.name;
+  assign(other);
+}
+
+void CAudioPresetBank::assignSorted(CAudioPresetBank& dst) const {
+  struct CKeyed {
+    CString key;
+    const CAudioPreset* preset;
+  };
+  CArray<CKeyed*> keyed;
+  for (const CAudioPreset* p : presets) {
+    // Lower-cased code unit by code unit, as the system library does.
+    CString lower = p->name;
+    for (int32_t i = 0; i < lower.length(); ++i) {
+      const uint32_t c = lower.at(i);
+      if (c < 128 && std::isupper(int(c))) {
+        CString one;
+        one.appendChar(char(std::tolower(int(c))));
+        lower.replace(i, 1, one);
+      }
+    }
+    keyed.add(poolNew<CKeyed>(CKeyed{lower, p}));
+  }
+  std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*),
+             [](const void* a, const void* b) {
+               return CString::compare((*static_cast<CKeyed* const*>(a))->key,
+                                       (*static_cast<CKeyed* const*>(b))->key);
+             });
+  CAudioPresetBank copy;
+  copy.name = name;
+  for (CKeyed* k : keyed) {
+    *copy.addPreset() = *k->preset;
+    poolDelete(k);
+  }
+  dst.copyFrom(copy);
+}
+
+// --- User lists --------------------------------------------------------------------------------
+
+CError* CAudioPresetBankList::save(COutputStream& stream) const {
+  if (CError* e = writeU32(stream, static_cast<uint32_t>(banks.count()))) return ZUN_PRESET_PASS(e);
+  for (const CAudioPresetBank* b : banks)
+    if (CError* e = b->save(stream)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+CError* CAudioPresetBankList::load(CInputStream& stream) {
+  banks.setCapacity(0);
+  uint32_t count = 0;
+  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto* bank = poolNew<CAudioPresetBank>();
+    banks.add(bank);
+    if (CError* e = bank->load(stream)) {
+      banks.setCapacity(0);
+      return ZUN_PRESET_PASS(e);
+    }
+  }
+  return nullptr;
+}
+
+CError* CAudioPresetBankList::loadFirst(CInputStream& stream, uint32_t& count,
+                                        CAudioPresetBank& first) {
+  count = 0;
+  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  if (count == 0) return nullptr;
+  if (CError* e = first.load(stream)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+}  // namespace zun

@@ -1,0 +1,101 @@
+#pragma once
+
+// Presets and banks: a preset is a named map from a parameter's name relative to its
+// registry to the parameter's stored value bytes; a bank is a named, ordered list of
+// presets. Both travel as byte payloads ("aprs", "abnk", and lists of banks "alst"),
+// inside tagged compressed blocks in preset and bank files and app-data items.
+
+#include <cstdint>
+
+#include "CAppData.h"
+#include "CArray.h"
+#include "CError.h"
+#include "CMap.h"
+#include "CString.h"
+
+namespace zun {
+
+class CInputStream;
+class COutputStream;
+
+inline constexpr uint32_t kPresetTag = kAppDataPreset;  // "aprs"
+inline constexpr uint32_t kBankTag = kAppDataBank;      // "abnk"
+inline constexpr uint32_t kBankListTag = kAppDataList;  // "alst"
+
+class CAudioPreset {
+public:
+  using CValues = CMap<CString, CByteBuffer>;
+
+  CAudioPreset() = default;
+  CAudioPreset(const CAudioPreset& other) : name(other.name), values(other.values) {}
+  CAudioPreset& operator=(const CAudioPreset& other) {
+    if (this != &other) {
+      name = other.name;
+      values = other.values;
+    }
+    return *this;
+  }
+
+  CError* save(COutputStream& stream) const;
+  // Replaces name and values. On failure the entries read so far stay.
+  CError* load(CInputStream& stream);
+  // Reads one "aprs" block from an embedded resource or a file.
+  CError* loadFile(const CString& name);
+  // Writes one "aprs" block to a file: a temporary file in the same folder, renamed over
+  // the old one only when complete.
+  CError* saveFile(const CString& path) const;
+  void clearValues() { values.clear(); }
+  void cloneValueNode(const CValues& other) { values = other; }
+
+  // Whether a preset's routing entries fit the available mid/side and side-chain.
+  static bool matchesRouting(const CValues& values, bool midSideAvailable, bool sideChainAvailable);
+
+  CString name;
+  CValues values;
+};
+
+class CAudioPresetBank {
+public:
+  CAudioPresetBank() = default;
+  CAudioPresetBank(const CAudioPresetBank&) = delete;
+  CAudioPresetBank& operator=(const CAudioPresetBank&) = delete;
+
+  CError* save(COutputStream& stream) const;
+  // Replaces name and presets. The list grows only as presets arrive, so a forged count
+  // costs nothing; on failure the list keeps what was read, later old presets dropped.
+  CError* load(CInputStream& stream);
+  CError* loadFile(const CString& name);
+  CError* saveFile(const CString& path) const;
+  void setCount(int32_t n);
+  CAudioPreset* addPreset();
+  // The list becomes deep copies of other's presets; the name stays.
+  void assign(const CAudioPresetBank& other);
+  // Deep copy of name and presets.
+  void copyFrom(const CAudioPresetBank& other);
+  // dst takes this bank's name and copies of its presets sorted by name, ignoring case.
+  void assignSorted(CAudioPresetBank& dst) const;
+  int32_t count() const { return presets.count(); }
+  CAudioPreset* at(int32_t i) const { return i >= 0 && i < presets.count() ? presets[i] : nullptr; }
+
+  CString name;
+  CPtrList<CAudioPreset> presets;
+};
+
+// The user list payload: a count, then that many banks.
+class CAudioPresetBankList {
+public:
+  CError* save(COutputStream& stream) const;
+  // Replaces the banks; on failure the list is left empty.
+  CError* load(CInputStream& stream);
+  // Reads only the count and the first bank (into first, when the count is not 0).
+  static CError* loadFirst(CInputStream& stream, uint32_t& count, CAudioPresetBank& first);
+
+  CPtrList<CAudioPresetBank> banks;
+};
+
+// Writes bytes as one tagged block to path through a temporary file in the same folder.
+CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_t tag);
+// Reads one tagged block of that tag from an embedded resource or a file.
+CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload);
+
+}  // namespace zun

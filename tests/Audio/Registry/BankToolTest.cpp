@@ -1,0 +1,114 @@
+// The bank tool's list reader: names, defaults, listed values per group, the preset-name
+// entry, errors naming file and line, and a bank that the master registry loads.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "BankList.h"
+#include "CMemoryReader.h"
+#include "support/RegistryTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+CByteBuffer text(const std::string& s) {
+  CByteBuffer b;
+  b.resize(uint32_t(s.size()));
+  if (!s.empty()) std::memcpy(b.data(), s.data(), s.size());
+  return b;
+}
+
+CError* build(const std::string& list, CAudioPresetBank& bank) {
+  ensureEnvironment();
+  CObject* defs = CObject::sharedObject()->findObject(CString("audio"));
+  return buildBankFromList(defs, CString("master"), text(list), CString("factory.txt"), bank);
+}
+
+// Group g's values of an entry.
+std::vector<double> group(const CAudioPreset& p, const char* name, int32_t g) {
+  auto* node = p.values.find(CString(name));
+  if (!node) return {};
+  CMemoryReader reader(node->value.data(), int32_t(node->value.size()));
+  CString definition;
+  CError::free(reader.readString(definition));
+  CAudioParamStorage s;
+  s.reset(CAudioParamFormat{1, kParamDataFloat, false, false});
+  if (CError* e = s.load(reader)) {
+    CError::free(e);
+    return {};
+  }
+  std::vector<double> out;
+  for (int32_t i = 0; i < s.elementCount(g); ++i) out.push_back(s.groupValues(g)[i]);
+  return out;
+}
+
+TEST(BankToolTest, ListBecomesBank) {
+  CAudioPresetBank bank;
+  ASSERT_EQ(build("# The factory presets\n"
+                  "bank = Factory ROM\n"
+                  "\n"
+                  "[Default]\n"
+                  "[Punchy]\n"
+                  "  modMain.modSurgewinder.surgewind = 6\n"
+                  "modMain.modSurgewinder.surgewind@2 = -6\n"
+                  "modMain.modSurgewinder.detectthresh = 9\n"
+                  "modMain.io-params.ms-pairs = 1 1 0 2\n",
+                  bank),
+            nullptr);
+  EXPECT_EQ(str(bank.name), "Factory ROM");
+  ASSERT_EQ(bank.count(), 2);
+  EXPECT_EQ(str(bank.at(0)->name), "master:Default");
+  EXPECT_EQ(str(bank.at(1)->name), "master:Punchy");
+  // Every storable or persistent definition, listed or not.
+  EXPECT_EQ(bank.at(0)->values.count(), bank.at(1)->values.count());
+  EXPECT_NE(bank.at(0)->values.find(CString("preset-name")), nullptr);
+  EXPECT_EQ(bank.at(0)->values.find(CString("modMain.oversampling-bypass")), nullptr);
+  const CAudioPreset& punchy = *bank.at(1);
+  ASSERT_EQ(group(punchy, "modMain.modSurgewinder.surgewind", 0).size(), 1u);
+  EXPECT_NEAR(group(punchy, "modMain.modSurgewinder.surgewind", 0)[0], std::pow(10.0, 0.3), 1e-12);
+  EXPECT_NEAR(group(punchy, "modMain.modSurgewinder.surgewind", 2)[0], std::pow(10.0, -0.3), 1e-12);
+  EXPECT_TRUE(group(punchy, "modMain.modSurgewinder.surgewind", 1).empty());
+  EXPECT_EQ(group(punchy, "modMain.io-params.ms-pairs", 0), (std::vector<double>{1, 1, 0, 2}));
+  EXPECT_EQ(group(*bank.at(0), "modMain.modSurgewinder.detectthresh", 0), std::vector<double>{11});
+
+  // The registry reads it as its factory bank; names and values come through.
+  const std::string path = scratchFolder() + "tool.cbf";
+  ASSERT_EQ(bank.saveFile(CString(path.c_str())), nullptr);
+  TestInstance in;
+  CAudioParamRegistry* master = in.addMaster({{"file", path.c_str()}});
+  in.start(kAllParams);
+  master->activateFactoryPreset(1);
+  EXPECT_EQ(in.value("modSurgewinder.detectthresh"), 9.0);
+  EXPECT_NEAR(in.value("modSurgewinder.surgewind", 2), std::pow(10.0, -0.3), 1e-12);
+  EXPECT_EQ(in.text("plugin.preset-name"), "Punchy");
+}
+
+TEST(BankToolTest, ErrorsNameFileAndLine) {
+  const struct {
+    const char* list;
+    const char* message;
+  } cases[] = {
+      {"bank = B\n[P]\nmodMain.nothing = 1\n",
+       "factory.txt( 3 ): unknown parameter 'modMain.nothing'"},
+      {"bank = B\n[P]\n\nmodMain.modSurgewinder.detectthresh = loud\n",
+       "factory.txt( 4 ): 'loud' is not a value of the parameter"},
+      {"[P]\nbank = B\n", "factory.txt( 2 ): unknown parameter 'bank'"},
+      {"bank = B\n[P]\nmodMain.modOutGain.gain 3\n", "factory.txt( 3 ): expected 'name = values'"},
+      {"bank = B\nbank = C\n", "factory.txt( 2 ): expected 'bank = <name>' or '['"},
+      {"bank = B\n[P\n", "factory.txt( 2 ): bad preset line"},
+      {"bank = B\n[P]\nmodMain.modOutGain.gain@x = 1\n",
+       "factory.txt( 3 ): bad group in 'modMain.modOutGain.gain@x'"},
+      {"bank = B\n", "factory.txt( 2 ): no presets listed"},
+      {"bank = B\n[P]\nmodMain.modOutGain.gain =\n",
+       "factory.txt( 3 ): no value for 'modMain.modOutGain.gain'"},
+  };
+  for (const auto& c : cases) {
+    CAudioPresetBank bank;
+    EXPECT_EQ(takeMessage(build(c.list, bank)), c.message) << c.list;
+  }
+}
+
+}  // namespace
+}  // namespace zun::test

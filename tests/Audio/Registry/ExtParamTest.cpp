@@ -1,0 +1,156 @@
+// Host-exposed parameters: the product's list of 43, names, normalised writes and
+// reads, texts, defaults and the notifications that reach the host.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CAudioExtParam.h"
+#include "support/RegistryTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+class RecordingBridge : public CAudioExtParamHostBridge {
+public:
+  void hostParamValueChanged(uint32_t index) override { changed.push_back(index); }
+  std::vector<uint32_t> changed;
+};
+
+struct Host {
+  TestInstance in;
+  CAudioExtParamList* list;
+  RecordingBridge bridge;
+  Host() {
+    in.addMaster();
+    in.start(kAllParams);
+    list = dynamic_cast<CAudioExtParamList*>(in.root->findObject(CString("ext-params")));
+    for (int32_t i = 0; list && i < list->count(); ++i) {
+      list->at(i)->hostIndex = uint32_t(i);
+      list->at(i)->hostBridge = &bridge;
+    }
+  }
+  CAudioExtParam* at(int i) { return list->at(i); }
+};
+
+TEST(ExtParamTest, TheProductsHostParameters) {
+  Host h;
+  ASSERT_NE(h.list, nullptr);
+  ASSERT_EQ(h.list->count(), 43);
+  const struct {
+    int id;
+    const char* name;
+    int group;
+    const char* param;
+  } rows[] = {{0, "Bypass", 0, "bypass-enable"},
+              {1, "Oversmp", 0, "oversampling"},
+              {2, "Algorit", 0, "modSurgewinder.mainalgo"},
+              {3, "1DetDly", 0, "modSurgewinder.detectdelay"},
+              {15, "2SgWind", 1, "modSurgewinder.surgewind"},
+              {42, "4TrDcay", 3, "modSurgewinder.transdecay"}};
+  for (const auto& r : rows) {
+    CAudioExtParam* p = h.at(r.id);
+    EXPECT_EQ(str(p->hostName()), r.name);
+    EXPECT_EQ(p->group(), r.group);
+    EXPECT_EQ(p->elementIndex(), 0);
+    EXPECT_EQ(str(p->param()->name()), std::string("plugin.modMain.") + r.param);
+  }
+  EXPECT_EQ(str(h.at(15)->getLabel()), "dB");
+  EXPECT_EQ(str(h.at(1)->getLabel()), "");
+}
+
+TEST(ExtParamTest, HostNamesOfOneToSevenCharacters) {
+  Host h;
+  for (const char* name : {"", "TooLong8"}) {
+    CObject* child = nullptr;
+    ASSERT_EQ(h.list->addChild(&child, CString("audio:ext-param"), CString("bad"), false), nullptr);
+    child->setAttr(CString("param-collector"), CString("param-collector"), true);
+    child->setAttr(CString("param-name"), CString("plugin.modMain.oversampling"), true);
+    child->setAttr(CString("ext-name"), CString(name), true);
+    EXPECT_EQ(takeMessage(child->init()),
+              std::string("Externalized parameter name '") + name + "' is too long");
+    h.list->removeChild(child);
+    child->destroy();
+  }
+  EXPECT_EQ(h.list->count(), 43);
+}
+
+TEST(ExtParamTest, NormalisedWritesAreClampedAndConverted) {
+  Host h;
+  CAudioExtParam* sgwind = h.at(5);  // group 0 surgewind, -18..18 dB
+  sgwind->setNormalizedValue(1.5);
+  EXPECT_EQ(sgwind->normalizedValue(), 1.0);
+  EXPECT_NEAR(h.in.value("modSurgewinder.surgewind"), std::pow(10.0, 18.0 / 20.0), 1e-9);
+  sgwind->setNormalizedValue(-0.2);
+  EXPECT_EQ(sgwind->normalizedValue(), 0.0);
+  EXPECT_NEAR(h.in.value("modSurgewinder.surgewind"), std::pow(10.0, -18.0 / 20.0), 1e-9);
+  // The host's own write is not echoed back to it; the change reaches the render side.
+  EXPECT_TRUE(h.bridge.changed.empty());
+  h.in.renderChunk();
+  EXPECT_NEAR(h.in.param("modSurgewinder.surgewind")->renderCopy().groupValues(0)[0],
+              std::pow(10.0, -18.0 / 20.0), 1e-9);
+  EXPECT_EQ(str(sgwind->valueToText(1.0)), "18.0");
+  EXPECT_NEAR(sgwind->textToValue(CString("0")), 0.5, 1e-9);
+  EXPECT_NEAR(sgwind->textToValue(CString("loud")), sgwind->getNormalizedDefault(), 1e-12);
+  EXPECT_NEAR(sgwind->getNormalizedDefault(), 0.5, 1e-9);
+}
+
+TEST(ExtParamTest, ChangesFromElsewhereReachTheHost) {
+  Host h;
+  h.in.setValue("modSurgewinder.detectthresh", 24, 1);  // group 1: id 20
+  ASSERT_EQ(h.bridge.changed, std::vector<uint32_t>{20});
+  EXPECT_EQ(h.at(20)->normalizedValue(), 1.0);
+  h.bridge.changed.clear();
+  // Element 2 is not the host's element 0.
+  CAudioParam* p = h.in.param("modSurgewinder.detectthresh");
+  const double v = 5;
+  CAudioParamChange r;
+  r.group = 1;
+  r.first = 2;
+  r.count = 1;
+  r.values = &v;
+  p->setValues(r, nullptr, nullptr);
+  EXPECT_TRUE(h.bridge.changed.empty());
+  // An all-groups record from the host parameter itself still refreshes and notifies.
+  r.group = kParamAllGroups;
+  r.first = 0;
+  r.truncate = 1;
+  r.sender = h.at(10);
+  p->setValues(r, nullptr, nullptr);
+  EXPECT_EQ(h.bridge.changed.size(), 4u);  // one per group's host parameter
+}
+
+TEST(ExtParamTest, WritingBeyondTheGroupFillsDefaults) {
+  Host h;
+  CAudioParam* p = h.in.param("modSurgewinder.translen");
+  CObject* child = nullptr;
+  ASSERT_EQ(h.list->addChild(&child, CString("audio:ext-param"), CString("el3"), false), nullptr);
+  const std::pair<const char*, const char*> attrs[] = {
+      {"param-collector", "param-collector"},
+      {"ext-name", "E3"},
+      {"element-index", "3"},
+      {"group", "0"},
+      {"param-name", "plugin.modMain.modSurgewinder.translen"}};
+  for (const auto& [k, v] : attrs) child->setAttr(CString(k), CString(v), true);
+  ASSERT_EQ(child->init(), nullptr);
+  EXPECT_EQ(h.list->count(), 44);
+  auto* e3 = static_cast<CAudioExtParam*>(child);
+  e3->setNormalizedValue(1.0);
+  CAudioParamLock lock(p, nullptr);
+  ASSERT_EQ(p->values().elementCount(0), 4);
+  EXPECT_NEAR(p->getValue(0, 1), 0.010, 1e-12);
+  EXPECT_NEAR(p->getValue(0, 2), 0.010, 1e-12);
+  EXPECT_NEAR(p->getValue(0, 3), 0.100, 1e-12);
+  lock.unlock();
+  // Removing an entry moves the ones after it down.
+  CAudioExtParam* last = h.at(42);
+  CAudioExtParam* first = h.at(0);
+  h.list->removeChild(first);
+  first->destroy();
+  EXPECT_EQ(h.list->count(), 43);
+  EXPECT_EQ(h.at(41), last);
+  EXPECT_EQ(str(h.at(0)->hostName()), "Oversmp");
+}
+
+}  // namespace
+}  // namespace zun::test

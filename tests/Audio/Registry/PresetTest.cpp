@@ -1,0 +1,276 @@
+// Presets, banks and user lists: their payloads, files, sorting, the routing fit and
+// the state names read from a stored list.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "CAppData.h"
+#include "CAudioParamInfo.h"
+#include "CAudioPreset.h"
+#include "CMemoryReader.h"
+#include "CWriteSeqBuffer.h"
+#include "support/RegistryTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+template <typename T>
+std::string payload(const T& object) {
+  CWriteSeqBuffer out;
+  EXPECT_EQ(object.save(out), nullptr);
+  CByteBuffer bytes;
+  out.copyTo(bytes);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+template <typename T>
+CError* loadFrom(T& object, const std::string& bytes) {
+  CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+  return object.load(reader);
+}
+
+CByteBuffer buffer(const std::string& s) {
+  CByteBuffer b;
+  b.resize(uint32_t(s.size()));
+  if (!s.empty()) std::memcpy(b.data(), s.data(), s.size());
+  return b;
+}
+
+void fillBank(CAudioPresetBank& bank, const char* name, std::initializer_list<const char*> names) {
+  bank.name = CString(name);
+  bank.setCount(0);
+  int n = 0;
+  for (const char* preset : names) {
+    CAudioPreset* p = bank.addPreset();
+    p->name = CString(preset);
+    p->values.findOrInsert(CString("v"))->value = buffer(std::string(size_t(n++), 'x'));
+  }
+}
+
+TEST(PresetTest, EmptyPresetIsNameThenZeroCount) {
+  CAudioPreset preset;
+  preset.name = CString("m:Default");
+  EXPECT_EQ(payload(preset), std::string("\x09\0\0\0m:Default\0\0\0\0", 17));
+}
+
+TEST(PresetTest, RoundTripKeepsBytesAndSortsEntries) {
+  CAudioPreset preset;
+  preset.name = CString("m:Punchy");
+  const char* names[] = {"zeta", "alpha", "io-params.ms-pairs", "Beta"};
+  for (const char* n : names) preset.values.findOrInsert(CString(n))->value = buffer(n);
+  const std::string bytes = payload(preset);
+  CAudioPreset back;
+  back.values.findOrInsert(CString("stale"));
+  ASSERT_EQ(loadFrom(back, bytes), nullptr);
+  EXPECT_EQ(str(back.name), "m:Punchy");
+  std::vector<std::string> keys;
+  for (auto* n = back.values.first(); n; n = CAudioPreset::CValues::next(n)) {
+    keys.push_back(str(n->key));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(n->value.data()), n->value.size()),
+              keys.back());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"Beta", "alpha", "io-params.ms-pairs", "zeta"}));
+  EXPECT_EQ(payload(back), bytes);
+}
+
+TEST(PresetTest, DuplicateNameKeepsTheLaterValue) {
+  std::string bytes("\x01\0\0\0p\x02\0\0\0", 9);
+  for (const char* v : {"a", "b"}) bytes += std::string("\x01\0\0\0k\x01\0\0\0", 9) + v;
+  CAudioPreset preset;
+  ASSERT_EQ(loadFrom(preset, bytes), nullptr);
+  ASSERT_EQ(preset.values.count(), 1);
+  EXPECT_EQ(preset.values.first()->value.data()[0], 'b');
+}
+
+TEST(PresetTest, BankLoadFitsThePresetCount) {
+  CAudioPresetBank three;
+  fillBank(three, "Three", {"m:a", "m:b", "m:c"});
+  const std::string bytes = payload(three);
+  for (int before : {5, 1, 0}) {
+    CAudioPresetBank bank;
+    bank.setCount(before);
+    ASSERT_EQ(loadFrom(bank, bytes), nullptr);
+    ASSERT_EQ(bank.count(), 3) << before;
+    EXPECT_EQ(str(bank.name), "Three");
+    EXPECT_EQ(str(bank.at(2)->name), "m:c");
+    EXPECT_EQ(bank.at(2)->values.first()->value.size(), 2u);
+  }
+}
+
+TEST(PresetTest, DamagedPayloadsFailWithoutOverreading) {
+  CAudioPresetBank bank;
+  fillBank(bank, "B", {"m:a", "m:b"});
+  const std::string bytes = payload(bank);
+  // Every cut short payload fails.
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    CAudioPresetBank back;
+    CError* e = loadFrom(back, bytes.substr(0, n));
+    EXPECT_NE(e, nullptr) << n;
+    CError::free(e);
+  }
+  // Forged counts and lengths cost no more than the bytes that are there.
+  const std::string forged[] = {
+      std::string("\x01\0\0\0B\xff\xff\xff\xff", 9),
+      std::string("\x01\0\0\0B\x01\0\0\0\x01\0\0\0p\xff\xff\xff\x7f", 19),
+      std::string("\x01\0\0\0B\x01\0\0\0\x01\0\0\0p\x01\0\0\0\x01\0\0\0k\xff\xff\xff\xff", 28),
+      std::string("\xff\xff\xff\xff", 4),
+  };
+  for (const std::string& f : forged) {
+    CAudioPresetBank back;
+    EXPECT_NE(takeMessage(loadFrom(back, f)), "");
+  }
+  CAudioPresetBankList list;
+  EXPECT_NE(takeMessage(loadFrom(list, std::string("\xff\xff\xff\x0f", 4))), "");
+  EXPECT_EQ(list.banks.count(), 0);
+}
+
+TEST(PresetTest, ListsAndTheirFirstBank) {
+  CAudioPresetBankList list;
+  for (const char* name : {"one", "two"}) {
+    auto* bank = poolNew<CAudioPresetBank>();
+    fillBank(*bank, name, {"procmode:Drums", "procmode:Vocal"});
+    list.banks.add(bank);
+  }
+  const std::string bytes = payload(list);
+  CAudioPresetBankList back;
+  ASSERT_EQ(loadFrom(back, bytes), nullptr);
+  ASSERT_EQ(back.banks.count(), 2);
+  EXPECT_EQ(payload(back), bytes);
+
+  uint32_t count = 7;
+  CAudioPresetBank first;
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  ASSERT_EQ(CAudioPresetBankList::loadFirst(reader, count, first), nullptr);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(str(first.name), "one");
+
+  CMemoryReader empty("\0\0\0\0", 4);
+  first.setCount(0);
+  ASSERT_EQ(CAudioPresetBankList::loadFirst(empty, count, first), nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(first.count(), 0);
+}
+
+TEST(PresetTest, FilesAreWrittenWholeOrNotAtAll) {
+  const std::string folder = scratchFolder();
+  const CString bankPath = CString((folder + "bank.cbf").c_str());
+  CAudioPresetBank bank;
+  fillBank(bank, "Mine", {"m:a", "m:b"});
+  ASSERT_EQ(bank.saveFile(bankPath), nullptr);
+  CAudioPresetBank back;
+  ASSERT_EQ(back.loadFile(bankPath), nullptr);
+  EXPECT_EQ(payload(back), payload(bank));
+  // A bank file is no preset file.
+  CAudioPreset preset;
+  EXPECT_NE(takeMessage(preset.loadFile(bankPath)), "");
+  preset.name = CString("m:x");
+  const CString presetPath = CString((folder + "one.cpf").c_str());
+  ASSERT_EQ(preset.saveFile(presetPath), nullptr);
+  CAudioPreset again;
+  ASSERT_EQ(again.loadFile(presetPath), nullptr);
+  EXPECT_EQ(str(again.name), "m:x");
+
+  // The temporary file cannot be made: the error is reported and the old file stays.
+  std::ifstream in(folder + "bank.cbf", std::ios::binary);
+  const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string temp = folder + ".bank.cbf." + std::to_string(getpid()) + ".tmp";
+  ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+  fillBank(bank, "Other", {"m:c"});
+  EXPECT_NE(takeMessage(bank.saveFile(bankPath)), "");
+  ::rmdir(temp.c_str());
+  std::ifstream again2(folder + "bank.cbf", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again2)), std::istreambuf_iterator<char>()),
+            old);
+  EXPECT_NE(takeMessage(bank.saveFile(CString((folder + "missing/b.cbf").c_str()))), "");
+}
+
+TEST(PresetTest, SortedAssignIgnoresCase) {
+  CAudioPresetBank bank, sorted;
+  fillBank(bank, "Mixed", {"m:cello", "m:Bass", "m:alto", "m:Drums"});
+  bank.assignSorted(sorted);
+  ASSERT_EQ(sorted.count(), 4);
+  EXPECT_EQ(str(sorted.name), "Mixed");
+  const char* expected[] = {"m:alto", "m:Bass", "m:cello", "m:Drums"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(str(sorted.at(i)->name), expected[i]);
+  // Deep copies: the source keeps its order and its own values.
+  sorted.at(0)->values.clear();
+  EXPECT_EQ(str(bank.at(0)->name), "m:cello");
+  EXPECT_EQ(bank.at(2)->values.count(), 1);
+}
+
+TEST(PresetTest, RoutingFit) {
+  struct Case {
+    std::vector<double> ms, sidechain, mute;
+    bool hasMs, hasSc, hasMute;
+    bool msAvailable, scAvailable, fits;
+  };
+  const Case cases[] = {
+      {{0, 1, 0}, {}, {}, true, false, false, false, true, false},
+      {{0, 1, 0}, {}, {}, true, false, false, true, true, true},
+      {{0, 0}, {}, {}, true, false, false, false, false, true},
+      {{}, {0, 1, 2}, {}, false, true, false, false, false, true},
+      {{}, {0, 2, 2}, {}, false, true, false, false, false, false},
+      {{}, {0, 2, 2}, {}, false, true, false, false, true, true},
+      {{}, {}, {0, 0.6}, false, false, true, true, false, false},
+      {{}, {}, {-0.4}, false, false, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    CAudioPreset::CValues values;
+    if (c.hasMs) values.findOrInsert(CString("ms-pairs"))->value = storedValues("ms", {c.ms});
+    if (c.hasSc)
+      values.findOrInsert(CString("sidechain"))->value = storedValues("sc", {c.sidechain});
+    if (c.hasMute)
+      values.findOrInsert(CString("sidechain-mute"))->value = storedValues("m", {c.mute});
+    EXPECT_EQ(CAudioPreset::matchesRouting(values, c.msAvailable, c.scAvailable), c.fits);
+  }
+  // An undecodable entry counts as not used.
+  CAudioPreset::CValues broken;
+  broken.findOrInsert(CString("ms-pairs"))->value = buffer("junk");
+  EXPECT_TRUE(CAudioPreset::matchesRouting(broken, false, false));
+}
+
+TEST(PresetTest, StateNamesFromAStoredList) {
+  ensureEnvironment();
+  CAudioPresetBankList list;
+  auto* bank = poolNew<CAudioPresetBank>();
+  fillBank(*bank, "", {"procmode:Normal", "procmode:Drum kit;Drums", "Vocal", "procmode:"});
+  list.banks.add(bank);
+  CWriteSeqBuffer out;
+  ASSERT_EQ(list.save(out), nullptr);
+  CByteBuffer bytes;
+  out.copyTo(bytes);
+  ASSERT_TRUE(CAppData::local()->write(CString("test-modes"), bytes, nullptr, kBankListTag));
+
+  CAudioParamInfo info;
+  ASSERT_EQ(info.parseStateNames(CString("@test-modes"), CString("ctx")), nullptr);
+  std::vector<std::string> names, shorts;
+  for (int i = 0; i < info.stateNames.count(); ++i) {
+    names.push_back(str(info.stateNames.at(i)));
+    shorts.push_back(str(info.shortStateNames.at(i)));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Normal", "Drum kit", "Vocal", ""}));
+  EXPECT_EQ(shorts, (std::vector<std::string>{"Normal", "Drums", "Vocal", ""}));
+
+  CAudioParamInfo missing;
+  EXPECT_EQ(takeMessage(missing.parseStateNames(CString("@/no-such-list"), CString("ctx"))),
+            "No state names data available in '@/no-such-list'.");
+  CByteBuffer zero;
+  zero.resize(4);
+  std::memset(zero.data(), 0, 4);
+  ASSERT_TRUE(CAppData::local()->write(CString("empty-modes"), zero, nullptr, kBankListTag));
+  CAudioParamInfo none;
+  EXPECT_EQ(none.parseStateNames(CString("@empty-modes"), CString("ctx")), nullptr);
+  EXPECT_EQ(none.stateNames.count(), 0);
+  CByteBuffer cut = zero;
+  cut.data()[0] = 1;  // one bank announced, none there
+  ASSERT_TRUE(CAppData::local()->write(CString("cut-modes"), cut, nullptr, kBankListTag));
+  CAudioParamInfo broken;
+  EXPECT_NE(takeMessage(broken.parseStateNames(CString("@cut-modes"), CString("ctx"))), "");
+}
+
+}  // namespace
+}  // namespace zun::test

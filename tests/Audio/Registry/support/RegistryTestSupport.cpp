@@ -1,0 +1,220 @@
+#include "RegistryTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "CAppData.h"
+#include "CAudioParamDef.h"
+#include "CClassInfo.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+#include "CWriteSeqBuffer.h"
+
+extern const zun::CEmbeddedResource g_zunRegistryTestResources[];
+
+namespace zun::test {
+
+const std::initializer_list<const char*> kAllParams = {
+    "bypass-enable",
+    "oversampling",
+    "host-oversampling-mode",
+    "oversampling-bypass",
+    "io-params.ms-pairs",
+    "mid-side-bypass",
+    "modOutGain.gain",
+    "modSurgewinder.mainalgo",
+    "modSurgewinder.detectdelay",
+    "modSurgewinder.contour",
+    "modSurgewinder.surgewind",
+    "modSurgewinder.susgain",
+    "modSurgewinder.auto",
+    "modSurgewinder.procmode",
+    "modSurgewinder.detectthresh",
+    "modSurgewinder.translen",
+    "modSurgewinder.transdecay",
+    "modSurgewinder.auto-detectdelay",
+    "modSurgewinder.auto-contour",
+    "modSurgewinder.procmode-params.min-detectdelay",
+    "modSurgewinder.procmode-params.max-detectdelay",
+    "modSurgewinder.procmode-params.min-contour",
+    "modSurgewinder.procmode-params.max-contour"};
+
+namespace {
+std::string g_scratch;
+
+void removeScratch() {
+  std::error_code ec;
+  if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ec);
+}
+}  // namespace
+
+void ensureEnvironment() {
+  static const bool done = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zunregXXXXXX").string();
+    if (::mkdtemp(pattern.data())) g_scratch = pattern;
+    std::atexit(removeScratch);
+    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+    CEmbeddedResources::index(g_zunRegistryTestResources);
+    CError::free(CTypeRegistry::registerSystemTypes());
+    CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
+    CObject::setSharedObject(shared);
+    if (CError* e = shared->loadXMLData(CString("RegistryShared.xml"), true)) {
+      CError::print(e);
+      CError::free(e);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+std::string scratchFolder() {
+  ensureEnvironment();
+  return g_scratch + "/";
+}
+
+std::string str(const CString& s) {
+  CByteBuffer utf8 = s.toUTF8();
+  return std::string(reinterpret_cast<const char*>(utf8.data()));
+}
+
+std::string takeMessage(CError* e) {
+  if (!e) return "";
+  std::string first = str(e->lines().at(0));
+  CError::free(e);
+  return first;
+}
+
+CByteBuffer storedValues(const char* definition,
+                         std::initializer_list<std::vector<double>> groups) {
+  CAudioParamStorage storage;
+  storage.reset(CAudioParamFormat{1, kParamDataFloat, false, false});
+  storage.setGroupCount(static_cast<int32_t>(groups.size()));
+  uint32_t g = 0;
+  for (const std::vector<double>& values : groups) {
+    CAudioParamChange r;
+    r.group = g++;
+    r.count = static_cast<int32_t>(values.size());
+    r.truncate = 1;
+    r.values = values.empty() ? nullptr : values.data();
+    storage.applyChange(r);
+  }
+  CWriteSeqBuffer out;
+  CError::free(out.writeString(CString(definition)));
+  CError::free(storage.save(out, -1));
+  CByteBuffer bytes;
+  out.copyTo(bytes);
+  return bytes;
+}
+
+CByteBuffer storedText(const char* definition, const char* text) {
+  CAudioParamStorage storage;
+  storage.reset(CAudioParamFormat{1, kParamDataString, false, false});
+  storage.setGroupCount(1);
+  CAudioParamData items;
+  const double id = items.addString(CString(text));
+  CAudioParamChange r;
+  r.count = 1;
+  r.truncate = 1;
+  r.dataType = kParamDataString;
+  r.values = &id;
+  r.data = &items;
+  storage.applyChange(r);
+  CWriteSeqBuffer out;
+  CError::free(out.writeString(CString(definition)));
+  CError::free(storage.save(out, -1));
+  CByteBuffer bytes;
+  out.copyTo(bytes);
+  return bytes;
+}
+
+TestInstance::TestInstance() {
+  ensureEnvironment();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  if (CError* e = root->loadXMLData(CString("RegistryInstance.xml"), true)) {
+    CError::print(e);
+    CError::free(e);
+  }
+  collector = dynamic_cast<CAudioParamCollector*>(root->findObject(CString("param-collector")));
+  undo = dynamic_cast<CAudioParamUndo*>(root->findObject(CString("undo")));
+}
+
+TestInstance::~TestInstance() {
+  root->destroy();
+}
+
+CAudioParamRegistry* TestInstance::addRegistry(const char* name, Attrs attrs, CError** err) {
+  CObject* child = nullptr;
+  CError* e = root->addChild(&child, CString("audio:param-registry"), CString(name), false);
+  if (!e) e = child->setAttr(CString("param-collector"), CString("param-collector"), true);
+  if (!e) e = child->setAttr(CString("param-undo"), CString("undo"), true);
+  for (const auto& [key, value] : attrs)
+    if (!e) e = child->setAttr(CString(key), CString(value), true);
+  if (!e) e = child->init();
+  if (!e) e = child->initAttrs();
+  if (!e) e = child->initChilds();
+  if (err)
+    *err = e;
+  else if (e) {
+    CError::print(e);
+    CError::free(e);
+  }
+  return dynamic_cast<CAudioParamRegistry*>(child);
+}
+
+CAudioParamRegistry* TestInstance::addMaster(Attrs extra) {
+  CAudioParamRegistry* r = addRegistry("master", {{"id", "master"},
+                                                  {"hierarchy", "plugin"},
+                                                  {"def-name-remap", "plugin=audio"},
+                                                  {"is-master", "true"},
+                                                  {"preset-naming", "Master preset"},
+                                                  {"preset-name-param", "plugin.preset-name"}});
+  for (const auto& [key, value] : extra) {
+    CError* e = r->setAttr(CString(key), CString(value), true);
+    if (!e) e = r->init();
+    CError::free(e);
+  }
+  return r;
+}
+
+CAudioParam* TestInstance::param(const char* rel) {
+  return CAudioParamRegistry::acquireOffered(collector, CString("plugin.modMain.") + CString(rel));
+}
+
+void TestInstance::start(std::initializer_list<const char*> rels) {
+  for (const char* rel : rels) param(rel);
+  CAudioParamRegistry::applyStartupPrograms(collector);
+}
+
+double TestInstance::value(const char* rel, int32_t group, int32_t element) {
+  CAudioParam* p = param(rel);
+  CAudioParamLock lock(p, nullptr);
+  return p->getValue(group, element);
+}
+
+void TestInstance::setValue(const char* rel, double v, int32_t group, CAudioParamUndoEntry* undo) {
+  CAudioParam* p = param(rel);
+  CAudioParamChange r;
+  r.group = static_cast<uint32_t>(group);
+  r.count = 1;
+  r.values = &v;
+  CAudioParamChangeContext context;
+  context.undo = undo ? &undo->data : nullptr;
+  p->setValues(r, nullptr, &context);
+}
+
+std::string TestInstance::text(const char* full) {
+  CAudioParam* p = collector->acquireParam(CString(full));
+  CAudioParamLock lock(p, nullptr);
+  return str(p->getString(0, 0));
+}
+
+void TestInstance::renderChunk() {
+  CAudioParamChangeList* list = collector->takePendingChanges();
+  collector->applyQueuedChanges(list);
+  CAudioParamCollector::freeChangeList(list);
+}
+
+}  // namespace zun::test
