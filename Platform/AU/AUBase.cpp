@@ -602,8 +602,11 @@ OSStatus AUBase::setStreamFormat(AudioUnitScope inScope, AudioUnitElement inElem
   const AudioStreamBasicDescription previous = element.GetStreamFormat();
   if (std::memcmp(&previous, &format, sizeof format) == 0) return noErr;
   const OSStatus status = ChangeStreamFormat(inScope, inElement, previous, format);
-  if (status == noErr) PropertyChanged(kAudioUnitProperty_StreamFormat, inScope, inElement);
-  return status;
+  if (status != noErr) return status;
+  // A unit that lets formats change while initialised gets buffers of the new shape.
+  if (mInitialized) element.AllocateBuffer(mMaxFramesPerSlice);
+  PropertyChanged(kAudioUnitProperty_StreamFormat, inScope, inElement);
+  return noErr;
 }
 
 OSStatus AUBase::DoInitialize() {

@@ -106,11 +106,23 @@ OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& ioActionFlags,
   if (!IsActive()) return kAudioUnitErr_NoConnection;
   AudioBufferList* list = PrepareBuffer(inNumberFrames);
   if (!list) return kAudioUnitErr_Uninitialized;
-  if (mCallback.inputProc)
-    return mCallback.inputProc(mCallback.inputProcRefCon, &ioActionFlags, &inTimeStamp, inElement,
-                               inNumberFrames, list);
-  return AudioUnitRender(mConnection.sourceAudioUnit, &ioActionFlags, &inTimeStamp,
-                         mConnection.sourceOutputNumber, inNumberFrames, list);
+  const UInt32 buffers = list->mNumberBuffers;
+  const OSStatus status =
+      mCallback.inputProc
+          ? mCallback.inputProc(mCallback.inputProcRefCon, &ioActionFlags, &inTimeStamp, inElement,
+                                inNumberFrames, list)
+          : AudioUnitRender(mConnection.sourceAudioUnit, &ioActionFlags, &inTimeStamp,
+                            mConnection.sourceOutputNumber, inNumberFrames, list);
+  if (status != noErr) return status;
+  // The source may point the buffers elsewhere, but not change how many there are.
+  if (list->mNumberBuffers != buffers) {
+    list->mNumberBuffers = buffers;
+    PrepareBuffer(inNumberFrames);
+    return kAudio_ParamError;
+  }
+  for (UInt32 i = 0; i < buffers; ++i)
+    if (!list->mBuffers[i].mData) return kAudio_ParamError;
+  return noErr;
 }
 
 AUOutputElement::AUOutputElement(AUBase& audioUnit) : AUIOElement(audioUnit) {}

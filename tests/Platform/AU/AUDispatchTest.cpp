@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 #include "support/Host.h"
 
@@ -281,4 +283,64 @@ TEST(Components, EntryPointAnswersVersionAndCanDo) {
   p.what = kAudioUnitGetPropertySelect;
   p.paramSize = 2 * sizeof(uintptr_t);
   EXPECT_EQ(AUComponentEntryDispatch(&p, unit), kAudio_ParamError);
+}
+
+TEST(AUStatus, ThrownThingsBecomeStatuses) {
+  struct Case {
+    const char* what;
+    std::function<OSStatus()> body;
+    OSStatus status;
+  };
+  const Case cases[] = {
+      {"returned", [] { return OSStatus(-43); }, kAudio_FileNotFoundError},
+      {"SDK exception", []() -> OSStatus { throw AUException(kAudioUnitErr_InvalidElement); },
+       kAudioUnitErr_InvalidElement},
+      {"allocation failure", []() -> OSStatus { throw std::bad_alloc(); }, kAudio_MemFullError},
+      {"int", []() -> OSStatus { throw int(-10868); }, kAudioUnitErr_FormatNotSupported},
+      {"short", []() -> OSStatus { throw short(-50); }, kAudio_ParamError},
+      {"anything else", []() -> OSStatus { throw std::runtime_error("x"); }, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AUCatchStatus(c.body), c.status) << c.what;
+}
+
+TEST(AUStatus, NumbersTheUnitsRelyOn) {
+  EXPECT_EQ(kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable |
+                kAudioUnitParameterFlag_HasCFNameString |
+                kAudioUnitParameterFlag_ValuesHaveStrings | kAudioUnitParameterFlag_CFNameRelease,
+            0xC8200010u);
+  EXPECT_EQ(kAudioUnitParameterUnit_CustomUnit, 26u);
+  EXPECT_EQ(kAudioChannelLayoutTag_Stereo, (101u << 16) | 2);
+  // The records whose sizes the properties report.
+  EXPECT_EQ(sizeof(AudioUnitCocoaViewInfo), 16u);
+  EXPECT_EQ(sizeof(AudioUnitParameterStringFromValue), 24u);
+  EXPECT_EQ(sizeof(AudioUnitParameterValueFromString), 24u);
+  EXPECT_EQ(AUChannelLayoutSize(3), 12u + 20u * 3);
+}
+
+TEST(AUElements, SecondInputCreatedThroughTheUnit) {
+  Instance host(factoryComponent());
+  TestEffect* unit = unitOf(host.unit);
+  ASSERT_EQ(AudioUnitInitialize(host.unit), noErr);
+  unit->SetNumberOfElements(kAudioUnitScope_Input, 2);
+  UInt32 count = 0;
+  UInt32 size = sizeof count;
+  ASSERT_EQ(AudioUnitGetProperty(host.unit, kAudioUnitProperty_ElementCount, kAudioUnitScope_Input,
+                                 0, &count, &size),
+            noErr);
+  EXPECT_EQ(count, 2u);
+  AUInputElement* sidechain = unit->GetInput(1);
+  ASSERT_NE(dynamic_cast<LayoutElement*>(sidechain), nullptr);
+  EXPECT_FALSE(sidechain->IsActive());
+  AudioUnitRenderActionFlags flags = 0;
+  EXPECT_EQ(sidechain->PullInput(flags, timeAt(0), 1, 64), kAudioUnitErr_NoConnection);
+  AURenderCallbackStruct cb{feedInput, nullptr};
+  ASSERT_EQ(AudioUnitSetProperty(host.unit, kAudioUnitProperty_SetRenderCallback,
+                                 kAudioUnitScope_Input, 1, &cb, sizeof cb),
+            noErr);
+  // Buffers for the new element were made when it was added to an initialised unit.
+  ASSERT_EQ(sidechain->PullInput(flags, timeAt(0), 1, 64), noErr);
+  ASSERT_TRUE(sidechain->IsBufferListPrepared());
+  EXPECT_EQ(static_cast<const float*>(sidechain->GetBufferList()->mBuffers[1].mData)[5],
+            inputSample(1, 5.0));
+  EXPECT_THROW(unit->SetNumberOfElements(kAudioUnitScope_Global, 2), AUException);
 }

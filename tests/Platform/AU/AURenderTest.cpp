@@ -203,3 +203,35 @@ TEST(AURenderConcurrency, ParametersAndBypassWhileRendering) {
   stop = true;
   renderer.join();
 }
+
+TEST(AURender, InputSourceThatReshapesTheBufferListIsRefused) {
+  struct Case {
+    const char* what;
+    void (*reshape)(AudioBufferList*);
+  };
+  const Case cases[] = {
+      {"more buffers", [](AudioBufferList* io) { io->mNumberBuffers = 40; }},
+      {"null data", [](AudioBufferList* io) { io->mBuffers[1].mData = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    Instance host(factoryComponent());
+    static void (*reshape)(AudioBufferList*);
+    reshape = c.reshape;
+    AURenderCallbackStruct cb{[](void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
+                                 UInt32, AudioBufferList* io) -> OSStatus {
+                                reshape(io);
+                                return noErr;
+                              },
+                              nullptr};
+    ASSERT_EQ(AudioUnitSetProperty(host.unit, kAudioUnitProperty_SetRenderCallback,
+                                   kAudioUnitScope_Input, 0, &cb, sizeof cb),
+              noErr);
+    ASSERT_EQ(AudioUnitInitialize(host.unit), noErr);
+    OutputBuffers out(2, kFrames);
+    AudioUnitRenderActionFlags flags = 0;
+    const AudioTimeStamp ts = timeAt(0.0);
+    EXPECT_EQ(AudioUnitRender(host.unit, &flags, &ts, 0, kFrames, out.list()), kAudio_ParamError)
+        << c.what;
+    EXPECT_EQ(unitOf(host.unit)->processCalls, 0) << c.what;
+  }
+}
