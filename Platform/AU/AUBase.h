@@ -89,7 +89,8 @@ public:
                           const AudioTimeStamp& inTimeStamp, UInt32 inNumberFrames);
   virtual OSStatus GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                     AudioUnitParameterInfo& outParameterInfo);
-  // The class-info state: a new dictionary (the caller releases it) with "version",
+  // The class-info state: a new mutable dictionary (the caller releases it; a unit may
+  // add its own keys before handing it on) with "version",
   // "type", "subtype", "manufacturer", "name" (current preset) and "data" (the global
   // parameter values).
   virtual OSStatus SaveState(CFPropertyListRef* outData);
