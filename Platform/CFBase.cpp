@@ -19,3 +19,15 @@ void CFRelease(CFTypeRef object) {
 CFIndex CFGetRetainCount(CFTypeRef object) {
   return object ? runtimeBase(object)->refCount.load(std::memory_order_relaxed) : 0;
 }
+
+CFTypeID CFGetTypeID(CFTypeRef object) {
+  return object ? runtimeBase(object)->typeID : 0;
+}
+
+Boolean CFEqual(CFTypeRef a, CFTypeRef b) {
+  if (a == b) return a != nullptr;
+  if (!a || !b) return false;
+  const CFRuntimeBase* ba = runtimeBase(a);
+  if (ba->typeID == 0 || ba->typeID != runtimeBase(b)->typeID || !ba->equal) return false;
+  return ba->equal(a, b);
+}

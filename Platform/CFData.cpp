@@ -17,6 +17,13 @@ static void finalizeData(CFRuntimeBase* base) {
   std::free(d);
 }
 
+static bool equalData(CFTypeRef a, CFTypeRef b) {
+  const CFDataImpl* x = static_cast<const CFDataImpl*>(a);
+  const CFDataImpl* y = static_cast<const CFDataImpl*>(b);
+  return x->length == y->length &&
+         (x->length == 0 || std::memcmp(x->bytes, y->bytes, static_cast<size_t>(x->length)) == 0);
+}
+
 CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
   if (length < 0 || (length > 0 && !bytes)) return nullptr;
   UInt8* copy = nullptr;
@@ -32,6 +39,8 @@ CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
   }
   CFDataImpl* d = new (mem) CFDataImpl{};
   d->base.finalize = finalizeData;
+  d->base.typeID = kCFStandInDataTypeID;
+  d->base.equal = equalData;
   d->length = length;
   d->bytes = copy;
   return d;
@@ -43,4 +52,15 @@ CFIndex CFDataGetLength(CFDataRef data) {
 
 const UInt8* CFDataGetBytePtr(CFDataRef data) {
   return data ? data->bytes : nullptr;
+}
+
+CFTypeID CFDataGetTypeID() {
+  return kCFStandInDataTypeID;
+}
+
+void CFDataGetBytes(CFDataRef data, CFRange range, UInt8* buffer) {
+  if (!data || !buffer || range.location < 0 || range.length <= 0 ||
+      range.location > data->length || range.length > data->length - range.location)
+    return;
+  std::memcpy(buffer, data->bytes + range.location, static_cast<size_t>(range.length));
 }

@@ -13,3 +13,6 @@ CFDataRef CFDataCreate(CFAllocatorRef alloc, const UInt8* bytes, CFIndex length)
 CFIndex CFDataGetLength(CFDataRef data);
 // The bytes; null for an empty object.
 const UInt8* CFDataGetBytePtr(CFDataRef data);
+CFTypeID CFDataGetTypeID();
+// Copies the bytes of range into buffer; a range outside the data copies nothing.
+void CFDataGetBytes(CFDataRef data, CFRange range, UInt8* buffer);

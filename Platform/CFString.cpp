@@ -21,6 +21,14 @@ void finalizeString(CFRuntimeBase* base) {
   std::free(s);
 }
 
+bool equalStrings(CFTypeRef a, CFTypeRef b) {
+  const CFStringImpl* x = static_cast<const CFStringImpl*>(a);
+  const CFStringImpl* y = static_cast<const CFStringImpl*>(b);
+  return x->length == y->length &&
+         (x->length == 0 ||
+          std::memcmp(x->units, y->units, sizeof(UniChar) * static_cast<size_t>(x->length)) == 0);
+}
+
 // Takes ownership of units (malloc'd, count entries; may be null when count is 0).
 CFStringRef makeString(UniChar* units, CFIndex count) {
   void* mem = std::malloc(sizeof(CFStringImpl));
@@ -30,6 +38,8 @@ CFStringRef makeString(UniChar* units, CFIndex count) {
   }
   CFStringImpl* s = new (mem) CFStringImpl{};
   s->base.finalize = finalizeString;
+  s->base.typeID = kCFStandInStringTypeID;
+  s->base.equal = equalStrings;
   s->length = count;
   s->units = units;
   bool allAscii = true;
@@ -264,4 +274,8 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
   }
   buffer[used] = 0;
   return true;
+}
+
+CFTypeID CFStringGetTypeID() {
+  return kCFStandInStringTypeID;
 }

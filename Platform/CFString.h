@@ -27,6 +27,8 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* ch
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
                                       CFStringEncoding encoding);
 
+CFTypeID CFStringGetTypeID();
+
 // Number of UTF-16 units.
 CFIndex CFStringGetLength(CFStringRef str);
 // Copies the UTF-16 units of range into buffer; the range must lie within the string.
