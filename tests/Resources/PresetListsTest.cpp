@@ -106,14 +106,19 @@ struct ListCase {
   const char* registryId;
   const char* hierarchy;  // full names are hierarchy + "." + relative name
   size_t presetCount;
+  bool globalsStored;  // the registry stores its global members too
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.file;
+}
+
 const ListCase kLists[] = {
-    {"FactoryROM.txt", "Factory ROM", "plugin", "plugin.modMain", 14},
+    {"FactoryROM.txt", "Factory ROM", "plugin", "plugin.modMain", 14, false},
     {"AppData/procmode-presets.txt", "", "procmode",
-     "plugin.modMain.modSurgewinder.procmode-params", 8},
-    {"AppData/routing-presets-sys.txt", "", "routing", "plugin.modMain", 7},
-    {"AppData/uicolor-presets.txt", "", "uicolor", "plugin.modMain.uicolor-params", 1},
+     "plugin.modMain.modSurgewinder.procmode-params", 8, false},
+    {"AppData/routing-presets-sys.txt", "", "routing", "plugin.modMain", 7, false},
+    {"AppData/uicolor-presets.txt", "", "uicolor", "plugin.modMain.uicolor-params", 1, true},
 };
 
 class PresetLists : public ::testing::TestWithParam<ListCase> {};
@@ -146,7 +151,8 @@ TEST_P(PresetLists, ValuesNameCapturedParametersWithinTheirRanges) {
       }
       const CAudioParamInfo& info = dynamic_cast<CAudioParamDef*>(it->second)->info();
       // Presets carry what the registry captures and applies.
-      EXPECT_TRUE(info.storable) << where << e.name << " is not storable";
+      EXPECT_TRUE(info.storable || (c.globalsStored && info.global))
+          << where << e.name << " is not stored by presets";
       ASSERT_FALSE(e.values.empty()) << where;
       if (info.singleGroup) EXPECT_LE(e.group, 0) << where << "group of a single-group parameter";
       if (info.dataType != 0) continue;  // a text value is the whole rest of the line
@@ -155,8 +161,7 @@ TEST_P(PresetLists, ValuesNameCapturedParametersWithinTheirRanges) {
       const double hi = std::max(info.minimum(0), info.maximum(0));
       for (const std::string& v : e.values) {
         bool ok = false;
-        const double x =
-            info.converter(0)->textToValueUnclamped(info, 0, CString(v.c_str()), &ok);
+        const double x = info.converter(0)->textToValueUnclamped(info, 0, CString(v.c_str()), &ok);
         EXPECT_TRUE(ok) << where << e.name << " = " << v;
         EXPECT_GE(x, lo) << where << e.name << " = " << v;
         EXPECT_LE(x, hi) << where << e.name << " = " << v;
@@ -165,11 +170,10 @@ TEST_P(PresetLists, ValuesNameCapturedParametersWithinTheirRanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, PresetLists, ::testing::ValuesIn(kLists),
-                         [](const auto& info) {
-                           std::string n = info.param.registryId;
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Resources, PresetLists, ::testing::ValuesIn(kLists), [](const auto& info) {
+  std::string n = info.param.registryId;
+  return n;
+});
 
 TEST(FactoryBank, FirstPresetHoldsTheDefaults) {
   const Bank bank = parseList(readResource("FactoryROM.txt"));

@@ -29,7 +29,9 @@ void forEachObject(CObject* o, const std::function<void(CObject*)>& f) {
   for (CObject* c : o->getChildren()) forEachObject(c, f);
 }
 
-std::string tagOf(CObject* o) { return utf8(o->getTypeTag()); }
+std::string tagOf(CObject* o) {
+  return utf8(o->getTypeTag());
+}
 
 TEST(SharedData, LoadsWithEveryParameterDefinitionInitialised) {
   std::string error;
@@ -70,13 +72,13 @@ TEST(SharedData, UsesOnlyTheExpectedTypeIds) {
       "audio:fltgen-serial-item", "audio:fltgen-rbj", "audio:fltgen-magnus", "audio:fltgen-firlp",
       "audio:fltgen-hbf", "audio:fltgen-array", "audio:fltgen-array-item",
       // modules and routing processes
-      "audio:modRouter", "audio:modNode", "audio:modMSCoder", "audio:modResampler",
-      "audio:modGain", "audio:modMeter", "audio:modBypass", "audio:modOutput",
-      "audio:modInterpolator", "audio:modDecimator", "audio:modProcessSwitch",
-      "audio:modFilterIIR", "audio:modFilterFIR", "audio:modAbs", "audio:modLeveler",
-      "audio:modGlissEnv", "audio:modGlissEnvRls", "audio:modGlissEnvSus", "audio:modSignalMix",
-      "audio:modRMS", "audio:modAlphaEnv", "audio:modAlphaTR", "audio:modAlphaComp",
-      "audio:modAlphaTRDamper", "audio:modMax", "audio:modSub"};
+      "audio:modRouter", "audio:modNode", "audio:modMSCoder", "audio:modResampler", "audio:modGain",
+      "audio:modMeter", "audio:modBypass", "audio:modOutput", "audio:modInterpolator",
+      "audio:modDecimator", "audio:modProcessSwitch", "audio:modFilterIIR", "audio:modFilterFIR",
+      "audio:modAbs", "audio:modLeveler", "audio:modGlissEnv", "audio:modGlissEnvRls",
+      "audio:modGlissEnvSus", "audio:modSignalMix", "audio:modRMS", "audio:modAlphaEnv",
+      "audio:modAlphaTR", "audio:modAlphaComp", "audio:modAlphaTRDamper", "audio:modMax",
+      "audio:modSub"};
   std::set<std::string> used;
   collectTypeIds(audio(), used);
   for (const std::string& id : used) EXPECT_TRUE(expected.count(id)) << id;
@@ -165,8 +167,8 @@ TEST(SharedData, SiblingsOfOneNameLoadInOrderUnderNumberedNames) {
     if (tagOf(c) == "audio:process-bypass-state")
       states.emplace_back(utf8(c->getName()), attr(c, "id"));
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"process-bypass-state", "31"},   {"process-bypass-state#1", "33"},
-      {"process-bypass-state#2", "34"}, {"process-bypass-state-viz", "0"},
+      {"process-bypass-state", "31"},      {"process-bypass-state#1", "33"},
+      {"process-bypass-state#2", "34"},    {"process-bypass-state-viz", "0"},
       {"process-bypass-state-viz#1", "1"}, {"process-bypass-state#3", "35"},
       {"process-bypass-state#4", "12"}};
   EXPECT_EQ(states, expected);
@@ -190,10 +192,9 @@ TEST(SharedData, MainGraphChainsItsChildrenInOrder) {
       chain.push_back(utf8(c->getName()));
   }
   const std::vector<std::string> expected = {
-      "modInRouter",    "modInputNode",   "modMSEncoder",       "modPreUpsampler",
-      "modUpsampler",   "modMainPre",     "modSurgewinder",     "modOutGain",
-      "modDownsampler", "modPostDownsampler", "modGroupSolo", "modMSDecoder",
-      "modBypass",      "modOutRouter"};
+      "modInRouter",  "modInputNode",   "modMSEncoder", "modPreUpsampler", "modUpsampler",
+      "modMainPre",   "modSurgewinder", "modOutGain",   "modDownsampler",  "modPostDownsampler",
+      "modGroupSolo", "modMSDecoder",   "modBypass",    "modOutRouter"};
   EXPECT_EQ(chain, expected);
 }
 

@@ -39,9 +39,15 @@ std::string trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
-std::string tagOf(CObject* o) { return utf8(o->getTypeTag()); }
-std::string nameOf(CObject* o) { return utf8(o->getName()); }
-std::string fullOf(CObject* o) { return utf8(o->getFullName()); }
+std::string tagOf(CObject* o) {
+  return utf8(o->getTypeTag());
+}
+std::string nameOf(CObject* o) {
+  return utf8(o->getName());
+}
+std::string fullOf(CObject* o) {
+  return utf8(o->getFullName());
+}
 
 bool isProcessType(const std::string& tag) {
   return tag == "audio:process-def" || startsWith(tag, "audio:mod");
@@ -142,8 +148,8 @@ private:
     for (CObject* c : def->getChildren()) {
       const std::string tag = tagOf(c);
       if (isProcessType(tag)) {
-        if (!states.count(std::stoi(attr(c, "bypass-state-id").empty() ? "0"
-                                                                    : attr(c, "bypass-state-id"))))
+        if (!states.count(
+                std::stoi(attr(c, "bypass-state-id").empty() ? "0" : attr(c, "bypass-state-id"))))
           fault(fullOf(c) + ": bypass state id names no state of its parent");
         if (attr(c, "is-prototype") == "true") continue;
         children.insert(nameOf(c));
@@ -180,7 +186,8 @@ private:
     collect(def, process, band);
     use(resolveParamName(attr(def, "multiband-freq-param"), process), def);
     use(resolveParamName(attr(def, "multiband-count-param"), process), def);
-    for (auto [key, suffix] : {std::pair{"multiband-lp", ".lp"}, std::pair{"multiband-hp", ".hp"}}) {
+    for (auto [key, suffix] :
+         {std::pair{"multiband-lp", ".lp"}, std::pair{"multiband-hp", ".hp"}}) {
       CObject* x = findProcess(def, attr(def, key), key);
       if (x) walk(x, process + suffix);
     }
@@ -295,8 +302,8 @@ std::string GraphModel::follow(const std::string& name) const {
 GraphModel buildGraphModel(CObject* audio) {
   GraphModel model;
   Walker walker(model);
-  for (auto [name, process] : {std::pair{"modMain", "plugin.modMain"},
-                               std::pair{"modOutput", "plugin.modOutput"}}) {
+  for (auto [name, process] :
+       {std::pair{"modMain", "plugin.modMain"}, std::pair{"modOutput", "plugin.modOutput"}}) {
     CObject* def = audio->findChild(CString(name));
     if (!def)
       model.faults.push_back(std::string("no definition ") + name);
