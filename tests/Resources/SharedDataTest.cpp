@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CAudioParamConverter.h"
 #include "CAudioParamDef.h"
 #include "support/SharedDataModel.h"
 
@@ -196,6 +199,89 @@ TEST(SharedData, MainGraphChainsItsChildrenInOrder) {
       "modMainPre",   "modSurgewinder", "modOutGain",   "modDownsampler",  "modPostDownsampler",
       "modGroupSolo", "modMSDecoder",   "modBypass",    "modOutRouter"};
   EXPECT_EQ(chain, expected);
+}
+
+// Every default, as written, lies inside its parameter's range (a default outside it would
+// be clamped without a word).
+TEST(SharedData, DefaultsLieInsideTheirRanges) {
+  ASSERT_NE(audio(), nullptr);
+  forEachObject(audio(), [&](CObject* o) {
+    auto* def = dynamic_cast<CAudioParamDef*>(o);
+    if (!def || def->info().dataType != 0) return;
+    const CAudioParamInfo& info = def->info();
+    const double lo = std::min(info.minimum(0), info.maximum(0));
+    const double hi = std::max(info.minimum(0), info.maximum(0));
+    std::string piece;
+    const std::string text = attr(o, "def-values") + ";";
+    for (char ch : text) {
+      if (ch != ',' && ch != ';') {
+        piece += ch;
+        continue;
+      }
+      bool ok = false;
+      const double v =
+          info.converter(0)->textToValueUnclamped(info, 0, CString(piece.c_str()), &ok);
+      EXPECT_TRUE(ok) << utf8(o->getFullName()) << " default '" << piece << "'";
+      EXPECT_TRUE(v >= lo && v <= hi) << utf8(o->getFullName()) << " default '" << piece << "'";
+      piece.clear();
+    }
+  });
+}
+
+// Modules bind their parameters by index: the allocations of every definition run 0, 1,
+// 2, ... and name, at each index, the parameter the module reads there.
+TEST(SharedData, ModulesBindTheirParametersInTheirOwnOrder) {
+  ASSERT_NE(audio(), nullptr);
+  using Names = std::vector<std::string>;
+  const std::map<std::string, Names> kOrder = {
+      {"audio:modAlphaEnv",
+       {"attack", "release", "attack-mode", "release-mode", "inverse", "min-rate", "punch",
+        "feedback"}},
+      {"audio:modAlphaTRDamper", {"min-attack", "max-attack", "sqr-count"}},
+      {"audio:modAlphaComp",
+       {"threshold", "ratio", "knee", "inverse", "downward", "threshold-shift"}},
+      {"audio:modGlissEnv",
+       {"attack", "release", "dyn", "type", "use-bias", "bias-attack", "bias-release"}},
+      {"audio:modGlissEnvRls", {"invert", "attack", "release", "time-mult"}},
+      {"audio:modGlissEnvSus", {"invert", "dyn", "type", "lp-freq"}},
+      {"audio:modGain", {"gain", "mute", "phase-invert"}},
+      {"audio:modSignalMix", {"gain", "db-mult", "db-mult2"}},
+      {"audio:modBypass", {"enable", "group-solo"}},
+      {"audio:modRMS", {"freq", "type"}},
+      {"audio:modLeveler", {"mode", "mix", "linking", "avg-mode", "out-mode"}},
+      {"audio:modMeter",
+       {"peak-time", "rms-time", "gain", "bias-time", "use-bias", "release", "peak-gain",
+        "rms-time2", "release2", "use-time2", "use-ebu128"}},
+      {"audio:modRouter", {"routing", "grouping"}},
+      {"audio:modMSCoder", {"pairs", "mode", "bypass"}},
+      {"audio:modProcessSwitch", {"index", "count"}},
+      {"audio:modResampler", {"mode", "host-mode"}},
+      {"audio:modFilterFIR", {"count", "index", "latency", "fixsr", "length", "freq", "beta"}},
+  };
+  int checked = 0;
+  forEachObject(audio(), [&](CObject* o) {
+    Names allocs;
+    for (CObject* c : o->getChildren()) {
+      if (tagOf(c) != "audio:param-alloc") continue;
+      const size_t index = static_cast<size_t>(std::stoi(attr(c, "index")));
+      if (allocs.size() <= index) allocs.resize(index + 1);
+      allocs[index] = attr(c, "param-name");
+    }
+    for (size_t i = 0; i < allocs.size(); ++i)
+      EXPECT_FALSE(allocs[i].empty()) << utf8(o->getFullName()) << " has no allocation " << i;
+    const std::string tag = tagOf(o);
+    if (tag == "audio:modFilterIIR") {
+      ASSERT_FALSE(allocs.empty()) << utf8(o->getFullName());
+      EXPECT_EQ(allocs[0], "index") << utf8(o->getFullName());
+      ++checked;
+    } else if (const auto it = kOrder.find(tag); it != kOrder.end()) {
+      EXPECT_EQ(allocs, it->second) << utf8(o->getFullName());
+      ++checked;
+    } else {
+      EXPECT_TRUE(allocs.empty()) << utf8(o->getFullName()) << " binds parameters";
+    }
+  });
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace
