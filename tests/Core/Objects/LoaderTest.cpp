@@ -269,17 +269,18 @@ TEST_F(Loader, DamagedBytesGiveErrorsAndKeepTheTarget) {
 }
 
 TEST_F(Loader, SharedDataBecomesTheSharedTree) {
-  // As at start-up: the shared object is read before it is published, so its tree ends
+  // As at start-up: the shared object is published before it is read, so that its
+  // parameters find their converters by "shared::" paths and nothing in it ends
   // read-only; instances then build their trees from its template.
   shared->destroy();
   CObject::setSharedObject(nullptr);
   shared = makeRoot(false);
+  CObject::setSharedObject(shared);
   ASSERT_EQ(shared->loadXMLData(CString("SharedData.xml"), true), nullptr);
   EXPECT_EQ(attr(shared, "maker"), "Tembrik");
   EXPECT_EQ(attr(shared, "product"), "Surgewinder");
   EXPECT_EQ(attr(shared, "plugin-tag"), "plugin-instance");
-  EXPECT_TRUE(shared->isReadOnly());
-  CObject::setSharedObject(shared);
+  EXPECT_FALSE(shared->isReadOnly());
   CObject* tree = nullptr;
   ASSERT_EQ(root->createChild(&tree, shared->getAttrString(CString("plugin-tag")),
                               CString("instance"), true, nullptr, nullptr),
