@@ -154,9 +154,13 @@ TEST_P(PresetLists, ValuesNameCapturedParametersWithinTheirRanges) {
       EXPECT_TRUE(info.storable || (c.globalsStored && info.global))
           << where << e.name << " is not stored by presets";
       ASSERT_FALSE(e.values.empty()) << where;
-      if (info.singleGroup) EXPECT_LE(e.group, 0) << where << "group of a single-group parameter";
+      if (info.singleGroup) {
+        EXPECT_LE(e.group, 0) << where << "group of a single-group parameter";
+      }
       if (info.dataType != 0) continue;  // a text value is the whole rest of the line
-      if (info.singleElement) EXPECT_EQ(e.values.size(), 1u) << where << e.name;
+      if (info.singleElement) {
+        EXPECT_EQ(e.values.size(), 1u) << where << e.name;
+      }
       const double lo = std::min(info.minimum(0), info.maximum(0));
       const double hi = std::max(info.minimum(0), info.maximum(0));
       for (const std::string& v : e.values) {

@@ -120,7 +120,9 @@ TEST(SharedData, PathsNameObjectsOfTheRightKind) {
         EXPECT_TRUE(indices.insert(attr(item, "index")).second) << utf8(o->getFullName());
       EXPECT_FALSE(indices.empty()) << utf8(o->getFullName());
     }
-    if (tagOf(o) == "audio:fltgen-serial") EXPECT_EQ(o->getChildren().count(), 2);
+    if (tagOf(o) == "audio:fltgen-serial") {
+      EXPECT_EQ(o->getChildren().count(), 2);
+    }
   });
   EXPECT_GT(checked, 500);
 }
