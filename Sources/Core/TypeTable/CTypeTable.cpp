@@ -9,7 +9,10 @@
 #include "CAudioParamConverterEnum.h"
 #include "CAudioParamConverterLog.h"
 #include "CAudioParamConverterRatio.h"
+#include "CAudioParamAllocDef.h"
 #include "CAudioParamDef.h"
+#include "CAudioProcessDefBase.h"
+#include "CAudioProcessLinkDef.h"
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -46,6 +49,13 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::registerHandlers},
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"audio:param-alloc", &CAudioParamAllocDef::create, &CObject::registerHandlers},
+    {"audio:param-remap", &CAudioParamRemapDef::create, &CObject::registerHandlers},
+    {"audio:param-shared-storage", &CAudioParamSharedStorage::create, &CObject::registerHandlers},
+    {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
+    {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
+    {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
+     &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},

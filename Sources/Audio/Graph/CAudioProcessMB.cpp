@@ -1,0 +1,8 @@
+#include "CAudioProcessMB.h"
+
+namespace zun {
+
+CAudioProcessMB::CAudioProcessMB() = default;
+CAudioProcessMB::~CAudioProcessMB() = default;
+
+}  // namespace zun

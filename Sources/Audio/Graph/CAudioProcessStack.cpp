@@ -1,0 +1,8 @@
+#include "CAudioProcessStack.h"
+
+namespace zun {
+
+CAudioProcessStack::CAudioProcessStack() = default;
+CAudioProcessStack::~CAudioProcessStack() = default;
+
+}  // namespace zun
