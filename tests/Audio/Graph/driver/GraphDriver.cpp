@@ -33,6 +33,42 @@ CObject* makeChild(CObject* parent, const char* type, const char* name) {
 }
 }  // namespace
 
+CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
+                    CError** err) {
+  ensureGraphTypes();
+  CObject* child = nullptr;
+  CError* e = parent->addChild(&child, CString(type), CString(name), false);
+  if (!e) {
+    for (const auto& a : attrs)
+      if (!e) e = child->setAttr(CString(a.first), CString(a.second), true);
+    if (!e) e = child->init();
+    if (!e) e = child->initAttrs();
+    if (!e) e = child->initChilds();
+  }
+  if (err)
+    *err = e;
+  else
+    CError::free(e);
+  return child;
+}
+
+std::string str(const CString& text) {
+  const CByteBuffer bytes = text.toUTF8();
+  std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!s.empty() && s.back() == 0) s.pop_back();
+  return s;
+}
+
+std::string takeMessage(CError* e) {
+  if (!e) return std::string();
+  CString text;
+  CError::takeText(e, text, false);
+  const CByteBuffer bytes = text.toUTF8();
+  std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == 0)) s.pop_back();
+  return s;
+}
+
 void ensureGraphTypes() {
   static const bool done = [] {
     if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);

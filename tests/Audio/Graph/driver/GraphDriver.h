@@ -5,6 +5,9 @@
 // most 512 frames from pool 0, runs the root and collects the output by slot.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "CAudioBuffer.h"
 #include "CAudioEnv.h"
@@ -16,6 +19,17 @@
 #include "CObject.h"
 
 namespace zun::test {
+
+using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+
+// Makes an object of a type id under parent with the attributes and runs its three
+// initialisation phases; *err (when given) receives the first error, else it is freed.
+CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
+                    CError** err = nullptr);
+// The text as UTF-8.
+std::string str(const CString& text);
+// First line of an error's text ("" for null); frees it.
+std::string takeMessage(CError* e);
 
 // Registers the system's types and the test modules ("test:pass", "test:gain",
 // "test:latency", "test:output") once.
