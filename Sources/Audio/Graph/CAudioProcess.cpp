@@ -214,11 +214,14 @@ void CAudioProcess::wishExplicitLinks() {
 }
 
 void CAudioProcess::cutUnfed() {
+  bool ring = false;
   for (CAudioProcessChild* start : m_order) {
     if (!start->active) continue;
     CAudioProcessChild* current = start;
     bool fed = false;
-    // At most one step per child: a longer walk has met a ring of port-0 feeds.
+    bool ended = false;
+    // At most one step per child: a longer walk has met a ring of port-0 feeds, which is
+    // reported like any other cycle and leaves the child unfed.
     for (int32_t steps = 0; steps <= m_order.count(); ++steps) {
       const CAudioProcessConnection* feed = nullptr;
       for (const CAudioProcessConnection& c : current->connections)
@@ -226,16 +229,21 @@ void CAudioProcess::cutUnfed() {
           feed = &c;
           break;
         }
-      if (!feed) break;
+      if (!feed) {
+        ended = true;
+        break;
+      }
       if (!feed->source) {
-        fed = true;
+        fed = ended = true;
         break;
       }
       current = feed->source;
     }
+    if (!ended) ring = true;
     if (!fed)
       for (CAudioProcessConnection& c : start->connections) c.count = 0;
   }
+  if (ring) logProcessLine("process seq err");
 }
 
 void CAudioProcess::acquire(CAudioProcessChild* c) {

@@ -6,34 +6,12 @@
 #include <vector>
 
 #include "CAudioParam.h"
-#include "CNotifyServer.h"
-#include "CResourceReader.h"
-#include "driver/GraphDriver.h"
-
-extern const zun::CEmbeddedResource g_zunGraphTestResources[];
+#include "support/GraphFixture.h"
 
 namespace zun::test {
 namespace {
 
-class GraphChain : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    CEmbeddedResources::index(g_zunGraphTestResources);
-    ensureGraphTypes();
-    s_shared = poolNew<CObject>(poolNew<CNotifyServer>());
-    CObject::setSharedObject(s_shared);
-    s_loadError = s_shared->loadXMLData(CString("Graph.xml"), true);
-  }
-  static void TearDownTestSuite() {
-    CError::free(s_loadError);
-    s_shared->destroy();
-    CObject::setSharedObject(nullptr);
-  }
-  static CObject* s_shared;
-  static CError* s_loadError;
-};
-CObject* GraphChain::s_shared = nullptr;
-CError* GraphChain::s_loadError = nullptr;
+using GraphChain = GraphDescription;
 
 std::vector<double> ramp(int n, double phase) {
   std::vector<double> v(static_cast<size_t>(n));

@@ -19,6 +19,13 @@ const CCreatorEntry kTestTypes[] = {
     {"", nullptr, nullptr},
 };
 
+// A junction as the composite knows it; the system's own node type, where registered
+// first, takes precedence.
+const CCreatorEntry kNodeType[] = {
+    {"audio:modNode", &TestOutputDef::create, &CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
+
 CObject* makeChild(CObject* parent, const char* type, const char* name) {
   CObject* child = nullptr;
   if (CError* e = parent->addChild(&child, CString(type), CString(name), false)) {
@@ -73,6 +80,7 @@ void ensureGraphTypes() {
   static const bool done = [] {
     if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
+    if (CError* e = CTypeRegistry::registerCreators(kNodeType)) CError::free(e);
     return true;
   }();
   (void)done;

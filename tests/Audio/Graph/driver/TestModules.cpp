@@ -7,6 +7,7 @@
 namespace zun::test {
 
 int TestPassModule::s_inits = 0;
+int g_testProcessesMade = 0;
 
 void TestPassModule::process() {
   for (uint32_t k = 0; k < outputCount; ++k) {

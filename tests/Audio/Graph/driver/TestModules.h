@@ -12,6 +12,7 @@ namespace zun::test {
 
 class TestPassModule : public CAudioModule {
 public:
+  void init() override { ++s_inits; }
   void process() override;
   static int s_inits;  // units initialised since the start
 };
@@ -40,11 +41,17 @@ private:
   int32_t m_position = 0;
 };
 
+// Processes made by the test definitions since the start.
+extern int g_testProcessesMade;
+
 template <typename T>
 class TestModuleDef : public CAudioProcessDefBase {
 public:
   static CObject* create() { return poolNew<TestModuleDef<T>>(); }
-  CAudioProcessBase* newProcess() override { return poolNew<CAudioProcessTerminal<T>>(); }
+  CAudioProcessBase* newProcess() override {
+    ++g_testProcessesMade;
+    return poolNew<CAudioProcessTerminal<T>>();
+  }
 };
 
 // The graph's end in the tests: runs nothing itself; the driver reads its port 0.
