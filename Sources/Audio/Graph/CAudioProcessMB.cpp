@@ -183,9 +183,10 @@ void CAudioProcessMB::disconnectPort(CAudioMBBand* b, uint32_t p) {
     else
       CAudioProcessBase::disconnectPort(p, *sub, 0);
   }
+  // The low-pass first: it removes its link into the pre process while that still exists.
+  if (lp) deleteSub(*lp);
   if (pre) deleteSub(*pre);
   if (hp) deleteSub(*hp);
-  if (lp) deleteSub(*lp);
 }
 
 void CAudioProcessMB::syncPorts(CAudioMBBand* b) {

@@ -79,9 +79,11 @@ void CAudioProcessStack::addInstanceSlot(CAudioStackGroup* g, int32_t slot) {
   if (previous && previous->process) addChild(previous->process);
 }
 
+// Instances go first to last: each one, disconnecting, removes its link into the next
+// while that one still exists.
 void CAudioProcessStack::removeInstanceSlot(CAudioStackGroup* g, int32_t index) {
   const int32_t last = g->stages.count() - 1;
-  for (int32_t k = last; k >= 0; --k) {
+  for (int32_t k = 0; k <= last; ++k) {
     CAudioStackStage* s = g->stages[k];
     deleteInstance(s->instances[index], k == last);
     s->instances.removeAt(index);
@@ -111,7 +113,7 @@ void CAudioProcessStack::removeChannel(CAudioStackGroup* g, uint32_t slot) {
 
 void CAudioProcessStack::takeApart(CAudioStackGroup* g) {
   const int32_t last = g->stages.count() - 1;
-  for (int32_t k = last; k >= 0; --k) {
+  for (int32_t k = 0; k <= last; ++k) {
     CAudioStackStage* s = g->stages[k];
     for (CAudioStackInstance* inst : s->instances) deleteInstance(inst, k == last);
     poolDelete(s);
@@ -198,12 +200,17 @@ void CAudioProcessStack::syncStages(CAudioStackGroup* g) {
     }
     if (have == 0) syncInputLinks(g);
   } else {
-    for (int32_t k = have - 1; k >= n; --k) {
+    for (int32_t i = 0; i < slots; ++i) {
+      CAudioStackInstance* kept = g->stages[n - 1]->instances[i];
+      CAudioStackInstance* next = g->stages[n]->instances[i];
+      if (kept->process && next->process) kept->process->removeOutput(next->process, 0, 0);
+    }
+    for (int32_t k = n; k < have; ++k) {
       CAudioStackStage* s = g->stages[k];
       for (CAudioStackInstance* inst : s->instances) deleteInstance(inst, k == have - 1);
       poolDelete(s);
-      g->stages.removeAt(k);
     }
+    g->stages.setCount(n);
   }
   for (CAudioStackInstance* inst : g->stages[n - 1]->instances)
     if (inst->process) addChild(inst->process);

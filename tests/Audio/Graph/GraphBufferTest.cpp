@@ -14,8 +14,8 @@ TEST(AudioBufferPool, SizeClassesAndCapacities) {
     uint32_t sizeClass;
     uint32_t capacity;
   };
-  const Case cases[] = {{1, 0, 512},       {512, 0, 512},         {513, 1, 1024},
-                        {4096, 7, 4096},   {65536, 127, 65536},   {65537, 128, 65537},
+  const Case cases[] = {{1, 0, 512},          {512, 0, 512},       {513, 1, 1024},
+                        {4096, 7, 4096},      {65536, 127, 65536}, {65537, 128, 65537},
                         {100000, 128, 100000}};
   CAudioBufferPool pool;
   for (const Case& c : cases) {

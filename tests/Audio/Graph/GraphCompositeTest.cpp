@@ -38,8 +38,8 @@ TEST_F(GraphComposite, AutoChainSkipsAndRecreatesABypassedChild) {
   ASSERT_EQ(d.build(def("chainXYZ").c_str()), nullptr);
   ASSERT_EQ(d.setInputFormat(1), nullptr);
   std::vector<double> out = renderRamp(d, 64);
-  EXPECT_EQ(sequenceNames(d.main()), (std::vector<std::string>{
-                                         "plugin.modMain.X", "plugin.modMain.Y", "plugin.modMain.Z"}));
+  EXPECT_EQ(sequenceNames(d.main()),
+            (std::vector<std::string>{"plugin.modMain.X", "plugin.modMain.Y", "plugin.modMain.Z"}));
   EXPECT_EQ(d.outputLatency(), 3);
   EXPECT_EQ(out[3], 1.0);
 

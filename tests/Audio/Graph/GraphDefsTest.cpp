@@ -36,9 +36,12 @@ TEST_F(GraphDefs, ParameterNamesResolveAgainstTheProcessName) {
     const char* name;
     const char* expected;
   };
-  const Case cases[] = {{"^.gain", "plugin.modMain.gain"}, {"^^x", "plugin.x"},
-                        {"/abs.name", "abs.name"},         {"y", "plugin.modMain.modA.y"},
-                        {"^", "plugin.modMain"},           {".z", "plugin.modMain.modA.z"},
+  const Case cases[] = {{"^.gain", "plugin.modMain.gain"},
+                        {"^^x", "plugin.x"},
+                        {"/abs.name", "abs.name"},
+                        {"y", "plugin.modMain.modA.y"},
+                        {"^", "plugin.modMain"},
+                        {".z", "plugin.modMain.modA.z"},
                         {"^^^^", ""}};
   for (const Case& c : cases)
     EXPECT_EQ(str(CAudioProcessDefBase::resolveParamName(CString("plugin.modMain.modA"),
@@ -48,17 +51,20 @@ TEST_F(GraphDefs, ParameterNamesResolveAgainstTheProcessName) {
 }
 
 TEST_F(GraphDefs, ProcessAttributes) {
-  auto* def = make<CAudioProcessDefBase>(
-      "test:pass", {{"stack-index-shift", "2"}, {"input-combo-mode", "avg"},
-                    {"is-comp-input", "true"}, {"bypass-state-id", "-1"}});
+  auto* def = make<CAudioProcessDefBase>("test:pass", {{"stack-index-shift", "2"},
+                                                       {"input-combo-mode", "avg"},
+                                                       {"is-comp-input", "true"},
+                                                       {"bypass-state-id", "-1"}});
   ASSERT_NE(def, nullptr);
   EXPECT_EQ(def->stackIndexShift(), 2);
   EXPECT_EQ(def->inputComboMode(), 1);
   EXPECT_TRUE(def->isCompInput());
   EXPECT_EQ(def->bypassStateId(), -1);
-  EXPECT_EQ(make<CAudioProcessDefBase>("test:pass", {{"input-combo-mode", "max"}})->inputComboMode(), 2);
+  EXPECT_EQ(
+      make<CAudioProcessDefBase>("test:pass", {{"input-combo-mode", "max"}})->inputComboMode(), 2);
   // The comparison is case-sensitive.
-  EXPECT_EQ(make<CAudioProcessDefBase>("test:pass", {{"input-combo-mode", "AVG"}})->inputComboMode(), 0);
+  EXPECT_EQ(
+      make<CAudioProcessDefBase>("test:pass", {{"input-combo-mode", "AVG"}})->inputComboMode(), 0);
 
   // The shift is added to the element the process serves.
   CAudioProcessContext context;
@@ -93,8 +99,10 @@ TEST_F(GraphDefs, LinkDefinitions) {
       {"*", "modX/1", "-1", "50", "", "*", 0, 1, -1, {50}},
       {"a", "b", "3", "0 1", "", "a", 0, 0, 3, {0, 1}},
       {"a", "b", "x", "-1  7", "", "a", 0, 0, -1, {7}},
-      {"modAlphaTR/", "b", "", "", "Invalid port in the 'src' attribute value 'modAlphaTR/' specified."},
-      {"modAlphaTR/x", "b", "", "", "Invalid port in the 'src' attribute value 'modAlphaTR/x' specified."},
+      {"modAlphaTR/", "b", "", "",
+       "Invalid port in the 'src' attribute value 'modAlphaTR/' specified."},
+      {"modAlphaTR/x", "b", "", "",
+       "Invalid port in the 'src' attribute value 'modAlphaTR/x' specified."},
       {"/1", "b", "", "", "Invalid process in the 'src' attribute value '/1' specified."},
       {"a", "b/16", "", "", "Invalid port in the 'dst' attribute value 'b/16' specified."},
       {"a", "/2", "", "", "Invalid process in the 'dst' attribute value '/2' specified."},
@@ -178,18 +186,17 @@ TEST_F(GraphDefs, ParamAllocAndSharedStorageDefinitions) {
   ASSERT_EQ(error, "");
   EXPECT_EQ(alloc->index(), 0);
   EXPECT_FALSE(alloc->useAllGroups());
-  make<CAudioParamAllocDef>("audio:param-alloc", {{"param-name", "gain"}, {"index", "-1"}},
-                            &error);
+  make<CAudioParamAllocDef>("audio:param-alloc", {{"param-name", "gain"}, {"index", "-1"}}, &error);
   EXPECT_EQ(error, "Invalid parameter's 'gain' index '-1' specified.");
   make<CAudioParamAllocDef>("audio:param-alloc", {{"index", "1"}}, &error);
   EXPECT_EQ(error, "Invalid parameter name specified.");
-  make<CAudioParamSharedStorage>(
-      "audio:param-shared-storage",
-      {{"param", "p"}, {"data-name", "d"}, {"storage-type", "Local"}}, &error);
+  make<CAudioParamSharedStorage>("audio:param-shared-storage",
+                                 {{"param", "p"}, {"data-name", "d"}, {"storage-type", "Local"}},
+                                 &error);
   EXPECT_EQ(error, "Invalid storage type \"Local\" specified.");
   auto* shared = make<CAudioParamSharedStorage>(
-      "audio:param-shared-storage",
-      {{"param", "p"}, {"data-name", "d"}, {"storage-type", "group"}}, &error);
+      "audio:param-shared-storage", {{"param", "p"}, {"data-name", "d"}, {"storage-type", "group"}},
+      &error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(shared->store(), CAudioParamSharedStorage::kGroup);
   make<CAudioParamRemapDef>("audio:param-remap", {{"orig", "a"}}, &error);

@@ -28,11 +28,10 @@ protected:
   }
   // A plain leaf made from a "test:output" definition with the given attributes.
   CAudioProcessBase* sink(Attrs attrs = {}) {
-    auto* def =
-        dynamic_cast<CAudioProcessDefBase*>(makeObject(root, "test:output", "sink", attrs));
+    auto* def = dynamic_cast<CAudioProcessDefBase*>(makeObject(root, "test:output", "sink", attrs));
     CAudioProcessBase* p = nullptr;
-    CError::free(def->createProcess(&p, CString("plugin.sink"), &context, 0, 0, context.pool,
-                                    false, false));
+    CError::free(
+        def->createProcess(&p, CString("plugin.sink"), &context, 0, 0, context.pool, false, false));
     processes.push_back(p);
     return p;
   }
@@ -85,7 +84,8 @@ TEST_F(GraphInputs, SeveralLinksIntoOneSlotCombine) {
          return s * (1.0 / 5.0);
        }},
       {"max", 2, [](const std::vector<double>& v) { return std::max(v[0], v[1]); }},
-      {"max", 6, [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }},
+      {"max", 6,
+       [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.sources));
