@@ -71,5 +71,30 @@ TEST_F(GraphChain, BoundParameterReachesTheModule) {
   for (double v : out) ASSERT_EQ(v, 0.25);
 }
 
+TEST_F(GraphChain, TheEnvironmentStartsAt44100HzAnd30FramesPerSecond) {
+  ASSERT_EQ(s_loadError, nullptr);
+  GraphDriver driver;
+  ASSERT_EQ(driver.build(), nullptr);
+  EXPECT_EQ(driver.env()->sampleRate, 44100.0);
+  EXPECT_EQ(driver.env()->vizRate, 30.0);
+  EXPECT_EQ(driver.env()->requestedVizRate, 30.0);
+  ASSERT_EQ(driver.setInputFormat(1), nullptr);
+  std::vector<double> in(10, 0.0), out(10);
+  const double* pin[1] = {in.data()};
+  double* pout[1] = {out.data()};
+  driver.renderChunk(pin, pout, 10);
+  EXPECT_EQ(driver.main()->inputSampleRate(), 44100.0);
+  EXPECT_NEAR(driver.env()->clock, 10.0 / 44100.0, 1e-15);
+}
+
+TEST_F(GraphChain, InputFormatsBeyondTheLimitsAreRefused) {
+  ASSERT_EQ(s_loadError, nullptr);
+  GraphDriver driver;
+  ASSERT_EQ(driver.build(), nullptr);
+  EXPECT_EQ(driver.setInputFormat(32), nullptr);
+  EXPECT_EQ(takeMessage(driver.setInputFormat(33)), "Input format of 33 channels refused.");
+  EXPECT_EQ(driver.channelCount(), 32);
+}
+
 }  // namespace
 }  // namespace zun::test

@@ -8,7 +8,7 @@
 
 #include "CAudioProcessBase.h"
 #include "CNotifyServer.h"
-#include "driver/GraphDriver.h"
+#include "support/GraphFixture.h"
 
 namespace zun::test {
 namespace {
@@ -209,6 +209,18 @@ TEST_F(GraphInputs, ConnectionEdits) {
   dst->prepareInputs();
   dst->releaseInputs();
   EXPECT_EQ(dst->findPort(2), nullptr);
+}
+
+TEST_F(GraphInputs, ALeafKeepsAtMostSeventeenOutputs) {
+  CapturingConsole console;
+  CAudioProcessBase* src = sink();
+  CAudioProcessBase* dst = sink();
+  for (int i = 0; i < 18; ++i) src->addOutput(dst, uint32_t(i % 4), 0);
+  EXPECT_EQ(src->outputLinkCount(), 17);
+  int links = 0;
+  for (CAudioProcessPort* port : dst->ports()) links += port->links.count();
+  EXPECT_EQ(links, 17);
+  EXPECT_TRUE(console.contains("Too many output connections // plugin.sink"));
 }
 
 TEST_F(GraphInputs, ForwardsAndEmptiedPortsRaiseTheChangeCounter) {
