@@ -125,7 +125,8 @@ CError* GraphDriver::build(const char* mainDef, const char* outputDef) {
     return e;
   m_input = m_main->newInputLink(0, 0);
   m_main->addOutput(m_output, 0, 0);
-  return nullptr;
+  // Warm the pool for full chunks, as the instance does at set-up.
+  return m_context.pool->reserve(kMaxChunk * sizeof(double), 16);
 }
 
 CError* GraphDriver::setInputFormat(int32_t channels, const uint32_t* groups) {
