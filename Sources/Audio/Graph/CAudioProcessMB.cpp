@@ -296,12 +296,15 @@ void CAudioProcessMB::update() {
     if (!(f < nyquist) || f < before) break;
     ++bands;
   }
+  // An input port counts while links feed it (port 0 always): a port that only still
+  // forwards to crossovers of its own would otherwise never go away.
   uint32_t highest = 0;
   for (CAudioProcessPort* port : m_ports)
-    if (port->id > highest) highest = port->id;
+    if (port->id > highest && (port == m_port0 || !port->links.isEmpty())) highest = port->id;
   m_portFlags.setCount(int32_t(highest) + 1);
   for (uint8_t& f : m_portFlags) f = 0;
-  for (CAudioProcessPort* port : m_ports) m_portFlags[int32_t(port->id)] = 1;
+  for (CAudioProcessPort* port : m_ports)
+    if (port == m_port0 || !port->links.isEmpty()) m_portFlags[int32_t(port->id)] = 1;
   for (int32_t i = m_bands.count() - 1; i >= 0; --i) syncPorts(m_bands[i]);
   setBandCount(bands);
   rebuildProcessList();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CAudioParam.h"
+#include "CAudioProcess.h"
 #include "CAudioProcessMB.h"
 #include "CAudioProcessStack.h"
 #include "support/GraphFixture.h"
@@ -147,6 +148,48 @@ TEST_F(GraphLayers, BandCountChangesRebuildTheCascade) {
     }
     for (int i = 0; i < 32; ++i) ASSERT_EQ(out[0][size_t(i)], s.bands * inputAt(0, 32 + i));
   }
+}
+
+TEST_F(GraphLayers, PortsReachTheBandsThroughCrossoversOrUnfiltered) {
+  ASSERT_EQ(s_loadError, nullptr);
+  GraphDriver d;
+  ASSERT_EQ(d.build(def("sideChain").c_str()), nullptr);
+  ASSERT_EQ(d.setInputFormat(1), nullptr);
+  // The multiband child is made in the first chunk; its parameters' values reach the
+  // render side with the next one.
+  render(d, 32);
+  render(d, 32);
+  auto* composite = static_cast<CAudioProcess*>(d.main());
+  auto* mb = dynamic_cast<CAudioProcessMB*>(composite->findChildRecord(CString("mb"))->process);
+  ASSERT_NE(mb, nullptr);
+  ASSERT_EQ(mb->bandCount(), 3);
+  for (int b = 0; b < 3; ++b) {
+    SCOPED_TRACE(b);
+    const CAudioMBBand* band = mb->band(b);
+    // Port 1 passes through: every band process reads it, no crossover is made for it.
+    ASSERT_NE(band->band->findPort(1), nullptr);
+    EXPECT_EQ(band->band->findPort(1)->links.count(), 1);
+    EXPECT_EQ(band->band->findPort(1)->channelCount, 1u);
+    EXPECT_TRUE(band->lowPass.count() < 2 || band->lowPass[1] == nullptr);
+    // Port 2 is filtered like port 0.
+    if (b < 2) {
+      ASSERT_EQ(band->lowPass.count(), 3);
+      EXPECT_NE(band->lowPass[2], nullptr);
+      EXPECT_NE(band->highPass[2], nullptr);
+    }
+  }
+  // Port 2 goes away: its crossovers leave every band.
+  d.collector()->acquireParam(CString("plugin.modMain.side"))->setValue(0, nullptr, nullptr, 0.0);
+  render(d, 32, 32);
+  render(d, 32, 64);
+  EXPECT_EQ(mb->findPort(2), nullptr);
+  for (int b = 0; b < 3; ++b) {
+    const CAudioMBBand* band = mb->band(b);
+    EXPECT_LE(band->lowPass.count(), 2);  // ports 0 and 1 (a pass-through, null)
+    EXPECT_LE(band->highPass.count(), 2);
+    EXPECT_EQ(band->band->findPort(2) ? band->band->findPort(2)->links.count() : 0, 0);
+  }
+  EXPECT_EQ(mb->processCount(), 7);
 }
 
 }  // namespace
