@@ -23,6 +23,7 @@ void setNextFree(double* data, double* next) {
 
 void releaseAudioBuffer(double* data) {
   CAudioBufferHeader* h = audioBufferHeader(data);
+  if (h->freeMark == kAudioBufferFreeMark) return;
   if (h->useCount != 1) {
     --h->useCount;
     return;
@@ -54,7 +55,7 @@ double* CAudioBufferPool::makeBlock(size_t capacity, uint32_t sizeClass) {
   h->pool = this;
   h->sizeClass = sizeClass;
   h->capacity = uint32_t(capacity);
-  h->reserved = 0;
+  h->freeMark = 0;
   h->useCount = 1;
   return reinterpret_cast<double*>(h + 1);
 }
@@ -66,13 +67,17 @@ void CAudioBufferPool::freeBlock(double* data) {
 void CAudioBufferPool::push(double* data) {
   CAudioBufferHeader* h = audioBufferHeader(data);
   h->useCount = 1;
+  h->freeMark = kAudioBufferFreeMark;
   setNextFree(data, m_heads[h->sizeClass]);
   m_heads[h->sizeClass] = data;
 }
 
 double* CAudioBufferPool::pop(uint32_t k) {
   double* head = m_heads[k];
-  if (head) m_heads[k] = nextFree(head);
+  if (head) {
+    m_heads[k] = nextFree(head);
+    audioBufferHeader(head)->freeMark = 0;
+  }
   return head;
 }
 

@@ -24,10 +24,11 @@ struct CAudioBufferHeader {
   CAudioBufferPool* pool;
   uint32_t sizeClass;  // 0..127, or kLargeClass
   uint32_t capacity;   // usable bytes from the data pointer on
-  uint32_t reserved;
+  uint32_t freeMark;   // kAudioBufferFreeMark while the block waits on a free list
   uint32_t useCount;
 };
 static_assert(sizeof(CAudioBufferHeader) == 32, "the data stays 16-byte aligned");
+constexpr uint32_t kAudioBufferFreeMark = 0x46524545u;
 
 inline CAudioBufferHeader* audioBufferHeader(const double* data) {
   return reinterpret_cast<CAudioBufferHeader*>(const_cast<double*>(data)) - 1;
@@ -37,7 +38,8 @@ inline CAudioBufferHeader* audioBufferHeader(const double* data) {
 inline void retainAudioBuffer(double* data) {
   ++audioBufferHeader(data)->useCount;
 }
-// Drops one holder; the last one gives the block back to its pool.
+// Drops one holder; the last one gives the block back to its pool. Releasing a block that
+// already waits on a free list does nothing (it would otherwise tie the list into a ring).
 void releaseAudioBuffer(double* data);
 // As above for the block in a slot; an empty slot does nothing (the slot is not cleared).
 inline void releaseAudioBuffer(double** slot) {

@@ -49,6 +49,13 @@ TEST(AudioBufferPool, UseCountsAndLastInFirstOutReuse) {
   EXPECT_EQ(pool.alloc(600), b);
   double* empty = nullptr;
   releaseAudioBuffer(&empty);  // an empty slot does nothing
+  // A second release of a free block leaves the list as it is.
+  double* c = pool.alloc(100);
+  releaseAudioBuffer(c);
+  releaseAudioBuffer(c);
+  EXPECT_EQ(pool.freeCount(0), 1);
+  EXPECT_EQ(pool.alloc(100), c);
+  releaseAudioBuffer(c);
   releaseAudioBuffer(a);
   releaseAudioBuffer(b);
 }
