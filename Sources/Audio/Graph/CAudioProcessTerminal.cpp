@@ -14,6 +14,12 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 
+// A module's update may set its output count; it never exceeds its output records.
+void updateModule(CAudioModule* m) {
+  m->update();
+  if (m->outputCount > uint32_t(kAudioModuleMaxOutputs)) m->outputCount = kAudioModuleMaxOutputs;
+}
+
 int32_t roundHalfAway(double x) {
   return int32_t(x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x));
 }
@@ -256,7 +262,7 @@ void CAudioProcessTerminalBase::update() {
   for (CAudioModuleUnit* u : m_units) {
     CAudioModule* m = u->current;
     if (!runUpdates || !m->anyChanged) continue;
-    m->update();
+    updateModule(m);
     m->forcedUpdateFlag = 0;
     m->anyChanged = 0;
   }
@@ -319,7 +325,7 @@ bool CAudioProcessTerminalBase::startCrossfade(CAudioModuleUnit* u) {
   c->init();
   for (const CAudioModuleParamSlot& s : m_slots) markModule(c, s.index);
   c->forcedUpdateFlag = 1;
-  c->update();
+  updateModule(c);
   c->forcedUpdateFlag = 0;
   c->anyChanged = 0;
   for (uint8_t* f : c->changedFlags)
