@@ -1,8 +1,11 @@
 #pragma once
 
-// "audio:audio-env": the per-instance processing environment. Here only what the
-// parameter layer uses of it: its spin lock, which also guards the collector's pending
-// change list, and the active flag that turns merging of queued changes off.
+// "audio:audio-env": the per-instance audio environment that the plug-in instance keeps
+// current and processes read through their context: sample rate, running time, the
+// latency of the whole graph and the display frame rate handed over from the editor side.
+// Writes that cross threads (sample rate, active flag, requested display rate) take the
+// spin lock, which also guards the parameter collector's pending change list; the render
+// thread takes it once per chunk to copy the display rate and set the chunk end.
 
 #include <sched.h>
 
@@ -42,13 +45,15 @@ public:
   static CObject* create();
 
   CSpinLock spinLock;
-  uint8_t active = 0;  // changes only under spinLock
-  double sampleRate = 44100.0;
-  int32_t latency = 0;
-  double clock = 0.0;
-  double chunkEndTime = 0.0;
-  double vizRate = 30.0;
-  double requestedVizRate = 30.0;
+  uint8_t active = 0;              // set while the instance processes; changes only under spinLock
+  double sampleRate = 44100.0;     // Hz; set under spinLock when the host changes it
+  int32_t latency = 0;             // samples of the whole graph, written by its output process
+  double clock = 0.0;              // seconds, advanced by frames / sampleRate after every chunk
+  double chunkEndTime = 0.0;       // clock + frames / sampleRate of the chunk being prepared
+  double vizRate = 30.0;           // display frames per second in force (meters' record rate)
+  double requestedVizRate = 30.0;  // written by the editor side under spinLock
+  uint8_t instanceFlag = 1;        // for the instance's use, as are the fields below
+  uint8_t instanceReserved[7] = {};
 
   void setActive(bool on) {
     CSpinLockGuard guard(spinLock);

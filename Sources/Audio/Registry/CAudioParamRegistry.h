@@ -16,6 +16,7 @@
 #include "CAudioParamDeferred.h"
 #include "CAudioPreset.h"
 #include "CMap.h"
+#include "CAudioParamProcessDefs.h"
 #include "CObject.h"
 #include "CStringList.h"
 #include "CUpdateNotifier.h"
@@ -41,11 +42,6 @@ public:
 struct CAudioParamRegistryUpdate {
   const void* sender;
   int64_t key;
-};
-
-struct CAudioParamRemapPair {
-  CString orig;
-  CString target;
 };
 
 class CAudioParamRegistry : public CObject,

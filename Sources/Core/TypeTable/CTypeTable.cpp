@@ -11,11 +11,14 @@
 #include "CAudioParamConverterEnum.h"
 #include "CAudioParamConverterLog.h"
 #include "CAudioParamConverterRatio.h"
+#include "CAudioParamProcessDefs.h"
 #include "CAudioParamDef.h"
 #include "CAudioParamFilter.h"
 #include "CAudioParamProcessDefs.h"
 #include "CAudioParamRegistry.h"
 #include "CAudioParamUndo.h"
+#include "CAudioProcessDefBase.h"
+#include "CAudioProcessLinkDef.h"
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -68,6 +71,10 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
     // The undo history; the audio side of the parameter interface derives from it.
     {"audio:interface-base", &CAudioParamUndo::create, &CObject::registerHandlers},
+    {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
+    {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
+    {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
+     &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},

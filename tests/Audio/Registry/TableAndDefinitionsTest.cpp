@@ -102,8 +102,9 @@ TEST(TableAndDefinitionsTest, RemapDefinitions) {
   CError* e = nullptr;
   auto pairs = [](CObject* o) {
     std::string out;
-    for (const CAudioParamRemapPair* p : static_cast<CAudioParamRemapDef*>(o)->pairs())
-      out += str(p->orig) + "=" + str(p->target) + ";";
+    const auto* def = static_cast<CAudioParamRemapDef*>(o);
+    for (int32_t i = 0; i < def->pairCount(); ++i)
+      out += str(def->pair(i).orig) + "=" + str(def->pair(i).target) + ";";
     return out;
   };
   CObject* both =

@@ -1,0 +1,161 @@
+#include "CAudioBuffer.h"
+
+#include <cstring>
+#include <new>
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/Graph/CAudioBuffer";
+
+// Free blocks link through their first 8 data bytes.
+double* nextFree(const double* data) {
+  double* next;
+  std::memcpy(&next, data, sizeof next);
+  return next;
+}
+void setNextFree(double* data, double* next) {
+  std::memcpy(data, &next, sizeof next);
+}
+}  // namespace
+
+void releaseAudioBuffer(double* data) {
+  CAudioBufferHeader* h = audioBufferHeader(data);
+  if (h->freeMark == kAudioBufferFreeMark) return;
+  if (h->useCount != 1) {
+    --h->useCount;
+    return;
+  }
+  h->pool->push(data);
+}
+
+CAudioBufferPool::CAudioBufferPool() {
+  for (double*& head : m_heads) head = nullptr;
+}
+
+CAudioBufferPool::~CAudioBufferPool() {
+  clear();
+}
+
+int32_t CAudioBufferPool::freeCount(uint32_t k) const {
+  int32_t n = 0;
+  for (double* p = freeHead(k); p; p = nextFree(p)) ++n;
+  return n;
+}
+
+double* CAudioBufferPool::makeBlock(size_t capacity, uint32_t sizeClass) {
+  // Header, then the data; the data ends at the end of the allocation (capacities are
+  // multiples of 16 except for large blocks, which get at most 15 bytes of tail).
+  const size_t rounded = (capacity + 15) & ~size_t{15};
+  auto* raw = static_cast<uint8_t*>(CZunMemAllocator::alloc(sizeof(CAudioBufferHeader) + rounded));
+  auto* h = reinterpret_cast<CAudioBufferHeader*>(raw);
+  h->raw = raw;
+  h->pool = this;
+  h->sizeClass = sizeClass;
+  h->capacity = uint32_t(capacity);
+  h->freeMark = 0;
+  h->useCount = 1;
+  return reinterpret_cast<double*>(h + 1);
+}
+
+void CAudioBufferPool::freeBlock(double* data) {
+  CZunMemAllocator::free(audioBufferHeader(data)->raw);
+}
+
+void CAudioBufferPool::push(double* data) {
+  CAudioBufferHeader* h = audioBufferHeader(data);
+  h->useCount = 1;
+  h->freeMark = kAudioBufferFreeMark;
+  setNextFree(data, m_heads[h->sizeClass]);
+  m_heads[h->sizeClass] = data;
+}
+
+double* CAudioBufferPool::pop(uint32_t k) {
+  double* head = m_heads[k];
+  if (head) {
+    m_heads[k] = nextFree(head);
+    audioBufferHeader(head)->freeMark = 0;
+  }
+  return head;
+}
+
+double* CAudioBufferPool::alloc(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (bytes <= kMaxPooledBytes) {
+    const uint32_t k = classOf(bytes);
+    if (double* block = pop(k)) return block;
+    return makeBlock(size_t(k + 1) * kClassBytes, k);
+  }
+  // Only the head of the large list is looked at; one too small is dropped.
+  if (double* head = pop(kLargeClass)) {
+    if (audioBufferHeader(head)->capacity >= bytes) return head;
+    freeBlock(head);
+  }
+  return makeBlock(bytes, kLargeClass);
+}
+
+CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
+  if (bytes == 0 || bytes > kMaxBlockBytes || count < 0)
+    return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
+                        CString("@zunstr_CAudioBufferPool_reserve_InvalidSize Audio blocks of "
+                                "%1 bytes cannot be reserved."),
+                        CString::fromInt64(int64_t(bytes)));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t k = classOf(bytes);
+    push(k == kLargeClass ? makeBlock(bytes, k) : makeBlock(size_t(k + 1) * kClassBytes, k));
+  }
+  return nullptr;
+}
+
+void CAudioBufferPool::clear() {
+  for (uint32_t k = 0; k <= kLargeClass; ++k) {
+    while (double* block = pop(k)) freeBlock(block);
+  }
+}
+
+CAudioBufferPoolSet::~CAudioBufferPoolSet() {
+  clear();
+}
+
+CAudioBufferPool* CAudioBufferPoolSet::getPool(int32_t index) {
+  if (index < 0) return nullptr;
+  if (index >= m_pools.count()) {
+    int32_t cap = m_pools.capacity();
+    while (cap <= index) cap = cap + cap * 10 / 16 + 1;
+    const int32_t old = m_pools.count();
+    m_pools.setCapacity(cap);
+    m_pools.setCount(index + 1);
+    for (int32_t i = old; i <= index; ++i) m_pools[i] = nullptr;
+  }
+  if (!m_pools[index]) m_pools[index] = poolNew<CAudioBufferPool>();
+  return m_pools[index];
+}
+
+void CAudioBufferPoolSet::clear() {
+  while (CDCDAWKernelCall* call = m_freeCalls) {
+    m_freeCalls = call->next;
+    poolDelete(call);
+  }
+  for (CAudioBufferPool* pool : m_pools) poolDelete(pool);
+  m_pools.clear();
+  m_pools.setCapacity(0);
+}
+
+CDCDAWKernelCall* CAudioBufferPoolSet::takeKernelCall() {
+  if (CDCDAWKernelCall* call = m_freeCalls) {
+    m_freeCalls = call->next;
+    *call = CDCDAWKernelCall();
+    return call;
+  }
+  return poolNew<CDCDAWKernelCall>();
+}
+
+void CAudioBufferPoolSet::returnKernelCall(CDCDAWKernelCall* call) {
+  if (!call) return;
+  call->next = m_freeCalls;
+  m_freeCalls = call;
+}
+
+}  // namespace zun

@@ -1,0 +1,116 @@
+#pragma once
+
+// Audio blocks: pooled, reference-counted buffers of 64-bit samples, addressed by their
+// data pointer. A header sits just before the data; the use count is raised by every
+// further holder and each holder releases once. A released block returns to the free
+// list of its size class in the pool it came from (last in, first out), so that a warm
+// pool serves the render thread without the general allocator and without locks.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CArray.h"
+#include "CCheckedObject.h"
+#include "CError.h"
+#include "DivezKernels.h"
+
+namespace zun {
+
+class CAudioBufferPool;
+
+// Lies immediately before a block's data; the use count is the word next to the data.
+struct CAudioBufferHeader {
+  void* raw;  // start of the underlying allocation
+  CAudioBufferPool* pool;
+  uint32_t sizeClass;  // 0..127, or kLargeClass
+  uint32_t capacity;   // usable bytes from the data pointer on
+  uint32_t freeMark;   // kAudioBufferFreeMark while the block waits on a free list
+  uint32_t useCount;
+};
+static_assert(sizeof(CAudioBufferHeader) == 32, "the data stays 16-byte aligned");
+constexpr uint32_t kAudioBufferFreeMark = 0x46524545u;
+
+inline CAudioBufferHeader* audioBufferHeader(const double* data) {
+  return reinterpret_cast<CAudioBufferHeader*>(const_cast<double*>(data)) - 1;
+}
+
+// One more holder of a block.
+inline void retainAudioBuffer(double* data) {
+  ++audioBufferHeader(data)->useCount;
+}
+// Drops one holder; the last one gives the block back to its pool. Releasing a block that
+// already waits on a free list does nothing (it would otherwise tie the list into a ring).
+void releaseAudioBuffer(double* data);
+// As above for the block in a slot; an empty slot does nothing (the slot is not cleared).
+inline void releaseAudioBuffer(double** slot) {
+  if (*slot) releaseAudioBuffer(*slot);
+}
+
+class CAudioBufferPool : public CCheckedObject {
+public:
+  static constexpr uint32_t kClassBytes = 512;
+  static constexpr uint32_t kClassCount = 128;
+  static constexpr uint32_t kLargeClass = 128;
+  static constexpr size_t kMaxPooledBytes = size_t{kClassBytes} * kClassCount;  // 65536
+  // Largest block the pool hands out; a request beyond it is refused by reserve.
+  static constexpr size_t kMaxBlockBytes = size_t{1} << 28;
+
+  CAudioBufferPool();
+  ~CAudioBufferPool();
+  CAudioBufferPool(const CAudioBufferPool&) = delete;
+  CAudioBufferPool& operator=(const CAudioBufferPool&) = delete;
+
+  // A block of at least bytes (at least 1) with use count 1; contents not cleared. Never
+  // null: the framework allocator ends the process when the system has no memory left,
+  // and set-up code warms the pool with reserve so that rendering never gets there.
+  double* alloc(size_t bytes);
+  // Set-up time: puts count fresh blocks of at least bytes on their free list, so that the
+  // render thread finds them warm. Refuses a size of 0 or beyond kMaxBlockBytes.
+  CError* reserve(size_t bytes, int32_t count);
+  // Frees every block waiting on a free list (blocks in use are not tracked).
+  void clear();
+
+  // Inspection: head of free list k (0..128) and its length.
+  double* freeHead(uint32_t k) const { return k <= kLargeClass ? m_heads[k] : nullptr; }
+  int32_t freeCount(uint32_t k) const;
+
+  // Class of a request of n bytes (1..65536); kLargeClass above.
+  static uint32_t classOf(size_t bytes) {
+    return bytes > kMaxPooledBytes ? kLargeClass : uint32_t((bytes - 1) / kClassBytes);
+  }
+
+private:
+  friend void releaseAudioBuffer(double* data);
+  double* makeBlock(size_t capacity, uint32_t sizeClass);
+  void push(double* data);
+  double* pop(uint32_t k);
+  static void freeBlock(double* data);
+
+  double* m_heads[kClassCount + 1];
+};
+
+// The per-instance owner of the audio pools. It is also the kernel context of the
+// filter modules (named kernels find their workspaces here) and keeps their call records.
+class CAudioBufferPoolSet : public CDCDAWContext {
+public:
+  CAudioBufferPoolSet() = default;
+  ~CAudioBufferPoolSet() override;
+
+  // The pool with that index, made on first request.
+  CAudioBufferPool* getPool(int32_t index);
+  // Frees the kernel call records, then every pool with all its waiting blocks. The
+  // process graph that used the pools is destroyed first.
+  void clear();
+  void reset() { clear(); }
+  int32_t poolSlotCount() const { return m_pools.count(); }
+
+  // Kernel call records, recycled through a free list.
+  CDCDAWKernelCall* takeKernelCall();
+  void returnKernelCall(CDCDAWKernelCall* call);
+
+private:
+  CArray<CAudioBufferPool*, 8> m_pools;
+  CDCDAWKernelCall* m_freeCalls = nullptr;
+};
+
+}  // namespace zun

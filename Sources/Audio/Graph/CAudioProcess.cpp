@@ -1,0 +1,385 @@
+#include "CAudioProcess.h"
+
+#include "CAudioProcessDefBase.h"
+#include "CLog.h"
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/CAudioProcess";
+}  // namespace
+
+CAudioProcess::CAudioProcess() {
+  m_isLeaf = 0;
+}
+
+CAudioProcess::~CAudioProcess() {
+  for (CAudioProcessChild* c : m_order) {
+    poolDelete(c->process);
+    poolDelete(c);
+  }
+  for (CAudioProcessLinkState* s : m_linkStates) poolDelete(s);
+  for (CAudioProcessBypassState* s : m_bypassStates) poolDelete(s);
+}
+
+CError* CAudioProcess::init() {
+  auto* def = dynamic_cast<CAudioProcessDef*>(m_definition);
+  if (!def)
+    return CError::make(nullptr, CString(kPath), 17, m_fullName,
+                        CString("@zunstr_CAudioProcess_init_ProcessDefClassInvalid Audio process "
+                                "def of invalid class supplied."));
+  for (CAudioProcessDefBase* child : def->childDefs()) {
+    if (child->isPrototype()) continue;
+    if (CError* e = addProcess(child, child->getName()))
+      return CError::make(e, CString(kPath), 30, m_fullName, CString::empty());
+  }
+  for (CAudioProcessLinkStateDef* sd : def->linkStates()) {
+    auto* s = poolNew<CAudioProcessLinkState>();
+    s->group = m_groupIndex;
+    s->def = sd;
+    bindNamedParam(CAudioProcessDefBase::resolveParamName(m_fullName, sd->param()), &s->storage,
+                   &s->mask, false, false);
+    m_linkStates.add(s);
+    m_sequenceDirty = 1;
+  }
+  for (CAudioProcessBypassStateDef* bd : def->bypassStates()) {
+    auto* s = poolNew<CAudioProcessBypassState>();
+    s->group = uint32_t(m_groupIndex);
+    s->def = bd;
+    bindNamedParam(CAudioProcessDefBase::resolveParamName(m_fullName, bd->param()), &s->storage,
+                   &s->mask, false, false);
+    if (!bd->andParam().isEmpty()) {
+      s->hasAnd = true;
+      bindNamedParam(CAudioProcessDefBase::resolveParamName(m_fullName, bd->andParam()),
+                     &s->andStorage, &s->andMask, false, false);
+    }
+    m_bypassById.findOrInsert(bd->id())->value = s;
+    m_bypassStates.add(s);
+    m_sequenceDirty = 1;
+  }
+  return nullptr;
+}
+
+CError* CAudioProcess::addProcess(CAudioProcessDefBase* childDefinition, const CString& name) {
+  if (m_byName.find(name))
+    return CError::make(nullptr, CString(kPath), 142, m_fullName,
+                        CString("@zunstr_CAudioProcess_addProcess_DupeName Duplicate audio "
+                                "process name '%1'."),
+                        name);
+  auto* c = poolNew<CAudioProcessChild>();
+  c->fullName = CString::concat(CString::concat(m_fullName, "."), name);
+  c->isNode =
+      CString::compare(childDefinition->getTypeTag(), CString("audio:modNode")) == 0 ? 1 : 0;
+  c->definition = childDefinition;
+  m_byName.findOrInsert(name)->value = c;
+  m_order.add(c);
+  m_sequenceDirty = 1;
+  return nullptr;
+}
+
+void CAudioProcess::removeProcess(const CString& name) {
+  auto* node = m_byName.find(name);
+  if (!node || !node->value->active) return;
+  node->value->active = 0;
+  ++m_removedCount;
+  m_sequenceDirty = 1;
+}
+
+CAudioProcessChild* CAudioProcess::findChildRecord(const CString& name) const {
+  auto* node = m_byName.find(name);
+  return node ? node->value : nullptr;
+}
+
+void CAudioProcess::reset() {
+  CAudioProcessBase::reset();
+  for (CAudioProcessBase* p : m_sequence) p->reset();
+}
+
+void CAudioProcess::disconnectAll() {
+  for (CAudioProcessChild* c : m_order)
+    if (c->process) c->process->disconnectAll();
+  CAudioProcessBase::disconnectAll();
+}
+
+void CAudioProcess::update() {
+  for (CAudioProcessLinkState* s : m_linkStates)
+    if (s->poll()) m_sequenceDirty = 1;
+  for (CAudioProcessBypassState* s : m_bypassStates)
+    if (s->mask != 0 || s->andMask != 0) m_sequenceDirty = 1;
+  if (m_sequenceDirty) {
+    m_sequenceDirty = 0;
+    buildSequence();
+  }
+}
+
+void CAudioProcess::process() {
+  prepareInputs();
+  releaseInputs();
+  for (CAudioProcessBase* p : m_sequence) p->process();
+}
+
+// --- Building the wiring -----------------------------------------------------------------------
+
+void CAudioProcess::wish(CAudioProcessChild* d, CAudioProcessChild* s, uint32_t sp, uint32_t dp) {
+  CConnections& list = connectionsOf(d);
+  for (CAudioProcessConnection& c : list)
+    if (c.source == s && c.sourcePort == sp && c.destinationPort == dp) {
+      ++c.count;
+      return;
+    }
+  list.add(CAudioProcessConnection{s, sp, dp, 1, 0});
+}
+
+void CAudioProcess::resolveNode(CAudioProcessChild* node, CAudioProcessChild* d, uint32_t dp,
+                                int32_t depth) {
+  // Nodes that feed each other in a ring would recurse without end.
+  if (depth > m_order.count()) return;
+  for (int32_t i = 0; i < node->connections.count(); ++i) {
+    const CAudioProcessConnection c = node->connections[i];
+    if (c.count < 1) continue;
+    if (c.source && c.source->isNode)
+      resolveNode(c.source, d, dp, depth + 1);
+    else if (c.source)
+      wish(d, c.source, 0, dp);
+    else if (d)
+      wish(d, nullptr, 0, dp);
+  }
+}
+
+bool CAudioProcess::isBypassStateActive(int32_t id) const {
+  auto* node = m_bypassById.find(id);
+  return node && node->value->isActive(int32_t(m_elementIndex));
+}
+
+bool CAudioProcess::isBypassed(const CAudioProcessChild* c) const {
+  return isBypassStateActive(c->definition->bypassStateId());
+}
+
+void CAudioProcess::wishAutoLinks() {
+  CArray<CAudioProcessChild*, 8> chain;
+  for (CAudioProcessChild* c : m_order)
+    if (c->active && !c->definition->isOutOfOrder() && !isBypassed(c)) chain.add(c);
+  if (chain.isEmpty()) return;
+  for (int32_t i = 0; i < chain.count(); ++i) {
+    CAudioProcessChild* m = chain[i];
+    CAudioProcessChild* before = i > 0 ? chain[i - 1] : nullptr;
+    if (i == 0)
+      wish(m, nullptr, 0, 0);
+    else if (m->isNode || !before->isNode)
+      wish(m, before, 0, 0);
+    else
+      resolveNode(before, m, 0, 0);
+  }
+  CAudioProcessChild* last = chain[chain.count() - 1];
+  if (!last->isNode)
+    wish(nullptr, last, 0, 0);
+  else
+    resolveNode(last, nullptr, 0, 0);
+}
+
+void CAudioProcess::wishExplicitLinks() {
+  auto* def = static_cast<CAudioProcessDef*>(m_definition);
+  for (auto& entry : def->links()) {
+    bool active = entry.key == -1;
+    for (CAudioProcessLinkState* s : m_linkStates) active = active || s->current == entry.key;
+    if (!active) continue;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (CAudioProcessLinkDef* link : entry.value) {
+        bool skip = false;
+        for (int32_t id : link->bypassStateIds()) skip = skip || isBypassStateActive(id);
+        if (skip) continue;
+        const bool srcInput = CString::compare(link->sourceName(), CString("*")) == 0;
+        const bool dstOutput = CString::compare(link->destinationName(), CString("*")) == 0;
+        if (srcInput && dstOutput) continue;
+        CAudioProcessChild* s = srcInput ? nullptr : findChildRecord(link->sourceName());
+        CAudioProcessChild* d = dstOutput ? nullptr : findChildRecord(link->destinationName());
+        if (!srcInput && (!s || !s->active || isBypassed(s))) continue;
+        if (!dstOutput && (!d || !d->active || isBypassed(d))) continue;
+        const uint32_t sp = uint32_t(link->sourcePort());
+        const uint32_t dp = uint32_t(link->destinationPort());
+        const bool intoNode = d && d->isNode;
+        if (pass == 0) {
+          if (intoNode) wish(d, s, sp, dp);
+          continue;
+        }
+        if (intoNode) continue;
+        if (s && s->isNode)
+          resolveNode(s, d, dp, 0);
+        else
+          wish(d, s, sp, dp);
+      }
+    }
+  }
+}
+
+void CAudioProcess::cutUnfed() {
+  bool ring = false;
+  for (CAudioProcessChild* start : m_order) {
+    if (!start->active) continue;
+    CAudioProcessChild* current = start;
+    bool fed = false;
+    bool ended = false;
+    // At most one step per child: a longer walk has met a ring of port-0 feeds, which is
+    // reported like any other cycle and leaves the child unfed.
+    for (int32_t steps = 0; steps <= m_order.count(); ++steps) {
+      const CAudioProcessConnection* feed = nullptr;
+      for (const CAudioProcessConnection& c : current->connections)
+        if (c.destinationPort == 0 && c.count >= 1) {
+          feed = &c;
+          break;
+        }
+      if (!feed) {
+        ended = true;
+        break;
+      }
+      if (!feed->source) {
+        fed = ended = true;
+        break;
+      }
+      current = feed->source;
+    }
+    if (!ended) ring = true;
+    if (!fed)
+      for (CAudioProcessConnection& c : start->connections) c.count = 0;
+  }
+  if (ring) logProcessLine("process seq err");
+}
+
+void CAudioProcess::acquire(CAudioProcessChild* c) {
+  bool inserted = false;
+  auto* node = m_instances.findOrInsert(c, &inserted);
+  ++node->value;
+  if (!inserted || !c) return;
+  CError* e = c->definition->createProcess(&c->process, c->fullName, m_context, m_groupIndex,
+                                           int32_t(m_elementIndex), m_pool, false, false);
+  if (e) {
+    // A child that could not be made is left out of the wiring and the sequence.
+    CError::log(e);
+    CError::free(e);
+    poolDelete(c->process);
+    c->process = nullptr;
+  }
+}
+
+void CAudioProcess::release(CAudioProcessChild* c) {
+  auto* node = m_instances.find(c);
+  if (!node) return;
+  if (--node->value > 0) return;
+  m_instances.removeNode(node);
+  if (c && c->process) {
+    c->process->disconnectAll();
+    poolDelete(c->process);
+    c->process = nullptr;
+  }
+}
+
+void CAudioProcess::apply(CAudioProcessChild* d) {
+  CConnections& list = connectionsOf(d);
+  CAudioProcessBase* dp = d ? d->process : nullptr;
+  for (int32_t i = 0; i < list.count();) {
+    const CAudioProcessConnection c = list[i];
+    if (c.count != 0) {
+      ++i;
+      continue;
+    }
+    list.removeAt(i);
+    if (c.previousCount == 0) continue;
+    CAudioProcessBase* sp = c.source ? c.source->process : nullptr;
+    if (!c.source) {
+      if (dp) disconnectPort(c.sourcePort, dp, c.destinationPort);
+    } else if (d) {
+      if (sp && dp) sp->removeOutput(dp, c.destinationPort, c.sourcePort);
+    } else if (sp) {
+      removeChild(sp);
+    }
+    if (c.source) release(c.source);
+    release(d);
+  }
+  for (CAudioProcessConnection& c : list) {
+    if (c.previousCount != 0) continue;
+    acquire(d);
+    CAudioProcessBase* target = d ? d->process : nullptr;
+    if (c.source) {
+      acquire(c.source);
+      CAudioProcessBase* sp = c.source->process;
+      if (!sp) continue;
+      if (d) {
+        if (target) sp->addOutput(target, c.destinationPort, c.sourcePort);
+      } else {
+        addChild(sp);
+      }
+    } else if (target) {
+      connectPort(c.sourcePort, target, c.destinationPort);
+    }
+  }
+}
+
+void CAudioProcess::order() {
+  m_sequence.clear();
+  CArray<CAudioProcessChild*, 8> entries;
+  CArray<uint8_t, 8> placed;
+  for (auto& node : m_instances) {
+    entries.add(node.key);
+    placed.add(0);
+  }
+  auto isPlaced = [&](const CAudioProcessChild* s) {
+    if (!s) return true;
+    for (int32_t i = 0; i < entries.count(); ++i)
+      if (entries[i] == s) return placed[i] != 0;
+    return false;
+  };
+  bool progress = true;
+  int32_t remaining = entries.count();
+  while (progress && remaining > 0) {
+    progress = false;
+    for (int32_t i = 0; i < entries.count(); ++i) {
+      if (placed[i]) continue;
+      bool ready = true;
+      for (const CAudioProcessConnection& c : connectionsOf(entries[i]))
+        if (c.count >= 1 && !isPlaced(c.source)) ready = false;
+      if (!ready) continue;
+      placed[i] = 1;
+      --remaining;
+      progress = true;
+      if (entries[i] && entries[i]->process) m_sequence.add(entries[i]->process);
+    }
+  }
+  if (remaining > 0) logProcessLine("process seq err");
+}
+
+void CAudioProcess::buildSequence() {
+  for (CAudioProcessChild* c : m_order)
+    for (CAudioProcessConnection& k : c->connections) {
+      k.previousCount = k.count;
+      k.count = 0;
+    }
+  for (CAudioProcessConnection& k : m_outputs2) {
+    k.previousCount = k.count;
+    k.count = 0;
+  }
+  if (static_cast<CAudioProcessDef*>(m_definition)->isAutoLinks()) wishAutoLinks();
+  wishExplicitLinks();
+  cutUnfed();
+  for (auto& node : m_byName)
+    if (!node.value->isNode) apply(node.value);
+  apply(nullptr);
+  if (m_removedCount > 0) {
+    for (int32_t i = m_order.count() - 1; i >= 0; --i) {
+      CAudioProcessChild* c = m_order[i];
+      if (c->active) continue;
+      m_order.removeAt(i);
+      for (auto& node : m_byName)
+        if (node.value == c) {
+          m_byName.removeNode(&node);
+          break;
+        }
+      poolDelete(c->process);
+      poolDelete(c);
+    }
+    m_removedCount = 0;
+  }
+  order();
+}
+
+}  // namespace zun

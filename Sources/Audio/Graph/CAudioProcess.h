@@ -1,0 +1,86 @@
+#pragma once
+
+// The composite process ("audio:process-def"): named children wired by automatic chains
+// and explicit links, switched by link and bypass states, instantiated only while some
+// connection uses them, and run in an order in which every process follows those that
+// feed it. The wiring is rebuilt on the render thread when a state changes.
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioProcessBase.h"
+#include "CAudioProcessLinkDef.h"
+#include "CMap.h"
+#include "CString.h"
+
+namespace zun {
+
+struct CAudioProcessChild;
+
+// One wished connection into a child or into the composite's output.
+struct CAudioProcessConnection {
+  CAudioProcessChild* source;  // null: the composite's input
+  uint32_t sourcePort;         // bus of a child source; forwarded port of the composite's input
+  uint32_t destinationPort;
+  int32_t count;
+  int32_t previousCount;
+};
+
+struct CAudioProcessChild {
+  CString fullName;
+  uint8_t active = 1;
+  uint8_t isNode = 0;
+  CAudioProcessDefBase* definition = nullptr;
+  CAudioProcessBase* process = nullptr;
+  CArray<CAudioProcessConnection, 2> connections;
+  uint32_t orderIndex = 0;
+};
+
+class CAudioProcess : public CAudioProcessBase {
+public:
+  CAudioProcess();
+  ~CAudioProcess() override;
+
+  CError* init() override;
+  void reset() override;
+  void update() override;
+  void process() override;
+  void disconnectAll() override;
+
+  CError* addProcess(CAudioProcessDefBase* childDefinition, const CString& name);
+  void removeProcess(const CString& name);
+  void buildSequence();
+
+  // Inspection.
+  const CArray<CAudioProcessBase*, 8>& sequence() const { return m_sequence; }
+  CAudioProcessChild* findChildRecord(const CString& name) const;
+  int32_t instanceCount() const { return m_instances.count(); }
+
+private:
+  using CConnections = CArray<CAudioProcessConnection, 2>;
+  CConnections& connectionsOf(CAudioProcessChild* d) { return d ? d->connections : m_outputs2; }
+  void wish(CAudioProcessChild* d, CAudioProcessChild* s, uint32_t sp, uint32_t dp);
+  void resolveNode(CAudioProcessChild* node, CAudioProcessChild* d, uint32_t dp, int32_t depth);
+  bool isBypassed(const CAudioProcessChild* c) const;
+  bool isBypassStateActive(int32_t id) const;
+  void wishAutoLinks();
+  void wishExplicitLinks();
+  void cutUnfed();
+  void apply(CAudioProcessChild* d);
+  void acquire(CAudioProcessChild* c);
+  void release(CAudioProcessChild* c);
+  void order();
+
+  CConnections m_outputs2;  // what the composite's output wants
+  CMap<CString, CAudioProcessChild*> m_byName;
+  CArray<CAudioProcessChild*, 8> m_order;
+  CArray<CAudioProcessLinkState*, 2> m_linkStates;
+  CArray<CAudioProcessBypassState*, 4> m_bypassStates;
+  CMap<int32_t, CAudioProcessBypassState*> m_bypassById;
+  int32_t m_removedCount = 0;
+  uint8_t m_sequenceDirty = 1;
+  CMap<CAudioProcessChild*, uint32_t> m_instances;
+  CArray<CAudioProcessBase*, 8> m_sequence;
+};
+
+}  // namespace zun

@@ -1,0 +1,202 @@
+#pragma once
+
+// The base of every run-time audio process: numbered input ports holding the links that
+// sources write into, recorded output connections, child processes that stand in for a
+// composite's output, the per-block input preparation (latency alignment, combination of
+// channels that arrive more than once, forwarding of ports) and the binding of
+// parameters through change slots.
+//
+// Sources push, destinations never pull: before a process runs, its sources have put one
+// block per channel into the links of its ports. Its `process` starts with
+// `prepareInputs` and ends with `releaseInputs`.
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioBuffer.h"
+#include "CAudioProcessContext.h"
+#include "CAudioProcessLink.h"
+#include "CAudioSignalCombiner.h"
+#include "CCheckedObject.h"
+#include "CDSPModDelay.h"
+#include "CError.h"
+#include "CString.h"
+#include "CStringList.h"
+
+namespace zun {
+
+class CAudioParamStorage;
+struct CAudioParamChangeSlot;
+class CAudioProcessDefBase;
+class CAudioParamAllocDef;
+
+// A link channel that must be delayed to the process's input latency.
+struct CAudioDelayRecord {
+  uint32_t slot = 0;
+  uint32_t group = 0;
+  CAudioLinkChannel* channel = nullptr;
+  CDSPModDelay delay;
+};
+
+// A recorded output connection.
+struct CAudioProcessOutput {
+  CAudioProcessBase* destination;
+  uint32_t destinationPort;
+  uint32_t bus;
+};
+
+// A timed flag: after `remaining` seconds of processed audio *flag becomes 1.
+struct CAudioTimer {
+  double remaining;
+  uint8_t* flag;
+  CAudioTimer* next;
+};
+
+// How several links into one port combine ("input-combo-mode").
+enum CAudioComboMode : int32_t { kComboSum = 0, kComboAverage = 1, kComboMaximum = 2 };
+
+class CAudioProcessBase : public CCheckedObject {
+public:
+  CAudioProcessBase();
+  virtual ~CAudioProcessBase();
+  CAudioProcessBase(const CAudioProcessBase&) = delete;
+  CAudioProcessBase& operator=(const CAudioProcessBase&) = delete;
+
+  // --- Virtual interface ---------------------------------------------------------------
+  virtual CError* init() { return nullptr; }
+  // Resets every latency-alignment delay.
+  virtual void reset();
+  virtual void update() {}
+  virtual void process() {}
+  // Removes the recorded outputs, forgets the children and removes every port forward.
+  virtual void disconnectAll();
+  virtual void bindParams() {}
+
+  // --- Ports and links -----------------------------------------------------------------
+  CAudioProcessPort* getPort(uint32_t id);
+  CAudioProcessPort* findPort(uint32_t id) const;
+  CAudioProcessPort* port0() const { return m_port0; }
+  const CArray<CAudioProcessPort*, 4>& ports() const { return m_ports; }
+  // A new link into port portId of this (destination) process.
+  CAudioProcessLink* newInputLink(uint32_t portId, uint32_t bus);
+  // Records an output and makes the connection (a leaf makes a link in the destination,
+  // a childless composite forwards its port 0, a composite lets its children connect).
+  // A leaf refuses (and logs) an output beyond kAudioMaxOutputLinks.
+  void addOutput(CAudioProcessBase* destination, uint32_t destinationPort, uint32_t bus);
+  void removeOutput(CAudioProcessBase* destination, uint32_t destinationPort, uint32_t bus);
+  void connectPort(uint32_t portId, CAudioProcessBase* destination, uint32_t destinationPort);
+  void disconnectPort(uint32_t portId, CAudioProcessBase* destination, uint32_t destinationPort);
+  void addChild(CAudioProcessBase* child);
+  void removeChild(CAudioProcessBase* child);
+  void updateInputList();
+  void updateOutputList();
+  CAudioChannel** findPortChannel(uint32_t portId, uint32_t slot, uint32_t group);
+
+  // --- Per block -----------------------------------------------------------------------
+  void prepareInputs();
+  void releaseInputs();
+
+  // --- Parameter binding ---------------------------------------------------------------
+  // Binds the parameter of the definition's parameter-alloc with that index; nothing when
+  // there is none.
+  void bindParam(int32_t index, const CAudioParamStorage** valueOut, uint32_t* maskOut);
+  void bindParamAlloc(const CAudioParamAllocDef* alloc, const CAudioParamStorage** valueOut,
+                      uint32_t* maskOut);
+  void bindNamedParam(const CString& name, const CAudioParamStorage** valueOut, uint32_t* maskOut,
+                      bool allGroups, bool allElements);
+  // Storage of a parameter that does not exist: no values.
+  static const CAudioParamStorage* emptyStorage();
+
+  // --- Timers --------------------------------------------------------------------------
+  void addTimer(double seconds, uint8_t* flag);
+  void clearTimers();
+  bool hasTimers() const { return m_timerHead != nullptr; }
+
+  // --- Identity and state --------------------------------------------------------------
+  bool isLeaf() const { return m_isLeaf != 0; }
+  const CString& fullName() const { return m_fullName; }
+  CAudioProcessDefBase* definition() const { return m_definition; }
+  CAudioProcessContext* context() const { return m_context; }
+  CAudioBufferPool* pool() const { return m_pool; }
+  CAudioBufferPoolSet* poolSet() const { return m_poolSet; }
+  int32_t groupIndex() const { return m_groupIndex; }
+  uint32_t elementIndex() const { return m_elementIndex; }
+  double inputSampleRate() const { return m_inputSampleRate; }
+  int32_t inputLatency() const { return m_inputLatency; }
+  uint32_t frames() const { return m_frames; }
+  bool planRebuilt() const { return m_planRebuilt != 0; }
+  uint32_t changeCounter() const { return m_changeCounter; }
+  const CArray<CAudioProcessBase*, 4>& children() const { return m_children; }
+  const CArray<CAudioProcessOutput, 4>& outputs() const { return m_outputs; }
+  CAudioProcessLink* outputLink(int32_t i) const { return m_outputLinks[i]; }
+  int32_t outputLinkCount() const { return m_outputs.count(); }
+  double outputSampleRate() const { return m_outputSampleRate; }
+  const CAudioChannelDesc* outputFormat() const { return m_outputFormat; }
+  uint32_t outputChannelCount() const { return m_outputChannelCount; }
+  const CArray<CAudioDelayRecord*, 8>& delayList() const { return m_delayList; }
+  void setUpdatePending() { m_updatePending = 1; }
+  int32_t comboMode() const;
+
+  // Set by the creator before init.
+  void setIdentity(const CString& fullName, CAudioProcessDefBase* definition,
+                   CAudioProcessContext* context, int32_t group, uint32_t element);
+  void setPools(CAudioBufferPoolSet* set, CAudioBufferPool* pool) {
+    m_poolSet = set;
+    m_pool = pool;
+  }
+  // Remap names this process entered; their uses end with it.
+  void addRegisteredRemap(const CString& name) { m_remapNames.add(name); }
+  // A console line "message // full name" (just the message without a name).
+  void logProcessLine(const char* message) const;
+
+protected:
+  // Destroys link (owned by destination's port portId) and replans the destination.
+  static void removeInputLink(CAudioProcessBase* destination, CAudioProcessLink* link);
+  bool rebuildInputPlan();
+  void rebuildDelayRecords(bool makeNew);
+  void runUpdatePass();
+  void combineJobs();
+
+  uint8_t m_isLeaf = 1;
+  CAudioBufferPoolSet* m_poolSet = nullptr;
+  CAudioBufferPool* m_pool = nullptr;
+  CString m_fullName;
+  CAudioProcessDefBase* m_definition = nullptr;
+  CAudioProcessContext* m_context = nullptr;
+  int32_t m_groupIndex = 0;
+  uint32_t m_elementIndex = 0;
+  CArray<CAudioProcessPort*, 4> m_ports;  // owned
+  CAudioProcessPort* m_port0 = nullptr;
+  double m_inputSampleRate = 1.0;
+  int32_t m_inputLatency = 0;
+  uint8_t m_planRebuilt = 0;
+  uint32_t m_frames = 0;
+  CArray<CAudioProcessBase*, 4> m_children;
+  CAudioProcessLink* m_outputLinks[kAudioMaxOutputLinks] = {};
+  CArray<CAudioProcessOutput, 4> m_outputs;
+  double m_outputSampleRate = 44100.0;
+  CAudioChannelDesc m_outputFormat[kAudioMaxLinkChannels] = {};
+  uint32_t m_outputChannelCount = 0;
+  uint32_t m_changeCounter = 1;
+  CArray<CAudioProcessLink*, 8> m_inputList;
+  CArray<CAudioChannel*, 8> m_sourceStack;
+  CAudioPortChannel* m_combineJobs = nullptr;
+  struct CForward {
+    CAudioProcessLink* link;
+    CAudioProcessPort* port;
+  };
+  CArray<CForward, 4> m_forwardList;
+  CArray<CAudioDelayRecord*, 8> m_delayList;
+  CAudioParamChangeSlot* m_changeSlots = nullptr;
+  CStringList m_remapNames;
+  uint8_t m_forceAllChanged = 0;
+  uint8_t m_updatePending = 0;
+  CAudioTimer* m_freeTimers = nullptr;
+  CAudioTimer* m_timerHead = nullptr;
+  CAudioTimer* m_timerTail = nullptr;
+  CArray<CAudioTimer*, 2> m_timerChunks;
+  CArray<uint32_t*, 4> m_localMasks;
+  CAudioSignalCombiner m_combiner;
+};
+
+}  // namespace zun

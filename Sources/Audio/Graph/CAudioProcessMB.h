@@ -1,0 +1,71 @@
+#pragma once
+
+// A multiband process ("is-multiband"): crossover sub-processes (low-pass, optional pre and
+// high-pass definitions) cascade the input into bands, one instance of the definition runs
+// per band, and every band feeds the outputs, where the bands add up. The band count and
+// the crossover frequencies come from two parameters and may change while running.
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioProcessBase.h"
+#include "CString.h"
+
+namespace zun {
+
+class CAudioParamStorage;
+class CAudioProcessDefBase;
+
+struct CAudioMBBand {
+  uint32_t index = 0;
+  uint8_t isLast = 0;  // built as the last band
+  CArray<uint8_t, 4> portFlags;
+  CArray<CAudioProcessBase*, 2> pre;
+  CArray<CAudioProcessBase*, 2> lowPass;
+  CArray<CAudioProcessBase*, 2> highPass;
+  CAudioProcessBase* band = nullptr;
+};
+
+class CAudioProcessMB : public CAudioProcessBase {
+public:
+  CAudioProcessMB();
+  ~CAudioProcessMB() override;
+
+  CError* init() override;
+  void reset() override;
+  void update() override;
+  void process() override;
+  void disconnectAll() override;
+
+  // Inspection.
+  int32_t bandCount() const { return m_bands.count(); }
+  const CAudioMBBand* band(int32_t i) const { return m_bands[i]; }
+  int32_t processCount() const { return m_processList.count(); }
+
+private:
+  CAudioProcessBase* makeSub(CAudioProcessDefBase* def, const CString& name, uint32_t element);
+  static void deleteSub(CAudioProcessBase*& p);
+  bool isPassThrough(uint32_t port) const;
+  void connectPort(CAudioMBBand* b, uint32_t p);
+  void disconnectPort(CAudioMBBand* b, uint32_t p);
+  void syncPorts(CAudioMBBand* b);
+  void addBand(bool last);
+  void takeApart(int32_t index);
+  void setBandCount(int32_t n);
+  void rebuildProcessList();
+
+  CString m_lpName, m_hpName, m_preName, m_bandName;
+  const CAudioParamStorage* m_freqStorage = nullptr;
+  uint32_t m_freqMask = 0;
+  const CAudioParamStorage* m_countStorage = nullptr;
+  uint32_t m_countMask = 0;
+  CArray<CAudioProcessBase*, 8> m_processList;
+  CArray<uint8_t, 4> m_portFlags;
+  CArray<CAudioMBBand*, 4> m_bands;
+  CAudioProcessDefBase* m_preDef = nullptr;
+  CAudioProcessDefBase* m_lpDef = nullptr;
+  CAudioProcessDefBase* m_hpDef = nullptr;
+  CArray<int32_t, 2> m_passThrough;
+};
+
+}  // namespace zun

@@ -1,0 +1,60 @@
+// Binding of process parameters to the parameter model through change slots.
+
+#include "CAudioParam.h"
+#include "CAudioParamProcessDefs.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamDef.h"
+#include "CAudioProcessBase.h"
+#include "CAudioProcessDefBase.h"
+
+namespace zun {
+
+const CAudioParamStorage* CAudioProcessBase::emptyStorage() {
+  static CAudioParamStorage kEmpty;
+  return &kEmpty;
+}
+
+void CAudioProcessBase::bindParam(int32_t index, const CAudioParamStorage** valueOut,
+                                  uint32_t* maskOut) {
+  if (!m_definition) return;
+  auto* node = m_definition->paramAllocs().find(index);
+  if (node) bindParamAlloc(node->value, valueOut, maskOut);
+}
+
+void CAudioProcessBase::bindParamAlloc(const CAudioParamAllocDef* alloc,
+                                       const CAudioParamStorage** valueOut, uint32_t* maskOut) {
+  const CString name = CString::concat(CString::concat(m_fullName, "."), alloc->paramName());
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  CAudioParamDef* local = m_definition ? m_definition->findParamDef(alloc->paramName()) : nullptr;
+  const bool global =
+      local && (local->info().global || local->info().storable || local->info().persistent);
+  if (collector && (collector->isParamRemapped(name) || global)) {
+    CAudioParam* param = collector->acquireParamRemapped(name);
+    CAudioParamChangeSlot* slot = param->addChangeSlot(
+        valueOut, &m_updatePending, maskOut, alloc->useAllGroups() ? -1 : m_groupIndex,
+        alloc->useAllElements() ? -1 : int32_t(m_elementIndex));
+    slot->nextOfProcess = m_changeSlots;
+    m_changeSlots = slot;
+    return;
+  }
+  m_localMasks.add(maskOut);
+  *valueOut = local ? &local->info().defaultValues : emptyStorage();
+}
+
+void CAudioProcessBase::bindNamedParam(const CString& name, const CAudioParamStorage** valueOut,
+                                       uint32_t* maskOut, bool allGroups, bool allElements) {
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  if (!collector) {
+    m_localMasks.add(maskOut);
+    *valueOut = emptyStorage();
+    return;
+  }
+  CAudioParam* param = collector->acquireParamRemapped(name);
+  CAudioParamChangeSlot* slot =
+      param->addChangeSlot(valueOut, &m_updatePending, maskOut, allGroups ? -1 : m_groupIndex,
+                           allElements ? -1 : int32_t(m_elementIndex));
+  slot->nextOfProcess = m_changeSlots;
+  m_changeSlots = slot;
+}
+
+}  // namespace zun

@@ -1,0 +1,317 @@
+#include "CAudioProcessStack.h"
+
+#include "CAudioModule.h"
+#include "CAudioProcessDefBase.h"
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+CAudioProcessLink* CAudioStackInstance::inputLink(uint32_t portId) const {
+  for (const CInput& in : inputs)
+    if (in.portId == portId) return in.link;
+  return nullptr;
+}
+
+CAudioProcessStack::CAudioProcessStack() {
+  m_isLeaf = 0;
+}
+
+CAudioProcessStack::~CAudioProcessStack() {
+  for (CAudioStackGroup* g : m_groups) {
+    for (CAudioStackStage* s : g->stages) {
+      for (CAudioStackInstance* inst : s->instances) {
+        poolDelete(inst->process);
+        poolDelete(inst);
+      }
+      poolDelete(s);
+    }
+    for (CAudioStackPort* p : g->ports) poolDelete(p);
+    poolDelete(g);
+  }
+}
+
+bool CAudioProcessStack::channelStack() const {
+  return m_definition && m_definition->isChannelStack();
+}
+
+CError* CAudioProcessStack::init() {
+  const CString& param = m_definition->stackParam();
+  if (!param.isEmpty())
+    bindNamedParam(CAudioProcessDefBase::resolveParamName(m_fullName, param), &m_sizeStorage,
+                   &m_sizeMask, false, false);
+  m_processList.clear();
+  m_feeds.clear();
+  return nullptr;
+}
+
+CAudioStackInstance* CAudioProcessStack::makeInstance(CAudioStackGroup* g, int32_t stage) {
+  auto* inst = poolNew<CAudioStackInstance>();
+  CError* e = m_definition->createProcess(&inst->process, m_fullName, m_context, int32_t(g->group),
+                                          stage, m_pool, true, false);
+  if (e) {
+    CError::log(e);
+    CError::free(e);
+    poolDelete(inst->process);
+    inst->process = nullptr;
+  }
+  return inst;
+}
+
+void CAudioProcessStack::deleteInstance(CAudioStackInstance* inst, bool isChild) {
+  if (inst->process) {
+    if (isChild) removeChild(inst->process);
+    inst->process->disconnectAll();
+    poolDelete(inst->process);
+  }
+  poolDelete(inst);
+}
+
+void CAudioProcessStack::addInstanceSlot(CAudioStackGroup* g, int32_t slot) {
+  g->instanceSlots.add(slot);
+  CAudioStackInstance* previous = nullptr;
+  for (int32_t k = 0; k < g->stages.count(); ++k) {
+    CAudioStackInstance* inst = makeInstance(g, k);
+    g->stages[k]->instances.add(inst);
+    if (previous && previous->process && inst->process)
+      previous->process->addOutput(inst->process, 0, 0);
+    previous = inst;
+  }
+  if (previous && previous->process) addChild(previous->process);
+}
+
+// Instances go first to last: each one, disconnecting, removes its link into the next
+// while that one still exists.
+void CAudioProcessStack::removeInstanceSlot(CAudioStackGroup* g, int32_t index) {
+  const int32_t last = g->stages.count() - 1;
+  for (int32_t k = 0; k <= last; ++k) {
+    CAudioStackStage* s = g->stages[k];
+    deleteInstance(s->instances[index], k == last);
+    s->instances.removeAt(index);
+  }
+  g->instanceSlots.removeAt(index);
+}
+
+void CAudioProcessStack::addChannel(CAudioStackGroup* g, uint32_t slot) {
+  if (g->channelUse[slot]++ > 0) return;
+  ++g->channelCount;
+  if (!channelStack()) {
+    if (g->instanceSlots.isEmpty()) addInstanceSlot(g, -1);
+  } else {
+    addInstanceSlot(g, int32_t(slot));
+  }
+}
+
+void CAudioProcessStack::removeChannel(CAudioStackGroup* g, uint32_t slot) {
+  if (g->channelUse[slot] == 0 || --g->channelUse[slot] > 0) return;
+  --g->channelCount;
+  for (int32_t i = g->instanceSlots.count() - 1; i >= 0; --i) {
+    const int32_t served = g->instanceSlots[i];
+    if ((channelStack() && served == int32_t(slot)) || (!channelStack() && g->channelCount == 0))
+      removeInstanceSlot(g, i);
+  }
+}
+
+void CAudioProcessStack::takeApart(CAudioStackGroup* g) {
+  const int32_t last = g->stages.count() - 1;
+  for (int32_t k = 0; k <= last; ++k) {
+    CAudioStackStage* s = g->stages[k];
+    for (CAudioStackInstance* inst : s->instances) deleteInstance(inst, k == last);
+    poolDelete(s);
+  }
+  g->stages.clear();
+  for (CAudioStackPort* p : g->ports) poolDelete(p);
+  poolDelete(g);
+}
+
+void CAudioProcessStack::syncInputLinks(CAudioStackGroup* g) {
+  if (g->stages.isEmpty()) return;
+  for (CAudioStackInstance* inst : g->stages[0]->instances) {
+    if (!inst->process) continue;
+    // Drop links of ports that no longer carry the group.
+    for (int32_t i = inst->inputs.count() - 1; i >= 0; --i) {
+      const uint32_t portId = inst->inputs[i].portId;
+      bool carried = false;
+      for (CAudioStackPort* p : g->ports) carried = carried || (p->portId == portId && p->slotMask);
+      if (carried) continue;
+      removeInputLink(inst->process, inst->inputs[i].link);
+      inst->inputs.removeAt(i);
+    }
+    for (CAudioStackPort* p : g->ports)
+      if (p->slotMask && !inst->inputLink(p->portId))
+        inst->inputs.add(
+            CAudioStackInstance::CInput{p->portId, inst->process->newInputLink(p->portId, 0)});
+  }
+}
+
+void CAudioProcessStack::syncPorts(CAudioStackGroup* g) {
+  for (CAudioStackPort* p : g->ports) p->seen = 0;
+  for (CAudioProcessPort* port : m_ports) {
+    CAudioStackPort* rec = nullptr;
+    for (CAudioStackPort* p : g->ports)
+      if (p->portId == port->id) rec = p;
+    if (!rec) {
+      rec = poolNew<CAudioStackPort>();
+      rec->portId = port->id;
+      g->ports.add(rec);
+    }
+    rec->seen = 1;
+    uint32_t mask = 0;
+    for (uint32_t k = 0; k < port->channelCount; ++k)
+      if (port->channels[k].ch.group == g->group) mask |= 1u << (port->channels[k].ch.slot & 15);
+    for (uint32_t s = 0; s < 16; ++s) {
+      const uint32_t bit = 1u << s;
+      if ((rec->slotMask & bit) && !(mask & bit)) removeChannel(g, s);
+      if (!(rec->slotMask & bit) && (mask & bit)) addChannel(g, s);
+    }
+    rec->slotMask = mask;
+  }
+  for (int32_t i = g->ports.count() - 1; i >= 0; --i) {
+    CAudioStackPort* rec = g->ports[i];
+    if (rec->seen) continue;
+    for (uint32_t s = 0; s < 16; ++s)
+      if (rec->slotMask & (1u << s)) removeChannel(g, s);
+    poolDelete(rec);
+    g->ports.removeAt(i);
+  }
+  syncInputLinks(g);
+}
+
+void CAudioProcessStack::syncStages(CAudioStackGroup* g) {
+  int32_t n = 1;
+  if (paramHasValues(m_sizeStorage)) n = paramInt(readParamValue(m_sizeStorage, g->group, 0));
+  // A stack runs at least one stage: its group's audio keeps flowing.
+  if (n < 1) n = 1;
+  const int32_t have = g->stages.count();
+  if (n == have) return;
+  const int32_t slots = g->instanceSlots.count();
+  if (n > have) {
+    if (have > 0)
+      for (CAudioStackInstance* inst : g->stages[have - 1]->instances)
+        if (inst->process) removeChild(inst->process);
+    for (int32_t k = have; k < n; ++k) {
+      auto* stage = poolNew<CAudioStackStage>();
+      g->stages.add(stage);
+      for (int32_t i = 0; i < slots; ++i) {
+        CAudioStackInstance* inst = makeInstance(g, k);
+        stage->instances.add(inst);
+        CAudioStackInstance* prev = k > 0 ? g->stages[k - 1]->instances[i] : nullptr;
+        if (prev && prev->process && inst->process) prev->process->addOutput(inst->process, 0, 0);
+      }
+    }
+    if (have == 0) syncInputLinks(g);
+  } else {
+    for (int32_t i = 0; i < slots; ++i) {
+      CAudioStackInstance* kept = g->stages[n - 1]->instances[i];
+      CAudioStackInstance* next = g->stages[n]->instances[i];
+      if (kept->process && next->process) kept->process->removeOutput(next->process, 0, 0);
+    }
+    for (int32_t k = n; k < have; ++k) {
+      CAudioStackStage* s = g->stages[k];
+      for (CAudioStackInstance* inst : s->instances) deleteInstance(inst, k == have - 1);
+      poolDelete(s);
+    }
+    g->stages.setCount(n);
+  }
+  for (CAudioStackInstance* inst : g->stages[n - 1]->instances)
+    if (inst->process) addChild(inst->process);
+}
+
+void CAudioProcessStack::rebuildLists() {
+  m_processList.clear();
+  for (CAudioStackGroup* g : m_groups)
+    for (CAudioStackStage* s : g->stages)
+      for (CAudioStackInstance* inst : s->instances)
+        if (inst->process) m_processList.add(inst->process);
+  m_feeds.clear();
+  m_feedLinks.clear();
+  for (CAudioStackGroup* g : m_groups) {
+    if (g->stages.isEmpty()) continue;
+    for (CAudioStackPort* rec : g->ports) {
+      CAudioProcessPort* port = findPort(rec->portId);
+      if (!port) continue;
+      for (int32_t i = 0; i < g->instanceSlots.count(); ++i) {
+        CAudioStackInstance* inst = g->stages[0]->instances[i];
+        CAudioProcessLink* link = inst->inputLink(rec->portId);
+        if (!link) continue;
+        m_feedLinks.add(link);
+        const int32_t served = g->instanceSlots[i];
+        CAudioChannelDesc d[kAudioMaxPortChannels];
+        int32_t count = 0;
+        for (uint32_t k = 0; k < port->channelCount; ++k) {
+          const CAudioChannel& c = port->channels[k].ch;
+          if (c.group != g->group || (served >= 0 && c.slot != uint32_t(served))) continue;
+          d[count++] = {c.slot, c.group, uint32_t(m_inputLatency)};
+          m_feeds.add(CFeed{link, &port->sources[k], c.slot});
+        }
+        link->setFormat(d, count, m_inputSampleRate);
+      }
+    }
+  }
+}
+
+void CAudioProcessStack::update() {
+  if (!m_planRebuilt && m_sizeMask == 0) return;
+  // Groups present on the first input port.
+  uint32_t present[kAudioMaxPortChannels];
+  int32_t presentCount = 0;
+  for (uint32_t k = 0; k < m_port0->channelCount; ++k) {
+    const uint32_t g = m_port0->channels[k].ch.group;
+    bool seen = false;
+    for (int32_t i = 0; i < presentCount; ++i) seen = seen || present[i] == g;
+    if (!seen) present[presentCount++] = g;
+  }
+  for (int32_t i = m_groups.count() - 1; i >= 0; --i) {
+    bool keep = false;
+    for (int32_t j = 0; j < presentCount; ++j) keep = keep || present[j] == m_groups[i]->group;
+    if (keep) continue;
+    takeApart(m_groups[i]);
+    m_groups.removeAt(i);
+  }
+  // New groups in ascending order.
+  for (;;) {
+    int64_t next = -1;
+    for (int32_t j = 0; j < presentCount; ++j) {
+      bool have = false;
+      for (CAudioStackGroup* g : m_groups) have = have || g->group == present[j];
+      if (!have && (next < 0 || present[j] < next)) next = present[j];
+    }
+    if (next < 0) break;
+    auto* g = poolNew<CAudioStackGroup>();
+    g->group = uint32_t(next);
+    m_groups.add(g);
+  }
+  for (CAudioStackGroup* g : m_groups) {
+    syncStages(g);
+    syncPorts(g);
+  }
+  rebuildLists();
+}
+
+void CAudioProcessStack::process() {
+  prepareInputs();
+  for (const CFeed& f : m_feeds) {
+    double* b = *f.source ? (*f.source)->buffer : nullptr;
+    CAudioLinkChannel* target = f.link->channelById(f.id);
+    if (!b || !target) continue;
+    retainAudioBuffer(b);
+    target->ch.buffer = b;
+  }
+  for (CAudioProcessLink* link : m_feedLinks) link->frames = m_frames;
+  releaseInputs();
+  for (CAudioProcessBase* p : m_processList) p->process();
+}
+
+void CAudioProcessStack::reset() {
+  CAudioProcessBase::reset();
+  for (CAudioProcessBase* p : m_processList) p->reset();
+}
+
+void CAudioProcessStack::disconnectAll() {
+  for (CAudioStackGroup* g : m_groups)
+    for (CAudioStackStage* s : g->stages)
+      for (CAudioStackInstance* inst : s->instances)
+        if (inst->process) inst->process->disconnectAll();
+  CAudioProcessBase::disconnectAll();
+}
+
+}  // namespace zun

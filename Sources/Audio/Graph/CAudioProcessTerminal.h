@@ -1,0 +1,126 @@
+#pragma once
+
+// Terminal processes: the leaves of the graph that run DSP units (`CAudioModule`, see
+// CAudioModule.h) over the channels of their first input port, hand the units' output
+// blocks to their output links, and replace a unit by a freshly configured one with a
+// raised-cosine crossfade when a parameter marked for smooth update changes.
+//
+// A module type is a triplet, for example for "audio:modAbs":
+//
+//   class CModAbsModule : public CAudioModule { void process() override; ... };
+//   using CModAbs = CAudioProcessTerminal<CModAbsModule>;
+//   class CModAbsDef : public CAudioProcessDefBase {
+//   public:
+//     static CObject* create() { return poolNew<CModAbsDef>(); }
+//     CAudioProcessBase* newProcess() override { return poolNew<CModAbs>(); }
+//   };
+//
+// and a type-table row {"audio:modAbs", &CModAbsDef::create, &CObject::registerHandlers}.
+// Modules read further definition attributes through `owner->definition()`.
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "CArray.h"
+#include "CAudioModule.h"
+#include "CAudioProcessBase.h"
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+class CAudioParamAllocDef;
+
+struct CAudioModuleRampState {
+  double c;
+  double previous;
+  double factor;  // 2 cos(pi / N)
+};
+
+struct CAudioModuleUnit {
+  CAudioModule* current = nullptr;
+  CAudioModule* previous = nullptr;
+  uint8_t crossfadeActive = 0;
+  uint8_t timerElapsed = 0;
+  uint8_t restartRequested = 0;
+  int32_t delayFrames = 0;
+  int32_t rampFrames = 0;
+  CArray<CAudioModuleRampState, 2> ramps;
+};
+
+struct CAudioModuleParamSlot {
+  int32_t index;
+  uint32_t mask;
+  uint8_t smooth;
+  uint8_t allGroups;
+  const CAudioParamStorage* storage;
+};
+
+class CAudioProcessTerminalBase : public CAudioProcessBase {
+public:
+  CAudioProcessTerminalBase() = default;
+  ~CAudioProcessTerminalBase() override;
+
+  CError* init() override;
+  void reset() override;
+  void update() override;
+  void process() override;
+  virtual CAudioModule* newModule() = 0;
+
+  // Stores the bound storage of parameter index at *storageOut (left alone, with a console
+  // line, when the definition has no parameter-alloc of that index).
+  void regModuleParam(int32_t index, const CAudioParamStorage** storageOut);
+  // For a module reading a further port: n channel pointers of port portId matching the
+  // reference channels (see the module interface notes).
+  void findPortChannels(CAudioChannel* const** out, CAudioChannel* const* const* reference,
+                        int32_t n, uint32_t portId);
+
+  int32_t unitCount() const { return m_units.count(); }
+  CAudioModuleUnit* unit(int32_t i) const { return m_units[i]; }
+  int32_t moduleCount() const { return m_moduleList.count(); }
+  int32_t spareCount() const { return m_spares.count(); }
+  int32_t crossfadeSamples() const { return m_crossfadeSamples; }
+  int32_t pendingCrossfades() const { return m_pending.count(); }
+  int32_t highestParamIndex() const { return m_highestParam; }
+  void setOutputFormatChanged() { m_outputFormatChanged = 1; }
+
+private:
+  void rebuildUnits();
+  CAudioModule* acquireModule();
+  void retire(CAudioModule* module);
+  bool startCrossfade(CAudioModuleUnit* unit);
+  void finishCrossfade(CAudioModuleUnit* unit);
+  void crossfadeOutput(CAudioModuleUnit* unit);
+  void announceFormat();
+  void rebuildOutputList();
+  void rebuildModuleList();
+  void routeOutputs();
+  void markModule(CAudioModule* m, int32_t index);
+
+  uint8_t m_outputFormatChanged = 0;
+  uint8_t m_outputListChanged = 0;
+  uint8_t m_moduleListChanged = 0;
+  CAudioModuleOutput* m_flatOutputs[kAudioMaxLinkChannels] = {};
+  int32_t m_flatCount = 0;
+  CArray<CAudioModuleUnit*, 16> m_units;
+  CArray<CAudioModule*, 16> m_moduleList;
+  CArray<CAudioModule*, 8> m_spares;
+  CArray<CAudioModuleUnit*, 4> m_pending;
+  int32_t m_crossfadeSamples = 0;
+  double m_crossfadeSeconds = 0.0001;
+  int32_t m_highestParam = -1;
+  CArray<CAudioModuleParamSlot, 8> m_slots;
+};
+
+template <typename T>
+class CAudioProcessTerminal : public CAudioProcessTerminalBase {
+public:
+  // A zero-filled block with a T in it.
+  CAudioModule* newModule() override {
+    void* block = CZunMemAllocator::alloc(sizeof(T));
+    std::memset(block, 0, sizeof(T));
+    return new (block) T();
+  }
+};
+
+}  // namespace zun

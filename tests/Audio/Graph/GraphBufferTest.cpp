@@ -1,0 +1,109 @@
+// Audio blocks and buffer pools: size classes, use counts, last-in-first-out reuse, the
+// large list, pool look-up and set-up reservations.
+
+#include <gtest/gtest.h>
+
+#include "CAudioBuffer.h"
+
+namespace zun {
+namespace {
+
+TEST(AudioBufferPool, SizeClassesAndCapacities) {
+  struct Case {
+    size_t bytes;
+    uint32_t sizeClass;
+    uint32_t capacity;
+  };
+  const Case cases[] = {{1, 0, 512},          {512, 0, 512},       {513, 1, 1024},
+                        {4096, 7, 4096},      {65536, 127, 65536}, {65537, 128, 65537},
+                        {100000, 128, 100000}};
+  CAudioBufferPool pool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    double* b = pool.alloc(c.bytes);
+    const CAudioBufferHeader* h = audioBufferHeader(b);
+    EXPECT_EQ(h->sizeClass, c.sizeClass);
+    EXPECT_EQ(h->capacity, c.capacity);
+    EXPECT_EQ(h->useCount, 1u);
+    EXPECT_EQ(h->pool, &pool);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    // The whole capacity is writable.
+    b[c.capacity / sizeof(double) - 1] = 1.0;
+    releaseAudioBuffer(b);
+  }
+}
+
+TEST(AudioBufferPool, UseCountsAndLastInFirstOutReuse) {
+  CAudioBufferPool pool;
+  double* a = pool.alloc(800);
+  double* b = pool.alloc(800);
+  retainAudioBuffer(a);
+  releaseAudioBuffer(a);  // still held once
+  EXPECT_EQ(audioBufferHeader(a)->useCount, 1u);
+  EXPECT_EQ(pool.freeCount(1), 0);
+  releaseAudioBuffer(b);
+  releaseAudioBuffer(a);
+  EXPECT_EQ(pool.freeCount(1), 2);
+  EXPECT_EQ(pool.freeHead(1), a);
+  EXPECT_EQ(pool.alloc(1024), a);  // the last released comes back first
+  EXPECT_EQ(pool.alloc(600), b);
+  double* empty = nullptr;
+  releaseAudioBuffer(&empty);  // an empty slot does nothing
+  // A second release of a free block leaves the list as it is.
+  double* c = pool.alloc(100);
+  releaseAudioBuffer(c);
+  releaseAudioBuffer(c);
+  EXPECT_EQ(pool.freeCount(0), 1);
+  EXPECT_EQ(pool.alloc(100), c);
+  releaseAudioBuffer(c);
+  releaseAudioBuffer(a);
+  releaseAudioBuffer(b);
+}
+
+TEST(AudioBufferPool, LargeListLooksAtItsHeadOnly) {
+  CAudioBufferPool pool;
+  double* big = pool.alloc(70000);
+  releaseAudioBuffer(big);
+  EXPECT_EQ(pool.alloc(66000), big);  // smaller or equal: reused
+  releaseAudioBuffer(big);
+  double* bigger = pool.alloc(80000);  // too small a head is dropped, a new block made
+  EXPECT_EQ(audioBufferHeader(bigger)->capacity, 80000u);
+  EXPECT_EQ(pool.freeCount(CAudioBufferPool::kLargeClass), 0);
+  releaseAudioBuffer(bigger);
+  EXPECT_EQ(pool.freeCount(CAudioBufferPool::kLargeClass), 1);
+  pool.clear();
+  EXPECT_EQ(pool.freeCount(CAudioBufferPool::kLargeClass), 0);
+}
+
+TEST(AudioBufferPool, ReserveWarmsTheListOrRefuses) {
+  CAudioBufferPool pool;
+  ASSERT_EQ(pool.reserve(4096, 3), nullptr);
+  EXPECT_EQ(pool.freeCount(7), 3);
+  for (size_t bad : {size_t{0}, CAudioBufferPool::kMaxBlockBytes + 1}) {
+    CError* e = pool.reserve(bad, 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(CError::getText(e).find(CString("cannot be reserved"), 0), -1);
+    CError::free(e);
+  }
+}
+
+TEST(AudioBufferPoolSet, PoolsAreMadeOnFirstRequest) {
+  CAudioBufferPoolSet set;
+  CAudioBufferPool* p3 = set.getPool(3);
+  ASSERT_NE(p3, nullptr);
+  EXPECT_EQ(set.poolSlotCount(), 4);
+  EXPECT_EQ(set.getPool(3), p3);
+  CAudioBufferPool* p0 = set.getPool(0);
+  EXPECT_NE(p0, p3);
+  double* b = p3->alloc(100);
+  releaseAudioBuffer(b);
+  set.clear();
+  EXPECT_EQ(set.poolSlotCount(), 0);
+  CDCDAWKernelCall* call = set.takeKernelCall();
+  set.returnKernelCall(call);
+  EXPECT_EQ(set.takeKernelCall(), call);
+  set.returnKernelCall(call);
+}
+
+}  // namespace
+}  // namespace zun
