@@ -10,6 +10,7 @@
 #include "CAudioParamConverterLog.h"
 #include "CAudioParamConverterRatio.h"
 #include "CAudioParamDef.h"
+#include "CAudioVizCollector.h"
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -46,6 +47,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::create, &CObject::registerHandlers},
     {"audio:cvt-gain", &CAudioParamConverterGain::create, &CObject::registerHandlers},
     {"audio:param-collector", &CAudioParamCollector::create, &CObject::registerHandlers},
+    {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},
