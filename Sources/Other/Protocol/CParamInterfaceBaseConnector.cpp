@@ -33,14 +33,14 @@ void CParamInterfaceBaseConnector::setBase(CObject* base) {
 }
 
 CError* CParamInterfaceBaseConnector::processClientData(const uint8_t* data, int32_t size,
-                                                        int32_t position) {
+                                                        int32_t position, uint32_t sender) {
   pthread_mutex_lock(&m_mutex);
   CError* e = nullptr;
   if (!m_base) {
     e = CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
                      CString("@zunstr_CParamInterfaceBaseConnector_processClientData_NoBaseObject "
                              "No base object defined."));
-  } else if ((e = m_endpoint->runMessage(*m_base, data, size, position))) {
+  } else if ((e = m_endpoint->runMessage(*m_base, data, size, position, sender))) {
     e = ZUN_LOCATION(kPath, e, getFullName());
   }
   pthread_mutex_unlock(&m_mutex);

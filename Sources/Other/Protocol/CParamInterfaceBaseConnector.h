@@ -38,8 +38,11 @@ public:
   // Supplied by the transport: queue a message for one client or for every one
   // (kParamAllClients). The message may be emptied.
   virtual void sendBaseData(uint32_t clientId, CByteBuffer& message) = 0;
-  // Runs one request (its bytes from position on) on the audio-side object.
-  virtual CError* processClientData(const uint8_t* data, int32_t size, int32_t position = 0);
+  // Runs one request (its bytes from position on) on the audio-side object. sender is
+  // the client id the transport received it from (kParamAllClients when it cannot tell);
+  // the audio side refuses requests that name another client's ids.
+  virtual CError* processClientData(const uint8_t* data, int32_t size, int32_t position,
+                                    uint32_t sender);
 
   // --- Queues ------------------------------------------------------------------------------
   // With the queue lock held: appends the message to the client's queue (created when

@@ -3,6 +3,7 @@
 #include "CClassInfo.h"
 #include "CError.h"
 #include "CLog.h"
+#include "CParamMessage.h"
 #include "CParamMessageEndpoint.h"
 #include "CZunMemAllocator.h"
 
@@ -98,7 +99,8 @@ CError* CParamInterfaceClientConnector::onProcessBaseData() {
   } else {
     m_endpoint->lockMessages();
     for (CByteBuffer* message : *batch) {
-      if ((e = m_endpoint->runMessage(*m_client, message->data(), int32_t(message->size()), 0))) {
+      if ((e = m_endpoint->runMessage(*m_client, message->data(), int32_t(message->size()), 0,
+                                      kParamAllClients))) {
         e = ZUN_LOCATION(kPath, e, getFullName());
         break;
       }

@@ -42,7 +42,8 @@ void CParamInterfaceLoopbackClient::disconnect() {
 
 bool CParamInterfaceLoopbackClient::sendClientData(CByteBuffer& message) {
   if (!m_base) return false;
-  CError* e = m_base->processClientData(message.data(), int32_t(message.size()));
+  CError* e =
+      m_base->processClientData(message.data(), int32_t(message.size()), 0, uint32_t(m_clientId));
   const bool ok = e == nullptr;
   CError::free(e);
   return ok;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "CMemoryReader.h"
+#include "CParamMessage.h"
 
 namespace zun {
 
@@ -39,13 +40,23 @@ public:
   CParamMessageStream& messageReader() { return m_messageReader; }
 
   // Under the message mutex: points the reader at the bytes from position on, reads the
-  // message name and runs the event of that name on object. Errors come back with a
-  // location line.
-  CError* runMessage(CObject& object, const uint8_t* data, int32_t size, int32_t position);
+  // message name and runs the event of that name on object. sender is the client id the
+  // transport received the message from, kParamAllClients when it cannot tell. Errors
+  // come back with a location line.
+  CError* runMessage(CObject& object, const uint8_t* data, int32_t size, int32_t position,
+                     uint32_t sender);
+
+  // Client id of the message being run (kParamAllClients when unknown or none).
+  uint32_t messageSender() const { return m_sender; }
+  // Whether a listen or undo data id named by the message being run belongs to its
+  // sender: a client may not act on another client's ids. Without a known sender every
+  // id passes.
+  bool isSendersId(uint32_t id) const;
 
 private:
   pthread_mutex_t m_messageMutex;  // recursive
   CParamMessageStream m_messageReader;
+  uint32_t m_sender;
 };
 
 }  // namespace zun

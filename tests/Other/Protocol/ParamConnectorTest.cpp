@@ -137,11 +137,36 @@ TEST(ParamConnector, RequestsRunOnTheAudioSideAndAnswersGoToTheAskingClient) {
   EXPECT_FALSE(b.connector->sendClientData(unknown));
 }
 
+TEST(ParamConnector, TheAudioSideKnowsWhichClientSentARequest) {
+  LoopbackFixture f;
+  auto a = f.addEditor("a");
+  auto b = f.addEditor("b");
+  CParamListenIdCounter ofA, ofB;
+  const uint32_t idOfA = ofA.take(uint32_t(a.connector->clientId()));
+  const uint32_t idOfB = ofB.take(uint32_t(b.connector->clientId()));
+  auto listen = [](uint32_t id) {
+    CParamMessageBuilder m{CString(msg::kListenViz)};
+    m.i32(-1).string(CString("m")).u32(id);
+    CByteBuffer out;
+    m.finish(out);
+    return out;
+  };
+  CByteBuffer foreign = listen(idOfA);
+  EXPECT_FALSE(b.connector->sendClientData(foreign));
+  EXPECT_TRUE(f.audio->seen.empty());
+  CByteBuffer own = listen(idOfB);
+  EXPECT_TRUE(b.connector->sendClientData(own));
+  ASSERT_EQ(f.audio->seen.size(), 1u);
+  EXPECT_EQ(f.audio->lastSender, uint32_t(b.connector->clientId()));
+  EXPECT_EQ(f.audio->messageSender(), kParamAllClients);  // only while a message runs
+}
+
 TEST(ParamConnector, RequestsBeforeTheAudioSideRegisteredFail) {
   LoopbackFixture f;
   f.base->setBase(nullptr);
   CByteBuffer request = message(msg::kRequestSampleRate, 0);
-  CError* e = f.base->processClientData(request.data(), int32_t(request.size()));
+  CError* e =
+      f.base->processClientData(request.data(), int32_t(request.size()), 0, kParamAllClients);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(test::str(e->lines().at(0)), "No base object defined.");
   CError::free(e);

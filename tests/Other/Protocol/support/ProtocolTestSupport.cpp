@@ -36,9 +36,27 @@ CError* recordThunk(CObject* object) {
 }
 
 constexpr const char* kRequestSampleRate = msg::kRequestSampleRate;
-constexpr const char* kListenViz = msg::kListenViz;
 constexpr const char* kUpdateSampleRate = msg::kUpdateSampleRate;
 constexpr const char* kUpdateParam = msg::kUpdateParam;
+
+// Refuses a listen id of another client, like the audio side does.
+CError* checkedListenViz(CObject* object) {
+  auto* self = static_cast<RecordingEnd*>(object);
+  CParamMessageStream& in = self->messageReader();
+  int32_t slot = 0;
+  CString name;
+  uint32_t id = 0;
+  CError* e = CParamMessageReader::readI32(in, slot);
+  if (!e) e = CParamMessageReader::readString(in, name);
+  if (!e) e = CParamMessageReader::readU32(in, id);
+  if (e) return e;
+  if (!self->isSendersId(id))
+    return CError::make(nullptr, CString("tests/Other/Protocol"), __LINE__, CString(),
+                        CString("@zunstr_Test_listenViz_ForeignId Listen id of another client."));
+  self->lastSender = self->messageSender();
+  self->seen.push_back({msg::kListenViz, {}});
+  return nullptr;
+}
 
 CError* answerSampleRate(CObject* object) {
   auto* self = static_cast<RecordingEnd*>(object);
@@ -88,7 +106,7 @@ CObject* RecordingEnd::createEditor() {
 void RecordingEnd::registerAudio(CClassInfo* info) {
   CObject::registerHandlers(info);
   info->addHandler(msg::kRequestSampleRate, &answerSampleRate);
-  info->addHandler(msg::kListenViz, &recordThunk<&kListenViz>);
+  info->addHandler(msg::kListenViz, &checkedListenViz);
 }
 
 void RecordingEnd::registerEditor(CClassInfo* info) {

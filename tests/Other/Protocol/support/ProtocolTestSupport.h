@@ -34,6 +34,7 @@ public:
   };
   std::vector<Seen> seen;
   CParamInterfaceBaseConnector* replyTo = nullptr;
+  uint32_t lastSender = kParamAllClients;
 
   CError* record(const char* name);
 };
