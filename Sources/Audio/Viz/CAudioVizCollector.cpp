@@ -369,16 +369,14 @@ void CAudioVizCollector::putData(CSource* source, CAudioVizData* record) {
   if (!own) return;
   own->exportSlot = CAudioVizData::kOwnInstance;
   CAudioVizData* dropped = nullptr;
-  CRecordQueue* fresh = nullptr;
   {
     CSpinLockGuard guard(m_queueLock);
     if (!m_queues) m_queues = poolNew<CQueueMap>();
     bool inserted = false;
     auto* node = m_queues->findOrInsert(source, &inserted);
-    if (inserted) node->value = fresh = poolNew<CRecordQueue>();
+    if (inserted) node->value = poolNew<CRecordQueue>();
     dropped = node->value->push(own);
   }
-  (void)fresh;
   poolDelete(dropped);
 }
 
