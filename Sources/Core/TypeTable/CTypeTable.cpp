@@ -19,6 +19,7 @@
 #include "CAudioParamUndo.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessLinkDef.h"
+#include "CAudioVizCollector.h"
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
@@ -75,6 +76,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
      &CObject::registerHandlers},
+    {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},

@@ -1,0 +1,93 @@
+// The collector with a render thread of its own: listener changes, requests and export
+// slots used from the message thread while records are put.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "CAudioVizCollector.h"
+#include "support/VizTestSupport.h"
+
+namespace zun {
+namespace {
+
+using test::meter;
+using test::VizInstance;
+
+TEST(VizCollectorThread, RecordsArriveOnceAndInOrderWhileListenersChange) {
+  test::CountedMeter::live = 0;
+  VizInstance exporter(true);
+  VizInstance reader(true);
+  exporter.setSlotParam(0, 40);  // slot number 39
+  auto* source = exporter.viz->acquireSource(CString("m"));
+  auto* other = exporter.viz->acquireSource(CString("n"));
+  exporter.viz->addLocalListener(source);
+  reader.viz->addSlotListener(39, CString("m"));
+
+  constexpr int kBlocks = 3000;
+  std::atomic<bool> done{false};
+  std::thread render([&] {
+    double time = 0.0;
+    for (int block = 0; block < kBlocks; ++block) {
+      exporter.renderBlock(block * 0.01);
+      for (int i = 0; i < 3; ++i) {
+        time += 1.0;
+        exporter.viz->putData(source, meter(0, time, time));
+        exporter.viz->putData(other, meter(0, time, time));
+      }
+    }
+    done = true;
+  });
+
+  double lastLocal = 0.0;
+  double lastExported = 0.0;
+  int toggles = 0;
+  bool ordered = true;
+  auto drain = [&] {
+    for (const auto& r : exporter.request().records) {
+      if (r.name != "m") continue;
+      ordered = ordered && r.time > lastLocal;
+      lastLocal = r.time;
+    }
+    // Slot records carry no time of their own (the level holds the put order) and come
+    // newest first within one request; each request brings only newer ones.
+    const auto exported = reader.request().records;
+    double previous = 0.0;
+    for (const auto& r : exported) {
+      if (r.name != "m") continue;
+      ordered = ordered && r.level > lastExported && r.exportSlot == 39;
+      ordered = ordered && (previous == 0.0 || r.level < previous);
+      previous = r.level;
+    }
+    for (const auto& r : exported) {
+      if (r.name != "m") continue;
+      lastExported = r.level;
+      break;
+    }
+  };
+  while (!done) {
+    drain();
+    // A second local listener comes and goes; the first one keeps the source on.
+    if (++toggles % 2)
+      exporter.viz->addLocalListener(source);
+    else
+      exporter.viz->removeLocalListener(source);
+    // So does a reader of a second name through the slot.
+    if (toggles % 2)
+      reader.viz->addSlotListener(39, CString("n"));
+    else
+      reader.viz->removeSlotListener(39, CString("n"));
+  }
+  render.join();
+  drain();
+  EXPECT_TRUE(ordered);
+  EXPECT_GT(lastLocal, 0.0);
+  EXPECT_GT(lastExported, 0.0);
+  reader.viz->removeSlotListener(39, CString("m"));
+  if (toggles % 2) reader.viz->removeSlotListener(39, CString("n"));
+}
+
+}  // namespace
+}  // namespace zun

@@ -1,0 +1,154 @@
+#include "ProtocolTestSupport.h"
+
+#include "CClassInfo.h"
+#include "CError.h"
+#include "CNotifyServer.h"
+#include "CParamMessageCatalogue.h"
+#include "CStreamFields.h"
+
+namespace zun::test {
+
+std::string str(const CString& s) {
+  CByteBuffer utf8 = s.toUTF8();
+  return std::string(reinterpret_cast<const char*>(utf8.data()));
+}
+
+std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
+  return std::vector<uint8_t>(b.data(), b.data() + b.size());
+}
+
+CError* RecordingEnd::record(const char* name) {
+  Seen s{name, {}};
+  CParamMessageStream& in = messageReader();
+  const int64_t rest = CStreamFields::remaining(in);
+  s.fields.resize(size_t(rest > 0 ? rest : 0));
+  if (!s.fields.empty())
+    if (CError* e = in.read(s.fields.data(), int32_t(s.fields.size()))) return e;
+  seen.push_back(s);
+  return nullptr;
+}
+
+namespace {
+
+template <const char* const* Name>
+CError* recordThunk(CObject* object) {
+  return static_cast<RecordingEnd*>(object)->record(*Name);
+}
+
+constexpr const char* kRequestSampleRate = msg::kRequestSampleRate;
+constexpr const char* kUpdateSampleRate = msg::kUpdateSampleRate;
+constexpr const char* kUpdateParam = msg::kUpdateParam;
+
+// Refuses a listen id of another client, like the audio side does.
+CError* checkedListenViz(CObject* object) {
+  auto* self = static_cast<RecordingEnd*>(object);
+  CParamMessageStream& in = self->messageReader();
+  int32_t slot = 0;
+  CString name;
+  uint32_t id = 0;
+  CError* e = CParamMessageReader::readI32(in, slot);
+  if (!e) e = CParamMessageReader::readString(in, name);
+  if (!e) e = CParamMessageReader::readU32(in, id);
+  if (e) return e;
+  if (!self->isSendersId(id))
+    return CError::make(nullptr, CString("tests/Other/Protocol"), __LINE__, CString(),
+                        CString("@zunstr_Test_listenViz_ForeignId Listen id of another client."));
+  self->lastSender = self->messageSender();
+  self->seen.push_back({msg::kListenViz, {}});
+  return nullptr;
+}
+
+CError* answerSampleRate(CObject* object) {
+  auto* self = static_cast<RecordingEnd*>(object);
+  uint32_t client = 0;
+  if (CError* e = CParamMessageReader::readU32(self->messageReader(), client)) return e;
+  self->seen.push_back({msg::kRequestSampleRate, {}});
+  CParamMessageBuilder answer{CString(msg::kUpdateSampleRate)};
+  answer.u32(1).f64(48000.0);
+  CByteBuffer bytes;
+  answer.finish(bytes);
+  if (self->replyTo) self->replyTo->sendBaseData(client, bytes);
+  return nullptr;
+}
+
+const CCreatorEntry kTestTypes[] = {
+    {"test:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},
+    {"test:loopback-client", &CParamInterfaceLoopbackClient::create,
+     &CParamInterfaceClientConnector::registerHandlers},
+    {"test:audio-end", &RecordingEnd::createAudio, &RecordingEnd::registerAudio},
+    {"test:editor-end", &RecordingEnd::createEditor, &RecordingEnd::registerEditor},
+    {nullptr, nullptr, nullptr},
+};
+
+template <typename T>
+T* make(CObject* parent, const char* type, const char* name) {
+  CObject* child = nullptr;
+  CError* e = parent->addChild(&child, CString(type), CString(name), false);
+  if (!e) e = child->init();
+  if (!e) e = child->initAttrs();
+  if (!e) e = child->initChilds();
+  if (e) {
+    CError::print(e);
+    CError::free(e);
+  }
+  return dynamic_cast<T*>(child);
+}
+
+}  // namespace
+
+CObject* RecordingEnd::createAudio() {
+  return poolNew<RecordingEnd>();
+}
+CObject* RecordingEnd::createEditor() {
+  return poolNew<RecordingEnd>();
+}
+
+void RecordingEnd::registerAudio(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  info->addHandler(msg::kRequestSampleRate, &answerSampleRate);
+  info->addHandler(msg::kListenViz, &checkedListenViz);
+}
+
+void RecordingEnd::registerEditor(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  info->addHandler(msg::kUpdateSampleRate, &recordThunk<&kUpdateSampleRate>);
+  info->addHandler(msg::kUpdateParam, &recordThunk<&kUpdateParam>);
+}
+
+void ensureProtocolTypes() {
+  static const bool done = [] {
+    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
+    return true;
+  }();
+  (void)done;
+}
+
+LoopbackFixture::LoopbackFixture() {
+  ensureProtocolTypes();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  base = make<CParamInterfaceLoopbackBase>(root, "test:loopback-base", "base-connector");
+  audio = make<RecordingEnd>(root, "test:audio-end", "audio");
+  audio->replyTo = base;
+  base->setBase(audio);
+  // The bridge object takes children only before its own initialisation runs.
+  if (CError* e = root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false))
+    CError::free(e);
+}
+
+LoopbackFixture::~LoopbackFixture() {
+  base->setBase(nullptr);
+  root->destroy();
+}
+
+LoopbackFixture::Editor LoopbackFixture::addEditor(const char* name) {
+  Editor editor;
+  editor.connector = make<CParamInterfaceLoopbackClient>(
+      ui, "test:loopback-client", (std::string(name) + "-connector").c_str());
+  editor.end = make<RecordingEnd>(ui, "test:editor-end", name);
+  editor.connector->connect(base);
+  editor.connector->setClient(editor.end);
+  return editor;
+}
+
+}  // namespace zun::test
