@@ -197,12 +197,10 @@ TEST(ParamMessage, EveryCatalogueMessageChecksWholeAndFailsWhenCut) {
   const auto all = examples();
   EXPECT_EQ(all.size(), 44u);
   for (const auto& [name, bytes] : all) {
-    const std::vector<uint8_t> trailing = [&] {
-      std::vector<uint8_t> t = bytes;
-      t.push_back(0x55);  // extra bytes after the last field are ignored
-      return t;
-    }();
-    for (const std::vector<uint8_t>* b : {&bytes, &trailing}) {
+    std::vector<uint8_t> trailing = bytes;
+    trailing.push_back(0x55);  // extra bytes after the last field are ignored
+    const std::vector<uint8_t>* cases[] = {&bytes, &trailing};
+    for (const std::vector<uint8_t>* b : cases) {
       CMemoryReader in(b->data(), int32_t(b->size()));
       const CParamMessageSpec* spec = nullptr;
       CError* e = CParamMessageCatalogue::check(in, &spec);
