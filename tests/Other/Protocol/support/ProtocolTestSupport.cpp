@@ -35,7 +35,6 @@ CError* recordThunk(CObject* object) {
   return static_cast<RecordingEnd*>(object)->record(*Name);
 }
 
-constexpr const char* kRequestSampleRate = msg::kRequestSampleRate;
 constexpr const char* kUpdateSampleRate = msg::kUpdateSampleRate;
 constexpr const char* kUpdateParam = msg::kUpdateParam;
 
