@@ -10,7 +10,7 @@
 #include "CAudioParam.h"
 #include "support/GraphFixture.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZUN_SANITIZED_TESTS)
 #define ZUN_COUNT_ALLOCATIONS 0
 #else
 #define ZUN_COUNT_ALLOCATIONS 1
