@@ -58,8 +58,8 @@ CAudioParam* CAudioParamCollector::acquireParamRemapped(const CString& name) {
   for (;;) {
     visited.findOrInsert(current);
     auto* node = m_remaps.find(current);
-    if (!node || visited.find(node->value)) break;
-    current = node->value;
+    if (!node || visited.find(node->value.target)) break;
+    current = node->value.target;
   }
   CAudioParam* param = acquireParam(current);
   pthread_mutex_unlock(&m_mutex);
@@ -69,14 +69,23 @@ CAudioParam* CAudioParamCollector::acquireParamRemapped(const CString& name) {
 bool CAudioParamCollector::isParamRemapped(const CString& name) {
   pthread_mutex_lock(&m_mutex);
   auto* node = m_remaps.find(name);
-  const bool remapped = node && node->value != name;
+  const bool remapped = node && node->value.target != name;
   pthread_mutex_unlock(&m_mutex);
   return remapped;
 }
 
 void CAudioParamCollector::addRemap(const CString& name, const CString& target) {
   pthread_mutex_lock(&m_mutex);
-  m_remaps.findOrInsert(name)->value = target;
+  CRemap& remap = m_remaps.findOrInsert(name)->value;
+  remap.target = target;
+  ++remap.uses;
+  pthread_mutex_unlock(&m_mutex);
+}
+
+void CAudioParamCollector::releaseRemap(const CString& name) {
+  pthread_mutex_lock(&m_mutex);
+  auto* node = m_remaps.find(name);
+  if (node && (node->value.uses == 0 || --node->value.uses == 0)) m_remaps.remove(name);
   pthread_mutex_unlock(&m_mutex);
 }
 

@@ -65,8 +65,11 @@ public:
   CAudioParam* acquireParam(const CString& name);
   CAudioParam* acquireParamRemapped(const CString& name);
   bool isParamRemapped(const CString& name);
-  // Enters "name stands for target" (done by the process graph).
+  // Enters "name stands for target" (done by the process graph) and counts one more use
+  // of the entry; an entry already there gets the new target.
   void addRemap(const CString& name, const CString& target);
+  // Drops one use of the entry; it goes when no use is left.
+  void releaseRemap(const CString& name);
   // Sets the active flag once; parameters are then bound as they come.
   void bindParams();
   // Binds the parameter to an item of an app-data store: its changes are written to the
@@ -176,7 +179,11 @@ private:
   int32_t m_batchDepth = 0;
   int32_t m_lockDepth = 0;
   CSpinLock m_depthLock;
-  CMap<CString, CString> m_remaps;
+  struct CRemap {
+    CString target;
+    uint32_t uses = 0;
+  };
+  CMap<CString, CRemap> m_remaps;
   CSpinLock m_ownPendingLock;
   CArray<CSharedParam*, 8> m_sharedParams;  // owned
 };

@@ -4,6 +4,7 @@
 
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
+#include "CAudioParamFilter.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
@@ -93,6 +94,11 @@ CAudioProcessBase::~CAudioProcessBase() {
     m_changeSlots = slot->nextOfProcess;
     slot->param->removeChangeSlot(slot);
   }
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  if (collector)
+    for (const CString* name : m_remapNames) collector->releaseRemap(*name);
+  // Filters detach from their sources, which the collector still holds.
+  m_paramFilters.setCapacity(0);
   for (CAudioTimer* chunk : m_timerChunks) CZunMemAllocator::free(chunk);
   for (CAudioProcessPort* port : m_ports) poolDelete(port);
 }

@@ -29,6 +29,8 @@ class CAudioParamStorage;
 struct CAudioParamChangeSlot;
 class CAudioProcessDefBase;
 class CAudioParamAllocDef;
+class CAudioParamFilter;
+class CAudioParamFilterDef;
 
 // A link channel that must be delayed to the process's input latency.
 struct CAudioDelayRecord {
@@ -146,6 +148,10 @@ public:
   }
   // Remap names this process entered; their uses end with it.
   void addRegisteredRemap(const CString& name) { m_remapNames.add(name); }
+  // Makes a parameter filter of the definition, its names resolved against the full name
+  // followed by prefix, attaches it and keeps it for the life of the process.
+  CError* addParamFilter(CAudioParamFilterDef* def, const CString& prefix);
+  const CPtrList<CAudioParamFilter>& paramFilters() const { return m_paramFilters; }
   // A console line "message // full name" (just the message without a name).
   void logProcessLine(const char* message) const;
 
@@ -189,6 +195,7 @@ protected:
   CArray<CAudioDelayRecord*, 8> m_delayList;
   CAudioParamChangeSlot* m_changeSlots = nullptr;
   CStringList m_remapNames;
+  CPtrList<CAudioParamFilter> m_paramFilters;  // owned
   uint8_t m_forceAllChanged = 0;
   uint8_t m_updatePending = 0;
   CAudioTimer* m_freeTimers = nullptr;

@@ -4,6 +4,7 @@
 #include "CAudioParamProcessDefs.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamFilter.h"
 #include "CAudioProcess.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessContext.h"
@@ -28,6 +29,7 @@ bool isCoreObject(CObject* o) {
 
 CAudioProcessDefBaseInit::~CAudioProcessDefBaseInit() {
   for (const CNamedParamDef& d : m_paramDefs) poolDelete(d.relativeName);
+  for (const CNamedFilterDef& f : m_paramFilters) poolDelete(f.prefix);
   for (const CNamedStorage& s : m_sharedStorages) poolDelete(s.relativeName);
 }
 
@@ -38,6 +40,8 @@ void CAudioProcessDefBaseInit::collect(CObject* child, const CString& prefix, bo
   } else if (auto* def = dynamic_cast<CAudioParamDef*>(child)) {
     CString name = CString::concat(CString::concat(prefix, "."), def->getName());
     m_paramDefs.add(CNamedParamDef{def, poolNew<CString>(name)});
+  } else if (auto* filter = dynamic_cast<CAudioParamFilterDef*>(child)) {
+    m_paramFilters.add(CNamedFilterDef{filter, poolNew<CString>(prefix)});
   } else if (container) {
     return;
   } else if (auto* alloc = dynamic_cast<CAudioParamAllocDef*>(child)) {
@@ -155,6 +159,14 @@ CError* CAudioProcessDefBase::createProcess(CAudioProcessBase** out, const CStri
       if (!s.storage->store()) continue;
       collector->addSharedParam(CString::concat(fullName, *s.relativeName), s.storage->store(),
                                 s.storage->dataName());
+    }
+  }
+  if (!inStack && !inMultiband && collector) {
+    for (const CNamedFilterDef& f : paramFilters()) {
+      if (CError* e = process->addParamFilter(f.def, *f.prefix)) {
+        poolDelete(process);
+        return CError::make(e, CString(kBasePath), 279, getFullName(), CString::empty());
+      }
     }
   }
   if (!inStack && !inMultiband) process->bindParams();

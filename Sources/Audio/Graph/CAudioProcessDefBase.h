@@ -22,6 +22,7 @@ class CAudioParamAllocDef;
 class CAudioParamRemapDef;
 class CAudioParamSharedStorage;
 class CAudioParamDef;
+class CAudioParamFilterDef;
 class CAudioProcessBase;
 class CAudioProcessLinkDef;
 class CAudioProcessLinkStateDef;
@@ -39,6 +40,11 @@ public:
     CAudioParamDef* def;
     CString* relativeName;
   };
+  // A parameter filter and the prefix its names are resolved under ("" or "." + container).
+  struct CNamedFilterDef {
+    CAudioParamFilterDef* def;
+    CString* prefix;
+  };
 
   ~CAudioProcessDefBaseInit() override;
   CError* initChilds() override;
@@ -47,6 +53,7 @@ public:
   const CArray<CAudioParamRemapDef*, 2>& remaps() const { return m_remaps; }
   const CArray<CNamedStorage, 2>& sharedStorages() const { return m_sharedStorages; }
   const CArray<CNamedParamDef, 4>& paramDefs() const { return m_paramDefs; }
+  const CArray<CNamedFilterDef, 2>& paramFilters() const { return m_paramFilters; }
   // The parameter definition whose relative name is "." + name, or null.
   CAudioParamDef* findParamDef(const CString& name) const;
 
@@ -57,6 +64,7 @@ private:
   CArray<CAudioParamRemapDef*, 2> m_remaps;
   CArray<CNamedStorage, 2> m_sharedStorages;
   CArray<CNamedParamDef, 4> m_paramDefs;
+  CArray<CNamedFilterDef, 2> m_paramFilters;
 };
 
 class CAudioProcessDefBase : public CAudioProcessDefBaseInit {

@@ -4,6 +4,7 @@
 #include "CAudioParamProcessDefs.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamFilter.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 
@@ -55,6 +56,27 @@ void CAudioProcessBase::bindNamedParam(const CString& name, const CAudioParamSto
                            allElements ? -1 : int32_t(m_elementIndex));
   slot->nextOfProcess = m_changeSlots;
   m_changeSlots = slot;
+}
+
+CError* CAudioProcessBase::addParamFilter(CAudioParamFilterDef* def, const CString& prefix) {
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  if (!def || !collector) return nullptr;
+  const CString base = CString::concat(m_fullName, prefix);
+  CStringList sources;
+  CStringList destinations;
+  for (const CString* name : def->sources())
+    sources.add(CAudioProcessDefBase::resolveParamName(base, *name));
+  for (const CString* name : def->destinations())
+    destinations.add(CAudioProcessDefBase::resolveParamName(base, *name));
+  CAudioParamFilter* filter = def->createFilter();
+  if (CError* e = filter->init(def, collector, sources, destinations)) {
+    poolDelete(filter);
+    return CError::make(e, CString("Sources/Audio/CAudioProcessBase"), 302, m_fullName,
+                        CString::empty());
+  }
+  filter->update();
+  m_paramFilters.add(filter);
+  return nullptr;
 }
 
 }  // namespace zun
