@@ -23,7 +23,8 @@ void CModStatsModule::init() {
   const CString fps = def ? def->getAttrString("fps") : CString();
   if (!fps.isEmpty()) {
     bool ok = false;
-    const double v = CString::parseDouble(reinterpret_cast<const char*>(fps.toUTF8().data()), &ok);
+    const double v = fps.isWide() ? CString::parseDouble(fps.wideData(), &ok)
+                                   : CString::parseDouble(fps.narrowData(), &ok);
     m_rate = ok ? v : 30.0;
     m_ownRate = 1;
   } else {
