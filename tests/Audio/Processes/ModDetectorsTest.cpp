@@ -259,7 +259,8 @@ TEST_F(Detectors, GlissSustainSettlesAtTheScaledLevel) {
 
 TEST_F(Detectors, RmsLevel) {
   Rig silent("rms");
-  for (double v : silent.run({constant(600, 0.0)})[0]) ASSERT_EQ(v, 1e-15);
+  const Signal quiet = silent.run({constant(600, 0.0)})[0];
+  for (double v : quiet) ASSERT_EQ(v, 1e-15);
 
   Rig dc("rms");
   EXPECT_NEAR(dc.run({constant(44100, -0.5)})[0].back(), 0.5 + 1e-15, 1e-12);
