@@ -38,8 +38,9 @@ void RecordingVizCollector::putData(CAudioVizSource*, CAudioVizData* record) {
   poolDelete(record);
 }
 
-Rig::Rig(const char* name, int channels, const uint32_t* groups) {
+Rig::Rig(const char* name, int channels, const uint32_t* groups, double vizRate) {
   driver.context()->vizCollector = &viz;
+  driver.env()->vizRate = vizRate;
   const std::string def = std::string("shared::audio.") + name;
   CError* e = driver.build(def.c_str(), "shared::audio.modOutput");
   EXPECT_EQ(e, nullptr) << CError::getText(e).toUTF8().data();

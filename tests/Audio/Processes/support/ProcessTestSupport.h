@@ -47,7 +47,8 @@ protected:
 
 // A driver with the recording collector built from shared::audio.<name>.
 struct Rig {
-  explicit Rig(const char* name, int channels = 1, const uint32_t* groups = nullptr);
+  explicit Rig(const char* name, int channels = 1, const uint32_t* groups = nullptr,
+               double vizRate = 30.0);
   // Renders the signals (one per input channel) in chunks that cycle through `chunks`.
   std::vector<Signal> run(const std::vector<Signal>& in, const std::vector<int>& chunks = {512});
   void set(const char* param, double value, int32_t group = 0);
