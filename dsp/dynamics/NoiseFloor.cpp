@@ -32,7 +32,7 @@ CNoiseState noiseSeed(std::uint64_t n) {
 }
 
 void fillNoiseFloor(CNoiseState& state, double* out, int count) {
-  constexpr double kScale = 6.938893903907228e-18;  // 2^-57
+  constexpr double kScale = 6.938893903907228e-18;    // 2^-57
   constexpr double kOffset = 2.2737367544323206e-13;  // 2^-42
   for (int i = 0; i < count;) {
     std::uint64_t r = step(state);

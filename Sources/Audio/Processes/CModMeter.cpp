@@ -24,7 +24,7 @@ void CModStatsModule::init() {
   if (!fps.isEmpty()) {
     bool ok = false;
     const double v = fps.isWide() ? CString::parseDouble(fps.wideData(), &ok)
-                                   : CString::parseDouble(fps.narrowData(), &ok);
+                                  : CString::parseDouble(fps.narrowData(), &ok);
     m_rate = ok ? v : 30.0;
     m_ownRate = 1;
   } else {
@@ -136,8 +136,8 @@ void CModMeterModule::configure() {
     const uint32_t peakCap = uint32_t(audioBufferHeader(m_peakRing)->capacity / sizeof(double));
     const uint32_t loudCap =
         m_loudRing ? uint32_t(audioBufferHeader(m_loudRing)->capacity / sizeof(double)) : 0;
-    m_configured = m_stats.configure(m_kind, p, sampleRate, m_peakRing, peakCap, m_loudRing,
-                                     loudCap);
+    m_configured =
+        m_stats.configure(m_kind, p, sampleRate, m_peakRing, peakCap, m_loudRing, loudCap);
   }
 }
 

@@ -8,8 +8,7 @@ void CModRMSModule::bindParams() {
 
 void CModRMSModule::update() {
   // Every update restarts the mean squares.
-  m_core.setup(paramValue(m_params[0], 100.0), paramInt(paramValue(m_params[1], 0.0)),
-               sampleRate);
+  m_core.setup(paramValue(m_params[0], 100.0), paramInt(paramValue(m_params[1], 0.0)), sampleRate);
 }
 
 void CModRMSModule::process() {

@@ -16,12 +16,29 @@ TEST_F(ChunkSize, OutputDoesNotDependOnTheChunks) {
     int channels;
   };
   const Case cases[] = {
-      {"env", 2},        {"envCeiling", 2}, {"ratio", 2},      {"damper", 1},
-      {"comp", 1},       {"gliss", 2},      {"glissRls", 1},   {"glissSus", 1},
-      {"gain", 2},       {"rms", 2},        {"abs", 1},        {"max", 1},
-      {"sub", 1},        {"mix", 1},        {"bypass", 2},     {"leveler", 3},
-      {"node", 2},       {"inRouter", 2},   {"msCoder", 2},    {"msRoundTrip", 2},
-      {"meter", 1},      {"meterDiff", 1},  {"meterCompression", 1},
+      {"env", 2},
+      {"envCeiling", 2},
+      {"ratio", 2},
+      {"damper", 1},
+      {"comp", 1},
+      {"gliss", 2},
+      {"glissRls", 1},
+      {"glissSus", 1},
+      {"gain", 2},
+      {"rms", 2},
+      {"abs", 1},
+      {"max", 1},
+      {"sub", 1},
+      {"mix", 1},
+      {"bypass", 2},
+      {"leveler", 3},
+      {"node", 2},
+      {"inRouter", 2},
+      {"msCoder", 2},
+      {"msRoundTrip", 2},
+      {"meter", 1},
+      {"meterDiff", 1},
+      {"meterCompression", 1},
   };
   const std::vector<std::vector<int>> chunkings = {{1}, {7, 300}, {512, 5, 64}};
   for (const Case& c : cases) {

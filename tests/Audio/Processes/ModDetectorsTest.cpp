@@ -78,6 +78,14 @@ TEST_F(Detectors, FollowerMixesTheStagesByPunch) {
   }
 }
 
+TEST_F(Detectors, FollowerInFeedbackModeStartsFromZero) {
+  Rig rig("env");
+  rig.set("feedback", 1.0);
+  const Signal y = rig.run({constant(32, 0.5)})[0];
+  EXPECT_EQ(y[0], 0.0);  // the output is scaled by the previous one, 0 after a reset
+  for (double v : y) EXPECT_TRUE(std::isfinite(v));
+}
+
 TEST_F(Detectors, FollowerKeepsItsStateOffSubnormals) {
   for (double inverse : {0.0, 1.0}) {
     Rig rig("env");
@@ -132,7 +140,8 @@ TEST_F(Detectors, GainComputerSlopeRules) {
     double ratio;
     double m;
   };
-  const Case cases[] = {{1.0, -9.999999999998899e-05}, {0.99995, -9.999999999998899e-05},
+  const Case cases[] = {{1.0, -9.999999999998899e-05},
+                        {0.99995, -9.999999999998899e-05},
                         {0.5, -0.5},
                         {0.0021, 0.0021 - 1.0},
                         {0.002, -1.0},
@@ -198,8 +207,8 @@ TEST_F(Detectors, GlissEnvGainForASilentSecondSignal) {
   struct Case {
     double type, dyn, expected;
   };
-  const Case cases[] = {{1, 0.5, 24.0 / 46.0}, {1, 1.0, 24.0 / 112.0}, {0, 1.0, 1e-15},
-                        {0, 0.5, 0.5}};
+  const Case cases[] = {
+      {1, 0.5, 24.0 / 46.0}, {1, 1.0, 24.0 / 112.0}, {0, 1.0, 1e-15}, {0, 0.5, 0.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type * 10 + c.dyn);
     Rig rig("gliss");
@@ -274,8 +283,7 @@ TEST_F(Detectors, RmsLevel) {
   Rig nyq("rms");
   nyq.set("freq", kFs / 2);
   nyq.run({constant(4, 1.0)});
-  EXPECT_NEAR(unitModule<CModRMSModule>(nyq.find(""))->core().a, 2.0 * std::sqrt(2.0) - 2.0,
-              1e-15);
+  EXPECT_NEAR(unitModule<CModRMSModule>(nyq.find(""))->core().a, 2.0 * std::sqrt(2.0) - 2.0, 1e-15);
 }
 
 TEST_F(Detectors, RmsRestartsWhenItsFrequencyChanges) {

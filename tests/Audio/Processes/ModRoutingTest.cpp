@@ -114,7 +114,10 @@ TEST_F(Routing, MidSidePairs) {
       {"three with one code", {2, 2, 2}, 0, 0, {{0, 1, 1, h}, {0, 1, -1, h}, {2, -1}}},
       {"alone", {3, 0}, 0, 0, {{0, -1}, {1, -1}}},
       {"bypass", {1, 1}, 0, 1, {{0, -1}, {1, -1}}},
-      {"order of first channels", {4, 1, 4, 1}, 0, 0,
+      {"order of first channels",
+       {4, 1, 4, 1},
+       0,
+       0,
        {{0, 2, 1, h}, {1, 3, 1, h}, {0, 2, -1, h}, {1, 3, -1, h}}},
   };
   for (const Case& c : cases) {

@@ -81,7 +81,8 @@ std::vector<Signal> Rig::run(const std::vector<Signal>& in, const std::vector<in
 
 void Rig::set(const char* param, double value, int32_t group) {
   const std::string full = std::string("plugin.modMain.") + param;
-  driver.collector()->acquireParamRemapped(CString(full.c_str()))
+  driver.collector()
+      ->acquireParamRemapped(CString(full.c_str()))
       ->setValue(group, nullptr, nullptr, value);
 }
 
@@ -115,7 +116,8 @@ Signal constant(int n, double v) {
 
 Signal sine(int n, double freq, double fs, double amp, double phase) {
   Signal s(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) s[size_t(i)] = amp * std::sin(6.283185307179586 * freq * i / fs + phase);
+  for (int i = 0; i < n; ++i)
+    s[size_t(i)] = amp * std::sin(6.283185307179586 * freq * i / fs + phase);
   return s;
 }
 
