@@ -23,6 +23,19 @@
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
+#include "CModAlphaComp.h"
+#include "CModAlphaEnv.h"
+#include "CModAlphaTR.h"
+#include "CModBypass.h"
+#include "CModGain.h"
+#include "CModGlissEnv.h"
+#include "CModLeveler.h"
+#include "CModMSCoder.h"
+#include "CModMeter.h"
+#include "CModNode.h"
+#include "CModRMS.h"
+#include "CModRouter.h"
+#include "CModSignalOps.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
@@ -77,6 +90,26 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
      &CObject::registerHandlers},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
+    {"audio:modAbs", &CModAbsDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaComp", &CModAlphaCompDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaEnv", &CModAlphaEnvDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaTR", &CModAlphaTRDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaTRDamper", &CModAlphaTRDamperDef::create, &CObject::registerHandlers},
+    {"audio:modBypass", &CModBypassDef::create, &CObject::registerHandlers},
+    {"audio:modGain", &CModGainDef::create, &CObject::registerHandlers},
+    {"audio:modGlissEnv", &CModGlissEnvDef::create, &CObject::registerHandlers},
+    {"audio:modGlissEnvRls", &CModGlissEnvRlsDef::create, &CObject::registerHandlers},
+    {"audio:modGlissEnvSus", &CModGlissEnvSusDef::create, &CObject::registerHandlers},
+    {"audio:modLeveler", &CModLevelerDef::create, &CObject::registerHandlers},
+    {"audio:modMSCoder", &CModMSCoderDef::create, &CObject::registerHandlers},
+    {"audio:modMax", &CModMaxDef::create, &CObject::registerHandlers},
+    {"audio:modMeter", &CModMeterDef::create, &CObject::registerHandlers},
+    {"audio:modNode", &CModNodeDef::create, &CObject::registerHandlers},
+    {"audio:modOutput", &CModOutputDef::create, &CObject::registerHandlers},
+    {"audio:modRMS", &CModRMSDef::create, &CObject::registerHandlers},
+    {"audio:modRouter", &CModRouterDef::create, &CObject::registerHandlers},
+    {"audio:modSignalMix", &CModSignalMixDef::create, &CObject::registerHandlers},
+    {"audio:modSub", &CModSubDef::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},
