@@ -58,9 +58,9 @@ void CModStatsModule::process() {
     if (collector && m_source) {
       if (CAudioVizData* record = createRecord()) {
         const CAudioChannel* ch = inputChannel(0);
-        record->channel = ch ? ch->slot : 0;
-        record->group = group;
-        record->element = element;
+        record->channelIndex = ch ? ch->slot : 0;
+        record->groupIndex = group;
+        record->bandIndex = element;
         record->time = m_clock.recordStamp();
         collector->putData(m_source, record);
       }
@@ -156,8 +156,8 @@ CAudioVizData* CModMeterModule::createRecord() {
   if (!m_configured) return nullptr;
   const CMeterValues v = m_stats.values();
   auto* record = poolNew<CAudioVizDataMeter>();
-  record->value1 = v.level;
-  record->value2 = v.peak;
+  record->level = v.level;
+  record->peak = v.peak;
   return record;
 }
 

@@ -38,7 +38,7 @@ protected:
 
   double m_rate = 30.0;
   uint8_t m_ownRate = 0;
-  CAudioVizSource* m_source = nullptr;
+  CAudioVizCollector::CSource* m_source = nullptr;
   uint8_t m_active = 0;
   CMeterRecordClock m_clock;
 };

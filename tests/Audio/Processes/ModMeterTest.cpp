@@ -1,5 +1,5 @@
 // The meter module: record periods and time stamps, level, gain-reduction, difference and
-// loudness readings, handed to a recording collector.
+// loudness readings, read back from the visualisation collector.
 
 #include <cmath>
 

@@ -1,8 +1,11 @@
 #include "ProcessTestSupport.h"
 
 #include "CAudioParamChange.h"
+#include "CAudioVizDataBody.h"
+#include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "CWriteSeqBuffer.h"
 
 extern const zun::CEmbeddedResource g_zunProcessesTestResources[];
 
@@ -26,20 +29,46 @@ void ProcessTest::TearDownTestSuite() {
   CObject::setSharedObject(nullptr);
 }
 
-CAudioVizSource* RecordingVizCollector::acquireSource(const CString& name) {
-  sources.push_back(name);
-  // Any non-null token will do for the stand-in.
-  return reinterpret_cast<CAudioVizSource*>(this);
-}
+namespace {
 
-void RecordingVizCollector::putData(CAudioVizSource*, CAudioVizData* record) {
-  if (auto* m = dynamic_cast<CAudioVizDataMeter*>(record))
-    meters.push_back({m->channel, m->group, m->element, m->time, m->value1, m->value2});
-  poolDelete(record);
+struct MeterSink : CAudioVizDataBody::CSink {
+  VizReadback* out;
+  explicit MeterSink(VizReadback* o) : out(o) {}
+  void onRecord(const CString& name, CAudioVizData* record) override {
+    bool known = false;
+    for (const CString& s : out->sources) known = known || CString::compare(s, name) == 0;
+    if (!known) out->sources.push_back(name);
+    if (auto* m = dynamic_cast<CAudioVizDataMeter*>(record))
+      out->meters.push_back(
+          {m->channelIndex, m->groupIndex, m->bandIndex, m->time, m->level, m->peak});
+    poolDelete(record);
+  }
+};
+
+}  // namespace
+
+void VizReadback::collect() {
+  if (!collector) return;
+  CWriteSeqBuffer body;
+  CError* e = collector->collectData(body, 30.0);
+  ASSERT_EQ(e, nullptr) << CError::getText(e).toUTF8().data();
+  std::vector<uint8_t> bytes(body.getSize());
+  if (!bytes.empty()) body.copyToMemory(bytes.data());
+  CMemoryReader in(bytes.data(), int32_t(bytes.size()));
+  MeterSink sink(this);
+  double now = 0.0;
+  e = CAudioVizDataBody::read(in, now, sink);
+  ASSERT_EQ(e, nullptr) << CError::getText(e).toUTF8().data();
 }
 
 Rig::Rig(const char* name, int channels, const uint32_t* groups, double vizRate) {
-  driver.context()->vizCollector = &viz;
+  CError* made = nullptr;
+  viz.collector = static_cast<CAudioVizCollector*>(
+      makeObject(driver.root(), "audio:viz-collector", "viz-collector",
+                 {{"env", "audio-env"}, {"param-collector", "params"}}, &made));
+  EXPECT_EQ(made, nullptr) << CError::getText(made).toUTF8().data();
+  CError::free(made);
+  driver.context()->vizCollector = viz.collector;
   driver.env()->vizRate = vizRate;
   const std::string def = std::string("shared::audio.") + name;
   CError* e = driver.build(def.c_str(), "shared::audio.modOutput");
@@ -56,6 +85,13 @@ Rig::Rig(const char* name, int channels, const uint32_t* groups, double vizRate)
     std::vector<const double*> pin(size_t(channels), none.data());
     std::vector<double*> pout(size_t(channels), nullptr);
     driver.renderChunk(pin.data(), pout.data(), 0);
+    // An editor listening to every process: counted at the next render block.
+    std::vector<CAudioProcessBase*> processes = {driver.main()};
+    if (auto* composite = dynamic_cast<CAudioProcess*>(driver.main()))
+      for (CAudioProcessBase* p : composite->sequence()) processes.push_back(p);
+    for (CAudioProcessBase* p : processes)
+      if (viz.collector)
+        viz.collector->addLocalListener(viz.collector->acquireSource(p->fullName()));
   }
 }
 
@@ -73,9 +109,18 @@ std::vector<Signal> Rig::run(const std::vector<Signal>& in, const std::vector<in
       pin.push_back(in[size_t(c)].data() + done);
       pout.push_back(out[size_t(c)].data() + done);
     }
+    if (viz.collector) {
+      CAudioVizCollector::CLocalChangeList* pending = nullptr;
+      {
+        CSpinLockGuard guard(driver.env()->spinLock);
+        pending = viz.collector->takePendingLocalChanges();
+      }
+      viz.collector->onRenderChunk(pending, false);
+    }
     driver.renderChunk(pin.data(), pout.data(), n);
     done += n;
   }
+  viz.collect();
   return out;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared ground of the module tests: the description "Processes.xml" loaded once, a
-// recording stand-in for the visualisation collector, rendering of whole signals through the
-// graph driver, parameter changes, and access to a process's units.
+// Shared ground of the module tests: the description "Processes.xml" loaded once, the
+// instance's visualisation collector with every process's records read back, rendering of whole
+// signals through the graph driver, parameter changes, and access to a process's units.
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,18 @@ namespace zun::test {
 
 using Signal = std::vector<double>;
 
-// Keeps every record it is given, in order.
-class RecordingVizCollector : public CAudioVizCollector {
-public:
+// The meter records read back from the collector's "viz-data" body, in order.
+struct VizReadback {
   struct Meter {
     uint32_t channel, group, element;
     double time, level, peak;
   };
-  ~RecordingVizCollector() override = default;
-  CAudioVizSource* acquireSource(const CString& name) override;
-  void putData(CAudioVizSource* source, CAudioVizData* record) override;
-
-  std::vector<CString> sources;
+  CAudioVizCollector* collector = nullptr;  // owned by the driver's root
+  std::vector<CString> sources;             // names records arrived under, first seen first
   std::vector<Meter> meters;
+
+  // Takes everything the collector queued.
+  void collect();
 };
 
 class ProcessTest : public ::testing::Test {
@@ -45,7 +44,8 @@ protected:
   static CError* s_loadError;
 };
 
-// A driver with the recording collector built from shared::audio.<name>.
+// A driver built from shared::audio.<name>, with a listener on the visualisation source of
+// every process so that the collector keeps their records.
 struct Rig {
   explicit Rig(const char* name, int channels = 1, const uint32_t* groups = nullptr,
                double vizRate = 30.0);
@@ -56,8 +56,8 @@ struct Rig {
   void setElements(const char* param, const std::vector<double>& values);
   CAudioProcessBase* find(const char* name) const;  // "" for the main process
 
-  RecordingVizCollector viz;
   GraphDriver driver;
+  VizReadback viz;
   bool built = false;
 };
 
