@@ -3,6 +3,7 @@
 // model itself never depends on the classes it creates.
 
 #include "CAttrDoubler.h"
+#include "CAudioFilterGenObjects.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -16,6 +17,11 @@
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
+#include "CModFilterFIR.h"
+#include "CModFilterIIR.h"
+#include "CModProcessSwitch.h"
+#include "CModRateChanger.h"
+#include "CModResampler.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
@@ -56,6 +62,23 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
      &CObject::registerHandlers},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-firlp", &CAudioFilterFIRLPGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-hbf", &CAudioFilterHBFGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1GenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial", &CAudioFilterSerialGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItemObject::create,
+     &CObject::registerHandlers},
+    {"audio:fltgen-array", &CAudioFilterGenArrayObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
+    {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::registerHandlers},
+    {"audio:modFilterIIR", &CModFilterIIRDef::create, &CObject::registerHandlers},
+    {"audio:modDecimator", &CModDecimatorDef::create, &CObject::registerHandlers},
+    {"audio:modInterpolator", &CModInterpolatorDef::create, &CObject::registerHandlers},
+    {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::registerHandlers},
+    {"audio:modResampler", &CModResamplerDef::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},
