@@ -218,5 +218,66 @@ TEST_F(FilterFIR, ConstantInputGivesConstantOutputFromTheFirstSample) {
   }
 }
 
+
+// Installs a builder for one test and removes it again.
+class BuilderScope {
+public:
+  BuilderScope() { CFIRFilterBuilder::setCurrent(&builder); }
+  ~BuilderScope() { CFIRFilterBuilder::setCurrent(nullptr); }
+  CFIRFilterBuilder builder;
+};
+
+TEST_F(FilterFIR, RebuildsRunOnTheBuilderAndTheRenderThreadSwapsTheResultIn) {
+  BuilderScope scope;
+  GraphDriver driver;
+  driver.env()->sampleRate = 44100.0;
+  ASSERT_EQ(driver.build("shared::audio.firMain"), nullptr);
+  ASSERT_EQ(driver.setInputFormat(1), nullptr);
+  const std::vector<double> a = whiteNoise(512, 11);
+  ProcessTestAccess::render(driver, {a}, 512);
+  CModFilterFIRModule* m = firModule(driver);
+  ASSERT_NE(m, nullptr);
+  // Nothing built on the render thread: the channel passes through meanwhile.
+  EXPECT_TRUE(m->buildPending());
+  EXPECT_EQ(m->filterSet(), nullptr);
+  EXPECT_EQ(driver.outputLatency(), int32_t(kTestLatency));
+
+  // A change while the build runs is posted again once the running build is taken.
+  ProcessTestAccess::setParam(driver, "plugin.modMain.length", 0.01);
+  ProcessTestAccess::render(driver, {a}, 512);
+  EXPECT_EQ(scope.builder.runPending(), 1);
+  ProcessTestAccess::render(driver, {a}, 512);
+  ASSERT_NE(m->filterSet(), nullptr);
+  EXPECT_EQ(m->filterSet()->taps(), 661u);
+  EXPECT_TRUE(m->buildPending());
+  // The new latency is announced with the next block.
+  ProcessTestAccess::render(driver, {a}, 512);
+  EXPECT_EQ(driver.outputLatency(), int32_t(kTestLatency + 330 + 128));
+
+  EXPECT_EQ(scope.builder.runPending(), 1);
+  ProcessTestAccess::render(driver, {a}, 512);
+  ProcessTestAccess::render(driver, {a}, 512);
+  EXPECT_FALSE(m->buildPending());
+  ASSERT_NE(m->filterSet(), nullptr);
+  // 44100^2 / 8 * 0.01 / 11025 = 220.5: M 220.
+  EXPECT_EQ(m->filterSet()->taps(), 441u);
+  EXPECT_EQ(driver.outputLatency(), int32_t(kTestLatency + 220 + 128));
+}
+
+TEST_F(FilterFIR, AModuleGoneWhileItsBuildRunsLeavesTheResultToTheBuilder) {
+  BuilderScope scope;
+  {
+    GraphDriver driver;
+    driver.env()->sampleRate = 44100.0;
+    ASSERT_EQ(driver.build("shared::audio.firMain"), nullptr);
+    ASSERT_EQ(driver.setInputFormat(2), nullptr);
+    ProcessTestAccess::render(driver, {whiteNoise(64, 1), whiteNoise(64, 2)}, 64);
+    ASSERT_TRUE(firModule(driver)->buildPending());
+  }
+  // The builder frees the abandoned slot and its set (the sanitizer build checks it).
+  EXPECT_EQ(scope.builder.runPending(), 1);
+  EXPECT_EQ(scope.builder.runPending(), 0);
+}
+
 }  // namespace
 }  // namespace zun::test
