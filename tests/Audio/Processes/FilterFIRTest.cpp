@@ -2,6 +2,7 @@
 // generator's taps, pass-through cases, the design rate, and the render-thread hand-over.
 
 #include <cmath>
+#include <complex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "CFIRFilterBuilder.h"
 #include "CModFilterFIR.h"
 #include "support/ProcessTestSupport.h"
+#include "support/ResponseMeasure.h"
 
 namespace zun::test {
 namespace {
@@ -218,6 +220,22 @@ TEST_F(FilterFIR, ConstantInputGivesConstantOutputFromTheFirstSample) {
   }
 }
 
+
+TEST_F(FilterFIR, MeasuredResponseMatchesTheTapsDelayedByTheLatency) {
+  constexpr int32_t kM = 2048, kFrames = 8192;
+  uint32_t delay = 0;
+  const std::vector<double> h = designTaps(0.015, 11025.0, 18.0, 44100.0, &delay);
+  for (int32_t bin : {7, 200, 480, 512, 530, 800}) {
+    SCOPED_TRACE(bin);
+    const double w = 2.0 * M_PI * bin / kM;
+    const Rendered r =
+        renderFIR("shared::audio.firMain", 44100.0, {}, {binCosine(bin, kM, kFrames)}, 512);
+    std::complex<double> want(0.0, 0.0);
+    for (size_t k = 0; k < h.size(); ++k) want += h[k] * std::polar(1.0, -w * double(k));
+    want *= std::polar(1.0, -w * double(kTestLatency + 128));
+    EXPECT_LT(std::abs(measuredResponse(r.out[0], w, kM) - want), 1e-9);
+  }
+}
 
 // Installs a builder for one test and removes it again.
 class BuilderScope {

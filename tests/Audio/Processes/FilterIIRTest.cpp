@@ -186,5 +186,35 @@ TEST_F(FilterIIR, MeasuredResponseMatchesTheCoefficients) {
   }
 }
 
+
+// 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).
+std::complex<double> halfBandResponse(const CAudioFilterStage& s, double w) {
+  const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
+  std::complex<double> a(1.0, 0.0), b(1.0, 0.0);
+  for (int32_t k = 0; k < s.b.count(); ++k) a *= (s.b[k] + z2) / (1.0 + s.b[k] * z2);
+  for (int32_t k = 0; k < s.a.count(); ++k) b *= (s.a[k] + z2) / (1.0 + s.a[k] * z2);
+  return 0.5 * (a + std::polar(1.0, -w) * b);
+}
+
+TEST_F(FilterIIR, MeasuredHalfBandResponseMatchesTheAllpassPair) {
+  constexpr int32_t kM = 2048, kFrames = 16384;
+  for (int32_t index : {0, 1}) {
+    CAudioFilterChain chain;
+    designChain(chain, generator("hbf-oversample", index), 1000.0, 2.0, 1.0, 44100.0);
+    ASSERT_EQ(chain.stages.count(), 1);
+    for (int32_t bin : {5, 100, 400, 500, 520, 600, 900}) {
+      SCOPED_TRACE(testing::Message() << "hbf " << index << " bin " << bin);
+      GraphDriver driver;
+      ASSERT_EQ(driver.build("shared::audio.hbfMain"), nullptr);
+      ASSERT_EQ(driver.setInputFormat(1), nullptr);
+      setParam(driver, "plugin.modMain.index", double(index));
+      const double w = 2.0 * M_PI * bin / kM;
+      const std::vector<double> y = render(driver, {binCosine(bin, kM, kFrames)}, 512)[0];
+      const std::complex<double> want = halfBandResponse(*chain.stages[0], w);
+      EXPECT_LT(std::abs(measuredResponse(y, w, kM) - want), 1e-9);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zun::test
