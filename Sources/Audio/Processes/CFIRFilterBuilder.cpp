@@ -12,8 +12,7 @@ std::atomic<CFIRFilterBuilder*> g_current{nullptr};
 void CFIRBuildSlot::abandon(CFIRBuildSlot* slot) {
   if (!slot) return;
   int32_t expected = kPosted;
-  if (slot->state.compare_exchange_strong(expected, kAbandoned, std::memory_order_acq_rel))
-    return;
+  if (slot->state.compare_exchange_strong(expected, kAbandoned, std::memory_order_acq_rel)) return;
   poolDelete(slot->result);
   poolDelete(slot->retired);
   poolDelete(slot);

@@ -63,9 +63,11 @@ void CFIRFilterSet::clearChannels() {
   }
 }
 
-CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r, const CMap<CString, int32_t>& names) {
+CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
+                                    const CMap<CString, int32_t>& names) {
   auto* set = poolNew<CFIRFilterSet>();
-  set->m_channels = r.channels < 0 ? 0 : (r.channels > kFIRMaxChannels ? kFIRMaxChannels : r.channels);
+  set->m_channels =
+      r.channels < 0 ? 0 : (r.channels > kFIRMaxChannels ? kFIRMaxChannels : r.channels);
   if (!r.array || r.filterCount < 1 || set->m_channels == 0) return set;
 
   CAudioFilterChain chain;

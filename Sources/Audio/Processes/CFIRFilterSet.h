@@ -17,7 +17,7 @@ namespace zun {
 constexpr int32_t kFIRMaxGenValues = 16;  // generator parameters a module may bind
 constexpr int32_t kFIRMaxFilters = 16;    // filters one "count" may ask for
 constexpr int32_t kFIRMaxChannels = 16;
-constexpr uint32_t kFIRDirectTaps = 64;   // the direct head and the zero-latency first block
+constexpr uint32_t kFIRDirectTaps = 64;  // the direct head and the zero-latency first block
 
 // Direct-form FIR over the newest `length` samples; each sample is stored twice, length
 // apart, so that they are always contiguous.

@@ -152,8 +152,7 @@ void CModFilterFIRModule::update() {
   if (forcedUpdate())
     for (uint32_t k = 0; k < outputCount; ++k) outputs[k].latency = inputLatency;
   rebuild();
-  if (!forcedUpdate() && outputCount > 0 && outputs[0].latency != before)
-    markOutputFormatChanged();
+  if (!forcedUpdate() && outputCount > 0 && outputs[0].latency != before) markOutputFormatChanged();
 }
 
 void CModFilterFIRModule::takeResult() {

@@ -225,8 +225,7 @@ void CModFilterIIRModule::process() {
   double* previous = x;
   for (int32_t k = 0; k < m_states.count(); ++k) {
     double* out = pool->alloc(size_t(frames ? frames : 1) * sizeof(double));
-    callKernel3(poolSet, m_states[k].processRow, int32_t(frames), out, m_states[k].state,
-                previous);
+    callKernel3(poolSet, m_states[k].processRow, int32_t(frames), out, m_states[k].state, previous);
     if (k > 0) releaseAudioBuffer(previous);
     previous = out;
   }

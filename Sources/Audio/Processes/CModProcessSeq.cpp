@@ -43,8 +43,8 @@ void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
   if (m_numbering) entry->name = CString::concat(entry->name, CString::fromInt(m_nameCounter++));
   CAudioProcessBase* child = nullptr;
   if (CError* e = definition->createProcess(&child, entry->name, m_context, m_groupIndex,
-                                            element < 0 ? int32_t(m_elementIndex) : element,
-                                            m_pool, false, false)) {
+                                            element < 0 ? int32_t(m_elementIndex) : element, m_pool,
+                                            false, false)) {
     // A child that cannot be made is skipped; the chain stays as it was.
     CError::log(e);
     CError::free(e);

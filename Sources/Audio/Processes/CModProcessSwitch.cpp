@@ -155,8 +155,10 @@ void CModProcessSwitch::update() {
     }
   }
   if (m_indexMask == 0 && m_countMask == 0) return;
-  const int32_t index = paramInt(readParamValue(m_indexStorage, uint32_t(m_groupIndex), m_elementIndex));
-  const int32_t count = paramInt(readParamValue(m_countStorage, uint32_t(m_groupIndex), m_elementIndex));
+  const int32_t index =
+      paramInt(readParamValue(m_indexStorage, uint32_t(m_groupIndex), m_elementIndex));
+  const int32_t count =
+      paramInt(readParamValue(m_countStorage, uint32_t(m_groupIndex), m_elementIndex));
   if (index == m_currentIndex && count == m_currentCount) return;
   m_currentIndex = index;
   m_currentCount = count;

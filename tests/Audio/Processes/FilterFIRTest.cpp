@@ -93,7 +93,8 @@ struct Rendered {
   int32_t firstBlock = 0;
 };
 
-Rendered renderFIR(const char* def, double rate, const std::vector<std::pair<const char*, double>>& params,
+Rendered renderFIR(const char* def, double rate,
+                   const std::vector<std::pair<const char*, double>>& params,
                    const std::vector<std::vector<double>>& in, int32_t chunk) {
   Rendered r;
   GraphDriver driver;
@@ -101,7 +102,8 @@ Rendered renderFIR(const char* def, double rate, const std::vector<std::pair<con
   EXPECT_EQ(driver.build(def), nullptr);
   EXPECT_EQ(driver.setInputFormat(int32_t(in.size())), nullptr);
   for (const auto& p : params)
-    ProcessTestAccess::setParam(driver, (std::string("plugin.modMain.") + p.first).c_str(), p.second);
+    ProcessTestAccess::setParam(driver, (std::string("plugin.modMain.") + p.first).c_str(),
+                                p.second);
   r.out = ProcessTestAccess::render(driver, in, chunk);
   r.latency = driver.outputLatency();
   if (CModFilterFIRModule* m = firModule(driver)) {
@@ -219,7 +221,6 @@ TEST_F(FilterFIR, ConstantInputGivesConstantOutputFromTheFirstSample) {
     poolDelete(set);
   }
 }
-
 
 TEST_F(FilterFIR, MeasuredResponseMatchesTheTapsDelayedByTheLatency) {
   constexpr int32_t kM = 2048, kFrames = 8192;

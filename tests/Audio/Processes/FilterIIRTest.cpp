@@ -122,9 +122,9 @@ TEST_F(FilterIIR, FrequencyChangeGlidesOverTheBiquadCrossfade) {
     // Residual of the new difference equation: zero once the crossfade is over, not yet
     // just before its end.
     auto residual = [&](int32_t n) {
-      return std::fabs(y[size_t(n)] - (cn[0] * x[size_t(n)] + cn[1] * x[size_t(n - 1)] +
-                                       cn[2] * x[size_t(n - 2)] - cn[3] * y[size_t(n - 1)] -
-                                       cn[4] * y[size_t(n - 2)]));
+      return std::fabs(y[size_t(n)] -
+                       (cn[0] * x[size_t(n)] + cn[1] * x[size_t(n - 1)] + cn[2] * x[size_t(n - 2)] -
+                        cn[3] * y[size_t(n - 1)] - cn[4] * y[size_t(n - 2)]));
     };
     const int32_t end = change + c.length;
     for (int32_t n = end + 2; n < frames; ++n) ASSERT_LT(residual(n), 1e-12) << n;
@@ -185,7 +185,6 @@ TEST_F(FilterIIR, MeasuredResponseMatchesTheCoefficients) {
     }
   }
 }
-
 
 // 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).
 std::complex<double> halfBandResponse(const CAudioFilterStage& s, double w) {

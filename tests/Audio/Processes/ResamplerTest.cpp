@@ -88,7 +88,7 @@ TEST_F(Resampler, TargetCountFollowsModeAndHostMode) {
   struct Case {
     int32_t mode, hostMode, children;
   };
-  const Case cases[] = {{1, 0, 0}, {2, 0, 2}, {3, 0, 4}, {4, 0, 6}, {0, 2, 4},
+  const Case cases[] = {{1, 0, 0}, {2, 0, 2},  {3, 0, 4},  {4, 0, 6}, {0, 2, 4},
                         {0, 0, 0}, {3, -1, 2}, {1, -3, 6}, {4, 3, 6}};
   for (const Case& c : cases)
     EXPECT_EQ(CModResampler::targetChildCount(c.mode, c.hostMode), c.children)
