@@ -66,7 +66,8 @@ TEST_F(RateChanger, DecimatorKeepsEvenSamplesOfTheLatencyCompensatedSignal) {
     ASSERT_EQ(driver.build(c.def), nullptr);
     ASSERT_EQ(driver.setInputFormat(1), nullptr);
     const std::vector<double> x = ramp(2048);
-    render(driver, {x}, 512);
+    // The graph ends at half the block length: the probe has the output.
+    render(driver, {x}, 512, false);
     EXPECT_EQ(TestProbeModule::s_rate, 44100.0);
     EXPECT_EQ(TestProbeModule::s_latency, c.outputLatency);
     EXPECT_EQ(TestProbeModule::s_frames, 256u);
@@ -88,7 +89,7 @@ TEST_F(RateChanger, DecimatorDropsTheLastSampleOfAnOddBlock) {
   driver.env()->sampleRate = 88200.0;
   ASSERT_EQ(driver.build("shared::audio.decimEvenMain"), nullptr);
   ASSERT_EQ(driver.setInputFormat(1), nullptr);
-  render(driver, {ramp(7)}, 7);
+  render(driver, {ramp(7)}, 7, false);
   EXPECT_EQ(TestProbeModule::s_frames, 3u);
   EXPECT_EQ(TestProbeModule::s_samples.size(), 3u);
 }

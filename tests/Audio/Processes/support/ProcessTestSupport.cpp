@@ -74,7 +74,7 @@ void ProcessTest::SetUp() {
 
 std::vector<std::vector<double>> ProcessTest::render(GraphDriver& driver,
                                                      const std::vector<std::vector<double>>& in,
-                                                     int32_t chunk) {
+                                                     int32_t chunk, bool collect) {
   const int32_t channels = int32_t(in.size());
   const int32_t frames = channels ? int32_t(in[0].size()) : 0;
   std::vector<std::vector<double>> out(size_t(channels), std::vector<double>(size_t(frames), 0.0));
@@ -84,7 +84,7 @@ std::vector<std::vector<double>> ProcessTest::render(GraphDriver& driver,
     const int32_t n = frames - done < chunk ? frames - done : chunk;
     for (int32_t c = 0; c < channels; ++c) {
       pin[size_t(c)] = in[size_t(c)].data() + done;
-      pout[size_t(c)] = out[size_t(c)].data() + done;
+      pout[size_t(c)] = collect ? out[size_t(c)].data() + done : nullptr;
     }
     driver.renderChunk(pin.data(), pout.data(), n);
     done += n;

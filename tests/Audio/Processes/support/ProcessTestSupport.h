@@ -36,10 +36,11 @@ protected:
   static void TearDownTestSuite();
   void SetUp() override;
 
-  // Renders in through driver (one channel per vector) in chunks of chunk frames.
+  // Renders in through driver (one channel per vector) in chunks of chunk frames. Without
+  // collect the output is not read (a graph that ends in another block length).
   static std::vector<std::vector<double>> render(GraphDriver& driver,
                                                  const std::vector<std::vector<double>>& in,
-                                                 int32_t chunk = 512);
+                                                 int32_t chunk = 512, bool collect = true);
   static void setParam(GraphDriver& driver, const char* name, double value);
 
   static CObject* s_shared;
