@@ -5,6 +5,7 @@
 #include "CAttrDoubler.h"
 #include "CAudioCCTable.h"
 #include "CAudioExtParam.h"
+#include "CAudioFilterGenObjects.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -36,6 +37,11 @@
 #include "CModRMS.h"
 #include "CModRouter.h"
 #include "CModSignalOps.h"
+#include "CModFilterFIR.h"
+#include "CModFilterIIR.h"
+#include "CModProcessSwitch.h"
+#include "CModRateChanger.h"
+#include "CModResampler.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
@@ -110,6 +116,23 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:modRouter", &CModRouterDef::create, &CObject::registerHandlers},
     {"audio:modSignalMix", &CModSignalMixDef::create, &CObject::registerHandlers},
     {"audio:modSub", &CModSubDef::create, &CObject::registerHandlers},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-firlp", &CAudioFilterFIRLPGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-hbf", &CAudioFilterHBFGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1GenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial", &CAudioFilterSerialGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItemObject::create,
+     &CObject::registerHandlers},
+    {"audio:fltgen-array", &CAudioFilterGenArrayObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
+    {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::registerHandlers},
+    {"audio:modFilterIIR", &CModFilterIIRDef::create, &CObject::registerHandlers},
+    {"audio:modDecimator", &CModDecimatorDef::create, &CObject::registerHandlers},
+    {"audio:modInterpolator", &CModInterpolatorDef::create, &CObject::registerHandlers},
+    {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::registerHandlers},
+    {"audio:modResampler", &CModResamplerDef::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},
