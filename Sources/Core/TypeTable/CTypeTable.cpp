@@ -5,6 +5,7 @@
 #include "CAttrDoubler.h"
 #include "CAudioCCTable.h"
 #include "CAudioExtParam.h"
+#include "CAudioFilterGenObjects.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -23,6 +24,24 @@
 #include "CClassInfo.h"
 #include "CFontObject.h"
 #include "CImageSetObject.h"
+#include "CModAlphaComp.h"
+#include "CModAlphaEnv.h"
+#include "CModAlphaTR.h"
+#include "CModBypass.h"
+#include "CModGain.h"
+#include "CModGlissEnv.h"
+#include "CModLeveler.h"
+#include "CModMSCoder.h"
+#include "CModMeter.h"
+#include "CModNode.h"
+#include "CModRMS.h"
+#include "CModRouter.h"
+#include "CModSignalOps.h"
+#include "CModFilterFIR.h"
+#include "CModFilterIIR.h"
+#include "CModProcessSwitch.h"
+#include "CModRateChanger.h"
+#include "CModResampler.h"
 #include "CObject.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
@@ -77,6 +96,43 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
      &CObject::registerHandlers},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
+    {"audio:modAbs", &CModAbsDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaComp", &CModAlphaCompDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaEnv", &CModAlphaEnvDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaTR", &CModAlphaTRDef::create, &CObject::registerHandlers},
+    {"audio:modAlphaTRDamper", &CModAlphaTRDamperDef::create, &CObject::registerHandlers},
+    {"audio:modBypass", &CModBypassDef::create, &CObject::registerHandlers},
+    {"audio:modGain", &CModGainDef::create, &CObject::registerHandlers},
+    {"audio:modGlissEnv", &CModGlissEnvDef::create, &CObject::registerHandlers},
+    {"audio:modGlissEnvRls", &CModGlissEnvRlsDef::create, &CObject::registerHandlers},
+    {"audio:modGlissEnvSus", &CModGlissEnvSusDef::create, &CObject::registerHandlers},
+    {"audio:modLeveler", &CModLevelerDef::create, &CObject::registerHandlers},
+    {"audio:modMSCoder", &CModMSCoderDef::create, &CObject::registerHandlers},
+    {"audio:modMax", &CModMaxDef::create, &CObject::registerHandlers},
+    {"audio:modMeter", &CModMeterDef::create, &CObject::registerHandlers},
+    {"audio:modNode", &CModNodeDef::create, &CObject::registerHandlers},
+    {"audio:modOutput", &CModOutputDef::create, &CObject::registerHandlers},
+    {"audio:modRMS", &CModRMSDef::create, &CObject::registerHandlers},
+    {"audio:modRouter", &CModRouterDef::create, &CObject::registerHandlers},
+    {"audio:modSignalMix", &CModSignalMixDef::create, &CObject::registerHandlers},
+    {"audio:modSub", &CModSubDef::create, &CObject::registerHandlers},
+    {"audio:fltgen-bypass", &CAudioFilterBypassGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-firlp", &CAudioFilterFIRLPGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-hbf", &CAudioFilterHBFGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-rbj", &CAudioFilterRBJGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-lphp1", &CAudioFilterLPHP1GenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial", &CAudioFilterSerialGenObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-serial-item", &CAudioFilterSerialGenItemObject::create,
+     &CObject::registerHandlers},
+    {"audio:fltgen-array", &CAudioFilterGenArrayObject::create, &CObject::registerHandlers},
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::create, &CObject::registerHandlers},
+    {"audio:modFilterFIR", &CModFilterFIRDef::create, &CObject::registerHandlers},
+    {"audio:modFilterIIR", &CModFilterIIRDef::create, &CObject::registerHandlers},
+    {"audio:modDecimator", &CModDecimatorDef::create, &CObject::registerHandlers},
+    {"audio:modInterpolator", &CModInterpolatorDef::create, &CObject::registerHandlers},
+    {"audio:modProcessSwitch", &CModProcessSwitchDef::create, &CObject::registerHandlers},
+    {"audio:modResampler", &CModResamplerDef::create, &CObject::registerHandlers},
     {"font", &CFontObject::create, &CFontObject::registerHandlers},
     {"imageset", &CImageSetObject::create, &CImageSetObject::registerHandlers},
     {"", nullptr, nullptr},

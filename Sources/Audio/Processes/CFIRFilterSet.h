@@ -1,0 +1,87 @@
+#pragma once
+
+// What the FIR module runs: per channel, an FFT block convolver and/or a direct-form
+// head of at most 64 taps, built from one request (the generator choice and parameter
+// values the module read). A set is built and destroyed off the render thread when a
+// builder runs (see CFIRFilterBuilder.h); processing it allocates nothing.
+
+#include <cstdint>
+
+#include "CAudioFilterGenArray.h"
+#include "CFFTConvolver.h"
+#include "CMap.h"
+#include "CString.h"
+
+namespace zun {
+
+constexpr int32_t kFIRMaxGenValues = 16;  // generator parameters a module may bind
+constexpr int32_t kFIRMaxFilters = 16;    // filters one "count" may ask for
+constexpr int32_t kFIRMaxChannels = 16;
+constexpr uint32_t kFIRDirectTaps = 64;  // the direct head and the zero-latency first block
+
+// Direct-form FIR over the newest `length` samples; each sample is stored twice, length
+// apart, so that they are always contiguous.
+struct CFIRDirectFilter {
+  uint8_t resetPending = 1;
+  double* coefficients = nullptr;
+  uint32_t length = 0;
+  double* history = nullptr;  // 2 x length
+  uint32_t position = 0;
+
+  // Writes (or adds into) out; after a reset the history holds the first input sample.
+  void run(const double* in, double* out, uint32_t n, bool add);
+};
+
+struct CFIRBuildRequest {
+  const CAudioFilterGenArray* array = nullptr;  // null: nothing to build
+  uint32_t valueCount = 0;
+  int32_t filterCount = 0;
+  struct CFilter {
+    int32_t index;
+    double sampleRate;
+    double values[kFIRMaxGenValues];
+  } filters[kFIRMaxFilters] = {};
+  uint8_t zeroLatency = 0;
+  int32_t latencyOrder = 7;  // first block 2^order outside zero-latency mode
+  int32_t channels = 0;
+  char ownerName[160] = {};  // for console lines
+};
+
+class CFIRFilterSet {
+public:
+  CFIRFilterSet() = default;
+  ~CFIRFilterSet();
+  CFIRFilterSet(const CFIRFilterSet&) = delete;
+  CFIRFilterSet& operator=(const CFIRFilterSet&) = delete;
+
+  // Runs the generators and builds the set; names maps generator parameter names to
+  // value positions. Never null.
+  static CFIRFilterSet* build(const CFIRBuildRequest& request, const CMap<CString, int32_t>& names);
+
+  // Re-arms every convolver stage and direct filter (state from the next first sample).
+  void reset();
+  // True when channel k is filtered; false: it passes through with the input latency.
+  bool filters(int32_t k) const {
+    return k < m_channels && (m_convolvers[k] != nullptr || m_direct[k] != nullptr);
+  }
+  // Channel k of n samples into out (distinct from in).
+  void process(int32_t k, const double* in, double* out, uint32_t n);
+
+  // Samples added to the input latency (0 when nothing is filtered).
+  uint32_t addedLatency() const { return m_addedLatency; }
+  int32_t channels() const { return m_channels; }
+  uint32_t taps() const { return m_taps; }
+  const CFFTConvolver* convolver(int32_t k) const { return m_convolvers[k]; }
+  const CFIRDirectFilter* direct(int32_t k) const { return m_direct[k]; }
+
+private:
+  void clearChannels();
+
+  int32_t m_channels = 0;
+  uint32_t m_addedLatency = 0;
+  uint32_t m_taps = 0;
+  CFFTConvolver* m_convolvers[kFIRMaxChannels] = {};
+  CFIRDirectFilter* m_direct[kFIRMaxChannels] = {};
+};
+
+}  // namespace zun

@@ -1,0 +1,31 @@
+#pragma once
+
+// "audio:modAlphaEnv": the program-dependent envelope follower, one unit per channel, with an
+// optional ceiling signal on port 1.
+
+#include "AlphaEnvFollower.h"
+#include "CAudioModule.h"
+#include "CAudioProcessTerminal.h"
+#include "CModDef.h"
+
+namespace zun {
+
+class CModAlphaEnvModule : public CAudioModule {
+public:
+  void bindParams() override;
+  void update() override;
+  void reset() override { m_core.reset(); }
+  void process() override;
+
+  const CAlphaEnvFollower& core() const { return m_core; }
+
+private:
+  CAudioModuleParam m_params[8];
+  CAlphaEnvFollower m_core;
+  CAudioChannel* const* m_ceiling = nullptr;
+};
+
+using CModAlphaEnv = CAudioProcessTerminal<CModAlphaEnvModule>;
+using CModAlphaEnvDef = CModDefOf<CModAlphaEnv>;
+
+}  // namespace zun

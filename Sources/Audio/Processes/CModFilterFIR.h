@@ -1,0 +1,72 @@
+#pragma once
+
+// "audio:modFilterFIR": convolves every input channel with the impulse response that the
+// generator selected by "index" (from the "gen-array" of the definition) designs from the
+// module's further parameters. Latency mode: a first FFT block of 2^"latency" samples,
+// reported on the outputs with the generator's delay. Zero-latency mode
+// ("is-zero-latency"): the first 64 taps run direct-form, the rest through the FFT engine
+// with a first block of 64, so nothing is added but the generator's delay.
+//
+// Rebuilds allocate and take the FFT set-up cache mutex; with a current
+// CFIRFilterBuilder they run there and the render thread swaps the finished set in.
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioFilterGenArray.h"
+#include "CAudioModule.h"
+#include "CAudioProcessDefBase.h"
+#include "CAudioProcessTerminal.h"
+#include "CFIRFilterBuilder.h"
+#include "CFIRFilterSet.h"
+
+namespace zun {
+
+class CModFilterFIRModule final : public CAudioModule {
+public:
+  ~CModFilterFIRModule() override;
+  void init() override;
+  void reset() override;
+  void update() override;
+  void process() override;
+  void bindParams() override;
+
+  // Inspection.
+  const CFIRFilterSet* filterSet() const { return m_set; }
+  bool buildPending() const { return m_posted != 0; }
+  int32_t generatorParamCount() const { return m_storages.count(); }
+
+private:
+  void rebuild();
+  void fillRequest(CFIRBuildRequest& r);
+  void takeResult();
+  void install(CFIRFilterSet* set);
+
+  CAudioModuleParam m_count;
+  CAudioModuleParam m_index;
+  CAudioModuleParam m_latency;
+  CAudioModuleParam m_fixsr;
+  uint8_t m_initPending = 1;
+  uint8_t m_zeroLatency = 0;
+  const CAudioFilterGenArray* m_array = nullptr;
+  CArray<const CAudioParamStorage*, 8> m_storages;
+  uint8_t m_genChanged = 0;
+  CFIRBuildSlot* m_slot = nullptr;  // names live here: a running build may outlive us
+  CFIRFilterSet* m_set = nullptr;
+  uint8_t m_posted = 0;
+  uint8_t m_rebuildAgain = 0;
+};
+
+using CModFilterFIR = CAudioProcessTerminal<CModFilterFIRModule>;
+
+class CModFilterFIRDef final : public CAudioProcessDefBase {
+public:
+  static CObject* create();
+  CAudioProcessBase* newProcess() override;
+};
+
+// The generator array a filter module's definition names in "gen-array", or null (with
+// the console lines the modules print).
+const CAudioFilterGenArray* resolveGenArray(CAudioProcessTerminalBase* owner);
+
+}  // namespace zun

@@ -1,0 +1,243 @@
+#include "CModFilterIIR.h"
+
+#include <cstring>
+
+#include "CAudioParamProcessDefs.h"
+#include "CModFilterFIR.h"
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+
+bool isOwnParam(const CString& name) {
+  static const char* const kOwn[] = {"count", "index", "points"};
+  for (const char* own : kOwn)
+    if (CString::compare(name, CString(own)) == 0) return true;
+  return false;
+}
+
+void finishCall(CAudioBufferPoolSet* context, CDCDAWKernelCall* call) {
+  if (call->doneFlags) {
+    if (call->doneFlags[0]) *call->doneFlags[0] = 1;
+    if (call->doneFlags[1]) *call->doneFlags[1] = 1;
+    call->doneFlags = nullptr;
+  }
+  context->returnKernelCall(call);
+}
+
+}  // namespace
+
+void CModFilterIIRModule::callKernel2(CAudioBufferPoolSet* context, const CDCDAWKernelDesc* row,
+                                      int32_t count, double* arg0, double* arg1,
+                                      double sampleRate) {
+  if (!row || !row->kernel) return;
+  CDCDAWKernelCall* call = context->takeKernelCall();
+  call->row = row;
+  call->count = count;
+  call->sampleRate = sampleRate;
+  call->arg[0] = arg0;
+  call->arg[1] = arg1;
+  row->kernel(call);
+  finishCall(context, call);
+}
+
+void CModFilterIIRModule::callKernel3(CAudioBufferPoolSet* context, const CDCDAWKernelDesc* row,
+                                      int32_t count, double* arg0, double* arg1, double* arg2) {
+  if (!row || !row->kernel) return;
+  CDCDAWKernelCall* call = context->takeKernelCall();
+  call->row = row;
+  call->count = count;
+  call->arg[0] = arg0;
+  call->arg[1] = arg1;
+  call->arg[2] = arg2;
+  row->kernel(call);
+  finishCall(context, call);
+}
+
+CModFilterIIRModule::~CModFilterIIRModule() {
+  clearStates();
+  clearChain();
+}
+
+void CModFilterIIRModule::bindParams() {
+  regParam(0, m_index);
+}
+
+void CModFilterIIRModule::clearChain() {
+  for (CAudioFilterStage* s : m_chain.stages)
+    if (s->cachedBlock) {
+      releaseAudioBuffer(s->cachedBlock);
+      s->cachedBlock = nullptr;
+    }
+  m_chain.clear(nullptr);
+  m_chain.latency = 0;
+}
+
+void CModFilterIIRModule::clearStates() {
+  for (CIIRStageState& s : m_states) releaseAudioBuffer(&s.state);
+  m_states.clear();
+}
+
+void CModFilterIIRModule::init() {
+  if (m_initPending) {
+    m_initPending = 0;
+    m_array = resolveGenArray(owner);
+    CAudioProcessDefBase* def = owner->definition();
+    int32_t n = 0;
+    for (const auto& node : def->paramAllocs())
+      if (!isOwnParam(node.value->paramName())) ++n;
+    for (int32_t i = 0; i < n; ++i) m_storages.add(nullptr);
+    int32_t position = 0;
+    for (const auto& node : def->paramAllocs()) {
+      const CString& name = node.value->paramName();
+      if (isOwnParam(name)) continue;
+      m_names.findOrInsert(name)->value = position;
+      if (node.key >= 0 && uint32_t(node.key) < paramCount) changedFlags[node.key] = &m_genChanged;
+      owner->regModuleParam(node.key, &m_storages[position]);
+      ++position;
+    }
+  }
+  clearChain();
+  clearStates();
+  m_rebuildPending = 1;
+}
+
+double* CModFilterIIRModule::coefficients(CAudioFilterStage* stage, uint32_t* count,
+                                          bool* temporary) {
+  if (stage->cachedBlock) {
+    *count = stage->cachedLength;
+    *temporary = false;
+    return stage->cachedBlock;
+  }
+  const uint32_t nb = uint32_t(stage->b.count()), na = uint32_t(stage->a.count());
+  double* c = pool->alloc(size_t(nb + na ? nb + na : 1) * sizeof(double));
+  for (uint32_t i = 0; i < nb; ++i) c[i] = stage->b[int32_t(i)];
+  for (uint32_t i = 0; i < na; ++i) c[nb + i] = stage->a[int32_t(i)];
+  *count = nb + na;
+  *temporary = true;
+  return c;
+}
+
+void CModFilterIIRModule::update() {
+  if (forcedUpdate()) {
+    clearChain();
+    clearStates();
+    m_rebuildPending = 1;
+  }
+  if (!m_array) return;
+  for (const CAudioParamStorage* s : m_storages)
+    if (!paramHasValues(s)) return;
+
+  bool changed = false;
+  const int32_t idx = paramInt(paramValue(m_index, 0.0));
+  if (m_rebuildPending) {
+    m_rebuildPending = 0;
+    m_currentIndex = idx;
+    m_gen = m_array->getGen(idx);
+    m_values.clear();
+    for (const CAudioParamStorage* s : m_storages) m_values.add(readParamValue(s, group, element));
+    changed = true;
+  } else {
+    if (idx != m_currentIndex) {
+      m_currentIndex = idx;
+      m_gen = m_array->getGen(idx);
+      clearChain();
+      clearStates();
+      changed = true;
+    }
+    for (int32_t p = 0; p < m_storages.count(); ++p) {
+      const double v = readParamValue(m_storages[p], group, element);
+      if (v != m_values[p]) {
+        m_values[p] = v;
+        changed = true;
+      }
+    }
+  }
+  if (!m_gen) {
+    clearChain();
+    clearStates();
+    return;
+  }
+  if (!changed) return;
+
+  clearChain();
+  CAudioFilterValues values{uint32_t(m_values.count()), m_values.data()};
+  CAudioFilterParams params;
+  params.names = &m_names;
+  params.values = &values;
+  m_gen->appendStages(&m_chain, &params, poolSet, sampleRate);
+  for (const CAudioFilterStage* s : m_chain.stages)
+    if (!s->kernelSet) {
+      clearChain();
+      clearStates();
+      return;
+    }
+  for (int32_t k = 0; k < m_chain.stages.count(); ++k) {
+    CAudioFilterStage* stage = m_chain.stages[k];
+    uint32_t n = 0;
+    bool temporary = false;
+    double* c = coefficients(stage, &n, &temporary);
+    if (k == m_states.count()) {
+      CIIRStageState s;
+      s.initRow = stage->kernelSet->initRow;
+      s.updateRow = stage->kernelSet->updateRow;
+      s.processRow = stage->kernelSet->processRow;
+      s.size = stage->kernelSet->stateSize;
+      s.state = pool->alloc(s.size ? s.size : 1);
+      m_states.add(s);
+      callKernel2(poolSet, s.initRow, int32_t(n), s.state, c, sampleRate);
+    } else {
+      callKernel2(poolSet, stage->kernelSet->updateRow, int32_t(n), m_states[k].state, c,
+                  sampleRate);
+    }
+    if (temporary) releaseAudioBuffer(c);
+  }
+}
+
+void CModFilterIIRModule::reset() {
+  for (int32_t k = 0; k < m_chain.stages.count() && k < m_states.count(); ++k) {
+    CIIRStageState& s = m_states[k];
+    uint32_t n = 0;
+    bool temporary = false;
+    double* c = coefficients(m_chain.stages[k], &n, &temporary);
+    if (!s.state || audioBufferHeader(s.state)->capacity < s.size) {
+      releaseAudioBuffer(&s.state);
+      s.state = pool->alloc(s.size ? s.size : 1);
+    }
+    callKernel2(poolSet, s.initRow, int32_t(n), s.state, c, sampleRate);
+    if (temporary) releaseAudioBuffer(c);
+  }
+}
+
+void CModFilterIIRModule::process() {
+  if (inputCount == 0 || outputCount == 0) return;
+  double* x = inputChannel(0) ? inputChannel(0)->buffer : nullptr;
+  if (!x) {
+    double* y = allocOutput(0);
+    std::memset(y, 0, size_t(frames) * sizeof(double));
+    return;
+  }
+  if (m_states.isEmpty()) {
+    passInput(0, 0);
+    return;
+  }
+  double* previous = x;
+  for (int32_t k = 0; k < m_states.count(); ++k) {
+    double* out = pool->alloc(size_t(frames ? frames : 1) * sizeof(double));
+    callKernel3(poolSet, m_states[k].processRow, int32_t(frames), out, m_states[k].state, previous);
+    if (k > 0) releaseAudioBuffer(previous);
+    previous = out;
+  }
+  outputs[0].buffer = previous;
+}
+
+CObject* CModFilterIIRDef::create() {
+  return poolNew<CModFilterIIRDef>();
+}
+
+CAudioProcessBase* CModFilterIIRDef::newProcess() {
+  return poolNew<CModFilterIIR>();
+}
+
+}  // namespace zun

@@ -1,0 +1,35 @@
+#pragma once
+
+// "audio:modGain": gain, phase invert and mute, one unit per channel. A gain of 1 hands the
+// input block on; a muted output is near-silent noise, never exact zeros.
+
+#include "CAudioModule.h"
+#include "CAudioProcessTerminal.h"
+#include "CModDef.h"
+#include "GainKernel.h"
+#include "NoiseFloor.h"
+
+namespace zun {
+
+class CModGainModule : public CAudioModule {
+public:
+  void bindParams() override;
+  void init() override;
+  void update() override;
+  void process() override;
+
+  const CGainSetting& setting() const { return m_setting; }
+
+private:
+  CAudioModuleParam m_params[3];
+  CGainSetting m_setting;
+  CNoiseState m_noise;
+};
+
+using CModGain = CAudioProcessTerminal<CModGainModule>;
+using CModGainDef = CModDefOf<CModGain>;
+
+// The noise source of the gain kernel over a CNoiseState.
+void moduleNoiseFill(void* state, double* out, int count);
+
+}  // namespace zun

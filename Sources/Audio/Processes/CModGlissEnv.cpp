@@ -1,0 +1,68 @@
+#include "CModGlissEnv.h"
+
+namespace zun {
+
+void CModGlissEnvModule::bindParams() {
+  for (int32_t i = 0; i < 7; ++i) regParam(i, m_params[i]);
+}
+
+void CModGlissEnvModule::update() {
+  if (forcedUpdate()) owner->findPortChannels(&m_second, &inputs[0], 1, 1);
+  CGlissEnvParams p;
+  p.attack = paramValue(m_params[0], 0.01);
+  p.release = paramValue(m_params[1], 0.1);
+  p.dyn = paramValue(m_params[2], 0.5);
+  p.type = paramInt(paramValue(m_params[3], 0.0));
+  p.useBias = paramFlag(paramValue(m_params[4], 0.0));
+  p.biasAttack = paramValue(m_params[5], 0.2);
+  p.biasRelease = paramValue(m_params[6], 0.0025);
+  const bool restart = forcedUpdate() || !m_core.ready;
+  m_core.setup(p, sampleRate);
+  if (restart) m_core.reset();
+}
+
+void CModGlissEnvModule::process() {
+  const double* main = input(0);
+  const double* second = (m_second && *m_second) ? (*m_second)->buffer : nullptr;
+  m_core.process(main, second ? second : main, allocOutput(0), int(frames));
+}
+
+void CModGlissEnvRlsModule::bindParams() {
+  for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
+}
+
+void CModGlissEnvRlsModule::update() {
+  CGlissEnvRlsParams p;
+  p.invert = paramFlag(paramValue(m_params[0], 0.0));
+  p.attack = paramValue(m_params[1], 0.01);
+  p.release = paramValue(m_params[2], 0.1);
+  p.timeMult = paramValue(m_params[3], 1.0);
+  const bool restart = forcedUpdate() || !m_core.ready;
+  m_core.setup(p, sampleRate);
+  if (restart) m_core.reset();
+}
+
+void CModGlissEnvRlsModule::process() {
+  m_core.process(input(0), allocOutput(0), int(frames));
+}
+
+void CModGlissEnvSusModule::bindParams() {
+  for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
+}
+
+void CModGlissEnvSusModule::update() {
+  CGlissEnvSusParams p;
+  p.invert = paramFlag(paramValue(m_params[0], 0.0));
+  p.dyn = paramValue(m_params[1], 1.0);
+  p.type = paramInt(paramValue(m_params[2], 0.0));
+  p.lpFreq = paramValue(m_params[3], 500.0);
+  const bool restart = forcedUpdate() || !m_core.ready;
+  m_core.setup(p, sampleRate);
+  if (restart) m_core.reset();
+}
+
+void CModGlissEnvSusModule::process() {
+  m_core.process(input(0), allocOutput(0), int(frames));
+}
+
+}  // namespace zun

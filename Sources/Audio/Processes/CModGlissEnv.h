@@ -1,0 +1,64 @@
+#pragma once
+
+// The gliding gain envelopes of the legacy path, one unit per channel each:
+// "audio:modGlissEnv" (energy-comparing detector, second signal on port 1),
+// "audio:modGlissEnvRls" (release shaper) and "audio:modGlissEnvSus" (sustain gain).
+
+#include "CAudioModule.h"
+#include "CAudioProcessTerminal.h"
+#include "CModDef.h"
+#include "GlissEnv.h"
+
+namespace zun {
+
+class CModGlissEnvModule : public CAudioModule {
+public:
+  void bindParams() override;
+  void update() override;
+  void reset() override { m_core.reset(); }
+  void process() override;
+
+  const CGlissEnvDetector& core() const { return m_core; }
+
+private:
+  CAudioModuleParam m_params[7];
+  CGlissEnvDetector m_core;
+  CAudioChannel* const* m_second = nullptr;
+};
+
+class CModGlissEnvRlsModule : public CAudioModule {
+public:
+  void bindParams() override;
+  void update() override;
+  void reset() override { m_core.reset(); }
+  void process() override;
+
+  const CGlissEnvRelease& core() const { return m_core; }
+
+private:
+  CAudioModuleParam m_params[4];
+  CGlissEnvRelease m_core;
+};
+
+class CModGlissEnvSusModule : public CAudioModule {
+public:
+  void bindParams() override;
+  void update() override;
+  void reset() override { m_core.reset(); }
+  void process() override;
+
+  const CGlissEnvSustain& core() const { return m_core; }
+
+private:
+  CAudioModuleParam m_params[4];
+  CGlissEnvSustain m_core;
+};
+
+using CModGlissEnv = CAudioProcessTerminal<CModGlissEnvModule>;
+using CModGlissEnvDef = CModDefOf<CModGlissEnv>;
+using CModGlissEnvRls = CAudioProcessTerminal<CModGlissEnvRlsModule>;
+using CModGlissEnvRlsDef = CModDefOf<CModGlissEnvRls>;
+using CModGlissEnvSus = CAudioProcessTerminal<CModGlissEnvSusModule>;
+using CModGlissEnvSusDef = CModDefOf<CModGlissEnvSus>;
+
+}  // namespace zun

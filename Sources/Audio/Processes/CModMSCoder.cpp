@@ -1,0 +1,96 @@
+#include "CModMSCoder.h"
+
+#include "CAudioModule.h"
+#include "CAudioParamStorage.h"
+#include "MidSideCoder.h"
+
+namespace zun {
+
+void CModMSCoder::bindParams() {
+  bindParam(0, &m_pairsParam, &m_pairsMask);
+  bindParam(1, &m_modeParam, &m_modeMask);
+  bindParam(2, &m_bypassParam, &m_bypassMask);
+}
+
+bool CModMSCoder::decodes() const {
+  return m_kernel == &midSideDecode;
+}
+
+void CModMSCoder::update() {
+  if (planRebuilt()) announcePortFormat();
+  if (m_pairsMask || m_bypassMask || planRebuilt()) rebuildPairs();
+  if (m_modeMask || !m_kernel)
+    m_kernel =
+        paramInt(readParamValue(m_modeParam, 0, 0, 0.0)) != 0 ? &midSideDecode : &midSideEncode;
+}
+
+void CModMSCoder::rebuildPairs() {
+  m_pairs.clear();
+  m_passCount = 0;
+  CAudioProcessPort* port = port0();
+  const int32_t n = port ? int32_t(port->channelCount) : 0;
+  if (paramHasValues(m_bypassParam) &&
+      paramFlag(readParamValue(m_bypassParam, uint32_t(groupIndex()), elementIndex()))) {
+    for (int32_t i = 0; i < n; ++i) m_pass[m_passCount++] = i;
+    return;
+  }
+  bool used[kAudioMaxPortChannels] = {};
+  const CAudioParamStorage* s = m_pairsParam;
+  const bool hasPairs = paramHasValues(s) && s->groupCount() > 0;
+  const int32_t stride = hasPairs && s->format().elementSize > 0 ? s->format().elementSize : 1;
+  for (int32_t i = 0; i < n && hasPairs; ++i) {
+    const uint32_t c = port->channels[i].ch.slot;
+    if (int64_t{s->elementCount(0)} <= int64_t{c}) continue;
+    const int32_t code = paramInt(s->groupValues(0)[int64_t{c} * stride]);
+    if (code < 1 || code > 4) continue;  // "---", or no pair code at all
+    CMSCoderPair* found = nullptr;
+    for (CMSCoderPair& p : m_pairs)
+      if (p.pairIndex == uint32_t(code - 1)) found = &p;
+    if (found) {
+      if (found->secondPosition != -1) continue;  // a third channel with the code passes
+      found->secondPosition = i;
+      found->secondSlot = &port->sources[i];
+      found->secondChannel = c;
+      used[i] = used[found->firstPosition] = true;
+    } else {
+      CMSCoderPair p = {};
+      p.pairIndex = uint32_t(code - 1);
+      p.firstPosition = i;
+      p.secondPosition = -1;
+      p.firstSlot = &port->sources[i];
+      p.firstChannel = c;
+      m_pairs.add(p);
+    }
+  }
+  int32_t kept = 0;
+  for (int32_t k = 0; k < m_pairs.count(); ++k)
+    if (m_pairs[k].secondPosition != -1) m_pairs[kept++] = m_pairs[k];
+  m_pairs.setCount(kept);
+  for (int32_t i = 0; i < n; ++i)
+    if (!used[i]) m_pass[m_passCount++] = i;
+}
+
+void CModMSCoder::process() {
+  prepareInputs();
+  CAudioProcessPort* port = port0();
+  const int32_t frames = int32_t(m_frames);
+  for (int32_t k = 0; k < m_passCount && port; ++k) {
+    const int32_t i = m_pass[k];
+    if (port->sources[i]) handOn(port->channels[i].ch.slot, port->sources[i]->buffer, false);
+  }
+  for (CMSCoderPair& p : m_pairs) {
+    const double* in1 = *p.firstSlot ? (*p.firstSlot)->buffer : nullptr;
+    const double* in2 = *p.secondSlot ? (*p.secondSlot)->buffer : nullptr;
+    if (!in1 || !in2) continue;
+    const size_t bytes = size_t(frames > 0 ? frames : 1) * sizeof(double);
+    p.firstOutput = m_pool->alloc(bytes);
+    p.secondOutput = m_pool->alloc(bytes);
+    m_kernel(in1, in2, p.firstOutput, p.secondOutput, frames);
+    handOn(p.firstChannel, p.firstOutput, true);
+    handOn(p.secondChannel, p.secondOutput, true);
+  }
+  setLinkFrames();
+  releaseInputs();
+}
+
+}  // namespace zun

@@ -1,0 +1,99 @@
+#include "CModProcessSeq.h"
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+CModProcessSeq::CModProcessSeq() {
+  m_isLeaf = 0;
+}
+
+CModProcessSeq::~CModProcessSeq() {
+  for (int32_t i = m_entries.count() - 1; i >= 0; --i) {
+    poolDelete(m_entries[i]->child);
+    poolDelete(m_entries[i]);
+  }
+}
+
+void CModProcessSeq::reset() {
+  CAudioProcessBase::reset();
+  for (CProcessSeqEntry* e : m_entries)
+    if (e->child) e->child->reset();
+}
+
+void CModProcessSeq::process() {
+  prepareInputs();
+  releaseInputs();
+  for (CProcessSeqEntry* e : m_entries)
+    if (e->child) e->child->process();
+}
+
+void CModProcessSeq::disconnectAll() {
+  for (CProcessSeqEntry* e : m_entries)
+    if (e->child) e->child->disconnectAll();
+  CAudioProcessBase::disconnectAll();
+}
+
+void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
+                                 CAudioProcessDefBase* definition, int32_t element) {
+  const int32_t n = m_entries.count();
+  if (p < 0 || p > n) return;
+  auto* entry = poolNew<CProcessSeqEntry>();
+  entry->name = CString::concat(CString::concat(m_fullName, "."), baseName);
+  if (m_numbering) entry->name = CString::concat(entry->name, CString::fromInt(m_nameCounter++));
+  CAudioProcessBase* child = nullptr;
+  if (CError* e = definition->createProcess(&child, entry->name, m_context, m_groupIndex,
+                                            element < 0 ? int32_t(m_elementIndex) : element, m_pool,
+                                            false, false)) {
+    // A child that cannot be made is skipped; the chain stays as it was.
+    CError::log(e);
+    CError::free(e);
+    poolDelete(child);
+    poolDelete(entry);
+    return;
+  }
+  entry->child = child;
+
+  // Unhook the chain where the child goes.
+  if (p == 0 && n >= 1) disconnectPort(0, m_entries[0]->child, 0);
+  if (p == n && n >= 1) CAudioProcessBase::removeChild(m_entries[n - 1]->child);
+  if (p > 0 && p < n) m_entries[p - 1]->child->removeOutput(m_entries[p]->child, 0, 0);
+
+  m_entries.add(entry);
+  for (int32_t i = m_entries.count() - 1; i > p; --i) m_entries[i] = m_entries[i - 1];
+  m_entries[p] = entry;
+
+  if (p > 0)
+    m_entries[p - 1]->child->addOutput(child, 0, 0);
+  else
+    connectPort(0, child, 0);
+  if (p + 1 < m_entries.count())
+    child->addOutput(m_entries[p + 1]->child, 0, 0);
+  else
+    addChild(child);
+}
+
+void CModProcessSeq::removeChild(int32_t p) {
+  const int32_t n = m_entries.count();
+  if (p < 0 || p >= n) return;
+  CAudioProcessBase* child = m_entries[p]->child;
+  const bool last = p == n - 1;
+  if (p > 0) {
+    m_entries[p - 1]->child->removeOutput(child, 0, 0);
+    if (!last) m_entries[p - 1]->child->addOutput(m_entries[p + 1]->child, 0, 0);
+  } else {
+    disconnectPort(0, child, 0);
+    if (n >= 2) connectPort(0, m_entries[1]->child, 0);
+  }
+  if (last) {
+    CAudioProcessBase::removeChild(child);
+    if (n >= 2) addChild(m_entries[p - 1]->child);
+  }
+  child->disconnectAll();
+  CProcessSeqEntry* entry = m_entries[p];
+  m_entries.removeAt(p);
+  poolDelete(entry->child);
+  poolDelete(entry);
+}
+
+}  // namespace zun

@@ -1,0 +1,44 @@
+#pragma once
+
+// A process that owns an ordered chain of child processes between its input and its
+// output, grown and shrunk at either end. Without children the input passes through to
+// the output links (the graph forwards a childless process's port 0).
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioProcessBase.h"
+#include "CAudioProcessDefBase.h"
+#include "CString.h"
+
+namespace zun {
+
+struct CProcessSeqEntry {
+  CString name;
+  CAudioProcessBase* child = nullptr;
+};
+
+class CModProcessSeq : public CAudioProcessBase {
+public:
+  CModProcessSeq();
+  ~CModProcessSeq() override;
+  void reset() override;
+  void process() override;
+  void disconnectAll() override;
+
+  // Creates a child of definition at position (0 .. count), named after this process and
+  // baseName (with a running number when numbering); element -1: this process's element.
+  void insertChild(int32_t position, const CString& baseName, CAudioProcessDefBase* definition,
+                   int32_t element);
+  void removeChild(int32_t position);
+
+  int32_t childCount() const { return m_entries.count(); }
+  const CProcessSeqEntry& entry(int32_t i) const { return *m_entries[i]; }
+
+protected:
+  uint8_t m_numbering = 0;
+  int32_t m_nameCounter = 0;
+  CArray<CProcessSeqEntry*, 8> m_entries;
+};
+
+}  // namespace zun

@@ -1,0 +1,176 @@
+#include "CModProcessSwitch.h"
+
+#include "CAudioModule.h"
+#include "CStringList.h"
+#include "CZunMemAllocator.h"
+#include "ProcessFind.h"
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/Processes/CModProcessSwitch";
+}  // namespace
+
+CObject* CModProcessSwitchDef::create() {
+  return poolNew<CModProcessSwitchDef>();
+}
+
+CAudioProcessBase* CModProcessSwitchDef::newProcess() {
+  return poolNew<CModProcessSwitch>();
+}
+
+CError* CModProcessSwitchDef::initChilds() {
+  if (CError* e = CAudioProcessDefBaseInit::initChilds())
+    return CError::make(e, CString(kPath), 234, getFullName(), CString::empty());
+  const CString defChildName = getAttrString("def-child-name");
+  m_defaultIndex = getAttrInt("def-index");
+  m_isAllpassBank = getAttrBool("is-allpass-bank");
+  CStringList items;
+  getAttrString("process-list").split(items, ';', true, true);
+  for (int32_t i = 0; i < items.count(); ++i) {
+    const CString& item = items.at(i);
+    const int32_t colon = item.find(CString(":"), 0);
+    if (colon < 0)
+      return CError::make(nullptr, CString(kPath), 255, getFullName(),
+                          CString("@zunstr_CModProcessSwitchDef_init_NoIndex No index delimiter "
+                                  "':' found in item #%1."),
+                          CString::fromInt(i));
+    const CString indexText = item.substring(0, colon);
+    const int32_t index = indexText.toInt(-1);
+    if (index < 0)
+      return CError::make(nullptr, CString(kPath), 265, getFullName(),
+                          CString("@zunstr_CModProcessSwitchDef_init_IndexError Invalid index "
+                                  "value '%1' in item #%2."),
+                          indexText, CString::fromInt(i));
+    if (m_entries.find(index))
+      return CError::make(nullptr, CString(kPath), 272, getFullName(),
+                          CString("@zunstr_CModProcessSwitchDef_init_IndexDupeError Duplicate "
+                                  "index value '%1' used in item #%2."),
+                          indexText, CString::fromInt(i));
+    CProcessSwitchEntry& entry = m_entries.findOrInsert(index)->value;
+    entry.index = index;
+    CString rest = item.substring(colon + 1, -1);
+    const int32_t eq = rest.find(CString("="), 0);
+    if (eq >= 0) {
+      entry.childName = rest.substring(eq + 1, -1);
+      rest = rest.substring(0, eq);
+    }
+    if (entry.childName.isEmpty()) entry.childName = defChildName;
+    if (CError* e = findProcessDef(this, rest, &entry.definition))
+      return CError::make(e, CString(kPath), 291, getFullName(), CString::empty());
+  }
+  return nullptr;
+}
+
+CModProcessSwitch::CModProcessSwitch() {
+  m_isLeaf = 0;
+}
+
+CModProcessSwitch::~CModProcessSwitch() {
+  for (int32_t i = m_chain.count() - 1; i >= 0; --i) poolDelete(m_chain[i]);
+}
+
+void CModProcessSwitch::bindParams() {
+  bindParam(0, &m_indexStorage, &m_indexMask);
+  bindParam(1, &m_countStorage, &m_countMask);
+}
+
+void CModProcessSwitch::reset() {
+  CAudioProcessBase::reset();
+  for (CAudioProcessBase* c : m_chain) c->reset();
+}
+
+void CModProcessSwitch::disconnectAll() {
+  for (CAudioProcessBase* c : m_chain) c->disconnectAll();
+  CAudioProcessBase::disconnectAll();
+}
+
+void CModProcessSwitch::process() {
+  prepareInputs();
+  releaseInputs();
+  for (CAudioProcessBase* c : m_chain) c->process();
+}
+
+void CModProcessSwitch::tearDown() {
+  if (m_chain.isEmpty()) return;
+  CAudioProcessBase* first = m_chain[0];
+  disconnectPort(0, first, 0);
+  for (int32_t id : m_forwarded) disconnectPort(uint32_t(id), first, uint32_t(id));
+  m_forwarded.clear();
+  for (int32_t i = 0; i + 1 < m_chain.count(); ++i) m_chain[i]->removeOutput(m_chain[i + 1], 0, 0);
+  removeChild(m_chain[m_chain.count() - 1]);
+  for (CAudioProcessBase* c : m_chain) c->disconnectAll();
+  for (int32_t i = m_chain.count() - 1; i >= 0; --i) poolDelete(m_chain[i]);
+  m_chain.clear();
+}
+
+void CModProcessSwitch::build(const CProcessSwitchEntry& entry, int32_t count) {
+  m_childName = m_fullName;
+  if (!entry.childName.isEmpty())
+    m_childName = CString::concat(CString::concat(m_fullName, "."), entry.childName);
+  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
+  const uint32_t shift = def->isAllpassBank() ? 1u : 0u;
+  for (int32_t k = 0; k < count; ++k) {
+    CAudioProcessBase* p = nullptr;
+    if (CError* e = entry.definition->createProcess(&p, m_childName, m_context, m_groupIndex,
+                                                    int32_t(uint32_t(k) + shift + m_elementIndex),
+                                                    m_pool, false, false)) {
+      CError::log(e);
+      CError::free(e);
+      poolDelete(p);
+      continue;
+    }
+    m_chain.add(p);
+  }
+  if (m_chain.isEmpty()) return;
+  CAudioProcessBase* first = m_chain[0];
+  connectPort(0, first, 0);
+  for (CAudioProcessPort* port : m_ports)
+    if (port->id >= 1) {
+      connectPort(port->id, first, port->id);
+      m_forwarded.add(int32_t(port->id));
+    }
+  for (int32_t i = 0; i + 1 < m_chain.count(); ++i) m_chain[i]->addOutput(m_chain[i + 1], 0, 0);
+  addChild(m_chain[m_chain.count() - 1]);
+}
+
+void CModProcessSwitch::update() {
+  if (m_planRebuilt && !m_chain.isEmpty()) {
+    CAudioProcessBase* first = m_chain[0];
+    for (int32_t i = 0; i < m_forwarded.count();) {
+      if (!findPort(uint32_t(m_forwarded[i]))) {
+        disconnectPort(uint32_t(m_forwarded[i]), first, uint32_t(m_forwarded[i]));
+        m_forwarded.removeAt(i);
+      } else {
+        ++i;
+      }
+    }
+    for (CAudioProcessPort* port : m_ports) {
+      if (port->id < 1) continue;
+      bool known = false;
+      for (int32_t id : m_forwarded) known = known || id == int32_t(port->id);
+      if (known) continue;
+      connectPort(port->id, first, port->id);
+      m_forwarded.add(int32_t(port->id));
+    }
+  }
+  if (m_indexMask == 0 && m_countMask == 0) return;
+  const int32_t index =
+      paramInt(readParamValue(m_indexStorage, uint32_t(m_groupIndex), m_elementIndex));
+  const int32_t count =
+      paramInt(readParamValue(m_countStorage, uint32_t(m_groupIndex), m_elementIndex));
+  if (index == m_currentIndex && count == m_currentCount) return;
+  m_currentIndex = index;
+  m_currentCount = count;
+  tearDown();
+  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
+  auto* node = def->entries().find(index);
+  if (!node) node = def->entries().find(def->defaultIndex());
+  if (!node) return;
+  int32_t n = 1;
+  if (def->isAllpassBank()) n = count - int32_t(m_elementIndex) - 1;
+  if (n < 1) return;
+  build(node->value, n);
+}
+
+}  // namespace zun

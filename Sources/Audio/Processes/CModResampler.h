@@ -1,0 +1,46 @@
+#pragma once
+
+// "audio:modResampler": changes the graph's sample rate by 2, 4 or 8. Every factor of two
+// is two children made from shared prototypes: an upsampler runs interpolator and steep
+// filter, then (interpolator, soft filter) pairs; a downsampler runs (soft filter,
+// decimator) pairs, then steep filter and decimator. "mode" (Auto, 1X .. 8X) and
+// "host-mode" set the number of stages; stages come and go at the end away from the
+// base rate, the others keep their state.
+
+#include <cstdint>
+
+#include "CAudioProcessDefBase.h"
+#include "CModProcessSeq.h"
+
+namespace zun {
+
+class CModResampler final : public CModProcessSeq {
+public:
+  CModResampler();
+  CError* init() override;
+  void update() override;
+  void bindParams() override;
+
+  bool isUpsampler() const { return m_isUpsampler != 0; }
+  // Children the parameters ask for: 0, 2, 4 or 6.
+  static int32_t targetChildCount(int32_t mode, int32_t hostMode);
+
+private:
+  const CAudioParamStorage* m_modeStorage = nullptr;
+  uint32_t m_modeMask = 0;
+  const CAudioParamStorage* m_hostModeStorage = nullptr;
+  uint32_t m_hostModeMask = 0;
+  uint8_t m_isUpsampler = 0;
+  CAudioProcessDefBase* m_rateChanger = nullptr;
+  CAudioProcessDefBase* m_upSteep = nullptr;
+  CAudioProcessDefBase* m_downSteep = nullptr;
+  CAudioProcessDefBase* m_soft = nullptr;
+};
+
+class CModResamplerDef final : public CAudioProcessDefBase {
+public:
+  static CObject* create();
+  CAudioProcessBase* newProcess() override;
+};
+
+}  // namespace zun

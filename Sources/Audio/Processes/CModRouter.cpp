@@ -1,0 +1,147 @@
+#include "CModRouter.h"
+
+#include "CAudioModule.h"
+#include "CAudioParam.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamStorage.h"
+#include "CAudioProcessDefBase.h"
+
+namespace zun {
+
+namespace {
+
+// Value of element e of group 0 as an integer, or false when the storage lacks it.
+bool routingValue(const CAudioParamStorage* s, int32_t e, int32_t* out) {
+  if (!paramHasValues(s) || s->groupCount() < 1 || e < 0 || s->elementCount(0) <= e) return false;
+  const int32_t stride = s->format().elementSize > 0 ? s->format().elementSize : 1;
+  *out = paramInt(s->groupValues(0)[int64_t{e} * stride]);
+  return true;
+}
+
+}  // namespace
+
+CError* CModRouter::init() {
+  CAudioProcessDefBase* def = definition();
+  m_isOutput = (def && def->getAttrBool("is-output")) ? 1 : 0;
+  const CString name = def ? def->getAttrString("channel-counts-param") : CString();
+  m_channelCounts = nullptr;
+  if (!name.isEmpty() && context() && context()->collector)
+    m_channelCounts = context()->collector->acquireParamRemapped(name);
+  for (int32_t& r : m_reported) r = -1;
+  return nullptr;
+}
+
+void CModRouter::bindParams() {
+  bindParam(0, &m_routing, &m_routingMask);
+  bindParam(1, &m_grouping, &m_groupingMask);
+}
+
+CAudioRoute* CModRouter::findRoute(uint32_t key) {
+  for (int32_t i = 0; i < m_routeCount; ++i)
+    if (m_routes[i].key == key) return &m_routes[i];
+  return nullptr;
+}
+
+void CModRouter::addSource(uint32_t key, CAudioChannel* const* slot) {
+  if (CAudioRoute* r = findRoute(key)) {
+    if (r->sourceCount < kAudioMaxPortChannels) r->sources[r->sourceCount++] = slot;
+    return;
+  }
+  if (m_routeCount >= kAudioMaxPortChannels) return;
+  CAudioRoute& r = m_routes[m_routeCount++];
+  r = {};
+  r.key = key;
+  r.sourceCount = 1;
+  r.sources[0] = slot;
+}
+
+void CModRouter::buildRoutes() {
+  m_routeCount = 0;
+  CAudioProcessPort* port = port0();
+  const uint32_t channels = port ? port->channelCount : 0;
+  // Routing values name internal channels 1..16; anything beyond is left unrouted, so that
+  // keys stay channel ids of a link.
+  auto internal = [](int32_t r) { return r >= 1 && r <= kAudioMaxPortChannels; };
+  if (m_isOutput) {
+    const int32_t elements =
+        (paramHasValues(m_routing) && m_routing->groupCount() > 0) ? m_routing->elementCount(0) : 0;
+    for (int32_t e = 0; e < elements && e < kAudioMaxLinkChannels; ++e) {
+      int32_t r = 0;
+      if (!routingValue(m_routing, e, &r) || !internal(r)) continue;
+      for (uint32_t k = 0; k < channels; ++k)
+        if (port->channels[k].ch.slot == uint32_t(r - 1)) {
+          addSource(uint32_t(e), &port->sources[k]);
+          break;
+        }
+    }
+  } else {
+    for (uint32_t k = 0; k < channels; ++k) {
+      int32_t r = 0;
+      if (!routingValue(m_routing, int32_t(port->channels[k].ch.slot), &r) || !internal(r))
+        continue;
+      addSource(uint32_t(r - 1), &port->sources[k]);
+    }
+  }
+  m_single = m_multi = nullptr;
+  for (int32_t i = 0; i < m_routeCount; ++i) {
+    CAudioRoute& r = m_routes[i];
+    r.scale = 1.0 / r.sourceCount;
+    int32_t g = paramInt(readParamValue(m_grouping, 0, r.key, 0.0));
+    // Groups outside the range of "grouping" count as group 0.
+    r.group = (g >= 0 && g < kGroups) ? g : 0;
+    CAudioRoute** head = r.sourceCount == 1 ? &m_single : &m_multi;
+    r.next = *head;
+    *head = &r;
+  }
+}
+
+void CModRouter::update() {
+  buildRoutes();
+  int32_t counts[kGroups] = {};
+  CAudioChannelDesc d[kAudioMaxPortChannels];
+  int32_t n = 0;
+  const uint32_t latency = uint32_t(inputLatency());
+  if (m_routeCount == 0) {
+    d[n++] = {0, 0, latency};
+    counts[0] = 1;
+  } else {
+    for (int32_t i = 0; i < m_routeCount; ++i) {
+      d[n++] = {m_routes[i].key, uint32_t(m_routes[i].group), latency};
+      ++counts[m_routes[i].group];
+    }
+  }
+  if (m_channelCounts)
+    for (int32_t g = 0; g < kGroups; ++g)
+      if (counts[g] != m_reported[g]) {
+        m_reported[g] = counts[g];
+        m_channelCounts->setValue(g, nullptr, nullptr, double(counts[g]));
+      }
+  announce(d, n);
+}
+
+void CModRouter::process() {
+  prepareInputs();
+  const int32_t frames = int32_t(m_frames);
+  if (m_routeCount == 0) {
+    double* silent = m_pool->alloc(size_t(frames > 0 ? frames : 1) * sizeof(double));
+    for (int32_t k = 0; k < frames; ++k) silent[k] = 0.0;
+    handOn(0, silent, true);
+  } else {
+    for (CAudioRoute* r = m_single; r; r = r->next)
+      if (*r->sources[0]) handOn(r->key, (*r->sources[0])->buffer, false);
+    for (CAudioRoute* r = m_multi; r; r = r->next) {
+      m_sum.begin(m_pool, frames, CAudioSignalCombiner::kSum, false);
+      int32_t added = 0;
+      for (int32_t s = 0; s < r->sourceCount; ++s)
+        if (*r->sources[s] && (*r->sources[s])->buffer) {
+          m_sum.add((*r->sources[s])->buffer);
+          ++added;
+        }
+      if (added > 0) handOn(r->key, m_sum.finish(r->scale), true);
+    }
+  }
+  setLinkFrames();
+  releaseInputs();
+}
+
+}  // namespace zun

@@ -1,0 +1,66 @@
+#pragma once
+
+// "audio:modRouter": maps channels between the host's buses and the internal channels and
+// gives every internal channel its group. The input router keys routes by internal channel
+// (host channel h feeds internal channel r - 1 for routing value r of element h); the output
+// router ("is-output") keys them by host output channel. Several sources of one route are
+// averaged. An input router may report the channel count of every group to a parameter
+// ("channel-counts-param").
+//
+// Routing changes arrive as parameter changes through the render-side bindings; the route
+// table is rebuilt from them in update, on the render thread, without a lock.
+
+#include <cstdint>
+
+#include "CAudioSignalCombiner.h"
+#include "CModDef.h"
+#include "CModRoutingBase.h"
+
+namespace zun {
+
+class CAudioParam;
+
+struct CAudioRoute {
+  uint32_t key;
+  int32_t group;
+  int32_t sourceCount;
+  double scale;
+  CAudioChannel* const* sources[kAudioMaxPortChannels];
+  CAudioRoute* next;
+};
+
+class CModRouter : public CModRoutingBase {
+public:
+  static constexpr int32_t kGroups = 8;
+
+  CError* init() override;
+  void bindParams() override;
+  void update() override;
+  void process() override;
+
+  int32_t routeCount() const { return m_routeCount; }
+  const CAudioRoute& route(int32_t i) const { return m_routes[i]; }
+  int32_t lastReportedCount(int32_t g) const { return m_reported[g]; }
+
+private:
+  CAudioRoute* findRoute(uint32_t key);
+  void addSource(uint32_t key, CAudioChannel* const* slot);
+  void buildRoutes();
+
+  const CAudioParamStorage* m_routing = nullptr;
+  uint32_t m_routingMask = 0;
+  const CAudioParamStorage* m_grouping = nullptr;
+  uint32_t m_groupingMask = 0;
+  uint8_t m_isOutput = 0;
+  CAudioRoute m_routes[kAudioMaxPortChannels] = {};
+  int32_t m_routeCount = 0;
+  CAudioSignalCombiner m_sum;
+  CAudioRoute* m_single = nullptr;
+  CAudioRoute* m_multi = nullptr;
+  CAudioParam* m_channelCounts = nullptr;
+  int32_t m_reported[kGroups] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+using CModRouterDef = CModDefOf<CModRouter>;
+
+}  // namespace zun

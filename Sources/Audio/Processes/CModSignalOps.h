@@ -1,0 +1,63 @@
+#pragma once
+
+// Sample-wise modules of the detector graph, one unit per channel: "audio:modAbs" (absolute
+// value), "audio:modMax" (maximum of port 0 and port 1), "audio:modSub" (port 0 minus
+// port 1) and "audio:modSignalMix" ((A - B) W + B with A, B, W on ports 0, 1, 2, times a
+// gain shaped in dB). Without their extra inputs the last three hand port 0 on.
+
+#include "CAudioModule.h"
+#include "CAudioProcessTerminal.h"
+#include "CModDef.h"
+#include "SignalOps.h"
+
+namespace zun {
+
+class CModAbsModule : public CAudioModule {
+public:
+  void process() override;
+};
+
+class CModMaxModule : public CAudioModule {
+public:
+  void update() override;
+  void process() override;
+
+private:
+  CAudioChannel* const* m_second = nullptr;
+};
+
+class CModSubModule : public CAudioModule {
+public:
+  void update() override;
+  void process() override;
+
+private:
+  CAudioChannel* const* m_second = nullptr;
+};
+
+class CModSignalMixModule : public CAudioModule {
+public:
+  void bindParams() override;
+  void update() override;
+  void process() override;
+
+  const CSignalMixGain& gain() const { return m_gain; }
+
+private:
+  CAudioModuleParam m_params[3];
+  uint8_t m_ready = 0;
+  CSignalMixGain m_gain;
+  CAudioChannel* const* m_b = nullptr;
+  CAudioChannel* const* m_w = nullptr;
+};
+
+using CModAbs = CAudioProcessTerminal<CModAbsModule>;
+using CModAbsDef = CModDefOf<CModAbs>;
+using CModMax = CAudioProcessTerminal<CModMaxModule>;
+using CModMaxDef = CModDefOf<CModMax>;
+using CModSub = CAudioProcessTerminal<CModSubModule>;
+using CModSubDef = CModDefOf<CModSub>;
+using CModSignalMix = CAudioProcessTerminal<CModSignalMixModule>;
+using CModSignalMixDef = CModDefOf<CModSignalMix>;
+
+}  // namespace zun

@@ -1,0 +1,136 @@
+// Resampler sequence: the children each mode builds, their running names, pass-through
+// without stages, and up-then-down resampling of a sine through the linear-phase stages.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "CAudioProcess.h"
+#include "CModProcessSwitch.h"
+#include "CModRateChanger.h"
+#include "CModResampler.h"
+#include "support/ProcessTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+class Resampler : public ProcessTest {
+protected:
+  static CModResampler* resampler(GraphDriver& driver, const char* name) {
+    auto* main = dynamic_cast<CAudioProcess*>(driver.main());
+    CAudioProcessChild* c = main ? main->findChildRecord(CString(name)) : nullptr;
+    return c ? dynamic_cast<CModResampler*>(c->process) : nullptr;
+  }
+};
+
+std::string text(const CString& s) {
+  const CByteBuffer b = s.toUTF8();
+  // The bytes end with a NUL.
+  return std::string(reinterpret_cast<const char*>(b.data()));
+}
+
+// One letter per child: I interpolator, D decimator, S steep filter, s soft filter.
+std::string shape(const CModResampler* r) {
+  std::string out;
+  for (int32_t i = 0; i < r->childCount(); ++i) {
+    CAudioProcessBase* p = r->entry(i).child;
+    if (dynamic_cast<CModInterpolator*>(p)) {
+      out += 'I';
+    } else if (dynamic_cast<CModDecimator*>(p)) {
+      out += 'D';
+    } else if (auto* sw = dynamic_cast<CModProcessSwitch*>(p)) {
+      const std::string def = text(sw->definition()->getFullName());
+      out += def.find("Steep") != std::string::npos ? 'S' : 's';
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+TEST_F(Resampler, ModeSetsTheStagesOfBothEnds) {
+  struct Case {
+    double mode;
+    const char* up;
+    const char* down;
+  };
+  const Case cases[] = {
+      {4.0, "ISIsIs", "sDsDSD"},  // 8X
+      {2.0, "IS", "SD"},          // 2X
+      {3.0, "ISIs", "sDSD"},      // 4X
+      {1.0, "", ""},              // 1X
+      {4.0, "ISIsIs", "sDsDSD"},
+  };
+  GraphDriver driver;
+  driver.env()->sampleRate = 48000.0;
+  ASSERT_EQ(driver.build(), nullptr);
+  ASSERT_EQ(driver.setInputFormat(1), nullptr);
+  const std::vector<double> x(256, 0.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setParam(driver, "plugin.modMain.oversampling", c.mode);
+    render(driver, {x}, 256);
+    EXPECT_EQ(shape(resampler(driver, "modUp")), c.up);
+    EXPECT_EQ(shape(resampler(driver, "modDown")), c.down);
+  }
+  // Names keep counting: 8X (0 .. 5), 2X keeps 0 and 1, 4X adds 6 and 7, 1X, then 8X
+  // makes 8 .. 13.
+  CModResampler* up = resampler(driver, "modUp");
+  EXPECT_EQ(text(up->entry(0).name), "plugin.modMain.modUp.modInterpInterp8");
+  EXPECT_EQ(text(up->entry(1).name), "plugin.modMain.modUp.modFilter9");
+  EXPECT_EQ(text(up->entry(5).name), "plugin.modMain.modUp.modFilter13");
+  CModResampler* down = resampler(driver, "modDown");
+  EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
+  EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
+}
+
+TEST_F(Resampler, TargetCountFollowsModeAndHostMode) {
+  struct Case {
+    int32_t mode, hostMode, children;
+  };
+  const Case cases[] = {{1, 0, 0}, {2, 0, 2},  {3, 0, 4},  {4, 0, 6}, {0, 2, 4},
+                        {0, 0, 0}, {3, -1, 2}, {1, -3, 6}, {4, 3, 6}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CModResampler::targetChildCount(c.mode, c.hostMode), c.children)
+        << c.mode << " " << c.hostMode;
+}
+
+TEST_F(Resampler, WithoutStagesTheInputPassesThrough) {
+  GraphDriver driver;
+  ASSERT_EQ(driver.build(), nullptr);
+  ASSERT_EQ(driver.setInputFormat(2), nullptr);
+  setParam(driver, "plugin.modMain.oversampling", 1.0);
+  const std::vector<double> a = whiteNoise(1000, 1), b = whiteNoise(1000, 2);
+  const auto out = render(driver, {a, b}, 300);
+  EXPECT_EQ(resampler(driver, "modUp")->childCount(), 0);
+  EXPECT_EQ(driver.outputLatency(), 0);
+  EXPECT_EQ(out[0], a);
+  EXPECT_EQ(out[1], b);
+}
+
+TEST_F(Resampler, UpThenDownReturnsTheSineDelayedByTheReportedLatency) {
+  const double rate = 48000.0, freq = 1000.0;
+  const int32_t frames = 24000;
+  std::vector<double> x(static_cast<size_t>(frames));
+  for (int32_t n = 0; n < frames; ++n) x[size_t(n)] = std::sin(2.0 * M_PI * freq / rate * n);
+  for (double mode : {2.0, 3.0, 4.0}) {
+    SCOPED_TRACE(mode);
+    GraphDriver driver;
+    driver.env()->sampleRate = rate;
+    ASSERT_EQ(driver.build(), nullptr);
+    ASSERT_EQ(driver.setInputFormat(1), nullptr);
+    setParam(driver, "plugin.modMain.oversampling", mode);
+    setParam(driver, "plugin.modMain.lp-oversampling-enable", 1.0);  // linear phase
+    const std::vector<double> y = render(driver, {x}, 512)[0];
+    const int32_t latency = driver.outputLatency();
+    ASSERT_GT(latency, 0);
+    // Past the start-up of every stage (the filters start from silence).
+    double worst = 0.0;
+    for (int32_t n = 2 * latency + 2048; n < frames; ++n)
+      worst = std::max(worst, std::fabs(y[size_t(n)] - x[size_t(n - latency)]));
+    EXPECT_LT(20.0 * std::log10(worst), -90.0) << "latency " << latency;
+  }
+}
+
+}  // namespace
+}  // namespace zun::test

@@ -1,0 +1,110 @@
+#include "ProcessTestSupport.h"
+
+#include <cstring>
+
+#include "CAudioParam.h"
+#include "CClassInfo.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+
+extern const zun::CEmbeddedResource g_zunFilterProcessesTestResources[];
+
+namespace zun::test {
+
+std::vector<double> TestProbeModule::s_samples;
+uint32_t TestProbeModule::s_frames = 0;
+double TestProbeModule::s_rate = 0.0;
+uint32_t TestProbeModule::s_latency = 0;
+
+void TestProbeModule::clear() {
+  s_samples.clear();
+  s_frames = 0;
+  s_rate = 0.0;
+  s_latency = 0;
+}
+
+void TestProbeModule::process() {
+  for (uint32_t k = 0; k < outputCount; ++k) {
+    double* y = allocOutput(int32_t(k));
+    const double* x = input(int32_t(k));
+    std::memcpy(y, x, size_t(frames) * sizeof(double));
+    if (k == 0) {
+      s_samples.insert(s_samples.end(), x, x + frames);
+      s_frames = frames;
+      s_rate = sampleRate;
+      s_latency = inputChannel(0)->latency;
+    }
+  }
+}
+
+CObject* ProcessTest::s_shared = nullptr;
+CError* ProcessTest::s_loadError = nullptr;
+
+namespace {
+const CCreatorEntry kProbeTypes[] = {
+    {"test:probe", &TestModuleDef<TestProbeModule>::create, &CObject::registerHandlers},
+    {"", nullptr, nullptr},
+};
+}  // namespace
+
+void ProcessTest::SetUpTestSuite() {
+  CEmbeddedResources::index(g_zunFilterProcessesTestResources);
+  ensureGraphTypes();
+  static const bool registered = [] {
+    if (CError* e = CTypeRegistry::registerCreators(kProbeTypes)) CError::free(e);
+    return true;
+  }();
+  (void)registered;
+  s_shared = poolNew<CObject>(poolNew<CNotifyServer>());
+  CObject::setSharedObject(s_shared);
+  s_loadError = s_shared->loadXMLData(CString("Processes.xml"), true);
+}
+
+void ProcessTest::TearDownTestSuite() {
+  CError::free(s_loadError);
+  s_loadError = nullptr;
+  s_shared->destroy();
+  CObject::setSharedObject(nullptr);
+}
+
+void ProcessTest::SetUp() {
+  ASSERT_EQ(s_loadError, nullptr) << CError::getText(s_loadError).toUTF8().data();
+  TestProbeModule::clear();
+}
+
+std::vector<std::vector<double>> ProcessTest::render(GraphDriver& driver,
+                                                     const std::vector<std::vector<double>>& in,
+                                                     int32_t chunk, bool collect) {
+  const int32_t channels = int32_t(in.size());
+  const int32_t frames = channels ? int32_t(in[0].size()) : 0;
+  std::vector<std::vector<double>> out(size_t(channels), std::vector<double>(size_t(frames), 0.0));
+  std::vector<const double*> pin(static_cast<size_t>(channels));
+  std::vector<double*> pout(static_cast<size_t>(channels));
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = frames - done < chunk ? frames - done : chunk;
+    for (int32_t c = 0; c < channels; ++c) {
+      pin[size_t(c)] = in[size_t(c)].data() + done;
+      pout[size_t(c)] = collect ? out[size_t(c)].data() + done : nullptr;
+    }
+    driver.renderChunk(pin.data(), pout.data(), n);
+    done += n;
+  }
+  return out;
+}
+
+void ProcessTest::setParam(GraphDriver& driver, const char* name, double value) {
+  CAudioParam* p = driver.collector()->acquireParam(CString(name));
+  p->setValue(0, nullptr, nullptr, value);
+}
+
+std::vector<double> whiteNoise(int32_t n, uint32_t seed) {
+  std::vector<double> v(size_t(n > 0 ? n : 0));
+  uint64_t s = seed * 2654435761u + 1;
+  for (double& x : v) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    x = double(int64_t(s >> 11) - (int64_t(1) << 52)) / double(int64_t(1) << 52);
+  }
+  return v;
+}
+
+}  // namespace zun::test

@@ -1,0 +1,53 @@
+#pragma once
+
+// Shared set-up of the module tests: the description with the filter processes loaded
+// into the shared object, a probe module that records what reaches it, and helpers to
+// render a signal through a graph built by the test driver.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "CAudioModule.h"
+#include "CError.h"
+#include "CObject.h"
+#include "driver/GraphDriver.h"
+#include "driver/TestModules.h"
+
+namespace zun::test {
+
+// Passes its input on and records it (channel 0 samples, the frames, rate and latency
+// of the last chunk).
+class TestProbeModule : public CAudioModule {
+public:
+  void process() override;
+
+  static std::vector<double> s_samples;
+  static uint32_t s_frames;
+  static double s_rate;
+  static uint32_t s_latency;
+  static void clear();
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // Renders in through driver (one channel per vector) in chunks of chunk frames. Without
+  // collect the output is not read (a graph that ends in another block length).
+  static std::vector<std::vector<double>> render(GraphDriver& driver,
+                                                 const std::vector<std::vector<double>>& in,
+                                                 int32_t chunk = 512, bool collect = true);
+  static void setParam(GraphDriver& driver, const char* name, double value);
+
+  static CObject* s_shared;
+  static CError* s_loadError;
+};
+
+// Deterministic white noise in [-1, 1).
+std::vector<double> whiteNoise(int32_t n, uint32_t seed);
+
+}  // namespace zun::test

@@ -1,0 +1,341 @@
+// The detector modules inside descriptions: envelope follower, transient ratio, attack damper,
+// soft-knee gain computer, gliding envelopes and RMS detector, against closed forms.
+
+#include <cmath>
+
+#include "CModAlphaComp.h"
+#include "CModAlphaEnv.h"
+#include "CModAlphaTR.h"
+#include "CModGlissEnv.h"
+#include "CModRMS.h"
+#include "support/ProcessTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+constexpr double kFs = 44100.0;  // the environment's rate in the driver
+constexpr double kTwoPi = 6.283185307179586;
+
+// The one-pole coefficient for angle theta, written out.
+double g(double theta) {
+  const double c = std::cos(theta);
+  return c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0);
+}
+
+using Detectors = ProcessTest;
+
+TEST_F(Detectors, FollowerCapsTheAttackAngleAtPiButNotTheRelease) {
+  Rig rig("env");
+  rig.set("attack", 1e-6);
+  rig.set("release", 1e-6);
+  rig.run({constant(64, 0.5)});
+  auto* m = unitModule<CModAlphaEnvModule>(rig.find(""));
+  ASSERT_NE(m, nullptr);
+  const double fractions[4] = {0.125, 0.25, 0.5, 1.0};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(m->core().attackCoeff[i], 2.0 * std::sqrt(2.0) - 2.0, 1e-15);
+    const double theta = kTwoPi / (kFs * 1e-6 * fractions[i]);
+    EXPECT_NEAR(m->core().releaseCoeff[i], g(theta), 1e-12);
+  }
+}
+
+// With the "Fast" law (rate 1) the stages are a plain one-pole cascade; the output mixes them
+// by the punch weights.
+TEST_F(Detectors, FollowerMixesTheStagesByPunch) {
+  struct Case {
+    double punch;
+    double w1, w2, w3;
+  };
+  const Case cases[] = {{1.0, 0, 0, 0}, {0.5, 0.5, 1, 1}, {0.0, 1, 0, 0}};
+  Signal x = bursts(6000, 7);
+  for (double& v : x) v = std::fabs(v);  // a level: never negative
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.punch);
+    Rig rig("env");
+    rig.set("attack", 0.004);
+    rig.set("release", 0.02);
+    rig.set("attack-mode", 0);
+    rig.set("release-mode", 0);
+    rig.set("punch", c.punch);
+    const Signal y = rig.run({x}, {100, 512, 3})[0];
+    double s[4] = {0, 0, 0, 0};
+    const double f[4] = {0.125, 0.25, 0.5, 1.0};
+    double aA[4], aR[4];
+    for (int i = 0; i < 4; ++i) {
+      aA[i] = g(std::fmin(3.141592653589793, kTwoPi / (kFs * 0.004 * f[i])));
+      aR[i] = g(kTwoPi / (kFs * 0.02 * f[i]));
+    }
+    for (size_t n = 0; n < x.size(); ++n) {
+      double u = x[n];
+      for (int i = 0; i < 4; ++i) {
+        s[i] += (u - s[i]) * (u >= s[i] ? aA[i] : aR[i]);
+        u = s[i];
+      }
+      const double e = (c.w1 * s[0] + c.w2 * s[1] + c.w3 * s[2] + s[3]) / (c.w1 + c.w2 + c.w3 + 1);
+      ASSERT_NEAR(y[n], e, 1e-12 * (1.0 + std::fabs(e))) << n;
+    }
+  }
+}
+
+TEST_F(Detectors, FollowerInFeedbackModeStartsFromZero) {
+  Rig rig("env");
+  rig.set("feedback", 1.0);
+  const Signal y = rig.run({constant(32, 0.5)})[0];
+  EXPECT_EQ(y[0], 0.0);  // the output is scaled by the previous one, 0 after a reset
+  for (double v : y) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(Detectors, FollowerKeepsItsStateOffSubnormals) {
+  for (double inverse : {0.0, 1.0}) {
+    Rig rig("env");
+    rig.set("attack", 0.0005);
+    rig.set("release", 0.001);
+    rig.set("inverse", inverse);
+    const Signal y = rig.run({bursts(60000, 3, 50000)})[0];
+    auto* m = unitModule<CModAlphaEnvModule>(rig.find(""));
+    ASSERT_NE(m, nullptr);
+    for (double v : m->core().s) EXPECT_TRUE(notSubnormal(v)) << v;
+    EXPECT_TRUE(notSubnormal(m->core().prev));
+    for (double v : y) ASSERT_TRUE(std::isfinite(v) && notSubnormal(v));
+  }
+}
+
+TEST_F(Detectors, TransientRatioIsTheLevelDifferenceInDecibelsKeptPositive) {
+  struct Case {
+    const char* def;
+    double scale;  // gain of the port-1 envelope
+    double in;
+    double expected;
+  };
+  const Case cases[] = {
+      {"ratio", 0.1, 0.5, 20.0 * std::log10((0.5 + 1e-15) / (0.05 + 1e-15))},
+      {"ratio", 10.0, 0.5, 1e-15},  // fast below slow: floored, never negative
+      {"ratio", 0.1, 0.0, 1e-15},   // both 0: ln 1
+      {"ratioAlone", 0.1, 0.5, 1e-15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.def);
+    Rig rig(c.def);
+    rig.set("g.gain", c.scale);
+    const Signal y = rig.run({constant(700, c.in)})[0];
+    for (size_t n = 600; n < y.size(); ++n) ASSERT_NEAR(y[n], c.expected, 1e-12) << n;
+  }
+}
+
+TEST_F(Detectors, DamperRisesWithTheFastCoefficientAtOneAndDropsAtOnce) {
+  Rig rig("damper");
+  Signal x = constant(400, 1.0);
+  for (size_t n = 300; n < x.size(); ++n) x[n] = 0.3;
+  const Signal y = rig.run({x}, {37})[0];
+  const double aMin = g(kTwoPi / (kFs * 0.0001));
+  for (int n = 0; n < 300; ++n)
+    ASSERT_NEAR(y[size_t(n)], 1.0 - std::pow(1.0 - aMin, n + 1), 1e-12) << n;
+  EXPECT_EQ(y[300], 0.3 * 0.3 * 0.3 * 0.3);  // the fourth power, as it was compared
+}
+
+TEST_F(Detectors, GainComputerSlopeRules) {
+  // Hard knee, threshold 0 dB, input +20 dB: gain = 10^(m), m from the ratio.
+  struct Case {
+    double ratio;
+    double m;
+  };
+  const Case cases[] = {{1.0, -9.999999999998899e-05},
+                        {0.99995, -9.999999999998899e-05},
+                        {0.5, -0.5},
+                        {0.0021, 0.0021 - 1.0},
+                        {0.002, -1.0},
+                        {0.0, -1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    Rig rig("comp");
+    rig.set("knee", 0.0);
+    rig.set("ratio", c.ratio);
+    const Signal y = rig.run({constant(8, 10.0)})[0];
+    EXPECT_NEAR(y[7], std::pow(10.0, c.m), 1e-12);
+  }
+}
+
+TEST_F(Detectors, GainComputerKneeIsContinuousAndDownwardMirrorsTheLevel) {
+  Rig rig("comp");
+  rig.set("ratio", 0.5);
+  rig.set("knee", 6.0);
+  // Levels from -10 dB to +10 dB in 0.01 dB steps.
+  Signal x(2001);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::pow(10.0, (-10.0 + 0.01 * double(i)) / 20.0);
+  const Signal y = rig.run({x})[0];
+  const double phi = std::atan(0.5);
+  const double L1 = 3.0 * std::cos(phi);
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double L = -10.0 + 0.01 * double(i);
+    const double gdb = 20.0 * std::log10(y[i]);
+    if (L <= -3.0) {
+      ASSERT_NEAR(gdb, 0.0, 1e-9) << L;
+    }
+    if (L >= L1) {
+      ASSERT_NEAR(gdb, -0.5 * L, 1e-9) << L;
+    }
+    if (i > 0) {
+      ASSERT_LE(y[i], y[i - 1] + 1e-15) << L;  // gain never rises with the level
+      ASSERT_NEAR(y[i], y[i - 1], 1e-3) << L;  // and has no step
+    }
+  }
+  Rig down("comp");
+  down.set("ratio", 0.5);
+  down.set("threshold", -12.0);
+  down.set("downward", 1.0);
+  const Signal z = down.run({constant(4, std::pow(10.0, -30.0 / 20.0))})[0];
+  EXPECT_NEAR(z[3], std::pow(10.0, -0.5 * 18.0 / 20.0), 1e-12);
+}
+
+TEST_F(Detectors, GainComputerStaysFiniteAtZeroInput) {
+  for (double inverse : {0.0, 1.0})
+    for (double downward : {0.0, 1.0}) {
+      Rig rig("comp");
+      rig.set("ratio", 0.1);
+      rig.set("inverse", inverse);
+      rig.set("downward", downward);
+      const Signal y = rig.run({constant(16, 0.0)})[0];
+      for (double v : y) ASSERT_TRUE(std::isfinite(v)) << inverse << downward;
+      if (downward == 0.0) {
+        EXPECT_EQ(y[15], 1.0);
+      }
+    }
+}
+
+TEST_F(Detectors, GlissEnvGainForASilentSecondSignal) {
+  struct Case {
+    double type, dyn, expected;
+  };
+  const Case cases[] = {
+      {1, 0.5, 24.0 / 46.0}, {1, 1.0, 24.0 / 112.0}, {0, 1.0, 1e-15}, {0, 0.5, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type * 10 + c.dyn);
+    Rig rig("gliss");
+    rig.set("g.gain", 0.0);
+    rig.set("ge.attack", 0.00002);
+    rig.set("ge.release", 0.00002);
+    rig.set("ge.type", c.type);
+    rig.set("ge.dyn", c.dyn);
+    const Signal y = rig.run({constant(20000, 0.5)})[0];
+    EXPECT_NEAR(y.back(), c.expected, 1e-9);
+  }
+}
+
+TEST_F(Detectors, GlissEnvWithOneSignalStaysAtUnity) {
+  for (double type : {0.0, 1.0}) {
+    Rig rig("glissAlone");
+    rig.set("ge.type", type);
+    const Signal y = rig.run({sine(20000, 300, kFs, 0.5)})[0];
+    for (size_t n = 0; n < y.size(); ++n) ASSERT_NEAR(y[n], 1.0, 1e-6) << n;
+  }
+}
+
+TEST_F(Detectors, GlissReleaseFollowsADipThroughTwoEqualPoles) {
+  Rig rig("glissRls");
+  const Signal y = rig.run({constant(2000, 0.2)}, {9})[0];
+  // s3 follows s2 on the way down (the kernel), so the output is the two-pole step response
+  // 0.2 + 0.8 p^n (1 + n a) with p = 1 - a.
+  const double a = g(kTwoPi / (0.01 * kFs));
+  for (int n = 1; n <= 2000; ++n) {
+    const double e = 0.2 + 0.8 * std::pow(1.0 - a, n) * (1.0 + n * a);
+    ASSERT_NEAR(y[size_t(n - 1)], e, 1e-12) << n;
+  }
+  Rig inv("glissRls");
+  inv.set("invert", 1.0);
+  EXPECT_EQ(inv.run({constant(4, 1.0)})[0][3], 0.0);
+}
+
+TEST_F(Detectors, GlissSustainSettlesAtTheScaledLevel) {
+  struct Case {
+    double type, dyn, invert, x, expected;
+  };
+  const Case cases[] = {{0, 1.0, 0, 0.5, 0.5},
+                        {1, 1.0, 0, 0.5, 0.25},
+                        {0, 0.5, 0, 0.5, 0.75},
+                        {0, 4.0, 0, 0.5, 1e-15},
+                        {0, 1.0, 1, 0.25, 0.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Rig rig("glissSus");
+    rig.set("type", c.type);
+    rig.set("dyn", c.dyn);
+    rig.set("invert", c.invert);
+    const Signal y = rig.run({constant(30000, c.x)})[0];
+    EXPECT_NEAR(y.back(), c.expected, 1e-9);
+  }
+}
+
+TEST_F(Detectors, RmsLevel) {
+  Rig silent("rms");
+  const Signal quiet = silent.run({constant(600, 0.0)})[0];
+  for (double v : quiet) ASSERT_EQ(v, 1e-15);
+
+  Rig dc("rms");
+  EXPECT_NEAR(dc.run({constant(44100, -0.5)})[0].back(), 0.5 + 1e-15, 1e-12);
+
+  Rig two("rms");
+  two.set("type", 1.0);
+  two.set("freq", 5.0);
+  const Signal y = two.run({sine(88200, 1000, kFs, 0.8)})[0];
+  EXPECT_NEAR(y.back(), 0.8 / std::sqrt(2.0), 0.005);
+
+  Rig nyq("rms");
+  nyq.set("freq", kFs / 2);
+  nyq.run({constant(4, 1.0)});
+  EXPECT_NEAR(unitModule<CModRMSModule>(nyq.find(""))->core().a, 2.0 * std::sqrt(2.0) - 2.0, 1e-15);
+}
+
+TEST_F(Detectors, RmsRestartsWhenItsFrequencyChanges) {
+  Rig rig("rms");
+  const Signal before = rig.run({constant(44100, 1.0)})[0];
+  rig.set("freq", 200.0);
+  const Signal after = rig.run({constant(512, 1.0)})[0];
+  const double a = g(kTwoPi * 200.0 / kFs);
+  EXPECT_GT(before.back(), 0.99);
+  EXPECT_NEAR(after[0], std::sqrt(a) + 1e-15, 1e-12);
+}
+
+TEST_F(Detectors, StatesStayOffSubnormalsAfterSilence) {
+  const Signal x = bursts(80000, 11, 70000);
+  {
+    Rig rig("damper");
+    rig.run({x});
+    EXPECT_TRUE(notSubnormal(unitModule<CModAlphaTRDamperModule>(rig.find(""))->core().s));
+  }
+  {
+    Rig rig("rms");
+    rig.set("type", 1.0);
+    rig.set("freq", 2000.0);
+    rig.run({x});
+    const CRmsDetector& d = unitModule<CModRMSModule>(rig.find(""))->core();
+    EXPECT_TRUE(notSubnormal(d.m1) && notSubnormal(d.m2));
+  }
+  {
+    Rig rig("glissSus");
+    rig.set("lp-freq", 5000.0);
+    rig.run({x});
+    const CGlissEnvSustain& s = unitModule<CModGlissEnvSusModule>(rig.find(""))->core();
+    EXPECT_TRUE(notSubnormal(s.y) && notSubnormal(s.q));
+  }
+  {
+    Rig rig("glissRls");
+    rig.set("attack", 0.0002);
+    rig.set("release", 0.0002);
+    rig.run({x});
+    for (double v : unitModule<CModGlissEnvRlsModule>(rig.find(""))->core().s)
+      EXPECT_TRUE(notSubnormal(v));
+  }
+  {
+    Rig rig("gliss");
+    rig.set("ge.attack", 0.0002);
+    rig.set("ge.release", 0.0002);
+    rig.set("ge.use-bias", 1.0);
+    rig.run({x});
+    const CGlissEnvDetector& d = unitModule<CModGlissEnvModule>(rig.find("ge"))->core();
+    for (double v : {d.P[0], d.P[1], d.Q[0], d.Q[1], d.bias}) EXPECT_TRUE(notSubnormal(v)) << v;
+  }
+}
+
+}  // namespace
+}  // namespace zun::test

@@ -1,0 +1,154 @@
+// Processes that forward blocks: node, output, channel router and mid/side coder.
+
+#include <cmath>
+
+#include "CAudioEnv.h"
+#include "CModMSCoder.h"
+#include "CModRouter.h"
+#include "support/ProcessTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+constexpr double kAbsent = -99.0;
+
+using Routing = ProcessTest;
+
+std::vector<Signal> channels(int n, int frames) {
+  std::vector<Signal> s;
+  for (int c = 0; c < n; ++c) s.push_back(sine(frames, 200.0 + 150.0 * c, 44100, 0.3 + 0.1 * c));
+  return s;
+}
+
+TEST_F(Routing, NodePassesEveryChannel) {
+  Rig rig("node", 3);
+  const std::vector<Signal> in = channels(3, 700);
+  EXPECT_EQ(rig.run(in, {256}), in);
+  EXPECT_EQ(rig.driver.outputChannels(), 3u);
+}
+
+TEST_F(Routing, OutputReportsTheGraphLatencyToTheEnvironment) {
+  Rig rig("latencyChain", 1);
+  rig.run({constant(100, 1.0)});
+  EXPECT_EQ(rig.driver.env()->latency, 64);
+  Rig plain("node", 1);
+  plain.run({constant(100, 1.0)});
+  EXPECT_EQ(plain.driver.env()->latency, 0);
+}
+
+TEST_F(Routing, InputRouterMapsHostChannelsToInternalOnes) {
+  struct Case {
+    const char* name;
+    std::vector<double> routing;
+    std::vector<double> grouping;
+    // Expected output per internal channel: a host channel index, -1 the average of host 0
+    // and 1, -2 silence, -3 absent.
+    std::vector<int> expected;
+    std::vector<int> counts;  // per group 0..7
+  };
+  const Case cases[] = {
+      {"default", {1, 2}, {0, 0, 1, 1}, {0, 1, -3}, {2, 0, 0, 0, 0, 0, 0, 0}},
+      {"swapped, grouped", {2, 1, 3}, {0, 1, 1}, {1, 0, 2}, {1, 2, 0, 0, 0, 0, 0, 0}},
+      {"two into one", {1, 1}, {3}, {-1, -3, -3}, {0, 0, 0, 1, 0, 0, 0, 0}},
+      {"nothing routed", {0, 0, 0}, {0}, {-2, -3, -3}, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"out of range", {17, -3, 2}, {0, 0}, {-3, 2, -3}, {1, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig("inRouter", 3);
+    rig.setElements("routing", c.routing);
+    rig.setElements("grouping", c.grouping);
+    const std::vector<Signal> in = channels(3, 600);
+    const std::vector<Signal> y = rig.run(in, {300});
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      for (size_t i = 300; i < 600; ++i) {
+        const int e = c.expected[size_t(k)];
+        const double want = e >= 0    ? in[size_t(e)][i]
+                            : e == -1 ? (in[0][i] + in[1][i]) * 0.5
+                            : e == -2 ? 0.0
+                                      : kAbsent;
+        ASSERT_NEAR(y[size_t(k)][i], want, 1e-15) << i;
+      }
+    }
+    auto* router = dynamic_cast<CModRouter*>(rig.find(""));
+    ASSERT_NE(router, nullptr);
+    CAudioParam* counts =
+        rig.driver.collector()->acquireParamRemapped(CString("plugin.modMain.channel-counts"));
+    for (int g = 0; g < 8; ++g) {
+      EXPECT_EQ(router->lastReportedCount(g), c.counts[size_t(g)]) << g;
+      EXPECT_EQ(counts->getValue(g, 0), double(c.counts[size_t(g)])) << g;
+    }
+    for (uint32_t k = 0; k < router->outputChannelCount(); ++k) {
+      const CAudioChannelDesc& d = router->outputFormat()[k];
+      EXPECT_EQ(d.group, uint32_t(paramInt(d.id < c.grouping.size() ? c.grouping[d.id] : 0.0)));
+    }
+  }
+}
+
+TEST_F(Routing, OutputRouterTakesInternalChannelsForHostOutputs) {
+  Rig rig("outRouter", 3);
+  rig.setElements("routing", {2, 5, 1});  // internal channel 4 does not exist
+  const std::vector<Signal> in = channels(3, 400);
+  const std::vector<Signal> y = rig.run(in, {200});
+  for (size_t i = 200; i < 400; ++i) {
+    ASSERT_EQ(y[0][i], in[1][i]);
+    ASSERT_EQ(y[1][i], kAbsent);
+    ASSERT_EQ(y[2][i], in[0][i]);
+  }
+}
+
+TEST_F(Routing, MidSidePairs) {
+  struct Case {
+    const char* name;
+    std::vector<double> pairs;
+    double mode, bypass;
+    // Per channel: {a, b, sign} meaning (in[a] + sign in[b]) * scale, or {a, -1} for in[a].
+    std::vector<std::vector<double>> expected;
+  };
+  const double h = 0.5;
+  const Case cases[] = {
+      {"encoder", {1, 1}, 0, 0, {{0, 1, 1, h}, {0, 1, -1, h}}},
+      {"decoder", {1, 1}, 1, 0, {{0, 1, 1, 1}, {0, 1, -1, 1}}},
+      {"around a free channel", {1, 0, 1}, 0, 0, {{0, 2, 1, h}, {1, -1}, {0, 2, -1, h}}},
+      {"three with one code", {2, 2, 2}, 0, 0, {{0, 1, 1, h}, {0, 1, -1, h}, {2, -1}}},
+      {"alone", {3, 0}, 0, 0, {{0, -1}, {1, -1}}},
+      {"bypass", {1, 1}, 0, 1, {{0, -1}, {1, -1}}},
+      {"order of first channels",
+       {4, 1, 4, 1},
+       0,
+       0,
+       {{0, 2, 1, h}, {1, 3, 1, h}, {0, 2, -1, h}, {1, 3, -1, h}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = int(c.pairs.size());
+    Rig rig("msCoder", n);
+    rig.setElements("pairs", c.pairs);
+    rig.set("mode", c.mode);
+    rig.set("bypass", c.bypass);
+    const std::vector<Signal> in = channels(n, 500);
+    const std::vector<Signal> y = rig.run(in, {250});
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE(k);
+      const std::vector<double>& e = c.expected[size_t(k)];
+      for (size_t i = 250; i < 500; ++i) {
+        const double want = e[1] < 0 ? in[size_t(e[0])][i]
+                                     : (in[size_t(e[0])][i] + e[2] * in[size_t(e[1])][i]) * e[3];
+        ASSERT_NEAR(y[size_t(k)][i], want, 1e-15) << i;
+      }
+    }
+  }
+}
+
+TEST_F(Routing, MidSideThereAndBackRestoresThePair) {
+  Rig rig("msRoundTrip", 3);
+  rig.setElements("pairs", {1, 1, 0});
+  const std::vector<Signal> in = channels(3, 800);
+  const std::vector<Signal> y = rig.run(in, {100, 333});
+  for (int k = 0; k < 3; ++k)
+    for (size_t i = 100; i < 800; ++i) ASSERT_NEAR(y[size_t(k)][i], in[size_t(k)][i], 1e-15);
+}
+
+}  // namespace
+}  // namespace zun::test
