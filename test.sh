@@ -19,13 +19,10 @@ fi
 jobs=$(nproc)
 
 # ThreadSanitizer: only the test cases that run several threads at once (their suite or
-# case name says Thread or Concurren), and only the executables that hold them are built.
-tsan_targets=$(grep -rlPz --include='*Test.cpp' \
-  'TEST(_F|_P)?\(\s*\w*(Thread|Concurren)\w*\s*,|TEST(_F|_P)?\(\s*\w+\s*,\s*\w*(Thread|Concurren)' tests |
-  sed -E 's#^tests/##; s#\.cpp$##; s#/#_#g' | sort)
+# case name says Thread or Concurren); the tsan preset builds only the executables that hold them.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target $tsan_targets
-ctest --preset tsan -R "^($(echo $tsan_targets | tr ' ' '|'))\..*(Concurren|Thread)"
+cmake --build --preset tsan -j "$jobs" --target zun_all_tests
+ctest --preset tsan
 
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds the tests
 # and the fuzz targets, so the framework is compiled once for both.

@@ -22,6 +22,7 @@ protected:
   static void SetUpTestSuite() {
     CEmbeddedResources::index(g_zunAudioTestResources);
     ensureTypes();
+    s_previousShared = CObject::sharedObject();
     s_shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(s_shared);
     s_loadError = s_shared->loadXMLData(CString("Params.xml"), true);
@@ -29,7 +30,8 @@ protected:
   static void TearDownTestSuite() {
     CError::free(s_loadError);
     s_shared->destroy();
-    CObject::setSharedObject(nullptr);
+    // Other suites of this program keep their own shared object; hand it back.
+    CObject::setSharedObject(s_previousShared);
   }
   static const CAudioParamInfo& info(const char* name) {
     auto* def = dynamic_cast<CAudioParamDef*>(
@@ -43,10 +45,12 @@ protected:
   }
 
   static CObject* s_shared;
+  static CObject* s_previousShared;
   static CError* s_loadError;
 };
 
 CObject* ParamDescription::s_shared = nullptr;
+CObject* ParamDescription::s_previousShared = nullptr;
 CError* ParamDescription::s_loadError = nullptr;
 
 TEST_F(ParamDescription, LoadsEveryDefinition) {

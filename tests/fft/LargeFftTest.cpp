@@ -19,14 +19,10 @@ using test::CSpecHolder;
 using test::LongVec;
 
 // The real orders served by the large engine that the tests cover: from the variant's
-// first large order to 22 (the orders above run under the huge-orders label). Order 22
-// costs about as much as all the lower ones together, so the sanitizer build stops at 21,
-// which already reaches every way of bit reversal (the chunked copy starts there).
-#ifdef ZUN_SANITIZED_TESTS
+// first large order to 21, which already reaches every way of bit reversal (the chunked
+// copy starts there). Order 22 costs about as much as all the lower ones together, so it
+// runs with the larger orders under the huge-orders label.
 constexpr std::int32_t kLastTestedOrder = 21;
-#else
-constexpr std::int32_t kLastTestedOrder = 22;
-#endif
 
 // Largest |got[i] - s ref[i]|.
 long double maxScaledDiff(const double* got, const LongVec& ref, long double s) {
@@ -103,7 +99,7 @@ protected:
 
 // In place or not, with the caller's work buffer or a private one, aligned or at any
 // byte offset: the same bits. The orders cover every way of bit reversal the variant
-// has up to 22 (point by point, copy first, tile by tile, chunked copy and tiles).
+// has up to 21 (point by point, copy first, tile by tile, chunked copy and tiles).
 TEST_P(LargeFftTest, BufferPlacementDoesNotChangeTheBits) {
   for (std::int32_t order = firstLargeOrder(); order <= kLastTestedOrder; ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);

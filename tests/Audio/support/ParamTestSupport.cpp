@@ -108,6 +108,8 @@ CObject* buildShared() {
 
 CObject* sharedRoot() {
   static CObject* root = buildShared();
+  // A suite with a description of its own may have put another shared object in place.
+  if (CObject::sharedObject() != root) CObject::setSharedObject(root);
   return root;
 }
 

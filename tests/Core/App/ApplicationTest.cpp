@@ -11,6 +11,7 @@
 #include "CBuildOptions.h"
 #include "CNotifyServer.h"
 #include "CRandomSeed.h"
+#include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "support/AppTestSupport.h"
 
@@ -127,7 +128,9 @@ TEST(Application, FailedSetUpIsHandedToEveryRoot) {
   SharedObjectScope scope;
   CaptureConsole console;
   CApplication* app = poolNew<CApplication>();
-  // No resource is indexed under "SharedData.xml" in this process: its load fails.
+  // No resource is indexed under "SharedData.xml" (suites before this one may have indexed
+  // the product's table): its load fails.
+  CEmbeddedResources::clear();
   ASSERT_EQ(app->init(nullptr, CTypeRegistry::systemTypes()), nullptr);
   EXPECT_FALSE(console.lines().empty());
   EXPECT_EQ(console.lines()[0], "Initializing application...");

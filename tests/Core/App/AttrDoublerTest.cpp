@@ -33,8 +33,9 @@ CError* failSetter(CObject* o, CAttrValue* v) {
 }
 
 void registerSink() {
-  static const bool done = [] {
-    ensureTypes();
+  ensureTypes();
+  if (CTypeRegistry::find(CString("test:sink"))) return;
+  {
     static const CCreatorEntry table[] = {{"test:sink", &CObject::create,
                                            [](CClassInfo* info) {
                                              CObject::registerHandlers(info);
@@ -43,9 +44,7 @@ void registerSink() {
                                            }},
                                           {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(table));
-    return true;
-  }();
-  (void)done;
+  }
 }
 
 struct Tree {

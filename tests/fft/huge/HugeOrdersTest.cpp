@@ -1,4 +1,4 @@
-// The real FFT at orders 23 to 28 in every variant: the orders whose rows are split
+// The real FFT at orders 22 to 28 in every variant: order 22, the orders whose rows are split
 // again (variants 0 and 1 from 24, variants 2 and 3 from 26, variant 4 from 27) and the
 // largest transforms the setup accepts. Each case needs up to about 7 GiB and runs only
 // with ZUN_FFT_HUGE=1 in the environment.
@@ -152,7 +152,7 @@ TEST_P(HugeOrdersTest, ForwardBinsAndRoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VariantsAndOrders, HugeOrdersTest,
-                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(23, 29)));
+                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(22, 29)));
 
 }  // namespace
 }  // namespace zun

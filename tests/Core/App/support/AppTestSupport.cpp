@@ -10,22 +10,18 @@ extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 namespace zuntest {
 
 void indexProductResources() {
-  static const bool done = [] {
-    zun::CEmbeddedResources::index(g_zunEmbeddedResources);
-    return true;
-  }();
-  (void)done;
+  // Indexed again on every call: a suite may have cleared the index in between.
+  zun::CEmbeddedResources::index(g_zunEmbeddedResources);
 }
 
 void ensureTypes() {
-  static const bool done = [] {
+  // Checked on every call: an application test that shuts the application down releases the
+  // registered types and the shared object for every suite that runs after it.
+  if (!zun::CTypeRegistry::find(zun::CString("core:object")))
     zun::CError::free(zun::CTypeRegistry::registerSystemTypes());
-    // Objects built while no shared object exists belong to it and end read-only.
-    if (!zun::CObject::sharedObject())
-      zun::CObject::setSharedObject(zun::poolNew<zun::CObject>(nullptr));
-    return true;
-  }();
-  (void)done;
+  // Objects built while no shared object exists belong to it and end read-only.
+  if (!zun::CObject::sharedObject())
+    zun::CObject::setSharedObject(zun::poolNew<zun::CObject>(nullptr));
 }
 
 zun::CObject* makeRoot() {
