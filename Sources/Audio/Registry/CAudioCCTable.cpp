@@ -1,6 +1,7 @@
 #include "CAudioCCTable.h"
 
 #include "CAudioParam.h"
+#include "CAudioParamCollector.h"
 #include "CMemoryReader.h"
 #include "private/CRegistryLocks.h"
 
@@ -49,6 +50,18 @@ CAudioParam* CAudioCCTable::at(int32_t controller) {
   return m_table[controller];
 }
 
+CAudioParamCollector* CAudioCCTable::findCollector() {
+  if (!getAttrString("param-collector").isEmpty()) {
+    CAudioParamCollector* c = nullptr;
+    CError::free(findObjectByAttr<CAudioParamCollector>(&c, CString("param-collector"), false));
+    return c;
+  }
+  for (CObject* o = getParent(); o; o = o->getParent())
+    for (CObject* child : o->getChildren())
+      if (auto* c = dynamic_cast<CAudioParamCollector*>(child)) return c;
+  return nullptr;
+}
+
 CError* CAudioCCTable::loadTable() {
   CRegistryMutex lock(m_mutex);
   for (CAudioParam*& p : m_table) p = nullptr;
@@ -57,6 +70,7 @@ CError* CAudioCCTable::loadTable() {
   CByteBuffer bytes;
   local->read(CString("ccmap"), bytes, kAppDataRaw, false);
   if (bytes.size() == 0) return nullptr;
+  CAudioParamCollector* collector = findCollector();
   CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
   uint8_t head[4];
   if (CError* e = reader.read(head, int32_t{4})) return ZUN_LOCATION(kPath, e, getFullName());
@@ -70,7 +84,11 @@ CError* CAudioCCTable::loadTable() {
     CString name;
     if (CError* e = reader.readString(name)) return ZUN_LOCATION(kPath, e, getFullName());
     if (controller >= uint32_t(kControllers)) continue;
-    m_table[controller] = dynamic_cast<CAudioParam*>(findObject(name));
+    // A tree object is never a parameter; any other name is a parameter's full name.
+    CAudioParam* param = nullptr;
+    if (!name.isEmpty() && collector && !findObject(name))
+      param = collector->acquireParamRemapped(name);
+    m_table[controller] = param;
   }
   return nullptr;
 }

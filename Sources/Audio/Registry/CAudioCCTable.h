@@ -2,6 +2,9 @@
 
 // "audio:cctable": MIDI continuous-controller numbers 0..127 assigned to parameters,
 // loaded from the local app-data item "ccmap" when the object's children are set up.
+// Parameters are no tree objects: a stored name that names no object is a full parameter
+// name, taken from the instance's parameter collector (the "param-collector" attribute,
+// else the nearest collector beside the table or beside one of its ancestors).
 
 #include <pthread.h>
 
@@ -13,6 +16,7 @@
 namespace zun {
 
 class CAudioParam;
+class CAudioParamCollector;
 
 class CAudioCCTable : public CObject, public CAppDataListener<CAudioCCTable> {
 public:
@@ -29,6 +33,8 @@ public:
   CAudioParam* at(int32_t controller);
 
 private:
+  CAudioParamCollector* findCollector();
+
   pthread_mutex_t m_mutex;  // recursive
   CAudioParam* m_table[kControllers] = {};
 };

@@ -151,6 +151,8 @@ TEST(RegistryTest, MembershipByPrefix) {
   EXPECT_EQ(str(none->prefix()), ".");
   in.param("io-params.ms-pairs");
   in.param("io-paramsX");
+  EXPECT_EQ(plain->memberCount(), 0);  // offered when the collector binds its parameters
+  in.collector->bindParams();
   in.param(kThresh);
   EXPECT_EQ(plain->memberCount(), 1);
   EXPECT_EQ(none->memberCount(), 0);
@@ -441,10 +443,13 @@ TEST(RegistryTest, UserBankAndSelector) {
     EXPECT_EQ(str(modes->userBank()->at(3)->name), "procmode:M3");
     in.start(kAllParams);
     const char* minDelay = "modSurgewinder.procmode-params.min-detectdelay";
+    // Binding the selector's description was a change of all groups that selected preset 0:
+    // its values became the members' defaults, which a selection outside the bank restores.
+    EXPECT_NEAR(in.value(minDelay), 100, 1e-12);
     struct Case {
       double selector;
       double expected;
-    } cases[] = {{2.5, 400}, {1, 200}, {-0.4, 100}, {-0.5, 40}, {4, 40}, {0, 100}};
+    } cases[] = {{2.5, 400}, {-0.5, 100}, {1, 200}, {4, 100}, {-0.4, 100}, {3, 400}, {0, 100}};
     for (const Case& c : cases) {
       in.setValue("modSurgewinder.procmode", c.selector);
       EXPECT_NEAR(in.value(minDelay), c.expected, 1e-12) << c.selector;
@@ -468,19 +473,19 @@ TEST(RegistryTest, EditsMarkLinkedPresetNamesUser) {
   CAudioParamUndoEntry* entry = CAudioParamUndo::newEntry(CString("edit"));
   {
     CAudioParamLock lock(ms, nullptr);
-    CAudioParamRegistry::setLinkedToUser(ms, &lock, 0, &entry->data);
+    ms->setLinkedToUser(&lock, 0, &entry->data);
   }
   EXPECT_EQ(in.text("plugin.preset-name"), "User");
   in.undo->addEntry(entry);
   EXPECT_EQ(in.undo->entryCount(), 1);
   // Already "User": untouched, nothing recorded.
   CAudioParamUndoEntry* again = CAudioParamUndo::newEntry(CString("edit"));
-  CAudioParamRegistry::setLinkedToUser(ms, nullptr, 0, &again->data);
+  ms->setLinkedToUser(nullptr, 0, &again->data);
   in.undo->addEntry(again);
   EXPECT_EQ(in.undo->entryCount(), 1);
   // A parameter outside the routing registry is not linked.
   in.undo->setHistoryPos(0, true);
-  CAudioParamRegistry::setLinkedToUser(in.param(kThresh), nullptr, 0, nullptr);
+  in.param(kThresh)->setLinkedToUser(nullptr, 0, nullptr);
   EXPECT_NE(in.text("plugin.preset-name"), "User");
 }
 
