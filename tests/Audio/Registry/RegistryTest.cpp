@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CAppData.h"
+#include "CAudioParamInfo.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "support/RegistryTestSupport.h"
@@ -158,6 +159,61 @@ TEST(RegistryTest, MembershipByPrefix) {
   EXPECT_EQ(none->memberCount(), 0);
   EXPECT_TRUE(none->addParam(CString(".x"), in.collector->acquireParam(CString(".x"))));
   EXPECT_EQ(none->memberCount(), 1);
+}
+
+TEST(RegistryTest, CollectorKeepsRegistriesAndOffersEnumeratedFirst) {
+  ensureEnvironment();
+  TestInstance in;
+  CAudioParamRegistry* master = in.addMaster();
+  CAudioParamRegistry* modes = in.addRegistry(
+      "procmode-registry", {{"id", "procmode"},
+                            {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
+                            {"is-enumerated", "true"}});
+  CAudioParamRegistry* plain = in.addRegistry("plain", {{"hierarchy", "plugin.modMain.io-params"}});
+  EXPECT_EQ(in.collector->findRegistry(modes->getFullName()), modes);
+  EXPECT_EQ(in.collector->findRegistry(CString("nowhere")), nullptr);
+  // Shorter hierarchy prefixes first.
+  CArray<CAudioParamRegistry*> list;
+  in.collector->getRegistries(list);
+  ASSERT_EQ(list.count(), 3);
+  EXPECT_TRUE(list[0] == master && list[1] == plain && list[2] == modes);
+
+  in.start({"modSurgewinder.procmode-params.min-detectdelay", "io-params.ms-pairs", kThresh});
+  // An enumerated registry that takes a parameter keeps it from the others.
+  EXPECT_EQ(modes->memberCount(), 1);
+  EXPECT_EQ(plain->memberCount(), 1);
+  CAudioPreset captured;
+  master->capturePreset(captured, -1);
+  EXPECT_EQ(captured.values.find(CString("modMain.modSurgewinder.procmode-params.min-detectdelay")),
+            nullptr);
+  EXPECT_NE(captured.values.find(CString("modMain.modSurgewinder.detectthresh")), nullptr);
+  EXPECT_NE(captured.values.find(CString("modMain.io-params.ms-pairs")), nullptr);
+  // Once bound, a new parameter is offered at once, and only once.
+  in.param("io-params.extra");
+  in.param("io-params.extra");
+  EXPECT_EQ(plain->memberCount(), 2);
+  // A registry that goes away is no longer offered parameters nor found.
+  const CString plainName = plain->getFullName();
+  plain->destroy();
+  EXPECT_EQ(in.collector->findRegistry(plainName), nullptr);
+  in.param("io-params.later");
+  in.collector->getRegistries(list);
+  EXPECT_EQ(list.count(), 2);
+}
+
+TEST(RegistryTest, DefinitionThroughRemapPairs) {
+  ensureEnvironment();
+  TestInstance in;
+  CAudioParamRegistry* r = in.addRegistry("r", {{"def-name-remap", "other=x plugin=audio"}});
+  ASSERT_EQ(r->remaps().count(), 2);
+  CAudioParam* known = in.param(kThresh);
+  CAudioParam* unknown = in.collector->acquireParam(CString("elsewhere.modSurgewinder.x"));
+  EXPECT_TRUE(known->bindDefRemapped(r->remaps(), nullptr, nullptr));
+  ASSERT_NE(known->info(), nullptr);
+  EXPECT_EQ(str(known->info()->name), "audio.modMain.modSurgewinder.detectthresh");
+  EXPECT_EQ(known->getValue(0, 0), 11.0);  // the description's default
+  EXPECT_FALSE(unknown->bindDefRemapped(r->remaps(), nullptr, nullptr));
+  EXPECT_EQ(unknown->info(), nullptr);
 }
 
 TEST(RegistryTest, MasterWithoutFactoryHasOneDefaultProgram) {
