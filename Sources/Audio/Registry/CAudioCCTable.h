@@ -17,6 +17,7 @@ namespace zun {
 
 class CAudioParam;
 class CAudioParamCollector;
+class CMemoryReader;
 
 class CAudioCCTable : public CObject, public CAppDataListener<CAudioCCTable> {
 public:
@@ -31,6 +32,10 @@ public:
   void onAppDataUpdate(const CAppDataUpdate&) {}
   CError* loadTable();
   CAudioParam* at(int32_t controller);
+  // Reads a "ccmap" payload: row is called for each assignment of a controller below 128,
+  // in stored order, until the count is done or a read fails (that error is returned).
+  using CRowSink = void (*)(void* context, uint32_t controller, const CString& name);
+  static CError* readAssignments(CMemoryReader& reader, CRowSink row, void* context);
 
 private:
   CAudioParamCollector* findCollector();

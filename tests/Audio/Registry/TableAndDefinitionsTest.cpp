@@ -60,6 +60,10 @@ TEST(TableAndDefinitionsTest, ControllerTableLoadsAndSkipsBadRows) {
       {u32(3) + row(7, gain) + row(8, "ext-params.p0") + row(200, thresh), false, {{7, gain}}},
       // Rows before a cut-short one stay; an empty name maps nothing.
       {u32(3) + row(1, thresh) + row(2, "") + u32(5) + u32(40) + "cut", true, {{1, thresh}}},
+      // Object paths that name nothing are no parameter names either.
+      {u32(3) + row(3, "shared::audio.nothing") + row(4, "^nothing") + row(5, "/nothing"),
+       false,
+       {}},
       {u32(0xFFFFFFFF) + row(9, gain), true, {{9, gain}}},
       {"\x01", true, {}},
   };
