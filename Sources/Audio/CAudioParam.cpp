@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "CAudioParamCollector.h"
+#include "CAudioParamDef.h"
+#include "CAudioParamFilter.h"
 #include "CAudioParamInfo.h"
+#include "CAudioParamProcessDefs.h"
+#include "CAudioParamRegistry.h"
 #include "CAudioParamUndoData.h"
 #include "CLog.h"
 #include "CMemoryReader.h"
@@ -21,6 +25,14 @@ void initRecursiveMutex(pthread_mutex_t& m) {
   pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(&m, &attr);
   pthread_mutexattr_destroy(&attr);
+}
+
+// Code unit by code unit, narrow and wide strings alike.
+bool startsWith(const CString& text, const CString& prefix) {
+  if (text.length() < prefix.length()) return false;
+  for (int32_t i = 0; i < prefix.length(); ++i)
+    if (text.at(i) != prefix.at(i)) return false;
+  return true;
 }
 }  // namespace
 
@@ -48,9 +60,11 @@ void CAudioParamLock::unlock() {
 
 CAudioParam::CAudioParam() {
   initRecursiveMutex(m_mutex);
+  initRecursiveMutex(m_registryListMutex);
 }
 
 CAudioParam::~CAudioParam() {
+  pthread_mutex_destroy(&m_registryListMutex);
   pthread_mutex_destroy(&m_mutex);
 }
 
@@ -131,7 +145,7 @@ void CAudioParam::setValues(const CAudioParamChange& record, CAudioParamLock* ou
 }
 
 void CAudioParam::publish(const CAudioParamChange& record, CAudioParamLock* lock,
-                          CAudioParamChangeContext* context) {
+                          CAudioParamChangeContext* context, bool selector) {
   if (context && context->changeList) {
     CAudioParamCollector::appendChange(context->changeList, this, record);
   } else if (m_collector) {
@@ -139,10 +153,12 @@ void CAudioParam::publish(const CAudioParamChange& record, CAudioParamLock* lock
   } else if (context && context->applyNow) {
     m_render.applyChange(record);
   }
+  if (selector && m_selectorRegistry) m_selectorRegistry->onSelectorChange(this, record, context);
   if (m_collector) {
     CAudioParamUpdate update{record.sender, this, &record, lock, context};
     m_collector->notify(&update);
   }
+  for (CAudioParamFilter* filter : m_filters) filter->sourceChanged(lock, record, context);
 }
 
 void CAudioParam::setValue(int32_t group, const void* sender, CAudioParamLock* outer,
@@ -318,6 +334,11 @@ void CAudioParam::setDef(const CAudioParamInfo* info, CAudioParamLock* outer,
   CAudioParamLock lock(this, outer);
   if (m_info && m_info->name == info->name && m_info->format() == info->format()) return;
   m_info = info;
+  m_selectorRegistry = nullptr;
+  if (!info->registryName.isEmpty() && info->elementCount == 1 &&
+      info->dataType == kParamDataFloat && m_collector)
+    m_selectorRegistry =
+        dynamic_cast<CAudioParamRegistry*>(m_collector->findObject(info->registryName));
   CAudioParamChangeContext inner;
   inner.changeList = context ? context->changeList : nullptr;
   inner.applyNow = context ? context->applyNow : 0;
@@ -335,6 +356,88 @@ void CAudioParam::setDef(const CAudioParamInfo* info, CAudioParamLock* outer,
     setValues(r, &lock, &inner);
     m_groupDefaults.applyChange(r);
   }
+}
+
+bool CAudioParam::bindDefRemapped(const CArray<CAudioParamRemapPair*>& remaps,
+                                  CAudioParamLock* outer, CAudioParamChangeContext* context) {
+  CAudioParamLock lock(this, outer);
+  if (m_info) return true;
+  CObject* shared = CObject::sharedObject();
+  if (!shared) return false;
+  const CString& full = name();
+  for (const CAudioParamRemapPair* pair : remaps) {
+    if (!startsWith(full, pair->orig)) continue;
+    const CString path = pair->target + full.substring(pair->orig.length(), -1);
+    if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(path))) {
+      setDef(&def->info(), &lock, context);
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- Filters and registries ------------------------------------------------------------------
+
+void CAudioParam::addFilter(CAudioParamFilter* filter, CAudioParamLock* outer) {
+  CAudioParamLock lock(this, outer);
+  m_filters.add(filter);
+  // The current values, as a change of all groups and then of each group would bring them.
+  CAudioParamChange change;
+  change.group = kParamAllGroups;
+  change.count = m_values.hasFormat() ? m_values.defaultCount() / m_values.format().elementSize : 0;
+  change.truncate = 1;
+  change.sender = this;
+  CAudioParamChangeContext context;
+  context.applyNow = 1;
+  filter->run(&lock, change, &context);
+  for (int32_t g = 0; g < m_values.groupCount(); ++g) {
+    change.group = static_cast<uint32_t>(g);
+    change.count = m_values.elementCount(g);
+    filter->run(&lock, change, &context);
+  }
+}
+
+void CAudioParam::removeFilter(CAudioParamFilter* filter) {
+  CAudioParamLock lock(this, nullptr);
+  for (int32_t i = 0; i < m_filters.count(); ++i)
+    if (m_filters[i] == filter) {
+      m_filters.removeAt(i);
+      return;
+    }
+}
+
+void CAudioParam::linkRegistry(CAudioParamRegistry* registry) {
+  pthread_mutex_lock(&m_registryListMutex);
+  bool known = false;
+  for (CAudioParamRegistry* r : m_registries) known = known || r == registry;
+  if (!known) m_registries.add(registry);
+  pthread_mutex_unlock(&m_registryListMutex);
+}
+
+void CAudioParam::unlinkRegistry(CAudioParamRegistry* registry) {
+  pthread_mutex_lock(&m_registryListMutex);
+  for (int32_t i = 0; i < m_registries.count(); ++i)
+    if (m_registries[i] == registry) {
+      m_registries.removeAt(i);
+      break;
+    }
+  pthread_mutex_unlock(&m_registryListMutex);
+}
+
+void CAudioParam::forgetRegistry(CAudioParamRegistry* registry) {
+  unlinkRegistry(registry);
+  CAudioParamLock lock(this, nullptr);
+  if (m_selectorRegistry == registry) m_selectorRegistry = nullptr;
+}
+
+void CAudioParam::setLinkedToUser(CAudioParamLock* outer, int32_t group,
+                                  CAudioParamUndoData* undo) {
+  CAudioParamLock lock(this, outer);
+  CArray<CAudioParamRegistry*> registries;
+  pthread_mutex_lock(&m_registryListMutex);
+  for (CAudioParamRegistry* r : m_registries) registries.add(r);
+  pthread_mutex_unlock(&m_registryListMutex);
+  for (CAudioParamRegistry* r : registries) r->markPresetNameUser(this, group, undo);
 }
 
 // --- Value bytes -------------------------------------------------------------------------
@@ -385,7 +488,8 @@ CError* CAudioParam::loadValues(const CByteBuffer& bytes, CAudioParamLock* outer
                          m_values.groupValues(g), nullptr),
               &lock, context);
     for (int32_t g = after; g < before; ++g)
-      publish(makeRecord(static_cast<uint32_t>(g), 0, 0, true, nullptr, nullptr), &lock, context);
+      publish(makeRecord(static_cast<uint32_t>(g), 0, 0, true, nullptr, nullptr), &lock, context,
+              false);
     return nullptr;
   }
   CAudioParamStorage temp;

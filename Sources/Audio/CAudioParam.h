@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "CArray.h"
 #include "CAudioParamChange.h"
 #include "CAudioParamStorage.h"
 #include "CCheckedObject.h"
@@ -18,8 +19,11 @@ namespace zun {
 
 class CAudioParam;
 class CAudioParamCollector;
+class CAudioParamFilter;
 class CAudioParamInfo;
+class CAudioParamRegistry;
 class CAudioParamUndoData;
+struct CAudioParamRemapPair;
 struct CAudioParamChangeList;
 struct CAudioParamQueuedChange;
 
@@ -91,6 +95,11 @@ public:
                    CAudioParamChangeContext* context, bool firstDefault);
   void setDef(const CAudioParamInfo* info, CAudioParamLock* lock,
               CAudioParamChangeContext* context);
+  // Without a description: the first remap pair {orig, target} whose orig begins the name
+  // gives the definition at target + rest of the name in the shared object. True when the
+  // parameter has a description afterwards.
+  bool bindDefRemapped(const CArray<CAudioParamRemapPair*>& remaps, CAudioParamLock* lock,
+                       CAudioParamChangeContext* context);
 
   // --- Reading (take the lock around these on a shared parameter) ------------------------
   // Value index of element e of group g by the reading rule; 0.0 without format.
@@ -102,6 +111,23 @@ public:
   CError* loadValues(const CByteBuffer& bytes, CAudioParamLock* lock, bool asDefaults,
                      CAudioParamChangeContext* context, int32_t group, int32_t element,
                      bool truncate);
+
+  // --- Filters and registries --------------------------------------------------------------
+  // Appends a filter that reads this parameter and feeds it the current values: all groups,
+  // then each group. The lock is the caller's lock of this parameter.
+  void addFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
+  // Removes the first occurrence of the filter.
+  void removeFilter(CAudioParamFilter* filter);
+  // Registries whose preset name shows "User" after this parameter is edited.
+  void linkRegistry(CAudioParamRegistry* registry);
+  void unlinkRegistry(CAudioParamRegistry* registry);
+  // Marks the preset names of the linked registries "User" (an edit of group group). The
+  // lock is the caller's lock of this parameter.
+  void setLinkedToUser(CAudioParamLock* lock, int32_t group, CAudioParamUndoData* undo);
+  // The enumerated registry whose preset this parameter selects (set by setDef).
+  CAudioParamRegistry* selectorRegistry() const { return m_selectorRegistry; }
+  // Forgets a registry that goes away (its links and the selector).
+  void forgetRegistry(CAudioParamRegistry* registry);
 
   // --- Process bindings ---------------------------------------------------------------------
   CAudioParamChangeSlot* addChangeSlot(const CAudioParamStorage** out, uint8_t* changed,
@@ -125,9 +151,10 @@ private:
     m_name = name;
   }
   bool isRecorded() const;
-  // Steps 4, 6 of setValues: the render side and the listeners.
+  // What follows a stored change: the render side, the preset selector (unless asked
+  // not to), the listeners and the filters.
   void publish(const CAudioParamChange& record, CAudioParamLock* lock,
-               CAudioParamChangeContext* context);
+               CAudioParamChangeContext* context, bool selector = true);
   // A record of this parameter's values format, sender this parameter.
   CAudioParamChange makeRecord(uint32_t group, uint32_t first, int32_t count, bool truncate,
                                const double* values, const CAudioParamData* data) const;
@@ -142,6 +169,10 @@ private:
   CAudioParamChangeSlot* m_slotHead = nullptr;
   CAudioParamChangeSlot* m_slotTail = nullptr;
   CAudioParamStorage m_render;
+  CArray<CAudioParamFilter*, 8> m_filters;
+  CAudioParamRegistry* m_selectorRegistry = nullptr;
+  pthread_mutex_t m_registryListMutex;  // recursive; guards m_registries
+  CArray<CAudioParamRegistry*> m_registries;
   // The collector's merge index of this parameter (under the pending list's lock): the
   // latest pending change, valid while the serial matches the pending list's.
   CAudioParamQueuedChange* m_queueLast = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CAudioParamRegistry.h"
+
 namespace zun {
 
 namespace {
@@ -45,9 +47,63 @@ CAudioParam* CAudioParamCollector::acquireParam(const CString& name) {
   pthread_mutex_lock(&m_mutex);
   bool inserted = false;
   auto* node = m_params.findOrInsert(name, &inserted);
-  if (inserted) node->value.bind(this, &node->key);
+  if (inserted) {
+    node->value.bind(this, &node->key);
+    if (m_active) offerParam(node->key, &node->value, m_registries);
+  }
   pthread_mutex_unlock(&m_mutex);
   return &node->value;
+}
+
+void CAudioParamCollector::offerParam(const CString& name, CAudioParam* param,
+                                      const CArray<CAudioParamRegistry*>& registries) {
+  for (CAudioParamRegistry* r : registries)
+    if (r->isEnumerated() && r->addParam(name, param)) return;
+  for (CAudioParamRegistry* r : registries)
+    if (!r->isEnumerated()) r->addParam(name, param);
+}
+
+void CAudioParamCollector::addRegistry(CAudioParamRegistry* registry) {
+  pthread_mutex_lock(&m_mutex);
+  m_registriesByLength.findOrInsert(registry->prefix().length())->value.add(registry);
+  m_registries.clear();
+  for (auto* n = m_registriesByLength.first(); n; n = decltype(m_registriesByLength)::next(n))
+    for (CAudioParamRegistry* r : n->value) m_registries.add(r);
+  pthread_mutex_unlock(&m_mutex);
+}
+
+void CAudioParamCollector::removeRegistry(CAudioParamRegistry* registry) {
+  CArray<CAudioParam*> params;
+  pthread_mutex_lock(&m_mutex);
+  for (auto* n = m_registriesByLength.first(); n; n = decltype(m_registriesByLength)::next(n))
+    for (int32_t i = 0; i < n->value.count(); ++i)
+      if (n->value[i] == registry) n->value.removeAt(i--);
+  m_registries.clear();
+  for (auto* n = m_registriesByLength.first(); n; n = decltype(m_registriesByLength)::next(n))
+    for (CAudioParamRegistry* r : n->value) m_registries.add(r);
+  for (auto* n = m_params.first(); n; n = decltype(m_params)::next(n)) params.add(&n->value);
+  pthread_mutex_unlock(&m_mutex);
+  // Outside the collector's mutex: forgetting takes each parameter's lock.
+  for (CAudioParam* p : params) p->forgetRegistry(registry);
+}
+
+CAudioParamRegistry* CAudioParamCollector::findRegistry(const CString& name) {
+  pthread_mutex_lock(&m_mutex);
+  CAudioParamRegistry* found = nullptr;
+  for (CAudioParamRegistry* r : m_registries)
+    if (r->getFullName() == name) {
+      found = r;
+      break;
+    }
+  pthread_mutex_unlock(&m_mutex);
+  return found;
+}
+
+void CAudioParamCollector::getRegistries(CArray<CAudioParamRegistry*>& out) {
+  pthread_mutex_lock(&m_mutex);
+  out.clear();
+  for (CAudioParamRegistry* r : m_registries) out.add(r);
+  pthread_mutex_unlock(&m_mutex);
 }
 
 CAudioParam* CAudioParamCollector::acquireParamRemapped(const CString& name) {
@@ -90,9 +146,21 @@ void CAudioParamCollector::releaseRemap(const CString& name) {
 }
 
 void CAudioParamCollector::bindParams() {
+  CArray<CAudioParamRegistry*> registries;
   pthread_mutex_lock(&m_mutex);
+  if (m_active) {
+    pthread_mutex_unlock(&m_mutex);
+    return;
+  }
   m_active = 1;
+  for (CAudioParamRegistry* r : m_registries) registries.add(r);
+  // Parameters made from here on are offered by acquireParam; these are the ones before.
+  for (auto* n = m_params.first(); n; n = decltype(m_params)::next(n))
+    offerParam(n->key, &n->value, registries);
   pthread_mutex_unlock(&m_mutex);
+  // The start-up programs take registry and parameter locks: never under the collector's
+  // mutex, which threads holding those locks take to acquire parameters.
+  for (CAudioParamRegistry* r : registries) r->applyStartupProgram();
 }
 
 bool CAudioParamCollector::isActive() {

@@ -22,6 +22,8 @@
 
 namespace zun {
 
+class CAudioParamRegistry;
+
 // One queued change: the parameter and a copy of the record with its own values and
 // items.
 struct CAudioParamQueuedChange {
@@ -70,13 +72,25 @@ public:
   void addRemap(const CString& name, const CString& target);
   // Drops one use of the entry; it goes when no use is left.
   void releaseRemap(const CString& name);
-  // Sets the active flag once; parameters are then bound as they come.
+  // Once: sets the active flag, offers every parameter to the registries and applies the
+  // start-up program of each registry. Later parameters are offered as they are made.
   void bindParams();
   // Binds the parameter to an item of an app-data store: its changes are written to the
   // item, and writes of the item by others (other instances) load into it.
   CAudioParam* addSharedParam(const CString& paramName, CAppData* store, const CString& itemName);
   bool isActive();
   int32_t paramCount();
+
+  // --- Registries ---------------------------------------------------------------------------
+  // Kept in ascending order of hierarchy prefix length, in order of registration within one
+  // length. A new parameter goes to the first enumerated registry that takes it, else to
+  // every registry that is not enumerated.
+  void addRegistry(CAudioParamRegistry* registry);
+  // Also makes every parameter forget the registry.
+  void removeRegistry(CAudioParamRegistry* registry);
+  // The first registry whose full object name is name, or null.
+  CAudioParamRegistry* findRegistry(const CString& name);
+  void getRegistries(CArray<CAudioParamRegistry*>& out);
 
   // --- Changes to the render side ---------------------------------------------------------
   void queueChange(CAudioParam* param, const CAudioParamChange& record, bool applyNow);
@@ -153,6 +167,8 @@ private:
     CAudioParamChangeSlot slots[256];
   };
 
+  void offerParam(const CString& name, CAudioParam* param,
+                  const CArray<CAudioParamRegistry*>& registries);
   static CAudioParamQueuedChange* copyChange(CAudioParam* param, const CAudioParamChange& r);
   // Merges into or appends to the pending list; called under the environment's lock.
   void enqueueLocked(CAudioParamQueuedChange* change);
@@ -172,6 +188,8 @@ private:
   uint64_t m_pendingSerial = 1;
   pthread_mutex_t m_mutex;
   CMap<CString, CAudioParam> m_params;
+  CMap<int32_t, CArray<CAudioParamRegistry*>> m_registriesByLength;
+  CArray<CAudioParamRegistry*> m_registries;
   CSpinLock m_slotLock;
   CPtrList<CSlotBlock> m_slotBlocks;
   CAudioParamChangeSlot* m_freeSlots = nullptr;

@@ -77,8 +77,13 @@ CAudioParamFilter::CAudioParamFilter() {
 }
 
 CAudioParamFilter::~CAudioParamFilter() {
-  // Listeners first: no new run is requested once they are gone.
-  m_listeners.setCapacity(0);
+  // Off the sources first: no new run is requested once it is gone from their lists.
+  if (m_attached)
+    for (int32_t i = 0; i < m_sources.count(); ++i) {
+      bool seen = false;
+      for (int32_t k = 0; k < i; ++k) seen = seen || m_sources[k] == m_sources[i];
+      if (!seen) m_sources[i]->removeFilter(this);
+    }
   m_deferred->release();
   pthread_mutex_destroy(&m_pendingLock);
 }
@@ -129,44 +134,23 @@ void CAudioParamFilter::update() {
     CAudioParam* source = m_sources[i];
     bool seen = false;
     for (int32_t k = 0; k < i; ++k) seen = seen || m_sources[k] == source;
-    if (!seen) {
-      auto* listener = poolNew<CSourceListener>(this);
-      m_listeners.add(listener);
-      listener->attach(m_collector, source);
-    }
-    // The current values, as a fresh attachment feeds them: all groups, then each group.
-    const CAudioParamStorage& v = source->values();
-    CAudioParamChange change;
-    change.group = kParamAllGroups;
-    change.count = v.hasFormat() ? v.defaultCount() / v.format().elementSize : 0;
-    change.truncate = 1;
-    change.sender = source;
-    CAudioParamChangeContext context;
-    context.applyNow = 1;
-    run(locks[i], change, &context);
-    for (int32_t g = 0; g < v.groupCount(); ++g) {
-      change.group = static_cast<uint32_t>(g);
-      change.count = v.elementCount(g);
-      run(locks[i], change, &context);
-    }
+    // A parameter named twice holds the filter once.
+    if (!seen) source->addFilter(this, locks[i]);
   }
   m_attached = true;
   // Destinations from the last to the first, then the sources the same way.
   locks.setCapacity(0);
 }
 
-void CAudioParamFilter::CSourceListener::onUpdate(const void* data) {
-  const auto* update = static_cast<const CAudioParamUpdate*>(data);
-  CAudioParamFilter* f = m_owner;
-  {
-    pthread_mutex_lock(&f->m_pendingLock);
-    bool known = false;
-    for (uint32_t g : f->m_pendingGroups) known = known || g == update->record->group;
-    if (!known) f->m_pendingGroups.add(update->record->group);
-    f->m_pendingSender = update->sender;
-    pthread_mutex_unlock(&f->m_pendingLock);
-  }
-  f->m_deferred->request(f->m_collector);
+void CAudioParamFilter::sourceChanged(CAudioParamLock*, const CAudioParamChange& change,
+                                      CAudioParamChangeContext*) {
+  pthread_mutex_lock(&m_pendingLock);
+  bool known = false;
+  for (uint32_t g : m_pendingGroups) known = known || g == change.group;
+  if (!known) m_pendingGroups.add(change.group);
+  m_pendingSender = change.sender;
+  pthread_mutex_unlock(&m_pendingLock);
+  m_deferred->request(m_collector);
 }
 
 void CAudioParamFilter::runDeferred() {

@@ -79,9 +79,16 @@ public:
   // Attaches to the sources and computes the destinations from their current values.
   void update();
   // Runs the filter for one change of one source. The caller lock, when given, is the
-  // lock under which that source was changed.
+  // lock under which that source was changed; every other source and destination is
+  // locked here, so call it only where no lock order can be broken (update, or with no
+  // parameter lock held).
   void run(CAudioParamLock* callerLock, const CAudioParamChange& change,
            CAudioParamChangeContext* context);
+  // A source parameter reports a change (from inside its lock): the group is queued and
+  // run once the collector's last parameter lock is released, so no two parameter locks
+  // are ever taken against each other's order.
+  void sourceChanged(CAudioParamLock* callerLock, const CAudioParamChange& change,
+                     CAudioParamChangeContext* context);
 
   bool isAttached() const { return m_attached; }
   const CArray<CAudioParam*, 8>& sourceParams() const { return m_sources; }
@@ -98,15 +105,6 @@ protected:
   CAudioParamFilterDef* definition() const { return m_def; }
 
 private:
-  class CSourceListener : public CUpdateListener {
-  public:
-    explicit CSourceListener(CAudioParamFilter* owner) : m_owner(owner) {}
-    ~CSourceListener() override { detach(); }
-    void onUpdate(const void* data) override;
-
-  private:
-    CAudioParamFilter* m_owner;
-  };
   void runDeferred() override;
   void runGroup(uint32_t group, const void* sender);
 
@@ -115,7 +113,6 @@ private:
   CAudioParamCollector* m_collector = nullptr;
   CArray<CAudioParam*, 8> m_sources;
   CArray<CAudioParam*, 8> m_destinations;
-  CPtrList<CSourceListener> m_listeners;
   CAudioParamDeferred* m_deferred = nullptr;
   pthread_mutex_t m_pendingLock;
   CArray<uint32_t, 8> m_pendingGroups;

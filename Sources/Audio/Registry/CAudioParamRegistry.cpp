@@ -28,31 +28,6 @@ bool startsWith(const CString& text, const CString& prefix) {
   return true;
 }
 
-// The registries of each collector, and the registries linked to each edited parameter
-// (plain registries whose preset name turns "User" when a member is edited).
-struct CSideTables {
-  pthread_mutex_t mutex;
-  CMap<CAudioParamCollector*, CArray<CAudioParamRegistry*>> byCollector;
-  CMap<CAudioParam*, CArray<CAudioParamRegistry*>> links;
-  CSideTables() { initRecursive(mutex); }
-};
-CSideTables& tables() {
-  static CSideTables* t = new CSideTables();
-  return *t;
-}
-
-void addUnique(CArray<CAudioParamRegistry*>& list, CAudioParamRegistry* r) {
-  for (CAudioParamRegistry* x : list)
-    if (x == r) return;
-  list.add(r);
-}
-void removeFrom(CArray<CAudioParamRegistry*>& list, CAudioParamRegistry* r) {
-  for (int32_t i = 0; i < list.count(); ++i)
-    if (list[i] == r) {
-      list.removeAt(i);
-      return;
-    }
-}
 }  // namespace
 
 CObject* CAudioParamRegistry::create() {
@@ -70,12 +45,7 @@ CAudioParamRegistry::CAudioParamRegistry() {
 CAudioParamRegistry::~CAudioParamRegistry() {
   // Listeners first: once they are gone nothing can ask for deferred work.
   m_nameListener.detach();
-  m_selectorListeners.setCapacity(0);
   m_deferred->release();
-  if (m_registered) {
-    CRegistryMutex lock(tables().mutex);
-    if (auto* node = tables().byCollector.find(m_collector)) removeFrom(node->value, this);
-  }
   if (m_userBank) poolDelete(m_userBank);
   if (m_pending) poolDelete(m_pending);
   for (CAudioParamUndoHistory* h : m_parkedHistories)
@@ -203,14 +173,8 @@ CError* CAudioParamRegistry::init() {
 CError* CAudioParamRegistry::initChilds() {
   if (CError* e = CObject::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
   if (m_presetNameParam) m_nameListener.attach(m_collector, m_presetNameParam);
-  {
-    CRegistryMutex lock(tables().mutex);
-    addUnique(tables().byCollector.findOrInsert(m_collector)->value, this);
-    m_registered = true;
-  }
-  // The name parameters were made at init, before any registry could be offered them.
-  if (m_presetNameParam) offerParam(m_collector, m_presetNameParam->name(), m_presetNameParam);
-  if (m_groupNamesParam) offerParam(m_collector, m_groupNamesParam->name(), m_groupNamesParam);
+  if (!m_registered) m_collector->addRegistry(this);
+  m_registered = true;
   return nullptr;
 }
 
@@ -218,16 +182,13 @@ void CAudioParamRegistry::deinit() {
   if (!m_isEnumerated && !m_isMaster && m_presetNameParam) {
     CRegistryMutex map(m_mapLock);
     flushPendingParams();
-    CRegistryMutex lock(tables().mutex);
     for (auto* n = m_params.first(); n; n = CMap<CString, CAudioParam*>::next(n))
-      if (n->value != m_presetNameParam)
-        if (auto* links = tables().links.find(n->value)) removeFrom(links->value, this);
+      if (n->value != m_presetNameParam) n->value->unlinkRegistry(this);
   }
   if (m_presetNameParam) m_nameListener.detach();
-  m_selectorListeners.setCapacity(0);
   if (m_registered) {
-    CRegistryMutex lock(tables().mutex);
-    if (auto* node = tables().byCollector.find(m_collector)) removeFrom(node->value, this);
+    // Also clears this registry from the parameters that select its presets.
+    m_collector->removeRegistry(this);
     m_registered = false;
   }
   CObject::deinit();
@@ -242,10 +203,8 @@ bool CAudioParamRegistry::addParam(const CString& fullName, CAudioParam* param) 
     if (!m_pending) m_pending = poolNew<CArray<CPendingMember>>();
     m_pending->add(CPendingMember{param, &param->name()});
   }
-  if (m_presetNameParam && !m_isEnumerated && !m_isMaster && param != m_presetNameParam) {
-    CRegistryMutex lock(tables().mutex);
-    addUnique(tables().links.findOrInsert(param)->value, this);
-  }
+  if (m_presetNameParam && !m_isEnumerated && !m_isMaster && param != m_presetNameParam)
+    param->linkRegistry(this);
   return true;
 }
 
@@ -270,53 +229,6 @@ int32_t CAudioParamRegistry::memberCount() {
   return m_params.count();
 }
 
-void CAudioParamRegistry::checkSelector(CAudioParam* param) {
-  if (!m_isEnumerated || m_isMaster) return;
-  CAudioParamLock lock(param, nullptr);
-  const CAudioParamInfo* info = param->info();
-  if (!info || info->registryName.isEmpty() || info->elementCount != 1 ||
-      info->dataType != kParamDataFloat)
-    return;
-  if (m_collector->findObject(info->registryName) != this) return;
-  for (CSelectorListener* l : m_selectorListeners)
-    if (l->key() == reinterpret_cast<int64_t>(param)) return;
-  auto* listener = poolNew<CSelectorListener>(this);
-  m_selectorListeners.add(listener);
-  listener->attach(m_collector, param);
-}
-
-void CAudioParamRegistry::offerParam(CAudioParamCollector* collector, const CString& fullName,
-                                     CAudioParam* param) {
-  CArray<CAudioParamRegistry*> registries;
-  {
-    CRegistryMutex lock(tables().mutex);
-    if (auto* node = tables().byCollector.find(collector))
-      for (CAudioParamRegistry* r : node->value) registries.add(r);
-  }
-  for (CAudioParamRegistry* r : registries) {
-    r->addParam(fullName, param);
-    r->checkSelector(param);
-  }
-}
-
-CAudioParam* CAudioParamRegistry::acquireOffered(CAudioParamCollector* collector,
-                                                 const CString& fullName) {
-  CAudioParam* param = collector->acquireParam(fullName);
-  offerParam(collector, fullName, param);
-  return param;
-}
-
-void CAudioParamRegistry::applyStartupPrograms(CAudioParamCollector* collector) {
-  CArray<CAudioParamRegistry*> registries;
-  {
-    CRegistryMutex lock(tables().mutex);
-    if (auto* node = tables().byCollector.find(collector))
-      for (CAudioParamRegistry* r : node->value) registries.add(r);
-  }
-  for (CAudioParamRegistry* r : registries)
-    if (r->m_isMaster) r->applyStartupProgram();
-}
-
 // --- Tests of a member's definition ---------------------------------------------------------
 
 bool CAudioParamRegistry::passesApply(const CAudioParamInfo* info, bool includePersistent) const {
@@ -328,22 +240,6 @@ bool CAudioParamRegistry::passesCapture(const CAudioParamInfo* info) const {
 }
 bool CAudioParamRegistry::passesSelectorReset(const CAudioParamInfo* info) const {
   return info && (info->storable || (m_isGlobalStorable && info->global));
-}
-
-bool CAudioParamRegistry::bindDefinition(CAudioParam* param, CAudioParamLock* lock,
-                                         CAudioParamChangeContext* context) {
-  if (param->info()) return true;
-  CObject* shared = CObject::sharedObject();
-  if (!shared) return false;
-  for (const CAudioParamRemapPair* pair : m_remaps) {
-    if (!startsWith(param->name(), pair->orig)) continue;
-    const CString path = pair->target + param->name().substring(pair->orig.length(), -1);
-    if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(path))) {
-      param->setDef(&def->info(), lock, context);
-      return true;
-    }
-  }
-  return false;
 }
 
 // --- Applying and capturing ------------------------------------------------------------------
@@ -370,7 +266,7 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
   for (auto* entry = values.first(); entry; entry = CAudioPreset::CValues::next(entry)) {
     auto* node = m_params.find(entry->key);
     if (!node) {
-      acquireOffered(m_collector, m_prefix + entry->key);
+      m_collector->acquireParam(m_prefix + entry->key);
       flushPendingParams();
       node = m_params.find(entry->key);
       if (!node) continue;
@@ -378,7 +274,7 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
     CAudioParam* param = node->value;
     notApplied.remove(param);
     CAudioParamLock lock(param, nullptr);
-    bindDefinition(param, &lock, &work);
+    param->bindDefRemapped(m_remaps, &lock, &work);
     if (!passesApply(param->info(), includePersistent)) continue;
     if (CError* e =
             param->loadValues(entry->value, &lock, asDefaults, &work, group, element, last)) {
@@ -389,7 +285,7 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
   if (!asDefaults) {
     for (auto* n = notApplied.first(); n; n = CMap<CAudioParam*, uint8_t>::next(n)) {
       CAudioParamLock lock(n->key, nullptr);
-      bindDefinition(n->key, &lock, &work);
+      n->key->bindDefRemapped(m_remaps, &lock, &work);
       if (passesApply(n->key->info(), includePersistent))
         n->key->setDefaultValues(group, element, last, &lock, &work);
     }
@@ -414,7 +310,7 @@ void CAudioParamRegistry::resetParams(CAudioParamChangeContext* context, int32_t
   }
   for (auto* n = m_params.first(); n; n = CMap<CString, CAudioParam*>::next(n)) {
     CAudioParamLock lock(n->value, nullptr);
-    bindDefinition(n->value, &lock, &work);
+    n->value->bindDefRemapped(m_remaps, &lock, &work);
     if (passesSelectorReset(n->value->info()))
       n->value->setDefaultValues(group, element, last, &lock, &work);
   }
@@ -453,7 +349,7 @@ CString CAudioParamRegistry::readText(CAudioParam* param, int32_t group, int32_t
 void CAudioParamRegistry::applyStartupProgram() {
   if (!m_isMaster) return;
   CRegistryMutex main(m_mainLock);
-  CAudioParam* instanceName = acquireOffered(m_collector, CString("plugin.modMain.instance-name"));
+  CAudioParam* instanceName = m_collector->acquireParam(CString("plugin.modMain.instance-name"));
   CAudioPreset program = *m_programBank->at(0);
   CAudioParamChangeContext empty;
   logAndFree(applyPresetValues(program.values, false, true, &empty, -1, -1, false));
@@ -466,47 +362,37 @@ void CAudioParamRegistry::applyStartupProgram() {
 
 // --- Links to edited parameters -----------------------------------------------------------------
 
-void CAudioParamRegistry::setLinkedToUser(CAudioParam* edited, CAudioParamLock* lock, int32_t group,
-                                          CAudioParamUndoData* undo) {
-  CArray<CAudioParamRegistry*> registries;
-  {
-    CRegistryMutex t(tables().mutex);
-    if (auto* node = tables().links.find(edited))
-      for (CAudioParamRegistry* r : node->value) registries.add(r);
-  }
+void CAudioParamRegistry::markPresetNameUser(CAudioParam* edited, int32_t group,
+                                             CAudioParamUndoData* undo) {
   const CAudioParamInfo* info = edited->info();
-  for (CAudioParamRegistry* r : registries) {
-    CAudioParam* nameParam = r->m_presetNameParam;
-    if (!nameParam || !info) continue;
-    if (!info->storable && !(r->m_isGlobalStorable && info->global)) continue;
-    CAudioParamLock nameLock(nameParam, nullptr);
-    if (!nameParam->values().hasFormat() ||
-        nameParam->values().format().dataType != kParamDataString)
-      continue;
-    if (nameParam->getString(group, 0) == CString("User")) continue;
-    CAudioParamChangeContext context;
-    context.undo = undo;
-    nameParam->setString(group, 0, CString("User"), edited, &nameLock, &context);
-  }
-  (void)lock;
+  CAudioParam* nameParam = m_presetNameParam;
+  if (!nameParam || !info) return;
+  if (!info->storable && !(m_isGlobalStorable && info->global)) return;
+  CAudioParamLock nameLock(nameParam, nullptr);
+  if (!nameParam->values().hasFormat() || nameParam->values().format().dataType != kParamDataString)
+    return;
+  if (nameParam->getString(group, 0) == CString("User")) return;
+  CAudioParamChangeContext context;
+  context.undo = undo;
+  nameParam->setString(group, 0, CString("User"), edited, &nameLock, &context);
 }
 
-// --- Selector and name listeners
-// ------------------------------------------------------------------
+// --- Selector and name listener ----------------------------------------------------------------
 
-void CAudioParamRegistry::CSelectorListener::onUpdate(const void* data) {
-  const auto* update = static_cast<const CAudioParamUpdate*>(data);
-  CAudioParamRegistry* r = m_owner;
-  if (!r->m_userBank) return;
-  if (!r->m_isElementEnum && update->record->first != 0) return;
+void CAudioParamRegistry::onSelectorChange(CAudioParam* selector, const CAudioParamChange& record,
+                                           CAudioParamChangeContext*) {
+  if (!m_userBank) return;
+  if (!m_isElementEnum && record.first != 0) return;
   {
-    CRegistryMutex lock(r->m_deferredLock);
+    CRegistryMutex lock(m_deferredLock);
     bool known = false;
-    for (const CPendingSelector& s : r->m_pendingSelectors)
-      known = known || (s.param == update->param && s.group == update->record->group);
-    if (!known) r->m_pendingSelectors.add(CPendingSelector{update->param, update->record->group});
+    for (const CPendingSelector& s : m_pendingSelectors)
+      known = known || (s.param == selector && s.group == record.group);
+    if (!known) m_pendingSelectors.add(CPendingSelector{selector, record.group});
   }
-  r->m_deferred->request(r->m_collector);
+  // Applying takes the map lock and other parameters' locks: it waits for the selector's
+  // lock to be released.
+  m_deferred->request(m_collector);
 }
 
 void CAudioParamRegistry::CNameListener::onUpdate(const void* data) {

@@ -57,19 +57,18 @@ public:
   void deinit() override;
 
   // --- Membership and binding -------------------------------------------------------------
+  // Takes the parameter when its full name begins with the hierarchy prefix.
   bool addParam(const CString& fullName, CAudioParam* param);
-  // Offers a parameter to every registry of the collector: membership, and the preset
-  // selector when its description names one of them.
-  static void offerParam(CAudioParamCollector* collector, const CString& fullName,
-                         CAudioParam* param);
-  // Acquires a parameter through the collector and offers it.
-  static CAudioParam* acquireOffered(CAudioParamCollector* collector, const CString& fullName);
-  // Applies the start-up program of every master registry of the collector.
-  static void applyStartupPrograms(CAudioParamCollector* collector);
+  // The master registry puts its first program on its members (called once by the
+  // collector when it binds all parameters); other registries do nothing.
   void applyStartupProgram();
-  // Marks the preset names of the registries linked to an edited parameter "User".
-  static void setLinkedToUser(CAudioParam* edited, CAudioParamLock* lock, int32_t group,
-                              CAudioParamUndoData* undo);
+  // A change of a parameter whose description names this registry as its "param-registry":
+  // the preset of the selected index is applied (or the members reset) once the
+  // parameter's lock is released.
+  void onSelectorChange(CAudioParam* selector, const CAudioParamChange& record,
+                        CAudioParamChangeContext* context);
+  // An edit of a linked member: the preset-name parameter shows "User".
+  void markPresetNameUser(CAudioParam* edited, int32_t group, CAudioParamUndoData* undo);
 
   // --- Preset values ---------------------------------------------------------------------------
   CError* applyPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
@@ -120,15 +119,6 @@ private:
   private:
     CAudioParamRegistry* m_owner;
   };
-  class CSelectorListener : public CUpdateListener {
-  public:
-    explicit CSelectorListener(CAudioParamRegistry* owner) : m_owner(owner) {}
-    ~CSelectorListener() override { detach(); }
-    void onUpdate(const void* data) override;
-
-  private:
-    CAudioParamRegistry* m_owner;
-  };
   struct CPendingMember {
     CAudioParam* param;
     const CString* name;
@@ -140,7 +130,6 @@ private:
 
   void runDeferred() override;
   void flushPendingParams();
-  bool bindDefinition(CAudioParam* param, CAudioParamLock* lock, CAudioParamChangeContext* context);
   bool passesApply(const CAudioParamInfo* info, bool includePersistent) const;
   bool passesCapture(const CAudioParamInfo* info) const;
   bool passesSelectorReset(const CAudioParamInfo* info) const;
@@ -152,7 +141,6 @@ private:
                    int32_t group);
   void captureBankProgram();
   void runSelector(CAudioParam* selector, uint32_t group);
-  void checkSelector(CAudioParam* param);
   CString readText(CAudioParam* param, int32_t group, int32_t element);
   void logAndFree(CError* e);
   CAudioParamUndoEntry* newUndoEntry(const CString& label);
@@ -190,7 +178,6 @@ private:
   CArray<CPendingSelector> m_pendingSelectors;
   bool m_pendingName = false;
   const void* m_pendingNameSender = nullptr;
-  CPtrList<CSelectorListener> m_selectorListeners;
   CAudioParamDeferred* m_deferred = nullptr;
   bool m_registered = false;
 };

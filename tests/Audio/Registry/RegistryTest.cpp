@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CAppData.h"
+#include "CAudioParamInfo.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "support/RegistryTestSupport.h"
@@ -151,11 +152,68 @@ TEST(RegistryTest, MembershipByPrefix) {
   EXPECT_EQ(str(none->prefix()), ".");
   in.param("io-params.ms-pairs");
   in.param("io-paramsX");
+  EXPECT_EQ(plain->memberCount(), 0);  // offered when the collector binds its parameters
+  in.collector->bindParams();
   in.param(kThresh);
   EXPECT_EQ(plain->memberCount(), 1);
   EXPECT_EQ(none->memberCount(), 0);
   EXPECT_TRUE(none->addParam(CString(".x"), in.collector->acquireParam(CString(".x"))));
   EXPECT_EQ(none->memberCount(), 1);
+}
+
+TEST(RegistryTest, CollectorKeepsRegistriesAndOffersEnumeratedFirst) {
+  ensureEnvironment();
+  TestInstance in;
+  CAudioParamRegistry* master = in.addMaster();
+  CAudioParamRegistry* modes = in.addRegistry(
+      "procmode-registry", {{"id", "procmode"},
+                            {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
+                            {"is-enumerated", "true"}});
+  CAudioParamRegistry* plain = in.addRegistry("plain", {{"hierarchy", "plugin.modMain.io-params"}});
+  EXPECT_EQ(in.collector->findRegistry(modes->getFullName()), modes);
+  EXPECT_EQ(in.collector->findRegistry(CString("nowhere")), nullptr);
+  // Shorter hierarchy prefixes first.
+  CArray<CAudioParamRegistry*> list;
+  in.collector->getRegistries(list);
+  ASSERT_EQ(list.count(), 3);
+  EXPECT_TRUE(list[0] == master && list[1] == plain && list[2] == modes);
+
+  in.start({"modSurgewinder.procmode-params.min-detectdelay", "io-params.ms-pairs", kThresh});
+  // An enumerated registry that takes a parameter keeps it from the others.
+  EXPECT_EQ(modes->memberCount(), 1);
+  EXPECT_EQ(plain->memberCount(), 1);
+  CAudioPreset captured;
+  master->capturePreset(captured, -1);
+  EXPECT_EQ(captured.values.find(CString("modMain.modSurgewinder.procmode-params.min-detectdelay")),
+            nullptr);
+  EXPECT_NE(captured.values.find(CString("modMain.modSurgewinder.detectthresh")), nullptr);
+  EXPECT_NE(captured.values.find(CString("modMain.io-params.ms-pairs")), nullptr);
+  // Once bound, a new parameter is offered at once, and only once.
+  in.param("io-params.extra");
+  in.param("io-params.extra");
+  EXPECT_EQ(plain->memberCount(), 2);
+  // A registry that goes away is no longer offered parameters nor found.
+  const CString plainName = plain->getFullName();
+  plain->destroy();
+  EXPECT_EQ(in.collector->findRegistry(plainName), nullptr);
+  in.param("io-params.later");
+  in.collector->getRegistries(list);
+  EXPECT_EQ(list.count(), 2);
+}
+
+TEST(RegistryTest, DefinitionThroughRemapPairs) {
+  ensureEnvironment();
+  TestInstance in;
+  CAudioParamRegistry* r = in.addRegistry("r", {{"def-name-remap", "other=x plugin=audio"}});
+  ASSERT_EQ(r->remaps().count(), 2);
+  CAudioParam* known = in.param(kThresh);
+  CAudioParam* unknown = in.collector->acquireParam(CString("elsewhere.modSurgewinder.x"));
+  EXPECT_TRUE(known->bindDefRemapped(r->remaps(), nullptr, nullptr));
+  ASSERT_NE(known->info(), nullptr);
+  EXPECT_EQ(str(known->info()->name), "audio.modMain.modSurgewinder.detectthresh");
+  EXPECT_EQ(known->getValue(0, 0), 11.0);  // the description's default
+  EXPECT_FALSE(unknown->bindDefRemapped(r->remaps(), nullptr, nullptr));
+  EXPECT_EQ(unknown->info(), nullptr);
 }
 
 TEST(RegistryTest, MasterWithoutFactoryHasOneDefaultProgram) {
@@ -441,10 +499,13 @@ TEST(RegistryTest, UserBankAndSelector) {
     EXPECT_EQ(str(modes->userBank()->at(3)->name), "procmode:M3");
     in.start(kAllParams);
     const char* minDelay = "modSurgewinder.procmode-params.min-detectdelay";
+    // Binding the selector's description was a change of all groups that selected preset 0:
+    // its values became the members' defaults, which a selection outside the bank restores.
+    EXPECT_NEAR(in.value(minDelay), 100, 1e-12);
     struct Case {
       double selector;
       double expected;
-    } cases[] = {{2.5, 400}, {1, 200}, {-0.4, 100}, {-0.5, 40}, {4, 40}, {0, 100}};
+    } cases[] = {{2.5, 400}, {-0.5, 100}, {1, 200}, {4, 100}, {-0.4, 100}, {3, 400}, {0, 100}};
     for (const Case& c : cases) {
       in.setValue("modSurgewinder.procmode", c.selector);
       EXPECT_NEAR(in.value(minDelay), c.expected, 1e-12) << c.selector;
@@ -468,19 +529,19 @@ TEST(RegistryTest, EditsMarkLinkedPresetNamesUser) {
   CAudioParamUndoEntry* entry = CAudioParamUndo::newEntry(CString("edit"));
   {
     CAudioParamLock lock(ms, nullptr);
-    CAudioParamRegistry::setLinkedToUser(ms, &lock, 0, &entry->data);
+    ms->setLinkedToUser(&lock, 0, &entry->data);
   }
   EXPECT_EQ(in.text("plugin.preset-name"), "User");
   in.undo->addEntry(entry);
   EXPECT_EQ(in.undo->entryCount(), 1);
   // Already "User": untouched, nothing recorded.
   CAudioParamUndoEntry* again = CAudioParamUndo::newEntry(CString("edit"));
-  CAudioParamRegistry::setLinkedToUser(ms, nullptr, 0, &again->data);
+  ms->setLinkedToUser(nullptr, 0, &again->data);
   in.undo->addEntry(again);
   EXPECT_EQ(in.undo->entryCount(), 1);
   // A parameter outside the routing registry is not linked.
   in.undo->setHistoryPos(0, true);
-  CAudioParamRegistry::setLinkedToUser(in.param(kThresh), nullptr, 0, nullptr);
+  in.param(kThresh)->setLinkedToUser(nullptr, 0, nullptr);
   EXPECT_NE(in.text("plugin.preset-name"), "User");
 }
 

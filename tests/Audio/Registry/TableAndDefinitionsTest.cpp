@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CAppData.h"
 #include "CAudioCCTable.h"
@@ -46,15 +48,24 @@ CObject* make(CObject* parent, const char* type, Attrs attrs, CError** err,
 
 TEST(TableAndDefinitionsTest, ControllerTableLoadsAndSkipsBadRows) {
   ensureEnvironment();
+  const std::string gain = "plugin.modMain.modOutGain.gain";
+  const std::string thresh = "plugin.modMain.modSurgewinder.detectthresh";
   struct Case {
     std::string payload;
     bool logged;
+    std::vector<std::pair<int32_t, std::string>> mapped;  // every other entry stays empty
   } cases[] = {
-      {"", false},
-      {u32(2) + row(7, "ext-params.p0") + row(200, "ext-params.p1"), false},
-      {u32(3) + row(1, "nowhere") + u32(5) + u32(40) + "cut", true},
-      {u32(0xFFFFFFFF) + row(9, "x"), true},
-      {"\x01", true},
+      {"", false, {}},
+      // A tree object (a host parameter) is no parameter; controller 200 does not exist.
+      {u32(3) + row(7, gain) + row(8, "ext-params.p0") + row(200, thresh), false, {{7, gain}}},
+      // Rows before a cut-short one stay; an empty name maps nothing.
+      {u32(3) + row(1, thresh) + row(2, "") + u32(5) + u32(40) + "cut", true, {{1, thresh}}},
+      // Object paths that name nothing are no parameter names either.
+      {u32(3) + row(3, "shared::audio.nothing") + row(4, "^nothing") + row(5, "/nothing"),
+       false,
+       {}},
+      {u32(0xFFFFFFFF) + row(9, gain), true, {{9, gain}}},
+      {"\x01", true, {}},
   };
   for (const Case& c : cases) {
     storeMap(c.payload);
@@ -63,13 +74,43 @@ TEST(TableAndDefinitionsTest, ControllerTableLoadsAndSkipsBadRows) {
     auto* table = dynamic_cast<CAudioCCTable*>(make(in.root, "audio:cctable", {}, &e));
     EXPECT_EQ(e, nullptr);  // a damaged item is logged, never an error of the tree
     ASSERT_NE(table, nullptr);
-    // Host parameters are tree objects but no parameters: every entry stays empty.
-    for (int32_t k = 0; k < CAudioCCTable::kControllers; ++k) EXPECT_EQ(table->at(k), nullptr);
+    for (int32_t k = 0; k < CAudioCCTable::kControllers; ++k) {
+      CAudioParam* expected = nullptr;
+      for (const auto& [controller, name] : c.mapped)
+        if (controller == k) expected = in.collector->acquireParam(CString(name.c_str()));
+      EXPECT_EQ(table->at(k), expected) << k;
+    }
     EXPECT_EQ(table->at(200), nullptr);
     CError* load = table->loadTable();
     EXPECT_EQ(load != nullptr, c.logged);
     CError::free(load);
   }
+  storeMap("");
+}
+
+TEST(TableAndDefinitionsTest, ControllerEntryIsTheInstanceParameter) {
+  ensureEnvironment();
+  storeMap(u32(1) + row(74, "plugin.modMain.modOutGain.gain"));
+  TestInstance in;
+  in.addMaster();
+  in.start(kAllParams);
+  CError* e = nullptr;
+  auto* table = dynamic_cast<CAudioCCTable*>(
+      make(in.root, "audio:cctable", {{"param-collector", "param-collector"}}, &e));
+  ASSERT_EQ(e, nullptr);
+  CAudioParam* entry = table->at(74);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(str(entry->name()), "plugin.modMain.modOutGain.gain");
+  // A value set through the entry is the instance's: the collector's parameter reads it and
+  // the render side receives it.
+  entry->setValue(0, nullptr, nullptr, 6.0);
+  EXPECT_EQ(in.value("modOutGain.gain"), 6.0);
+  in.renderChunk();
+  EXPECT_EQ(entry->renderCopy().groupValues(0)[0], 6.0);
+  // A later change of the stored item leaves the table as loaded.
+  storeMap(u32(1) + row(75, "plugin.modMain.modOutGain.gain"));
+  EXPECT_EQ(table->at(74), entry);
+  EXPECT_EQ(table->at(75), nullptr);
   storeMap("");
 }
 

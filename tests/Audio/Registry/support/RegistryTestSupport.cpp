@@ -180,12 +180,12 @@ CAudioParamRegistry* TestInstance::addMaster(Attrs extra) {
 }
 
 CAudioParam* TestInstance::param(const char* rel) {
-  return CAudioParamRegistry::acquireOffered(collector, CString("plugin.modMain.") + CString(rel));
+  return collector->acquireParam(CString("plugin.modMain.") + CString(rel));
 }
 
 void TestInstance::start(std::initializer_list<const char*> rels) {
   for (const char* rel : rels) param(rel);
-  CAudioParamRegistry::applyStartupPrograms(collector);
+  collector->bindParams();
 }
 
 double TestInstance::value(const char* rel, int32_t group, int32_t element) {

@@ -46,9 +46,10 @@ struct TestInstance {
   CAudioParamRegistry* addRegistry(const char* name, Attrs attrs, CError** err = nullptr);
   // The master registry "master" over "plugin" (definitions through "plugin=audio").
   CAudioParamRegistry* addMaster(Attrs extra = {});
-  // The parameter "plugin.modMain." + rel, offered to the registries.
+  // The parameter "plugin.modMain." + rel (offered to the registries once bound).
   CAudioParam* param(const char* rel);
-  // Offers the named parameters, then applies the start-up programs.
+  // Makes the named parameters, then binds all: they are offered to the registries and
+  // the start-up programs applied.
   void start(std::initializer_list<const char*> rels);
   double value(const char* rel, int32_t group = 0, int32_t element = 0);
   void setValue(const char* rel, double v, int32_t group = 0, CAudioParamUndoEntry* undo = nullptr);
