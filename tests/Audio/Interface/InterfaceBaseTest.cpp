@@ -155,6 +155,23 @@ TEST(InterfaceBase, ChangesReachEveryListenerOnceAndInOrder) {
       EXPECT_EQ(got[size_t(i++)], msg("update-param").u32(id).raw(change(1, 0, {v}).b).b) << c;
   }
 
+  // A whole-parameter record (group 9999) reaches listeners as update-param-info with the
+  // description again.
+  ASSERT_EQ(in.send(2, changeParam(kListen2, 0, change(9999, 0, {10.0}, true))), "");
+  for (uint32_t c : {2u, 3u}) {
+    const Messages got = in.take(c);
+    ASSERT_EQ(names(got), std::vector<std::string>{"update-param-info"}) << c;
+    Fields f(got[0]);
+    f.str();
+    EXPECT_EQ(f.u32(), c == 2 ? kListen2 : kListen3a);
+    EXPECT_EQ(f.u32(), 1u);  // the description follows
+    const std::vector<uint8_t> record = change(9999, 0, {10.0}, true).b;
+    ASSERT_GT(got[0].size(), record.size() + 4);
+    EXPECT_EQ(std::vector<uint8_t>(got[0].end() - long(record.size()) - 4, got[0].end()),
+              Bytes().u32(1).raw(record).b)
+        << c;
+  }
+
   // After unlisten nothing more reaches client 3.
   ASSERT_EQ(in.send(3, msg("unlisten-param").u32(kListen3a)), "");
   ASSERT_EQ(in.send(2, changeParam(kListen2, 0, change(0, 0, {20.0}))), "");
