@@ -85,8 +85,10 @@ bool CAudioWrapper::setInputFormat(int32_t mainChannels, bool mainIs64, bool mai
   mainInputInterleaved = mainInterleaved;
   sidechainIs64 = scIs64;
   sidechainInterleaved = scInterleaved;
-  if (!env) return true;
-  CSpinLockGuard guard(env->spinLock);
+  // Without an environment (start-up failed) nothing renders; the counts only size the
+  // silence written.
+  CSpinLock unused;
+  CSpinLockGuard guard(env ? env->spinLock : unused);
   if (inputChannelCount != mainChannels + sidechainChannels ||
       sidechainChannelCount != sidechainChannels) {
     inputChannelCount = mainChannels + sidechainChannels;
@@ -100,8 +102,8 @@ bool CAudioWrapper::setOutputFormat(int32_t channels, bool is64, bool interleave
   if (channels < 0 || channels > kMaxOutputChannels) return false;
   outputIs64 = is64;
   outputInterleaved = interleaved;
-  if (!env) return true;
-  CSpinLockGuard guard(env->spinLock);
+  CSpinLock unused;
+  CSpinLockGuard guard(env ? env->spinLock : unused);
   if (outputChannelCount != channels) {
     outputChannelCount = channels;
     ioFormatChanged = 1;
@@ -270,12 +272,13 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
   // The counts and the rate the other threads may change, as they stand for this block.
   int32_t inChannels = 0, sideChannels = 0, outChannels = 0;
   double rate = 44100.0;
-  if (env) {
-    CSpinLockGuard guard(env->spinLock);
+  {
+    CSpinLock unused;
+    CSpinLockGuard guard(env ? env->spinLock : unused);
     inChannels = inputChannelCount;
     sideChannels = sidechainChannelCount;
     outChannels = outputChannelCount;
-    rate = env->sampleRate;
+    if (env) rate = env->sampleRate;
   }
   if (!initOk || !section.held()) {
     // No graph to run, or activation in progress: silence, and the block's events go.
