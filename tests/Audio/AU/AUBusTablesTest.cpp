@@ -39,9 +39,9 @@ TEST(AUTables, ChannelLabelNames) {
     AudioChannelLabel label;
     const char* name;
   };
-  for (const Case& c : {Case{1, "L"}, Case{4, "Lfe"}, Case{18, "Tbr"}, Case{33, "Rsl"},
-                        Case{45, "Hapt"}, Case{200, "B-W"}, Case{205, "Side"}, Case{301, "HD-L"},
-                        Case{305, "ForL"}}) {
+  for (const Case& c :
+       {Case{1, "L"}, Case{4, "Lfe"}, Case{18, "Tbr"}, Case{33, "Rsl"}, Case{45, "Hapt"},
+        Case{200, "B-W"}, Case{205, "Side"}, Case{301, "HD-L"}, Case{305, "ForL"}}) {
     ASSERT_NE(channelLabelName(c.label), nullptr) << c.label;
     EXPECT_STREQ(channelLabelName(c.label), c.name);
   }
@@ -87,11 +87,11 @@ TEST(AUBusLayouts, TagsFollowTheCapacity) {
     int32_t capacity;
     std::vector<AudioChannelLayoutTag> tags;
   };
-  for (const Case& c :
-       {Case{2, {kAudioChannelLayoutTag_Mono, kAudioChannelLayoutTag_Stereo,
-                 kAudioChannelLayoutTag_Binaural}},
-        Case{1, {kAudioChannelLayoutTag_Mono}},
-        Case{8, {kAudioChannelLayoutTag_UseChannelDescriptions}}}) {
+  for (const Case& c : {Case{2,
+                             {kAudioChannelLayoutTag_Mono, kAudioChannelLayoutTag_Stereo,
+                              kAudioChannelLayoutTag_Binaural}},
+                        Case{1, {kAudioChannelLayoutTag_Mono}},
+                        Case{8, {kAudioChannelLayoutTag_UseChannelDescriptions}}}) {
     CAudioWrapperAUInputElement input(unit, c.capacity);
     CAudioWrapperAUOutputElement output(unit, c.capacity);
     EXPECT_EQ(input.GetChannelLayoutTags(nullptr), UInt32(c.tags.size()));
