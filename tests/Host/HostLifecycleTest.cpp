@@ -68,8 +68,7 @@ TEST_P(HostLifecycle, ConcurrentInstancesOnSeveralThreadsRenderIndependently) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Components, HostLifecycle, testing::ValuesIn(suiteComponents()),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Components, HostLifecycle, testing::ValuesIn(suiteComponents()), caseName);
 
 }  // namespace
 }  // namespace hosttest

@@ -23,8 +23,8 @@ namespace {
 const char* const kPath = "tools/swrender/CHostUnit.cpp";
 
 CError* fail(int line, const std::string& text) {
-  return CError::make(nullptr, kPath, line, CString(),
-                      "@zunstr_CHostUnit_call_Failed %1", CString(text.c_str()));
+  return CError::make(nullptr, kPath, line, CString(), "@zunstr_CHostUnit_call_Failed %1",
+                      CString(text.c_str()));
 }
 
 CError* failStatus(int line, const char* what, OSStatus status) {
@@ -42,8 +42,7 @@ std::string fromCF(CFStringRef s) {
 }
 
 bool sameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -55,8 +54,8 @@ CFStringRef makeKey(const char* text) {
 
 constexpr const char* kStateKey = "ZunPluginState";
 // The items of the class info that travel with a loaded state blob.
-constexpr const char* kClassInfoKeys[] = {"version", "type", "subtype", "manufacturer", "name",
-                                          "data"};
+constexpr const char* kClassInfoKeys[] = {"version",      "type", "subtype",
+                                          "manufacturer", "name", "data"};
 
 }  // namespace
 
@@ -105,20 +104,22 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
   // Effect that takes MIDI; the codes only tie saved class info to this registration.
   const AudioComponentDescription desc{kAudioUnitType_MusicEffect, 0x5377696E /* 'Swin' */,
                                        0x54656D62 /* 'Temb' */, 0, 0};
-  CFStringRef name = CFStringCreateWithCString(nullptr, "Tembrik: Surgewinder",
-                                               kCFStringEncodingASCII);
+  CFStringRef name =
+      CFStringCreateWithCString(nullptr, "Tembrik: Surgewinder", kCFStringEncodingASCII);
   AudioComponent component = nullptr;
   if (way == EHostEntry::factory) {
     auto factory =
         reinterpret_cast<AudioComponentFactoryFunction>(dlsym(library, "CAudioWrapperAUFactory"));
-    if (factory) component = AudioComponentRegister(&desc, name, 0, factory);
+    if (factory)
+      component = AudioComponentRegister(&desc, name, 0, factory);
     else {
       CFRelease(name);
       return fail(__LINE__, "component '" + path + "' has no CAudioWrapperAUFactory");
     }
   } else {
     auto entry = reinterpret_cast<ComponentRoutine>(dlsym(library, "CAudioWrapperAUEntry"));
-    if (entry) component = RegisterComponent(&desc, entry, name);
+    if (entry)
+      component = RegisterComponent(&desc, entry, name);
     else {
       CFRelease(name);
       return fail(__LINE__, "component '" + path + "' has no CAudioWrapperAUEntry");
@@ -156,27 +157,27 @@ CError* CHostUnit::configure(double sampleRate, UInt32 channels, UInt32 maxFrame
   AudioStreamBasicDescription f{};
   f.mSampleRate = sampleRate;
   f.mFormatID = kAudioFormatLinearPCM;
-  f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked |
-                   kAudioFormatFlagIsNonInterleaved;
+  f.mFormatFlags =
+      kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
   f.mBytesPerPacket = f.mBytesPerFrame = sizeof(float);
   f.mFramesPerPacket = 1;
   f.mChannelsPerFrame = channels;
   f.mBitsPerChannel = 32;
-  OSStatus s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_StreamFormat,
-                                    kAudioUnitScope_Input, 0, &f, sizeof f);
+  OSStatus s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input,
+                                    0, &f, sizeof f);
   if (s != noErr) {
     return fail(__LINE__, "the effect does not accept " + std::to_string(channels) +
-                              " input channels at " + std::to_string(sampleRate) +
-                              " Hz (status " + std::to_string(s) + ")");
+                              " input channels at " + std::to_string(sampleRate) + " Hz (status " +
+                              std::to_string(s) + ")");
   }
-  s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0,
-                           &f, sizeof f);
+  s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &f,
+                           sizeof f);
   if (s != noErr) {
     return fail(__LINE__, "the effect does not accept " + std::to_string(channels) +
                               " output channels (status " + std::to_string(s) + ")");
   }
-  s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_MaximumFramesPerSlice,
-                           kAudioUnitScope_Global, 0, &maxFrames, sizeof maxFrames);
+  s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global,
+                           0, &maxFrames, sizeof maxFrames);
   if (s != noErr) return failStatus(__LINE__, "setting the block size", s);
   AURenderCallbackStruct callback{feed, this};
   s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
@@ -255,8 +256,7 @@ bool CHostUnit::findParameter(const std::string& name, SHostParam& out) const {
 }
 
 CError* CHostUnit::setParameter(AudioUnitParameterID id, float value, UInt32 offset) {
-  const OSStatus s =
-      AudioUnitSetParameter(m_unit, id, kAudioUnitScope_Global, 0, value, offset);
+  const OSStatus s = AudioUnitSetParameter(m_unit, id, kAudioUnitScope_Global, 0, value, offset);
   if (s != noErr) return failStatus(__LINE__, "setting a parameter", s);
   return nullptr;
 }
@@ -279,11 +279,10 @@ CError* CHostUnit::valueToText(AudioUnitParameterID id, float value, std::string
   return nullptr;
 }
 
-CError* CHostUnit::textToValue(AudioUnitParameterID id, const std::string& text,
-                               float& out) const {
-  CFStringRef s = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
-                                          static_cast<CFIndex>(text.size()),
-                                          kCFStringEncodingUTF8, false);
+CError* CHostUnit::textToValue(AudioUnitParameterID id, const std::string& text, float& out) const {
+  CFStringRef s =
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                              static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
   if (!s) return fail(__LINE__, "the text '" + text + "' is not valid UTF-8");
   AudioUnitParameterValueFromString request{id, s, 0.0f};
   UInt32 size = sizeof request;
@@ -369,8 +368,8 @@ CError* CHostUnit::loadState(const std::vector<uint8_t>& blob) {
   // match this registration.
   CFPropertyListRef list = nullptr;
   UInt32 size = sizeof list;
-  OSStatus s = AudioUnitGetProperty(m_unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global,
-                                    0, &list, &size);
+  OSStatus s = AudioUnitGetProperty(m_unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
+                                    &list, &size);
   if (s != noErr || !list) return failStatus(__LINE__, "reading the current state", s);
   if (CFGetTypeID(list) != CFDictionaryGetTypeID()) {
     CFRelease(list);
@@ -438,8 +437,10 @@ OSStatus CHostUnit::feed(void* self, AudioUnitRenderActionFlags*, const AudioTim
       buffer.mData = const_cast<float*>(src);
       continue;
     }
-    if (src) std::memcpy(buffer.mData, src, frames * sizeof(float));
-    else std::memset(buffer.mData, 0, frames * sizeof(float));
+    if (src)
+      std::memcpy(buffer.mData, src, frames * sizeof(float));
+    else
+      std::memset(buffer.mData, 0, frames * sizeof(float));
   }
   return noErr;
 }

@@ -70,9 +70,9 @@ bool leadingNumber(std::string text, double& value, int& decimals) {
   return true;
 }
 
-// Whether the unit took text as asked: its own text for the value it chose reads the
-// same, or shows the same number to the precision it displays.
-bool textTaken(const std::string& asked, const std::string& shown) {
+}  // namespace
+
+bool hostTextTaken(const std::string& asked, const std::string& shown) {
   if (sameText(asked, shown)) return true;
   double a = 0, s = 0;
   int da = 0, ds = 0;
@@ -80,6 +80,8 @@ bool textTaken(const std::string& asked, const std::string& shown) {
   const double tolerance = 0.5 * std::pow(10.0, -ds) + 1e-6 * std::fabs(a);
   return std::fabs(a - s) <= tolerance;
 }
+
+namespace {
 
 std::string errorText(CError* e) {
   return hostTakeErrorText(e);
@@ -118,9 +120,9 @@ void setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
     CError::free(e);
     throw CJobError{"value '" + text + "' is not understood by '" + p.name + "'"};
   }
-  if (!textTaken(text, shown)) {
-    throw CJobError{"value '" + text + "' is out of range for '" + p.name + "' (nearest: " +
-                    shown + ")"};
+  if (!hostTextTaken(text, shown)) {
+    throw CJobError{"value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
+                    ")"};
   }
   check(unit.setParameter(p.id, value));
 }
@@ -224,10 +226,14 @@ int outputFormat(const std::string& path, int inputFormat) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   int major = 0;
-  if (ext == "wav") major = SF_FORMAT_WAV;
-  else if (ext == "flac") major = SF_FORMAT_FLAC;
-  else if (ext == "aif" || ext == "aiff") major = SF_FORMAT_AIFF;
-  else throw CJobError{"output '" + path + "': use a .wav, .flac or .aiff name"};
+  if (ext == "wav")
+    major = SF_FORMAT_WAV;
+  else if (ext == "flac")
+    major = SF_FORMAT_FLAC;
+  else if (ext == "aif" || ext == "aiff")
+    major = SF_FORMAT_AIFF;
+  else
+    throw CJobError{"output '" + path + "': use a .wav, .flac or .aiff name"};
   SF_INFO probe{};
   probe.channels = 1;
   probe.samplerate = 48000;
@@ -255,10 +261,14 @@ void listParams(const CHostUnit& unit, FILE* out) {
       }
     }
     char range[128], dflt[96];
-    if (!lo.empty() || !hi.empty()) std::snprintf(range, sizeof range, "%s .. %s", lo.c_str(), hi.c_str());
-    else std::snprintf(range, sizeof range, "%g .. %g", p.minValue, p.maxValue);
-    if (!def.empty()) std::snprintf(dflt, sizeof dflt, "%s (%g)", def.c_str(), p.defaultValue);
-    else std::snprintf(dflt, sizeof dflt, "%g", p.defaultValue);
+    if (!lo.empty() || !hi.empty())
+      std::snprintf(range, sizeof range, "%s .. %s", lo.c_str(), hi.c_str());
+    else
+      std::snprintf(range, sizeof range, "%g .. %g", p.minValue, p.maxValue);
+    if (!def.empty())
+      std::snprintf(dflt, sizeof dflt, "%s (%g)", def.c_str(), p.defaultValue);
+    else
+      std::snprintf(dflt, sizeof dflt, "%g", p.defaultValue);
     std::fprintf(out, "%-5u %-32s %-24s %-16s %s\n", p.id, p.name.c_str(), range, dflt,
                  p.unit.c_str());
   }
@@ -294,8 +304,8 @@ void renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_
     outPtrs[c] = outPlanes[c].data();
   }
   const sf_count_t total = info.frames;
-  sf_count_t toSkip = o.compensate ? latency : 0;    // output frames before the aligned start
-  sf_count_t toWrite = total;                        // output frames the file gets
+  sf_count_t toSkip = o.compensate ? latency : 0;  // output frames before the aligned start
+  sf_count_t toWrite = total;                      // output frames the file gets
   sf_count_t read = 0;
   const bool showProgress = !o.quiet && total > 30 * static_cast<sf_count_t>(info.samplerate);
   int shown = -1;
@@ -451,8 +461,7 @@ int runRenderJob(const SRenderOptions& o, FILE* out, FILE* err) {
     CSndFile reader;
     if (!o.input.empty()) {
       reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
-      if (!reader.file)
-        throw CJobError{"cannot read '" + o.input + "': " + sf_strerror(nullptr)};
+      if (!reader.file) throw CJobError{"cannot read '" + o.input + "': " + sf_strerror(nullptr)};
       if (info.channels < 1 || info.samplerate < 1)
         throw CJobError{"cannot read '" + o.input + "': no audio"};
       (void)outputFormat(o.output, info.format);
@@ -468,7 +477,8 @@ int runRenderJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (o.listPresets) {
       std::vector<std::string> names;
       check(unit.presets(names));
-      for (size_t i = 0; i < names.size(); ++i) std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
+      for (size_t i = 0; i < names.size(); ++i)
+        std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
     }
     if (!o.loadState.empty()) check(unit.loadState(readWholeFile(o.loadState)));
     if (!o.preset.empty()) check(unit.applyPreset(o.preset));

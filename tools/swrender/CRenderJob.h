@@ -44,6 +44,10 @@ const char* renderUsage();
 // file and the saved state appear whole or not at all. Returns the process exit code.
 int runRenderJob(const SRenderOptions& options, FILE* out, FILE* err);
 
+// Whether the unit took a text as asked: its own text for the value it chose reads the
+// same (ignoring case), or shows the same leading number to the precision it displays.
+bool hostTextTaken(const std::string& asked, const std::string& shown);
+
 // The command line as a whole: parse and run.
 int swrenderMain(int argc, const char* const* argv, const char* defaultComponent, FILE* out,
                  FILE* err);

@@ -102,9 +102,8 @@ public:
 
   OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                            UInt32& size, bool& writable) override {
-    if (scope == kAudioUnitScope_Global &&
-        (id == kAudioUnitProperty_ParameterStringFromValue ||
-         id == kAudioUnitProperty_ParameterValueFromString)) {
+    if (scope == kAudioUnitScope_Global && (id == kAudioUnitProperty_ParameterStringFromValue ||
+                                            id == kAudioUnitProperty_ParameterValueFromString)) {
       size = id == kAudioUnitProperty_ParameterStringFromValue
                  ? sizeof(AudioUnitParameterStringFromValue)
                  : sizeof(AudioUnitParameterValueFromString);
@@ -171,8 +170,7 @@ public:
     }
     CFDataRef data = CFDataCreate(nullptr, blob, sizeof blob);
     CFStringRef key = CFStringCreateWithCString(nullptr, "ZunPluginState", kCFStringEncodingASCII);
-    CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(
-                             static_cast<CFDictionaryRef>(*out)),
+    CFDictionarySetValue(const_cast<CFMutableDictionaryRef>(static_cast<CFDictionaryRef>(*out)),
                          key, data);
     CFRelease(key);
     CFRelease(data);
@@ -219,11 +217,13 @@ public:
     const float fadeStep = 1.0f / (kBypassFadeSeconds * static_cast<float>(GetSampleRate()));
     const UInt32 channels = std::min<UInt32>(out.mNumberBuffers, kMaxChannels);
     for (UInt32 i = 0; i < frames; ++i) {
-      if (mBypassMix < bypassTarget) mBypassMix = std::fmin(bypassTarget, mBypassMix + fadeStep);
-      else if (mBypassMix > bypassTarget) mBypassMix = std::fmax(bypassTarget, mBypassMix - fadeStep);
+      if (mBypassMix < bypassTarget)
+        mBypassMix = std::fmin(bypassTarget, mBypassMix + fadeStep);
+      else if (mBypassMix > bypassTarget)
+        mBypassMix = std::fmax(bypassTarget, mBypassMix - fadeStep);
       for (UInt32 c = 0; c < channels; ++c) {
-        const float x = c < in.mNumberBuffers ? static_cast<const float*>(in.mBuffers[c].mData)[i]
-                                              : 0.0f;
+        const float x =
+            c < in.mNumberBuffers ? static_cast<const float*>(in.mBuffers[c].mData)[i] : 0.0f;
         auto& ring = mDelay[c];
         const float delayed = ring[(mWrite - kLatencyFrames) & kDelayMask];
         ring[mWrite] = x;

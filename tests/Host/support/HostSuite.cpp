@@ -40,10 +40,14 @@ void HostSuite::openUnit(zun::CHostUnit& unit, double rate, UInt32 channels, UIn
 
 const char* signalName(Signal s) {
   switch (s) {
-    case Signal::silence: return "silence";
-    case Signal::noise: return "full-scale noise";
-    case Signal::sine: return "sine";
-    case Signal::impulses: return "impulses";
+    case Signal::silence:
+      return "silence";
+    case Signal::noise:
+      return "full-scale noise";
+    case Signal::sine:
+      return "sine";
+    case Signal::impulses:
+      return "impulses";
   }
   return "?";
 }
@@ -55,12 +59,17 @@ Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_
   for (UInt32 c = 0; c < channels; ++c) {
     for (size_t i = 0; i < frames; ++i) {
       switch (s) {
-        case Signal::silence: break;
-        case Signal::noise: p[c][i] = full(rng); break;
+        case Signal::silence:
+          break;
+        case Signal::noise:
+          p[c][i] = full(rng);
+          break;
         case Signal::sine:
           p[c][i] = static_cast<float>(0.9 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * i / rate));
           break;
-        case Signal::impulses: p[c][i] = (i % 4410 == 17 * c) ? 1.0f : 0.0f; break;
+        case Signal::impulses:
+          p[c][i] = (i % 4410 == 17 * c) ? 1.0f : 0.0f;
+          break;
       }
     }
   }

@@ -24,6 +24,10 @@ struct ComponentCase {
 };
 
 // The components every suite runs against.
+inline void PrintTo(const ComponentCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 std::vector<ComponentCase> suiteComponents();
 std::string caseName(const testing::TestParamInfo<ComponentCase>& info);
 
