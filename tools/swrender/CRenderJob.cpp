@@ -20,9 +20,17 @@ namespace {
 constexpr UInt32 kMaxBlock = 65536;
 constexpr size_t kMaxStateBytes = 64u << 20;
 
-struct CJobError {
-  std::string text;
-};
+const char* const kPath = "tools/swrender/CRenderJob.cpp";
+
+CError* jobError(const std::string& text) {
+  return CError::make(nullptr, kPath, __LINE__, CString(), "@zunstr_CRenderJob_run_Failed %1",
+                      CString(text.c_str()));
+}
+
+#define ZUN_TRY(expr)                   \
+  do {                                  \
+    if (CError* e_ = (expr)) return e_; \
+  } while (0)
 
 bool parseUnsigned(const std::string& s, unsigned long& out) {
   if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
@@ -83,122 +91,125 @@ bool hostTextTaken(const std::string& asked, const std::string& shown) {
 
 namespace {
 
-std::string errorText(CError* e) {
-  return hostTakeErrorText(e);
-}
-
-void check(CError* e) {
-  if (e) throw CJobError{errorText(e)};
-}
-
-SHostParam resolve(const CHostUnit& unit, const SParamSetting& s, bool byId) {
+CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostParam& out) {
   std::vector<SHostParam> all;
-  check(unit.parameters(all));
+  ZUN_TRY(unit.parameters(all));
   if (byId) {
     unsigned long id = 0;
-    if (!parseUnsigned(s.key, id)) throw CJobError{"bad parameter id '" + s.key + "'"};
+    if (!parseUnsigned(s.key, id)) return jobError("bad parameter id '" + s.key + "'");
     for (auto& p : all) {
-      if (p.id == id) return p;
+      if (p.id == id) {
+        out = p;
+        return nullptr;
+      }
     }
-    throw CJobError{"unknown parameter id " + s.key + " (list them with --list-params)"};
+    return jobError("unknown parameter id " + s.key + " (list them with --list-params)");
   }
   for (auto& p : all) {
-    if (sameText(p.name, s.key)) return p;
+    if (sameText(p.name, s.key)) {
+      out = p;
+      return nullptr;
+    }
   }
-  throw CJobError{"unknown parameter '" + s.key + "' (list them with --list-params)"};
+  return jobError("unknown parameter '" + s.key + "' (list them with --list-params)");
 }
 
-void setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
+CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
   float value = 0;
   std::string shown;
   CError* e = unit.textToValue(p.id, text, value);
   if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
-    throw CJobError{"value '" + text + "' is out of range for '" + p.name + "'"};
+    return jobError("value '" + text + "' is out of range for '" + p.name + "'");
   }
   if (!e) e = unit.valueToText(p.id, value, shown);
   if (e) {
     CError::free(e);
-    throw CJobError{"value '" + text + "' is not understood by '" + p.name + "'"};
+    return jobError("value '" + text + "' is not understood by '" + p.name + "'");
   }
   if (!hostTextTaken(text, shown)) {
-    throw CJobError{"value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
-                    ")"};
+    return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
+                    ")");
   }
-  check(unit.setParameter(p.id, value));
+  return unit.setParameter(p.id, value);
 }
 
-void applySetting(CHostUnit& unit, const SParamSetting& s) {
+CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
   if (s.kind == SParamSetting::EKind::normalised) {
     unsigned long id = 0;
-    const SHostParam p = resolve(unit, s, parseUnsigned(s.key, id));
+    SHostParam p;
+    ZUN_TRY(resolve(unit, s, parseUnsigned(s.key, id), p));
     double v = 0;
-    if (!parseNumber(s.value, v)) throw CJobError{"bad number '" + s.value + "'"};
+    if (!parseNumber(s.value, v)) return jobError("bad number '" + s.value + "'");
     if (v < p.minValue || v > p.maxValue) {
-      throw CJobError{"value " + s.value + " is out of range for '" + p.name + "' (" +
-                      std::to_string(p.minValue) + " to " + std::to_string(p.maxValue) + ")"};
+      return jobError("value " + s.value + " is out of range for '" + p.name + "' (" +
+                      std::to_string(p.minValue) + " to " + std::to_string(p.maxValue) + ")");
     }
-    check(unit.setParameter(p.id, static_cast<float>(v)));
-    return;
+    return unit.setParameter(p.id, static_cast<float>(v));
   }
-  setByText(unit, resolve(unit, s, s.kind == SParamSetting::EKind::id), s.value);
+  SHostParam p;
+  ZUN_TRY(resolve(unit, s, s.kind == SParamSetting::EKind::id, p));
+  return setByText(unit, p, s.value);
 }
 
-void applyMode(CHostUnit& unit, const std::string& mode) {
+CError* applyMode(CHostUnit& unit, const std::string& mode) {
   std::vector<SHostParam> all;
-  check(unit.parameters(all));
+  ZUN_TRY(unit.parameters(all));
   const SHostParam* found = nullptr;
   for (auto& p : all) {
     if (sameText(p.name, "Processing mode")) found = &p;
   }
-  if (!found) throw CJobError{"the effect has no processing mode parameter"};
+  if (!found) return jobError("the effect has no processing mode parameter");
   float value = 0;
   std::string shown;
   CError* e = unit.textToValue(found->id, mode, value);
   if (!e) e = unit.valueToText(found->id, value, shown);
   if (e) CError::free(e);
-  if (e || !sameText(shown, mode)) throw CJobError{"unknown processing mode '" + mode + "'"};
-  check(unit.setParameter(found->id, value));
+  if (e || !sameText(shown, mode)) return jobError("unknown processing mode '" + mode + "'");
+  return unit.setParameter(found->id, value);
 }
 
-std::vector<uint8_t> readWholeFile(const std::string& path) {
+CError* readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw CJobError{"cannot read '" + path + "': " + std::strerror(errno)};
+  if (!in) return jobError("cannot read '" + path + "': " + std::strerror(errno));
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxStateBytes)
-    throw CJobError{"'" + path + "' is not a state blob (too large)"};
+    return jobError("'" + path + "' is not a state blob (too large)");
   in.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  bytes.assign(static_cast<size_t>(size), 0);
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-    throw CJobError{"cannot read '" + path + "'"};
-  return bytes;
+    return jobError("cannot read '" + path + "'");
+  return nullptr;
 }
 
 // A temporary file next to the target, renamed over it only when complete.
 class CAtomicFile {
 public:
-  explicit CAtomicFile(const std::string& target) : m_target(target) {
-    std::string pattern = target + ".partXXXXXX";
+  explicit CAtomicFile(const std::string& target) : m_target(target) {}
+  CError* open() {
+    std::string pattern = m_target + ".partXXXXXX";
     m_fd = mkstemp(pattern.data());
-    if (m_fd < 0) throw CJobError{"cannot write '" + target + "': " + std::strerror(errno)};
+    if (m_fd < 0) return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
     m_temp = pattern;
+    return nullptr;
   }
   ~CAtomicFile() {
     if (m_fd >= 0) ::close(m_fd);
-    if (!m_committed) ::unlink(m_temp.c_str());
+    if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
   }
   int fd() const { return m_fd; }
   // The descriptor now belongs to someone else (who closes it).
   void release() { m_fd = -1; }
-  void commit() {
+  CError* commit() {
     if (m_fd >= 0 && ::close(m_fd) != 0) {
       m_fd = -1;
-      throw CJobError{"cannot write '" + m_target + "': " + std::strerror(errno)};
+      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
     }
     m_fd = -1;
     if (std::rename(m_temp.c_str(), m_target.c_str()) != 0)
-      throw CJobError{"cannot write '" + m_target + "': " + std::strerror(errno)};
+      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
     m_committed = true;
+    return nullptr;
   }
 
 private:
@@ -207,19 +218,22 @@ private:
   bool m_committed = false;
 };
 
-void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+CError* writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   CAtomicFile file(path);
+  ZUN_TRY(file.open());
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw CJobError{"cannot write '" + path + "': " + std::strerror(errno)};
+    if (n <= 0) return jobError("cannot write '" + path + "': " + std::strerror(errno));
     done += static_cast<size_t>(n);
   }
-  file.commit();
+  return file.commit();
 }
 
-int outputFormat(const std::string& path, int inputFormat) {
+// The libsndfile format of the output: container by extension, the input's sample
+// format when the container holds it.
+CError* outputFormat(const std::string& path, int inputFormat, int& format) {
   std::string ext;
   const size_t dot = path.rfind('.');
   if (dot != std::string::npos) ext = path.substr(dot + 1);
@@ -233,13 +247,15 @@ int outputFormat(const std::string& path, int inputFormat) {
   else if (ext == "aif" || ext == "aiff")
     major = SF_FORMAT_AIFF;
   else
-    throw CJobError{"output '" + path + "': use a .wav, .flac or .aiff name"};
+    return jobError("output '" + path + "': use a .wav, .flac or .aiff name");
   SF_INFO probe{};
   probe.channels = 1;
   probe.samplerate = 48000;
   probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
-  if (sf_format_check(&probe)) return probe.format;
-  return major | (major == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+  format = sf_format_check(&probe)
+               ? probe.format
+               : major | (major == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+  return nullptr;
 }
 
 struct CSndFile {
@@ -249,9 +265,9 @@ struct CSndFile {
   }
 };
 
-void listParams(const CHostUnit& unit, FILE* out) {
+CError* listParams(const CHostUnit& unit, FILE* out) {
   std::vector<SHostParam> all;
-  check(unit.parameters(all));
+  ZUN_TRY(unit.parameters(all));
   std::fprintf(out, "%-5s %-32s %-24s %-16s %s\n", "id", "name", "range", "default", "unit");
   for (auto& p : all) {
     std::string lo, hi, def;
@@ -272,13 +288,14 @@ void listParams(const CHostUnit& unit, FILE* out) {
     std::fprintf(out, "%-5u %-32s %-24s %-16s %s\n", p.id, p.name.c_str(), range, dflt,
                  p.unit.c_str());
   }
+  return nullptr;
 }
 
-void renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
-                FILE* out, FILE* err) {
+CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
+                   FILE* out, FILE* err) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   UInt32 latency = 0;
-  check(unit.latencyFrames(latency));
+  ZUN_TRY(unit.latencyFrames(latency));
   if (!o.quiet) {
     std::fprintf(out, "latency: %u frames (%.2f ms)%s\n", latency,
                  1000.0 * latency / info.samplerate, o.compensate ? ", compensated" : "");
@@ -286,11 +303,12 @@ void renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
   outInfo.channels = info.channels;
-  outInfo.format = outputFormat(o.output, info.format);
+  ZUN_TRY(outputFormat(o.output, info.format, outInfo.format));
   CAtomicFile target(o.output);
+  ZUN_TRY(target.open());
   CSndFile writer;
   writer.file = sf_open_fd(target.fd(), SFM_WRITE, &outInfo, SF_TRUE);
-  if (!writer.file) throw CJobError{"cannot write '" + o.output + "': " + sf_strerror(nullptr)};
+  if (!writer.file) return jobError("cannot write '" + o.output + "': " + sf_strerror(nullptr));
   target.release();
 
   const UInt32 block = o.blockSize;
@@ -314,14 +332,14 @@ void renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_
     if (read < total) {
       got = sf_readf_float(in, interleaved.data(), block);
       if (got < 0) got = 0;
-      if (got == 0 && read < total) throw CJobError{"cannot read '" + o.input + "': truncated"};
+      if (got == 0 && read < total) return jobError("cannot read '" + o.input + "': truncated");
       read += got;
     }
     for (UInt32 c = 0; c < channels; ++c) {
       for (sf_count_t i = 0; i < got; ++i) inPlanes[c][i] = interleaved[i * channels + c];
       std::fill(inPlanes[c].begin() + got, inPlanes[c].end(), 0.0f);  // tail: silence
     }
-    check(unit.render(inPtrs.data(), outPtrs.data(), block));
+    ZUN_TRY(unit.render(inPtrs.data(), outPtrs.data(), block));
     const sf_count_t skip = std::min<sf_count_t>(toSkip, block);
     toSkip -= skip;
     const sf_count_t keep = std::min<sf_count_t>(block - skip, toWrite);
@@ -329,7 +347,7 @@ void renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_
       for (UInt32 c = 0; c < channels; ++c) interleaved[i * channels + c] = outPlanes[c][skip + i];
     }
     if (keep > 0 && sf_writef_float(writer.file, interleaved.data(), keep) != keep)
-      throw CJobError{"cannot write '" + o.output + "': " + sf_strerror(writer.file)};
+      return jobError("cannot write '" + o.output + "': " + sf_strerror(writer.file));
     toWrite -= keep;
     if (showProgress) {
       const int percent = static_cast<int>(100 * (total - toWrite) / total);
@@ -343,11 +361,12 @@ void renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_
   if (showProgress) std::fprintf(err, "\n");
   if (sf_close(writer.file) != 0) {
     writer.file = nullptr;
-    throw CJobError{"cannot write '" + o.output + "'"};
+    return jobError("cannot write '" + o.output + "'");
   }
   writer.file = nullptr;
-  target.commit();
+  ZUN_TRY(target.commit());
   if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
+  return nullptr;
 }
 
 }  // namespace
@@ -454,47 +473,58 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
   return true;
 }
 
+namespace {
+
+CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
+  // Check the input before anything is loaded, so a bad file is reported plainly.
+  SF_INFO info{};
+  CSndFile reader;
+  if (!o.input.empty()) {
+    reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
+    if (!reader.file) return jobError("cannot read '" + o.input + "': " + sf_strerror(nullptr));
+    if (info.channels < 1 || info.samplerate < 1)
+      return jobError("cannot read '" + o.input + "': no audio");
+    int format = 0;
+    ZUN_TRY(outputFormat(o.output, info.format, format));
+  }
+  AudioComponent component = nullptr;
+  ZUN_TRY(hostLoadComponent(o.component, o.way, component));
+  CHostUnit unit;
+  ZUN_TRY(unit.open(component));
+  const double rate = o.input.empty() ? 48000.0 : info.samplerate;
+  const UInt32 channels = o.input.empty() ? 2 : static_cast<UInt32>(info.channels);
+  ZUN_TRY(unit.configure(rate, channels, o.blockSize));
+  if (o.listParams) ZUN_TRY(listParams(unit, out));
+  if (o.listPresets) {
+    std::vector<std::string> names;
+    ZUN_TRY(unit.presets(names));
+    for (size_t i = 0; i < names.size(); ++i) std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
+  }
+  if (!o.loadState.empty()) {
+    std::vector<uint8_t> blob;
+    ZUN_TRY(readWholeFile(o.loadState, blob));
+    ZUN_TRY(unit.loadState(blob));
+  }
+  if (!o.preset.empty()) ZUN_TRY(unit.applyPreset(o.preset));
+  if (!o.mode.empty()) ZUN_TRY(applyMode(unit, o.mode));
+  for (auto& s : o.params) ZUN_TRY(applySetting(unit, s));
+  if (!o.saveState.empty()) {
+    std::vector<uint8_t> blob;
+    ZUN_TRY(unit.saveState(blob));
+    ZUN_TRY(writeWholeFile(o.saveState, blob));
+  }
+  if (reader.file) ZUN_TRY(renderFile(unit, o, reader.file, info, out, err));
+  return nullptr;
+}
+
+}  // namespace
+
 int runRenderJob(const SRenderOptions& o, FILE* out, FILE* err) {
-  try {
-    // Check the input before anything is loaded, so a bad file is reported plainly.
-    SF_INFO info{};
-    CSndFile reader;
-    if (!o.input.empty()) {
-      reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
-      if (!reader.file) throw CJobError{"cannot read '" + o.input + "': " + sf_strerror(nullptr)};
-      if (info.channels < 1 || info.samplerate < 1)
-        throw CJobError{"cannot read '" + o.input + "': no audio"};
-      (void)outputFormat(o.output, info.format);
-    }
-    AudioComponent component = nullptr;
-    check(hostLoadComponent(o.component, o.way, component));
-    CHostUnit unit;
-    check(unit.open(component));
-    const double rate = o.input.empty() ? 48000.0 : info.samplerate;
-    const UInt32 channels = o.input.empty() ? 2 : static_cast<UInt32>(info.channels);
-    check(unit.configure(rate, channels, o.blockSize));
-    if (o.listParams) listParams(unit, out);
-    if (o.listPresets) {
-      std::vector<std::string> names;
-      check(unit.presets(names));
-      for (size_t i = 0; i < names.size(); ++i)
-        std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
-    }
-    if (!o.loadState.empty()) check(unit.loadState(readWholeFile(o.loadState)));
-    if (!o.preset.empty()) check(unit.applyPreset(o.preset));
-    if (!o.mode.empty()) applyMode(unit, o.mode);
-    for (auto& s : o.params) applySetting(unit, s);
-    if (!o.saveState.empty()) {
-      std::vector<uint8_t> blob;
-      check(unit.saveState(blob));
-      writeWholeFile(o.saveState, blob);
-    }
-    if (reader.file) renderFile(unit, o, reader.file, info, out, err);
-    return 0;
-  } catch (const CJobError& e) {
-    std::fprintf(err, "swrender: %s\n", e.text.c_str());
+  if (CError* e = runJob(o, out, err)) {
+    std::fprintf(err, "swrender: %s\n", hostTakeErrorText(e).c_str());
     return 1;
   }
+  return 0;
 }
 
 int swrenderMain(int argc, const char* const* argv, const char* defaultComponent, FILE* out,
