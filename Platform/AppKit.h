@@ -156,9 +156,12 @@ public:
   // Writes the backing store as an 8-bit RGB PNG; false on failure.
   bool writePNG(const char* path) const;
 
+protected:
+  // Views the window layer derives from this one are made by their own alloc.
+  NSView() = default;
+
 private:
   friend class NSImage;
-  NSView() = default;
   void resizeBacking();
   NSRect m_bounds{{0, 0}, {0, 0}};
   CGFloat m_scale = 1.0;

@@ -3,9 +3,12 @@
 // model itself never depends on the classes it creates.
 
 #include "CAttrDoubler.h"
+#include "CAudioInterfaceBaseConnectorAU.h"
+#include "CAudioInterfaceClientConnectorAU.h"
 #include "CAudioCCTable.h"
 #include "CAudioExtParam.h"
 #include "CAudioFilterGenObjects.h"
+#include "CAudioInterfaceBase.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -59,6 +62,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
+    // The editor's poll timer: a tick timer until the window layer brings its own.
+    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
@@ -89,8 +94,11 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:ext-param", &CAudioExtParam::create, &CObject::registerHandlers},
     {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::registerHandlers},
     {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
-    // The undo history; the audio side of the parameter interface derives from it.
-    {"audio:interface-base", &CAudioParamUndo::create, &CObject::registerHandlers},
+    {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers},
+    {"audio:interface-base-connector-au", &CAudioInterfaceBaseConnectorAU::create,
+     &CObject::registerHandlers},
+    {"audio:interface-client-connector-au", &CAudioInterfaceClientConnectorAU::create,
+     &CAudioInterfaceClientConnectorAU::registerHandlers},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,

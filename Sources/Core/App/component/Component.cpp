@@ -1,11 +1,13 @@
 // The component's static initialiser and unload, and the few entry points through which
-// a host-side harness reaches the application once the component is loaded.
+// a host-side harness reaches the application once the component is loaded, and the two
+// entry points through which a host builds the AudioUnit.
 
 #include <cstring>
 
 #include "Application.h"
 #include "CAppData.h"
 #include "CApplication.h"
+#include "CAudioWrapperAUEntry.h"
 #include "CClassInfo.h"
 #include "CObject.h"
 
@@ -102,4 +104,14 @@ ZUN_EXPORT int zunWriteString(int which, const char* name, const char* value) {
 
 ZUN_EXPORT void zunReadString(int which, const char* name, char* out, int size) {
   copyText(zun::CAppData::readString(store(which), zun::CString(name), zun::CString()), out, size);
+}
+
+// The AudioUnit: the AudioComponent factory and the Component Manager entry point.
+ZUN_EXPORT AudioComponentPlugInInterface* CAudioWrapperAUFactory(
+    const AudioComponentDescription* desc) {
+  return zun::auWrapperFactory(desc);
+}
+
+ZUN_EXPORT OSStatus CAudioWrapperAUEntry(ComponentParameters* params, void* storage) {
+  return zun::auWrapperEntry(params, storage);
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+// The AudioUnit face of one plug-in instance: an effect that also takes MIDI. It answers
+// the host's property, parameter, preset, state, MIDI and render calls through the
+// instance, carries the editors' messages over custom properties and names the editor
+// view factory. Built by the component's factory or entry point (CAudioWrapperAUEntry.h).
+
+#include <cstdint>
+
+#include "AUEffectBase.h"
+#include "CArray.h"
+#include "CAudioWrapper.h"
+
+namespace zun {
+
+class CAudioInterfaceBaseConnectorAU;
+
+class CAudioWrapperAU : public AUMIDIEffectBase, public CAudioWrapper {
+public:
+  // The class-info key of the instance's state blob.
+  static constexpr const char* kStateKey = "ZunPluginState";
+  // Class name the Cocoa view property names.
+  static constexpr const char* kViewFactoryClass = "CAudioWrapperAUViewFactory_k4tzrw0e";
+
+  explicit CAudioWrapperAU(AudioComponentInstance instance);
+  ~CAudioWrapperAU() override;
+
+  // An instance whose start-up failed is never handed to the host: opening fails.
+  void PostConstructor() override;
+
+  UInt32 Version() override;
+  OSStatus Initialize() override;
+  OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+  OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                           UInt32& outDataSize, bool& outWritable) override;
+  OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                       void* outData) override;
+  OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                       const void* inData, UInt32 inDataSize) override;
+  OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                        AudioUnitParameterValue& outValue) override;
+  OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                        AudioUnitParameterValue value, UInt32 bufferOffset) override;
+  OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& flags, const AudioBufferList& in,
+                              AudioBufferList& out, UInt32 frames) override;
+  OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
+                  UInt32 frames) override;
+  OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
+                            AudioUnitParameterInfo& outInfo) override;
+  OSStatus SaveState(CFPropertyListRef* outData) override;
+  OSStatus RestoreState(CFPropertyListRef inData) override;
+  OSStatus GetPresets(CFArrayRef* outData) const override;
+  OSStatus NewFactoryPresetSet(const AUPreset& preset) override;
+  CFURLRef CopyIconLocation() override;
+  Float64 GetLatency() override;
+  Float64 GetTailTime() override;
+  bool SupportsTail() override;
+  UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;
+  std::unique_ptr<AUElement> CreateElement(AudioUnitScope scope, AudioUnitElement element) override;
+  OSStatus SetAudioChannelLayout(AudioUnitScope scope, AudioUnitElement element,
+                                 const AudioChannelLayout* layout) override;
+  void SetBypassEffect(bool flag) override;
+  // Buses wider than they can be (the main buses' internal channel count, the
+  // side-chain's 2) are refused.
+  bool ValidFormat(AudioUnitScope scope, AudioUnitElement element,
+                   const AudioStreamBasicDescription& format) override;
+
+  void hostParamValueChanged(uint32_t index) override;
+  void onProgramChanged(const CAudioParamRegistryUpdate* update) override;
+  void hostBeginGesture(uint32_t hostIndex) override;
+  void hostEndGesture(uint32_t hostIndex) override;
+
+  OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2,
+                           UInt32 startFrame) override;
+
+  // Whether the start-up went through (else the unit answers only the SDK's defaults).
+  bool isReady() const { return m_ready; }
+
+private:
+  // Throws AUException(-10877) when input element 0 is missing.
+  void updateSideChainFormat(bool reactivate);
+  int32_t hostParamCount() const;
+  CAudioExtParam* hostParam(AudioUnitParameterID id) const;
+  void notifyHost(AudioUnitEventType type, uint32_t id);
+  void mirrorHostParam(uint32_t index);
+  static void contextNameChanged(void* refCon, AudioUnit unit, AudioUnitPropertyID id,
+                                 AudioUnitScope scope, AudioUnitElement element);
+
+  CArray<AUPreset> m_presets;
+  CAudioInterfaceBaseConnectorAU* m_baseConnector = nullptr;
+  CArray<AUChannelInfo> m_channelInfo;
+  const AudioTimeStamp* m_renderTimeStamp = nullptr;
+  bool m_ready = false;
+};
+
+}  // namespace zun

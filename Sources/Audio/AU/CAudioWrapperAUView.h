@@ -1,0 +1,45 @@
+#pragma once
+
+// The editor a host asks the AudioUnit for. The unit's Cocoa view property names the
+// factory class; the factory makes a view that builds the editor's object tree from
+// "UserInterface.xml" and hands it the unit, so the editor's client connector reaches
+// the instance through the custom properties.
+
+#include "AudioUnitTypes.h"
+#include "CWindowCocoaContent.h"
+
+namespace zun {
+class CObject;
+}
+
+class CAudioWrapperAUView_k4tzrw0e : public CWindowCocoaContent_k4tzrw0e {
+public:
+  static CAudioWrapperAUView_k4tzrw0e* alloc() { return new CAudioWrapperAUView_k4tzrw0e(); }
+  // Builds the editor for unit; NO when the root cannot be made or the description
+  // fails to load (the error is reported; a root made stays until the view goes).
+  BOOL initZunAU(AudioUnit unit);
+  // The editor root goes with the view.
+  ~CAudioWrapperAUView_k4tzrw0e() override;
+
+  zun::CObject* UIRoot = nullptr;
+  AudioUnit au = nullptr;
+
+private:
+  CAudioWrapperAUView_k4tzrw0e() = default;
+  void setGeometry();
+};
+
+class CAudioWrapperAUViewFactory_k4tzrw0e : public NSObject {
+public:
+  static CAudioWrapperAUViewFactory_k4tzrw0e* alloc() {
+    return new CAudioWrapperAUViewFactory_k4tzrw0e();
+  }
+  unsigned interfaceVersion() const { return 0; }
+  const char* description() const { return "Plug-In User Interface"; }
+  // A new view for unit (one reference for the caller), or null. The editor description
+  // decides the size, not the host's preferred one.
+  NSView* uiViewForAudioUnit(AudioUnit unit, NSSize preferredSize);
+
+private:
+  CAudioWrapperAUViewFactory_k4tzrw0e() = default;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+// Fixtures of the transport tests: a small unit that serves the custom properties
+// through an audio-side connector (and a fixed window geometry), an audio end that
+// records what it runs, and an open instance of the unit.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AUEffectBase.h"
+#include "AudioComponent.h"
+#include "CAudioInterfaceBaseConnectorAU.h"
+#include "CObject.h"
+#include "CParamMessage.h"
+#include "CParamMessageEndpoint.h"
+
+namespace zun::test {
+
+std::string str(const CString& s);
+std::vector<uint8_t> bytesOf(const CByteBuffer& b);
+CByteBuffer message(const char* name, uint32_t field);
+void ensureTypes();
+
+// Records the names of the messages it runs and their senders; answers
+// "request-sample-rate" with "update-sample-rate" (48000) to the asking client and
+// refuses "listen-viz".
+class AudioEnd : public CObject, public CParamMessageEndpoint {
+public:
+  static CObject* create();
+  static void registerHandlers(CClassInfo* info);
+  std::vector<std::string> seen;
+  std::vector<uint32_t> senders;
+  CParamInterfaceBaseConnector* replyTo = nullptr;
+};
+
+// An editor end: records the sample rates it is told.
+class EditorEnd : public CObject, public CParamMessageEndpoint {
+public:
+  static CObject* create();
+  static void registerHandlers(CClassInfo* info);
+  std::vector<double> rates;
+};
+
+// The unit: custom properties go to connector(); 64002 answers geometry().
+class TransportUnit : public AUEffectBase {
+public:
+  explicit TransportUnit(AudioComponentInstance instance);
+  OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                           UInt32& size, bool& writable) override;
+  OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                       void* data) override;
+  OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                       const void* data, UInt32 size) override;
+
+  static CAudioInterfaceBaseConnectorAU*& connector();
+  static int32_t* geometry();         // {width, height, scale x 1e6}
+  static OSStatus& clientIdStatus();  // a non-zero status makes 64000 fail
+};
+
+// One unit and its audio side; the connector knows the unit.
+struct TransportFixture {
+  CObject* root = nullptr;
+  CAudioInterfaceBaseConnectorAU* base = nullptr;
+  AudioEnd* audio = nullptr;
+  AudioUnit unit = nullptr;
+
+  TransportFixture();
+  ~TransportFixture();
+
+  OSStatus get(AudioUnitPropertyID id, AudioUnitElement element, void* data, UInt32& size);
+  OSStatus set(AudioUnitPropertyID id, AudioUnitElement element, const void* data, UInt32 size);
+  // A new client id from property 64000 (-1 on failure).
+  int32_t takeClientId();
+  // Queues a message for a client the way the audio side sends updates.
+  void queue(uint32_t client, std::vector<uint8_t> bytes);
+};
+
+}  // namespace zun::test
