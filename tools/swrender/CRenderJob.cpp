@@ -158,6 +158,11 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   for (auto& p : all) {
     if (sameText(p.name, "Processing mode")) found = &p;
   }
+  // Short host names: the first group's "1Mode", or any name ending in "mode".
+  for (auto& p : all) {
+    if (!found && p.name.size() >= 4 && sameText(p.name.substr(p.name.size() - 4), "mode"))
+      found = &p;
+  }
   if (!found) return jobError("the effect has no processing mode parameter");
   float value = 0;
   std::string shown;
