@@ -315,6 +315,8 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   writer.file = sf_open_fd(target.fd(), SFM_WRITE, &outInfo, SF_TRUE);
   if (!writer.file) return jobError("cannot write '" + o.output + "': " + sf_strerror(nullptr));
   target.release();
+  // Integer formats clip what goes past full scale instead of failing the write.
+  sf_command(writer.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
   const UInt32 block = o.blockSize;
   std::vector<float> interleaved(static_cast<size_t>(block) * channels);
