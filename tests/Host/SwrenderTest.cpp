@@ -1,0 +1,289 @@
+// The command-line host end to end on the test component: files rendered with
+// parameters, presets, modes and state; latency compensation against the closed form of
+// the component; every bad request refused with a message, a non-zero exit and no file.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <dirent.h>
+#include <filesystem>
+#include <random>
+
+#include "CRenderJob.h"
+#include "GainComponent.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Audio {
+  int rate = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+  size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+bool writeAudio(const std::string& path, const Audio& a, int format) {
+  SF_INFO info{};
+  info.samplerate = a.rate;
+  info.channels = a.channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  const sf_count_t n = static_cast<sf_count_t>(a.frames());
+  const bool ok = sf_writef_float(f, a.samples.data(), n) == n;
+  return sf_close(f) == 0 && ok;
+}
+
+bool readAudio(const std::string& path, Audio& a, int* format = nullptr) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return false;
+  a.rate = info.samplerate;
+  a.channels = info.channels;
+  a.samples.assign(static_cast<size_t>(info.frames) * info.channels, 0.0f);
+  const bool ok = sf_readf_float(f, a.samples.data(), info.frames) == info.frames;
+  if (format) *format = info.format;
+  sf_close(f);
+  return ok;
+}
+
+class Swrender : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "swrenderXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern + "/";
+    input.rate = 44100;
+    input.channels = 2;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    input.samples.resize(2 * 10000);
+    for (auto& s : input.samples) s = d(rng);
+    ASSERT_TRUE(writeAudio(dir + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the command line; the error text lands in err.
+  int run(std::vector<std::string> args) {
+    std::vector<const char*> argv{"swrender", "--quiet"};
+    for (auto& a : args) argv.push_back(a.c_str());
+    FILE* out = tmpfile();
+    FILE* errFile = tmpfile();
+    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
+                                     ZUN_TEST_COMPONENT_PATH, out, errFile);
+    err.assign(static_cast<size_t>(std::ftell(errFile)), '\0');
+    std::rewind(errFile);
+    if (!err.empty()) err.resize(std::fread(err.data(), 1, err.size(), errFile));
+    std::rewind(out);
+    char buffer[4096];
+    output.assign(buffer, std::fread(buffer, 1, sizeof buffer, out));
+    std::fclose(out);
+    std::fclose(errFile);
+    return rc;
+  }
+
+  // Files in the folder besides the input.
+  std::vector<std::string> others() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) {
+      if (e.path().filename() != "in.wav") names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+
+  std::string dir, err, output;
+  Audio input;
+};
+
+double dbGain(double db) {
+  return std::pow(10.0, db / 20.0);
+}
+
+TEST_F(Swrender, RendersThroughTheEffectWithAndWithoutLatencyCompensation) {
+  struct Case {
+    bool compensate;
+    size_t shift;  // output frame i holds input frame i - shift
+  };
+  for (const Case& k : {Case{true, 0}, Case{false, gaintest::kLatencyFrames}}) {
+    std::vector<std::string> args{"--param", "Gain=-6 dB", dir + "in.wav", dir + "out.wav"};
+    if (k.compensate) args.insert(args.begin(), "--compensate");
+    ASSERT_EQ(run(args), 0) << err;
+    Audio out;
+    ASSERT_TRUE(readAudio(dir + "out.wav", out));
+    ASSERT_EQ(out.rate, input.rate);
+    ASSERT_EQ(out.channels, input.channels);
+    ASSERT_EQ(out.frames(), input.frames());
+    for (size_t i = 0; i < out.frames(); ++i) {
+      for (int c = 0; c < 2; ++c) {
+        const double expected =
+            i < k.shift ? 0.0 : input.samples[(i - k.shift) * 2 + c] * dbGain(-6.0);
+        ASSERT_NEAR(out.samples[i * 2 + c], expected, 1e-6) << "frame " << i;
+      }
+    }
+  }
+}
+
+TEST_F(Swrender, OutputIsTheSameForEveryBlockSizeAndWay) {
+  ASSERT_EQ(run({"--compensate", dir + "in.wav", dir + "ref.wav"}), 0) << err;
+  Audio ref;
+  ASSERT_TRUE(readAudio(dir + "ref.wav", ref));
+  for (const char* block : {"1", "7", "4096"}) {
+    for (bool entry : {false, true}) {
+      std::vector<std::string> args{"--compensate", "--block", block, dir + "in.wav",
+                                    dir + "b.wav"};
+      if (entry) args.insert(args.begin(), "--entry");
+      ASSERT_EQ(run(args), 0) << err;
+      Audio out;
+      ASSERT_TRUE(readAudio(dir + "b.wav", out));
+      EXPECT_EQ(out.samples, ref.samples) << "block " << block << (entry ? " entry" : "");
+    }
+  }
+}
+
+TEST_F(Swrender, WritesEachFormatByExtension) {
+  struct Case {
+    const char* name;
+    int major;
+  };
+  const Case cases[] = {{"o.flac", SF_FORMAT_FLAC},
+                        {"o.aiff", SF_FORMAT_AIFF},
+                        {"o.aif", SF_FORMAT_AIFF},
+                        {"o.WAV", SF_FORMAT_WAV}};
+  Audio pcm = input;  // FLAC holds integers: start from 24-bit input
+  ASSERT_TRUE(writeAudio(dir + "in24.flac", pcm, SF_FORMAT_FLAC | SF_FORMAT_PCM_24));
+  Audio in24;
+  ASSERT_TRUE(readAudio(dir + "in24.flac", in24));
+  for (const Case& k : cases) {
+    ASSERT_EQ(run({"--compensate", dir + "in24.flac", dir + k.name}), 0) << k.name << err;
+    Audio out;
+    int format = 0;
+    ASSERT_TRUE(readAudio(dir + k.name, out, &format)) << k.name;
+    EXPECT_EQ(format & SF_FORMAT_TYPEMASK, k.major) << k.name;
+    ASSERT_EQ(out.frames(), in24.frames()) << k.name;
+    // Unity gain at the default: the 24-bit samples come back (within 24-bit rounding).
+    for (size_t i = 0; i < out.samples.size(); ++i)
+      ASSERT_NEAR(out.samples[i], in24.samples[i], 1.0 / (1 << 22)) << k.name << " " << i;
+  }
+}
+
+TEST_F(Swrender, PresetModeAndStateBlobs) {
+  // A preset then a mode, saved as state; the state alone gives the same render.
+  ASSERT_EQ(run({"--preset", "boost", "--mode", "Snare", "--save-state", dir + "s.bin",
+                 "--compensate", dir + "in.wav", dir + "a.wav"}),
+            0)
+      << err;
+  ASSERT_EQ(run({"--load-state", dir + "s.bin", "--compensate", dir + "in.wav", dir + "b.wav"}), 0)
+      << err;
+  Audio a, b;
+  ASSERT_TRUE(readAudio(dir + "a.wav", a));
+  ASSERT_TRUE(readAudio(dir + "b.wav", b));
+  EXPECT_EQ(a.samples, b.samples);
+  // The "Boost" preset is +6 dB.
+  EXPECT_NEAR(a.samples[1000], input.samples[1000] * dbGain(6.0), 1e-6);
+  // Saving state alone needs no files to render.
+  ASSERT_EQ(run({"--norm", "0=0.5", "--save-state", dir + "t.bin"}), 0) << err;
+  EXPECT_TRUE(fs::exists(dir + "t.bin"));
+}
+
+TEST_F(Swrender, ListsParametersAndPresets) {
+  std::vector<const char*> argv{"swrender", "--list-params", "--list-presets"};
+  FILE* out = tmpfile();
+  ASSERT_EQ(zun::swrenderMain(3, argv.data(), ZUN_TEST_COMPONENT_PATH, out, stderr), 0);
+  std::string text(8192, '\0');
+  std::rewind(out);
+  text.resize(std::fread(text.data(), 1, text.size(), out));
+  std::fclose(out);
+  for (const char* want : {"Gain", "-24.0 dB .. 12.0 dB", "0.0 dB", "Processing mode",
+                           "Default .. Bass", "Bypass", "Unity", "Boost", "Cut"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
+}
+
+TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {
+  ASSERT_TRUE(writeAudio(dir + "existing.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  {
+    std::FILE* f = std::fopen((dir + "junk.wav").c_str(), "wb");
+    std::fputs("RIFF\x10\0\0\0WAVEjunk", f);
+    std::fclose(f);
+    f = std::fopen((dir + "junk.state").c_str(), "wb");
+    std::fputs("not a state", f);
+    std::fclose(f);
+  }
+  const std::string in = dir + "in.wav", out = dir + "out.wav";
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{dir + "missing.wav", out}, "cannot read"},
+      {{dir + "junk.wav", out}, "cannot read"},
+      {{"--param", "Volume=1", in, out}, "unknown parameter 'Volume'"},
+      {{"--param-id", "9=1", in, out}, "unknown parameter id 9"},
+      {{"--param", "Gain=+40 dB", in, out}, "out of range"},
+      {{"--param", "Gain=-99", in, out}, "out of range"},
+      {{"--norm", "Gain=1.5", in, out}, "out of range"},
+      {{"--norm", "0=-0.1", in, out}, "out of range"},
+      {{"--norm", "Gain=loud", in, out}, "bad number"},
+      {{"--param", "Processing mode=Polka", in, out}, "out of range"},
+      {{"--preset", "Nope", in, out}, "unknown preset 'Nope'"},
+      {{"--mode", "Polka", in, out}, "unknown processing mode 'Polka'"},
+      {{"--load-state", dir + "junk.state", in, out}, "restoring the state"},
+      {{"--load-state", dir + "none.state", in, out}, "cannot read"},
+      {{"--component", dir + "in.wav", in, out}, "cannot load component"},
+      {{in, dir + "out.mp3"}, "use a .wav, .flac or .aiff name"},
+      {{"--block", "0", in, out}, "block size"},
+      {{"--block", "100000", in, out}, "block size"},
+      {{"--param", "Gain", in, out}, "NAME=VALUE"},
+      {{"--frobnicate", in, out}, "unknown option"},
+      {{in}, "give an INPUT and an OUTPUT"},
+      {{"--preset", "Nope", in, dir + "existing.wav"}, "unknown preset"},
+  };
+  for (const Case& k : cases) {
+    std::string joined;
+    for (auto& a : k.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    EXPECT_NE(run(k.args), 0);
+    EXPECT_NE(err.find(k.message), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out));
+    // Nothing partial: only the fixtures remain, and an existing output is untouched.
+    auto names = others();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"existing.wav", "junk.state", "junk.wav"}));
+  }
+  Audio kept;
+  ASSERT_TRUE(readAudio(dir + "existing.wav", kept));
+  EXPECT_EQ(kept.samples, input.samples);
+}
+
+TEST(SwrenderText, ValueTextsAreMatchedToTheirDisplayedPrecision) {
+  struct Case {
+    const char* asked;
+    const char* shown;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"-3", "-3.0 dB", true},
+      {"-3.04", "-3.0 dB", true},
+      {"-3.06", "-3.0 dB", false},
+      {"+40 dB", "12.0 dB", false},
+      {"drums", "Drums", true},
+      {"Polka", "Default", false},
+      {"-6 dB",
+       "\xE2\x88\x92"
+       "6.0 dB",
+       true},
+      {"8X", "8X", true},
+      {"4", "8X", false},
+      {"", "0.0 dB", false},
+      {"1e3", "1000 Hz", true},
+      {"0.4", "1 ms", false},
+      {"0.6", "1 ms", true},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(zun::hostTextTaken(k.asked, k.shown), k.taken) << k.asked << " vs " << k.shown;
+}
+
+}  // namespace

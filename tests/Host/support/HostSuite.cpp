@@ -1,0 +1,104 @@
+#include "support/HostSuite.h"
+
+#include <cmath>
+#include <random>
+
+namespace hosttest {
+
+std::vector<ComponentCase> suiteComponents() {
+  return {{"test", ZUN_TEST_COMPONENT_PATH, false}, {"product", ZUN_PRODUCT_COMPONENT_PATH, true}};
+}
+
+std::string caseName(const testing::TestParamInfo<ComponentCase>& info) {
+  return info.param.label;
+}
+
+std::string errorText(CError* e) {
+  return zun::hostTakeErrorText(e);
+}
+
+AudioComponent loadComponent(const ComponentCase& c, zun::EHostEntry way, std::string& why) {
+  AudioComponent component = nullptr;
+  if (CError* e = zun::hostLoadComponent(c.path, way, component)) why = errorText(e);
+  return component;
+}
+
+void HostSuite::SetUp() {
+  std::string why;
+  component = loadComponent(GetParam(), zun::EHostEntry::factory, why);
+  if (!component) {
+    if (GetParam().product) GTEST_SKIP() << "product component not loadable yet: " << why;
+    FAIL() << why;
+  }
+}
+
+void HostSuite::openUnit(zun::CHostUnit& unit, double rate, UInt32 channels, UInt32 maxFrames) {
+  ASSERT_EQ(unit.open(component), nullptr);
+  CError* e = unit.configure(rate, channels, maxFrames);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+}
+
+const char* signalName(Signal s) {
+  switch (s) {
+    case Signal::silence:
+      return "silence";
+    case Signal::noise:
+      return "full-scale noise";
+    case Signal::sine:
+      return "sine";
+    case Signal::impulses:
+      return "impulses";
+  }
+  return "?";
+}
+
+Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_t seed) {
+  Planes p(channels, std::vector<float>(frames, 0.0f));
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> full(-1.0f, 1.0f);
+  for (UInt32 c = 0; c < channels; ++c) {
+    for (size_t i = 0; i < frames; ++i) {
+      switch (s) {
+        case Signal::silence:
+          break;
+        case Signal::noise:
+          p[c][i] = full(rng);
+          break;
+        case Signal::sine:
+          p[c][i] = static_cast<float>(0.9 * std::sin(2 * M_PI * (440.0 + 110.0 * c) * i / rate));
+          break;
+        case Signal::impulses:
+          p[c][i] = (i % 4410 == 17 * c) ? 1.0f : 0.0f;
+          break;
+      }
+    }
+  }
+  return p;
+}
+
+CError* renderAll(zun::CHostUnit& unit, const Planes& in, UInt32 block, Planes& out) {
+  const UInt32 channels = static_cast<UInt32>(in.size());
+  const size_t frames = in.empty() ? 0 : in[0].size();
+  out.assign(channels, std::vector<float>(frames, 0.0f));
+  std::vector<const float*> ip(channels);
+  std::vector<float*> op(channels);
+  for (size_t at = 0; at < frames; at += block) {
+    const UInt32 n = static_cast<UInt32>(std::min<size_t>(block, frames - at));
+    for (UInt32 c = 0; c < channels; ++c) {
+      ip[c] = in[c].data() + at;
+      op[c] = out[c].data() + at;
+    }
+    if (CError* e = unit.render(ip.data(), op.data(), n)) return e;
+  }
+  return nullptr;
+}
+
+long firstUnclean(const std::vector<float>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    const int k = std::fpclassify(v[i]);
+    if (k == FP_NAN || k == FP_INFINITE || k == FP_SUBNORMAL) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+}  // namespace hosttest

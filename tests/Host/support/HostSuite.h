@@ -1,0 +1,61 @@
+#pragma once
+
+// What the host tests share: the components they load (the test component always, the
+// product when its library exports the entry points), test signals, rendering a whole
+// signal in blocks, and the checks on output samples.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CHostUnit.h"
+
+namespace hosttest {
+
+using zun::CError;
+
+using Planes = std::vector<std::vector<float>>;
+
+struct ComponentCase {
+  const char* label;
+  const char* path;
+  bool product;
+};
+
+// The components every suite runs against.
+inline void PrintTo(const ComponentCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+std::vector<ComponentCase> suiteComponents();
+std::string caseName(const testing::TestParamInfo<ComponentCase>& info);
+
+// Loads the component; an empty result with a reason when it cannot be loaded.
+AudioComponent loadComponent(const ComponentCase& c, zun::EHostEntry way, std::string& why);
+
+// A fixture per component: GTEST_SKIP when the component cannot be loaded (the product
+// before its library exports the entry points).
+class HostSuite : public testing::TestWithParam<ComponentCase> {
+protected:
+  void SetUp() override;
+  // Opens and configures unit (fails the test on error).
+  void openUnit(zun::CHostUnit& unit, double rate, UInt32 channels, UInt32 maxFrames);
+
+  AudioComponent component = nullptr;
+};
+
+std::string errorText(CError* e);
+
+enum class Signal { silence, noise, sine, impulses };
+const char* signalName(Signal s);
+Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_t seed = 1);
+
+// Renders all of in through the unit in blocks of block frames (the last one shorter).
+// An error stops the run and is returned.
+CError* renderAll(zun::CHostUnit& unit, const Planes& in, UInt32 block, Planes& out);
+
+// Index of the first NaN, infinity or subnormal sample, -1 when every sample is clean.
+long firstUnclean(const std::vector<float>& v);
+
+}  // namespace hosttest

@@ -1,0 +1,558 @@
+#include "CRenderJob.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace zun {
+
+namespace {
+
+// Largest block and file size the host accepts, so a typo cannot ask for absurd memory.
+constexpr UInt32 kMaxBlock = 65536;
+constexpr size_t kMaxStateBytes = 64u << 20;
+
+const char* const kPath = "tools/swrender/CRenderJob.cpp";
+
+CError* jobError(const std::string& text) {
+  return CError::make(nullptr, kPath, __LINE__, CString(), "@zunstr_CRenderJob_run_Failed %1",
+                      CString(text.c_str()));
+}
+
+#define ZUN_TRY(expr)                   \
+  do {                                  \
+    if (CError* e_ = (expr)) return e_; \
+  } while (0)
+
+bool parseUnsigned(const std::string& s, unsigned long& out) {
+  if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtoul(s.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool parseNumber(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The leading number of a display text ("-3.0 dB", "\u22123.0 dB", "8X"), with the count
+// of digits shown after its decimal point. False when the text starts with no number.
+bool leadingNumber(std::string text, double& value, int& decimals) {
+  const std::string minus = "\xE2\x88\x92";  // U+2212 MINUS SIGN
+  size_t at = text.find_first_not_of(" \t");
+  if (at == std::string::npos) return false;
+  text = text.substr(at);
+  if (text.compare(0, minus.size(), minus) == 0) text = "-" + text.substr(minus.size());
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(value)) return false;
+  const std::string number(begin, static_cast<size_t>(end - begin));
+  const size_t dot = number.find('.');
+  decimals = 0;
+  if (dot != std::string::npos) {
+    while (dot + 1 + decimals < number.size() &&
+           std::isdigit(static_cast<unsigned char>(number[dot + 1 + decimals])))
+      ++decimals;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool hostTextTaken(const std::string& asked, const std::string& shown) {
+  if (sameText(asked, shown)) return true;
+  double a = 0, s = 0;
+  int da = 0, ds = 0;
+  if (!leadingNumber(asked, a, da) || !leadingNumber(shown, s, ds)) return false;
+  const double tolerance = 0.5 * std::pow(10.0, -ds) + 1e-6 * std::fabs(a);
+  return std::fabs(a - s) <= tolerance;
+}
+
+namespace {
+
+CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostParam& out) {
+  std::vector<SHostParam> all;
+  ZUN_TRY(unit.parameters(all));
+  if (byId) {
+    unsigned long id = 0;
+    if (!parseUnsigned(s.key, id)) return jobError("bad parameter id '" + s.key + "'");
+    for (auto& p : all) {
+      if (p.id == id) {
+        out = p;
+        return nullptr;
+      }
+    }
+    return jobError("unknown parameter id " + s.key + " (list them with --list-params)");
+  }
+  for (auto& p : all) {
+    if (sameText(p.name, s.key)) {
+      out = p;
+      return nullptr;
+    }
+  }
+  return jobError("unknown parameter '" + s.key + "' (list them with --list-params)");
+}
+
+CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
+  float value = 0;
+  std::string shown;
+  CError* e = unit.textToValue(p.id, text, value);
+  if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
+    return jobError("value '" + text + "' is out of range for '" + p.name + "'");
+  }
+  if (!e) e = unit.valueToText(p.id, value, shown);
+  if (e) {
+    CError::free(e);
+    return jobError("value '" + text + "' is not understood by '" + p.name + "'");
+  }
+  if (!hostTextTaken(text, shown)) {
+    return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
+                    ")");
+  }
+  return unit.setParameter(p.id, value);
+}
+
+CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
+  if (s.kind == SParamSetting::EKind::normalised) {
+    unsigned long id = 0;
+    SHostParam p;
+    ZUN_TRY(resolve(unit, s, parseUnsigned(s.key, id), p));
+    double v = 0;
+    if (!parseNumber(s.value, v)) return jobError("bad number '" + s.value + "'");
+    if (v < p.minValue || v > p.maxValue) {
+      return jobError("value " + s.value + " is out of range for '" + p.name + "' (" +
+                      std::to_string(p.minValue) + " to " + std::to_string(p.maxValue) + ")");
+    }
+    return unit.setParameter(p.id, static_cast<float>(v));
+  }
+  SHostParam p;
+  ZUN_TRY(resolve(unit, s, s.kind == SParamSetting::EKind::id, p));
+  return setByText(unit, p, s.value);
+}
+
+CError* applyMode(CHostUnit& unit, const std::string& mode) {
+  std::vector<SHostParam> all;
+  ZUN_TRY(unit.parameters(all));
+  const SHostParam* found = nullptr;
+  for (auto& p : all) {
+    if (sameText(p.name, "Processing mode")) found = &p;
+  }
+  // Short host names: the first group's "1Mode", or any name ending in "mode".
+  for (auto& p : all) {
+    if (!found && p.name.size() >= 4 && sameText(p.name.substr(p.name.size() - 4), "mode"))
+      found = &p;
+  }
+  if (!found) return jobError("the effect has no processing mode parameter");
+  float value = 0;
+  std::string shown;
+  CError* e = unit.textToValue(found->id, mode, value);
+  if (!e) e = unit.valueToText(found->id, value, shown);
+  if (e) CError::free(e);
+  if (e || !sameText(shown, mode)) return jobError("unknown processing mode '" + mode + "'");
+  return unit.setParameter(found->id, value);
+}
+
+CError* readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return jobError("cannot read '" + path + "': " + std::strerror(errno));
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxStateBytes)
+    return jobError("'" + path + "' is not a state blob (too large)");
+  in.seekg(0);
+  bytes.assign(static_cast<size_t>(size), 0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+    return jobError("cannot read '" + path + "'");
+  return nullptr;
+}
+
+// A temporary file next to the target, renamed over it only when complete.
+class CAtomicFile {
+public:
+  explicit CAtomicFile(const std::string& target) : m_target(target) {}
+  CError* open() {
+    std::string pattern = m_target + ".partXXXXXX";
+    m_fd = mkstemp(pattern.data());
+    if (m_fd < 0) return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
+    m_temp = pattern;
+    return nullptr;
+  }
+  ~CAtomicFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
+  }
+  int fd() const { return m_fd; }
+  // The descriptor now belongs to someone else (who closes it).
+  void release() { m_fd = -1; }
+  CError* commit() {
+    if (m_fd >= 0 && ::close(m_fd) != 0) {
+      m_fd = -1;
+      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
+    }
+    m_fd = -1;
+    if (std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
+    m_committed = true;
+    return nullptr;
+  }
+
+private:
+  std::string m_target, m_temp;
+  int m_fd = -1;
+  bool m_committed = false;
+};
+
+CError* writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  CAtomicFile file(path);
+  ZUN_TRY(file.open());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return jobError("cannot write '" + path + "': " + std::strerror(errno));
+    done += static_cast<size_t>(n);
+  }
+  return file.commit();
+}
+
+// The libsndfile format of the output: container by extension, the input's sample
+// format when the container holds it.
+CError* outputFormat(const std::string& path, int inputFormat, int& format) {
+  std::string ext;
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos) ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  int major = 0;
+  if (ext == "wav")
+    major = SF_FORMAT_WAV;
+  else if (ext == "flac")
+    major = SF_FORMAT_FLAC;
+  else if (ext == "aif" || ext == "aiff")
+    major = SF_FORMAT_AIFF;
+  else
+    return jobError("output '" + path + "': use a .wav, .flac or .aiff name");
+  SF_INFO probe{};
+  probe.channels = 1;
+  probe.samplerate = 48000;
+  probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
+  format = sf_format_check(&probe)
+               ? probe.format
+               : major | (major == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+  return nullptr;
+}
+
+struct CSndFile {
+  SNDFILE* file = nullptr;
+  ~CSndFile() {
+    if (file) sf_close(file);
+  }
+};
+
+CError* listParams(const CHostUnit& unit, FILE* out) {
+  std::vector<SHostParam> all;
+  ZUN_TRY(unit.parameters(all));
+  std::fprintf(out, "%-5s %-32s %-24s %-16s %s\n", "id", "name", "range", "default", "unit");
+  for (auto& p : all) {
+    std::string lo, hi, def;
+    if (p.flags & kAudioUnitParameterFlag_ValuesHaveStrings) {
+      for (auto [v, s] : {std::pair{p.minValue, &lo}, {p.maxValue, &hi}, {p.defaultValue, &def}}) {
+        if (CError* e = unit.valueToText(p.id, v, *s)) CError::free(e);
+      }
+    }
+    char range[128], dflt[96];
+    if (!lo.empty() || !hi.empty())
+      std::snprintf(range, sizeof range, "%s .. %s", lo.c_str(), hi.c_str());
+    else
+      std::snprintf(range, sizeof range, "%g .. %g", p.minValue, p.maxValue);
+    if (!def.empty())
+      std::snprintf(dflt, sizeof dflt, "%s (%g)", def.c_str(), p.defaultValue);
+    else
+      std::snprintf(dflt, sizeof dflt, "%g", p.defaultValue);
+    std::fprintf(out, "%-5u %-32s %-24s %-16s %s\n", p.id, p.name.c_str(), range, dflt,
+                 p.unit.c_str());
+  }
+  return nullptr;
+}
+
+CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
+                   FILE* out, FILE* err) {
+  const UInt32 channels = static_cast<UInt32>(info.channels);
+  UInt32 latency = 0;
+  ZUN_TRY(unit.latencyFrames(latency));
+  if (!o.quiet) {
+    std::fprintf(out, "latency: %u frames (%.2f ms)%s\n", latency,
+                 1000.0 * latency / info.samplerate, o.compensate ? ", compensated" : "");
+  }
+  SF_INFO outInfo{};
+  outInfo.samplerate = info.samplerate;
+  outInfo.channels = info.channels;
+  ZUN_TRY(outputFormat(o.output, info.format, outInfo.format));
+  CAtomicFile target(o.output);
+  ZUN_TRY(target.open());
+  CSndFile writer;
+  writer.file = sf_open_fd(target.fd(), SFM_WRITE, &outInfo, SF_TRUE);
+  if (!writer.file) return jobError("cannot write '" + o.output + "': " + sf_strerror(nullptr));
+  target.release();
+  // Integer formats clip what goes past full scale instead of failing the write.
+  sf_command(writer.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+  const UInt32 block = o.blockSize;
+  std::vector<float> interleaved(static_cast<size_t>(block) * channels);
+  std::vector<std::vector<float>> inPlanes(channels, std::vector<float>(block));
+  std::vector<std::vector<float>> outPlanes(channels, std::vector<float>(block));
+  std::vector<const float*> inPtrs(channels);
+  std::vector<float*> outPtrs(channels);
+  for (UInt32 c = 0; c < channels; ++c) {
+    inPtrs[c] = inPlanes[c].data();
+    outPtrs[c] = outPlanes[c].data();
+  }
+  const sf_count_t total = info.frames;
+  sf_count_t toSkip = o.compensate ? latency : 0;  // output frames before the aligned start
+  sf_count_t toWrite = total;                      // output frames the file gets
+  sf_count_t read = 0;
+  const bool showProgress = !o.quiet && total > 30 * static_cast<sf_count_t>(info.samplerate);
+  int shown = -1;
+  while (toWrite > 0) {
+    sf_count_t got = 0;
+    if (read < total) {
+      got = sf_readf_float(in, interleaved.data(), block);
+      if (got < 0) got = 0;
+      if (got == 0 && read < total) return jobError("cannot read '" + o.input + "': truncated");
+      read += got;
+    }
+    for (UInt32 c = 0; c < channels; ++c) {
+      for (sf_count_t i = 0; i < got; ++i) inPlanes[c][i] = interleaved[i * channels + c];
+      std::fill(inPlanes[c].begin() + got, inPlanes[c].end(), 0.0f);  // tail: silence
+    }
+    ZUN_TRY(unit.render(inPtrs.data(), outPtrs.data(), block));
+    const sf_count_t skip = std::min<sf_count_t>(toSkip, block);
+    toSkip -= skip;
+    const sf_count_t keep = std::min<sf_count_t>(block - skip, toWrite);
+    for (sf_count_t i = 0; i < keep; ++i) {
+      for (UInt32 c = 0; c < channels; ++c) interleaved[i * channels + c] = outPlanes[c][skip + i];
+    }
+    if (keep > 0 && sf_writef_float(writer.file, interleaved.data(), keep) != keep)
+      return jobError("cannot write '" + o.output + "': " + sf_strerror(writer.file));
+    toWrite -= keep;
+    if (showProgress) {
+      const int percent = static_cast<int>(100 * (total - toWrite) / total);
+      if (percent / 5 != shown / 5) {
+        shown = percent;
+        std::fprintf(err, "\rrendering: %3d%%", percent);
+        std::fflush(err);
+      }
+    }
+  }
+  if (showProgress) std::fprintf(err, "\n");
+  if (sf_close(writer.file) != 0) {
+    writer.file = nullptr;
+    return jobError("cannot write '" + o.output + "'");
+  }
+  writer.file = nullptr;
+  ZUN_TRY(target.commit());
+  if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
+  return nullptr;
+}
+
+}  // namespace
+
+const char* renderUsage() {
+  return "usage: swrender [options] INPUT OUTPUT\n"
+         "       swrender [--component LIB] --list-params | --list-presets\n"
+         "Renders a WAV, FLAC or AIFF file through the effect (output format by extension).\n"
+         "  --component LIB      the effect's shared library (default: the built one)\n"
+         "  --entry              open it through its component entry point, not the factory\n"
+         "  --block N            frames per render call (default 512)\n"
+         "  --param NAME=TEXT    set a parameter by name to a value it displays, e.g. \"-3 dB\"\n"
+         "  --param-id ID=TEXT   the same by host parameter id\n"
+         "  --norm NAME|ID=X     set a parameter to the normalised value X (0 to 1)\n"
+         "  --preset NAME        apply a factory preset\n"
+         "  --mode NAME          choose the processing mode\n"
+         "  --load-state FILE    restore a saved state blob first\n"
+         "  --save-state FILE    save the state blob after every setting is applied\n"
+         "  --compensate         drop the reported latency so output lines up with input\n"
+         "  --list-params        print id, name, range, default and unit of each parameter\n"
+         "  --list-presets       print the factory presets\n"
+         "  --quiet              print nothing but errors\n"
+         "State is applied first, then the preset, the mode and the parameters in order.\n";
+}
+
+bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bool& help,
+                        std::string& message) {
+  help = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        message = arg + " needs a value";
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    auto setting = [&](SParamSetting::EKind kind) {
+      std::string v;
+      if (!value(v)) return false;
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        message = arg + " takes NAME=VALUE, got '" + v + "'";
+        return false;
+      }
+      o.params.push_back(SParamSetting{kind, v.substr(0, eq), v.substr(eq + 1)});
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return true;
+    } else if (arg == "--component") {
+      if (!value(o.component)) return false;
+    } else if (arg == "--entry") {
+      o.way = EHostEntry::entry;
+    } else if (arg == "--block") {
+      std::string v;
+      unsigned long n = 0;
+      if (!value(v)) return false;
+      if (!parseUnsigned(v, n) || n == 0 || n > kMaxBlock) {
+        message = "block size must be 1 to " + std::to_string(kMaxBlock) + ", got '" + v + "'";
+        return false;
+      }
+      o.blockSize = static_cast<UInt32>(n);
+    } else if (arg == "--param") {
+      if (!setting(SParamSetting::EKind::name)) return false;
+    } else if (arg == "--param-id") {
+      if (!setting(SParamSetting::EKind::id)) return false;
+    } else if (arg == "--norm") {
+      if (!setting(SParamSetting::EKind::normalised)) return false;
+    } else if (arg == "--preset") {
+      if (!value(o.preset)) return false;
+    } else if (arg == "--mode") {
+      if (!value(o.mode)) return false;
+    } else if (arg == "--load-state") {
+      if (!value(o.loadState)) return false;
+    } else if (arg == "--save-state") {
+      if (!value(o.saveState)) return false;
+    } else if (arg == "--compensate") {
+      o.compensate = true;
+    } else if (arg == "--list-params") {
+      o.listParams = true;
+    } else if (arg == "--list-presets") {
+      o.listPresets = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      message = "unknown option " + arg;
+      return false;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  const bool listing = o.listParams || o.listPresets;
+  if (positional.size() == 2) {
+    o.input = positional[0];
+    o.output = positional[1];
+  } else if (!(listing && positional.empty()) && !(positional.empty() && !o.saveState.empty())) {
+    message = "give an INPUT and an OUTPUT file";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
+  // Check the input before anything is loaded, so a bad file is reported plainly.
+  SF_INFO info{};
+  CSndFile reader;
+  if (!o.input.empty()) {
+    reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
+    if (!reader.file) return jobError("cannot read '" + o.input + "': " + sf_strerror(nullptr));
+    if (info.channels < 1 || info.samplerate < 1)
+      return jobError("cannot read '" + o.input + "': no audio");
+    int format = 0;
+    ZUN_TRY(outputFormat(o.output, info.format, format));
+  }
+  AudioComponent component = nullptr;
+  ZUN_TRY(hostLoadComponent(o.component, o.way, component));
+  CHostUnit unit;
+  ZUN_TRY(unit.open(component));
+  const double rate = o.input.empty() ? 48000.0 : info.samplerate;
+  const UInt32 channels = o.input.empty() ? 2 : static_cast<UInt32>(info.channels);
+  ZUN_TRY(unit.configure(rate, channels, o.blockSize));
+  if (o.listParams) ZUN_TRY(listParams(unit, out));
+  if (o.listPresets) {
+    std::vector<std::string> names;
+    ZUN_TRY(unit.presets(names));
+    for (size_t i = 0; i < names.size(); ++i) std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
+  }
+  if (!o.loadState.empty()) {
+    std::vector<uint8_t> blob;
+    ZUN_TRY(readWholeFile(o.loadState, blob));
+    ZUN_TRY(unit.loadState(blob));
+  }
+  if (!o.preset.empty()) ZUN_TRY(unit.applyPreset(o.preset));
+  if (!o.mode.empty()) ZUN_TRY(applyMode(unit, o.mode));
+  for (auto& s : o.params) ZUN_TRY(applySetting(unit, s));
+  if (!o.saveState.empty()) {
+    std::vector<uint8_t> blob;
+    ZUN_TRY(unit.saveState(blob));
+    ZUN_TRY(writeWholeFile(o.saveState, blob));
+  }
+  if (reader.file) ZUN_TRY(renderFile(unit, o, reader.file, info, out, err));
+  return nullptr;
+}
+
+}  // namespace
+
+int runRenderJob(const SRenderOptions& o, FILE* out, FILE* err) {
+  if (CError* e = runJob(o, out, err)) {
+    std::fprintf(err, "swrender: %s\n", hostTakeErrorText(e).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int swrenderMain(int argc, const char* const* argv, const char* defaultComponent, FILE* out,
+                 FILE* err) {
+  SRenderOptions options;
+  options.component = defaultComponent ? defaultComponent : "";
+  bool help = false;
+  std::string message;
+  if (!parseRenderOptions(argc, argv, options, help, message)) {
+    std::fprintf(err, "swrender: %s\n%s", message.c_str(), renderUsage());
+    return 2;
+  }
+  if (help) {
+    std::fputs(renderUsage(), out);
+    return 0;
+  }
+  if (options.component.empty()) {
+    std::fprintf(err, "swrender: no component library given (--component)\n");
+    return 2;
+  }
+  return runRenderJob(options, out, err);
+}
+
+}  // namespace zun

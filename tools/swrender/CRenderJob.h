@@ -1,0 +1,55 @@
+#pragma once
+
+// The command-line host's work: options from the command line, then one run that loads
+// the component, applies state, preset, processing mode and parameters, and renders an
+// audio file through it (or lists parameters or presets).
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CHostUnit.h"
+
+namespace zun {
+
+struct SParamSetting {
+  enum class EKind { name, id, normalised } kind = EKind::name;
+  std::string key;    // parameter name, or id in decimal
+  std::string value;  // text the parameter understands, or a normalised number
+};
+
+struct SRenderOptions {
+  std::string component;
+  EHostEntry way = EHostEntry::factory;
+  UInt32 blockSize = 512;
+  std::vector<SParamSetting> params;
+  std::string preset;
+  std::string mode;
+  std::string loadState;
+  std::string saveState;
+  bool compensate = false;
+  bool listParams = false;
+  bool listPresets = false;
+  bool quiet = false;
+  std::string input;
+  std::string output;
+};
+
+// Fills options from argv; false with a message for bad usage. help is set for --help.
+bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& options, bool& help,
+                        std::string& message);
+const char* renderUsage();
+
+// Runs the job; messages go to out (listings, latency, progress) and err. The output
+// file and the saved state appear whole or not at all. Returns the process exit code.
+int runRenderJob(const SRenderOptions& options, FILE* out, FILE* err);
+
+// Whether the unit took a text as asked: its own text for the value it chose reads the
+// same (ignoring case), or shows the same leading number to the precision it displays.
+bool hostTextTaken(const std::string& asked, const std::string& shown);
+
+// The command line as a whole: parse and run.
+int swrenderMain(int argc, const char* const* argv, const char* defaultComponent, FILE* out,
+                 FILE* err);
+
+}  // namespace zun
