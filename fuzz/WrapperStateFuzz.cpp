@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "Application.h"
 #include "CAppData.h"
@@ -39,29 +40,35 @@ public:
   void hostEndGesture(uint32_t) override {}
 };
 
-FuzzWrapper* instance() {
-  static FuzzWrapper* w = [] {
-    CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
-    if (!CTypeRegistry::find(CString("audio:interface-base-connector-au")))
-      CError::free(CTypeRegistry::registerCreators(kConnectorType));
-    auto* made = new FuzzWrapper();
-    CError* e = made->init();
-    if (e) {
-      CError::print(e);
-      CError::free(e);
-      __builtin_trap();
-    }
-    made->postInit();
-    return made;
-  }();
-  return w;
+FuzzWrapper* g_instance = nullptr;
+
+// The instance lives for the whole run; at exit it goes before the component's teardown.
+void tearDown() {
+  delete g_instance;
+  g_instance = nullptr;
+  CComponent::shutdown();
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
+  if (!CTypeRegistry::find(CString("audio:interface-base-connector-au")))
+    CError::free(CTypeRegistry::registerCreators(kConnectorType));
+  g_instance = new FuzzWrapper();
+  if (CError* e = g_instance->init()) {
+    CError::print(e);
+    CError::free(e);
+    __builtin_trap();
+  }
+  g_instance->postInit();
+  std::atexit(tearDown);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  FuzzWrapper* w = instance();
+  FuzzWrapper* w = g_instance;
   const bool isProgram = (data[0] & 1) == 0;
   const bool withHeader = (data[0] & 2) != 0;
   CError::free(w->restoreState(data + 1, size - 1, isProgram, withHeader));
