@@ -54,7 +54,8 @@ void BM_RenderStereoBlock(benchmark::State& state) {
   w.setOutputFormat(2, false, false);
   w.activate();
   const int32_t frames = int32_t(state.range(0));
-  std::vector<float> in(size_t(frames)), left(size_t(frames)), right(size_t(frames));
+  const size_t count = static_cast<size_t>(frames);
+  std::vector<float> in(count), left(count), right(count);
   for (int32_t i = 0; i < frames; ++i) in[size_t(i)] = float((i % 100) - 50) * 0.01f;
   const void* ins[2] = {in.data(), in.data()};
   void* outs[2] = {left.data(), right.data()};
@@ -81,3 +82,4 @@ BENCHMARK(BM_AddNoiseFloorFloat);
 
 }  // namespace
 }  // namespace zun
+BENCHMARK_MAIN();
