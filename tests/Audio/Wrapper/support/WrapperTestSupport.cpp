@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Application.h"
 #include "CApplication.h"
 #include "CAudioParamRegistry.h"
 #include "CClassInfo.h"
@@ -35,11 +36,9 @@ bool setUp() {
   char folder[] = "/tmp/wrapper-test-XXXXXX";
   if (!::mkdtemp(folder)) return false;
   ::setenv("ZUN_USER_LIBRARY_DIR", (std::string(folder) + "/Library").c_str(), 1);
-  if (CError* e = initApplication(g_zunEmbeddedResources, CTypeRegistry::systemTypes())) {
-    CError::print(e);
-    CError::free(e);
-    return false;
-  }
+  // The component's own start-up: app-data stores, threads, application, shared object.
+  CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
+  if (!CApplication::instance()) return false;
   // The host binding's transport, where the product does not register one of its own.
   if (!CTypeRegistry::find(CString("audio:interface-base-connector-au")))
     if (CError* e = CTypeRegistry::registerCreators(kConnectorType)) CError::free(e);

@@ -46,6 +46,7 @@ public:
     int32_t frame;
     int32_t blockPosition;
     double clock;
+    uint32_t midi;  // data1 | data2 << 7 of a MIDI event
   };
 
   void hostParamValueChanged(uint32_t index) override { changed.push_back(index); }
@@ -82,6 +83,12 @@ public:
   uint8_t denormFlag() const { return useDenorm; }
   void setDenorm(bool on) { useDenorm = on; }
   int32_t eventsLeft() const { return events->count() + queuedEvents->count(); }
+  // The host's main labels without the routing pass a host binding runs after them.
+  void setLabelsOnly(const zun::CStringList& main) {
+    pthread_mutex_lock(&routingMutex);
+    mainInputLabels = main;
+    pthread_mutex_unlock(&routingMutex);
+  }
 
   std::vector<uint32_t> changed, begun, ended;
   std::vector<std::pair<int32_t, int32_t>> resizes;
@@ -91,7 +98,9 @@ public:
 
 private:
   void record(const zun::CAudioWrapperEvent* e) {
-    deliveries.push_back({e->type, e->frame, blockPosition, env ? env->clock : 0.0});
+    const uint32_t midi =
+        e->type == zun::CAudioWrapperEvent::kMidi ? (e->midi.data1 | (e->midi.data2 << 7)) : 0u;
+    deliveries.push_back({e->type, e->frame, blockPosition, env ? env->clock : 0.0, midi});
   }
 };
 
