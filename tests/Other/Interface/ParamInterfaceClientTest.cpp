@@ -413,9 +413,13 @@ TEST(ParamInterfaceClient, DeinitCancelsEveryListenInOrder) {
   f.client->listenRegistry(CString("registry"), &rl, &r1);
   const uint32_t p2 = f.client->listenParam(CString("b"), &pl);
   const uint32_t v2 = f.client->listenViz(3, CString("m"));
+  f.audio->seen.clear();
   f.client->unlistenParam(12345);  // never issued: nothing sent
   f.client->unlistenViz(v2);
   f.client->unlistenViz(v2);
+  ASSERT_EQ(f.audio->seen.size(), 1u);
+  EXPECT_EQ(f.audio->whole(0), Bytes().str("unlisten-viz").u32(v2).get());
+  EXPECT_FALSE(f.client->isListeningViz(v2));
   f.audio->seen.clear();
   f.client->deinit();
   ASSERT_EQ(f.audio->seen.size(), 4u);
