@@ -6,6 +6,7 @@
 #include "CAudioCCTable.h"
 #include "CAudioExtParam.h"
 #include "CAudioFilterGenObjects.h"
+#include "CAudioInterfaceBase.h"
 #include "CAudioInterfaceClient.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
@@ -90,8 +91,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:ext-param", &CAudioExtParam::create, &CObject::registerHandlers},
     {"audio:ext-param-list", &CAudioExtParamList::create, &CObject::registerHandlers},
     {"audio:cctable", &CAudioCCTable::create, &CObject::registerHandlers},
-    // The undo history; the audio side of the parameter interface derives from it.
-    {"audio:interface-base", &CAudioParamUndo::create, &CObject::registerHandlers},
+    {"audio:interface-base", &CAudioInterfaceBase::create, &CAudioInterfaceBase::registerHandlers},
     {"audio:process-def", &CAudioProcessDef::create, &CObject::registerHandlers},
     {"audio:process-link", &CAudioProcessLinkDef::create, &CObject::registerHandlers},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,

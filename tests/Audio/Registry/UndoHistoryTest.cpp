@@ -49,7 +49,7 @@ TEST(UndoHistoryTest, MaximumFromTheAttribute) {
   int n = 0;
   for (const auto& [text, expected] : cases) {
     CObject* child = nullptr;
-    ASSERT_EQ(root->addChild(&child, CString("audio:interface-base"), CString::fromInt(n++), false),
+    ASSERT_EQ(root->addChild(&child, CString("test:undo-history"), CString::fromInt(n++), false),
               nullptr);
     if (text) {
       ASSERT_EQ(child->setAttr(CString("undo-count-max"), CString(text), true), nullptr);
@@ -114,7 +114,7 @@ TEST(UndoHistoryTest, FullHistoryDropsTheOldest) {
   ensureEnvironment();
   TestInstance in;
   CObject* child = nullptr;
-  ASSERT_EQ(in.root->addChild(&child, CString("audio:interface-base"), CString("small"), false),
+  ASSERT_EQ(in.root->addChild(&child, CString("test:undo-history"), CString("small"), false),
             nullptr);
   child->setAttr(CString("param-collector"), CString("param-collector"), true);
   ASSERT_EQ(child->init(), nullptr);

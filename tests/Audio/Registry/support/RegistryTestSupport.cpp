@@ -7,6 +7,7 @@
 
 #include "CAppData.h"
 #include "CAudioParamDef.h"
+#include "CAudioParamUndo.h"
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
@@ -59,6 +60,12 @@ void ensureEnvironment() {
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunRegistryTestResources);
     CError::free(CTypeRegistry::registerSystemTypes());
+    // The plain undo history: "audio:interface-base" is the whole audio side of the
+    // parameter interface, which needs a connector and a visualisation collector.
+    static const CCreatorEntry kTestTypes[] = {
+        {"test:undo-history", &CAudioParamUndo::create, &CObject::registerHandlers},
+        {nullptr, nullptr, nullptr}};
+    CError::free(CTypeRegistry::registerCreators(kTestTypes));
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(shared);
     if (CError* e = shared->loadXMLData(CString("RegistryShared.xml"), true)) {
