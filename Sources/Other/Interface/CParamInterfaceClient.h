@@ -24,8 +24,10 @@ struct CAudioParamChange;
 
 class CParamInterfaceClient : public CObject, public CParamMessageEndpoint {
 public:
-  // Undo data id the editor passes when a change belongs to no undo data set.
-  static constexpr uint32_t kNoUndoData = 0xFFFFFFFFu;
+  // Undo data id for a change or reset that belongs to no undo data set: never issued
+  // (every issued id has a sequence part of 1 or more), and the audio side reads it as
+  // "no set" without checking whose it is.
+  static constexpr uint32_t kNoUndoData = 0;
   // Group of activatePreset and requestPreset that stands for every channel group.
   static constexpr uint32_t kAllPresetGroups = 0xFFFFFFFFu;
 

@@ -209,12 +209,15 @@ void RecordingRegistryListener::onUpdateRegistry(bool isFactory, const CString& 
 CError* RecordingRegistryListener::onRegistryPreset(uint32_t t, const CAudioPreset& preset) {
   calls.push_back("preset " + str(preset.name));
   tag = t;
+  lastPreset = preset;
   return nullptr;
 }
 
 CError* RecordingRegistryListener::onRegistryBank(uint32_t t, const CAudioPresetBank& bank) {
   calls.push_back("bank " + str(bank.name));
   tag = t;
+  lastBank.clear();
+  for (int32_t i = 0; i < bank.count(); ++i) lastBank.push_back(str(bank.at(i)->name));
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "CAudioInterfaceClient.h"
 #include "CAudioParamChange.h"
+#include "CAudioPreset.h"
 #include "CAudioVizData.h"
 #include "CObject.h"
 #include "CParamInterfaceLoopback.h"
@@ -94,6 +95,8 @@ public:
   std::string registryId;
   uint32_t program = 0;
   uint32_t tag = 0;
+  CAudioPreset lastPreset;
+  std::vector<std::string> lastBank;  // preset names of the last bank
 };
 
 // Rebuilds the records of every "viz-data" and keeps them with the body's time.
