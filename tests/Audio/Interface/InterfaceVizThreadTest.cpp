@@ -1,0 +1,75 @@
+// A render loop on its own thread hands meter records to the collector while an editor
+// listens and polls through the audio side: every record arrives once and in order.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "CAudioVizDataBody.h"
+#include "CMemoryReader.h"
+#include "CZunMemAllocator.h"
+#include "support/InterfaceTestSupport.h"
+
+namespace zun {
+namespace {
+
+using test::Instance;
+using test::msg;
+
+struct Levels : CAudioVizDataBody::CSink {
+  std::vector<double> levels;
+  void onRecord(const CString&, CAudioVizData* record) override {
+    if (auto* m = dynamic_cast<CAudioVizDataMeter*>(record)) levels.push_back(m->level);
+    poolDelete(record);
+  }
+};
+
+TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
+  constexpr int kRecords = 600;
+  Instance in;
+  std::atomic<bool> started{false};
+  std::atomic<bool> stop{false};
+  std::thread render([&] {
+    CAudioVizCollector::CSource* source = in.viz->acquireSource(CString("modMeterOut"));
+    started = true;
+    int produced = 0;
+    double clock = 0.0;
+    while (!stop.load()) {
+      in.renderBlock(clock += 0.01);
+      // The meter runs while somebody listens.
+      if (source->listeners > 0 && produced < kRecords) {
+        auto* m = poolNew<CAudioVizDataMeter>();
+        m->level = double(produced++);
+        in.viz->putData(source, m);
+      }
+      std::this_thread::yield();
+    }
+  });
+  while (!started.load()) std::this_thread::yield();
+
+  const uint32_t listen = (2u << 16) + 1;
+  ASSERT_EQ(in.send(2, msg("listen-viz").i32(-1).str("modMeterOut").u32(listen)), "");
+  Levels got;
+  while (got.levels.size() < size_t(kRecords)) {
+    ASSERT_EQ(in.send(2, msg("request-viz-data").u32(2).f64(60.0)), "");
+    for (const auto& m : in.take(2)) {
+      CMemoryReader reader(m.data(), int32_t(m.size()));
+      CString name;
+      ASSERT_EQ(reader.readString(name), nullptr);
+      double now = 0;
+      ASSERT_EQ(test::takeMessage(CAudioVizDataBody::read(reader, now, got)), "");
+    }
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(in.send(2, msg("unlisten-viz").u32(listen)), "");
+  stop = true;
+  render.join();
+
+  ASSERT_EQ(got.levels.size(), size_t(kRecords));
+  for (int i = 0; i < kRecords; ++i) EXPECT_EQ(got.levels[size_t(i)], double(i)) << i;
+}
+
+}  // namespace
+}  // namespace zun

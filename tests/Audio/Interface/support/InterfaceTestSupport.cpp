@@ -1,0 +1,227 @@
+#include "InterfaceTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "CAppData.h"
+#include "CClassInfo.h"
+#include "CResourceReader.h"
+#include "CNotifyServer.h"
+#include "CStreamFields.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+
+namespace zun::test {
+
+namespace {
+
+std::string g_scratch;
+
+void removeScratch() {
+  if (!g_scratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_scratch, ec);
+  }
+}
+
+const CCreatorEntry kTestTypes[] = {
+    {"test:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},
+    {nullptr, nullptr, nullptr},
+};
+
+void ensureEnvironment() {
+  static const bool done = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zunifXXXXXX").string();
+    if (::mkdtemp(pattern.data())) g_scratch = pattern;
+    std::atexit(removeScratch);
+    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(CTypeRegistry::registerCreators(kTestTypes));
+    CObject* shared = poolNew<CObject>(nullptr);
+    CObject::setSharedObject(shared);
+    if (CError* e = shared->loadXMLData(CString("SharedData.xml"), true)) {
+      CError::print(e);
+      CError::free(e);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+using Attrs = std::vector<std::pair<const char*, const char*>>;
+
+CObject* make(CObject* parent, const char* type, const char* name, const Attrs& attrs) {
+  CObject* child = nullptr;
+  CError* e = parent->addChild(&child, CString(type), CString(name), false);
+  for (const auto& [key, value] : attrs)
+    if (!e) e = child->setAttr(CString(key), CString(value), true);
+  if (!e) e = child->init();
+  if (!e) e = child->initAttrs();
+  if (!e) e = child->initChilds();
+  if (e) {
+    CError::print(e);
+    CError::free(e);
+  }
+  return child;
+}
+
+}  // namespace
+
+std::string str(const CString& s) {
+  CByteBuffer utf8 = s.toUTF8();
+  return std::string(reinterpret_cast<const char*>(utf8.data()));
+}
+
+std::string takeMessage(CError* e) {
+  if (!e) return "";
+  std::string first = str(e->lines().at(0));
+  CError::free(e);
+  return first;
+}
+
+Bytes& Bytes::u32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  return *this;
+}
+
+Bytes& Bytes::f64(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) b.push_back(uint8_t(bits >> (8 * i)));
+  return *this;
+}
+
+Bytes& Bytes::str(const std::string& s) {
+  u32(uint32_t(s.size()));
+  b.insert(b.end(), s.begin(), s.end());
+  return *this;
+}
+
+Bytes& Bytes::raw(const std::vector<uint8_t>& more) {
+  b.insert(b.end(), more.begin(), more.end());
+  return *this;
+}
+
+uint32_t Fields::u32() {
+  if (pos + 4 > b.size()) {
+    pos = b.size() + 1;
+    return 0;
+  }
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(b[pos + i]) << (8 * i);
+  pos += 4;
+  return v;
+}
+
+double Fields::f64() {
+  if (pos + 8 > b.size()) {
+    pos = b.size() + 1;
+    return 0;
+  }
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= uint64_t(b[pos + i]) << (8 * i);
+  pos += 8;
+  double v = 0;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+std::string Fields::str() {
+  const uint32_t n = u32();
+  if (pos > b.size() || pos + n > b.size()) {
+    pos = b.size() + 1;
+    return "";
+  }
+  std::string s(b.begin() + long(pos), b.begin() + long(pos + n));
+  pos += n;
+  return s;
+}
+
+std::string nameOf(const std::vector<uint8_t>& message) {
+  Fields f(message);
+  return f.str();
+}
+
+void FakeProvider::beginParamGesture(CAudioParam* param, uint32_t group, uint32_t element) {
+  gestures.emplace_back(true, str(param->name()), group, element);
+}
+
+void FakeProvider::endParamGesture(CAudioParam* param, uint32_t group, uint32_t element) {
+  gestures.emplace_back(false, str(param->name()), group, element);
+}
+
+Instance::Instance(bool withProvider) {
+  ensureEnvironment();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  env = static_cast<CAudioEnv*>(make(root, "audio:audio-env", "audio-env", {}));
+  params = static_cast<CAudioParamCollector*>(
+      make(root, "audio:param-collector", "param-collector", {{"env", "audio-env"}}));
+  viz = static_cast<CAudioVizCollector*>(
+      make(root, "audio:viz-collector", "viz-collector",
+           {{"env", "audio-env"}, {"param-collector", "param-collector"}}));
+  connector = static_cast<CParamInterfaceLoopbackBase*>(
+      make(root, "test:loopback-base", "interface-base-connector", {}));
+  base = dynamic_cast<CAudioInterfaceBase*>(make(root, "audio:interface-base", "interface-base",
+                                                 {{"base-connector", "interface-base-connector"},
+                                                  {"param-collector", "param-collector"},
+                                                  {"viz-collector", "viz-collector"},
+                                                  {"undo-count-max", "16"}}));
+  master = dynamic_cast<CAudioParamRegistry*>(
+      make(root, "audio:param-registry", "param-registry",
+           {{"param-collector", "param-collector"},
+            {"param-undo", "interface-base"},
+            {"id", "master"},
+            {"hierarchy", "plugin"},
+            {"def-name-remap", "plugin=audio"},
+            {"is-master", "true"},
+            {"preset-naming", "Master preset"},
+            {"preset-name-param", "plugin.modMain.preset-name"}}));
+  if (withProvider) base->setDataProvider(&provider);
+  for (int i = 0; i < 4; ++i) connector->allocClientId();
+  for (const char* name : {kThresh, kGain})
+    CAudioParamRegistry::acquireOffered(params, CString(name));
+  CAudioParamRegistry::applyStartupPrograms(params);
+  for (uint32_t c = 0; c < 4; ++c) take(c);
+}
+
+Instance::~Instance() {
+  root->destroy();
+}
+
+std::string Instance::send(uint32_t client, const Bytes& request) {
+  return takeMessage(
+      connector->processClientData(request.b.data(), int32_t(request.b.size()), 0, client));
+}
+
+std::vector<std::vector<uint8_t>> Instance::take(uint32_t client) {
+  std::vector<std::vector<uint8_t>> out;
+  CByteBuffer m;
+  while (connector->popClientPacket(client, m)) out.emplace_back(m.data(), m.data() + m.size());
+  return out;
+}
+
+double Instance::value(const char* name, int32_t group) {
+  CAudioParam* p = params->acquireParam(CString(name));
+  CAudioParamLock lock(p, nullptr);
+  return p->getValue(group, 0);
+}
+
+void Instance::renderBlock(double clock) {
+  CAudioVizCollector::CLocalChangeList* pending = nullptr;
+  bool changed = false;
+  {
+    CSpinLockGuard guard(env->spinLock);
+    env->clock = clock;
+    env->chunkEndTime = clock;
+    pending = viz->takePendingLocalChanges();
+    changed = viz->takeSlotNamesChanged();
+  }
+  viz->onRenderChunk(pending, changed);
+}
+
+}  // namespace zun::test
