@@ -9,6 +9,7 @@
 #include "CAudioExtParam.h"
 #include "CAudioFilterGenObjects.h"
 #include "CAudioInterfaceBase.h"
+#include "CAudioInterfaceClient.h"
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverter.h"
@@ -104,6 +105,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::create,
      &CObject::registerHandlers},
     {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
+    {"audio:interface-client", &CAudioInterfaceClient::create,
+     &CAudioInterfaceClient::registerHandlers},
     {"audio:modAbs", &CModAbsDef::create, &CObject::registerHandlers},
     {"audio:modAlphaComp", &CModAlphaCompDef::create, &CObject::registerHandlers},
     {"audio:modAlphaEnv", &CModAlphaEnvDef::create, &CObject::registerHandlers},

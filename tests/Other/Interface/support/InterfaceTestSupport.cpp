@@ -1,0 +1,306 @@
+#include "InterfaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+
+#include "CAudioParamInfo.h"
+#include "CAudioPreset.h"
+#include "CAudioVizDataBody.h"
+#include "CClassInfo.h"
+#include "CError.h"
+#include "CNotifyServer.h"
+#include "CParamMessageCatalogue.h"
+#include "CStream.h"
+#include "CStreamFields.h"
+
+namespace zun::test {
+
+std::string str(const CString& s) {
+  CByteBuffer utf8 = s.toUTF8();
+  return std::string(reinterpret_cast<const char*>(utf8.data()));
+}
+
+std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
+  return std::vector<uint8_t>(b.data(), b.data() + b.size());
+}
+
+Bytes& Bytes::u32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) m_bytes.push_back(uint8_t(v >> (8 * i)));
+  return *this;
+}
+
+Bytes& Bytes::f64(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) m_bytes.push_back(uint8_t(bits >> (8 * i)));
+  return *this;
+}
+
+Bytes& Bytes::str(const std::string& s) {
+  u32(uint32_t(s.size()));
+  m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+  return *this;
+}
+
+Bytes& Bytes::raw(const std::vector<uint8_t>& b) {
+  m_bytes.insert(m_bytes.end(), b.begin(), b.end());
+  return *this;
+}
+
+CByteBuffer Bytes::buffer() const {
+  CByteBuffer b;
+  b.resize(uint32_t(m_bytes.size()));
+  if (!m_bytes.empty()) std::memcpy(b.data(), m_bytes.data(), m_bytes.size());
+  return b;
+}
+
+// --- Audio end ---------------------------------------------------------------------------
+
+CError* RequestRecorder::record(const char* name) {
+  Seen s{name, {}};
+  CParamMessageStream& in = messageReader();
+  const int64_t rest = CStreamFields::remaining(in);
+  s.fields.resize(size_t(rest > 0 ? rest : 0));
+  if (!s.fields.empty())
+    if (CError* e = in.read(s.fields.data(), int32_t(s.fields.size()))) return e;
+  seen.push_back(s);
+  return nullptr;
+}
+
+std::vector<uint8_t> RequestRecorder::whole(size_t i) const {
+  return Bytes().str(seen.at(i).name).raw(seen.at(i).fields).get();
+}
+
+namespace {
+
+const CParamMessageSpec& entry(int32_t i) {
+  int32_t count = 0;
+  return CParamMessageCatalogue::entries(count)[i];
+}
+
+template <int I>
+CError* recordRequest(CObject* object) {
+  return static_cast<RequestRecorder*>(object)->record(entry(I).name);
+}
+
+template <int... I>
+void addRequestHandlers(CClassInfo* info, std::integer_sequence<int, I...>) {
+  int32_t count = 0;
+  CParamMessageCatalogue::entries(count);
+  CError* (*thunks[])(CObject*) = {&recordRequest<I>...};
+  for (int32_t i = 0; i < count && i < int32_t(sizeof...(I)); ++i)
+    if (entry(i).direction == CParamMessageDirection::kRequest)
+      info->addHandler(entry(i).name, thunks[i]);
+}
+
+const char* const kClientEvents[] = {"undo-history-changed", "update-internal-channel-count",
+                                     "update-group-count", "update-io-channel-counts",
+                                     "update-sample-rate"};
+
+template <int I>
+CError* observe(CObject* object) {
+  static_cast<EventObserver*>(object)->events.push_back(kClientEvents[I]);
+  return nullptr;
+}
+
+std::string handlerOf(const char* event) {
+  return std::string("on-") + event;
+}
+
+template <typename T>
+T* make(CObject* parent, const char* type, const char* name,
+        std::vector<std::pair<const char*, const char*>> attrs = {}) {
+  CObject* child = nullptr;
+  CError* e = parent->addChild(&child, CString(type), CString(name), false);
+  for (const auto& [key, value] : attrs)
+    if (!e && *value) e = child->setAttr(CString(key), CString(value), false);
+  if (!e) e = child->init();
+  if (!e) e = child->initAttrs();
+  if (!e) e = child->initChilds();
+  if (e) {
+    CError::print(e);
+    CError::free(e);
+  }
+  return dynamic_cast<T*>(child);
+}
+
+const CCreatorEntry kTestTypes[] = {
+    {"itest:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},
+    {"itest:loopback-client", &CParamInterfaceLoopbackClient::create,
+     &CParamInterfaceClientConnector::registerHandlers},
+    {"itest:request-recorder", &RequestRecorder::create, &RequestRecorder::registerHandlers},
+    {"itest:observer", &EventObserver::create, &EventObserver::registerHandlers},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+CObject* RequestRecorder::create() {
+  return poolNew<RequestRecorder>();
+}
+
+void RequestRecorder::registerHandlers(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  addRequestHandlers(info, std::make_integer_sequence<int, 64>());
+}
+
+CObject* EventObserver::create() {
+  return poolNew<EventObserver>();
+}
+
+void EventObserver::registerHandlers(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  static const std::string names[] = {handlerOf(kClientEvents[0]), handlerOf(kClientEvents[1]),
+                                      handlerOf(kClientEvents[2]), handlerOf(kClientEvents[3]),
+                                      handlerOf(kClientEvents[4])};
+  info->addHandler(names[0].c_str(), &observe<0>);
+  info->addHandler(names[1].c_str(), &observe<1>);
+  info->addHandler(names[2].c_str(), &observe<2>);
+  info->addHandler(names[3].c_str(), &observe<3>);
+  info->addHandler(names[4].c_str(), &observe<4>);
+}
+
+void EventObserver::watch(CObject* sender) {
+  for (const char* event : kClientEvents)
+    listenObject(sender->getFullName(), CString(event), CString(handlerOf(event).c_str()));
+}
+
+// --- Listeners -----------------------------------------------------------------------------
+
+CError* RecordingParamListener::onUpdateParamInfo(CInputStream& in) {
+  uint32_t present = 0;
+  if (CError* e = CStreamFields::readU32(in, present)) return e;
+  calls.push_back(present ? "info" : "info-none");
+  // The description part is as long as the test made it.
+  if (present)
+    if (CError* e = CStreamFields::skip(in, descriptionSize)) return e;
+  if (failInfo)
+    return CError::make(nullptr, CString("tests/Other/Interface"), __LINE__, CString(),
+                        CString("@zunstr_Test_onUpdateParamInfo_Refused Description refused."));
+  return nullptr;
+}
+
+void RecordingParamListener::onUpdateParam(const CAudioParamChange& change) {
+  calls.push_back("param");
+  Change c{change.group, change.first, change.count, {}, change.sender};
+  if (change.values)
+    c.values.assign(change.values, change.values + change.count * change.elementSize);
+  changes.push_back(c);
+}
+
+void RecordingRegistryListener::onRegistryListen() {
+  calls.push_back("listen");
+  if (idVariable) idSeenInListen = *idVariable;
+  if (client && idVariable) client->requestBank(*idVariable, 77, true);
+}
+
+void RecordingRegistryListener::onUpdateRegistry(bool isFactory, const CString& id,
+                                                 const CStringList& list, uint32_t current) {
+  calls.push_back("registry");
+  factory = isFactory;
+  registryId = str(id);
+  program = current;
+  names.clear();
+  for (int32_t i = 0; i < list.count(); ++i) names.push_back(str(list.at(i)));
+}
+
+CError* RecordingRegistryListener::onRegistryPreset(uint32_t t, const CAudioPreset& preset) {
+  calls.push_back("preset " + str(preset.name));
+  tag = t;
+  lastPreset = preset;
+  return nullptr;
+}
+
+CError* RecordingRegistryListener::onRegistryBank(uint32_t t, const CAudioPresetBank& bank) {
+  calls.push_back("bank " + str(bank.name));
+  tag = t;
+  lastBank.clear();
+  for (int32_t i = 0; i < bank.count(); ++i) lastBank.push_back(str(bank.at(i)->name));
+  return nullptr;
+}
+
+RecordingVizProcessor::~RecordingVizProcessor() {
+  for (auto& r : records) CAudioVizData::releaseRef(r.record);
+}
+
+CError* RecordingVizProcessor::processVizData(CInputStream& in) {
+  struct Sink : CAudioVizDataBody::CSink {
+    RecordingVizProcessor* self;
+    void onRecord(const CString& name, CAudioVizData* record) override {
+      self->records.push_back({str(name), record});
+    }
+  } sink;
+  sink.self = this;
+  double now = 0.0;
+  if (CError* e = CAudioVizDataBody::read(in, now, sink)) return e;
+  calls.push_back("viz-data");
+  bodyTimes.push_back(now);
+  return nullptr;
+}
+
+CError* RecordingVizProcessor::onExportSlotNames(CInputStream& in) {
+  CMap<int32_t, CString> names;
+  if (CError* e = CAudioVizDataBody::readSlotNames(in, names)) return e;
+  calls.push_back("slot-names");
+  slotNames.clear();
+  for (auto& n : names) slotNames.push_back({n.key, str(n.value)});
+  return nullptr;
+}
+
+// --- Fixture -------------------------------------------------------------------------------
+
+void ensureInterfaceTypes() {
+  static const bool done = [] {
+    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
+    return true;
+  }();
+  (void)done;
+}
+
+ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam) {
+  ensureInterfaceTypes();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  base = make<CParamInterfaceLoopbackBase>(root, "itest:loopback-base", "base-connector");
+  audio = make<RequestRecorder>(root, "itest:request-recorder", "audio");
+  base->setBase(audio);
+  // The bridge object takes children only before its own initialisation runs.
+  if (CError* e = root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false))
+    CError::free(e);
+  for (int32_t i = 0; i < clientId; ++i) base->allocClientId();
+  connector = make<CParamInterfaceLoopbackClient>(ui, "itest:loopback-client", "connector");
+  connector->connect(base);
+  observer = make<EventObserver>(ui, "itest:observer", "observer");
+  client = make<CAudioInterfaceClient>(
+      ui, "audio:interface-client", "client",
+      {{"client-connector", "^.connector"}, {"group-names-param", groupNamesParam}});
+  if (client) observer->watch(client);
+}
+
+ClientFixture::~ClientFixture() {
+  root->destroy();
+}
+
+CError* ClientFixture::deliver(const Bytes& message) {
+  CByteBuffer b = message.buffer();
+  base->sendBaseData(client->clientId(), b);
+  return connector->onTimer();
+}
+
+void ClientFixture::run(const Bytes& message) {
+  if (CError* e = deliver(message)) {
+    CError::print(e);
+    CError::free(e);
+    ADD_FAILURE() << "update failed";
+  }
+}
+
+std::vector<std::string> ClientFixture::requestNames() const {
+  std::vector<std::string> names;
+  for (const auto& s : audio->seen) names.push_back(s.name);
+  return names;
+}
+
+}  // namespace zun::test

@@ -1,0 +1,171 @@
+#include "LoopInstance.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "CAppData.h"
+#include "CAudioVizCollector.h"
+#include "CError.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+
+namespace zun::test {
+
+namespace {
+
+std::string g_scratch;
+
+void removeScratch() {
+  std::error_code ignored;
+  if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
+}
+
+CObject* add(CObject* parent, const char* type, const char* name,
+             std::vector<std::pair<const char*, const char*>> attrs) {
+  CObject* child = nullptr;
+  CError* e = parent->addChild(&child, CString(type), CString(name), false);
+  for (const auto& [key, value] : attrs)
+    if (!e) e = child->setAttr(CString(key), CString(value), false);
+  if (!e) e = child->init();
+  if (!e) e = child->initAttrs();
+  if (!e) e = child->initChilds();
+  if (e) {
+    CError::print(e);
+    CError::free(e);
+    ADD_FAILURE() << "could not build " << name;
+  }
+  return child;
+}
+
+const char* const kParams[] = {
+    "plugin.modMain.modOutGain.gain",
+    "plugin.modMain.modSurgewinder.susgain",
+    "plugin.modMain.modSurgewinder.mainalgo",
+    "plugin.modMain.io-params.group-names",
+    "plugin.modMain.preset-name",
+};
+
+}  // namespace
+
+void ensureLoopEnvironment() {
+  static const bool done = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zunloopXXXXXX").string();
+    if (::mkdtemp(pattern.data())) g_scratch = pattern;
+    std::atexit(removeScratch);
+    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+    ensureInterfaceTypes();
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
+    CObject::setSharedObject(shared);
+    if (CError* e = shared->loadXMLData(CString("SharedData.xml"), true)) {
+      CError::print(e);
+      CError::free(e);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+ValueListener::~ValueListener() {
+  poolDelete(info);
+}
+
+CError* ValueListener::onUpdateParamInfo(CInputStream& in) {
+  uint32_t present = 0;
+  if (CError* e = CParamMessageReader::readU32(in, present)) return e;
+  ++infos;
+  if (!present) {
+    poolDelete(info);
+    info = nullptr;
+    return nullptr;
+  }
+  return loadParamInfo(&info, in);
+}
+
+void ValueListener::onUpdateParam(const CAudioParamChange& change) {
+  if (!info || !(change.format() == info->format())) return;
+  values.push_back({change.group, change.count > 0 && change.values ? change.values[0] : kNoValue});
+}
+
+LoopInstance::LoopInstance() {
+  ensureLoopEnvironment();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  add(root, "audio:audio-env", "audio-env", {});
+  collector = dynamic_cast<CAudioParamCollector*>(
+      add(root, "audio:param-collector", "param-collector", {{"env", "audio-env"}}));
+  base = dynamic_cast<CParamInterfaceLoopbackBase*>(
+      add(root, "itest:loopback-base", "base-connector", {}));
+  add(root, "audio:viz-collector", "viz-collector",
+      {{"env", "audio-env"}, {"param-collector", "param-collector"}});
+  audio = dynamic_cast<CAudioInterfaceBase*>(add(root, "audio:interface-base", "interface",
+                                                 {{"base-connector", "base-connector"},
+                                                  {"param-collector", "param-collector"},
+                                                  {"viz-collector", "viz-collector"},
+                                                  {"undo-count-max", "32"}}));
+  if (audio) audio->setDataProvider(&provider);
+  master = dynamic_cast<CAudioParamRegistry*>(
+      add(root, "audio:param-registry", "master",
+          {{"param-collector", "param-collector"},
+           {"param-undo", "interface"},
+           {"id", "master"},
+           {"hierarchy", "plugin"},
+           {"def-name-remap", "plugin=audio"},
+           {"is-master", "true"},
+           {"preset-naming", "Master preset"},
+           {"preset-name-param", "plugin.modMain.preset-name"}}));
+  routing = dynamic_cast<CAudioParamRegistry*>(add(root, "audio:param-registry", "routing",
+                                                   {{"param-collector", "param-collector"},
+                                                    {"param-undo", "interface"},
+                                                    {"id", "routing"},
+                                                    {"hierarchy", "plugin.modMain.io-params"},
+                                                    {"def-name-remap", "plugin=audio"}}));
+  for (const char* name : kParams) CAudioParamRegistry::acquireOffered(collector, CString(name));
+  CAudioParamRegistry::applyStartupPrograms(collector);
+
+  editorRoot = poolNew<CObject>(poolNew<CNotifyServer>());
+  // The editor's objects live below its event bridge, which takes children only before
+  // its own initialisation runs.
+  CObject* ui = nullptr;
+  if (CError* e = editorRoot->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false))
+    CError::free(e);
+  connector = dynamic_cast<CParamInterfaceLoopbackClient*>(
+      add(ui, "itest:loopback-client", "connector", {}));
+  if (!connector || !connector->connect(base)) ADD_FAILURE() << "no client id";
+  observer = dynamic_cast<EventObserver*>(add(ui, "itest:observer", "observer", {}));
+  client = dynamic_cast<CAudioInterfaceClient*>(
+      add(ui, "audio:interface-client", "client",
+          {{"client-connector", "^.connector"},
+           {"group-names-param", "plugin.modMain.io-params.group-names"}}));
+  if (client) observer->watch(client);
+}
+
+LoopInstance::~LoopInstance() {
+  editorRoot->destroy();
+  root->destroy();
+}
+
+std::string LoopInstance::poll() {
+  CError* e = connector->onTimer();
+  std::string text = e ? str(e->lines().at(0)) : std::string();
+  CError::free(e);
+  return text;
+}
+
+void LoopInstance::renderBlock() {
+  CAudioParamChangeList* list = collector->takePendingChanges();
+  collector->applyQueuedChanges(list);
+  CAudioParamCollector::freeChangeList(list);
+}
+
+double LoopInstance::value(const char* fullName, int32_t group) {
+  CAudioParam* p = collector->acquireParam(CString(fullName));
+  CAudioParamLock lock(p, nullptr);
+  return p->getValue(group, 0);
+}
+
+}  // namespace zun::test

@@ -1,0 +1,80 @@
+#pragma once
+
+// One plug-in instance's audio side built from the product's shared description (its
+// parameter collector, master and routing registries, visualisation collector and the
+// interface base with a fake data provider) and one editor joined to it by the loopback
+// transport.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "CAudioInterfaceBase.h"
+#include "CAudioInterfaceDataProvider.h"
+#include "CAudioParamCollector.h"
+#include "CAudioParamInfo.h"
+#include "CAudioParamRegistry.h"
+#include "InterfaceTestSupport.h"
+
+namespace zun::test {
+
+class FakeProvider : public CAudioInterfaceDataProvider {
+public:
+  int32_t getInternalChannelCount() override { return 8; }
+  int32_t getGroupCount() override { return 4; }
+  int32_t getInputChannelCount() override { return 6; }
+  int32_t getOutputChannelCount() override { return 4; }
+  int32_t getSidechainChannelCount() override { return 2; }
+  double getSampleRate() override { return sampleRate; }
+  void beginParamGesture(CAudioParam*, uint32_t, uint32_t) override { ++gestures; }
+  void endParamGesture(CAudioParam*, uint32_t, uint32_t) override { --gestures; }
+  void importChannelLabels() override { ++imports; }
+
+  double sampleRate = 96000.0;
+  int gestures = 0;
+  int imports = 0;
+};
+
+// Keeps the description it gets and every value change, as an editor's parameter
+// bridge would.
+class ValueListener : public CParamInterfaceParamListener {
+public:
+  ~ValueListener() override;
+  CError* onUpdateParamInfo(CInputStream& in) override;
+  void onUpdateParam(const CAudioParamChange& change) override;
+
+  CAudioParamInfo* info = nullptr;
+  int infos = 0;
+  // First value of every change, with its group (kNoValue for a change without values).
+  static constexpr double kNoValue = -1e300;
+  std::vector<std::pair<uint32_t, double>> values;
+};
+
+struct LoopInstance {
+  CObject* root = nullptr;  // the instance
+  CAudioParamCollector* collector = nullptr;
+  CAudioParamRegistry* master = nullptr;
+  CAudioParamRegistry* routing = nullptr;
+  CAudioInterfaceBase* audio = nullptr;
+  CParamInterfaceLoopbackBase* base = nullptr;
+  FakeProvider provider;
+
+  CObject* editorRoot = nullptr;  // the editor
+  CParamInterfaceLoopbackClient* connector = nullptr;
+  CAudioInterfaceClient* client = nullptr;
+  EventObserver* observer = nullptr;
+
+  LoopInstance();
+  ~LoopInstance();
+  // Fetches and runs every queued update; the batch's error as text ("" for none).
+  std::string poll();
+  // Takes the changes queued for the render thread over, as a render block does.
+  void renderBlock();
+  double value(const char* fullName, int32_t group = 0);
+};
+
+// The shared object from the product's description, app-data stores in a scratch
+// folder and the test types, once.
+void ensureLoopEnvironment();
+
+}  // namespace zun::test
