@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "CAppData.h"
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
@@ -12,6 +13,10 @@ namespace zuntest {
 void indexProductResources() {
   static const bool done = [] {
     zun::CEmbeddedResources::index(g_zunEmbeddedResources);
+    // As the component does before loading: the description reads app-data defaults (the
+    // processing modes' names) through the stores.
+    zun::CAppData::startup(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
+                           zun::CString("Surgewinder"));
     return true;
   }();
   (void)done;
