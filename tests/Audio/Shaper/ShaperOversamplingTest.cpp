@@ -126,8 +126,9 @@ double largestStep(double linearPhase, double factor, size_t from, size_t to, si
   return step;
 }
 
-// A 100 Hz sine at 0.5 moves at most 0.0066 per sample; the crossfade between two copies of
-// it (different delays) over its length adds at most 1 / its length per sample.
+// A 100 Hz sine at 0.5 moves at most 0.0066 per sample. Switching on happens at the start of
+// a period and the new stages start from rest, so the output rises from zero; the half-band
+// stages' settling may overshoot the sine's slope by about 1 / (15 ms) per sample.
 const double kAllowedStep = 0.5 * 6.283185307179586 * 100.0 / kRate + 1.0 / (0.015 * kRate) + 1e-3;
 
 TEST_F(ShaperOversampling, SwitchingOnWhileRenderingLeavesNoStep) {
