@@ -19,14 +19,15 @@ struct CDefinition {
   const CAudioParamInfo* info;
 };
 
-void collect(CObject* object, const CString& prefix, std::vector<CDefinition>& out) {
+void collect(CObject* object, const CString& prefix, bool globals, std::vector<CDefinition>& out) {
   for (CObject* child : object->getChildren()) {
     const CString name = prefix.isEmpty() ? child->getName() : prefix + "." + child->getName();
     if (auto* def = dynamic_cast<CAudioParamDef*>(child)) {
       const CAudioParamInfo& info = def->info();
-      if (info.storable || info.persistent) out.push_back(CDefinition{name, &info});
+      if (info.storable || info.persistent || (globals && info.global))
+        out.push_back(CDefinition{name, &info});
     }
-    collect(child, name, out);
+    collect(child, name, globals, out);
   }
 }
 
@@ -131,9 +132,19 @@ CError* buildEntry(const CDefinition& def, const std::vector<CListed>& listed,
 
 CError* buildBankFromList(CObject* definitions, const CString& registryId,
                           const CByteBuffer& listText, const CString& listName,
-                          CAudioPresetBank& out) {
-  std::vector<CDefinition> defs;
-  collect(definitions, CString(), defs);
+                          CAudioPresetBank& out, bool includeGlobals,
+                          const std::vector<std::string>& excluded) {
+  std::vector<CDefinition> all, defs;
+  collect(definitions, CString(), includeGlobals, all);
+  for (const CDefinition& d : all) {
+    bool keep = true;
+    for (const std::string& prefix : excluded) {
+      const CString p = fromUtf8(prefix + ".");
+      keep = keep && !(d.relative.length() >= p.length() &&
+                       CString::compare(d.relative.substring(0, p.length()), p) == 0);
+    }
+    if (keep) defs.push_back(d);
+  }
   const std::string text(reinterpret_cast<const char*>(listText.data()), listText.size());
   std::string bankName;
   bool haveBank = false;
@@ -194,7 +205,9 @@ CError* buildBankFromList(CObject* definitions, const CString& registryId,
   bank.name = fromUtf8(bankName);
   for (const CPresetText& p : presets) {
     CAudioPreset* preset = bank.addPreset();
-    preset->name = registryId + ":" + fromUtf8(p.name);
+    // A listed name that carries its registry id ("procmode:Drums") stands as it is.
+    preset->name = p.name.find(':') != std::string::npos ? fromUtf8(p.name)
+                                                         : registryId + ":" + fromUtf8(p.name);
     for (const CDefinition& d : defs) {
       std::vector<CListed> listed;
       std::vector<int> lines;

@@ -5,13 +5,16 @@
 //
 //   # comment
 //   bank = <bank name>
-//   [<preset name>]
+//   [<preset name>]           (or [<registry id>:<preset name>])
 //   <parameter name> = <value> [<value> ...]
 //   <parameter name>@<group> = <value> [<value> ...]
 //
 // Parameter names are relative to the definitions root; values are plain values in the
 // units of the parameter's limits (read by its converter), or the text of a text
 // parameter.
+
+#include <string>
+#include <vector>
 
 #include "CAudioPreset.h"
 #include "CError.h"
@@ -21,9 +24,13 @@
 namespace zun {
 
 // definitions: the object holding the definitions (for example "shared::audio");
-// registryId prefixes each preset's name; listName names the list in errors.
+// registryId prefixes each preset's name that does not carry its own "<id>:"; listName
+// names the list in errors. With includeGlobals the global parameters are stored too (for
+// a registry that stores its global members). The parameters below each excluded relative
+// name belong to another registry and are neither stored nor accepted.
 CError* buildBankFromList(CObject* definitions, const CString& registryId,
                           const CByteBuffer& listText, const CString& listName,
-                          CAudioPresetBank& out);
+                          CAudioPresetBank& out, bool includeGlobals = false,
+                          const std::vector<std::string>& excluded = {});
 
 }  // namespace zun

@@ -147,12 +147,17 @@ CError* CAudioProcessDefBase::createProcess(CAudioProcessBase** out, const CStri
         process->addRegisteredRemap(from);
       }
     }
+    // Processes are built on the render thread (or before it runs): the first values of the
+    // parameters they define reach the render copies at once. Queued, they would arrive a
+    // chunk later, after the new process had run on fallback values, and restart its modules.
+    CAudioParamChangeContext now;
+    now.applyNow = 1;
     for (const CNamedParamDef& d : paramDefs()) {
       const CAudioParamInfo& info = d.def->info();
       if (!(info.global || info.storable || info.persistent)) continue;
       const CString name = CString::concat(fullName, *d.relativeName);
       if (collector->isParamRemapped(name)) continue;
-      collector->acquireParam(name)->setDef(&info, nullptr, nullptr);
+      collector->acquireParam(name)->setDef(&info, nullptr, &now);
     }
     // Shared storages become shared parameters of the collector.
     for (const CNamedStorage& s : sharedStorages()) {

@@ -67,8 +67,12 @@ CError* CAudioProcessMB::init() {
 CAudioProcessBase* CAudioProcessMB::makeSub(CAudioProcessDefBase* def, const CString& name,
                                             uint32_t element) {
   CAudioProcessBase* p = nullptr;
-  CError* e =
-      def->createProcess(&p, name, m_context, m_groupIndex, int32_t(element), m_pool, true, true);
+  // A band instance shares what this process defined and bound for its own definition. The
+  // crossover and pre-processing prototypes are definitions of their own: their parameters,
+  // remaps and bindings are made with them, else their switches never learn what to build.
+  const bool shared = def == m_definition;
+  CError* e = def->createProcess(&p, name, m_context, m_groupIndex, int32_t(element), m_pool,
+                                 shared, shared);
   if (e) {
     CError::log(e);
     CError::free(e);

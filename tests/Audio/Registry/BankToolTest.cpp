@@ -85,6 +85,38 @@ TEST(BankToolTest, ListBecomesBank) {
   EXPECT_EQ(in.text("plugin.preset-name"), "Punchy");
 }
 
+TEST(BankToolTest, ListedRegistryIdStandsAndGlobalsOnRequest) {
+  ensureEnvironment();
+  CObject* defs = CObject::sharedObject()->findObject(CString("audio"));
+  const std::string list = "bank =\n[procmode:Drums]\n[Plain]\n";
+  CAudioPresetBank plain, withGlobals;
+  ASSERT_EQ(buildBankFromList(defs, CString("master"), text(list), CString("l.txt"), plain),
+            nullptr);
+  ASSERT_EQ(plain.count(), 2);
+  EXPECT_EQ(str(plain.at(0)->name), "procmode:Drums");
+  EXPECT_EQ(str(plain.at(1)->name), "master:Plain");
+  EXPECT_EQ(str(plain.name), "");
+  // A global parameter is stored only when asked for.
+  EXPECT_EQ(plain.at(0)->values.find(CString("modMain.oversampling-bypass")), nullptr);
+  ASSERT_EQ(
+      buildBankFromList(defs, CString("master"), text(list), CString("l.txt"), withGlobals, true),
+      nullptr);
+  EXPECT_NE(withGlobals.at(0)->values.find(CString("modMain.oversampling-bypass")), nullptr);
+  EXPECT_GT(withGlobals.at(0)->values.count(), plain.at(0)->values.count());
+  // Another registry's parameters are left out, and refused when listed.
+  CAudioPresetBank narrowed;
+  ASSERT_EQ(buildBankFromList(defs, CString("master"), text(list), CString("l.txt"), narrowed,
+                              false, {"modMain.modSurgewinder"}),
+            nullptr);
+  EXPECT_EQ(narrowed.at(0)->values.find(CString("modMain.modSurgewinder.surgewind")), nullptr);
+  EXPECT_NE(narrowed.at(0)->values.find(CString("modMain.modOutGain.gain")), nullptr);
+  EXPECT_EQ(
+      takeMessage(buildBankFromList(defs, CString("master"),
+                                    text("bank =\n[P]\nmodMain.modSurgewinder.surgewind = 1\n"),
+                                    CString("l.txt"), narrowed, false, {"modMain.modSurgewinder"})),
+      "l.txt( 3 ): unknown parameter 'modMain.modSurgewinder.surgewind'");
+}
+
 TEST(BankToolTest, ErrorsNameFileAndLine) {
   const struct {
     const char* list;

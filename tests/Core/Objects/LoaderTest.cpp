@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <regex>
 
+#include "CAppData.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
 #include "CXMLData.h"
@@ -276,6 +278,10 @@ TEST_F(Loader, SharedDataBecomesTheSharedTree) {
   CObject::setSharedObject(nullptr);
   shared = makeRoot(false);
   CObject::setSharedObject(shared);
+  // As the component does before loading: the description reads app-data defaults (the
+  // processing modes' names) through the stores, here kept away from any user folder.
+  ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/zun-loader-tests", 1);
+  CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
   ASSERT_EQ(shared->loadXMLData(CString("SharedData.xml"), true), nullptr);
   EXPECT_EQ(attr(shared, "maker"), "Tembrik");
   EXPECT_EQ(attr(shared, "product"), "Surgewinder");

@@ -1,5 +1,9 @@
 #include "SharedDataModel.h"
 
+#include <cstdlib>
+
+#include "CAppData.h"
+
 #include "CClassInfo.h"
 #include "CError.h"
 #include "CResourceReader.h"
@@ -255,6 +259,9 @@ private:
 CObject* sharedData(std::string* error) {
   static std::string failure;
   static CObject* const shared = [] {
+    // App-data defaults (the processing modes' names) come from the embedded resources.
+    ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/zun-resource-tests", 1);
+    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
     CError::free(CTypeRegistry::registerSystemTypes());
     // Published before loading, as the start-up does, so that the objects find the

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "CAppData.h"
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
@@ -12,6 +13,11 @@ namespace zuntest {
 void indexProductResources() {
   // Indexed again on every call: a suite may have cleared the index in between.
   zun::CEmbeddedResources::index(g_zunEmbeddedResources);
+  // As the component does before loading: the description reads app-data defaults (the
+  // processing modes' names) through the stores. Started again when a suite tore them down.
+  if (!zun::CAppData::local())
+    zun::CAppData::startup(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
+                           zun::CString("Surgewinder"));
 }
 
 void ensureTypes() {
