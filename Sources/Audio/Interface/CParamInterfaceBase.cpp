@@ -15,6 +15,13 @@
 namespace zun {
 
 namespace {
+// Editors pass -1 for "no undo data set"; 0 is never issued as a set id and means the same.
+bool isNoUndoSet(uint32_t id) {
+  return id == 0 || id == 0xFFFFFFFFu;
+}
+}  // namespace
+
+namespace {
 
 constexpr const char* kPath = "Sources/Audio/Interface/CParamInterfaceBase";
 
@@ -379,8 +386,8 @@ CError* CParamInterfaceBase::onChangeParam() {
   CAudioParamChange record;
   READ(CAudioParamStorage::readChange(buffer, messageReader(), record, this));
   if (CError* e = checkSendersId(listenId, __LINE__)) return e;
-  if (undoId != 0)
-    if (CError* e = checkSendersId(undoId, __LINE__)) return e;
+  if (isNoUndoSet(undoId)) undoId = 0;
+  else if (CError* e = checkSendersId(undoId, __LINE__)) return e;
   if (record.group != kParamAllGroups && record.group >= groupLimit())
     return outOfRange(__LINE__, record.group);
   if (!record.isWithinBounds()) return outOfRange(__LINE__, int64_t{record.first} + record.count);
@@ -406,8 +413,7 @@ CError* CParamInterfaceBase::onChangeParam() {
       if (inserted) onParamEditBegin(param, record.group, element);
     }
   }
-  CAudioParamRegistry::setLinkedToUser(param, &lock, int32_t(record.group),
-                                       set ? &set->data : nullptr);
+  param->setLinkedToUser(&lock, int32_t(record.group), set ? &set->data : nullptr);
   CAudioParamChangeContext context;
   context.undo = set ? &set->data : nullptr;
   param->setValues(record, &lock, &context);
@@ -424,8 +430,8 @@ CError* CParamInterfaceBase::onResetParam() {
   READ(CParamMessageReader::readU32(messageReader(), undoId));
   READ(CParamMessageReader::readFlag(messageReader(), firstDefault));
   if (CError* e = checkSendersId(listenId, __LINE__)) return e;
-  if (undoId != 0)
-    if (CError* e = checkSendersId(undoId, __LINE__)) return e;
+  if (isNoUndoSet(undoId)) undoId = 0;
+  else if (CError* e = checkSendersId(undoId, __LINE__)) return e;
   if (group >= 0 && uint32_t(group) >= groupLimit()) return outOfRange(__LINE__, group);
   if (element < -1 || element >= int32_t(kParamMaxElements)) return outOfRange(__LINE__, element);
 

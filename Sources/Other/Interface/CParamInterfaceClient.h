@@ -24,10 +24,9 @@ struct CAudioParamChange;
 
 class CParamInterfaceClient : public CObject, public CParamMessageEndpoint {
 public:
-  // Undo data id for a change or reset that belongs to no undo data set: never issued
-  // (every issued id has a sequence part of 1 or more), and the audio side reads it as
-  // "no set" without checking whose it is.
-  static constexpr uint32_t kNoUndoData = 0;
+  // Undo data id for a change or reset that belongs to no undo data set (-1): never issued,
+  // and the audio side reads it as "no set" without checking whose it is.
+  static constexpr uint32_t kNoUndoData = 0xFFFFFFFFu;
   // Group of activatePreset and requestPreset that stands for every channel group.
   static constexpr uint32_t kAllPresetGroups = 0xFFFFFFFFu;
 

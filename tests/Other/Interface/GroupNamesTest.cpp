@@ -11,6 +11,7 @@
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
 #include "support/InterfaceTestSupport.h"
+#include "support/LoopInstance.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -28,20 +29,11 @@ CObject* findDescendant(CObject* o, const CString& name) {
   return nullptr;
 }
 
-// The shared object from the embedded description, as the start-up builds it.
+// The shared object from the embedded description, loaded as the start-up loads it (with
+// the app-data stores the description reads the processing modes' names from).
 CObject* sharedData() {
-  static CObject* const shared = [] {
-    test::ensureInterfaceTypes();
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    CObject* o = poolNew<CObject>(nullptr);
-    CObject::setSharedObject(o);
-    if (CError* e = o->loadXMLData(CString("SharedData.xml"), true)) {
-      CError::print(e);
-      CError::free(e);
-    }
-    return o;
-  }();
-  return shared;
+  test::ensureLoopEnvironment();
+  return CObject::sharedObject();
 }
 
 template <typename F>

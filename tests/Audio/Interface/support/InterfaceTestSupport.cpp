@@ -183,9 +183,8 @@ Instance::Instance(bool withProvider) {
             {"preset-name-param", "plugin.modMain.preset-name"}}));
   if (withProvider) base->setDataProvider(&provider);
   for (int i = 0; i < 4; ++i) connector->allocClientId();
-  for (const char* name : {kThresh, kGain})
-    CAudioParamRegistry::acquireOffered(params, CString(name));
-  CAudioParamRegistry::applyStartupPrograms(params);
+  for (const char* name : {kThresh, kGain}) params->acquireParam(CString(name));
+  params->bindParams();
   for (uint32_t c = 0; c < 4; ++c) take(c);
 }
 

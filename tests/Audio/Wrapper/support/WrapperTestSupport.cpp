@@ -99,7 +99,7 @@ std::string TestWrapper::start() {
 }
 
 CAudioParam* TestWrapper::param(const char* fullName) {
-  return CAudioParamRegistry::acquireOffered(getParamCollector(), CString(fullName));
+  return getParamCollector()->acquireParam(CString(fullName));
 }
 
 double TestWrapper::value(const char* fullName, int32_t group, int32_t element) {

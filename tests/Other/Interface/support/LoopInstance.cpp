@@ -124,8 +124,8 @@ LoopInstance::LoopInstance() {
                                                     {"id", "routing"},
                                                     {"hierarchy", "plugin.modMain.io-params"},
                                                     {"def-name-remap", "plugin=audio"}}));
-  for (const char* name : kParams) CAudioParamRegistry::acquireOffered(collector, CString(name));
-  CAudioParamRegistry::applyStartupPrograms(collector);
+  for (const char* name : kParams) collector->acquireParam(CString(name));
+  collector->bindParams();
 
   editorRoot = poolNew<CObject>(poolNew<CNotifyServer>());
   // The editor's objects live below its event bridge, which takes children only before
