@@ -1,5 +1,6 @@
 #include "CAudioInterfaceBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CAudioInterfaceDataProvider.h"
@@ -171,7 +172,8 @@ CError* CAudioInterfaceBase::onRequestVizData() {
   if (CError* e = checkSendersClient(clientId, __LINE__)) return e;
   // The rate paces the render side's records; a rate that is no rate is refused.
   if (!std::isfinite(displayRate) || displayRate < 0.0)
-    return outOfRange(__LINE__, int64_t(std::isfinite(displayRate) ? displayRate : -1.0));
+    return outOfRange(__LINE__, std::isfinite(displayRate) ? int64_t(std::max(displayRate, -1e15))
+                                                           : int64_t(-1));
   CParamMessageBuilder m{CString(msg::kVizData)};
   if (m_vizCollector) m.check(m_vizCollector->collectData(m.stream(), displayRate));
   sendMessage(clientId, m);

@@ -250,6 +250,7 @@ TEST(InterfaceBase, ValuesOutsideTheirRangesAreRefused) {
        msg("request-preset").u32(kListen2).u32(1).u32(0).i32(-1).u32(2)},
       {"display rate that is no number",
        msg("request-viz-data").u32(2).f64(std::numeric_limits<double>::quiet_NaN())},
+      {"display rate far below zero", msg("request-viz-data").u32(2).f64(-4.4e158)},
   };
   for (const auto& c : cases) {
     EXPECT_NE(in.send(2, c.request), "") << c.what;
