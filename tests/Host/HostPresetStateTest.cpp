@@ -32,7 +32,6 @@ void scramble(zun::CHostUnit& unit, uint32_t seed) {
 }
 
 TEST_P(HostPresetState, EveryFactoryPresetApplies) {
-  if (GetParam().product) GTEST_SKIP() << "the product offers no factory presets yet";
   zun::CHostUnit unit;
   openUnit(unit, 48000, 2, 512);
   std::vector<std::string> names;
@@ -58,11 +57,10 @@ TEST_P(HostPresetState, EveryFactoryPresetApplies) {
 }
 
 TEST_P(HostPresetState, EveryProcessingModeApplies) {
-  if (GetParam().product) GTEST_SKIP() << "the product shows no Processing mode parameter yet";
   zun::CHostUnit unit;
   openUnit(unit, 48000, 2, 512);
   zun::SHostParam mode;
-  ASSERT_TRUE(unit.findParameter("Processing mode", mode));
+  ASSERT_TRUE(unit.findParameter(GetParam().modeParam, mode));
   // The modes are the distinct texts the parameter shows across its range.
   std::vector<std::string> modes;
   for (int i = 0; i <= 256; ++i) {
@@ -88,8 +86,6 @@ TEST_P(HostPresetState, EveryProcessingModeApplies) {
 }
 
 TEST_P(HostPresetState, StateRoundTripIsExact) {
-  if (GetParam().product)
-    GTEST_SKIP() << "host parameter changes do not reach the product's state yet";
   zun::CHostUnit unit;
   openUnit(unit, 48000, 2, 512);
   scramble(unit, 11);

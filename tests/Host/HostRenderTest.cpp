@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "GainComponent.h"
@@ -18,9 +19,14 @@ constexpr size_t kFrames = 9000;  // not a multiple of any block size below
 const double kRates[] = {44100, 48000, 88200, 96000};
 const UInt32 kBlocks[] = {1, 16, 64, 512, 1024, 4096};
 const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses};
+constexpr double kNoiseGain = 16;
 
 TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSize) {
-  if (GetParam().product) GTEST_SKIP() << "product output carries per-instance noise";
+  // The product keeps denormals out of its graph with a noise floor of at most 2^-42 per
+  // sample, seeded per instance and drawn per buffer, so instances and block sizes see
+  // different noise. Its output may therefore differ by that floor carried through the
+  // graph's gain (kNoiseGain); the test component must match bit for bit.
+  const double tolerance = GetParam().product ? kNoiseGain * std::ldexp(2.0, -42) : 0.0;
   for (double rate : kRates) {
     for (Signal signal : kSignals) {
       const Planes in = makeSignal(signal, 2, kFrames, rate);
@@ -41,8 +47,17 @@ TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSiz
         ASSERT_EQ(e, nullptr) << errorText(e);
         for (size_t c = 0; c < out.size(); ++c) {
           ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
-          // No parameter moves, so the output is the same bit for bit.
-          ASSERT_EQ(out[c], reference[c]) << "channel " << c;
+          // No parameter moves, so the output is the same up to the noise floor.
+          ASSERT_EQ(out[c].size(), reference[c].size());
+          for (size_t i = 0; i < out[c].size(); ++i) {
+            const float r = reference[c][i];
+            // The float output may round the other way once the floor moves the value:
+            // one float step at the sample is allowed on top.
+            const double step =
+                tolerance > 0 ? std::nextafter(std::fabs(r), INFINITY) - std::fabs(r) : 0;
+            ASSERT_LE(std::fabs(double(out[c][i]) - double(r)), tolerance + step)
+                << "channel " << c << ", frame " << i;
+          }
         }
       }
     }

@@ -6,7 +6,9 @@
 namespace hosttest {
 
 std::vector<ComponentCase> suiteComponents() {
-  return {{"test", ZUN_TEST_COMPONENT_PATH, false}, {"product", ZUN_PRODUCT_COMPONENT_PATH, true}};
+  // The product shows the mode of its first channel group under its short host name.
+  return {{"test", ZUN_TEST_COMPONENT_PATH, false, "Processing mode"},
+          {"product", ZUN_PRODUCT_COMPONENT_PATH, true, "1Mode"}};
 }
 
 std::string caseName(const testing::TestParamInfo<ComponentCase>& info) {

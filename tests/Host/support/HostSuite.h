@@ -21,6 +21,8 @@ struct ComponentCase {
   const char* label;
   const char* path;
   bool product;
+  // Host name of the parameter that selects the processing mode.
+  const char* modeParam;
 };
 
 // The components every suite runs against.
