@@ -37,19 +37,35 @@ TEST_P(HostPresetState, EveryFactoryPresetApplies) {
   std::vector<std::string> names;
   ASSERT_EQ(unit.presets(names), nullptr);
   ASSERT_FALSE(names.empty());
-  std::set<std::vector<uint8_t>> states;
+  std::vector<zun::SHostParam> params;
+  ASSERT_EQ(unit.parameters(params), nullptr);
+  std::set<std::vector<float>> settings;
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     CError* e = unit.applyPreset(name);
     ASSERT_EQ(e, nullptr) << errorText(e);
     renderClean(unit);
+    std::vector<float> values;
+    for (auto& p : params) {
+      float v = 0;
+      ASSERT_EQ(unit.getParameter(p.id, v), nullptr) << p.name;
+      values.push_back(v);
+    }
+    settings.insert(values);
+    // The state saved after a preset restores, into a fresh instance too.
     std::vector<uint8_t> blob;
     e = unit.saveState(blob);
     ASSERT_EQ(e, nullptr) << errorText(e);
-    states.insert(blob);
+    zun::CHostUnit other;
+    openUnit(other, 48000, 2, 512);
+    e = other.loadState(blob);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+    std::vector<uint8_t> again;
+    ASSERT_EQ(other.saveState(again), nullptr);
+    EXPECT_EQ(again, blob);
   }
-  // Presets are not all the same setting.
-  EXPECT_GT(states.size(), 1u);
+  // Presets are not all the same setting: the host sees different parameter values.
+  EXPECT_GT(settings.size(), 1u);
   CError* e = unit.applyPreset("no such preset");
   ASSERT_NE(e, nullptr);
   EXPECT_NE(errorText(e).find("unknown preset"), std::string::npos);
