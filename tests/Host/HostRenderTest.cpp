@@ -19,13 +19,15 @@ constexpr size_t kFrames = 9000;  // not a multiple of any block size below
 const double kRates[] = {44100, 48000, 88200, 96000};
 const UInt32 kBlocks[] = {1, 16, 64, 512, 1024, 4096};
 const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses};
-constexpr double kNoiseGain = 16;
+constexpr double kNoiseGain = 2 * 8;
 
 TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSize) {
-  // The product keeps denormals out of its graph with a noise floor of at most 2^-42 per
+  // The product keeps denormals out of its graph with a noise floor in [-2^-42, 2^-42) per
   // sample, seeded per instance and drawn per buffer, so instances and block sizes see
-  // different noise. Its output may therefore differ by that floor carried through the
-  // graph's gain (kNoiseGain); the test component must match bit for bit.
+  // different noise: two floors differ by less than 2^-41. At its default setting the
+  // transient gain is +6 dB (x2); kNoiseGain allows that times 8 for the filters' and
+  // the oversampler's overshoot, about 7e-12 (seen: under 1e-12). A reset does not restart
+  // the floor, so one instance cannot replay it. The test component matches bit for bit.
   const double tolerance = GetParam().product ? kNoiseGain * std::ldexp(2.0, -42) : 0.0;
   for (double rate : kRates) {
     for (Signal signal : kSignals) {
