@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "GainComponent.h"
@@ -19,16 +18,9 @@ constexpr size_t kFrames = 9000;  // not a multiple of any block size below
 const double kRates[] = {44100, 48000, 88200, 96000};
 const UInt32 kBlocks[] = {1, 16, 64, 512, 1024, 4096};
 const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses};
-constexpr double kNoiseGain = 2 * 8;
 
 TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSize) {
-  // The product keeps denormals out of its graph with a noise floor in [-2^-42, 2^-42) per
-  // sample, seeded per instance and drawn per buffer, so instances and block sizes see
-  // different noise: two floors differ by less than 2^-41. At its default setting the
-  // transient gain is +6 dB (x2); kNoiseGain allows that times 8 for the filters' and
-  // the oversampler's overshoot, about 7e-12 (seen: under 1e-12). A reset does not restart
-  // the floor, so one instance cannot replay it. The test component matches bit for bit.
-  const double tolerance = GetParam().product ? kNoiseGain * std::ldexp(2.0, -42) : 0.0;
+  const double tolerance = noiseTolerance(GetParam());
   for (double rate : kRates) {
     for (Signal signal : kSignals) {
       const Planes in = makeSignal(signal, 2, kFrames, rate);
@@ -50,16 +42,7 @@ TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSiz
         for (size_t c = 0; c < out.size(); ++c) {
           ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
           // No parameter moves, so the output is the same up to the noise floor.
-          ASSERT_EQ(out[c].size(), reference[c].size());
-          for (size_t i = 0; i < out[c].size(); ++i) {
-            const float r = reference[c][i];
-            // The float output may round the other way once the floor moves the value:
-            // one float step at the sample is allowed on top.
-            const double step =
-                tolerance > 0 ? std::nextafter(std::fabs(r), INFINITY) - std::fabs(r) : 0;
-            ASSERT_LE(std::fabs(double(out[c][i]) - double(r)), tolerance + step)
-                << "channel " << c << ", frame " << i;
-          }
+          ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
         }
       }
     }
