@@ -30,9 +30,6 @@ TEST_P(HostLifecycle, OpensAndClosesAHundredInstancesEitherWay) {
 }
 
 TEST_P(HostLifecycle, ConcurrentInstancesOnSeveralThreadsRenderIndependently) {
-  // The product adds its denormal-guard noise (about 1e-13) from per-instance seeds, so
-  // two instances are not bit-identical; kept off for it until that is settled.
-  if (GetParam().product) GTEST_SKIP() << "product output carries per-instance noise";
   constexpr int kThreads = 4;
   const Planes in = makeSignal(Signal::sine, 2, 4096, 48000);
   // Reference: one instance alone.
@@ -67,7 +64,10 @@ TEST_P(HostLifecycle, ConcurrentInstancesOnSeveralThreadsRenderIndependently) {
   for (auto& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(errors[t], "") << "thread " << t;
-    EXPECT_EQ(outs[t], expected) << "thread " << t;
+    ASSERT_EQ(outs[t].size(), expected.size()) << "thread " << t;
+    for (size_t c = 0; c < expected.size(); ++c)
+      EXPECT_EQ(firstBeyond(outs[t][c], expected[c], noiseTolerance(GetParam())), -1)
+          << "thread " << t << ", channel " << c;
   }
 }
 

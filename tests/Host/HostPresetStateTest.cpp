@@ -32,25 +32,40 @@ void scramble(zun::CHostUnit& unit, uint32_t seed) {
 }
 
 TEST_P(HostPresetState, EveryFactoryPresetApplies) {
-  if (GetParam().product) GTEST_SKIP() << "the product offers no factory presets yet";
   zun::CHostUnit unit;
   openUnit(unit, 48000, 2, 512);
   std::vector<std::string> names;
   ASSERT_EQ(unit.presets(names), nullptr);
   ASSERT_FALSE(names.empty());
-  std::set<std::vector<uint8_t>> states;
+  std::vector<zun::SHostParam> params;
+  ASSERT_EQ(unit.parameters(params), nullptr);
+  std::set<std::vector<float>> settings;
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     CError* e = unit.applyPreset(name);
     ASSERT_EQ(e, nullptr) << errorText(e);
     renderClean(unit);
+    std::vector<float> values;
+    for (auto& p : params) {
+      float v = 0;
+      ASSERT_EQ(unit.getParameter(p.id, v), nullptr) << p.name;
+      values.push_back(v);
+    }
+    settings.insert(values);
+    // The state saved after a preset restores, into a fresh instance too.
     std::vector<uint8_t> blob;
     e = unit.saveState(blob);
     ASSERT_EQ(e, nullptr) << errorText(e);
-    states.insert(blob);
+    zun::CHostUnit other;
+    openUnit(other, 48000, 2, 512);
+    e = other.loadState(blob);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+    std::vector<uint8_t> again;
+    ASSERT_EQ(other.saveState(again), nullptr);
+    EXPECT_EQ(again, blob);
   }
-  // Presets are not all the same setting.
-  EXPECT_GT(states.size(), 1u);
+  // Presets are not all the same setting: the host sees different parameter values.
+  EXPECT_GT(settings.size(), 1u);
   CError* e = unit.applyPreset("no such preset");
   ASSERT_NE(e, nullptr);
   EXPECT_NE(errorText(e).find("unknown preset"), std::string::npos);
@@ -58,11 +73,10 @@ TEST_P(HostPresetState, EveryFactoryPresetApplies) {
 }
 
 TEST_P(HostPresetState, EveryProcessingModeApplies) {
-  if (GetParam().product) GTEST_SKIP() << "the product shows no Processing mode parameter yet";
   zun::CHostUnit unit;
   openUnit(unit, 48000, 2, 512);
   zun::SHostParam mode;
-  ASSERT_TRUE(unit.findParameter("Processing mode", mode));
+  ASSERT_TRUE(unit.findParameter(GetParam().modeParam, mode));
   // The modes are the distinct texts the parameter shows across its range.
   std::vector<std::string> modes;
   for (int i = 0; i <= 256; ++i) {
@@ -88,8 +102,6 @@ TEST_P(HostPresetState, EveryProcessingModeApplies) {
 }
 
 TEST_P(HostPresetState, StateRoundTripIsExact) {
-  if (GetParam().product)
-    GTEST_SKIP() << "host parameter changes do not reach the product's state yet";
   zun::CHostUnit unit;
   openUnit(unit, 48000, 2, 512);
   scramble(unit, 11);

@@ -20,7 +20,7 @@ const UInt32 kBlocks[] = {1, 16, 64, 512, 1024, 4096};
 const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses};
 
 TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSize) {
-  if (GetParam().product) GTEST_SKIP() << "product output carries per-instance noise";
+  const double tolerance = noiseTolerance(GetParam());
   for (double rate : kRates) {
     for (Signal signal : kSignals) {
       const Planes in = makeSignal(signal, 2, kFrames, rate);
@@ -41,8 +41,8 @@ TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSiz
         ASSERT_EQ(e, nullptr) << errorText(e);
         for (size_t c = 0; c < out.size(); ++c) {
           ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
-          // No parameter moves, so the output is the same bit for bit.
-          ASSERT_EQ(out[c], reference[c]) << "channel " << c;
+          // No parameter moves, so the output is the same up to the noise floor.
+          ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
         }
       }
     }

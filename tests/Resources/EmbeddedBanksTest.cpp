@@ -89,6 +89,20 @@ std::vector<double> stored(const CAudioPreset& p, const char* name) {
   return out;
 }
 
+// Element 0 of group 0 of a stored text value.
+std::string storedText(const CAudioPreset& p, const char* name) {
+  const auto* node = p.values.find(CString(name));
+  if (!node) return "(missing)";
+  CMemoryReader reader(node->value.data(), int32_t(node->value.size()));
+  CString definition;
+  CError::free(reader.readString(definition));
+  CAudioParamStorage s;
+  s.reset(CAudioParamFormat{1, kParamDataString, false, false});
+  if (CError* e = s.load(reader)) return message(e);
+  if (s.elementCount(0) < 1) return "(empty)";
+  return text(s.items().getString(uint32_t(s.groupValues(0)[0])));
+}
+
 TEST(EmbeddedBanks, HoldTheListedPresetsInOrder) {
   std::string error;
   ASSERT_NE(sharedData(&error), nullptr);  // indexes the embedded resources
@@ -134,6 +148,10 @@ TEST(EmbeddedBanks, FactoryBankStoresTheListedValues) {
   EXPECT_NEAR(stored(punch, "modSurgewinder.surgewind").at(0), std::pow(10.0, 9.0 / 20.0), 1e-12);
   EXPECT_NEAR(stored(punch, "modSurgewinder.susgain").at(0), std::pow(10.0, -2.0 / 20.0), 1e-12);
   EXPECT_NEAR(stored(punch, "modSurgewinder.translen").at(0), 0.040, 1e-12);
+  // The preset-name parameter shows the name without the registry id, as applying the
+  // preset sets it.
+  EXPECT_EQ(storedText(*bank.at(0), "preset-name"), "Default");
+  EXPECT_EQ(storedText(punch, "preset-name"), "Drum Punch");
 }
 
 }  // namespace

@@ -208,6 +208,10 @@ CError* buildBankFromList(CObject* definitions, const CString& registryId,
     // A listed name that carries its registry id ("procmode:Drums") stands as it is.
     preset->name = p.name.find(':') != std::string::npos ? fromUtf8(p.name)
                                                          : registryId + ":" + fromUtf8(p.name);
+    // The preset-name parameter shows the name without its registry id, as the registry
+    // itself sets it when a preset is applied.
+    const size_t colon = p.name.find(':');
+    const std::string display = colon == std::string::npos ? p.name : p.name.substr(colon + 1);
     for (const CDefinition& d : defs) {
       std::vector<CListed> listed;
       std::vector<int> lines;
@@ -217,7 +221,7 @@ CError* buildBankFromList(CObject* definitions, const CString& registryId,
           lines.push_back(p.lines[k]);
         }
       CByteBuffer bytes;
-      if (CError* e = buildEntry(d, listed, p.name, listName, lines, bytes)) return e;
+      if (CError* e = buildEntry(d, listed, display, listName, lines, bytes)) return e;
       preset->values.findOrInsert(d.relative)->value = bytes;
     }
   }

@@ -6,7 +6,9 @@
 namespace hosttest {
 
 std::vector<ComponentCase> suiteComponents() {
-  return {{"test", ZUN_TEST_COMPONENT_PATH, false}, {"product", ZUN_PRODUCT_COMPONENT_PATH, true}};
+  // The product shows the mode of its first channel group under its short host name.
+  return {{"test", ZUN_TEST_COMPONENT_PATH, false, "Processing mode"},
+          {"product", ZUN_PRODUCT_COMPONENT_PATH, true, "1Mode"}};
 }
 
 std::string caseName(const testing::TestParamInfo<ComponentCase>& info) {
@@ -36,6 +38,24 @@ void HostSuite::openUnit(zun::CHostUnit& unit, double rate, UInt32 channels, UIn
   ASSERT_EQ(unit.open(component), nullptr);
   CError* e = unit.configure(rate, channels, maxFrames);
   ASSERT_EQ(e, nullptr) << errorText(e);
+}
+
+double noiseTolerance(const ComponentCase& c) {
+  return c.product ? 2 * 8 * std::ldexp(1.0, -41) : 0.0;
+}
+
+long firstBeyond(const std::vector<float>& out, const std::vector<float>& ref, double tolerance) {
+  if (out.size() != ref.size()) return -2;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (tolerance == 0) {
+      if (out[i] != ref[i]) return static_cast<long>(i);
+      continue;
+    }
+    const float r = std::fabs(ref[i]);
+    const double step = std::nextafter(r, INFINITY) - r;
+    if (std::fabs(double(out[i]) - double(ref[i])) > tolerance + step) return static_cast<long>(i);
+  }
+  return -1;
 }
 
 const char* signalName(Signal s) {

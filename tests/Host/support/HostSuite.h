@@ -21,6 +21,8 @@ struct ComponentCase {
   const char* label;
   const char* path;
   bool product;
+  // Host name of the parameter that selects the processing mode.
+  const char* modeParam;
 };
 
 // The components every suite runs against.
@@ -54,6 +56,20 @@ Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_
 // Renders all of in through the unit in blocks of block frames (the last one shorter).
 // An error stops the run and is returned.
 CError* renderAll(zun::CHostUnit& unit, const Planes& in, UInt32 block, Planes& out);
+
+// How far two renders of the same input may differ: 0 for the test component. The product
+// keeps denormals out of its graph with a noise floor in [-2^-42, 2^-42) per sample, seeded
+// per instance and drawn per buffer, so instances and block sizes see different noise: two
+// floors differ by less than 2^-41. At its default setting the transient gain is +6 dB (x2);
+// the tolerance allows that times 8 for the filters' and the oversampler's overshoot, about
+// 7e-12 (seen: under 1e-12). A reset does not restart the floor, so one instance cannot
+// replay it.
+double noiseTolerance(const ComponentCase& c);
+
+// Index of the first sample of out farther than tolerance from ref, plus one float step at
+// the sample (the float output may round the other way once the floor moves the value); -1
+// when none is, -2 when the lengths differ. With tolerance 0 the planes must be equal.
+long firstBeyond(const std::vector<float>& out, const std::vector<float>& ref, double tolerance);
 
 // Index of the first NaN, infinity or subnormal sample, -1 when every sample is clean.
 long firstUnclean(const std::vector<float>& v);
