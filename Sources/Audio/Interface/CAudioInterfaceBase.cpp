@@ -1,5 +1,7 @@
 #include "CAudioInterfaceBase.h"
 
+#include "private/CInterfaceRequest.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,22 +18,12 @@ namespace {
 
 constexpr const char* kPath = "Sources/Audio/Interface/CAudioInterfaceBase";
 
-class CMutexGuard {
-public:
-  explicit CMutexGuard(pthread_mutex_t& m) : m_m(m) { pthread_mutex_lock(&m_m); }
-  ~CMutexGuard() { pthread_mutex_unlock(&m_m); }
-  CMutexGuard(const CMutexGuard&) = delete;
-  CMutexGuard& operator=(const CMutexGuard&) = delete;
+using interface_detail::CMutexGuard;
 
-private:
-  pthread_mutex_t& m_m;
-};
-
+// One event per request: each calls its slot and adds a location line to an error.
 template <CError* (CAudioInterfaceBase::*Slot)()>
 CError* thunk(CObject* object) {
-  auto* self = static_cast<CAudioInterfaceBase*>(object);
-  CError* e = (self->*Slot)();
-  return e ? ZUN_LOCATION(kPath, e, self->getFullName()) : nullptr;
+  return interface_detail::requestThunk<CAudioInterfaceBase, Slot, kPath>(object);
 }
 
 }  // namespace
@@ -172,8 +164,8 @@ CError* CAudioInterfaceBase::onRequestVizData() {
   if (CError* e = checkSendersClient(clientId, __LINE__)) return e;
   // The rate paces the render side's records; a rate that is no rate is refused.
   if (!std::isfinite(displayRate) || displayRate < 0.0)
-    return outOfRange(__LINE__, std::isfinite(displayRate) ? int64_t(std::max(displayRate, -1e15))
-                                                           : int64_t(-1));
+    return outOfRange(
+        __LINE__, std::isfinite(displayRate) ? int64_t(std::max(displayRate, -1e15)) : int64_t(-1));
   CParamMessageBuilder m{CString(msg::kVizData)};
   if (m_vizCollector) m.check(m_vizCollector->collectData(m.stream(), displayRate));
   sendMessage(clientId, m);

@@ -1,5 +1,7 @@
 #include "CParamInterfaceBase.h"
 
+#include "private/CInterfaceRequest.h"
+
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
@@ -25,23 +27,12 @@ namespace {
 
 constexpr const char* kPath = "Sources/Audio/Interface/CParamInterfaceBase";
 
-class CMutexGuard {
-public:
-  explicit CMutexGuard(pthread_mutex_t& m) : m_m(m) { pthread_mutex_lock(&m_m); }
-  ~CMutexGuard() { pthread_mutex_unlock(&m_m); }
-  CMutexGuard(const CMutexGuard&) = delete;
-  CMutexGuard& operator=(const CMutexGuard&) = delete;
-
-private:
-  pthread_mutex_t& m_m;
-};
+using interface_detail::CMutexGuard;
 
 // One event per request: each calls its slot and adds a location line to an error.
 template <CError* (CParamInterfaceBase::*Slot)()>
 CError* thunk(CObject* object) {
-  auto* self = static_cast<CParamInterfaceBase*>(object);
-  CError* e = (self->*Slot)();
-  return e ? ZUN_LOCATION(kPath, e, self->getFullName()) : nullptr;
+  return interface_detail::requestThunk<CParamInterfaceBase, Slot, kPath>(object);
 }
 
 // Element keys of an undo data set: element * 256 + group.
@@ -386,8 +377,10 @@ CError* CParamInterfaceBase::onChangeParam() {
   CAudioParamChange record;
   READ(CAudioParamStorage::readChange(buffer, messageReader(), record, this));
   if (CError* e = checkSendersId(listenId, __LINE__)) return e;
-  if (isNoUndoSet(undoId)) undoId = 0;
-  else if (CError* e = checkSendersId(undoId, __LINE__)) return e;
+  if (isNoUndoSet(undoId))
+    undoId = 0;
+  else if (CError* e = checkSendersId(undoId, __LINE__))
+    return e;
   if (record.group != kParamAllGroups && record.group >= groupLimit())
     return outOfRange(__LINE__, record.group);
   if (!record.isWithinBounds()) return outOfRange(__LINE__, int64_t{record.first} + record.count);
@@ -430,8 +423,10 @@ CError* CParamInterfaceBase::onResetParam() {
   READ(CParamMessageReader::readU32(messageReader(), undoId));
   READ(CParamMessageReader::readFlag(messageReader(), firstDefault));
   if (CError* e = checkSendersId(listenId, __LINE__)) return e;
-  if (isNoUndoSet(undoId)) undoId = 0;
-  else if (CError* e = checkSendersId(undoId, __LINE__)) return e;
+  if (isNoUndoSet(undoId))
+    undoId = 0;
+  else if (CError* e = checkSendersId(undoId, __LINE__))
+    return e;
   if (group >= 0 && uint32_t(group) >= groupLimit()) return outOfRange(__LINE__, group);
   if (element < -1 || element >= int32_t(kParamMaxElements)) return outOfRange(__LINE__, element);
 
