@@ -1,0 +1,285 @@
+// An editor and the real plug-in in one process, joined only through the AudioUnit calls:
+// the component is opened with dlopen and driven by the host calls (factory, open,
+// properties, parameters, render, close), and an editor tree built here talks to it over
+// the custom properties. The editor objects live in this executable's own copy of the
+// framework; the messages cross to the component's copy as bytes only.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AudioComponent.h"
+#include "CAudioInterfaceClient.h"
+#include "CAudioInterfaceClientConnectorAU.h"
+#include "CAudioParamChange.h"
+#include "CAudioParamInfo.h"
+#include "CAppData.h"
+#include "CError.h"
+#include "CNotifyServer.h"
+#include "CParamMessage.h"
+#include "CResourceReader.h"
+#include "CZunMemAllocator.h"
+#include "support/AUTransportSupport.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+
+namespace zun {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr UInt32 kSlice = 256;
+constexpr const char* kGain = "plugin.modMain.modOutGain.gain";
+// The host parameter of the output gain of the first channel group.
+constexpr AudioUnitParameterID kGainHostId = 7;
+
+AudioComponent registered() {
+  static AudioComponent c = [] {
+    void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
+    auto factory = library ? reinterpret_cast<AudioComponentFactoryFunction>(
+                                 dlsym(library, "CAudioWrapperAUFactory"))
+                           : nullptr;
+    if (!factory) return AudioComponent(nullptr);
+    AudioComponentDescription desc{kAudioUnitType_Effect, 0x53677764 /* 'Sgwd' */,
+                                   0x54626D6B /* 'Tbmk' */, 0, 0};
+    return AudioComponentRegister(&desc, nullptr, 0x010F00, factory);
+  }();
+  return c;
+}
+
+OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                 AudioBufferList* io) {
+  for (UInt32 b = 0; b < io->mNumberBuffers; ++b)
+    for (UInt32 i = 0; i < frames; ++i) static_cast<float*>(io->mBuffers[b].mData)[i] = 0.0f;
+  return noErr;
+}
+
+// The editor's copy of the framework needs the product's shared description too: the
+// descriptions it receives name their value converters there. App-data stores go to a
+// scratch folder.
+bool ensureEditorEnvironment() {
+  static const bool done = [] {
+    test::ensureTypes();
+    static std::string scratch;
+    std::string pattern = (std::filesystem::temp_directory_path() / "zunauloopXXXXXX").string();
+    if (::mkdtemp(pattern.data())) scratch = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
+    });
+    ::setenv("ZUN_USER_LIBRARY_DIR", (scratch + "/Library").c_str(), 1);
+    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    if (CError* e = CObject::sharedObject()->loadXMLData(CString("SharedData.xml"), true)) {
+      CError::print(e);
+      CError::free(e);
+      return false;
+    }
+    return true;
+  }();
+  return done;
+}
+
+// Keeps the description it gets and the first value of every change of group 0.
+class GainListener : public CParamInterfaceParamListener {
+public:
+  ~GainListener() override { poolDelete(info); }
+  CError* onUpdateParamInfo(CInputStream& in) override {
+    uint32_t present = 0;
+    if (CError* e = CParamMessageReader::readU32(in, present)) return e;
+    ++infos;
+    poolDelete(info);
+    info = nullptr;
+    return present ? loadParamInfo(&info, in) : nullptr;
+  }
+  void onUpdateParam(const CAudioParamChange& change) override {
+    if (change.count > 0 && change.values && (change.group == 0 || change.group == kParamAllGroups))
+      values.push_back(change.values[0]);
+  }
+
+  CAudioParamInfo* info = nullptr;
+  int infos = 0;
+  std::vector<double> values;
+};
+
+// One open, initialised instance (48 kHz stereo) and an editor root holding its handle as
+// the view factory hands it over, with the AudioUnit connector and an interface client.
+struct EditorLoop {
+  EditorLoop() {
+    ready = ensureEditorEnvironment();
+    status = AudioComponentInstanceNew(registered(), &unit);
+    if (status) return;
+    AudioStreamBasicDescription f{};
+    f.mSampleRate = kRate;
+    f.mFormatID = kAudioFormatLinearPCM;
+    f.mFormatFlags =
+        kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
+    f.mBytesPerPacket = f.mBytesPerFrame = 4;
+    f.mFramesPerPacket = 1;
+    f.mChannelsPerFrame = 2;
+    f.mBitsPerChannel = 32;
+    AURenderCallbackStruct cb{silence, nullptr};
+    status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
+                                  &f, sizeof f);
+    if (!status)
+      status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output,
+                                    0, &f, sizeof f);
+    if (!status)
+      status = AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
+                                    kAudioUnitScope_Input, 0, &cb, sizeof cb);
+    if (!status) status = AudioUnitInitialize(unit);
+    if (status) return;
+
+    root = poolNew<CObject>(poolNew<CNotifyServer>());
+    CError::free(root->setAttrPointer(CString("AudioUnitVarPtr"), &unit, true));
+    // The editor's objects live under an event bridge, which takes children only before
+    // its own initialisation runs.
+    CObject* ui = nullptr;
+    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
+    connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(
+        add(ui, "audio:interface-client-connector-au", "connector", {}));
+    client = dynamic_cast<CAudioInterfaceClient*>(
+        add(ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
+  }
+  ~EditorLoop() {
+    if (root) root->destroy();
+    if (unit) {
+      AudioUnitUninitialize(unit);
+      AudioComponentInstanceDispose(unit);
+    }
+  }
+
+  CObject* add(CObject* parent, const char* type, const char* name,
+               std::vector<std::pair<const char*, const char*>> attrs) {
+    CObject* child = nullptr;
+    CError* e = parent->addChild(&child, CString(type), CString(name), false);
+    for (const auto& [key, value] : attrs)
+      if (!e) e = child->setAttr(CString(key), CString(value), false);
+    if (!e) e = child->init();
+    if (!e) e = child->initAttrs();
+    if (!e) e = child->initChilds();
+    if (e) {
+      CError::print(e);
+      CError::free(e);
+      ADD_FAILURE() << "could not build " << name;
+      return nullptr;
+    }
+    return child;
+  }
+
+  // One render block and one tick of the editor's poll; the poll's error as text.
+  std::string cycle() {
+    float left[kSlice], right[kSlice];
+    alignas(
+        AudioBufferList) unsigned char listMemory[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
+    auto* list = reinterpret_cast<AudioBufferList*>(listMemory);
+    list->mNumberBuffers = 2;
+    list->mBuffers[0] = AudioBuffer{1, kSlice * 4, left};
+    list->mBuffers[1] = AudioBuffer{1, kSlice * 4, right};
+    AudioTimeStamp ts{};
+    ts.mSampleTime = sampleTime;
+    ts.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kSlice, list), noErr);
+    sampleTime += kSlice;
+    CError* e = connector->onTimer();
+    std::string text = e ? test::str(*e->lines()[0]) : std::string();
+    CError::free(e);
+    return text;
+  }
+
+  float hostGain() {
+    AudioUnitParameterValue v = -1;
+    EXPECT_EQ(AudioUnitGetParameter(unit, kGainHostId, kAudioUnitScope_Global, 0, &v), noErr);
+    return v;
+  }
+
+  AudioUnit unit = nullptr;
+  bool ready = false;
+  OSStatus status = noErr;
+  double sampleTime = 0;
+  CObject* root = nullptr;
+  CAudioInterfaceClientConnectorAU* connector = nullptr;
+  CAudioInterfaceClient* client = nullptr;
+};
+
+TEST(AUEditorLoop, AnEditorRunsOverTheCustomPropertiesOfTheRealComponent) {
+  ASSERT_NE(registered(), nullptr);
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ASSERT_NE(loop.connector, nullptr);
+  ASSERT_NE(loop.client, nullptr);
+  EXPECT_EQ(loop.connector->clientId(), 0);
+
+  // The sample rate set by the host's format reaches the editor on request.
+  loop.client->requestSampleRate();
+  EXPECT_EQ(loop.cycle(), "");
+  EXPECT_EQ(loop.client->sampleRate(), kRate);
+
+  // A listen brings the description and the current value (0 dB, linear 1).
+  GainListener gain;
+  const uint32_t listenId = loop.client->listenParam(CString(kGain), &gain);
+  EXPECT_EQ(loop.cycle(), "");
+  ASSERT_EQ(gain.infos, 1);
+  ASSERT_NE(gain.info, nullptr);
+  ASSERT_FALSE(gain.values.empty());
+  EXPECT_NEAR(gain.values.back(), 1.0, 1e-9);
+  const double lowest = gain.info->minimum(0);
+  const double highest = gain.info->maximum(0);
+  ASSERT_LT(lowest, highest);
+  const float initialHost = loop.hostGain();
+  EXPECT_GT(initialHost, 0.0f);
+  EXPECT_LT(initialHost, 1.0f);
+
+  // The editor moves the gain to either end of its range; the host sees the normalised ends.
+  const std::pair<double, float> ends[] = {{highest, 1.0f}, {lowest, 0.0f}};
+  for (const auto& [value, normalised] : ends) {
+    double v = value;
+    CAudioParamChange c;
+    c.group = 0;
+    c.count = 1;
+    c.values = &v;
+    loop.client->changeParam(listenId, c, CParamInterfaceClient::kNoUndoData);
+    EXPECT_EQ(loop.cycle(), "");
+    EXPECT_NEAR(loop.hostGain(), normalised, 1e-6) << value;
+  }
+
+  // The host moves it; the update reaches the editor's listener.
+  const std::pair<float, double> hostMoves[] = {{1.0f, highest}, {0.0f, lowest}};
+  for (const auto& [normalised, value] : hostMoves) {
+    const size_t before = gain.values.size();
+    ASSERT_EQ(
+        AudioUnitSetParameter(loop.unit, kGainHostId, kAudioUnitScope_Global, 0, normalised, 0),
+        noErr);
+    EXPECT_EQ(loop.cycle(), "");
+    EXPECT_EQ(loop.cycle(), "");
+    ASSERT_GT(gain.values.size(), before) << normalised;
+    EXPECT_NEAR(gain.values.back(), value, 1e-6 * (highest - lowest)) << normalised;
+  }
+
+  // Once the listen ends, host moves no longer arrive.
+  loop.client->unlistenParam(listenId);
+  EXPECT_EQ(loop.cycle(), "");
+  const size_t after = gain.values.size();
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, kGainHostId, kAudioUnitScope_Global, 0, 0.5f, 0),
+            noErr);
+  EXPECT_EQ(loop.cycle(), "");
+  EXPECT_EQ(gain.values.size(), after);
+
+  // Leaving gives the client id back to the unit.
+  loop.connector->releaseClientId();
+  uint32_t pending = 0;
+  UInt32 size = 4;
+  EXPECT_EQ(AudioUnitGetProperty(loop.unit, 75000, kAudioUnitScope_Global, 0, &pending, &size),
+            kAudioUnitErr_InvalidPropertyValue);
+}
+
+}  // namespace
+}  // namespace zun
