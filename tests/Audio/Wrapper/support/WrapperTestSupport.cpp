@@ -38,6 +38,9 @@ bool setUp() {
   ::setenv("ZUN_USER_LIBRARY_DIR", (std::string(folder) + "/Library").c_str(), 1);
   // The component's own start-up: app-data stores, threads, application, shared object.
   CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
+  // Taken down at exit as an unloading component is, so what the application holds is freed
+  // (the leak check cannot see into pooled blocks that stay alive).
+  std::atexit([] { CComponent::shutdown(); });
   if (!CApplication::instance()) return false;
   // The host binding's transport, where the product does not register one of its own.
   if (!CTypeRegistry::find(CString("audio:interface-base-connector-au")))
