@@ -81,19 +81,7 @@ CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_
                                 "'%1'."),
                         path);
   const CString temp = folder + "." + base + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
-  CError* err = nullptr;
-  {
-    CFileWriter file;
-    err = file.open(temp, false);
-    if (!err) err = file.writeCompressedData(payload, tag);
-    if (!err) err = file.flush();
-    if (CError* e = file.close()) {
-      if (err)
-        CError::free(e);
-      else
-        err = e;
-    }
-  }
+  CError* err = CFileWriter::writeCompressedFile(temp, payload, tag);
   if (!err && !CSystem::renameFile(temp, path))
     err = CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                        CString("@zunstr_CAudioPreset_saveFile_Replace Unable to replace file "

@@ -198,19 +198,7 @@ bool CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32_t 
   const CString path = m_storeFolder + name;
   const CString temp =
       m_storeFolder + "." + name + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
-  CError* err = nullptr;
-  {
-    CFileWriter file;
-    err = file.open(temp, false);
-    if (!err) err = file.writeCompressedData(data, tag);
-    if (!err) err = file.flush();
-    if (CError* e = file.close()) {
-      if (err)
-        CError::free(e);
-      else
-        err = e;
-    }
-  }
+  CError* err = CFileWriter::writeCompressedFile(temp, data, tag);
   if (!err && s_beforeReplace && !s_beforeReplace(temp, path)) return false;
   if (!err && !CSystem::renameFile(temp, path))
     err = CError::make(nullptr, CString(kPath), __LINE__, CString(),

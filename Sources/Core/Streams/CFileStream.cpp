@@ -296,6 +296,21 @@ CError* CFileReader::read(void* buffer, uint32_t& count) {
   return nullptr;
 }
 
+CError* CFileWriter::writeCompressedFile(const CString& name, const CByteBuffer& data,
+                                         uint32_t tag) {
+  CFileWriter file;
+  CError* err = file.open(name, false);
+  if (!err) err = file.writeCompressedData(data, tag);
+  if (!err) err = file.flush();
+  if (CError* e = file.close()) {
+    if (err)
+      CError::free(e);
+    else
+      err = e;
+  }
+  return err;
+}
+
 CError* CFileWriter::open(const CString& name, bool append) {
   if (CError* e = close()) return ZUN_STREAM_PASS(e, kWriterPath);
   setName(name);

@@ -86,6 +86,10 @@ public:
   // All count bytes: writes again after short writes and interruptions.
   CError* write(const void* data, int32_t count) override;
   CError* flush();
+
+  // Writes one compressed tagged block as the whole file name (emptied first), flushed and
+  // closed; the first error of the write, flush or close.
+  static CError* writeCompressedFile(const CString& name, const CByteBuffer& data, uint32_t tag);
 };
 
 }  // namespace zun
