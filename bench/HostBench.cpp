@@ -4,14 +4,22 @@
 // seconds of audio rendered per second of wall time. The product's component is used
 // when its library exports the entry points, else the host tests' component (the label
 // says which).
+//
+// Linear-phase oversampling is not a host parameter: the product keeps it as the user's
+// preference in its local app-data store and reads it when an instance is made. The
+// benchmark gives the component a scratch library folder and writes that preference
+// there, as the editor would, before opening the oversampled instance.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CAppData.h"
 #include "CHostUnit.h"
 
 namespace {
@@ -48,7 +56,31 @@ std::vector<std::vector<float>> loop60s() {
   return planes;
 }
 
+// A scratch user library for the component's app-data stores, set before it is loaded and
+// removed at exit, so no real preference is read or written.
+const std::string& scratchLibrary() {
+  static const std::string path = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zunhostbenchXXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return std::string();
+    ::setenv("ZUN_USER_LIBRARY_DIR", pattern.c_str(), 1);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratchLibrary(), ignored);
+    });
+    return pattern;
+  }();
+  return path;
+}
+
+// The product's local store (the same folder the component's own copy of the stores uses).
+bool setLocalPreference(const char* name, const char* value) {
+  zun::CAppDataLocal store(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
+                           zun::CString("Surgewinder"));
+  return zun::CAppData::writeString(&store, zun::CString(name), zun::CString(value), nullptr);
+}
+
 AudioComponent component(std::string& label) {
+  scratchLibrary();
   AudioComponent c = nullptr;
   CError* e = zun::hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, zun::EHostEntry::factory, c);
   if (!e) {
@@ -67,14 +99,46 @@ AudioComponent component(std::string& label) {
   return nullptr;
 }
 
-bool setByText(zun::CHostUnit& unit, const char* name, const char* text) {
+CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled) {
+  CError* e = unit.open(c);
+  if (!e) e = unit.configure(kRate, 2, kBlock);
+  if (e || !oversampled) return e;
   zun::SHostParam p;
   float v = 0;
-  if (!unit.findParameter(name, p)) return false;
-  CError* e = unit.textToValue(p.id, text, v);
+  if (!unit.findParameter("Oversmp", p) && !unit.findParameter("Oversampling", p)) return nullptr;
+  e = unit.textToValue(p.id, "8X", v);
   if (!e) e = unit.setParameter(p.id, v);
-  if (e) CError::free(e);
-  return e == nullptr;
+  // The oversampling stages are rebuilt by the render thread: a few blocks of silence
+  // bring them (and the latency they report) in.
+  std::vector<float> zeros(kBlock), sink0(kBlock), sink1(kBlock);
+  const float* ip[2] = {zeros.data(), zeros.data()};
+  float* op[2] = {sink0.data(), sink1.data()};
+  for (int i = 0; i < 4 && !e; ++i) e = unit.render(ip, op, kBlock);
+  return e;
+}
+
+// 8x with the half-band IIR filters (once, before the preference exists), then 8x with the
+// linear-phase preference set: the FIR filters' delay shows in the latency, which proves the
+// preference reached the instance. The component caches the preference once it has read it,
+// so the probe must run before it is written.
+CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why) {
+  static UInt32 iirLatency = 0;
+  static const std::string probeWhy = [&] {
+    zun::CHostUnit probe;
+    CError* e = openUnit(probe, c, true);
+    if (!e) e = probe.latencyFrames(iirLatency);
+    if (e) return zun::hostTakeErrorText(e);
+    if (!setLocalPreference("lp-oversampling-enable", "1"))
+      return std::string("cannot write the preference");
+    return std::string();
+  }();
+  why = probeWhy;
+  if (!why.empty()) return nullptr;
+  UInt32 firLatency = 0;
+  if (CError* e = openUnit(unit, c, true)) return e;
+  if (CError* e = unit.latencyFrames(firLatency)) return e;
+  if (firLatency <= iirLatency) why = "the component has no 8x linear-phase oversampling setting";
+  return nullptr;
 }
 
 void renderLoop(benchmark::State& state, bool oversampled) {
@@ -86,18 +150,15 @@ void renderLoop(benchmark::State& state, bool oversampled) {
     return;
   }
   zun::CHostUnit unit;
-  CError* e = unit.open(c);
-  if (!e) e = unit.configure(kRate, 2, kBlock);
-  if (e) {
-    state.SkipWithError(zun::hostTakeErrorText(e).c_str());
+  std::string why;
+  CError* e = oversampled ? openLinearPhase(unit, c, why) : openUnit(unit, c, false);
+  if (e) why = zun::hostTakeErrorText(e);
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  if (oversampled && (!setByText(unit, "Oversampling", "8X") ||
-                      !(setByText(unit, "Linear-phase oversampling enable", "On") ||
-                        setByText(unit, "Linear-phase oversampling enable", "1")))) {
-    state.SkipWithError("the component has no 8x linear-phase oversampling setting");
-    return;
-  }
+  UInt32 latency = 0;
+  if (CError* err = unit.latencyFrames(latency)) CError::free(err);
   std::vector<float> out0(kBlock), out1(kBlock);
   float* op[2] = {out0.data(), out1.data()};
   const size_t frames = input[0].size();
@@ -112,6 +173,7 @@ void renderLoop(benchmark::State& state, bool oversampled) {
     benchmark::DoNotOptimize(out0.data());
   }
   state.SetLabel(label);
+  state.counters["latency"] = latency;
   state.counters["rtf"] = benchmark::Counter(static_cast<double>(kSeconds),
                                              benchmark::Counter::kIsIterationInvariantRate);
 }

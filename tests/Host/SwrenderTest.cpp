@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "CRenderJob.h"
@@ -170,6 +173,24 @@ TEST_F(Swrender, WritesEachFormatByExtension) {
   }
 }
 
+// Output and state files get the mode a plain create gives them under the umask; a file
+// written over keeps its own mode.
+TEST_F(Swrender, WrittenFilesTakeTheUsualMode) {
+  const mode_t saved = ::umask(022);
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  const int rc = run({"--save-state", dir + "s.bin", dir + "in.wav", dir + "new.wav"});
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(mode(dir + "new.wav"), 0644u);
+  EXPECT_EQ(mode(dir + "s.bin"), 0644u);
+  ASSERT_EQ(::chmod((dir + "new.wav").c_str(), 0640), 0);
+  EXPECT_EQ(run({dir + "in.wav", dir + "new.wav"}), 0) << err;
+  EXPECT_EQ(mode(dir + "new.wav"), 0640u);
+  ::umask(saved);
+}
+
 TEST_F(Swrender, PresetModeAndStateBlobs) {
   // A preset then a mode, saved as state; the state alone gives the same render.
   ASSERT_EQ(run({"--preset", "boost", "--mode", "Snare", "--save-state", dir + "s.bin",
@@ -200,6 +221,43 @@ TEST_F(Swrender, ListsParametersAndPresets) {
   for (const char* want : {"Gain", "-24.0 dB .. 12.0 dB", "0.0 dB", "Processing mode",
                            "Default .. Bass", "Bypass", "Unity", "Boost", "Cut"})
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
+}
+
+// The product shows its units apart from the numbers: a value typed with its unit sets the
+// same state as the bare number, and past the range it is still refused.
+TEST_F(Swrender, ValuesTypedWithTheirUnitOnTheProduct) {
+  auto stateFor = [&](const std::string& setting, std::string& state) {
+    std::vector<const char*> argv{"swrender",      "--quiet",      "--param",
+                                  setting.c_str(), "--save-state", nullptr};
+    const std::string path = dir + "p.state";
+    argv.back() = path.c_str();
+    FILE* sink = tmpfile();
+    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
+                                     ZUN_PRODUCT_COMPONENT_PATH, sink, sink);
+    std::fclose(sink);
+    std::ifstream in(path, std::ios::binary);
+    state.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(path);
+    return rc;
+  };
+  struct Case {
+    const char* typed;
+    const char* bare;
+  };
+  const Case cases[] = {{"1SgWind=+9 dB", "1SgWind=9"},
+                        {"1SgWind=-3.5dB", "1SgWind=-3.5"},
+                        {"1OGain=-6 DB", "1OGain=-6"},
+                        {"1TrAtk=120 ms", "1TrAtk=120"}};
+  for (const Case& k : cases) {
+    std::string typed, bare;
+    ASSERT_EQ(stateFor(k.bare, bare), 0) << k.bare;
+    ASSERT_EQ(stateFor(k.typed, typed), 0) << k.typed;
+    EXPECT_FALSE(bare.empty());
+    EXPECT_EQ(typed, bare) << k.typed;
+  }
+  std::string ignored;
+  EXPECT_NE(stateFor("1SgWind=+19 dB", ignored), 0);
+  EXPECT_NE(stateFor("1SgWind=dB", ignored), 0);
 }
 
 TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {

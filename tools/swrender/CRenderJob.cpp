@@ -1,6 +1,7 @@
 #include "CRenderJob.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,23 +115,37 @@ CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostP
   return jobError("unknown parameter '" + s.key + "' (list them with --list-params)");
 }
 
+// The text without the parameter's unit at its end ("+9 dB" -> "+9"), or empty when it
+// does not end with it.
+std::string withoutUnit(const std::string& text, const std::string& unit) {
+  if (unit.empty() || text.size() <= unit.size()) return {};
+  const size_t at = text.size() - unit.size();
+  if (!sameText(text.substr(at), unit)) return {};
+  const size_t end = text.find_last_not_of(" \t", at - 1);
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
-  float value = 0;
+  // Some effects show the unit apart from the number and read only the number: a text
+  // written with the unit is tried again without it.
+  const std::string bare = withoutUnit(text, p.unit);
   std::string shown;
-  CError* e = unit.textToValue(p.id, text, value);
-  if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
-    return jobError("value '" + text + "' is out of range for '" + p.name + "'");
+  for (const std::string* asked : {&text, &bare}) {
+    if (asked->empty()) continue;
+    float value = 0;
+    CError* e = unit.textToValue(p.id, *asked, value);
+    if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
+      return jobError("value '" + text + "' is out of range for '" + p.name + "'");
+    }
+    if (!e) e = unit.valueToText(p.id, value, shown);
+    if (e) {
+      CError::free(e);
+      return jobError("value '" + text + "' is not understood by '" + p.name + "'");
+    }
+    if (hostTextTaken(*asked, shown)) return unit.setParameter(p.id, value);
   }
-  if (!e) e = unit.valueToText(p.id, value, shown);
-  if (e) {
-    CError::free(e);
-    return jobError("value '" + text + "' is not understood by '" + p.name + "'");
-  }
-  if (!hostTextTaken(text, shown)) {
-    return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
-                    ")");
-  }
-  return unit.setParameter(p.id, value);
+  return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
+                  ")");
 }
 
 CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
@@ -196,6 +211,10 @@ public:
     m_fd = mkstemp(pattern.data());
     if (m_fd < 0) return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
     m_temp = pattern;
+    // mkstemp makes the file private; the result gets the mode a plain create would give
+    // it (or keeps the mode of the file it replaces).
+    if (::fchmod(m_fd, finalMode()) != 0)
+      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
     return nullptr;
   }
   ~CAtomicFile() {
@@ -218,6 +237,15 @@ public:
   }
 
 private:
+  mode_t finalMode() const {
+    struct stat existing {};
+    if (::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+      return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);  // read by setting; put back at once
+    ::umask(mask);
+    return 0666 & ~mask;
+  }
+
   std::string m_target, m_temp;
   int m_fd = -1;
   bool m_committed = false;
