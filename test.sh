@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then builds and runs every test: the plain build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of
-# the concurrent tests, and a short run of each fuzz target.
+# Installs what the build needs, then builds and runs every test: the ThreadSanitizer build
+# of the concurrent tests, the AddressSanitizer + UndefinedBehaviorSanitizer build of every
+# test and the fuzz targets with a short run of each, and the plain optimised build (the
+# product, the tools, the benchmarks and the tests a sanitizer would defeat).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,7 +25,7 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target zun_all_tests
 ctest --preset tsan
 
-# The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds the tests
+# The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test
 # and the fuzz targets, so the framework is compiled once for both.
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
@@ -48,7 +49,12 @@ done
 
 ctest --preset asan
 
-# The plain build last, so its summary closes the run.
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-ctest --preset default
+# The plain build last: the shipped optimisation, whose tests are the cases that count what a
+# sanitizer changes (allocations on the render thread); the sanitizer build ran the rest.
+cmake --preset plain >/dev/null
+cmake --build --preset plain -j "$jobs"
+ctest --preset plain
+
+# The main job end to end: the bundled loop through the built effect by the offline host.
+build/plain/bin/swrender --quiet --compensate build/plain/audio/drumloop.wav build/plain/audio/drumloop-shaped.wav
+echo "rendered build/plain/audio/drumloop-shaped.wav"

@@ -3,8 +3,11 @@
 # test keep the build type's own flags.
 set(ZUN_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> -g1)
 if(ZUN_SANITIZE)
-  # Lets the costliest sweeps stop a step earlier where the plain build covers the rest.
+  # Tells the cases that measure what a sanitizer changes (allocation counts) to skip.
   list(APPEND ZUN_TEST_COMPILE_OPTIONS -DZUN_SANITIZED_TESTS=1)
+  # Instrumented optimisation of test code cost most of the sanitizer builds' time; the
+  # code under test keeps the build's own flags.
+  list(APPEND ZUN_TEST_COMPILE_OPTIONS -O0)
 endif()
 
 function(zun_add_test_pch)
