@@ -5,9 +5,14 @@ set(ZUN_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> -g1)
 if(ZUN_SANITIZE)
   # Tells the cases that measure what a sanitizer changes (allocation counts) to skip.
   list(APPEND ZUN_TEST_COMPILE_OPTIONS -DZUN_SANITIZED_TESTS=1)
-  # Instrumented optimisation of test code cost most of the sanitizer builds' time; the
-  # code under test keeps the build's own flags.
-  list(APPEND ZUN_TEST_COMPILE_OPTIONS -O0)
+endif()
+# The test cases themselves. Instrumented optimisation of them cost most of the sanitizer
+# builds' time, so there they are not optimised; the code under test keeps the build's own
+# flags, and the areas' support files (reference transforms and filters, the heavy loops of
+# the tests) keep the options above.
+set(ZUN_TEST_CASE_COMPILE_OPTIONS ${ZUN_TEST_COMPILE_OPTIONS})
+if(ZUN_SANITIZE)
+  list(APPEND ZUN_TEST_CASE_COMPILE_OPTIONS -O0)
 endif()
 
 function(zun_add_test_pch)
@@ -17,7 +22,7 @@ function(zun_add_test_pch)
   # An executable like the tests, so the header is built with the same code-model flags.
   add_executable(zun_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
   target_link_libraries(zun_test_pch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_options(zun_test_pch PRIVATE ${ZUN_TEST_COMPILE_OPTIONS})
+  target_compile_options(zun_test_pch PRIVATE ${ZUN_TEST_CASE_COMPILE_OPTIONS})
   target_precompile_headers(zun_test_pch PRIVATE <gtest/gtest.h> <vector> <string> <cstring>
                             <cmath> <cstdint> <algorithm> <memory> <thread> <atomic>)
 endfunction()
@@ -33,7 +38,7 @@ function(zun_add_test name)
   zun_add_test_pch()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_options(${name} PRIVATE ${ZUN_TEST_COMPILE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${ZUN_TEST_CASE_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM zun_test_pch)
   if(ZUN_TEST_SHARDS AND ZUN_TEST_SHARDS GREATER 1)
     math(EXPR _last "${ZUN_TEST_SHARDS} - 1")

@@ -9,27 +9,33 @@
 using namespace zun;
 using namespace zun::test;
 
-// Stands for a loaded payload: the root tag and the attribute its root element sets.
-struct zun::CXMLNodeData {
+namespace {
+
+// Stands for a loaded payload: the root tag and the attribute its root element sets. The
+// objects hold it as their opaque node data (the framework's own node-data type is another
+// class, so this one must not take its name).
+struct FakeNodeData {
   CString tag;
   const char* attrValue;
   int* freed;
 };
 
-namespace {
+const FakeNodeData* fake(const CXMLNodeData* data) {
+  return reinterpret_cast<const FakeNodeData*>(data);
+}
 
 void freeData(CXMLNodeData* data) {
-  ++*data->freed;
-  delete data;
+  ++*fake(data)->freed;
+  delete fake(data);
 }
 const CString& tagOf(const CXMLNodeData* data) {
-  return data->tag;
+  return fake(data)->tag;
 }
 CError* readInto(CObject* target, CObject* templ, bool attributes, bool children) {
   journal().push_back(std::string("read ") + (attributes ? "attributes" : "") +
                       (children ? "children" : "") + " " + str(templ->getName()));
   if (attributes)
-    return target->setAttr(CString("a"), CString(templ->getNodeData()->attrValue), false);
+    return target->setAttr(CString("a"), CString(fake(templ->getNodeData())->attrValue), false);
   if (children) {
     CObject* child = nullptr;
     return target->addChild(&child, CString("core:object"), CString("from-template"), false);
@@ -54,7 +60,7 @@ protected:
   }
   CObject* addTemplate(CObject* parent, const char* name, const char* tag, const char* value) {
     CObject* t = add(parent, "template", name);
-    t->setNodeData(new CXMLNodeData{CString(tag), value, &freed});
+    t->setNodeData(reinterpret_cast<CXMLNodeData*>(new FakeNodeData{CString(tag), value, &freed}));
     parent->addRunTimeTemplate(t);
     return t;
   }
