@@ -1,4 +1,5 @@
 #include "CFFTConvolver.h"
+#include "support/DirectConvolution.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,7 @@ std::vector<double> noise(size_t n, uint32_t seed) {
   return v;
 }
 
-// Direct convolution of x with h at output index n, in long double.
-double direct(const std::vector<double>& h, const std::vector<double>& x, int64_t n) {
-  long double sum = 0.0L;
-  for (int64_t k = 0; k < int64_t(h.size()) && k <= n; ++k)
-    sum += (long double)h[size_t(k)] * x[size_t(n - k)];
-  return double(sum);
-}
+using test::directConvolution;
 
 double absSum(const std::vector<double>& v) {
   double s = 0.0;
@@ -111,7 +106,7 @@ TEST(Convolver, MatchesDirectConvolutionDelayedByTheFirstBlock) {
     const double scale = absSum(h);
     double worst = 0.0;
     for (size_t n = 0; n < y.size(); ++n) {
-      const double ref = n < size_t(latency) ? 0.0 : direct(h, x, int64_t(n) - latency);
+      const double ref = n < size_t(latency) ? 0.0 : directConvolution(h, x, int64_t(n) - latency);
       worst = std::max(worst, std::fabs(y[n] - ref));
     }
     EXPECT_LE(worst, 1e-12 * scale) << c.taps << " taps";
@@ -135,7 +130,7 @@ TEST(Convolver, LongResponseMatchesDirectConvolution) {
     for (size_t d = 0; d < 3; ++d) checks.insert(checks.end(), {b + 64 - d, b + 64 + d});
   for (size_t n : checks) {
     if (n >= y.size()) continue;
-    const double ref = n < 64 ? 0.0 : direct(h, x, int64_t(n) - 64);
+    const double ref = n < 64 ? 0.0 : directConvolution(h, x, int64_t(n) - 64);
     ASSERT_NEAR(y[n], ref, 1e-12 * scale) << "sample " << n;
   }
 }

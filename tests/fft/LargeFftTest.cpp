@@ -21,8 +21,14 @@ using test::LongVec;
 // The real orders served by the large engine that the tests cover: from the variant's
 // first large order to 21, which already reaches every way of bit reversal (the chunked
 // copy starts there). Order 22 costs about as much as all the lower ones together, so it
-// runs with the larger orders under the huge-orders label.
+// runs with the larger orders under the huge-orders label. Under the sanitizers, where each
+// order-21 case costs seconds, the sweep stops at 20; the plain build runs this file too
+// (it names ZUN_SANITIZED_TESTS), so order 21 is still covered there.
+#if defined(ZUN_SANITIZED_TESTS)
+constexpr std::int32_t kLastTestedOrder = 20;
+#else
 constexpr std::int32_t kLastTestedOrder = 21;
+#endif
 
 // Largest |got[i] - s ref[i]|.
 long double maxScaledDiff(const double* got, const LongVec& ref, long double s) {

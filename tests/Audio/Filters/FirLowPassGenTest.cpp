@@ -163,16 +163,15 @@ TEST(FirLowPassGen, ResponseThroughTheConvolverIsTheTapsResponse) {
   conv.processAll(x.data(), y.data(), int32_t(x.size()));
   // Periodic view: the output over [settle, settle + n) is the convolution of the input
   // delayed by 128; compare DFT bins of the exactly filtered input against it.
+  // Output sample settle + k comes from the filtered input ending at settle + k - 128.
+  const std::vector<long double> filtered = test::firFiltered(h, x, settle - 128, n);
   for (int bin : {100, 3000, 8000, 8192, 9000, 14000}) {
     const double w = 2 * kPi * bin / n;
     std::complex<long double> X = 0, Y = 0;
     for (size_t k = 0; k < n; ++k) {
       const std::complex<long double> e = std::polar(1.0L, (long double)(-w) * k);
-      // Output sample settle + k comes from the filtered input ending at settle + k - 128.
       Y += (long double)y[settle + k] * e;
-      long double filtered = 0;
-      for (size_t j = 0; j < h.size(); ++j) filtered += (long double)h[j] * x[settle + k - 128 - j];
-      X += filtered * e;
+      X += filtered[k] * e;
     }
     EXPECT_LT(double(std::abs(Y - X) / (std::abs(X) + 1)), 1e-11) << bin;
   }

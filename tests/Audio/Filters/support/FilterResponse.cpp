@@ -20,6 +20,17 @@ std::complex<double> firResponse(const double* taps, size_t count, double w) {
   return {double(sum.real()), double(sum.imag())};
 }
 
+std::vector<long double> firFiltered(const std::vector<double>& taps, const std::vector<double>& x,
+                                     size_t from, size_t count) {
+  std::vector<long double> out(count);
+  for (size_t k = 0; k < count; ++k) {
+    long double sum = 0;
+    for (size_t j = 0; j < taps.size(); ++j) sum += (long double)taps[j] * x[from + k - j];
+    out[k] = sum;
+  }
+  return out;
+}
+
 std::vector<double> coefficientVector(const CAudioFilterStage& stage) {
   std::vector<double> c(stage.b.begin(), stage.b.end());
   c.insert(c.end(), stage.a.begin(), stage.a.end());

@@ -18,6 +18,10 @@ std::complex<double> biquadResponse(const double* c, double w);
 std::complex<double> onePoleLowPass(double k, double w);
 // Sum of taps[k] e^{-jwk}.
 std::complex<double> firResponse(const double* taps, size_t count, double w);
+// Direct FIR filtering in long double: out[k] = sum over j of taps[j] x[from + k - j], for k
+// below count (x must reach back taps - 1 samples before from).
+std::vector<long double> firFiltered(const std::vector<double>& taps, const std::vector<double>& x,
+                                     size_t from, size_t count);
 
 // The stage's coefficient vector as the kernels take it: b list, then a list.
 std::vector<double> coefficientVector(const CAudioFilterStage& stage);
