@@ -32,20 +32,24 @@ cmake --build --preset asan -j "$jobs"
 
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
-for f in build/asan/fuzz/*Fuzz; do
-  [ -x "$f" ] || continue
+# The targets run side by side, one per core.
+fuzz_one() {
+  local f=$1 name log scratch
   name=$(basename "$f")
   log="build/asan/fuzz/$name.log"
   scratch="build/asan/fuzz/corpus/$name"
   rm -rf "$scratch"; mkdir -p "$scratch"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
   if "$f" -runs=20000 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz $name: $(tail -n 1 "$log")"
   else
-    tail -n 40 "$log"; exit 1
+    echo "fuzz $name FAILED:"; tail -n 40 "$log"; return 1
   fi
-done
+}
+export -f fuzz_one
+find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -type f -executable -print0 | sort -z |
+  xargs -0 -r -n 1 -P "$jobs" bash -c 'fuzz_one "$1"' _
 
 ctest --preset asan
 
