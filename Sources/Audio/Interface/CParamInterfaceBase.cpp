@@ -40,6 +40,16 @@ int32_t elementKey(uint32_t element, uint32_t group) {
   return int32_t((element << 8) | (group & 0xFFu));
 }
 
+// Ends a listen: its owned listener leaves the table and is deleted (an unknown id is no error).
+template <typename Listener>
+void dropListen(CMap<uint32_t, Listener*>& listens, uint32_t listenId) {
+  auto* n = listens.find(listenId);
+  if (!n) return;
+  Listener* listener = n->value;
+  listens.remove(listenId);
+  poolDelete(listener);
+}
+
 }  // namespace
 
 #define READ(call)                                                                        \
@@ -359,11 +369,7 @@ CError* CParamInterfaceBase::onUnlistenParam() {
   READ(CParamMessageReader::readU32(messageReader(), listenId));
   if (CError* e = checkSendersId(listenId, __LINE__)) return e;
   CMutexGuard guard(m_interfaceMutex);
-  auto* n = m_paramListens.find(listenId);
-  if (!n) return nullptr;
-  CParamListener* listener = n->value;
-  m_paramListens.remove(listenId);
-  poolDelete(listener);
+  dropListen(m_paramListens, listenId);
   return nullptr;
 }
 
@@ -524,11 +530,7 @@ CError* CParamInterfaceBase::onUnlistenRegistry() {
   READ(CParamMessageReader::readU32(messageReader(), listenId));
   if (CError* e = checkSendersId(listenId, __LINE__)) return e;
   CMutexGuard guard(m_interfaceMutex);
-  auto* n = m_registryListens.find(listenId);
-  if (!n) return nullptr;
-  CRegistryListener* listener = n->value;
-  m_registryListens.remove(listenId);
-  poolDelete(listener);
+  dropListen(m_registryListens, listenId);
   return nullptr;
 }
 

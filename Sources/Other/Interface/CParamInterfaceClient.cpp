@@ -303,12 +303,7 @@ CError* CParamInterfaceClient::onUpdateParamInfo() {
   if (CError* e = CParamMessageReader::readFlag(in, hasValues))
     return ZUN_LOCATION(kPath, e, getFullName());
   if (!hasValues) return nullptr;
-  CAudioParamChangeBuffer buffer;
-  CAudioParamChange change;
-  if (CError* e = CAudioParamStorage::readChange(buffer, in, change, this))
-    return ZUN_LOCATION(kPath, e, getFullName());
-  listener->onUpdateParam(change);
-  return nullptr;
+  return deliverChange(in, listener);
 }
 
 CError* CParamInterfaceClient::onUpdateParam() {
@@ -318,7 +313,12 @@ CError* CParamInterfaceClient::onUpdateParam() {
     return ZUN_LOCATION(kPath, e, getFullName());
   auto* node = m_paramListens.find(int32_t(id));
   if (!node || !node->value.listener) return nullptr;
-  CParamInterfaceParamListener* listener = node->value.listener;
+  return deliverChange(in, node->value.listener);
+}
+
+// Reads one change record of an update and hands it to the listen's listener.
+CError* CParamInterfaceClient::deliverChange(CInputStream& in,
+                                             CParamInterfaceParamListener* listener) {
   CAudioParamChangeBuffer buffer;
   CAudioParamChange change;
   if (CError* e = CAudioParamStorage::readChange(buffer, in, change, this))

@@ -113,6 +113,8 @@ protected:
   CParamInterfaceClientConnector* m_connector = nullptr;
 
 private:
+  CError* deliverChange(CInputStream& in, CParamInterfaceParamListener* listener);
+
   CStringList m_undoLabels;
   uint32_t m_undoPosition = 0;
   CParamListenIdCounter m_undoDataIds;
