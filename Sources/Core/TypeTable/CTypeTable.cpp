@@ -50,6 +50,7 @@
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimerQueued.h"
+#include "CWindowSharedData.h"
 
 namespace zun {
 
@@ -68,6 +69,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
