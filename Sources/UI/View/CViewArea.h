@@ -217,6 +217,7 @@ private:
   void updateVisibility();
   void setSpread(double& side, double pixels);
   static double boundRatio(double v);
+  void setSizeMode(bool height, uint32_t mode);
   void setSizeBalanced(bool height);
   void setSizeCompact(bool height);
   void setSizeCompactPercent(bool height, double f);

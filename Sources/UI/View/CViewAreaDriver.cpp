@@ -91,6 +91,17 @@ void clipByParent(const CViewArea* a, const CViewArea* p, CViewRect& clip) {
   if (notEmpty(clip)) intersect(clip, p->clipRect);
 }
 
+// A descendant's clip is cut from its ancestors' rectangles, which it does not read through
+// formulas: when an area's rectangles change, its visible descendants are computed again
+// (those whose own rectangles stay the same are not reported).
+void queueDescendants(CViewAreaExprStore* store, const CViewArea* area) {
+  for (CViewArea* c : area->children) {
+    if (!c->isEffectivelyVisible) continue;
+    if (!c->runningUpdateList) store->queueUpdate(c);
+    queueDescendants(store, c);
+  }
+}
+
 }  // namespace
 
 CError* CViewArea::updateLayout() {
@@ -214,6 +225,7 @@ CError* CViewArea::updateArea(CViewArea* target) {
   if (CError* e = target->owner ? target->owner->handleViewAreaUpdate(total, clip) : nullptr)
     return located(e, __LINE__);
   store->queueRedraw(target);
+  queueDescendants(store, target);
   return nullptr;
 }
 
