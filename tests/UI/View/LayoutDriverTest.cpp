@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CViewArea.h"
 #include "CViewAreaUpdateHandler.h"
 #include "support/ViewTestSupport.h"
@@ -154,6 +156,21 @@ TEST(LayoutDriver, ScrolledAndSpreadRectangles) {
   expectRect(spread->getArea()->totalRect, {-3, 0, 63, 32}, "spread total");  // 60×30 box
   expectRect(spread->getArea()->clipRect, {0, 0, 60, 32}, "spread clip");
   expectRect(empty->getArea()->totalRect, {0, 30, 0, 30}, "empty total");
+}
+
+TEST(LayoutDriver, RectanglesStayFinite) {
+  // A huge box scrolled at the smallest ratio overflows to infinity; the view gets finite
+  // numbers (0 for what overflowed).
+  CViewTree t("400", "300");
+  CTestView* s = t.add(t.main, "s", {{"placement", "top"}, {"max-width", "1e308"},
+                                     {"width", "1e308"}, {"height", "20"},
+                                     {"is-scrollable", "true"}, {"ratio-x", "0"}});
+  t.layout();
+  EXPECT_EQ(s->getArea()->var(A::kWidth), 1e308);
+  EXPECT_EQ(s->getArea()->totalRect.width, 0);
+  EXPECT_EQ(s->getArea()->totalRect.height, 20);
+  EXPECT_TRUE(std::isfinite(s->getArea()->totalRect.x));
+  EXPECT_TRUE(std::isfinite(s->getArea()->clipRect.width));
 }
 
 TEST(LayoutDriver, PendingParentIsUpdatedFirst) {
