@@ -1,6 +1,6 @@
 // Loading the editor's 36 fonts and image sets through the shared description's objects,
-// as the first open of an editor does: every font object's faces and every image-set
-// object's set, unpacked from the embedded resources.
+// as the first open of an editor does: every font object's faces (10 loads, "small" twice)
+// and every image-set object's set, unpacked from the embedded resources.
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +56,7 @@ void BM_LoadEditorResources(benchmark::State& state) {
         ++loaded;
       }
   }
-  state.counters["resources"] =
+  state.counters["loads"] =
       benchmark::Counter(double(loaded) / double(state.iterations()));
 }
 BENCHMARK(BM_LoadEditorResources)->Unit(benchmark::kMillisecond);

@@ -24,14 +24,7 @@ void polar(double cx, double cy, double r, double a, double& x, double& y) {
 
 // The whole cell as one layer, cropped to its pixels.
 void cellImage(SetBuilder& b, int32_t index, const Canvas& c, int32_t slot) {
-  LayerCut cut;
-  cut.slot = slot;
-  cut.w = c.width();
-  cut.h = c.height();
-  cut.cellWidth = c.width();
-  cut.cellHeight = c.height();
-  cut.crop = true;
-  b.image(index, {{&c, cut}});
+  b.picture(index, c, slot, 2, true);
 }
 
 // The value arc from value 0 to v, with round ends.
@@ -43,6 +36,40 @@ void valueArc(cairo_t* cr, double c, double r, double v, double width) {
   cairo_set_line_width(cr, width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_stroke(cr);
+}
+
+// A run of 61 value arcs at radius r (slot 1) from image first; the next free index.
+int32_t valueArcRun(SetBuilder& b, const char* name, int32_t first, int32_t n, double r) {
+  for (int f = 0; f <= 60; ++f) {
+    Canvas a(n, n);
+    valueArc(a.cr(), n / 2.0, r, f / 60.0, 3);
+    cellImage(b, first + f, a, 1);
+  }
+  b.range(name, first, first + 60);
+  return first + 61;
+}
+
+// A run of 121 pointer lines from radius r0 to r1 (slot 2) from image first; the next
+// free index.
+int32_t pointerRun(SetBuilder& b, const char* name, int32_t first, int32_t n, double r0,
+                   double r1, double width) {
+  const double c = n / 2.0;
+  for (int f = 0; f <= 120; ++f) {
+    Canvas p(n, n);
+    double x0, y0, x1, y1;
+    const double a = valueAngle(f / 120.0);
+    polar(c, c, r0, a, x0, y0);
+    polar(c, c, r1, a, x1, y1);
+    cairo_move_to(p.cr(), x0, y0);
+    cairo_line_to(p.cr(), x1, y1);
+    shade(p.cr(), 255);
+    cairo_set_line_width(p.cr(), width);
+    cairo_set_line_cap(p.cr(), CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(p.cr());
+    cellImage(b, first + f, p, 2);
+  }
+  b.range(name, first, first + 120);
+  return first + 121;
 }
 
 void ridges(cairo_t* cr, double c, double r0, double r1, int count, double phaseDeg,
@@ -156,30 +183,8 @@ void buildKnob3(SetBuilder& b) {
     ++i;
   }
   // LED: the value arc in the indicator colour, 61 frames.
-  const int32_t led = i;
-  for (int f = 0; f <= 60; ++f, ++i) {
-    Canvas a(n, n);
-    valueArc(a.cr(), c, 39, f / 60.0, 3);
-    cellImage(b, i, a, 1);
-  }
-  b.range("LED", led, i - 1);
-  // Indicator: the pointer line, 121 frames.
-  const int32_t ind = i;
-  for (int f = 0; f <= 120; ++f, ++i) {
-    Canvas p(n, n);
-    double x0, y0, x1, y1;
-    const double a = valueAngle(f / 120.0);
-    polar(c, c, 12, a, x0, y0);
-    polar(c, c, 24, a, x1, y1);
-    cairo_move_to(p.cr(), x0, y0);
-    cairo_line_to(p.cr(), x1, y1);
-    shade(p.cr(), 255);
-    cairo_set_line_width(p.cr(), 3.5);
-    cairo_set_line_cap(p.cr(), CAIRO_LINE_CAP_ROUND);
-    cairo_stroke(p.cr());
-    cellImage(b, i, p, 2);
-  }
-  b.range("Indicator", ind, i - 1);
+  i = valueArcRun(b, "LED", i, n, 39);
+  i = pointerRun(b, "Indicator", i, n, 12, 24, 3.5);
 }
 
 void buildKnob4(SetBuilder& b) {
@@ -224,22 +229,7 @@ void buildKnob4(SetBuilder& b) {
     cellImage(b, i, t, 0);
   }
   b.range("KnobTeeth", teeth, i - 1);
-  const int32_t pointer = i;
-  for (int f = 0; f <= 120; ++f, ++i) {
-    Canvas p(n, n);
-    double x0, y0, x1, y1;
-    const double a = valueAngle(f / 120.0);
-    polar(c, c, 9, a, x0, y0);
-    polar(c, c, 21, a, x1, y1);
-    cairo_move_to(p.cr(), x0, y0);
-    cairo_line_to(p.cr(), x1, y1);
-    shade(p.cr(), 255);
-    cairo_set_line_width(p.cr(), 3);
-    cairo_set_line_cap(p.cr(), CAIRO_LINE_CAP_ROUND);
-    cairo_stroke(p.cr());
-    cellImage(b, i, p, 2);
-  }
-  b.range("KnobPointer", pointer, i - 1);
+  i = pointerRun(b, "KnobPointer", i, n, 9, 21, 3);
   {  // KnobStaticColor: a soft light from the top over the cap.
     Canvas s(n, n);
     cairo_arc(s.cr(), c, c, 23.5, 0, 2 * M_PI);
@@ -254,13 +244,7 @@ void buildKnob4(SetBuilder& b) {
     b.range("KnobStaticColor", i, i);
     ++i;
   }
-  const int32_t light = i;
-  for (int f = 0; f <= 60; ++f, ++i) {
-    Canvas a(n, n);
-    valueArc(a.cr(), c, 32.5, f / 60.0, 3);
-    cellImage(b, i, a, 1);
-  }
-  b.range("KnobLight", light, i - 1);
+  valueArcRun(b, "KnobLight", i, n, 32.5);
 }
 
 }  // namespace artgen

@@ -13,7 +13,6 @@
 
 #include "ArtworkFile.h"
 #include "CZunMemAllocator.h"
-#include "ContactSheet.h"
 #include "Sets.h"
 
 using namespace zun;
@@ -79,16 +78,8 @@ SetPtr newSet() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pngDir, fontDir = "/usr/share/fonts/truetype/dejavu";
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--png" || a == "--font-dir") && i + 1 < argc)
-      (a == "--png" ? pngDir : fontDir) = argv[++i];
-    else
-      args.push_back(a);
-  }
-  if (args.size() != 1) {
+  const artwork::ToolOptions options = artwork::parseToolOptions(argc, argv);
+  if (options.args.size() != 1) {
     std::fprintf(stderr, "usage: artgen [--png DIR] [--font-dir DIR] OUTDIR\n");
     return 2;
   }
@@ -107,27 +98,18 @@ int main(int argc, char** argv) {
     sets.emplace_back("tembrik", newSet());
     SetBuilder b(*sets.back().second);
     std::string error;
-    const std::string face = fontDir + "/DejaVuSans-Bold.ttf";
+    const std::string face = options.fontDir + "/DejaVuSans-Bold.ttf";
     if (!buildLogo(b, face, error)) {
       std::fprintf(stderr, "%s: error: %s\n", face.c_str(), error.c_str());
       return 1;
     }
   }
   for (auto& [name, set] : sets) {
-    const std::string out = args[0] + "/" + name + ".is";
-    const std::string why = artwork::writeDataSet(*set, out);
+    const std::string why = artwork::writeArtwork(
+        *set, false, options.args[0] + "/" + name + ".is", options.pngDir, name);
     if (!why.empty()) {
-      std::fprintf(stderr, "%s: error: %s\n", out.c_str(), why.c_str());
+      std::fprintf(stderr, "%s\n", why.c_str());
       return 1;
-    }
-    if (pngDir.empty()) continue;
-    for (double scale : {1.0, 2.0}) {
-      const std::string png = pngDir + "/" + name + "@" + std::to_string(int(scale)) + "x.png";
-      const std::string bad = artwork::writeContactSheet(*set, false, scale, png);
-      if (!bad.empty()) {
-        std::fprintf(stderr, "%s: error: %s\n", png.c_str(), bad.c_str());
-        return 1;
-      }
     }
   }
   return 0;

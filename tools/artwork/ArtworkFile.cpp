@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ContactSheet.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 
@@ -59,6 +60,31 @@ std::string writeDataSet(CDataSet& set, const std::string& path) {
   CByteBuffer bytes;
   out.copyTo(bytes);
   return writeFileAtomically(path, bytes.data(), bytes.size());
+}
+
+ToolOptions parseToolOptions(int argc, char** argv) {
+  ToolOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--png" || a == "--font-dir") && i + 1 < argc)
+      (a == "--png" ? o.pngDir : o.fontDir) = argv[++i];
+    else
+      o.args.push_back(a);
+  }
+  return o;
+}
+
+std::string writeArtwork(CImageSet& set, bool font, const std::string& path,
+                         const std::string& pngDir, const std::string& name) {
+  const std::string why = writeDataSet(set, path);
+  if (!why.empty()) return path + ": " + why;
+  if (pngDir.empty()) return "";
+  for (double scale : {1.0, 2.0}) {
+    const std::string png = pngDir + "/" + name + "@" + std::to_string(int(scale)) + "x.png";
+    const std::string bad = writeContactSheet(set, font, scale, png);
+    if (!bad.empty()) return png + ": " + bad;
+  }
+  return "";
 }
 
 }  // namespace zun::artwork

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CDataSet.h"
 #include "CImageLayer.h"
+#include "CImageSet.h"
 
 namespace zun::artwork {
 
@@ -25,5 +27,18 @@ std::string writeDataSet(CDataSet& set, const std::string& path);
 
 // Writes bytes to path through path + ".tmp"; "" on success, else the reason.
 std::string writeFileAtomically(const std::string& path, const void* bytes, size_t size);
+
+// The command line both tools share: --png DIR, --font-dir DIR, then the arguments.
+struct ToolOptions {
+  std::string pngDir;
+  std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+  std::vector<std::string> args;
+};
+ToolOptions parseToolOptions(int argc, char** argv);
+
+// Writes set (a font when font is true) to path and, when pngDir is not empty, its contact
+// sheets pngDir/<name>@1x.png and @2x.png; "" on success, else the failing file and why.
+std::string writeArtwork(CImageSet& set, bool font, const std::string& path,
+                         const std::string& pngDir, const std::string& name);
 
 }  // namespace zun::artwork

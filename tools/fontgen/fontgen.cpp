@@ -31,7 +31,6 @@
 #include "ArtworkFile.h"
 #include "CFont.h"
 #include "CZunMemAllocator.h"
-#include "ContactSheet.h"
 
 using namespace zun;
 
@@ -205,21 +204,13 @@ bool renderFont(FT_Library ft, const std::string& listPath, const std::string& f
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pngDir, fontDir = "/usr/share/fonts/truetype/dejavu";
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--png" || a == "--font-dir") && i + 1 < argc)
-      (a == "--png" ? pngDir : fontDir) = argv[++i];
-    else
-      args.push_back(a);
-  }
-  if (args.size() != 2) {
+  const artwork::ToolOptions options = artwork::parseToolOptions(argc, argv);
+  if (options.args.size() != 2) {
     std::fprintf(stderr, "usage: fontgen [--png DIR] [--font-dir DIR] LIST OUTDIR\n");
     return 2;
   }
-  const std::string& listPath = args[0];
-  const std::string& outDir = args[1];
+  const std::string& listPath = options.args[0];
+  const std::string& outDir = options.args[1];
   List list;
   Failure failure;
   if (!readList(listPath, list, failure)) return fail(failure);
@@ -230,19 +221,16 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<CFont, void (*)(CFont*)>> fonts;
   for (const FontLine& f : list.fonts) {
     fonts.emplace_back(poolNew<CFont>(), [](CFont* p) { poolDelete(p); });
-    if (!renderFont(lib.ft, listPath, fontDir, list, f, *fonts.back(), failure))
+    if (!renderFont(lib.ft, listPath, options.fontDir, list, f, *fonts.back(), failure))
       return fail(failure);
   }
   for (size_t i = 0; i < fonts.size(); ++i) {
-    const std::string out = outDir + "/" + list.fonts[i].name + ".fnt";
-    const std::string why = artwork::writeDataSet(*fonts[i], out);
-    if (!why.empty()) return fail({out, 0, why});
-    if (pngDir.empty()) continue;
-    for (double scale : {1.0, 2.0}) {
-      const std::string png =
-          pngDir + "/" + list.fonts[i].name + "@" + std::to_string(int(scale)) + "x.png";
-      const std::string bad = artwork::writeContactSheet(*fonts[i], true, scale, png);
-      if (!bad.empty()) return fail({png, 0, bad});
+    const std::string& name = list.fonts[i].name;
+    const std::string why =
+        artwork::writeArtwork(*fonts[i], true, outDir + "/" + name + ".fnt", options.pngDir, name);
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
     }
   }
   return 0;
