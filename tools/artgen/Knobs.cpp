@@ -3,6 +3,7 @@
 // value 1 at -45 degrees.
 
 #include <cmath>
+#include <functional>
 
 #include "Sets.h"
 
@@ -36,6 +37,18 @@ void valueArc(cairo_t* cr, double c, double r, double v, double width) {
   cairo_set_line_width(cr, width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_stroke(cr);
+}
+
+// One image drawn into a cell of n x n (blurred by blur) under a range of its own name;
+// the next free index.
+int32_t singleImage(SetBuilder& b, const char* name, int32_t index, int32_t n,
+                    const std::function<void(cairo_t*)>& draw, int32_t slot, int32_t blur) {
+  Canvas c(n, n);
+  draw(c.cr());
+  c.blur(blur);
+  cellImage(b, index, c, slot);
+  b.range(name, index, index);
+  return index + 1;
 }
 
 // A run of 61 value arcs at radius r (slot 1) from image first; the next free index.
@@ -94,16 +107,12 @@ void buildKnob3(SetBuilder& b) {
   const int32_t n = 96;
   const double c = n / 2.0;
   int32_t i = 0;
-  {  // BG: the knob's shadow on the panel.
-    Canvas bg(n, n);
-    cairo_arc(bg.cr(), c, c + 2, 36, 0, 2 * M_PI);
-    shade(bg.cr(), 0, 0.75);
-    cairo_fill(bg.cr());
-    bg.blur(2);
-    cellImage(b, i, bg, 0);
-    b.range("BG", i, i);
-    ++i;
-  }
+  // BG: the knob's shadow on the panel.
+  i = singleImage(b, "BG", i, n, [&](cairo_t* cr) {
+    cairo_arc(cr, c, c + 2, 36, 0, 2 * M_PI);
+    shade(cr, 0, 0.75);
+    cairo_fill(cr);
+  }, 0, 2);
   {  // Hairlines: eleven ticks along the travel, in the label colour.
     Canvas h(n, n);
     for (int k = 0; k <= 10; ++k) {
@@ -130,17 +139,13 @@ void buildKnob3(SetBuilder& b) {
     b.range("HairlineZero", i, i);
     ++i;
   }
-  {  // ColorHover: a glow around the body.
-    Canvas g(n, n);
-    cairo_arc(g.cr(), c, c, 37, 0, 2 * M_PI);
-    shade(g.cr(), 255, 0.9);
-    cairo_set_line_width(g.cr(), 5);
-    cairo_stroke(g.cr());
-    g.blur(2);
-    cellImage(b, i, g, 4);
-    b.range("ColorHover", i, i);
-    ++i;
-  }
+  // ColorHover: a glow around the body.
+  i = singleImage(b, "ColorHover", i, n, [&](cairo_t* cr) {
+    cairo_arc(cr, c, c, 37, 0, 2 * M_PI);
+    shade(cr, 255, 0.9);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+  }, 4, 2);
   // Base: the body with 36 ridges, one frame per degree of a 10-degree period.
   const int32_t base = i;
   for (int f = 0; f < 10; ++f, ++i) {
@@ -192,16 +197,12 @@ void buildKnob4(SetBuilder& b) {
   const int32_t n = 72;
   const double c = n / 2.0;
   int32_t i = 0;
-  {  // KnobStatic: shadow and the ring the teeth turn in.
-    Canvas s(n, n);
-    cairo_arc(s.cr(), c, c + 2, 28, 0, 2 * M_PI);
-    shade(s.cr(), 0, 0.7);
-    cairo_fill(s.cr());
-    s.blur(2);
-    cellImage(b, i, s, 0);
-    b.range("KnobStatic", i, i);
-    ++i;
-  }
+  // KnobStatic: the knob's shadow on the panel.
+  i = singleImage(b, "KnobStatic", i, n, [&](cairo_t* cr) {
+    cairo_arc(cr, c, c + 2, 28, 0, 2 * M_PI);
+    shade(cr, 0, 0.7);
+    cairo_fill(cr);
+  }, 0, 2);
   const int32_t teeth = i;
   for (int f = 0; f < 8; ++f, ++i) {
     Canvas t(n, n);
