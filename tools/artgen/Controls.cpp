@@ -38,6 +38,17 @@ void curvedArrow(cairo_t* cr, double size, bool mirrored) {
   cairo_restore(cr);
 }
 
+// The frames of a control's three looks: normal at 0, "Active" at 9, "Pushed" at 18.
+void stateFrames(SetBuilder& b, int32_t cornerWidth, int32_t cornerHeight,
+                 const PanelStyle& normal, const PanelStyle& active, const PanelStyle& pushed) {
+  const PanelStyle* styles[3] = {&normal, &active, &pushed};
+  for (int i = 0; i < 3; ++i)
+    ninePiece(b, 9 * i, cornerWidth, cornerHeight, cornerWidth, cornerHeight,
+              [&](cairo_t* cr, double w, double h) { drawPanel(cr, w, h, *styles[i]); });
+  b.range("Active", 9, 17);
+  b.range("Pushed", 18, 26);
+}
+
 }  // namespace
 
 void buildButton(SetBuilder& b) {
@@ -47,22 +58,15 @@ void buildButton(SetBuilder& b) {
   normal.body = 200;
   normal.border = 55;
   normal.highlight = 0.30;
-  ninePiece(b, 0, 12, 24, 12, 24,
-            [&](cairo_t* cr, double w, double h) { drawPanel(cr, w, h, normal); });
   PanelStyle active = normal;
   active.body = 248;
   active.border = 70;
   active.highlight = 0.45;
-  ninePiece(b, 9, 12, 24, 12, 24,
-            [&](cairo_t* cr, double w, double h) { drawPanel(cr, w, h, active); });
   PanelStyle pushed = normal;
   pushed.body = 160;
   pushed.border = 45;
   pushed.sunken = true;
-  ninePiece(b, 18, 12, 24, 12, 24,
-            [&](cairo_t* cr, double w, double h) { drawPanel(cr, w, h, pushed); });
-  b.range("Active", 9, 17);
-  b.range("Pushed", 18, 26);
+  stateFrames(b, 12, 24, normal, active, pushed);
 
   struct Glyph {
     const char* name;
@@ -192,12 +196,7 @@ void buildCheckbox(SetBuilder& b) {
   active.highlight = 0.4;
   PanelStyle pushed = normal;
   pushed.body = 85;
-  const PanelStyle* styles[3] = {&normal, &active, &pushed};
-  for (int i = 0; i < 3; ++i)
-    ninePiece(b, 9 * i, 14, 14, 14, 14,
-              [&](cairo_t* cr, double w, double h) { drawPanel(cr, w, h, *styles[i]); });
-  b.range("Active", 9, 17);
-  b.range("Pushed", 18, 26);
+  stateFrames(b, 14, 14, normal, active, pushed);
   Canvas tick(28, 28);
   shade(tick.cr(), 40);
   cairo_move_to(tick.cr(), 7.5, 14.5);

@@ -51,6 +51,16 @@ int32_t singleImage(SetBuilder& b, const char* name, int32_t index, int32_t n,
   return index + 1;
 }
 
+// The knob's shadow on the panel: a soft disc of radius r below the centre.
+int32_t knobShadow(SetBuilder& b, const char* name, int32_t index, int32_t n, double r,
+                   double alpha) {
+  return singleImage(b, name, index, n, [&](cairo_t* cr) {
+    cairo_arc(cr, n / 2.0, n / 2.0 + 2, r, 0, 2 * M_PI);
+    shade(cr, 0, alpha);
+    cairo_fill(cr);
+  }, 0, 2);
+}
+
 // A run of 61 value arcs at radius r (slot 1) from image first; the next free index.
 int32_t valueArcRun(SetBuilder& b, const char* name, int32_t first, int32_t n, double r) {
   for (int f = 0; f <= 60; ++f) {
@@ -107,12 +117,7 @@ void buildKnob3(SetBuilder& b) {
   const int32_t n = 96;
   const double c = n / 2.0;
   int32_t i = 0;
-  // BG: the knob's shadow on the panel.
-  i = singleImage(b, "BG", i, n, [&](cairo_t* cr) {
-    cairo_arc(cr, c, c + 2, 36, 0, 2 * M_PI);
-    shade(cr, 0, 0.75);
-    cairo_fill(cr);
-  }, 0, 2);
+  i = knobShadow(b, "BG", i, n, 36, 0.75);
   {  // Hairlines: eleven ticks along the travel, in the label colour.
     Canvas h(n, n);
     for (int k = 0; k <= 10; ++k) {
@@ -197,12 +202,7 @@ void buildKnob4(SetBuilder& b) {
   const int32_t n = 72;
   const double c = n / 2.0;
   int32_t i = 0;
-  // KnobStatic: the knob's shadow on the panel.
-  i = singleImage(b, "KnobStatic", i, n, [&](cairo_t* cr) {
-    cairo_arc(cr, c, c + 2, 28, 0, 2 * M_PI);
-    shade(cr, 0, 0.7);
-    cairo_fill(cr);
-  }, 0, 2);
+  i = knobShadow(b, "KnobStatic", i, n, 28, 0.7);
   const int32_t teeth = i;
   for (int f = 0; f < 8; ++f, ++i) {
     Canvas t(n, n);
