@@ -120,8 +120,7 @@ Layout layoutSet(const CImageSet& set, int32_t top) {
 const char32_t* const kSampleLines[] = {
     U"The quick brown fox jumps over the lazy dog.",
     U"0123456789 +-12.5 dB 440 Hz 100 % [A|B] ?!",
-    U"\u00C0\u00C9\u00CE\u00D5\u00DC \u00E5\u00E7\u00F1\u00FF \u0131 \u0141\u0142 \u0152\u0153 "
-    U"\u0393 \u03A9 \u03C0 \u2206 \u00A4 \u00B5s \u00B0 \u00B1",
+    U"\u00C0\u00C9\u00CE\u00D5\u00DC \u00E5\u00E7\u00F1\u00FF \u0131 \u0141\u0142 \u0152\u0153 \u0393 \u03A9 \u03C0 \u2206 \u00A4 \u00B5s \u00B0 \u00B1",
 };
 
 NSView* present(CLinearBitmapDC& canvas, int32_t widthUnits, int32_t heightUnits, double scale) {
