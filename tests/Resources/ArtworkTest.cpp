@@ -180,6 +180,17 @@ TEST(Artwork, NamedImagesAndRanges) {
     for (int32_t i = first; i <= last; ++i)
       EXPECT_NE(set.getImage(i), nullptr) << n.set << " " << n.name << " " << i;
   }
+  // Sets whose views count images from 0 without names: the slider's thumb, dragged thumb,
+  // pit start, middle and end and the thumb's shadow; the A/B switch's two looks; the
+  // texture tile and the logo.
+  const std::pair<const char*, int32_t> kCounted[] = {
+      {"csurface", 6}, {"buttonab", 2}, {"texture", 1}, {"tembrik", 1}};
+  for (const auto& [name, count] : kCounted) {
+    CImageSet set;
+    ASSERT_TRUE(loadResource(set, imageSetResource(name))) << name;
+    EXPECT_EQ(set.imageCount(), count) << name;
+    for (int32_t i = 0; i < count; ++i) EXPECT_NE(set.getImage(i), nullptr) << name << " " << i;
+  }
   // Every run of every set stays within 121 frames.
   for (const std::string& name : imageSetNames()) {
     CImageSet set;
