@@ -43,11 +43,16 @@ CError* CFontObject::initChilds() {
                           CString("@zunstr_CFontObject_initChilds_UnknownFontStyle Unknown font "
                                   "style '%1'."),
                           name);
-    CFont* font = poolNew<CFont>();
+    // A font that fails to load leaves its face empty: a partly read font (metrics 0)
+    // would reach the text code, which divides by them.
     poolDelete(faces[face]);
-    faces[face] = font;
-    if (CError* e = resources_detail::loadEmbedded(*font, child->getAttrString("file")))
+    faces[face] = nullptr;
+    CFont* font = poolNew<CFont>();
+    if (CError* e = resources_detail::loadEmbedded(*font, child->getAttrString("file"))) {
+      poolDelete(font);
       return ZUN_LOCATION(kPath, e, getFullName());
+    }
+    faces[face] = font;
   }
   return nullptr;
 }

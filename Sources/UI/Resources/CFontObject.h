@@ -24,7 +24,8 @@ public:
   CFontObject() = default;
   ~CFontObject() override = default;
 
-  // Loads the declared faces; stops at an unknown face name or a font that fails to load.
+  // Loads the declared faces; stops at an unknown face name or a font that fails to load,
+  // whose face is then left empty (null).
   CError* initChilds() override;
 
   // The face, or null when it was not declared.

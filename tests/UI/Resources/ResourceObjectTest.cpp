@@ -283,8 +283,8 @@ TEST_F(ResourceObjects, FontFaceErrorsStopTheLoad) {
   EXPECT_NE(title->getFace(CFontObject::kRegular), nullptr);
   EXPECT_EQ(title->getFace(CFontObject::kBold), nullptr);
 
-  // A font that fails to load: its error, naming the font object; the face keeps its
-  // new, empty font.
+  // A font that fails to load: its error, naming the font object; the face is left
+  // empty, even where an earlier start-up had loaded it, and later faces are not loaded.
   auto* compact = dynamic_cast<CFontObject*>(add(fonts, "font", "compact"));
   face(compact, "regular", kBroken, "true");
   face(compact, "superscript", kSmall, "true");
@@ -292,9 +292,16 @@ TEST_F(ResourceObjects, FontFaceErrorsStopTheLoad) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Invalid ID encountered when reading compressed data (expected 0, read 3).");
   EXPECT_NE(lines.back().find("// font.compact"), std::string::npos) << lines.back();
-  ASSERT_NE(compact->getFace(CFontObject::kRegular), nullptr);
-  EXPECT_EQ(compact->getFace(CFontObject::kRegular)->imageCount(), 0);
+  EXPECT_EQ(compact->getFace(CFontObject::kRegular), nullptr);
   EXPECT_EQ(compact->getFace(CFontObject::kSuperscript), nullptr);
+  // The same face loaded before is dropped, not kept with stale contents.
+  auto* loaded = dynamic_cast<CFontObject*>(add(fonts, "font", "loaded"));
+  CObject* regular = face(loaded, "regular", kBase, "true");
+  EXPECT_EQ(takeLines(loaded->initChilds()), std::vector<std::string>{});
+  ASSERT_NE(loaded->getFace(CFontObject::kRegular), nullptr);
+  EXPECT_EQ(regular->setAttr(CString("file"), CString(kBroken), true), nullptr);
+  EXPECT_FALSE(takeLines(loaded->initChilds()).empty());
+  EXPECT_EQ(loaded->getFace(CFontObject::kRegular), nullptr);
 
   // A face whose resource is not embedded.
   auto* missing = dynamic_cast<CFontObject*>(add(fonts, "font", "small"));
