@@ -21,7 +21,7 @@ namespace {
 
 // Largest block and file size the host accepts, so a typo cannot ask for absurd memory.
 constexpr UInt32 kMaxBlock = 65536;
-constexpr size_t kMaxStateBytes = 64u << 20;
+constexpr size_t kMaxStateBytes = 8u << 20;
 
 const char* const kPath = "tools/swrender/CRenderJob.cpp";
 
@@ -215,12 +215,15 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     why = std::strerror(errno);
     return false;
   }
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (bytes.size() > kMaxStateBytes) break;
+  // One byte past the limit tells a file that is too large.
+  size_t size = 0;
+  while (size <= kMaxStateBytes) {
+    bytes.resize(std::min(kMaxStateBytes + 1, std::max<size_t>(2 * size, 65536)));
+    const size_t got = std::fread(bytes.data() + size, 1, bytes.size() - size, in);
+    size += got;
+    if (got == 0) break;
   }
+  bytes.resize(size);
   const bool failed = std::ferror(in) != 0;
   const int error = errno;
   std::fclose(in);
@@ -421,7 +424,7 @@ const char* renderUsage() {
          "  --compensate         drop the reported latency so output lines up with input\n"
          "  --list-params        print id, name, range, default and unit of each parameter\n"
          "  --list-presets       print the factory presets\n"
-         "  --quiet              print nothing but errors\n"
+         "  --quiet              print nothing but errors and warnings\n"
          "State is applied first, then the preset, the mode and the parameters in order.\n";
 }
 

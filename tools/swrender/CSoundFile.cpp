@@ -101,8 +101,9 @@ bool hostLogShowsTruncation(const std::string& log) {
     if (rest.compare(0, 4, "data") != 0 && rest.compare(0, 4, "SSND") != 0) continue;
     const size_t colon = rest.find(':');
     const size_t should = rest.find("(should be ");
-    if (colon != 4 && rest.find_first_not_of(' ', 4) != colon) continue;
-    if (colon == std::string::npos || should == std::string::npos) continue;
+    if (colon == std::string::npos || should == std::string::npos || should < colon ||
+        rest.find_first_not_of(' ', 4) != colon)
+      continue;
     char* end = nullptr;
     const unsigned long long claimed = std::strtoull(rest.c_str() + colon + 1, &end, 10);
     if (end == rest.c_str() + colon + 1) continue;
