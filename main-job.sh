@@ -5,16 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ pkg-config libsndfile1-dev zlib1g-dev libpng-dev libexpat1-dev libgtest-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+bash tools/apt-install.sh cmake ninja-build g++ pkg-config libsndfile1-dev zlib1g-dev libpng-dev libexpat1-dev libgtest-dev
 
 cmake --preset default
 cmake --build --preset default -j4 --target surgewinder swrender drumloop_wav

@@ -46,7 +46,7 @@ std::vector<float> bursts(size_t frames) {
 
 // Each channel of a file carries the same signal, so each must come out as the mono file
 // does (the product's denormal noise floor aside); channels the effect never processed
-// would come out silent.
+// would come out silent. A count past the product's channels is refused.
 TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
   const std::vector<float> signal = bursts(12000);
   auto render = [&](int channels, Audio& out) {
@@ -84,6 +84,15 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
       }
     }
   }
+  Audio nine;
+  nine.rate = 48000;
+  nine.channels = 9;
+  nine.samples.assign(9 * 480, 0.1f);
+  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const swrtest::RunResult r = run({dir.path() + "in9.wav", dir.path() + "out9.wav"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("does not accept 9 input channels"), std::string::npos) << r.err;
+  EXPECT_FALSE(swrtest::readAudio(dir.path() + "out9.wav", nine));
 }
 
 // A state name is taken in every form the product's text-to-value reads: its full name,

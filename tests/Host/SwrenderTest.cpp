@@ -249,6 +249,7 @@ TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {
       {{"--norm", "0=-0.1", in, out}, "out of range"},
       {{"--norm", "Gain=loud", in, out}, "bad number"},
       {{"--param", "Processing mode=Polka", in, out}, "out of range"},
+      {{"--param", "Gain=loud", in, out}, "out of range"},
       {{"--preset", "Nope", in, out}, "unknown preset 'Nope'"},
       {{"--mode", "Polka", in, out}, "unknown processing mode 'Polka'"},
       {{"--load-state", dir + "junk.state", in, out}, "cannot restore the state from"},

@@ -203,7 +203,8 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   CError* e = unit.textToValue(found->id, mode, value);
   if (!e) e = unit.valueToText(found->id, value, shown);
   if (e) CError::free(e);
-  if (e || !sameText(shown, mode)) return jobError("unknown processing mode '" + mode + "'");
+  if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value)))
+    return jobError("unknown processing mode '" + mode + "'");
   return unit.setParameter(found->id, value);
 }
 
