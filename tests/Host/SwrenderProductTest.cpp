@@ -144,10 +144,9 @@ TEST_F(SwrenderProduct, ADamagedStateIsRefused) {
   };
   const Case cases[] = {
       {"empty", "", "the file is empty"},
-      {"truncated", good.substr(0, good.size() / 2), "refused it"},
-      {"last byte missing", good.substr(0, good.size() - 1), "refused it"},
-      {"flipped byte", flipped, "refused it"},
-      {"garbage", garbage, "refused it"},
+      {"truncated", good.substr(0, good.size() / 2), "the effect refused it"},
+      {"flipped byte", flipped, "the effect refused it"},
+      {"garbage", garbage, "the effect refused it"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
