@@ -6,17 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpng-dev libexpat1-dev pkg-config libsndfile1-dev
-  libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpng-dev libexpat1-dev pkg-config libsndfile1-dev \
+  libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
 
 jobs=$(nproc)
 

@@ -1,11 +1,16 @@
-// The offline host's command line and its matching of typed values against the texts an
-// effect displays: arbitrary arguments must parse or be refused, never crash.
+// The offline host's command line and what it decides from untrusted text: its matching of
+// typed values against the texts an effect displays, the layout it gives a bus from the
+// tags an effect lists, and its reading of the sound-file library's log for a truncated
+// input. Arbitrary input must parse or be refused, never crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "CHostUnit.h"
 #include "CRenderJob.h"
+#include "CSoundFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Arguments are separated by NUL bytes.
@@ -27,5 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string message;
   zun::parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, help, message);
   if (args.size() >= 3) zun::hostTextTaken(args[1], args[2]);
+
+  // The whole input as a library log, and as a list of layout tags with a channel count.
+  zun::hostLogShowsTruncation(std::string(reinterpret_cast<const char*>(data), size));
+  if (size >= 1) {
+    std::vector<AudioChannelLayoutTag> tags((size - 1) / sizeof(AudioChannelLayoutTag));
+    if (!tags.empty()) std::memcpy(tags.data(), data + 1, tags.size() * sizeof tags[0]);
+    const UInt32 channels = data[0] % 65u;
+    const AudioChannelLayoutTag tag = zun::hostLayoutTag(tags, channels);
+    // The tag chosen names exactly that many channels.
+    if ((tag & 0xFFFF) != channels) __builtin_trap();
+  }
   return 0;
 }

@@ -17,42 +17,15 @@
 
 #include "CRenderJob.h"
 #include "GainComponent.h"
+#include "support/SwrenderFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Audio {
-  int rate = 0;
-  int channels = 0;
-  std::vector<float> samples;  // interleaved
-  size_t frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-bool writeAudio(const std::string& path, const Audio& a, int format) {
-  SF_INFO info{};
-  info.samplerate = a.rate;
-  info.channels = a.channels;
-  info.format = format;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!f) return false;
-  const sf_count_t n = static_cast<sf_count_t>(a.frames());
-  const bool ok = sf_writef_float(f, a.samples.data(), n) == n;
-  return sf_close(f) == 0 && ok;
-}
-
-bool readAudio(const std::string& path, Audio& a, int* format = nullptr) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return false;
-  a.rate = info.samplerate;
-  a.channels = info.channels;
-  a.samples.assign(static_cast<size_t>(info.frames) * info.channels, 0.0f);
-  const bool ok = sf_readf_float(f, a.samples.data(), info.frames) == info.frames;
-  if (format) *format = info.format;
-  sf_close(f);
-  return ok;
-}
+using swrtest::Audio;
+using swrtest::readAudio;
+using swrtest::writeAudio;
 
 class Swrender : public testing::Test {
 protected:
@@ -72,21 +45,11 @@ protected:
 
   // Runs the command line; the error text lands in err.
   int run(std::vector<std::string> args) {
-    std::vector<const char*> argv{"swrender", "--quiet"};
-    for (auto& a : args) argv.push_back(a.c_str());
-    FILE* out = tmpfile();
-    FILE* errFile = tmpfile();
-    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
-                                     ZUN_TEST_COMPONENT_PATH, out, errFile);
-    err.assign(static_cast<size_t>(std::ftell(errFile)), '\0');
-    std::rewind(errFile);
-    if (!err.empty()) err.resize(std::fread(err.data(), 1, err.size(), errFile));
-    std::rewind(out);
-    char buffer[4096];
-    output.assign(buffer, std::fread(buffer, 1, sizeof buffer, out));
-    std::fclose(out);
-    std::fclose(errFile);
-    return rc;
+    args.insert(args.begin(), "--quiet");
+    const swrtest::RunResult r = swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, args);
+    err = r.err;
+    output = r.out;
+    return r.status;
   }
 
   // Files in the folder besides the input.
@@ -286,10 +249,11 @@ TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {
       {{"--norm", "0=-0.1", in, out}, "out of range"},
       {{"--norm", "Gain=loud", in, out}, "bad number"},
       {{"--param", "Processing mode=Polka", in, out}, "out of range"},
+      {{"--param", "Gain=loud", in, out}, "out of range"},
       {{"--preset", "Nope", in, out}, "unknown preset 'Nope'"},
       {{"--mode", "Polka", in, out}, "unknown processing mode 'Polka'"},
-      {{"--load-state", dir + "junk.state", in, out}, "restoring the state"},
-      {{"--load-state", dir + "none.state", in, out}, "cannot read"},
+      {{"--load-state", dir + "junk.state", in, out}, "cannot restore the state from"},
+      {{"--load-state", dir + "none.state", in, out}, "No such file"},
       {{"--component", dir + "in.wav", in, out}, "cannot load component"},
       {{in, dir + "out.mp3"}, "use a .wav, .flac or .aiff name"},
       {{"--block", "0", in, out}, "block size"},

@@ -132,6 +132,15 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
   return nullptr;
 }
 
+AudioChannelLayoutTag hostLayoutTag(const std::vector<AudioChannelLayoutTag>& supported,
+                                    UInt32 channels) {
+  // The tags that name no channel count (descriptions, bitmap) carry 0 in their low bits.
+  for (AudioChannelLayoutTag tag : supported) {
+    if ((tag & 0xFFFF) == channels) return tag;
+  }
+  return kAudioChannelLayoutTag_DiscreteInOrder | channels;
+}
+
 CHostUnit::~CHostUnit() {
   close();
 }
@@ -176,6 +185,9 @@ CError* CHostUnit::configure(double sampleRate, UInt32 channels, UInt32 maxFrame
     return fail(__LINE__, "the effect does not accept " + std::to_string(channels) +
                               " output channels (status " + std::to_string(s) + ")");
   }
+  for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
+    if (CError* e = setLayout(scope, channels)) return e;
+  }
   s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global,
                            0, &maxFrames, sizeof maxFrames);
   if (s != noErr) return failStatus(__LINE__, "setting the block size", s);
@@ -191,6 +203,30 @@ CError* CHostUnit::configure(double sampleRate, UInt32 channels, UInt32 maxFrame
   m_maxFrames = maxFrames;
   m_sampleTime = 0;
   m_outList.assign(AUBufferListSize(channels), 0);
+  return nullptr;
+}
+
+CError* CHostUnit::setLayout(AudioUnitScope scope, UInt32 channels) {
+  // A unit that lists no layouts takes its channels from the stream format alone.
+  UInt32 size = 0;
+  Boolean writable = false;
+  OSStatus s = AudioUnitGetPropertyInfo(m_unit, kAudioUnitProperty_SupportedChannelLayoutTags,
+                                        scope, 0, &size, &writable);
+  if (s != noErr || size < sizeof(AudioChannelLayoutTag)) return nullptr;
+  std::vector<AudioChannelLayoutTag> tags(size / sizeof(AudioChannelLayoutTag));
+  s = AudioUnitGetProperty(m_unit, kAudioUnitProperty_SupportedChannelLayoutTags, scope, 0,
+                           tags.data(), &size);
+  if (s != noErr) return failStatus(__LINE__, "reading the channel layouts", s);
+  tags.resize(std::min<size_t>(tags.size(), size / sizeof(AudioChannelLayoutTag)));
+  AudioChannelLayout layout{};
+  layout.mChannelLayoutTag = hostLayoutTag(tags, channels);
+  s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_AudioChannelLayout, scope, 0, &layout,
+                           UInt32(AUChannelLayoutSize(0)));
+  if (s != noErr) {
+    return fail(__LINE__, "the effect does not accept a layout of " + std::to_string(channels) +
+                              (scope == kAudioUnitScope_Input ? " input" : " output") +
+                              " channels (status " + std::to_string(s) + ")");
+  }
   return nullptr;
 }
 
@@ -400,6 +436,9 @@ CError* CHostUnit::loadState(const std::vector<uint8_t>& blob) {
   CFRelease(data);
   CFRelease(dict);
   CFRelease(list);
+  if (s == kAudioUnitErr_InvalidPropertyValue)
+    return fail(__LINE__, "the effect refused it as damaged or not its own (status " +
+                              std::to_string(s) + ")");
   if (s != noErr) return failStatus(__LINE__, "restoring the state", s);
   return nullptr;
 }

@@ -33,6 +33,11 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
 // UTF-8 text of an error record's lines (the record is freed).
 std::string hostTakeErrorText(CError* error);
 
+// The layout a host gives a bus of that many channels: the first tag the unit lists for
+// that count, else the channels in order with no roles.
+AudioChannelLayoutTag hostLayoutTag(const std::vector<AudioChannelLayoutTag>& supported,
+                                    UInt32 channels);
+
 class CHostUnit {
 public:
   CHostUnit() = default;
@@ -44,7 +49,8 @@ public:
   void close();
   AudioUnit unit() const { return m_unit; }
 
-  // Sets both stream formats (non-interleaved 32-bit float), the largest block the host
+  // Sets both stream formats (non-interleaved 32-bit float) and, when the unit lists
+  // layouts, the channel layout of both buses (hostLayoutTag), the largest block the host
   // will ask for and the input callback, then initialises the unit.
   CError* configure(double sampleRate, UInt32 channels, UInt32 maxFrames);
   // Uninitialises (formats can then change); configure again to render.
@@ -78,6 +84,7 @@ public:
   double sampleTime() const { return m_sampleTime; }
 
 private:
+  CError* setLayout(AudioUnitScope scope, UInt32 channels);
   static OSStatus feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                        UInt32 frames, AudioBufferList* io);
 

@@ -1,7 +1,6 @@
 #include "CRenderJob.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "CAtomicFile.h"
+#include "CSoundFile.h"
 
 namespace zun {
 
@@ -19,7 +19,7 @@ namespace {
 
 // Largest block and file size the host accepts, so a typo cannot ask for absurd memory.
 constexpr UInt32 kMaxBlock = 65536;
-constexpr size_t kMaxStateBytes = 64u << 20;
+constexpr size_t kMaxStateBytes = 8u << 20;
 
 const char* const kPath = "tools/swrender/CRenderJob.cpp";
 
@@ -125,6 +125,22 @@ std::string withoutUnit(const std::string& text, const std::string& unit) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+// Whether the unit read a text with no number as one of its own names (a state's full
+// name, say, where it shows the short one): it then gives another value than for a text
+// that is nobody's name.
+bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& text,
+                float value) {
+  double number = 0;
+  int decimals = 0;
+  if (leadingNumber(text, number, decimals)) return false;
+  float unknown = 0;
+  if (CError* e = unit.textToValue(p.id, "\x1F", unknown)) {
+    CError::free(e);
+    return false;
+  }
+  return value != unknown;
+}
+
 CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
   // Some effects show the unit apart from the number and read only the number: a text
   // written with the unit is tried again without it.
@@ -142,7 +158,8 @@ CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text)
       CError::free(e);
       return jobError("value '" + text + "' is not understood by '" + p.name + "'");
     }
-    if (hostTextTaken(*asked, shown)) return unit.setParameter(p.id, value);
+    if (hostTextTaken(*asked, shown) || readAsName(unit, p, *asked, value))
+      return unit.setParameter(p.id, value);
   }
   return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
                   ")");
@@ -184,72 +201,52 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   CError* e = unit.textToValue(found->id, mode, value);
   if (!e) e = unit.valueToText(found->id, value, shown);
   if (e) CError::free(e);
-  if (e || !sameText(shown, mode)) return jobError("unknown processing mode '" + mode + "'");
+  if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value)))
+    return jobError("unknown processing mode '" + mode + "'");
   return unit.setParameter(found->id, value);
 }
 
-CError* readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return jobError("cannot read '" + path + "': " + std::strerror(errno));
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxStateBytes)
-    return jobError("'" + path + "' is not a state blob (too large)");
-  in.seekg(0);
-  bytes.assign(static_cast<size_t>(size), 0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-    return jobError("cannot read '" + path + "'");
-  return nullptr;
+// The bytes of a state file (a pipe or device too), or the reason it holds no state.
+bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+  bytes.clear();
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  // One byte past the limit tells a file that is too large.
+  size_t size = 0;
+  while (size <= kMaxStateBytes) {
+    bytes.resize(std::min(kMaxStateBytes + 1, std::max<size_t>(2 * size, 65536)));
+    const size_t got = std::fread(bytes.data() + size, 1, bytes.size() - size, in);
+    size += got;
+    if (got == 0) break;
+  }
+  bytes.resize(size);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed)
+    why = std::strerror(error);
+  else if (bytes.size() > kMaxStateBytes)
+    why = "the file is larger than a state can be (" + std::to_string(kMaxStateBytes >> 20) + " MB)";
+  else if (bytes.empty())
+    why = "the file is empty";
+  else
+    return true;
+  return false;
 }
 
-// A temporary file next to the target, renamed over it only when complete.
-class CAtomicFile {
-public:
-  explicit CAtomicFile(const std::string& target) : m_target(target) {}
-  CError* open() {
-    std::string pattern = m_target + ".partXXXXXX";
-    m_fd = mkstemp(pattern.data());
-    if (m_fd < 0) return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
-    m_temp = pattern;
-    // mkstemp makes the file private; the result gets the mode a plain create would give
-    // it (or keeps the mode of the file it replaces).
-    if (::fchmod(m_fd, finalMode()) != 0)
-      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
-    return nullptr;
+CError* loadStateFile(CHostUnit& unit, const std::string& path) {
+  std::vector<uint8_t> blob;
+  std::string why;
+  if (readStateFile(path, blob, why)) {
+    CError* e = unit.loadState(blob);
+    if (!e) return nullptr;
+    why = hostTakeErrorText(e);
   }
-  ~CAtomicFile() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
-  }
-  int fd() const { return m_fd; }
-  // The descriptor now belongs to someone else (who closes it).
-  void release() { m_fd = -1; }
-  CError* commit() {
-    if (m_fd >= 0 && ::close(m_fd) != 0) {
-      m_fd = -1;
-      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
-    }
-    m_fd = -1;
-    if (std::rename(m_temp.c_str(), m_target.c_str()) != 0)
-      return jobError("cannot write '" + m_target + "': " + std::strerror(errno));
-    m_committed = true;
-    return nullptr;
-  }
-
-private:
-  mode_t finalMode() const {
-    struct stat existing {};
-    if (::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-      return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);  // read by setting; put back at once
-    ::umask(mask);
-    return 0666 & ~mask;
-  }
-
-  std::string m_target, m_temp;
-  int m_fd = -1;
-  bool m_committed = false;
-};
+  return jobError("cannot restore the state from '" + path + "': " + why);
+}
 
 CError* writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   CAtomicFile file(path);
@@ -258,7 +255,7 @@ CError* writeWholeFile(const std::string& path, const std::vector<uint8_t>& byte
   while (done < bytes.size()) {
     const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return jobError("cannot write '" + path + "': " + std::strerror(errno));
+    if (n <= 0) return file.failure(n < 0 ? std::strerror(errno) : "nothing was written");
     done += static_cast<size_t>(n);
   }
   return file.commit();
@@ -339,12 +336,10 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   ZUN_TRY(outputFormat(o.output, info.format, outInfo.format));
   CAtomicFile target(o.output);
   ZUN_TRY(target.open());
-  CSndFile writer;
-  writer.file = sf_open_fd(target.fd(), SFM_WRITE, &outInfo, SF_TRUE);
-  if (!writer.file) return jobError("cannot write '" + o.output + "': " + sf_strerror(nullptr));
-  target.release();
-  // Integer formats clip what goes past full scale instead of failing the write.
-  sf_command(writer.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  CSoundFileWriter writer;
+  ZUN_TRY(writer.open(target, outInfo));
+  const bool clips = hostFormatClips(outInfo.format);
+  sf_count_t clipped = 0;
 
   const UInt32 block = o.blockSize;
   std::vector<float> interleaved(static_cast<size_t>(block) * channels);
@@ -381,8 +376,11 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
     for (sf_count_t i = 0; i < keep; ++i) {
       for (UInt32 c = 0; c < channels; ++c) interleaved[i * channels + c] = outPlanes[c][skip + i];
     }
-    if (keep > 0 && sf_writef_float(writer.file, interleaved.data(), keep) != keep)
-      return jobError("cannot write '" + o.output + "': " + sf_strerror(writer.file));
+    if (clips) {
+      for (sf_count_t i = 0; i < keep * channels; ++i)
+        clipped += std::fabs(interleaved[i]) > 1.0f ? 1 : 0;
+    }
+    if (keep > 0) ZUN_TRY(writer.writeFrames(interleaved.data(), keep));
     toWrite -= keep;
     if (showProgress) {
       const int percent = static_cast<int>(100 * (total - toWrite) / total);
@@ -394,13 +392,15 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
     }
   }
   if (showProgress) std::fprintf(err, "\n");
-  if (sf_close(writer.file) != 0) {
-    writer.file = nullptr;
-    return jobError("cannot write '" + o.output + "'");
-  }
-  writer.file = nullptr;
+  ZUN_TRY(writer.close());
   ZUN_TRY(target.commit());
   if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
+  // Shown even when quiet: the file holds other audio than the effect gave.
+  if (clipped > 0) {
+    std::fprintf(err, "swrender: warning: %lld of %lld samples clipped at full scale in '%s'\n",
+                 static_cast<long long>(clipped), static_cast<long long>(total * channels),
+                 o.output.c_str());
+  }
   return nullptr;
 }
 
@@ -423,7 +423,7 @@ const char* renderUsage() {
          "  --compensate         drop the reported latency so output lines up with input\n"
          "  --list-params        print id, name, range, default and unit of each parameter\n"
          "  --list-presets       print the factory presets\n"
-         "  --quiet              print nothing but errors\n"
+         "  --quiet              print nothing but errors and warnings\n"
          "State is applied first, then the preset, the mode and the parameters in order.\n";
 }
 
@@ -515,12 +515,18 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   SF_INFO info{};
   CSndFile reader;
   if (!o.input.empty()) {
+    if (hostSameFile(o.input, o.output))
+      return jobError("the output '" + o.output + "' names the input file");
     reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
     if (!reader.file) return jobError("cannot read '" + o.input + "': " + sf_strerror(nullptr));
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
+    if (hostInputTruncated(reader.file)) return jobError("cannot read '" + o.input + "': truncated");
     int format = 0;
     ZUN_TRY(outputFormat(o.output, info.format, format));
+    // A FLAC stream cannot say it holds no frames (it would read as one of unknown length).
+    if (info.frames == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+      return jobError("'" + o.input + "' holds no audio, and a FLAC file cannot be empty");
   }
   AudioComponent component = nullptr;
   ZUN_TRY(hostLoadComponent(o.component, o.way, component));
@@ -535,11 +541,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     ZUN_TRY(unit.presets(names));
     for (size_t i = 0; i < names.size(); ++i) std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
   }
-  if (!o.loadState.empty()) {
-    std::vector<uint8_t> blob;
-    ZUN_TRY(readWholeFile(o.loadState, blob));
-    ZUN_TRY(unit.loadState(blob));
-  }
+  if (!o.loadState.empty()) ZUN_TRY(loadStateFile(unit, o.loadState));
   if (!o.preset.empty()) ZUN_TRY(unit.applyPreset(o.preset));
   if (!o.mode.empty()) ZUN_TRY(applyMode(unit, o.mode));
   for (auto& s : o.params) ZUN_TRY(applySetting(unit, s));

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The product's main job on a fresh Debian machine: installs what the build needs (as root,
+# or through sudo), builds the effect, the offline host and the bundled drum loop, and
+# renders the loop through the effect.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash tools/apt-install.sh cmake ninja-build g++ pkg-config libsndfile1-dev zlib1g-dev libpng-dev libexpat1-dev libgtest-dev \
+  libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
+
+cmake --preset default
+cmake --build --preset default -j4 --target surgewinder swrender drumloop_wav
+build/default/bin/swrender --compensate build/default/audio/drumloop.wav build/default/audio/drumloop-shaped.wav

@@ -1,0 +1,278 @@
+// What the offline host leaves on disk when things go wrong: no temporary file after an
+// interrupt (the built program as a child process, signalled while it waits for its input
+// on a pipe), no output over its own input, no empty FLAC, the system's reason for a failed
+// write (a child with a file size limit), truncated inputs refused, and a count of the
+// samples an integer format clipped.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GainComponent.h"
+#include "support/SwrenderFiles.h"
+
+namespace {
+
+using swrtest::Audio;
+using swrtest::readAudio;
+using swrtest::writeAudio;
+
+// A canonical 44-byte header of 16-bit mono PCM at 8 kHz, its lengths for frames frames
+// (or the given data length).
+std::string wavHeader(uint32_t frames, uint32_t dataBytes = 0) {
+  if (!dataBytes) dataBytes = frames * 2;
+  std::string h;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&](uint16_t v) {
+    h += char(v & 0xFF);
+    h += char(v >> 8);
+  };
+  h += "RIFF";
+  u32(dataBytes == 0xFFFFFFFFu ? dataBytes : 36 + dataBytes);
+  h += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // channels
+  u32(8000);
+  u32(16000);
+  u16(2);
+  u16(16);
+  h += "data";
+  u32(dataBytes);
+  return h;
+}
+
+std::string quietSamples(uint32_t frames) {
+  std::string s;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int16_t v = int16_t((i % 64) * 100 - 3200);
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+  }
+  return s;
+}
+
+bool hasPart(const std::vector<std::string>& names) {
+  for (auto& n : names)
+    if (n.find(".part") != std::string::npos) return true;
+  return false;
+}
+
+// SIGINT, SIGTERM and SIGHUP end a render mid-file: the process dies by the signal and
+// the temporary output goes with it.
+TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
+  // The parent writes into the input pipe; a child that died early must not kill it.
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    swrtest::ScratchDir dir;
+    const std::string fifo = dir.path() + "in.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // 40 s of input: long enough for progress lines, of which the first comes at 5 %.
+    constexpr uint32_t kFrames = 40 * 8000;
+    swrtest::Child child = swrtest::startSwrender(
+        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.path() + "out.wav"});
+    ASSERT_GT(child.pid, 0);
+    // Read-write, so the open never waits for the child; less than a pipe's buffer.
+    const int feed = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    const std::string head = wavHeader(kFrames) + quietSamples(kFrames / 16);
+    ASSERT_EQ(::write(feed, head.data(), head.size()), ssize_t(head.size()));
+    std::string seen;
+    // Progress means the output is open and the child now waits for more input.
+    const bool rendering = swrtest::readUntil(child, "rendering:", seen);
+    EXPECT_TRUE(rendering) << seen;
+    if (rendering) {
+      EXPECT_TRUE(hasPart(dir.names()));
+      ::kill(child.pid, sig);
+    }
+    std::string err;
+    const int status = swrtest::finish(child, err);
+    ::close(feed);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << seen << err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});
+  }
+  sigaction(SIGPIPE, &saved, nullptr);
+}
+
+class SwrenderFiles : public testing::Test {
+protected:
+  void SetUp() override {
+    input.rate = 8000;
+    input.channels = 2;
+    input.samples.resize(2 * 4000);
+    for (size_t i = 0; i < input.samples.size(); ++i)
+      input.samples[i] = float(int(i % 200) - 100) / 256.0f;
+    ASSERT_TRUE(writeAudio(dir.path() + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  }
+
+  swrtest::RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), "--quiet");
+    return swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, args);
+  }
+
+  swrtest::ScratchDir dir;
+  Audio input;
+};
+
+// However the output path reaches the input file, it is refused before anything is read
+// or written, and the input keeps its bytes.
+TEST_F(SwrenderFiles, AnOutputNamingTheInputIsRefused) {
+  const std::string in = dir.path() + "in.wav";
+  const std::string bytes = swrtest::readBytes(in);
+  ASSERT_EQ(::mkdir((dir.path() + "sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(in.c_str(), (dir.path() + "link.wav").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), (dir.path() + "sub/up").c_str()), 0);
+  ASSERT_EQ(::link(in.c_str(), (dir.path() + "hard.wav").c_str()), 0);
+  const std::string outputs[] = {in,
+                                 dir.path() + "./in.wav",
+                                 dir.path() + "sub/../in.wav",
+                                 dir.path() + "link.wav",
+                                 dir.path() + "sub/up/in.wav",
+                                 dir.path() + "hard.wav"};
+  for (const std::string& out : outputs) {
+    SCOPED_TRACE(out);
+    const swrtest::RunResult r = run({in, out});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("names the input file"), std::string::npos) << r.err;
+    EXPECT_EQ(swrtest::readBytes(in), bytes);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard.wav", "in.wav", "link.wav", "sub"}));
+  }
+}
+
+// A file with no frames stays a valid empty file where the format allows it; FLAC cannot
+// say it is empty, so it is refused rather than written as nothing.
+TEST_F(SwrenderFiles, AnEmptyInputGivesEmptyFilesOrARefusal) {
+  Audio empty;
+  empty.rate = 8000;
+  empty.channels = 2;
+  ASSERT_TRUE(writeAudio(dir.path() + "empty.wav", empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  for (const char* name : {"e.wav", "e.aiff"}) {
+    const swrtest::RunResult r = run({dir.path() + "empty.wav", dir.path() + name});
+    EXPECT_EQ(r.status, 0) << name << r.err;
+    Audio back;
+    EXPECT_TRUE(readAudio(dir.path() + name, back)) << name;
+    EXPECT_EQ(back.frames(), 0u) << name;
+    EXPECT_EQ(back.channels, 2) << name;
+  }
+  const swrtest::RunResult r = run({dir.path() + "empty.wav", dir.path() + "e.flac"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("a FLAC file cannot be empty"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"e.aiff", "e.wav", "empty.wav", "in.wav"}));
+}
+
+// A write that fails (here past a file size limit) ends the run with the system's reason
+// and leaves nothing, wherever it fails: at the first byte, or at the last one, which a
+// FLAC file writes only while it is closed.
+TEST_F(SwrenderFiles, AFailedWriteGivesTheSystemsReason) {
+  for (const char* name : {"o.wav", "o.aiff", "o.flac"}) {
+    const std::string out = dir.path() + name;
+    ASSERT_EQ(run({dir.path() + "in.wav", out}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    ::unlink(out.c_str());
+    for (long long limit : {0LL, static_cast<long long>(st.st_size) - 1}) {
+      SCOPED_TRACE(std::string(name) + " limit " + std::to_string(limit));
+      swrtest::Child child = swrtest::startSwrender(
+          {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH, dir.path() + "in.wav", out}, limit);
+      ASSERT_GT(child.pid, 0);
+      std::string err;
+      const int status = swrtest::finish(child, err);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << err;
+      EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+      EXPECT_EQ(err.find("No Error"), std::string::npos) << err;
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});
+    }
+  }
+}
+
+// An input that ends before the length its header gives is refused, whatever its format;
+// a streamed WAV whose header gives no length (all ones) is read to its end.
+TEST_F(SwrenderFiles, TruncatedInputsAreRefused) {
+  struct Case {
+    const char* name;
+    int format;
+  };
+  const Case cases[] = {{"t.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                        {"t.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                        {"t.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                        {"t.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}};
+  for (const Case& k : cases) {
+    const std::string whole = dir.path() + "whole" + k.name;
+    ASSERT_TRUE(writeAudio(whole, input, k.format));
+    const std::string bytes = swrtest::readBytes(whole);
+    ::unlink(whole.c_str());
+    for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(200)}) {
+      SCOPED_TRACE(std::string(k.name) + " cut to " + std::to_string(cut));
+      swrtest::writeBytes(dir.path() + k.name, bytes.substr(0, cut));
+      const swrtest::RunResult r = run({dir.path() + k.name, dir.path() + "out.wav"});
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
+      EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.wav", k.name}));
+      ::unlink((dir.path() + k.name).c_str());
+    }
+  }
+  swrtest::writeBytes(dir.path() + "stream.wav",
+                      wavHeader(0, 0xFFFFFFFFu) + quietSamples(1000));
+  const swrtest::RunResult r = run({dir.path() + "stream.wav", dir.path() + "out.wav"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  Audio back;
+  EXPECT_TRUE(readAudio(dir.path() + "out.wav", back));
+  EXPECT_EQ(back.frames(), 1000u);
+}
+
+// Samples the effect takes past full scale are counted when the output format clips them
+// (integers), in a warning that --quiet keeps; the run still succeeds.
+TEST_F(SwrenderFiles, ClippedSamplesAreCounted) {
+  // Levels 0.3 and 0.7, so +6 dB (x1.995) takes exactly the louder ones past full scale.
+  Audio loud;
+  loud.rate = 8000;
+  loud.channels = 2;
+  size_t louder = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const float level = (i % 7 == 0 || i % 11 == 0) ? 0.7f : 0.3f;
+    louder += level > 0.5f;
+    loud.samples.push_back(i % 2 ? level : -level);
+  }
+  ASSERT_TRUE(writeAudio(dir.path() + "loud.wav", loud, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+  ASSERT_TRUE(writeAudio(dir.path() + "loud.aiff", loud, SF_FORMAT_AIFF | SF_FORMAT_FLOAT));
+  const std::string count = std::to_string(louder) + " of " + std::to_string(loud.samples.size());
+  struct Case {
+    const char* in;
+    const char* out;
+    bool clips;
+  };
+  const Case cases[] = {{"loud.wav", "o.wav", true},
+                        {"loud.wav", "o.flac", true},
+                        {"loud.aiff", "o.aiff", false},
+                        {"loud.aiff", "o.flac", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.in) + " -> " + k.out);
+    const swrtest::RunResult r = run({"--compensate", "--param", "Gain=+6 dB",
+                                      dir.path() + k.in, dir.path() + k.out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (k.clips) {
+      EXPECT_NE(r.err.find("warning: " + count + " samples clipped"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    Audio back;
+    ASSERT_TRUE(readAudio(dir.path() + k.out, back));
+    EXPECT_EQ(back.samples.size(), loud.samples.size());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The offline host on the product itself: every channel of a file from mono to 8 channels
+// goes through the effect, state names are taken in each form the product reads, and a
+// damaged state file ends the run with the reason and writes nothing.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/SwrenderFiles.h"
+
+namespace {
+
+using swrtest::Audio;
+
+class SwrenderProduct : public testing::Test {
+protected:
+  swrtest::RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), "--quiet");
+    return swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, args);
+  }
+  // The state blob after the settings, or empty when the run failed.
+  std::string stateAfter(std::vector<std::string> settings) {
+    const std::string path = dir.path() + "settings.state";
+    settings.insert(settings.end(), {"--save-state", path});
+    if (run(settings).status != 0) return {};
+    std::string bytes = swrtest::readBytes(path);
+    std::remove(path.c_str());
+    return bytes;
+  }
+
+  swrtest::ScratchDir dir;
+};
+
+// Drum-like bursts: a decaying tone every 2400 frames, so the shaper has transients to act on.
+std::vector<float> bursts(size_t frames) {
+  std::vector<float> x(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = double(i % 2400) / 48000.0;
+    x[i] = float(0.5 * std::exp(-t * 60.0) * std::sin(2 * M_PI * 180.0 * double(i) / 48000.0));
+  }
+  return x;
+}
+
+// Each channel of a file carries the same signal, so each must come out as the mono file
+// does (the product's denormal noise floor aside); channels the effect never processed
+// would come out silent. A count past the product's channels is refused.
+TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
+  const std::vector<float> signal = bursts(12000);
+  auto render = [&](int channels, Audio& out) {
+    Audio in;
+    in.rate = 48000;
+    in.channels = channels;
+    for (float s : signal) in.samples.insert(in.samples.end(), size_t(channels), s);
+    const std::string name = "in" + std::to_string(channels);
+    ASSERT_TRUE(swrtest::writeAudio(dir.path() + name + ".wav", in,
+                                    SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    const swrtest::RunResult r =
+        run({"--compensate", dir.path() + name + ".wav", dir.path() + name + "-out.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(swrtest::readAudio(dir.path() + name + "-out.wav", out));
+    ASSERT_EQ(out.channels, channels);
+    ASSERT_EQ(out.frames(), signal.size());
+  };
+  Audio mono;
+  render(1, mono);
+  double difference = 0, energy = 0;
+  for (size_t i = 0; i < signal.size(); ++i) {
+    difference += std::fabs(mono.samples[i] - signal[i]);
+    energy += std::fabs(mono.samples[i]);
+  }
+  // The effect changes the signal at its defaults: a pass-through would prove nothing.
+  ASSERT_GT(difference, 0.01 * energy);
+  for (int channels : {2, 3, 6, 8}) {
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    Audio out;
+    render(channels, out);
+    for (int c = 0; c < channels; ++c) {
+      for (size_t i = 0; i < signal.size(); ++i) {
+        ASSERT_NEAR(out.samples[i * size_t(channels) + size_t(c)], mono.samples[i], 1e-6)
+            << "channel " << c + 1 << " frame " << i;
+      }
+    }
+  }
+  Audio nine;
+  nine.rate = 48000;
+  nine.channels = 9;
+  nine.samples.assign(9 * 480, 0.1f);
+  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const swrtest::RunResult r = run({dir.path() + "in9.wav", dir.path() + "out9.wav"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("does not accept 9 input channels"), std::string::npos) << r.err;
+  EXPECT_FALSE(swrtest::readAudio(dir.path() + "out9.wav", nine));
+}
+
+// A state name is taken in every form the product's text-to-value reads: its full name,
+// its short name, in any case; a text that is no state's name is refused.
+TEST_F(SwrenderProduct, StateNamesInEveryForm) {
+  struct Case {
+    const char* setting;
+    const char* normalised;  // the same state by value
+  };
+  const Case cases[] = {{"Algorit=Precise U", "Algorit=0.5"},  {"Algorit=precise u", "Algorit=0.5"},
+                        {"Algorit=PrecisU", "Algorit=0.5"},    {"Algorit=PRECISU", "Algorit=0.5"},
+                        {"Algorit=Precise B", "Algorit=0.75"}, {"Algorit=precisb", "Algorit=0.75"},
+                        {"Algorit=Precise", "Algorit=0.25"},   {"Algorit=legacy", "Algorit=0"},
+                        {"Oversmp=4x", "Oversmp=0.75"},        {"1Auto=on", "1Auto=1"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.setting);
+    const std::string byName = stateAfter({"--param", k.setting});
+    const std::string byValue = stateAfter({"--norm", k.normalised});
+    ASSERT_FALSE(byValue.empty());
+    EXPECT_EQ(byName, byValue);
+  }
+  for (const char* refused : {"Algorit=Polka", "Algorit=Legacyy", "Algorit=", "Oversmp=16X"}) {
+    SCOPED_TRACE(refused);
+    const swrtest::RunResult r = run({"--param", refused, "--save-state", dir.path() + "s"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("out of range"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+// A state file that is not a whole state of the product ends the run before anything is
+// rendered or saved, naming the file and the reason.
+TEST_F(SwrenderProduct, ADamagedStateIsRefused) {
+  const std::string good = stateAfter({"--param", "1SgWind=+9 dB", "--param", "Algorit=PrecisU"});
+  ASSERT_GT(good.size(), 16u);
+  Audio in;
+  in.rate = 48000;
+  in.channels = 2;
+  in.samples.assign(2 * 4800, 0.1f);
+  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  std::string flipped = good;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
+  std::string garbage(good.size(), '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 167 + 13) & 0xFF);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "the file is empty"},
+      {"truncated", good.substr(0, good.size() / 2), "the effect refused it"},
+      {"flipped byte", flipped, "the effect refused it"},
+      {"garbage", garbage, "the effect refused it"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    const std::string file = dir.path() + "damaged.state";
+    swrtest::writeBytes(file, k.bytes);
+    const swrtest::RunResult r = run({"--load-state", file, "--save-state", dir.path() + "s.state",
+                                      dir.path() + "in.wav", dir.path() + "out.wav"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("cannot restore the state from '" + file + "': " + k.reason),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"damaged.state", "in.wav"}));
+  }
+  // A device that never ends is no state either.
+  const swrtest::RunResult r =
+      run({"--load-state", "/dev/zero", dir.path() + "in.wav", dir.path() + "out.wav"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("cannot restore the state from '/dev/zero': the file is larger"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace

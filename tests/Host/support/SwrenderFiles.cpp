@@ -1,0 +1,143 @@
+#include "support/SwrenderFiles.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "CRenderJob.h"
+
+namespace swrtest {
+
+namespace fs = std::filesystem;
+
+bool writeAudio(const std::string& path, const Audio& a, int format) {
+  SF_INFO info{};
+  info.samplerate = a.rate;
+  info.channels = a.channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  const sf_count_t n = static_cast<sf_count_t>(a.frames());
+  const bool ok = sf_writef_float(f, a.samples.data(), n) == n;
+  return sf_close(f) == 0 && ok;
+}
+
+bool readAudio(const std::string& path, Audio& a, int* format) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return false;
+  a.rate = info.samplerate;
+  a.channels = info.channels;
+  a.samples.assign(static_cast<size_t>(info.frames) * info.channels, 0.0f);
+  const bool ok = sf_readf_float(f, a.samples.data(), info.frames) == info.frames;
+  if (format) *format = info.format;
+  sf_close(f);
+  return ok;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = testing::TempDir() + "swrenderXXXXXX";
+  if (mkdtemp(pattern.data())) m_path = pattern + "/";
+  EXPECT_FALSE(m_path.empty());
+}
+
+ScratchDir::~ScratchDir() {
+  if (!m_path.empty()) fs::remove_all(m_path);
+}
+
+std::vector<std::string> ScratchDir::names() const {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(m_path)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+std::string drain(FILE* f) {
+  std::string text(static_cast<size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  if (!text.empty()) text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  return text;
+}
+}  // namespace
+
+RunResult runInProcess(const char* component, const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"swrender"};
+  for (auto& a : args) argv.push_back(a.c_str());
+  FILE* out = tmpfile();
+  FILE* err = tmpfile();
+  RunResult r;
+  r.status = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(), component, out, err);
+  r.out = drain(out);
+  r.err = drain(err);
+  return r;
+}
+
+Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit) {
+  // Everything the child needs is made before fork: it only sets limits and execs.
+  std::vector<const char*> argv{ZUN_SWRENDER_PATH};
+  for (auto& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  int fds[2];
+  Child child;
+  if (pipe(fds) != 0) return child;
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  child.pid = fork();
+  if (child.pid == 0) {
+    ::dup2(devNull, 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    if (fsizeLimit >= 0) {
+      rlimit limit{rlim_t(fsizeLimit), rlim_t(fsizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::signal(SIGXFSZ, SIG_IGN);
+    }
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  ::close(devNull);
+  ::close(fds[1]);
+  child.errPipe = fds[0];
+  return child;
+}
+
+bool readUntil(Child& child, const std::string& text, std::string& seen) {
+  char buffer[256];
+  while (seen.find(text) == std::string::npos) {
+    const ssize_t n = ::read(child.errPipe, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen.append(buffer, size_t(n));
+  }
+  return true;
+}
+
+int finish(Child& child, std::string& err) {
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(child.errPipe, buffer, sizeof buffer)) > 0) err.append(buffer, size_t(n));
+  ::close(child.errPipe);
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  return status;
+}
+
+}  // namespace swrtest

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the offline host's tests share: audio files written and read back, a scratch folder
+// per test, and runs of the command line, in this process or as the built program in a
+// child process.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace swrtest {
+
+struct Audio {
+  int rate = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+  size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+bool writeAudio(const std::string& path, const Audio& a, int format);
+bool readAudio(const std::string& path, Audio& a, int* format = nullptr);
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+
+// A folder made for one test and removed with everything in it; path() ends in '/'.
+class ScratchDir {
+public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return m_path; }
+  // Names of the files in it, sorted.
+  std::vector<std::string> names() const;
+
+private:
+  std::string m_path;
+};
+
+struct RunResult {
+  int status = 0;  // exit code
+  std::string out, err;
+};
+
+// The command line run in this process with the component as default, after "swrender".
+RunResult runInProcess(const char* component, const std::vector<std::string>& args);
+
+// The built swrender started as a child process (stdout to /dev/null, stderr to a pipe
+// the caller reads), after fsizeLimit bytes (when not negative) its file size limit with
+// SIGXFSZ ignored, so an over-long write fails with EFBIG.
+struct Child {
+  pid_t pid = -1;
+  int errPipe = -1;
+};
+Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit = -1);
+// Reads the child's stderr until the text appears (true) or the pipe ends (false).
+bool readUntil(Child& child, const std::string& text, std::string& seen);
+// Reads the rest of stderr and waits; the raw wait status.
+int finish(Child& child, std::string& err);
+
+}  // namespace swrtest

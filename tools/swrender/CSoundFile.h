@@ -1,0 +1,53 @@
+#pragma once
+
+// Sound files as the offline host reads and writes them: a writer into an open file that
+// keeps the system's reason for a failed write (the sound-file library itself may report
+// none, or report success after a failed final write), and the checks made on inputs
+// before they are rendered.
+
+#include <sndfile.h>
+
+#include <string>
+
+#include "CAtomicFile.h"
+
+namespace zun {
+
+class CSoundFileWriter {
+public:
+  CSoundFileWriter() = default;
+  ~CSoundFileWriter();
+  CSoundFileWriter(const CSoundFileWriter&) = delete;
+  CSoundFileWriter& operator=(const CSoundFileWriter&) = delete;
+
+  // Starts a sound file of info's format in the file (which must outlive the writer).
+  CError* open(CAtomicFile& file, SF_INFO& info);
+  CError* writeFrames(const float* interleaved, sf_count_t frames);
+  // Finishes the file (trailers, headers); the file can then be committed.
+  CError* close();
+
+private:
+  static sf_count_t length(void* self);
+  static sf_count_t seek(sf_count_t offset, int whence, void* self);
+  static sf_count_t read(void* to, sf_count_t bytes, void* self);
+  static sf_count_t write(const void* from, sf_count_t bytes, void* self);
+  static sf_count_t tell(void* self);
+  CError* failure() const;
+
+  CAtomicFile* m_file = nullptr;
+  SNDFILE* m_sf = nullptr;
+  int m_errno = 0;  // of the first failed system call
+};
+
+// Whether the library's log of an opened WAV or AIFF file says its sample data ends before
+// the length its header gives (the library then reads the frames that are there).
+bool hostLogShowsTruncation(const std::string& log);
+bool hostInputTruncated(SNDFILE* file);
+
+// Whether samples past full scale are clipped when written in that format (integers).
+bool hostFormatClips(int format);
+
+// Whether both paths name one existing file (after links, "." and "..").
+bool hostSameFile(const std::string& a, const std::string& b);
+
+}  // namespace zun
