@@ -38,20 +38,8 @@ uint32_t nextInstanceNumber() {
 // Finds path from root and checks its class; the two lookup errors of the instance.
 template <typename T>
 CError* findChecked(CObject* root, const char* path, T** out) {
-  *out = nullptr;
-  const CString p(path);
-  CObject* found = root->findObject(p);
-  if (!found)
-    return CError::make(nullptr, CString(kWrapperPath), __LINE__, CString::empty(),
-                        CString("@zunstr_CObject_findObjectChecked_NotFound Unable to find object "
-                                "'%1' ('%2') at %3."),
-                        p, root->resolvePathName(p), root->getFullName());
-  *out = dynamic_cast<T*>(found);
-  if (!*out)
-    return CError::make(nullptr, CString(kWrapperPath), __LINE__, CString::empty(),
-                        CString("@zunstr_CObject_findObjectChecked_Incompatible Incompatible type "
-                                "of object '%1' ('%2') at %3."),
-                        p, root->resolvePathName(p), root->getFullName());
+  if (CError* e = root->findObjectChecked(out, CString(path)))
+    return CError::make(e, CString(kWrapperPath), __LINE__, CString::empty(), CString::empty());
   return nullptr;
 }
 

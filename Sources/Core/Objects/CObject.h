@@ -111,6 +111,10 @@ public:
   // The object that attribute attributeName names by path, of class T.
   template <typename T>
   CError* findObjectByAttr(T** out, const CString& attributeName, bool required);
+  // The object at path (as findObject), of class T; a find or cast error naming the path,
+  // its resolved full name and this object otherwise.
+  template <typename T>
+  CError* findObjectChecked(T** out, const CString& path);
   // Enters a run-time template (a child holding a payload) under its name.
   void addRunTimeTemplate(CObject* templ);
   CXMLNodeData* getNodeData() const { return m_nodeData; }
@@ -285,6 +289,25 @@ CError* CObject::findObjectByAttr(T** out, const CString& attributeName, bool re
                         CString("@zunstr_CObject_findObjectByAttr_CastError Name attribute '%1' "
                                 "refers to object '%2' ('%3') of incompatible type at %4."),
                         attributeName, value, resolvePathName(value), getFullName());
+  return nullptr;
+}
+
+template <typename T>
+CError* CObject::findObjectChecked(T** out, const CString& path) {
+  constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
+  *out = nullptr;
+  CObject* found = findObject(path);
+  if (!found)
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CObject_findObjectChecked_FindError Unable to find object "
+                                "'%1' ('%2') at %3."),
+                        path, resolvePathName(path), getFullName());
+  *out = dynamic_cast<T*>(found);
+  if (!*out)
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CObject_findObjectChecked_CastError Incompatible type of "
+                                "object '%1' ('%2') at %3."),
+                        path, found->getFullName(), getFullName());
   return nullptr;
 }
 

@@ -55,6 +55,7 @@
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
 #include "CValueListAudio.h"
+#include "CWindowSharedData.h"
 
 namespace zun {
 
@@ -79,6 +80,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
     {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
+    {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
