@@ -80,6 +80,11 @@ CError* CUIParamUpdateHandler::performRegisterUIParam(CUIParam* param) {
 }
 
 CError* CUIParamUpdateHandler::checkUIParamActivity() {
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(m_checking);
   const bool wasActive = m_allActive;
   m_allActive = true;
   for (auto& entry : m_registrations) {
@@ -126,6 +131,7 @@ CError* CUIParamUpdateHandler::checkUIParamActivity() {
 
 CError* CUIParamUpdateHandler::notifyUIParamActivated(CUIParam* param) {
   if (m_hasRegistrations) {
+    if (m_checking) return nullptr;
     if (CError* e = checkUIParamActivity()) return located(e, __LINE__);
     return nullptr;
   }
@@ -135,6 +141,7 @@ CError* CUIParamUpdateHandler::notifyUIParamActivated(CUIParam* param) {
 
 CError* CUIParamUpdateHandler::notifyUIParamDeactivated(CUIParam* param) {
   if (m_hasRegistrations) {
+    if (m_checking) return nullptr;
     if (CError* e = checkUIParamActivity()) return located(e, __LINE__);
     return nullptr;
   }

@@ -87,6 +87,8 @@ private:
   CObject* ownerObject();
 
   bool m_allActive = false;
+  // A check is running: the activity notices its own reads cause are part of it.
+  bool m_checking = false;
   bool m_hasRegistrations = false;
   int32_t m_nextIndex = 0;
   CMap<int32_t, CRegistration> m_registrations;

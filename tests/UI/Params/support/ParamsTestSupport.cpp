@@ -83,6 +83,7 @@ std::string nameOf(CUIParam* p) {
 const CCreatorEntry kTypes[] = {
     {"ptest:owner", &RecordingOwner::create, &CObject::registerHandlers},
     {"ptest:group-selector", &TestGroupSelector::create, &CObject::registerHandlers},
+    {"ptest:view-owner", &ViewOwner::create, &ViewOwner::registerHandlers},
     {nullptr, nullptr, nullptr},
 };
 
@@ -118,6 +119,27 @@ CError* RecordingOwner::onUIParamUpdate(const CUIParamUpdate& u) {
 
 CError* RecordingOwner::onUIParamActivityChange(bool allActive) {
   calls.push_back(allActive ? "activity true" : "activity false");
+  return nullptr;
+}
+
+CObject* ViewOwner::create() {
+  return poolNew<ViewOwner>();
+}
+
+void ViewOwner::registerHandlers(CClassInfo* info) {
+  CViewBasePlacement::registerHandlers(info);
+  // What a disabled change runs on the view; the control events come with the views.
+  info->addHandler("mouse-exit", [](CObject*) -> CError* { return nullptr; });
+}
+
+CError* ViewOwner::onUIParamActivityChange(bool allActive) {
+  calls.push_back(allActive ? "activity true" : "activity false");
+  return nullptr;
+}
+
+CError* ViewOwner::onUIParamUpdate(const CUIParamUpdate& u) {
+  calls.push_back("update " + std::to_string(u.index) + " " + std::to_string(u.first) + " " +
+                  std::to_string(u.count));
   return nullptr;
 }
 
@@ -172,13 +194,21 @@ std::vector<uint8_t> written(F write) {
 
 }  // namespace
 
-BridgeFixture::BridgeFixture(const char* param) : ClientFixture(0, "") {
+BridgeFixture::BridgeFixture(const char* param, const char* groupNamesParam)
+    : ClientFixture(0, groupNamesParam) {
   ensureParamsTestTypes();
+  CError::free(ui->addChild(&windowData, CString("ui:window-shared-data"),
+                            CString("window-shared-data"), false));
   bridge = dynamic_cast<CParamBridge*>(
       make(ui, "ui:param-bridge", "bridge", {{"interface-client", "^.client"}, {"param", param}}));
 }
 
-void BridgeFixture::describe(const Desc& d) {
+CParamBridge* BridgeFixture::addBridge(const char* name, const char* param) {
+  return dynamic_cast<CParamBridge*>(
+      make(ui, "ui:param-bridge", name, {{"interface-client", "^.client"}, {"param", param}}));
+}
+
+void BridgeFixture::describe(const Desc& d, CParamBridge* target, CAudioParamInfo& info) {
   fillInfo(info, d);
   CAudioParamChange defaults;
   defaults.group = kParamAllGroups;
@@ -189,7 +219,7 @@ void BridgeFixture::describe(const Desc& d) {
   defaults.data = &info.defaultValues.items();
   run(Bytes()
           .str("update-param-info")
-          .u32(bridge->listenId())
+          .u32(target->listenId())
           .u32(1)
           .raw(written([&](COutputStream& out) { return info.save(out); }))
           .u32(1)
@@ -198,8 +228,8 @@ void BridgeFixture::describe(const Desc& d) {
           })));
 }
 
-void BridgeFixture::values(uint32_t group, const std::vector<double>& v, uint32_t first,
-                           bool replacing) {
+void BridgeFixture::values(CParamBridge* target, const CAudioParamInfo& info, uint32_t group,
+                           const std::vector<double>& v, uint32_t first, bool replacing) {
   CAudioParamChange c;
   c.group = group;
   c.first = first;
@@ -209,8 +239,46 @@ void BridgeFixture::values(uint32_t group, const std::vector<double>& v, uint32_
   c.values = v.data();
   run(Bytes()
           .str("update-param")
-          .u32(bridge->listenId())
+          .u32(target->listenId())
           .raw(written([&](COutputStream& out) { return CAudioParamStorage::writeChange(c, out); })));
+}
+
+void BridgeFixture::nameGroups(const std::vector<std::string>& names) {
+  constexpr uint32_t kNamesListen = 1;
+  CAudioParamInfo names0;
+  fillInfo(names0, Desc{.name = "group-names",
+                        .dataType = 1,
+                        .singleGroup = true,
+                        .converter = "audio.paramcvt.text",
+                        .maxima = {8388608.0},
+                        .defaults = {0}});
+  CAudioParamChange defaults;
+  defaults.group = kParamAllGroups;
+  defaults.count = 1;
+  defaults.truncate = 1;
+  defaults.setFormat(names0.format());
+  defaults.values = names0.defaultValues.defaults();
+  run(Bytes()
+          .str("update-param-info")
+          .u32(kNamesListen)
+          .u32(1)
+          .raw(written([&](COutputStream& out) { return names0.save(out); }))
+          .u32(1)
+          .raw(written([&](COutputStream& out) {
+            return CAudioParamStorage::writeChange(defaults, out);
+          })));
+  CAudioParamData items;
+  std::vector<double> ids;
+  for (const auto& n : names) ids.push_back(items.addString(CString(n.c_str())));
+  CAudioParamChange c;
+  c.count = int32_t(ids.size());
+  c.truncate = 1;
+  c.setFormat(names0.format());
+  c.values = ids.data();
+  c.data = &items;
+  run(Bytes().str("update-param").u32(kNamesListen).raw(written([&](COutputStream& out) {
+    return CAudioParamStorage::writeChange(c, out);
+  })));
 }
 
 std::vector<std::vector<uint8_t>> BridgeFixture::sent(const char* name) const {

@@ -15,6 +15,7 @@
 #include "CParamGroupSelector.h"
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
+#include "CViewBasePlacement.h"
 #include "support/InterfaceTestSupport.h"
 
 namespace zun::test {
@@ -70,6 +71,18 @@ public:
   std::vector<std::string> calls;
 };
 
+// A root view that owns UI parameters and records its activity changes.
+class ViewOwner : public CViewBasePlacement, public CUIParamUpdateHandler {
+public:
+  static CObject* create();
+  static void registerHandlers(CClassInfo* info);
+  CError* onViewShown(const CViewRect&, CViewBasePlacement*) override { return nullptr; }
+  CError* updateMouseHover() override { return nullptr; }
+  CError* onUIParamActivityChange(bool allActive) override;
+  CError* onUIParamUpdate(const CUIParamUpdate& u) override;
+  std::vector<std::string> calls;
+};
+
 class TestGroupSelector : public CParamGroupSelector {
 public:
   static CObject* create();
@@ -87,15 +100,28 @@ CError* tryMake(CObject*& out, CObject* parent, const char* type, const char* na
                 std::vector<std::pair<const char*, std::string>> attrs = {});
 
 struct BridgeFixture : ClientFixture {
+  // "ui.window-shared-data", which views need.
+  CObject* windowData = nullptr;
   CParamBridge* bridge = nullptr;
   CAudioParamInfo info;
 
-  explicit BridgeFixture(const char* param = "param.gain");
+  // groupNamesParam: the client's group-names parameter (its listen is the client's first).
+  explicit BridgeFixture(const char* param = "param.gain", const char* groupNamesParam = "");
+  // The group-names parameter's description and the names of groups 0, 1, ...
+  void nameGroups(const std::vector<std::string>& names);
   // "update-param-info" with d's description and defaults (a replacing all-groups record).
-  void describe(const Desc& d);
+  void describe(const Desc& d) { describe(d, bridge, info); }
+  // The same for another bridge, keeping its description in info.
+  void describe(const Desc& d, CParamBridge* target, CAudioParamInfo& targetInfo);
   // "update-param" with a record for one group.
   void values(uint32_t group, const std::vector<double>& v, uint32_t first = 0,
-              bool replacing = true);
+              bool replacing = true) {
+    values(bridge, info, group, v, first, replacing);
+  }
+  void values(CParamBridge* target, const CAudioParamInfo& targetInfo, uint32_t group,
+              const std::vector<double>& v, uint32_t first = 0, bool replacing = true);
+  // Another bridge under "ui", listening to param.
+  CParamBridge* addBridge(const char* name, const char* param);
   // The recorded requests of one name, in order.
   std::vector<std::vector<uint8_t>> sent(const char* name) const;
   std::vector<SentChange> changes() const;
