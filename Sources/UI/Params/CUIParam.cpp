@@ -156,34 +156,35 @@ double CUIParam::sharedNumber() const {
   return ok && std::isfinite(v) ? v : 0.0;
 }
 
-CUIParam::CValueSet CUIParam::getValue(int32_t element, int32_t group) {
+double CUIParam::simpleNormalized(double v) const {
+  const double w = m_simpleMax - m_simpleMin;
+  return std::fabs(w) * kEpsilon < std::fabs(w) ? (v - m_simpleMin) / w : 0.0;
+}
+
+CUIParam::CValueSet CUIParam::bridgeSet(int32_t element, int32_t group, bool normalized) {
   CValueSet out;
-  if (!updateActiveState()) return out;
-  if (!m_bridge) {
-    out.v[0] = sharedNumber();
-    return out;
-  }
   CArray<double, 8> values;
   values.setCount(m_bridge->elementSize());
-  const int32_t es =
-      m_bridge->getValues(currentGroup(group), element + m_elementOffset, values.data());
+  const int32_t g = currentGroup(group), e = element + m_elementOffset;
+  const int32_t es = normalized ? m_bridge->getNormalizedValues(g, e, values.data())
+                                : m_bridge->getValues(g, e, values.data());
   for (int32_t k = 0; k < es && k < 4; ++k) out.v[k] = values[k];
   return out;
 }
 
-CUIParam::CValueSet CUIParam::getNormalizedValue(int32_t element, int32_t group) {
+CUIParam::CValueSet CUIParam::getValue(int32_t element, int32_t group) {
+  if (!updateActiveState()) return CValueSet();
+  if (m_bridge) return bridgeSet(element, group, false);
   CValueSet out;
-  if (!updateActiveState()) return out;
-  if (!m_bridge) {
-    const double w = m_simpleMax - m_simpleMin;
-    out.v[0] = std::fabs(w) * kEpsilon < std::fabs(w) ? (sharedNumber() - m_simpleMin) / w : 0.0;
-    return out;
-  }
-  CArray<double, 8> values;
-  values.setCount(m_bridge->elementSize());
-  const int32_t es =
-      m_bridge->getNormalizedValues(currentGroup(group), element + m_elementOffset, values.data());
-  for (int32_t k = 0; k < es && k < 4; ++k) out.v[k] = values[k];
+  out.v[0] = sharedNumber();
+  return out;
+}
+
+CUIParam::CValueSet CUIParam::getNormalizedValue(int32_t element, int32_t group) {
+  if (!updateActiveState()) return CValueSet();
+  if (m_bridge) return bridgeSet(element, group, true);
+  CValueSet out;
+  out.v[0] = simpleNormalized(sharedNumber());
   return out;
 }
 
@@ -395,8 +396,7 @@ void CUIParam::resetToDefault(int32_t element, bool flagA, bool flagB, int32_t g
   double d = m_sharedAttribute ? m_sharedAttribute->getAttrDouble("def-value")
                                : getAttrDouble("simple-def-value");
   if (m_isSimple && !m_sharedAttribute) {
-    const double w = m_simpleMax - m_simpleMin;
-    d = std::fabs(w) * kEpsilon < std::fabs(w) ? (d - m_simpleMin) / w : 0.0;
+    d = simpleNormalized(d);
     d = d < 0.0 ? 0.0 : (d > 1.0 ? 1.0 : d);
   }
   drop(setSimpleValue(d));

@@ -97,6 +97,10 @@ private:
   // Logs and frees an error of a notification that has no way back.
   static void drop(CError* e);
   double sharedNumber() const;
+  // v on the simple range as 0..1 (0 for a range of zero width).
+  double simpleNormalized(double v) const;
+  // The element's values (plain or normalised) from the bridge.
+  CValueSet bridgeSet(int32_t element, int32_t group, bool normalized);
 
   CParamBridge* m_bridge = nullptr;
   int32_t m_elementOffset = 0;

@@ -52,6 +52,18 @@ TEST(GlobalSettings, PrecisionsBecomeGeometricFactors) {
     EXPECT_NEAR(s.settings->wheelFactor, wheel(c.v), 1e-15) << c.text;
     EXPECT_NEAR(s.settings->fineFactor, fine(c.v), 1e-15) << c.text;
   }
+  // A number that is not finite, as a preference could carry it, counts as 0.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    Settings s;
+    CAttrValue v;
+    v.setDouble(bad);
+    EXPECT_EQ(s.settings->attrDragPrecision(v), nullptr);
+    EXPECT_EQ(s.settings->attrMouseWheelPrecision(v), nullptr);
+    EXPECT_EQ(s.settings->attrShiftKeyPrecision(v), nullptr);
+    EXPECT_NEAR(s.settings->dragFactor, 0.05, 1e-15) << bad;
+    EXPECT_NEAR(s.settings->wheelFactor, 0.2, 1e-15) << bad;
+    EXPECT_NEAR(s.settings->fineFactor, 2.0 / 3.0, 1e-15) << bad;
+  }
   // The figures the settings window shows.
   Settings s;
   s.set("drag-precision", "0.8");
