@@ -174,10 +174,18 @@ CString CParamBridge::getElementText(int32_t group, int32_t element, int32_t k,
 
 // --- Reading -----------------------------------------------------------------------------------
 
+bool CParamBridge::storageFits() const {
+  return m_info && m_storage.hasFormat() && m_storage.format() == m_info->format();
+}
+
+const double* CParamBridge::defaultElement(int32_t e) const {
+  if (!m_info) return nullptr;
+  const double* d = storageFits() ? m_storage.defaultElement(e) : nullptr;
+  return d ? d : m_info->defaultValues.defaultElement(e);
+}
+
 const double* CParamBridge::sourceElement(int32_t g, int32_t e) const {
-  if (!m_info || !m_storage.hasFormat() || !(m_storage.format() == m_info->format()))
-    return nullptr;
-  return m_storage.readElement(g, e);
+  return storageFits() ? m_storage.readElement(g, e) : defaultElement(e);
 }
 
 int32_t CParamBridge::getElementCount(int32_t group) const {
@@ -199,8 +207,7 @@ int32_t CParamBridge::getNormalizedValues(int32_t group, int32_t element, double
 
 double CParamBridge::getDefaultValue(int32_t element, int32_t k) const {
   if (!m_info || k < 0 || k >= elementSize()) return 0.0;
-  const double* d = m_storage.hasFormat() ? m_storage.defaultElement(element) : nullptr;
-  if (!d) d = m_info->defaultValues.defaultElement(element);
+  const double* d = defaultElement(element);
   return d ? d[k] : 0.0;
 }
 
@@ -301,15 +308,16 @@ void CParamBridge::changeParam(int32_t group, int32_t first, int32_t count, cons
   CAudioInterfaceClient* c = client();
   if (!c) return;
 
-  const int32_t cur = m_storage.elementCount(group);
+  // Values cached in another layout (a description replaced without its values) count
+  // as none.
+  const int32_t cur = storageFits() ? m_storage.elementCount(group) : 0;
   const int32_t start = cur >= first ? first : cur;
   const int32_t n = cur >= first ? count : count + first - cur;
   CArray<double, 16> buffer;
   buffer.setCount(n * es);
   double* out = buffer.data();
   for (int32_t e = start; e < first; ++e) {
-    const double* d = m_storage.hasFormat() ? m_storage.defaultElement(e) : nullptr;
-    if (!d) d = m_info->defaultValues.defaultElement(e);
+    const double* d = defaultElement(e);
     for (int32_t k = 0; k < es; ++k) *out++ = d ? d[k] : 0.0;
   }
   for (int32_t i = 0; i < count * es; ++i) {
@@ -344,7 +352,7 @@ void CParamBridge::copyGroupValues(int32_t source, int32_t target, uint32_t undo
   CAudioParamChange record;
   record.group = uint32_t(target);
   record.first = 0;
-  record.count = m_storage.elementCount(source);
+  record.count = storageFits() ? m_storage.elementCount(source) : 0;
   record.truncate = 1;
   record.sender = this;
   record.setFormat(m_info->format());

@@ -99,6 +99,10 @@ public:
 private:
   // Single-group parameters have group 0 only.
   int32_t groupIndex(int32_t group) const { return isSingleGroup() ? 0 : group; }
+  // Whether the cache holds values in the description's layout.
+  bool storageFits() const;
+  // The default element e (the first one past the defaults), or null.
+  const double* defaultElement(int32_t e) const;
   // The values element e of group g reads as, or null (no values, no defaults).
   const double* sourceElement(int32_t g, int32_t e) const;
   CString groupTitle(int32_t group, const CArray<int32_t>* groups);

@@ -288,6 +288,39 @@ TEST(Bridge, CopyingFromAGroupPastTheCountEmptiesTheTarget) {
   EXPECT_EQ(f.bridge->getElementCount(1), 1);
 }
 
+TEST(Bridge, ValuesCachedInAnotherLayoutAreNeverReadAsTheNewOnes) {
+  BridgeFixture f;
+  f.describe(Desc{.defaults = {0.5}});
+  f.values(0, {0.1, 0.2, 0.3});
+  // A description of pairs arrives without values: the single values must not be read
+  // as pairs.
+  test::Desc pairs{.elementSize = 2, .defaults = {0.25, 0.75}};
+  test::fillInfo(f.info, pairs);
+  CWriteSeqBuffer out;
+  CError::free(f.info.save(out));
+  CByteBuffer description;
+  out.copyTo(description);
+  f.run(test::Bytes()
+            .str("update-param-info")
+            .u32(f.bridge->listenId())
+            .u32(1)
+            .raw(description)
+            .u32(0));
+  f.forget();
+  double v[2] = {-1, -1};
+  EXPECT_EQ(f.bridge->getValues(0, 1, v), 2);
+  EXPECT_EQ(v[0], 0.25);
+  EXPECT_EQ(v[1], 0.75);
+  f.bridge->copyGroupValues(0, 1, 1);
+  const double w[2] = {0.5, 0.5};
+  f.bridge->setValues(0, 2, w);
+  const auto sent = f.changes();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].count, 0);
+  EXPECT_EQ(sent[1].first, 0u);
+  EXPECT_EQ(sent[1].values, (std::vector<double>{0.25, 0.75, 0.25, 0.75, 0.5, 0.5}));
+}
+
 TEST(Bridge, RenamingTheParameterDropsTheDescriptionButKeepsTheValues) {
   BridgeFixture f;
   f.describe(Desc{});

@@ -31,8 +31,16 @@ void fillInfo(CAudioParamInfo& info, const Desc& d) {
     CError::free(e);
     ADD_FAILURE() << "converter " << d.converter;
   }
+  // As a definition holds them: the defaults, and group 0 made of them (what the
+  // description's data set carries).
+  CAudioParamChange all;
+  all.group = kParamAllGroups;
+  all.count = int32_t(d.defaults.size()) / d.elementSize;
+  all.truncate = 1;
+  all.setFormat(info.format());
+  all.values = d.defaults.data();
   info.defaultValues.reset(info.format());
-  info.defaultValues.setDefaults(d.defaults.data(), int32_t(d.defaults.size()), nullptr);
+  info.defaultValues.applyChange(all);
 }
 
 uint32_t Fields::u32() {
