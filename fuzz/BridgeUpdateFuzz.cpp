@@ -135,6 +135,9 @@ struct Editor {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Editor editor;
   if (size > 1 << 20) return 0;
+  // Each input starts from a bridge without description or values.
+  const uint8_t none[4] = {0, 0, 0, 0};
+  editor.deliver(msg::kUpdateParamInfo, none, sizeof none);
   size_t at = 0;
   while (at + 3 <= size) {
     const uint8_t kind = data[at];
