@@ -335,6 +335,15 @@ void pushCompactOuter(CLayoutFormula& f, const CViewArea* a, const Axis& ax, boo
 
 }  // namespace
 
+// The parent's builders read the size modes of its children (the docking runs, the row
+// extents and the compact sizes), so a changed mode rebuilds the parent.
+void CViewArea::setSizeMode(bool height, uint32_t mode) {
+  uint32_t& current = height ? heightMode : widthMode;
+  if (current == mode) return;
+  current = mode;
+  queueParentRebuild();
+}
+
 void CViewArea::setSizeBalanced(bool height) {
   const Axis& ax = axis(height);
   CLayoutFormula f;
@@ -344,7 +353,7 @@ void CViewArea::setSizeBalanced(bool height) {
     pushConst(f, store, 0.0);
   appendClamp(f, this, ax);
   op(f, S::kRound);
-  (height ? heightMode : widthMode) = kBalanced;
+  setSizeMode(height, kBalanced);
   store->setFormula(ids[ax.size], f);
 }
 
@@ -354,7 +363,7 @@ void CViewArea::setSizeCompact(bool height) {
   pushCompactOuter(f, this, ax, true);
   appendClamp(f, this, ax);
   appendWhole(f, this);
-  (height ? heightMode : widthMode) = kCompact;
+  setSizeMode(height, kCompact);
   store->setFormula(ids[ax.size], f);
 }
 
@@ -375,7 +384,7 @@ void CViewArea::setSizeCompactPercent(bool height, double factor) {
   }
   appendClamp(f, this, ax);
   if (one) op(f, S::kRound);
-  (height ? heightMode : widthMode) = kCompactPercent;
+  setSizeMode(height, kCompactPercent);
   store->setFormula(ids[ax.size], f);
 }
 
@@ -386,7 +395,7 @@ void CViewArea::setSizeFullSimple(bool height) {
   if (isScrollable) addVar(f, this, ax.scroller);
   appendClamp(f, this, ax);
   op(f, S::kRound);
-  (height ? heightMode : widthMode) = kFullSimple;
+  setSizeMode(height, kFullSimple);
   store->setFormula(ids[ax.size], f);
 }
 
@@ -399,7 +408,7 @@ void CViewArea::setFixedSize(bool height, double px) {
   op(f, S::kMultiply);
   appendClamp(f, this, ax);
   appendWhole(f, this);
-  (height ? heightMode : widthMode) = kNumber;
+  setSizeMode(height, kNumber);
   // The window size the renderer reads before the next layout pass.
   if (!parent) (height ? clipRect.height : clipRect.width) = px;
   store->setFormula(ids[ax.size], f);
@@ -418,7 +427,7 @@ void CViewArea::setSizePercent(bool height, double factor) {
   subVar(f, this, ax.outerB);
   appendClamp(f, this, ax);
   op(f, S::kRound);
-  (height ? heightMode : widthMode) = kPercent;
+  setSizeMode(height, kPercent);
   store->setFormula(ids[ax.size], f);
 }
 

@@ -154,6 +154,8 @@ public:
   void placeDockedChilds();
   void placeInlineChilds();
   void placeOverlayChilds();
+  // A child's slot is the working rectangle; its basis for the size modes bw, bh.
+  void setChildSlot(CViewArea* child, const CLayoutFormula& bw, const CLayoutFormula& bh);
   void alignInlineBlock();
   bool appendRowMax(CLayoutFormula& f);
   bool appendRowSum(CLayoutFormula& f);
@@ -165,6 +167,7 @@ public:
   CError* updateArea(CViewArea* target);
   CError* clipToAncestors(CViewRect& clip, int32_t level, bool& changed);
   CError* clipToScrollableAncestors(CViewRect& clip, bool& changed);
+  CViewArea* clipWalkParent(CViewRect& clip, bool& changed, CError*& error);
 
   // Runs after which the driver stops and leaves the remaining work for the next call.
   static constexpr int32_t kMaxRuns = 1000;
@@ -217,6 +220,7 @@ private:
   void updateVisibility();
   void setSpread(double& side, double pixels);
   static double boundRatio(double v);
+  void setSizeMode(bool height, uint32_t mode);
   void setSizeBalanced(bool height);
   void setSizeCompact(bool height);
   void setSizeCompactPercent(bool height, double f);

@@ -91,6 +91,17 @@ void clipByParent(const CViewArea* a, const CViewArea* p, CViewRect& clip) {
   if (notEmpty(clip)) intersect(clip, p->clipRect);
 }
 
+// A descendant's clip is cut from its ancestors' rectangles, which it does not read through
+// formulas: when an area's rectangles change, its visible descendants are computed again
+// (those whose own rectangles stay the same are not reported).
+void queueDescendants(CViewAreaExprStore* store, const CViewArea* area) {
+  for (CViewArea* c : area->children) {
+    if (!c->isEffectivelyVisible) continue;
+    if (!c->runningUpdateList) store->queueUpdate(c);
+    queueDescendants(store, c);
+  }
+}
+
 }  // namespace
 
 CError* CViewArea::updateLayout() {
@@ -214,20 +225,34 @@ CError* CViewArea::updateArea(CViewArea* target) {
   if (CError* e = target->owner ? target->owner->handleViewAreaUpdate(total, clip) : nullptr)
     return located(e, __LINE__);
   store->queueRedraw(target);
+  queueDescendants(store, target);
   return nullptr;
 }
 
-CError* CViewArea::clipToAncestors(CViewRect& clip, int32_t level, bool& changed) {
+// The first steps of both clip walks: a window overlay is cut by the window only; an area
+// without a parent is done; a parent still pending in the running update pass is brought up
+// to date first. The parent to clip against, or null when the walk ends here.
+CViewArea* CViewArea::clipWalkParent(CViewRect& clip, bool& changed, CError*& error) {
+  error = nullptr;
   if (placementKind == kWindowOverlay) {
     if (notEmpty(clip)) intersect(clip, root->clipRect);
     return nullptr;
   }
   CViewArea* p = parent;
-  if (!p) return nullptr;
-  if (p->runningUpdateList && !p->runningUpdateList->isEmpty()) {
-    if (CError* e = updateArea(p)) return located(e, __LINE__);
+  if (p && p->runningUpdateList && !p->runningUpdateList->isEmpty()) {
+    if (CError* e = updateArea(p)) {
+      error = located(e, __LINE__);
+      return nullptr;
+    }
     changed = true;
   }
+  return p;
+}
+
+CError* CViewArea::clipToAncestors(CViewRect& clip, int32_t level, bool& changed) {
+  CError* error = nullptr;
+  CViewArea* p = clipWalkParent(clip, changed, error);
+  if (!p) return error;
   if (!p->isEffectivelyVisible) {
     if (level <= 0) clip = CViewRect{};
     return nullptr;
@@ -238,16 +263,9 @@ CError* CViewArea::clipToAncestors(CViewRect& clip, int32_t level, bool& changed
 }
 
 CError* CViewArea::clipToScrollableAncestors(CViewRect& clip, bool& changed) {
-  if (placementKind == kWindowOverlay) {
-    if (notEmpty(clip)) intersect(clip, root->clipRect);
-    return nullptr;
-  }
-  CViewArea* p = parent;
-  if (!p) return nullptr;
-  if (p->runningUpdateList && !p->runningUpdateList->isEmpty()) {
-    if (CError* e = updateArea(p)) return located(e, __LINE__);
-    changed = true;
-  }
+  CError* error = nullptr;
+  CViewArea* p = clipWalkParent(clip, changed, error);
+  if (!p) return error;
   if (!p->isEffectivelyVisible) return nullptr;
   if (p->isScrollable) clipByParent(this, p, clip);
   if (CError* e = p->clipToScrollableAncestors(clip, changed)) return located(e, __LINE__);

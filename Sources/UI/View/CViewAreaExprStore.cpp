@@ -57,7 +57,7 @@ void CViewAreaExprStore::reserveVariables(uint32_t count) {
   while (m_pages.count() < pages) {
     auto* page = static_cast<CVariable*>(CZunMemAllocator::alloc(sizeof(CVariable) * kPageSize));
     for (uint32_t i = 0; i < kPageSize; ++i) {
-      CVariable* v = new (page + i) CVariable();
+      CVariable* v = new (page + i) CVariable;
       v->value = 0.0;
       v->owner = nullptr;
       v->nextFree = kNone;
@@ -99,7 +99,7 @@ void CViewAreaExprStore::freeVariable(uint32_t id) {
   }
   unhook(id);
   v->~CVariable();
-  new (v) CVariable();
+  new (v) CVariable;
   v->value = 0.0;
   v->owner = nullptr;
   v->nextFree = m_freeHead;

@@ -205,12 +205,7 @@ void CViewArea::placeInlineChilds() {
     for (int32_t i = r.first; i <= r.last; ++i) {
       CViewArea* k = children[i];
       if (!isInlineShown(k)) continue;
-      store->setFormula(k->ids[kPlacementX], work[0]);
-      store->setFormula(k->ids[kPlacementY], work[1]);
-      store->setFormula(k->ids[kPlacementWidth], work[2]);
-      store->setFormula(k->ids[kPlacementHeight], work[3]);
-      store->setFormula(k->ids[kAvailableWidth], bw);
-      store->setFormula(k->ids[kAvailableHeight], bh);
+      setChildSlot(k, bw, bh);
       // Main axis: after the previous child.
       assign(f, m);
       addVar(f, k, mainAx.outerA);

@@ -108,6 +108,15 @@ void CViewArea::clearChildPlacements() {
   }
 }
 
+void CViewArea::setChildSlot(CViewArea* k, const CLayoutFormula& bw, const CLayoutFormula& bh) {
+  store->setFormula(k->ids[kPlacementX], work[0]);
+  store->setFormula(k->ids[kPlacementY], work[1]);
+  store->setFormula(k->ids[kPlacementWidth], work[2]);
+  store->setFormula(k->ids[kPlacementHeight], work[3]);
+  store->setFormula(k->ids[kAvailableWidth], bw);
+  store->setFormula(k->ids[kAvailableHeight], bh);
+}
+
 void CViewArea::placeDockedChilds() {
   CLayoutFormula bw, bh, f;
   assign(bw, work[2]);
@@ -131,13 +140,7 @@ void CViewArea::placeDockedChilds() {
       assign(bw, work[2]);
       assign(bh, work[3]);
     }
-    // Slot.
-    store->setFormula(k->ids[kPlacementX], work[0]);
-    store->setFormula(k->ids[kPlacementY], work[1]);
-    store->setFormula(k->ids[kPlacementWidth], work[2]);
-    store->setFormula(k->ids[kPlacementHeight], work[3]);
-    store->setFormula(k->ids[kAvailableWidth], bw);
-    store->setFormula(k->ids[kAvailableHeight], bh);
+    setChildSlot(k, bw, bh);
     // Consume: the working rectangle continues from this child's slot.
     for (int vertical = 0; vertical < 2; ++vertical) {
       const Axis& ax = axis(vertical);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CViewBasePlacement";
 constexpr const char* kHeader = "Sources/UI/CViewBasePlacement.h";
-constexpr double kEps = 2.2204461e-16;
 
 CError* located(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
@@ -242,8 +241,7 @@ void CViewBasePlacement::setDrawOpacity(double value) {
 void CViewBasePlacement::updateEffectiveOpacity() {
   double product = opacity;
   for (CViewBasePlacement* p = parentView; p; p = p->parentView) product *= p->opacity;
-  const bool changed = CViewAreaExprStore::changes(effectiveOpacity, product) ||
-                       (std::isfinite(product) != std::isfinite(effectiveOpacity));
+  const bool changed = CViewAreaExprStore::changes(effectiveOpacity, product);
   effectiveOpacity = product;
   if (!changed) return;
   for (CObject* c : getChildren())
@@ -253,8 +251,7 @@ void CViewBasePlacement::updateEffectiveOpacity() {
 void CViewBasePlacement::updateEffectiveDrawOpacity() {
   double product = drawOpacity;
   for (CViewBasePlacement* p = parentView; p; p = p->parentView) product *= p->drawOpacity;
-  const bool changed = CViewAreaExprStore::changes(effectiveDrawOpacity, product) ||
-                       (std::isfinite(product) != std::isfinite(effectiveDrawOpacity));
+  const bool changed = CViewAreaExprStore::changes(effectiveDrawOpacity, product);
   effectiveDrawOpacity = product;
   if (!changed) return;
   for (CObject* c : getChildren())

@@ -1,0 +1,122 @@
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "CNotifyServer.h"
+
+namespace zun::test {
+
+std::string str(const CString& s) {
+  const CByteBuffer utf8 = s.toUTF8();
+  return std::string(reinterpret_cast<const char*>(utf8.data()));
+}
+
+std::vector<std::string> takeLines(CError* e) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; e && i < e->lines().count(); ++i) lines.push_back(str(e->lines().at(i)));
+  CError::free(e);
+  return lines;
+}
+
+std::string takeMessage(CError* e) {
+  const std::vector<std::string> lines = takeLines(e);
+  return lines.empty() ? std::string() : lines[0];
+}
+
+CObject* CTestView::create() {
+  return poolNew<CTestView>();
+}
+
+void CTestView::registerHandlers(CClassInfo* info) {
+  CViewBasePlacement::registerHandlers(info);
+  info->addHandler("mouse-exit", [](CObject* o) -> CError* {
+    ++static_cast<CTestView*>(o)->mouseExits;
+    return nullptr;
+  });
+}
+
+CError* CTestView::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
+  if (CError* e = CViewBasePlacement::handleViewAreaUpdate(total, clip)) return e;
+  if (reports) reports->push_back(CReport{str(getName()), total, clip});
+  return nullptr;
+}
+
+CError* CTestView::updateCompactSize() {
+  ++compactCalls;
+  return onCompact ? onCompact(this) : nullptr;
+}
+
+CError* CTestView::onViewShown(const CViewRect&, CViewBasePlacement*) {
+  ++shownCalls;
+  return nullptr;
+}
+
+CError* CTestView::updateMouseHover() {
+  ++hoverCalls;
+  return nullptr;
+}
+
+CError* CTestView::onDisabledChanged() {
+  ++disabledChanges;
+  return CViewBasePlacement::onDisabledChanged();
+}
+
+void ensureViewTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  static const CCreatorEntry kTypes[] = {
+      {"test:view", &CTestView::create, &CTestView::registerHandlers}, {"", nullptr, nullptr}};
+  if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
+}
+
+CViewTree::CViewTree(const char* width, const char* height) {
+  ensureViewTypes();
+  shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
+  CObject::setSharedObject(shared);
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  CObject* ui = nullptr;
+  CError::free(root->addChild(&ui, CString("core:object"), CString("ui"), false));
+  CObject* data = nullptr;
+  CError::free(ui->addChild(&data, CString("ui:window-shared-data"),
+                            CString("window-shared-data"), false));
+  main = add(root, "main", {{"is-root-view", "true"}, {"width", width}, {"height", height}});
+}
+
+CViewTree::~CViewTree() {
+  root->destroy();
+  shared->destroy();
+  CObject::setSharedObject(nullptr);
+}
+
+CTestView* CViewTree::add(CObject* parent, const char* name, CAttrList attrs) {
+  CObject* o = nullptr;
+  if (CError* e = parent->addChild(&o, CString("test:view"), CString(name), false)) {
+    ADD_FAILURE() << takeMessage(e);
+    return nullptr;
+  }
+  auto* view = static_cast<CTestView*>(o);
+  view->reports = &reports;
+  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+    if (e) ADD_FAILURE() << name << ": " << takeMessage(e);
+  }
+  return view;
+}
+
+std::string CViewTree::set(CObject* view, const char* name, const char* value) {
+  return takeMessage(view->setAttr(CString(name), CString(value), true));
+}
+
+void CViewTree::layout() {
+  if (CError* e = main->ensureLayout()) ADD_FAILURE() << takeMessage(e);
+}
+
+std::vector<std::string> CViewTree::reportedNames() const {
+  std::vector<std::string> names;
+  for (const CReport& r : reports) names.push_back(r.view);
+  return names;
+}
+
+}  // namespace zun::test

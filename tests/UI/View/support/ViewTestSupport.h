@@ -1,0 +1,87 @@
+#pragma once
+
+// Fixtures of the layout tests: a log capture, a small view class that records what the
+// layout driver tells it, and a tree with the window shared data and a root view.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CLog.h"
+#include "CObject.h"
+#include "CViewBasePlacement.h"
+
+namespace zun::test {
+
+class CaptureConsole : public CConsole {
+public:
+  CaptureConsole() { CConsole::setCurrent(this); }
+  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
+  void clear() override { lines.clear(); }
+  void writeLine(const char* line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+std::string str(const CString& s);
+// Every line of e, then frees it; empty for null.
+std::vector<std::string> takeLines(CError* e);
+// The first line of e, then frees it; "" for null.
+std::string takeMessage(CError* e);
+
+struct CReport {
+  std::string view;
+  CViewRect total;
+  CViewRect clip;
+};
+
+// "test:view": a plain view that records the driver's reports and its own callbacks.
+class CTestView : public CViewBasePlacement {
+public:
+  static CObject* create();
+  static void registerHandlers(CClassInfo* info);
+
+  CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;
+  CError* updateCompactSize() override;
+  CError* onViewShown(const CViewRect& rect, CViewBasePlacement* view) override;
+  CError* updateMouseHover() override;
+
+  std::vector<CReport>* reports = nullptr;  // shared by the tree
+  std::function<CError*(CTestView*)> onCompact;
+  int compactCalls = 0;
+  int shownCalls = 0;
+  int hoverCalls = 0;
+  int mouseExits = 0;
+  int disabledChanges = 0;
+  CError* onDisabledChanged() override;
+};
+
+void ensureViewTypes();
+
+using CAttrList = std::initializer_list<std::pair<const char*, const char*>>;
+
+// An object root with "ui.window-shared-data", a shared object (so the tree stays
+// writable) and a root view "main" of the given size in a 1:1 window.
+class CViewTree {
+public:
+  explicit CViewTree(const char* width = "400", const char* height = "300");
+  ~CViewTree();
+  CViewTree(const CViewTree&) = delete;
+  CViewTree& operator=(const CViewTree&) = delete;
+
+  // A fully initialised "test:view" under parent; a failure is a test failure.
+  CTestView* add(CObject* parent, const char* name, CAttrList attrs);
+  // Sets one attribute now; returns the setter's first error line ("" when none).
+  static std::string set(CObject* view, const char* name, const char* value);
+  // ensureLayout on the root view; fails the test on an error.
+  void layout();
+  std::vector<std::string> reportedNames() const;
+
+  CObject* shared = nullptr;
+  CObject* root = nullptr;
+  CTestView* main = nullptr;
+  std::vector<CReport> reports;
+};
+
+}  // namespace zun::test
