@@ -128,39 +128,43 @@ void CParamBridge::onUpdateParam(const CAudioParamChange& change) {
 
 // --- Conversions and texts ------------------------------------------------------------------
 
+const CAudioParamConverter* CParamBridge::converterAt(int32_t k) const {
+  return m_info ? m_info->converter(k) : nullptr;
+}
+
 double CParamBridge::normalizedToValue(int32_t k, double x) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->normalizedToValue(*m_info, k, x) : 0.0;
 }
 
 double CParamBridge::valueToNormalized(int32_t k, double v) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->valueToNormalized(*m_info, k, v) : 0.0;
 }
 
 double CParamBridge::normalizedToDisplay(int32_t k, double x) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->normalizedToDisplay(*m_info, k, x) : 0.0;
 }
 
 double CParamBridge::displayToNormalized(int32_t k, double d) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->displayToNormalized(*m_info, k, d) : 0.0;
 }
 
 double CParamBridge::parseValueText(const CString& text, int32_t k) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->textToValue(*m_info, k, text, nullptr) : 0.0;
 }
 
 CString CParamBridge::getNormalizedValueText(int32_t k, int32_t form, double x) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   if (!c) return CString();
   return getValueText(k, form, c->normalizedToValue(*m_info, k, x));
 }
 
 CString CParamBridge::getValueText(int32_t k, int32_t form, double v) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   if (!c) return CString();
   return c->valueToText(*m_info, k, &m_storage.items(), uint32_t(form < 0 ? 0 : form), v);
 }
