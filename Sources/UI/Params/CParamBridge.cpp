@@ -394,8 +394,7 @@ void CParamBridge::beginChange(int32_t group, bool mergeable, uint32_t mergeId,
   if (!c) return;
   if (m_undoId != kNone) c->removeUndoData(m_undoId);
   CString title = m_info->name + " change";
-  if (!m_info->singleGroup)
-    title = title + " (" + groupTitle(groupIndex(group), groups) + ")";
+  if (!m_info->singleGroup) title = title + " (" + groupTitle(groupIndex(group), groups) + ")";
   m_undoId = c->createUndoData(title, mergeable, mergeId);
   m_changed = false;
 }
@@ -438,8 +437,7 @@ void CParamBridge::resetParam(int32_t group, int32_t element, uint32_t undoId, b
   if (created) {
     const CString name = m_info ? m_info->name : CString();
     const bool perGroup = g != -1 && !isSingleGroup();
-    const CString title =
-        perGroup ? name + " reset (" + c->getGroupName(g) + ")" : name + " reset";
+    const CString title = perGroup ? name + " reset (" + c->getGroupName(g) + ")" : name + " reset";
     id = c->createUndoData(title, false, kNone);
   } else {
     m_changed = true;
