@@ -27,6 +27,7 @@
 #include "CAudioVizCollector.h"
 #include "CClassInfo.h"
 #include "CFontObject.h"
+#include "CGlobalSettings.h"
 #include "CImageSetObject.h"
 #include "CModAlphaComp.h"
 #include "CModAlphaEnv.h"
@@ -47,9 +48,13 @@
 #include "CModRateChanger.h"
 #include "CModResampler.h"
 #include "CObject.h"
+#include "CParamBridge.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimerQueued.h"
+#include "CUIParam.h"
+#include "CUIParamConverter.h"
+#include "CValueListAudio.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -69,6 +74,12 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
+    {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
+    {"ui:ui-param", &CUIParam::create, &CUIParam::registerHandlers},
+    {"ui:ui-param-converter", &CUIParamConverter::create, &CUIParamConverter::registerHandlers},
+    {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
+    {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
+    {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},

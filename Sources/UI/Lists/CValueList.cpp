@@ -1,0 +1,151 @@
+#include "CValueList.h"
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/UI/Lists/CValueList.cpp";
+constexpr const char* kHeader = "Sources/UI/Lists/CValueList.h";
+
+CError* attrMaxCapacityThunk(CObject* o, CAttrValue* v) {
+  auto* self = static_cast<CValueList*>(o);
+  if (CError* e = self->attrMaxCapacity(*v)) return ZUN_LOCATION(kHeader, e, self->getFullName());
+  return nullptr;
+}
+
+CError* onUpdateValuesThunk(CObject* o) {
+  auto* self = static_cast<CValueList*>(o);
+  if (CError* e = self->onUpdateValues()) return ZUN_LOCATION(kHeader, e, self->getFullName());
+  return nullptr;
+}
+
+bool startsWith(const CString& text, const char* prefix) {
+  int32_t i = 0;
+  for (; prefix[i]; ++i)
+    if (i >= text.length() || text.at(i) != uint32_t(uint8_t(prefix[i]))) return false;
+  return true;
+}
+
+// Index of the last occurrence of needle in text, -1 when none.
+int32_t findLast(const CString& text, const CString& needle) {
+  int32_t found = -1;
+  for (int32_t at = text.find(needle, 0); at >= 0; at = text.find(needle, at + 1)) found = at;
+  return found;
+}
+
+}  // namespace
+
+CObject* CValueList::create() {
+  return poolNew<CValueList>();
+}
+
+void CValueList::registerHandlers(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  info->addSetter("max-capacity", &attrMaxCapacityThunk);
+  info->addHandler("update-values", &onUpdateValuesThunk);
+}
+
+CError* CValueList::init() {
+  if (CError* e = CObject::init()) return ZUN_LOCATION(kPath, e, getFullName());
+  m_addEmptyValue = getAttrBool("add-empty-value");
+  m_addManualItems = getAttrBool("is-add-manual-items");
+  m_separator = getAttrString("separator-char");
+  return nullptr;
+}
+
+CError* CValueList::initChilds() {
+  if (CError* e = CObject::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = rebuild()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = sendEvent(CString("value-list-ready"), false))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CValueList::attrMaxCapacity(CAttrValue& value) {
+  const int32_t capacity = value.getInt();
+  if (capacity == m_maxCapacity) return nullptr;
+  m_maxCapacity = capacity;
+  return rebuild();
+}
+
+CError* CValueList::onUpdateValues() {
+  return rebuild();
+}
+
+CError* CValueList::updateValues(CStringList& entries) {
+  if (!m_addManualItems) collectManualItems(this, entries);
+  return nullptr;
+}
+
+CError* CValueList::rebuild() {
+  CStringList working;
+  if (m_addEmptyValue) working.add(CString(kEmptyValue));
+  if (m_addManualItems) collectManualItems(this, working);
+  m_fixedCount = working.count();
+  if (CError* e = updateValues(working)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (m_maxCapacity > 0 && working.count() > m_maxCapacity + m_fixedCount)
+    working.setCount(m_maxCapacity + m_fixedCount);
+  CStringList items(working);
+  if (!m_separator.isEmpty())
+    for (int32_t i = 0; i < working.count(); ++i) {
+      const int32_t at = findLast(working.at(i), m_separator);
+      if (at >= 0) working.at(i) = working.at(i).substring(0, at);
+    }
+  bool same = m_titles.count() == working.count() && m_items.count() == items.count();
+  for (int32_t i = 0; same && i < working.count(); ++i)
+    same = m_titles.at(i) == working.at(i) && m_items.at(i) == items.at(i);
+  if (same) return nullptr;
+  m_titles = working;
+  m_items = items;
+  if (CError* e = sendEvent(CString("values-changed"), false))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CValueList::setValues(const CStringList& values) {
+  m_titles = values;
+  m_items = values;
+  if (CError* e = sendEvent(CString("values-changed"), false))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+void CValueList::collectInto(CObject* object, CStringList& out, CString& pending) {
+  for (CObject* child : object->getChildren()) {
+    const CString& tag = child->getTypeTag();
+    if (tag == CString("content")) {
+      pending.append(child->getAttrString("value"));
+    } else if (tag == CString("ui:textview-br")) {
+      pending.append(CString("[BR]"));
+    } else if (tag == CString("ui:textview-p")) {
+      pending.append(child->getAttrString("content"));
+      if (!pending.isEmpty()) {
+        out.add(pending);
+        pending = CString();
+      }
+      // The paragraph's own children form the next item.
+      collectManualItems(child, out);
+    }
+  }
+}
+
+void CValueList::collectManualItems(CObject* object, CStringList& out) {
+  CString pending;
+  collectInto(object, out, pending);
+  if (!pending.isEmpty()) out.add(pending);
+}
+
+bool CValueList::isTitleAvailable(const CString& title) {
+  return !(title == CString(kRuleLine)) && !startsWith(title, kUnavailable);
+}
+
+CString CValueList::setTitleAvailable(const CString& title, bool available) {
+  const bool marked = startsWith(title, kUnavailable);
+  if (available && marked) return title.substring(5, -1);
+  if (!available && !marked && !(title == CString(kRuleLine))) return CString(kUnavailable) + title;
+  return title;
+}
+
+}  // namespace zun
