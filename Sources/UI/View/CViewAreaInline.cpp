@@ -26,6 +26,16 @@ uint32_t modeOf(const CViewArea* c, bool vertical) {
   return vertical ? c->heightMode : c->widthMode;
 }
 
+// How many children of a row of n share one anchor (see placeInlineChilds): 1 up to 64
+// children, where each reads the one before it; about sqrt(n) beyond, so a move travels
+// about sqrt(n) hops down the row and no formula repeats more than about sqrt(n) steps.
+int32_t anchorStep(int32_t n) {
+  if (n <= 64) return 1;
+  int32_t step = 1;
+  while (step * step < n) ++step;
+  return step;
+}
+
 }  // namespace
 
 void CViewArea::buildInlineRows() {
@@ -187,7 +197,7 @@ void CViewArea::placeInlineChilds() {
   const bool columns = isInlineVertical;
   const Axis& mainAx = axis(columns);
   const Axis& crossAx = axis(!columns);
-  CLayoutFormula bw, bh, m, f;
+  CLayoutFormula bw, bh, m, f, at;
   assign(bw, work[2]);
   assign(bh, work[3]);
   const int32_t a = columns ? inlineAlignmentV : inlineAlignmentH;
@@ -201,16 +211,25 @@ void CViewArea::placeInlineChilds() {
       if (a == 0) op(m, S::kHalve);
       op(m, S::kAdd);
     }
+    // Each child starts where the one before it ends. Read one by one, a row longer than
+    // the store's 200 hops of propagation would stop partway when it moves, so in a long
+    // row every step-th child is an anchor: the children after it, up to and including
+    // the next anchor, read it and repeat the steps in between in their own formulas,
+    // which gives the same numbers as the one-by-one chain.
+    int32_t shown = 0;
+    for (int32_t i = r.first; i <= r.last; ++i) shown += isInlineShown(children[i]) ? 1 : 0;
+    const int32_t step = anchorStep(shown);
+    int32_t placed = 0;
     CViewArea* lastPlaced = nullptr;
     for (int32_t i = r.first; i <= r.last; ++i) {
       CViewArea* k = children[i];
       if (!isInlineShown(k)) continue;
       setChildSlot(k, bw, bh);
       // Main axis: after the previous child.
-      assign(f, m);
-      addVar(f, k, mainAx.outerA);
-      op(f, S::kRound);
-      store->setFormula(k->ids[mainAx.pos], f);
+      assign(at, m);
+      addVar(at, k, mainAx.outerA);
+      op(at, S::kRound);
+      store->setFormula(k->ids[mainAx.pos], at);
       // Cross axis: inside the row's cross extent by the child's own alignment.
       assign(f, work[columns ? 0 : 1]);
       addVar(f, k, crossAx.outerA);
@@ -224,8 +243,12 @@ void CViewArea::placeInlineChilds() {
       }
       op(f, S::kRound);
       store->setFormula(k->ids[crossAx.pos], f);
-      m.clear();
-      pushVar(m, k, mainAx.pos);
+      if (placed++ % step == 0) {
+        m.clear();
+        pushVar(m, k, mainAx.pos);
+      } else {
+        assign(m, at);
+      }
       addVar(m, k, mainAx.size);
       addVar(m, k, mainAx.outerB);
       lastPlaced = k;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -61,6 +62,126 @@ TEST(IncrementalLayout, WindowSizeNeedsNoRebuild) {
   EXPECT_EQ(rest->getArea()->clipRect.height, 150);  // balanced: half of 300 for two
   EXPECT_EQ(t.reportedNames(), (std::vector<std::string>{"main", "top", "rest"}));
 }
+
+// --- A long row that moves ---------------------------------------------------------
+
+// Round half away from zero, as the layout does.
+double roundAway(double v) {
+  return v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v);
+}
+
+struct CLongRowAxis {
+  const char* name;
+  const char* vertical;  // is-inline-vertical of the root and of the holder
+  const char* size;      // the main axis' size attribute
+  const char* cross;
+  const char* dock;    // a docked side before the holder on the main axis
+  const char* centre;  // the root's main inline alignment, centred
+  const char* start;   // the root's cross inline alignment, at the start
+  char a, b;           // border letters before and after on the main axis
+};
+
+class LongInlineRow : public ::testing::TestWithParam<CLongRowAxis> {};
+
+// A row of 1000 inline children (a few hidden, some with borders) in a holder centred in
+// the root beside a docked side. The side, the window, the holder and the first child
+// change after the first layout; each time every child's main position must be the
+// one-by-one x = round(end of the previous child + its outer border before).
+TEST_P(LongInlineRow, EveryChildFollowsWhenTheRowMoves) {
+  const CLongRowAxis& ax = GetParam();
+  const bool columns = std::string(ax.vertical) == "true";
+  const int kCount = 1000;
+  const char* sizes[] = {"2.5", "3", "1.25", "4"};
+  const std::string innerA = std::string(1, ax.a) + "3";
+  auto hidden = [](int i) { return i % 97 == 50; };  // skipped by the row
+  const std::string outer = std::string(1, ax.a) + "1.5 " + std::string(1, ax.b) + "0.75";
+
+  CaptureConsole console;
+  CViewTree t(columns ? "300" : "400", columns ? "400" : "300");
+  CViewTree::set(t.main, "is-inline-vertical", ax.vertical);
+  CViewTree::set(t.main, ax.centre, "center");
+  CViewTree::set(t.main, ax.start, columns ? "left" : "top");
+  CTestView* side =
+      t.add(t.main, "side", {{"placement", ax.dock}, {ax.size, "37"}, {ax.cross, "10"}});
+  CTestView* holder = t.add(t.main, "holder",
+                            {{"placement", "inline"},
+                             {ax.size, "300"},
+                             {ax.cross, "20"},
+                             {"is-inline-vertical", ax.vertical},
+                             {"inner-border", innerA.c_str()},
+                             {"inline-alignment-h", "left"},
+                             {"inline-alignment-v", "top"}});
+  std::vector<CTestView*> kids;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    kids.push_back(t.add(holder, name.c_str(),
+                         {{"placement", "inline"},
+                          {ax.size, sizes[i % 4]},
+                          {ax.cross, "5"},
+                          {"outer-border", i % 5 ? "0" : outer.c_str()},
+                          {"is-hidden", hidden(i) ? "true" : "false"}}));
+  }
+
+  // The sizes the test knows, changed step by step below; fixed sizes and borders are
+  // whole pixels.
+  double window = 400, sideSize = 37, holderSize = 300, inner = 3, firstSize = 2.5;
+  auto check = [&](const char* step) {
+    t.layout();
+    const int mainPos = columns ? A::kY : A::kX;
+    const S* store = t.main->getArea()->getStore();
+    // The holder is centred in what the side leaves of the window.
+    const double placed = roundAway(sideSize);
+    const double holderPos = roundAway(placed + (window - placed - holderSize) * 0.5);
+    EXPECT_EQ(store->value(holder->getArea()->varId(mainPos)), holderPos) << step;
+    double end = holderPos + inner;  // where the row starts
+    int wrong = 0;
+    for (int i = 0; i < kCount; ++i) {
+      if (hidden(i)) continue;
+      const double before = i % 5 ? 0 : roundAway(1.5), after = i % 5 ? 0 : roundAway(0.75);
+      const double size = roundAway(i == 0 ? firstSize : std::stod(sizes[i % 4]));
+      const double want = roundAway(end + before);
+      const A* area = kids[size_t(i)]->getArea();
+      const double got = store->value(area->varId(mainPos));
+      const double shown = columns ? area->totalRect.y : area->totalRect.x;
+      if (got != want || shown != want) {
+        if (++wrong <= 3)
+          ADD_FAILURE() << step << ": c" << i << " at " << got << " shown " << shown << ", want "
+                        << want;
+      }
+      end = want + size + after;
+    }
+    EXPECT_EQ(wrong, 0) << step;
+  };
+
+  check("first layout");
+  EXPECT_EQ(CViewTree::set(side, ax.size, "41.5"), "");
+  sideSize = 41.5;
+  check("side grows");
+  EXPECT_EQ(CViewTree::set(t.main, ax.size, "517"), "");
+  window = 517;
+  check("window grows");
+  EXPECT_EQ(CViewTree::set(holder, ax.size, "250"), "");
+  holderSize = 250;
+  check("holder shrinks");
+  EXPECT_EQ(CViewTree::set(holder, "inner-border", (std::string(1, ax.a) + "10").c_str()), "");
+  inner = 10;
+  check("holder's inner border");
+  EXPECT_EQ(CViewTree::set(kids[0], ax.size, "7.25"), "");
+  firstSize = 7.25;
+  check("first child grows");
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("Too many"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowsAndColumns, LongInlineRow,
+    ::testing::Values(CLongRowAxis{"Row", "false", "width", "height", "left", "inline-alignment-h",
+                                   "inline-alignment-v", 'L', 'R'},
+                      CLongRowAxis{"Column", "true", "height", "width", "top", "inline-alignment-v",
+                                   "inline-alignment-h", 'T', 'B'}),
+    [](const ::testing::TestParamInfo<CLongRowAxis>& info) {
+      return std::string(info.param.name);
+    });
 
 // --- Random changes against a layout from scratch --------------------------------------
 
