@@ -244,12 +244,42 @@ bool CAudioParamRegistry::passesSelectorReset(const CAudioParamInfo* info) const
 
 // --- Applying and capturing ------------------------------------------------------------------
 
+CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
+                                               bool includePersistent) {
+  CRegistryBatch batch(m_collector);
+  CRegistryMutex map(m_mapLock);
+  flushPendingParams();
+  // Members are bound as the apply pass would bind them; what binding changes goes out.
+  CAudioParamChangeContext work;
+  work.changeList = CAudioParamCollector::newChangeList();
+  CError* error = nullptr;
+  for (auto* entry = values.first(); entry && !error; entry = CAudioPreset::CValues::next(entry)) {
+    auto* node = m_params.find(entry->key);
+    if (!node) {
+      m_collector->acquireParam(m_prefix + entry->key);
+      flushPendingParams();
+      node = m_params.find(entry->key);
+      if (!node) continue;
+    }
+    CAudioParam* param = node->value;
+    CAudioParamLock lock(param, nullptr);
+    param->bindDefRemapped(m_remaps, &lock, &work);
+    if (!passesApply(param->info(), includePersistent)) continue;
+    if (CError* e = param->checkValues(entry->value, &lock, asDefaults))
+      error = ZUN_LOCATION(kPath, e, getFullName());
+  }
+  m_collector->submitChangeList(work.changeList);
+  flushPendingParams();
+  return error;
+}
+
 CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
                                                bool includePersistent,
                                                CAudioParamChangeContext* context, int32_t group,
                                                int32_t element, bool last) {
   CRegistryBatch batch(m_collector);
   CRegistryMutex map(m_mapLock);
+  if (CError* e = checkPresetValues(values, asDefaults, includePersistent)) return e;
   flushPendingParams();
   CAudioParamChangeContext work;
   if (context) work = *context;

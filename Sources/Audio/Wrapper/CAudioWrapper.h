@@ -136,7 +136,11 @@ public:
 
   // --- State -------------------------------------------------------------------------------
   CError* saveState(CByteBuffer& out, bool isProgram, bool withHeader);
+  // All or nothing: a blob that does not read whole, or holds an entry that does not
+  // decode, changes nothing.
   CError* restoreState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader);
+  // What restoreState would refuse, without applying anything.
+  CError* checkState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader);
   CError* writeProgramBlock(COutputStream& stream);
   CError* readProgramBlock(CInputStream& stream);
 
