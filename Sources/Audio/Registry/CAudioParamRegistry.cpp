@@ -244,6 +244,16 @@ bool CAudioParamRegistry::passesSelectorReset(const CAudioParamInfo* info) const
 
 // --- Applying and capturing ------------------------------------------------------------------
 
+CAudioParam* CAudioParamRegistry::memberFor(const CString& key) {
+  auto* node = m_params.find(key);
+  if (!node) {
+    m_collector->acquireParam(m_prefix + key);
+    flushPendingParams();
+    node = m_params.find(key);
+  }
+  return node ? node->value : nullptr;
+}
+
 CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
                                                bool includePersistent) {
   CRegistryBatch batch(m_collector);
@@ -254,14 +264,8 @@ CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValues& valu
   work.changeList = CAudioParamCollector::newChangeList();
   CError* error = nullptr;
   for (auto* entry = values.first(); entry && !error; entry = CAudioPreset::CValues::next(entry)) {
-    auto* node = m_params.find(entry->key);
-    if (!node) {
-      m_collector->acquireParam(m_prefix + entry->key);
-      flushPendingParams();
-      node = m_params.find(entry->key);
-      if (!node) continue;
-    }
-    CAudioParam* param = node->value;
+    CAudioParam* param = memberFor(entry->key);
+    if (!param) continue;
     CAudioParamLock lock(param, nullptr);
     param->bindDefRemapped(m_remaps, &lock, &work);
     if (!passesApply(param->info(), includePersistent)) continue;
@@ -294,14 +298,8 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
       notApplied.findOrInsert(n->value);
 
   for (auto* entry = values.first(); entry; entry = CAudioPreset::CValues::next(entry)) {
-    auto* node = m_params.find(entry->key);
-    if (!node) {
-      m_collector->acquireParam(m_prefix + entry->key);
-      flushPendingParams();
-      node = m_params.find(entry->key);
-      if (!node) continue;
-    }
-    CAudioParam* param = node->value;
+    CAudioParam* param = memberFor(entry->key);
+    if (!param) continue;
     notApplied.remove(param);
     CAudioParamLock lock(param, nullptr);
     param->bindDefRemapped(m_remaps, &lock, &work);

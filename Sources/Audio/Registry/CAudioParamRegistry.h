@@ -140,6 +140,9 @@ private:
 
   void runDeferred() override;
   void flushPendingParams();
+  // The member a preset entry names, acquired from the collector when not yet known; null
+  // when the name makes none (under the map lock).
+  CAudioParam* memberFor(const CString& key);
   bool passesApply(const CAudioParamInfo* info, bool includePersistent) const;
   bool passesCapture(const CAudioParamInfo* info) const;
   bool passesSelectorReset(const CAudioParamInfo* info) const;

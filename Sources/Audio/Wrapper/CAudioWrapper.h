@@ -205,6 +205,9 @@ protected:
   void convertOutput(void* const* outputs, int32_t frames, int32_t offset, int32_t channels);
   void deliverEvent(const CAudioWrapperEvent& event);
   CAudioParam* acquire(const char* name);
+  // restoreState (apply) or checkState.
+  CError* useState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader,
+                   bool apply);
 
   // Fields, in the order the instance keeps them.
   CObject* audioRoot = nullptr;

@@ -61,6 +61,16 @@ CError* readStateBlock(const uint8_t* bytes, size_t length, bool isProgram, bool
 
 CError* CAudioWrapper::restoreState(const uint8_t* bytes, size_t length, bool isProgram,
                                     bool withHeader) {
+  return useState(bytes, length, isProgram, withHeader, true);
+}
+
+CError* CAudioWrapper::checkState(const uint8_t* bytes, size_t length, bool isProgram,
+                                  bool withHeader) {
+  return useState(bytes, length, isProgram, withHeader, false);
+}
+
+CError* CAudioWrapper::useState(const uint8_t* bytes, size_t length, bool isProgram,
+                                bool withHeader, bool apply) {
   if (!initOk || !paramRegistry) return notBuilt();
   // The whole block is read and checked before anything is applied.
   CByteBuffer payload;
@@ -68,21 +78,12 @@ CError* CAudioWrapper::restoreState(const uint8_t* bytes, size_t length, bool is
   if (CError* e = readStateBlock(bytes, length, isProgram, withHeader, payload, present)) return e;
   if (!present) return nullptr;
   CMemoryReader values(payload.data(), int32_t(payload.size()));
-  CError* e = isProgram ? paramRegistry->activatePreset(values, true, -1)
-                        : paramRegistry->activateBank(values, true);
-  return e ? WRAPPER_PASS(e) : nullptr;
-}
-
-CError* CAudioWrapper::checkState(const uint8_t* bytes, size_t length, bool isProgram,
-                                  bool withHeader) {
-  if (!initOk || !paramRegistry) return notBuilt();
-  CByteBuffer payload;
-  bool present = false;
-  if (CError* e = readStateBlock(bytes, length, isProgram, withHeader, payload, present)) return e;
-  if (!present) return nullptr;
-  CMemoryReader values(payload.data(), int32_t(payload.size()));
-  CError* e = isProgram ? paramRegistry->checkPreset(values, true)
-                        : paramRegistry->checkBank(values, true);
+  CError* e = nullptr;
+  if (isProgram)
+    e = apply ? paramRegistry->activatePreset(values, true, -1)
+              : paramRegistry->checkPreset(values, true);
+  else
+    e = apply ? paramRegistry->activateBank(values, true) : paramRegistry->checkBank(values, true);
   return e ? WRAPPER_PASS(e) : nullptr;
 }
 
