@@ -255,13 +255,16 @@ CAudioParam* CAudioParamRegistry::memberFor(const CString& key) {
 }
 
 CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
-                                               bool includePersistent) {
+                                               bool includePersistent,
+                                               CAudioParamChangeContext* binding) {
   CRegistryBatch batch(m_collector);
   CRegistryMutex map(m_mapLock);
   flushPendingParams();
-  // Members are bound as the apply pass would bind them; what binding changes goes out.
-  CAudioParamChangeContext work;
-  work.changeList = CAudioParamCollector::newChangeList();
+  // Members are bound as the apply pass would bind them; what binding changes goes with
+  // the caller's changes, or out on its own.
+  CAudioParamChangeContext own;
+  if (!binding) own.changeList = CAudioParamCollector::newChangeList();
+  CAudioParamChangeContext& work = binding ? *binding : own;
   CError* error = nullptr;
   for (auto* entry = values.first(); entry && !error; entry = CAudioPreset::CValues::next(entry)) {
     CAudioParam* param = memberFor(entry->key);
@@ -272,7 +275,7 @@ CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValues& valu
     if (CError* e = param->checkValues(entry->value, &lock, asDefaults))
       error = ZUN_LOCATION(kPath, e, getFullName());
   }
-  m_collector->submitChangeList(work.changeList);
+  if (!binding) m_collector->submitChangeList(own.changeList);
   flushPendingParams();
   return error;
 }
@@ -283,7 +286,6 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
                                                int32_t element, bool last) {
   CRegistryBatch batch(m_collector);
   CRegistryMutex map(m_mapLock);
-  if (CError* e = checkPresetValues(values, asDefaults, includePersistent)) return e;
   flushPendingParams();
   CAudioParamChangeContext work;
   if (context) work = *context;
@@ -291,6 +293,11 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
   if (!work.changeList && !work.applyNow) {
     own = CAudioParamCollector::newChangeList();
     work.changeList = own;
+  }
+  // Every entry decodes before any value changes.
+  if (CError* e = checkPresetValues(values, asDefaults, includePersistent, &work)) {
+    m_collector->submitChangeList(own);
+    return e;
   }
   CMap<CAudioParam*, uint8_t> notApplied;
   if (!asDefaults)

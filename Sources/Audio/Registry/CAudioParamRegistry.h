@@ -76,9 +76,10 @@ public:
                             bool includePersistent, CAudioParamChangeContext* context,
                             int32_t group, int32_t element, bool last);
   // Decodes every entry applyPresetValues would apply into scratch stores; the first that
-  // does not decode gives its error. No value changes.
+  // does not decode gives its error. No value changes; members bound on the way send
+  // their records through binding's list (or their own when null).
   CError* checkPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
-                            bool includePersistent);
+                            bool includePersistent, CAudioParamChangeContext* binding = nullptr);
   void capturePreset(CAudioPreset& preset, int32_t group);
   void resetParams(CAudioParamChangeContext* context, int32_t group, int32_t element, bool last);
 
