@@ -542,6 +542,21 @@ CError* CAudioParam::loadValues(const CByteBuffer& bytes, CAudioParamLock* outer
   return nullptr;
 }
 
+CError* CAudioParam::checkValues(const CByteBuffer& bytes, CAudioParamLock* outer,
+                                 bool asDefaults) {
+  CAudioParamLock lock(this, outer);
+  CMemoryReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+  CString definitionName;
+  CError* e = reader.readString(definitionName);
+  if (!e) {
+    CAudioParamStorage scratch;
+    scratch.reset(asDefaults ? m_groupDefaults.format()
+                             : (m_info ? m_info->format() : m_values.format()));
+    e = scratch.load(reader);
+  }
+  return e ? CError::make(e, CString(kPath), __LINE__, name(), CString::empty()) : nullptr;
+}
+
 // --- Process bindings ----------------------------------------------------------------------
 
 CAudioParamChangeSlot* CAudioParam::addChangeSlot(const CAudioParamStorage** out, uint8_t* changed,

@@ -111,6 +111,9 @@ public:
   CError* loadValues(const CByteBuffer& bytes, CAudioParamLock* lock, bool asDefaults,
                      CAudioParamChangeContext* context, int32_t group, int32_t element,
                      bool truncate);
+  // Whether loadValues would read bytes: decodes them into a scratch store and changes
+  // nothing.
+  CError* checkValues(const CByteBuffer& bytes, CAudioParamLock* lock, bool asDefaults);
 
   // --- Filters and registries --------------------------------------------------------------
   // Appends a filter that reads this parameter and feeds it the current values: all groups,

@@ -1,5 +1,6 @@
 #include "CAudioParamStorage.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "CAudioParamConverter.h"
@@ -172,6 +173,11 @@ void CAudioParamStorage::clampToRange(const CAudioParamInfo& info) {
         double lo = info.minima[i], hi = info.maxima[i];
         if (lo > hi) std::swap(lo, hi);
         double& v = block[int64_t{e} * es + i];
+        if (std::isnan(v)) {
+          // Out of every range: the description's default takes its place.
+          const double* d = info.defaultValues.readElement(g, e);
+          v = d && i < info.defaultValues.format().elementSize ? d[i] : lo;
+        }
         if (v < lo)
           v = lo;
         else if (v > hi)

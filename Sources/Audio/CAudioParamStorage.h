@@ -60,6 +60,7 @@ public:
   void setGroupCount(int32_t n);
   // False when the record was refused (no format, another format, out of bounds).
   bool applyChange(const CAudioParamChange& record);
+  // Clamps every value into its range; a NaN takes the description's default.
   void clampToRange(const CAudioParamInfo& info);
   CError* parseDefValues(const CString& text, const CAudioParamInfo& info);
 

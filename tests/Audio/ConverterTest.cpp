@@ -150,6 +150,63 @@ TEST(ConverterTest, TextsParseWithTheirFallbacks) {
   }
 }
 
+// Typed values may carry the converter's own unit after the number; anything else reads
+// as textToValue reads it (fallback and ok false when it does not parse).
+TEST(ConverterTest, NumbersWithTheirUnitReadAsTheNumber) {
+  struct UnitCase {
+    const char* cvt;
+    double lo, hi;
+    const char* text;
+    double value;
+    bool ok;
+  };
+  const double db9 = std::pow(10.0, 9.0 / 20.0), db6 = std::pow(10.0, 6.0 / 20.0);
+  const UnitCase cases[] = {
+      {"gain", 0.1, 10, "+9 dB", db9, true},
+      {"gain", 0.1, 10, "6 dB", db6, true},
+      {"gain", 0.1, 10, "6dB", db6, true},
+      {"gain", 0.1, 10, "6   DB", db6, true},
+      {"gain", 0.1, 10, "-6,5 db", std::pow(10.0, -6.5 / 20.0), true},
+      {"gain", 0.1, 10, "+9", db9, true},
+      {"gain", 0.1, 10, "dB", 0.1, false},
+      {"gain", 0.1, 10, " dB", 0.1, false},
+      {"gain", 0.1, 10, "6 dB ", 0.1, false},
+      {"gain", 0.1, 10, "6 ms", 0.1, false},
+      {"gain", 0.1, 10, "six dB", 0.1, false},
+      {"gain", 0.1, 10, "6 d B", 0.1, false},
+      {"gain", 0.1, 10, "99 dB", 10, true},  // clamped like the bare number
+      {"time", 0.0001, 2, "125 ms", 0.125, true},
+      {"time", 0.0001, 2, "125MS", 0.125, true},
+      {"time", 0.0001, 2, "125 s", 0.0001, false},
+      {"time-sec", 0.01, 10, "0.5 s", 0.5, true},
+      {"time-sec", 0.01, 10, "500 ms", 0.01, false},
+      {"percent", 0, 1, "50 %", 0.5, true},
+      {"percent", 0, 1, "12.5%", 0.125, true},
+      {"percent", 0, 1, "%", 0.0, false},
+      {"freq", 20, 20000, "440 Hz", 440, true},
+      {"freq", 20, 20000, "440hz", 440, true},
+      {"freq", 20, 20000, "2.5k", 2500, true},
+      {"freq", 20, 20000, "kHz", 20, false},
+      {"bw", 0.1, 4, "1.5 Oct", 1.5, true},
+      {"bw", 0.1, 4, "1.5 oct", 1.5, true},
+      {"bw", 0.1, 4, "1.5 Octaves", 0.1, false},
+      // No label: nothing is taken off.
+      {"real1", 3, 24, "11", 11, true},
+      {"real1", 3, 24, "11 dB", 3, false},
+      {"ratio", 0.05, 20, "4:1", 0.25, true},
+      {"enum", 0, 4, "2", 2, true},
+      {"enum-enable", 0, 1, "On", 1, true},
+      {"enum-enable", 0, 1, "1 dB", 0, false},
+  };
+  for (const UnitCase& c : cases) {
+    InfoFixture f(c.cvt, c.lo, c.hi);
+    bool ok = !c.ok;
+    const double v = converter(c.cvt)->textWithUnitToValue(f.info, 0, CString(c.text), &ok);
+    EXPECT_NEAR(v, c.value, 1e-12) << c.cvt << " '" << c.text << "'";
+    EXPECT_EQ(ok, c.ok) << c.cvt << " '" << c.text << "'";
+  }
+}
+
 TEST(ConverterTest, SwitchesNameTheirValue) {
   InfoFixture f("percent", 0, 1.1);
   f.info.switchValues.add(0.0);

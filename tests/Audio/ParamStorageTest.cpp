@@ -307,13 +307,36 @@ TEST(ParamStorageTest, ClampTakesLimitsInEitherOrder) {
   for (const auto& limits : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
     InfoFixture f("real", limits.first, limits.second);
     CAudioParamStorage s;
-    const double vals[] = {9, -3, 0.5, std::nan("")};
-    ASSERT_TRUE(s.applyChange(rec(kParamAllGroups, 0, 4, true, vals)));
+    const double vals[] = {9, -3, 0.5, std::nan(""), INFINITY, -INFINITY};
+    ASSERT_TRUE(s.applyChange(rec(kParamAllGroups, 0, 6, true, vals)));
     s.clampToRange(f.info);
-    EXPECT_EQ(s.groupValues(0)[0], 1.0);
-    EXPECT_EQ(s.groupValues(0)[1], 0.0);
-    EXPECT_EQ(s.groupValues(0)[2], 0.5);
-    EXPECT_TRUE(std::isnan(s.groupValues(0)[3]));
+    EXPECT_EQ(groupOf(s, 0), (std::vector<double>{1.0, 0.0, 0.5, 0.0, 1.0, 0.0}));
+  }
+}
+
+TEST(ParamStorageTest, StoredNaNTakesTheDescriptionDefault) {
+  // Defaults per element (the first one beyond them); without any default the lower
+  // limit.
+  InfoFixture f("real", 0.0, 1.0);
+  f.info.defaultValues.reset(kFloat1);
+  const double defaults[] = {0.25, 0.75, 0.875};
+  ASSERT_TRUE(f.info.defaultValues.applyChange(rec(kParamAllGroups, 0, 3, true, defaults)));
+  f.info.defaultValues.copyFirstGroup();
+  InfoFixture bare("real", 0.5, 1.0);
+  const double nan = std::nan("");
+  const double vals[] = {nan, 0.5, nan, -nan};
+  for (const auto* info : {&f.info, &bare.info}) {
+    CAudioParamStorage s;
+    ASSERT_TRUE(s.applyChange(rec(kParamAllGroups, 0, 4, true, vals)));
+    ASSERT_TRUE(s.applyChange(rec(1, 0, 2, true, vals)));
+    s.clampToRange(*info);
+    if (info == &f.info) {
+      EXPECT_EQ(groupOf(s, 0), (std::vector<double>{0.25, 0.5, 0.875, 0.25}));
+      EXPECT_EQ(groupOf(s, 1), (std::vector<double>{0.25, 0.5}));
+    } else {
+      EXPECT_EQ(groupOf(s, 0), (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+      EXPECT_EQ(groupOf(s, 1), (std::vector<double>{0.5, 0.5}));
+    }
   }
 }
 

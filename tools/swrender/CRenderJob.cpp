@@ -115,16 +115,6 @@ CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostP
   return jobError("unknown parameter '" + s.key + "' (list them with --list-params)");
 }
 
-// The text without the parameter's unit at its end ("+9 dB" -> "+9"), or empty when it
-// does not end with it.
-std::string withoutUnit(const std::string& text, const std::string& unit) {
-  if (unit.empty() || text.size() <= unit.size()) return {};
-  const size_t at = text.size() - unit.size();
-  if (!sameText(text.substr(at), unit)) return {};
-  const size_t end = text.find_last_not_of(" \t", at - 1);
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 // Whether the unit read a text with no number as one of its own names (a state's full
 // name, say, where it shows the short one): it then gives another value than for a text
 // that is nobody's name.
@@ -142,25 +132,19 @@ bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& t
 }
 
 CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
-  // Some effects show the unit apart from the number and read only the number: a text
-  // written with the unit is tried again without it.
-  const std::string bare = withoutUnit(text, p.unit);
+  float value = 0;
   std::string shown;
-  for (const std::string* asked : {&text, &bare}) {
-    if (asked->empty()) continue;
-    float value = 0;
-    CError* e = unit.textToValue(p.id, *asked, value);
-    if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
-      return jobError("value '" + text + "' is out of range for '" + p.name + "'");
-    }
-    if (!e) e = unit.valueToText(p.id, value, shown);
-    if (e) {
-      CError::free(e);
-      return jobError("value '" + text + "' is not understood by '" + p.name + "'");
-    }
-    if (hostTextTaken(*asked, shown) || readAsName(unit, p, *asked, value))
-      return unit.setParameter(p.id, value);
+  CError* e = unit.textToValue(p.id, text, value);
+  if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
+    return jobError("value '" + text + "' is out of range for '" + p.name + "'");
   }
+  if (!e) e = unit.valueToText(p.id, value, shown);
+  if (e) {
+    CError::free(e);
+    return jobError("value '" + text + "' is not understood by '" + p.name + "'");
+  }
+  if (hostTextTaken(text, shown) || readAsName(unit, p, text, value))
+    return unit.setParameter(p.id, value);
   return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
                   ")");
 }

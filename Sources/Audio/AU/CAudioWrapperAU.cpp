@@ -464,21 +464,34 @@ OSStatus CAudioWrapperAU::SaveState(CFPropertyListRef* outData) {
 }
 
 OSStatus CAudioWrapperAU::RestoreState(CFPropertyListRef inData) {
-  OSStatus status = AUMIDIEffectBase::RestoreState(inData);
-  if (status != noErr) return status;
-  CFStringRef key = CFStringCreateWithCString(nullptr, kStateKey, kCFStringEncodingUTF8);
-  const void* value =
-      key ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(inData), key) : nullptr;
-  if (key) CFRelease(key);
-  if (!value) return noErr;
-  if (CFGetTypeID(value) != CFDataGetTypeID()) {
-    logError(CError::make(nullptr, CString(kPath), __LINE__, CString(),
-                          CString("@zunstr_CAudioWrapperAU_RestoreState_NotData Plug-in state is "
-                                  "not a data item.")));
-    return noErr;
+  // The instance's own state is checked before the class info applies anything, so a
+  // state that cannot be restored whole is refused and the current one stays.
+  CFDataRef data = nullptr;
+  if (inData && CFGetTypeID(inData) == CFDictionaryGetTypeID()) {
+    CFStringRef key = CFStringCreateWithCString(nullptr, kStateKey, kCFStringEncodingUTF8);
+    const void* value =
+        key ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(inData), key) : nullptr;
+    if (key) CFRelease(key);
+    if (value && CFGetTypeID(value) != CFDataGetTypeID()) {
+      logError(CError::make(nullptr, CString(kPath), __LINE__, CString(),
+                            CString("@zunstr_CAudioWrapperAU_RestoreState_NotData Plug-in state is "
+                                    "not a data item.")));
+      return kAudioUnitErr_InvalidPropertyValue;
+    }
+    data = static_cast<CFDataRef>(value);
   }
-  auto data = static_cast<CFDataRef>(value);
-  logError(restoreState(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), true, false));
+  if (data) {
+    if (CError* e = checkState(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), true, false)) {
+      logError(e);
+      return kAudioUnitErr_InvalidPropertyValue;
+    }
+  }
+  OSStatus status = AUMIDIEffectBase::RestoreState(inData);
+  if (status != noErr || !data) return status;
+  if (CError* e = restoreState(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), true, false)) {
+    logError(e);
+    return kAudioUnitErr_InvalidPropertyValue;
+  }
   return noErr;
 }
 

@@ -37,6 +37,32 @@ double CAudioParamConverter::parse(const CString& text, bool* ok) {
   return parsed ? v : 0.0;
 }
 
+double CAudioParamConverter::textWithUnitToValue(const CAudioParamInfo& info, int32_t i,
+                                                 const CString& text, bool* ok) const {
+  bool parsed = false;
+  double v = textToValue(info, i, text, &parsed);
+  const int32_t n = text.length();
+  const int32_t u = m_label.length();
+  if (!parsed && u > 0 && n > u &&
+      CString::compare(text.substring(n - u, u).toLower(), m_label.toLower()) == 0) {
+    int32_t end = n - u;
+    while (end > 0 && text.at(end - 1) == ' ') --end;
+    const CString number = text.substring(0, end);
+    bool isNumber = false;
+    parse(number, &isNumber);
+    if (isNumber) {
+      bool again = false;
+      const double w = textToValue(info, i, number, &again);
+      if (again) {
+        v = w;
+        parsed = true;
+      }
+    }
+  }
+  if (ok) *ok = parsed;
+  return v;
+}
+
 CError* CAudioParamConverter::readDecimals(uint32_t* decimals, const char* message) {
   const int32_t d = getAttrInt("decimals");
   if (d < 0 || d >= 11)

@@ -31,6 +31,11 @@ public:
   virtual double normalizedToDisplay(const CAudioParamInfo& info, int32_t i, double x) const;
   virtual double displayToNormalized(const CAudioParamInfo& info, int32_t i, double d) const;
 
+  // textToValue, and when that fails, a number followed by this converter's label
+  // (any case, spaces between them allowed) read as the number alone: "+9 dB", "125ms".
+  double textWithUnitToValue(const CAudioParamInfo& info, int32_t i, const CString& text,
+                             bool* ok) const;
+
   const CString& label() const { return m_label; }
   bool isDiscrete() const { return m_isDiscrete; }
 

@@ -52,7 +52,9 @@ struct CAudioFilterValues {
 struct CAudioFilterParams {
   const CMap<CString, int32_t>* names = nullptr;  // parameter name -> value index
   const CAudioFilterValues* values = nullptr;
-  const void* extra = nullptr;  // passed on unchanged, read by no generator
+  // The FIR module's "points" data (the values of its "points" parameters one after
+  // another; "element-size" and "element-count" name their shape), else null.
+  const void* extra = nullptr;
 
   // The value of a parameter; false when the name is missing or its index is outside
   // the values.

@@ -11,7 +11,12 @@ constexpr double kPi = 3.141592653589793;
 // Largest step: with the ring's 256 samples of slack, a step never overwrites samples
 // it still has to read.
 constexpr int32_t kMaxStep = 256;
+constexpr double kNoGain = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
+
+CDSPModDelay::CDSPModDelay() : m_variant(&CDSPModDelay::step<false, false>) {
+  m_feedback.delay = 1;
+}
 
 CDSPModDelay::~CDSPModDelay() {
   releaseRing();
@@ -35,9 +40,36 @@ void CDSPModDelay::init(CAudioBufferPool* pool, uint32_t blockSize, int32_t cros
   m_minimumLength = minimumLength;
   m_fill = 0.0;
   m_ringLength = 0;
+  m_feedbackEnabled = 0;
   m_read = CTap();
+  m_feedback = CTap();
+  m_feedback.delay = 1;
+  chooseVariant();
   reset();
   updateLength();
+}
+
+void CDSPModDelay::chooseVariant() {
+  if (!m_feedbackEnabled)
+    m_variant = m_read.crossfading ? &CDSPModDelay::step<false, true>
+                                   : &CDSPModDelay::step<false, false>;
+  else
+    m_variant = m_read.crossfading || m_feedback.crossfading ? &CDSPModDelay::step<true, true>
+                                                             : &CDSPModDelay::step<true, false>;
+}
+
+void CDSPModDelay::settleTap(CTap& tap) {
+  if (!tap.crossfading) return;
+  tap.crossfading = 0;
+  if (tap.pendingDelay >= 0) {
+    tap.delay = tap.pendingDelay;
+    tap.pendingDelay = -1;
+    updateLength();
+  }
+  if (tap.gainQueued()) {
+    tap.gain = tap.pendingGain;
+    tap.pendingGain = kNoGain;
+  }
 }
 
 void CDSPModDelay::reset() {
@@ -46,23 +78,18 @@ void CDSPModDelay::reset() {
   m_writeOffset = 0;
   m_writePosition = m_ringLength;
   m_primePending = 1;
-  if (m_read.crossfading) {
-    m_read.crossfading = 0;
-    if (m_read.pendingDelay >= 0) {
-      m_read.delay = m_read.pendingDelay;
-      m_read.pendingDelay = -1;
-      updateLength();
-    }
-    if (m_read.pendingGain >= 0.0) {
-      m_read.gain = m_read.pendingGain;
-      m_read.pendingGain = -1.0;
-    }
-  }
+  settleTap(m_read);
+  if (m_feedbackEnabled) settleTap(m_feedback);
+  chooseVariant();
 }
 
 void CDSPModDelay::updateLength() {
   int32_t length = m_read.delay;
   if (m_read.crossfading) length = std::max(length, m_read.previousDelay);
+  if (m_feedbackEnabled) {
+    length = std::max(length, m_feedback.delay);
+    if (m_feedback.crossfading) length = std::max(length, m_feedback.previousDelay);
+  }
   resize(length);
 }
 
@@ -94,11 +121,25 @@ void CDSPModDelay::startCrossfade(CTap& tap) {
 }
 
 void CDSPModDelay::setTap(int32_t delay, double gain) {
-  if (delay < 0) delay = 0;
-  CTap& tap = m_read;
+  changeTap(m_read, delay < 0 ? 0 : delay, gain);
+}
+
+void CDSPModDelay::setFeedbackTap(int32_t delay, double gain) {
+  changeTap(m_feedback, delay < 1 ? 1 : delay, gain);
+}
+
+void CDSPModDelay::setFeedbackEnabled(bool on) {
+  if (m_feedbackEnabled == (on ? 1 : 0)) return;
+  m_feedbackEnabled = on ? 1 : 0;
+  if (!on) settleTap(m_feedback);
+  chooseVariant();
+  updateLength();
+}
+
+void CDSPModDelay::changeTap(CTap& tap, int32_t delay, double gain) {
   if (tap.crossfading) {
     tap.pendingDelay = delay != tap.delay ? delay : -1;
-    tap.pendingGain = gain != tap.gain ? gain : -1.0;
+    tap.pendingGain = gain != tap.gain ? gain : kNoGain;
     return;
   }
   if (delay == tap.delay && gain == tap.gain) return;
@@ -111,8 +152,9 @@ void CDSPModDelay::setTap(int32_t delay, double gain) {
     tap.pendingDelay = -1;
     tap.previousGain = tap.gain;
     tap.gain = gain;
-    tap.pendingGain = -1.0;
+    tap.pendingGain = kNoGain;
     startCrossfade(tap);
+    chooseVariant();
   }
   updateLength();
 }
@@ -122,8 +164,9 @@ void CDSPModDelay::advanceCrossfade(CTap& tap, int32_t s) {
     tap.remaining -= s;
     return;
   }
-  if (tap.pendingDelay < 0 && tap.pendingGain < 0.0) {
+  if (tap.pendingDelay < 0 && !tap.gainQueued()) {
     tap.crossfading = 0;
+    chooseVariant();
     updateLength();
     return;
   }
@@ -133,9 +176,9 @@ void CDSPModDelay::advanceCrossfade(CTap& tap, int32_t s) {
     tap.pendingDelay = -1;
   }
   tap.previousGain = tap.gain;
-  if (tap.pendingGain >= 0.0) {
+  if (tap.gainQueued()) {
     tap.gain = tap.pendingGain;
-    tap.pendingGain = -1.0;
+    tap.pendingGain = kNoGain;
   }
   startCrossfade(tap);
   updateLength();
@@ -151,50 +194,97 @@ double* CDSPModDelay::blockAt(uint32_t p, bool fill) {
   return block;
 }
 
-void CDSPModDelay::process(const double* in, double* out, int32_t n) {
-  int32_t done = 0;
-  while (done < n) {
-    CTap& tap = m_read;
-    const uint32_t readPos = m_writePosition - uint32_t(tap.delay);
-    int32_t s = std::min({n - done, int32_t(m_blockSize - m_writeOffset),
-                          int32_t(m_blockSize - readPos % m_blockSize), kMaxStep});
-    uint32_t previousPos = 0;
-    if (tap.crossfading) {
-      previousPos = m_writePosition - uint32_t(tap.previousDelay);
-      s = std::min({s, tap.remaining, int32_t(m_blockSize - previousPos % m_blockSize)});
-    }
-    const double* x = blockAt(readPos, true) + readPos % m_blockSize;
-    const double* xPrev =
-        tap.crossfading ? blockAt(previousPos, true) + previousPos % m_blockSize : nullptr;
-    double* w = blockAt(m_writePosition, false) + m_writeOffset;
-    std::memmove(w, in + done, size_t(s) * sizeof(double));
-    double* y = out + done;
-    if (!tap.crossfading) {
-      std::memmove(y, x, size_t(s) * sizeof(double));
-    } else {
-      double c = tap.c, pc = tap.previousC;
-      const double k = tap.coefficient;
-      for (int32_t i = 0; i < s; ++i) {
-        y[i] = (c + 0.5) * xPrev[i] + (0.5 - c) * x[i];
-        const double next = k * c - pc;
-        pc = c;
-        c = next;
-      }
-      tap.c = c;
-      tap.previousC = pc;
-      advanceCrossfade(tap, s);
-    }
-    done += s;
-    m_writePosition += uint32_t(s);
-    m_writeOffset += uint32_t(s);
-    if (m_writeOffset == m_blockSize) {
-      m_writeOffset = 0;
-      if (++m_writeBlock == uint32_t(m_ring.count())) {
-        m_writeBlock = 0;
-        m_writePosition = m_ringLength;
-      }
+void CDSPModDelay::writeFeedback(const double* in, const double* tap, double gain, double* out,
+                                 int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = in[i] + tap[i] * gain;
+}
+
+void CDSPModDelay::accumulate(const double* in, double* out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] += in[i];
+}
+
+namespace {
+
+// y[i] = (c + 0.5) a x prev[i] + (0.5 - c) b x next[i], with c running as a raised cosine
+// from the tap's crossfade state, which is left where the step ends.
+void crossfade(CDSPModDelay::CTap& tap, const double* prev, double a, const double* next,
+               double b, double* y, int32_t s) {
+  double c = tap.c, pc = tap.previousC;
+  const double k = tap.coefficient;
+  for (int32_t i = 0; i < s; ++i) {
+    y[i] = (c + 0.5) * a * prev[i] + (0.5 - c) * b * next[i];
+    const double following = k * c - pc;
+    pc = c;
+    c = following;
+  }
+  tap.c = c;
+  tap.previousC = pc;
+}
+
+}  // namespace
+
+template <bool kFeedback, bool kFading>
+int32_t CDSPModDelay::step(const double* in, double* out, int32_t n) {
+  CTap& tap = m_read;
+  CTap& fb = m_feedback;
+  const bool readFading = kFading && tap.crossfading;
+  const bool feedbackFading = kFeedback && kFading && fb.crossfading;
+  const uint32_t readPos = m_writePosition - uint32_t(tap.delay);
+  int32_t s = std::min({n, int32_t(m_blockSize - m_writeOffset),
+                        int32_t(m_blockSize - readPos % m_blockSize), kMaxStep});
+  uint32_t previousPos = 0;
+  if (readFading) {
+    previousPos = m_writePosition - uint32_t(tap.previousDelay);
+    s = std::min({s, tap.remaining, int32_t(m_blockSize - previousPos % m_blockSize)});
+  }
+  uint32_t feedbackPos = 0, feedbackPreviousPos = 0;
+  if (kFeedback) {
+    // The feedback tap reads only samples written by earlier steps.
+    feedbackPos = m_writePosition - uint32_t(fb.delay);
+    s = std::min({s, fb.delay, int32_t(m_blockSize - feedbackPos % m_blockSize)});
+    if (feedbackFading) {
+      feedbackPreviousPos = m_writePosition - uint32_t(fb.previousDelay);
+      s = std::min({s, fb.remaining, fb.previousDelay,
+                    int32_t(m_blockSize - feedbackPreviousPos % m_blockSize)});
     }
   }
+  // Read blocks first: an absent one is filled, the write block is not.
+  const double* x = blockAt(readPos, true) + readPos % m_blockSize;
+  const double* xPrev = readFading ? blockAt(previousPos, true) + previousPos % m_blockSize
+                                   : nullptr;
+  const double* t = kFeedback ? blockAt(feedbackPos, true) + feedbackPos % m_blockSize : nullptr;
+  const double* tPrev =
+      feedbackFading ? blockAt(feedbackPreviousPos, true) + feedbackPreviousPos % m_blockSize
+                     : nullptr;
+  double* w = blockAt(m_writePosition, false) + m_writeOffset;
+  if (!kFeedback) {
+    std::memmove(w, in, size_t(s) * sizeof(double));
+  } else if (!feedbackFading) {
+    writeFeedback(in, t, fb.gain, w, s);
+  } else {
+    crossfade(fb, tPrev, fb.previousGain, t, fb.gain, w, s);
+    accumulate(in, w, s);
+  }
+  if (!readFading)
+    std::memmove(out, x, size_t(s) * sizeof(double));
+  else
+    crossfade(tap, xPrev, 1.0, x, 1.0, out, s);
+  if (readFading) advanceCrossfade(tap, s);
+  if (feedbackFading) advanceCrossfade(fb, s);
+  m_writePosition += uint32_t(s);
+  m_writeOffset += uint32_t(s);
+  if (m_writeOffset == m_blockSize) {
+    m_writeOffset = 0;
+    if (++m_writeBlock == uint32_t(m_ring.count())) {
+      m_writeBlock = 0;
+      m_writePosition = m_ringLength;
+    }
+  }
+  return s;
+}
+
+void CDSPModDelay::process(const double* in, double* out, int32_t n) {
+  for (int32_t done = 0; done < n;) done += (this->*m_variant)(in + done, out + done, n - done);
 }
 
 }  // namespace zun

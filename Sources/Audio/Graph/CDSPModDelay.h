@@ -5,8 +5,12 @@
 // of delay crossfades from the old to the new delay along a raised cosine over a fixed
 // number of samples. A line can take its fill value (history never written) from the
 // first sample it sees, so that a delayed control signal does not start from zero.
+// An optional second tap feeds the line back into itself: what is written is the input
+// plus a gain times the line read at the feedback delay (a feedback comb filter).
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "CArray.h"
 #include "CAudioBuffer.h"
@@ -31,15 +35,17 @@ public:
     int32_t pendingDelay = -1;  // -1: none queued
     double gain = 0.0;
     double previousGain = 0.0;
-    double pendingGain = -1.0;  // negative: none queued
+    // NaN: none queued (a feedback gain may be negative).
+    double pendingGain = std::numeric_limits<double>::quiet_NaN();
     uint8_t crossfading = 0;
     double c = 0.0;
     double previousC = 0.0;
     double coefficient = 0.0;
     int32_t remaining = 0;
+    bool gainQueued() const { return !std::isnan(pendingGain); }
   };
 
-  CDSPModDelay() = default;
+  CDSPModDelay();
   ~CDSPModDelay() override;
 
   void init(CAudioBufferPool* pool, uint32_t blockSize, int32_t crossfadeLength,
@@ -47,6 +53,10 @@ public:
   // Sets the read tap's delay: at once while the line waits for its first block,
   // otherwise with a crossfade; a request during a crossfade is queued one deep.
   void setTap(int32_t delay, double gain);
+  // The feedback tap, off after init. Its delay is at least 1 (it reads what the line
+  // wrote before); changes crossfade like the read tap's, gain included.
+  void setFeedbackEnabled(bool on);
+  void setFeedbackTap(int32_t delay, double gain);
   // Back to an empty ring that waits for its first block; queued tap changes apply.
   void reset();
   void updateLength();
@@ -62,11 +72,29 @@ public:
   void clearPrimePending() { m_primePending = 0; }
 
   const CTap& readTap() const { return m_read; }
+  const CTap& feedbackTap() const { return m_feedback; }
+  bool feedbackEnabled() const { return m_feedbackEnabled != 0; }
   int32_t blockCount() const { return m_ring.count(); }
   uint32_t ringLength() const { return m_ringLength; }
   int32_t crossfadeLength() const { return m_crossfadeLength; }
 
+protected:
+  // The write kernels of the feedback tap: out[i] = in[i] + tap[i] x gain, and
+  // out[i] += in[i] after a crossfade of the tap was written into out.
+  virtual void writeFeedback(const double* in, const double* tap, double gain, double* out,
+                             int32_t n);
+  virtual void accumulate(const double* in, double* out, int32_t n);
+
 private:
+  // One step of at most kMaxStep samples; returns its length. One variant per pair of
+  // (feedback on, a tap crossfading), chosen again whenever a tap changes state.
+  using CVariant = int32_t (CDSPModDelay::*)(const double* in, double* out, int32_t n);
+  template <bool kFeedback, bool kFading>
+  int32_t step(const double* in, double* out, int32_t n);
+  void chooseVariant();
+  void changeTap(CTap& tap, int32_t delay, double gain);
+  // Ends a crossfade at once, applying what was queued.
+  void settleTap(CTap& tap);
   void startCrossfade(CTap& tap);
   void advanceCrossfade(CTap& tap, int32_t s);
   // The block holding position p; an absent one is made (filled when fill is set).
@@ -85,7 +113,10 @@ private:
   uint32_t m_writeBlock = 0;
   uint32_t m_writeOffset = 0;
   uint32_t m_writePosition = 0;
+  uint8_t m_feedbackEnabled = 0;
+  CVariant m_variant;
   CTap m_read;
+  CTap m_feedback;
 };
 
 }  // namespace zun

@@ -78,6 +78,7 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
     CAudioFilterParams params;
     params.names = &names;
     params.values = &values;
+    params.extra = r.hasPoints ? r.points.data() : nullptr;
     // No kernel context: a convolver needs only coefficient stages, and the context's
     // workspace belongs to the render thread.
     gen->appendStages(&chain, &params, nullptr, r.filters[k].sampleRate);

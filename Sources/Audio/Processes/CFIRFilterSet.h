@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "CArray.h"
 #include "CAudioFilterGenArray.h"
 #include "CFFTConvolver.h"
 #include "CMap.h"
@@ -41,6 +42,10 @@ struct CFIRBuildRequest {
     double sampleRate;
     double values[kFIRMaxGenValues];
   } filters[kFIRMaxFilters] = {};
+  // The values of the "points" parameters, one after another; handed to the generators
+  // (CAudioFilterParams::extra, null when there are none).
+  CArray<double, 8> points;
+  bool hasPoints = false;
   uint8_t zeroLatency = 0;
   int32_t latencyOrder = 7;  // first block 2^order outside zero-latency mode
   int32_t channels = 0;

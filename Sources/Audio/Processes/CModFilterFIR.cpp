@@ -11,6 +11,10 @@ namespace zun {
 
 namespace {
 
+constexpr const char* kPointsNames[3] = {"points", "points2", "points3"};
+constexpr const char* kShapeNames[4] = {"element-size", "element-count", "element-count2",
+                                        "element-count3"};
+
 bool isOwnParam(const CString& name) {
   static const char* const kOwn[] = {"count", "index", "latency", "fixsr"};
   for (const char* own : kOwn)
@@ -72,11 +76,27 @@ void CModFilterFIRModule::init() {
   for (const auto& node : def->paramAllocs()) {
     const CString& name = node.value->paramName();
     if (isOwnParam(name) || position >= n) continue;
+    for (int32_t k = 0; k < 3; ++k)
+      if (CString::compare(name, CString(kPointsNames[k])) == 0) m_points[k] = position;
     m_slot->names.findOrInsert(name)->value = position;
     const int32_t index = node.key;
     if (index >= 0 && uint32_t(index) < paramCount) changedFlags[index] = &m_genChanged;
     owner->regModuleParam(index, &m_storages[position]);
     ++position;
+  }
+  // The shape of the points data follows the generator parameters as further values.
+  if (m_points[0] < 0) return;
+  for (int32_t k = 0; k < 4; ++k) {
+    if (k >= 2 && m_points[k - 1] < 0) continue;
+    const CString name(kShapeNames[k]);
+    if (m_slot->names.find(name)) continue;
+    if (n + int32_t(m_extraCount) >= kFIRMaxGenValues) {
+      owner->logProcessLine("FIR filter: too many generator parameters");
+      break;
+    }
+    m_shape[k] = n + int32_t(m_extraCount);
+    m_slot->names.findOrInsert(name)->value = m_shape[k];
+    ++m_extraCount;
   }
 }
 
@@ -85,9 +105,34 @@ void CModFilterFIRModule::reset() {
   // A set still being built starts from its own first sample anyway.
 }
 
+void CModFilterFIRModule::fillPoints(CFIRBuildRequest& r, double* shape) {
+  r.points.setCount(0);
+  r.hasPoints = m_points[0] >= 0;
+  for (int32_t k = 0; k < 3; ++k) {
+    if (m_points[k] < 0) continue;
+    const CAudioParamStorage* s = m_storages[m_points[k]];
+    const int32_t g = s->format().singleGroup ? 0 : int32_t(group);
+    const int32_t count = g < s->groupCount() ? s->elementCount(g) : 0;
+    const int32_t size = s->format().elementSize;
+    if (k == 0) {
+      shape[0] = size;
+      shape[1] = count;
+    } else {
+      shape[k + 1] = count;
+    }
+    const int32_t at = r.points.count();
+    const int32_t values = count * size;
+    if (values <= 0) continue;
+    r.points.setCount(at + values);
+    std::memcpy(r.points.data() + at, s->groupValues(g), size_t(values) * sizeof(double));
+  }
+}
+
 void CModFilterFIRModule::fillRequest(CFIRBuildRequest& r) {
   r.array = m_array;
-  r.valueCount = uint32_t(m_storages.count());
+  r.valueCount = uint32_t(m_storages.count()) + m_extraCount;
+  r.points.setCount(0);
+  r.hasPoints = false;
   r.filterCount = 0;
   r.zeroLatency = m_zeroLatency;
   r.channels = int32_t(inputCount);
@@ -99,6 +144,8 @@ void CModFilterFIRModule::fillRequest(CFIRBuildRequest& r) {
   if (!m_array) return;
   for (const CAudioParamStorage* s : m_storages)
     if (!paramHasValues(s)) return;  // the channels pass through
+  double shape[4] = {0.0, 0.0, 0.0, 0.0};
+  fillPoints(r, shape);
   int32_t count = paramInt(paramValue(m_count, 1.0));
   if (count > kFIRMaxFilters) count = kFIRMaxFilters;
   for (int32_t k = 0; k < count; ++k) {
@@ -107,6 +154,8 @@ void CModFilterFIRModule::fillRequest(CFIRBuildRequest& r) {
     f.index = paramInt(readParamValue(m_index.storage, group, e, 0.0));
     for (int32_t p = 0; p < m_storages.count(); ++p)
       f.values[p] = readParamValue(m_storages[p], group, e, 0.0);
+    for (int32_t i = 0; i < 4; ++i)
+      if (m_shape[i] >= 0) f.values[m_shape[i]] = shape[i];
     const bool fixed = paramHasValues(m_fixsr.storage) &&
                        paramFlag(readParamValue(m_fixsr.storage, group, e, 0.0));
     f.sampleRate = fixed ? 44100.0 : sampleRate;

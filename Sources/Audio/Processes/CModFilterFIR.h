@@ -35,12 +35,17 @@ public:
   const CFIRFilterSet* filterSet() const { return m_set; }
   bool buildPending() const { return m_posted != 0; }
   int32_t generatorParamCount() const { return m_storages.count(); }
+  // Values after the generator parameters: "element-size" and "element-count" with a
+  // "points" parameter, "element-count2" and "element-count3" with "points2", "points3".
+  uint32_t extraValueCount() const { return m_extraCount; }
 
 private:
   void rebuild();
   void fillRequest(CFIRBuildRequest& r);
   void takeResult();
   void install(CFIRFilterSet* set);
+  // The points data and its shape values for the unit's group.
+  void fillPoints(CFIRBuildRequest& r, double* shape);
 
   CAudioModuleParam m_count;
   CAudioModuleParam m_index;
@@ -51,6 +56,10 @@ private:
   const CAudioFilterGenArray* m_array = nullptr;
   CArray<const CAudioParamStorage*, 8> m_storages;
   uint8_t m_genChanged = 0;
+  int32_t m_points[3] = {-1, -1, -1};  // positions of "points", "points2", "points3"
+  uint32_t m_extraCount = 0;
+  // Positions of "element-size", "element-count", "element-count2", "element-count3".
+  int32_t m_shape[4] = {-1, -1, -1, -1};
   CFIRBuildSlot* m_slot = nullptr;  // names live here: a running build may outlive us
   CFIRFilterSet* m_set = nullptr;
   uint8_t m_posted = 0;

@@ -158,7 +158,7 @@ double CAudioExtParam::textToValue(const CString& text) {
   const CAudioParamConverter* cvt = info ? info->converter(0) : nullptr;
   if (!cvt) return 0.5;
   bool ok = false;
-  double v = cvt->textToValue(*info, 0, text, &ok);
+  double v = cvt->textWithUnitToValue(*info, 0, text, &ok);
   if (!ok) v = defaultValue();
   return cvt->valueToNormalized(*info, 0, v);
 }
@@ -172,7 +172,9 @@ void CAudioExtParam::onUpdate(const void* data) {
   const CAudioParamChange& r = *update->record;
   if (r.group != kParamAllGroups) {
     if (update->sender == this || r.group != static_cast<uint32_t>(m_group)) return;
-    if (m_element < int64_t{r.first} || m_element >= int64_t{r.first} + r.count) return;
+    // A truncating record also ends every element after its range: they read as defaults.
+    if (m_element < int64_t{r.first}) return;
+    if (!r.truncate && m_element >= int64_t{r.first} + r.count) return;
   }
   // The notification runs under the parameter's lock.
   refresh();

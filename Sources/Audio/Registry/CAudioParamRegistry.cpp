@@ -244,6 +244,42 @@ bool CAudioParamRegistry::passesSelectorReset(const CAudioParamInfo* info) const
 
 // --- Applying and capturing ------------------------------------------------------------------
 
+CAudioParam* CAudioParamRegistry::memberFor(const CString& key) {
+  auto* node = m_params.find(key);
+  if (!node) {
+    m_collector->acquireParam(m_prefix + key);
+    flushPendingParams();
+    node = m_params.find(key);
+  }
+  return node ? node->value : nullptr;
+}
+
+CError* CAudioParamRegistry::checkPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
+                                               bool includePersistent,
+                                               CAudioParamChangeContext* binding) {
+  CRegistryBatch batch(m_collector);
+  CRegistryMutex map(m_mapLock);
+  flushPendingParams();
+  // Members are bound as the apply pass would bind them; what binding changes goes with
+  // the caller's changes, or out on its own.
+  CAudioParamChangeContext own;
+  if (!binding) own.changeList = CAudioParamCollector::newChangeList();
+  CAudioParamChangeContext& work = binding ? *binding : own;
+  CError* error = nullptr;
+  for (auto* entry = values.first(); entry && !error; entry = CAudioPreset::CValues::next(entry)) {
+    CAudioParam* param = memberFor(entry->key);
+    if (!param) continue;
+    CAudioParamLock lock(param, nullptr);
+    param->bindDefRemapped(m_remaps, &lock, &work);
+    if (!passesApply(param->info(), includePersistent)) continue;
+    if (CError* e = param->checkValues(entry->value, &lock, asDefaults))
+      error = ZUN_LOCATION(kPath, e, getFullName());
+  }
+  if (!binding) m_collector->submitChangeList(own.changeList);
+  flushPendingParams();
+  return error;
+}
+
 CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
                                                bool includePersistent,
                                                CAudioParamChangeContext* context, int32_t group,
@@ -258,20 +294,19 @@ CError* CAudioParamRegistry::applyPresetValues(const CAudioPreset::CValues& valu
     own = CAudioParamCollector::newChangeList();
     work.changeList = own;
   }
+  // Every entry decodes before any value changes.
+  if (CError* e = checkPresetValues(values, asDefaults, includePersistent, &work)) {
+    m_collector->submitChangeList(own);
+    return e;
+  }
   CMap<CAudioParam*, uint8_t> notApplied;
   if (!asDefaults)
     for (auto* n = m_params.first(); n; n = CMap<CString, CAudioParam*>::next(n))
       notApplied.findOrInsert(n->value);
 
   for (auto* entry = values.first(); entry; entry = CAudioPreset::CValues::next(entry)) {
-    auto* node = m_params.find(entry->key);
-    if (!node) {
-      m_collector->acquireParam(m_prefix + entry->key);
-      flushPendingParams();
-      node = m_params.find(entry->key);
-      if (!node) continue;
-    }
-    CAudioParam* param = node->value;
+    CAudioParam* param = memberFor(entry->key);
+    if (!param) continue;
     notApplied.remove(param);
     CAudioParamLock lock(param, nullptr);
     param->bindDefRemapped(m_remaps, &lock, &work);

@@ -71,9 +71,15 @@ public:
   void markPresetNameUser(CAudioParam* edited, int32_t group, CAudioParamUndoData* undo);
 
   // --- Preset values ---------------------------------------------------------------------------
+  // Applies every entry or, when one of them does not decode, none (the error returned).
   CError* applyPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
                             bool includePersistent, CAudioParamChangeContext* context,
                             int32_t group, int32_t element, bool last);
+  // Decodes every entry applyPresetValues would apply into scratch stores; the first that
+  // does not decode gives its error. No value changes; members bound on the way send
+  // their records through binding's list (or their own when null).
+  CError* checkPresetValues(const CAudioPreset::CValues& values, bool asDefaults,
+                            bool includePersistent, CAudioParamChangeContext* binding = nullptr);
   void capturePreset(CAudioPreset& preset, int32_t group);
   void resetParams(CAudioParamChangeContext* context, int32_t group, int32_t element, bool last);
 
@@ -86,8 +92,13 @@ public:
   void setCurrentProgram(int32_t index, const void* sender);
   void renamePreset(int32_t index, const CString& displayName, const void* sender);
   void activateFactoryPreset(int32_t index);
+  // A preset or bank that does not read whole, is meant for another registry or holds an
+  // entry that does not decode is refused: nothing changes and no undo entry is added.
   CError* activatePreset(CInputStream& stream, bool includePersistent, int32_t group);
   CError* activateBank(CInputStream& stream, bool includePersistent);
+  // What activatePreset and activateBank would refuse, without applying anything.
+  CError* checkPreset(CInputStream& stream, bool includePersistent);
+  CError* checkBank(CInputStream& stream, bool includePersistent);
   CError* acquirePreset(bool factory, int32_t index, int32_t group, COutputStream& stream);
   CError* acquireBank(bool factory, COutputStream& stream);
   void setDefaultPreset(CInputStream& stream);
@@ -130,6 +141,9 @@ private:
 
   void runDeferred() override;
   void flushPendingParams();
+  // The member a preset entry names, acquired from the collector when not yet known; null
+  // when the name makes none (under the map lock).
+  CAudioParam* memberFor(const CString& key);
   bool passesApply(const CAudioParamInfo* info, bool includePersistent) const;
   bool passesCapture(const CAudioParamInfo* info) const;
   bool passesSelectorReset(const CAudioParamInfo* info) const;
@@ -139,6 +153,9 @@ private:
                             int32_t group);
   void applyPreset(const CAudioPreset& preset, CAudioParamUndoData* record, bool includePersistent,
                    int32_t group);
+  // Reads a preset or bank and checks that this registry can apply all of it.
+  CError* loadCheckedPreset(CInputStream& stream, bool includePersistent, CAudioPreset& preset);
+  CError* loadCheckedBank(CInputStream& stream, bool includePersistent, CAudioPresetBank& bank);
   void captureBankProgram();
   void runSelector(CAudioParam* selector, uint32_t group);
   CString readText(CAudioParam* param, int32_t group, int32_t element);

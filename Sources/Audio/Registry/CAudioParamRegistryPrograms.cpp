@@ -157,14 +157,50 @@ void CAudioParamRegistry::activateFactoryPreset(int32_t index) {
   commitUndo(entry);
 }
 
-CError* CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersistent,
-                                            int32_t group) {
-  CAudioPreset preset;
+CError* CAudioParamRegistry::loadCheckedPreset(CInputStream& stream, bool includePersistent,
+                                               CAudioPreset& preset) {
   if (CError* e = preset.load(stream)) return ZUN_LOCATION(kPath, e, getFullName());
   if (!isPresetCompatible(preset.name))
     return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
                         CString("@zunstr_CAudioParamRegistry_activatePreset_IncompatiblePreset "
                                 "Incompatible preset."));
+  return checkPresetValues(preset.values, false, includePersistent);
+}
+
+CError* CAudioParamRegistry::loadCheckedBank(CInputStream& stream, bool includePersistent,
+                                             CAudioPresetBank& bank) {
+  if (!m_isMaster)
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CAudioParamRegistry_activateBank_NonMasterRegistry "
+                                "Activating a bank in a non-master registry is an error."));
+  if (CError* e = bank.load(stream)) return ZUN_LOCATION(kPath, e, getFullName());
+  CRegistryMutex main(m_mainLock);
+  const int32_t n = bank.count() < m_programBank->count() ? bank.count() : m_programBank->count();
+  for (int32_t i = 0; i < n; ++i)
+    if (!isPresetCompatible(bank.at(i)->name))
+      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                          CString("@zunstr_CAudioParamRegistry_activateBank_IncompatibleBank "
+                                  "Incompatible bank."));
+  for (int32_t i = 0; i < n; ++i)
+    if (CError* e = checkPresetValues(bank.at(i)->values, false, includePersistent)) return e;
+  return nullptr;
+}
+
+CError* CAudioParamRegistry::checkPreset(CInputStream& stream, bool includePersistent) {
+  CAudioPreset preset;
+  return loadCheckedPreset(stream, includePersistent, preset);
+}
+
+CError* CAudioParamRegistry::checkBank(CInputStream& stream, bool includePersistent) {
+  CAudioPresetBank bank;
+  return loadCheckedBank(stream, includePersistent, bank);
+}
+
+CError* CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePersistent,
+                                            int32_t group) {
+  // Read and checked whole before anything changes.
+  CAudioPreset preset;
+  if (CError* e = loadCheckedPreset(stream, includePersistent, preset)) return e;
   CString label = m_presetNaming + " activate";
   if (group >= 0) {
     const CString groupName =
@@ -181,20 +217,11 @@ CError* CAudioParamRegistry::activatePreset(CInputStream& stream, bool includePe
 }
 
 CError* CAudioParamRegistry::activateBank(CInputStream& stream, bool includePersistent) {
-  if (!m_isMaster)
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CAudioParamRegistry_activateBank_NonMasterRegistry "
-                                "Activating a bank in a non-master registry is an error."));
-  // Read whole before anything changes: a damaged bank leaves the programs alone.
+  // Read and checked whole before anything changes: a damaged bank leaves the programs alone.
   CAudioPresetBank bank;
-  if (CError* e = bank.load(stream)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = loadCheckedBank(stream, includePersistent, bank)) return e;
   CRegistryMutex main(m_mainLock);
   const int32_t n = bank.count() < m_programBank->count() ? bank.count() : m_programBank->count();
-  for (int32_t i = 0; i < n; ++i)
-    if (!isPresetCompatible(bank.at(i)->name))
-      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                          CString("@zunstr_CAudioParamRegistry_activateBank_IncompatibleBank "
-                                  "Incompatible bank."));
   for (int32_t i = 0; i < n; ++i) {
     *m_programBank->at(i) = *bank.at(i);
     if (m_parkedHistories[i]) poolDelete(m_parkedHistories[i]);

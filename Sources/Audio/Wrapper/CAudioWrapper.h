@@ -136,7 +136,11 @@ public:
 
   // --- State -------------------------------------------------------------------------------
   CError* saveState(CByteBuffer& out, bool isProgram, bool withHeader);
+  // All or nothing: a blob that does not read whole, or holds an entry that does not
+  // decode, changes nothing.
   CError* restoreState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader);
+  // What restoreState would refuse, without applying anything.
+  CError* checkState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader);
   CError* writeProgramBlock(COutputStream& stream);
   CError* readProgramBlock(CInputStream& stream);
 
@@ -201,6 +205,9 @@ protected:
   void convertOutput(void* const* outputs, int32_t frames, int32_t offset, int32_t channels);
   void deliverEvent(const CAudioWrapperEvent& event);
   CAudioParam* acquire(const char* name);
+  // restoreState (apply) or checkState.
+  CError* useState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader,
+                   bool apply);
 
   // Fields, in the order the instance keeps them.
   CObject* audioRoot = nullptr;

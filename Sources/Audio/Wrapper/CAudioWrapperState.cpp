@@ -36,9 +36,13 @@ CError* CAudioWrapper::saveState(CByteBuffer& out, bool isProgram, bool withHead
   return nullptr;
 }
 
-CError* CAudioWrapper::restoreState(const uint8_t* bytes, size_t length, bool isProgram,
-                                    bool withHeader) {
-  if (!initOk || !paramRegistry) return notBuilt();
+namespace {
+
+// The payload of a state blob; present stays false (and no error) for a header form with
+// nothing behind the header.
+CError* readStateBlock(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader,
+                       CByteBuffer& payload, bool& present) {
+  present = false;
   if (withHeader) {
     if (length < 17) return nullptr;
     bytes += 16;
@@ -46,14 +50,40 @@ CError* CAudioWrapper::restoreState(const uint8_t* bytes, size_t length, bool is
   }
   if (!bytes || length > size_t(INT32_MAX))
     return WRAPPER_FAIL("@zunstr_CAudioWrapper_restoreState_Size Invalid state size.");
-  // The whole block is read and checked before anything is applied.
   CMemoryReader reader(bytes, int32_t(length));
-  CByteBuffer payload;
   if (CError* e = reader.readCompressedData(payload, isProgram ? kPresetTag : kBankTag))
     return WRAPPER_PASS(e);
+  present = true;
+  return nullptr;
+}
+
+}  // namespace
+
+CError* CAudioWrapper::restoreState(const uint8_t* bytes, size_t length, bool isProgram,
+                                    bool withHeader) {
+  return useState(bytes, length, isProgram, withHeader, true);
+}
+
+CError* CAudioWrapper::checkState(const uint8_t* bytes, size_t length, bool isProgram,
+                                  bool withHeader) {
+  return useState(bytes, length, isProgram, withHeader, false);
+}
+
+CError* CAudioWrapper::useState(const uint8_t* bytes, size_t length, bool isProgram,
+                                bool withHeader, bool apply) {
+  if (!initOk || !paramRegistry) return notBuilt();
+  // The whole block is read and checked before anything is applied.
+  CByteBuffer payload;
+  bool present = false;
+  if (CError* e = readStateBlock(bytes, length, isProgram, withHeader, payload, present)) return e;
+  if (!present) return nullptr;
   CMemoryReader values(payload.data(), int32_t(payload.size()));
-  CError* e = isProgram ? paramRegistry->activatePreset(values, true, -1)
-                        : paramRegistry->activateBank(values, true);
+  CError* e = nullptr;
+  if (isProgram)
+    e = apply ? paramRegistry->activatePreset(values, true, -1)
+              : paramRegistry->checkPreset(values, true);
+  else
+    e = apply ? paramRegistry->activateBank(values, true) : paramRegistry->checkBank(values, true);
   return e ? WRAPPER_PASS(e) : nullptr;
 }
 

@@ -51,11 +51,19 @@ uint64_t CQXDR::maxUnpacked(uint32_t packed) {
 
 // --- Decoding --------------------------------------------------------------------------
 
+namespace {
+
+// Buffers no decoder may touch: missing, shared, or of a size beyond the stream's reach.
+bool unusableBuffers(const uint8_t* src, const uint8_t* dst, uint32_t packed, uint32_t unpacked) {
+  return packed >= 0x80000000u || !dst || !src || unpacked < 1 || unpacked >= 0x80000000u ||
+         static_cast<const void*>(src) == static_cast<const void*>(dst);
+}
+
+}  // namespace
+
 int32_t CQXDR::decode(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked) {
   if (packed == 0) return unpacked > 0 ? kNothing : 0;
-  if (packed >= 0x80000000u || !dst || !src || unpacked < 1 || unpacked >= 0x80000000u ||
-      static_cast<const void*>(src) == static_cast<const void*>(dst))
-    return kNothing;
+  if (unusableBuffers(src, dst, packed, unpacked)) return kNothing;
   switch (src[0] >> 4) {
     case 1:
       return decodeFormat1(src, dst, packed, unpacked);
@@ -66,6 +74,18 @@ int32_t CQXDR::decode(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_
     default:
       return kBadFormat;
   }
+}
+
+int32_t decodeQXDRFormat1(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked) {
+  if (unusableBuffers(src, dst, packed, unpacked)) return CQXDR::kNothing;
+  return CQXDR::decodeFormat1(src, dst, packed, unpacked);
+}
+
+int32_t decodeQXDRFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked,
+                          uint32_t& produced) {
+  produced = 0;
+  if (unusableBuffers(src, dst, packed, unpacked)) return CQXDR::kNothing;
+  return CQXDR::decodeFormat2(src, dst, packed, unpacked, produced);
 }
 
 int32_t CQXDR::decodeFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked,

@@ -42,4 +42,11 @@ public:
   static void (*s_freeTable)(void* table);
 };
 
+// The two stream formats on their own: unpacked on success, else one of CQXDR's codes.
+// Format 2 also reports in produced how many bytes it wrote before an error. Null or
+// shared buffers and sizes of 2^31 and more give kNothing.
+int32_t decodeQXDRFormat1(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked);
+int32_t decodeQXDRFormat2(const uint8_t* src, uint8_t* dst, uint32_t packed, uint32_t unpacked,
+                          uint32_t& produced);
+
 }  // namespace zun

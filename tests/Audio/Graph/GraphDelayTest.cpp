@@ -127,5 +127,126 @@ TEST(BlockDelay, SettingTheSameDelayChangesNothing) {
   EXPECT_TRUE(d.readTap().crossfading);
 }
 
+// A feedback comb written out: w[n] = x[n] + g w[n - D] (w zero before the start), and
+// the line's output y[n] = w[n - R].
+std::vector<double> feedbackComb(const std::vector<double>& x, int readDelay, int feedbackDelay,
+                                 double gain) {
+  std::vector<double> w(x.size()), y(x.size());
+  for (size_t n = 0; n < x.size(); ++n) {
+    const long m = long(n) - feedbackDelay;
+    w[n] = x[n] + (m >= 0 ? gain * w[size_t(m)] : 0.0);
+    const long r = long(n) - readDelay;
+    y[n] = r >= 0 ? w[size_t(r)] : 0.0;
+  }
+  return y;
+}
+
+TEST(BlockDelay, FeedbackTapMakesACombFilter) {
+  struct Case {
+    int readDelay, feedbackDelay;
+    double gain;
+    int chunk;
+  };
+  // Feedback delays shorter than a step, across block edges, longer than the read tap,
+  // and longer than one ring block; chunks of one sample up to whole blocks; in place.
+  const Case cases[] = {{0, 1, 0.5, 64},     {0, 3, -0.9, 7},   {10, 100, 0.7, 300},
+                        {5, 1500, 0.6, 1},   {700, 20, 0.95, 512}, {1, 257, -0.5, 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.readDelay << "/" << c.feedbackDelay << " g " << c.gain);
+    CAudioBufferPool pool;
+    CDSPModDelay d;
+    d.init(&pool, 1024, 662, false, 662);
+    d.setFeedbackEnabled(true);
+    d.setTap(c.readDelay, 0.5);
+    d.setFeedbackTap(c.feedbackDelay, c.gain);
+    d.clearPrimePending();
+    EXPECT_GE(int64_t(d.ringLength()), int64_t(std::max(c.readDelay, c.feedbackDelay)) + 256);
+    std::vector<double> x(6000, 0.0);
+    x[0] = 1.0;  // an impulse, then a signal
+    for (size_t i = 3000; i < x.size(); ++i) x[i] = std::sin(0.37 * double(i));
+    const std::vector<double> want = feedbackComb(x, c.readDelay, c.feedbackDelay, c.gain);
+    const std::vector<double> y = run(d, x, c.chunk);
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(y[i], want[i], 1e-9) << i;
+  }
+}
+
+TEST(BlockDelay, FeedbackTapChangesCrossfade) {
+  // The written sample moves from the old delay and gain to the new ones along the raised
+  // cosine: w[n] = (c + 0.5) g0 w[n - D0] + (0.5 - c) g1 w[n - D1] + x[n],
+  // c = 0.5 cos(pi k / N). The ring is large enough that no change resizes it.
+  const int kN = 300;
+  CAudioBufferPool pool;
+  CDSPModDelay d;
+  d.init(&pool, 256, kN, false, 2000);
+  d.setFeedbackEnabled(true);
+  d.setTap(7, 0.5);
+  d.setFeedbackTap(50, 0.8);
+  d.clearPrimePending();
+  const int blocks = d.blockCount();
+  std::vector<double> x(4000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.21 * double(i)) + (i % 97 == 0);
+  std::vector<double> y(x);
+  d.process(y.data(), y.data(), 1000);
+  d.setFeedbackTap(120, 0.5);
+  EXPECT_TRUE(d.feedbackTap().crossfading);
+  d.process(y.data() + 1000, y.data() + 1000, 100);
+  d.setFeedbackTap(120, -0.6);  // a negative gain only, queued until the first change ends
+  EXPECT_EQ(d.feedbackTap().pendingDelay, -1);
+  EXPECT_EQ(d.feedbackTap().pendingGain, -0.6);
+  for (size_t at = 1100; at < x.size(); at += 77) {
+    const int n = int(std::min<size_t>(77, x.size() - at));
+    d.process(y.data() + at, y.data() + at, n);
+  }
+  EXPECT_FALSE(d.feedbackTap().crossfading);
+  EXPECT_EQ(d.blockCount(), blocks);
+
+  const double pi = 3.141592653589793;
+  std::vector<double> w(x.size());
+  auto past = [&](long n, int delay) { return n - delay >= 0 ? w[size_t(n - delay)] : 0.0; };
+  for (long n = 0; n < long(x.size()); ++n) {
+    double fed;
+    long k = n - 1000;
+    if (k < 0) {
+      fed = 0.8 * past(n, 50);
+    } else if (k < kN) {
+      const double c = 0.5 * std::cos(pi * double(k) / kN);
+      fed = (c + 0.5) * 0.8 * past(n, 50) + (0.5 - c) * 0.5 * past(n, 120);
+    } else if ((k -= kN) < kN) {
+      const double c = 0.5 * std::cos(pi * double(k) / kN);
+      fed = (c + 0.5) * 0.5 * past(n, 120) + (0.5 - c) * -0.6 * past(n, 120);
+    } else {
+      fed = -0.6 * past(n, 120);
+    }
+    w[size_t(n)] = x[size_t(n)] + fed;
+  }
+  for (size_t i = 7; i < x.size(); ++i) ASSERT_NEAR(y[i], w[i - 7], 1e-9) << i;
+}
+
+TEST(BlockDelay, FeedbackOffLeavesAPlainDelayAndResetSettlesTheTap) {
+  CAudioBufferPool pool;
+  CDSPModDelay d;
+  d.init(&pool, 1024, 662, false, 662);
+  EXPECT_FALSE(d.feedbackEnabled());
+  d.setFeedbackTap(0, 0.9);  // at least one sample
+  EXPECT_EQ(d.feedbackTap().delay, 1);
+  d.setTap(30, 0.5);
+  d.setFeedbackTap(3000, 0.9);
+  EXPECT_EQ(d.blockCount(), 1);  // a disabled tap does not size the ring
+  d.setFeedbackEnabled(true);
+  EXPECT_EQ(d.blockCount(), 4);
+  d.clearPrimePending();
+  d.setFeedbackTap(40, 0.9);
+  EXPECT_TRUE(d.feedbackTap().crossfading);
+  d.setFeedbackTap(60, 0.9);
+  d.reset();  // the queued change applies at once
+  EXPECT_FALSE(d.feedbackTap().crossfading);
+  EXPECT_EQ(d.feedbackTap().delay, 60);
+  d.setFeedbackEnabled(false);
+  d.clearPrimePending();
+  const std::vector<double> x = signal(3000);
+  const std::vector<double> y = run(d, x, 256);
+  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], i < 30 ? 0.0 : x[i - 30]) << i;
+}
+
 }  // namespace
 }  // namespace zun

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "CAudioExtParam.h"
@@ -118,6 +119,63 @@ TEST(ExtParamTest, ChangesFromElsewhereReachTheHost) {
   r.sender = h.at(10);
   p->setValues(r, nullptr, nullptr);
   EXPECT_EQ(h.bridge.changed.size(), 4u);  // one per group's host parameter
+}
+
+// A record that truncates a group ends the elements after its range too: they read as
+// defaults from then on, and the host hears of it. One that does not truncate, or starts
+// after the element, leaves it alone.
+TEST(ExtParamTest, ATruncatingRecordRefreshesTheElementsItEnds) {
+  Host h;
+  CAudioParam* p = h.in.param("modSurgewinder.surgewind");
+  CAudioExtParam* sgwind2 = h.at(15);  // group 1, element 0
+  const double loud = std::pow(10.0, 18.0 / 20.0);
+  struct Case {
+    const char* what;
+    uint32_t first;
+    bool truncate;
+    bool refreshed;
+  } cases[] = {{"group dropped", 0, true, true},
+               {"cut after the element", 1, true, false},
+               {"empty, not truncating", 0, false, false}};
+  for (const Case& c : cases) {
+    h.in.setValue("modSurgewinder.surgewind", loud, 1);
+    ASSERT_EQ(sgwind2->normalizedValue(), 1.0) << c.what;
+    h.bridge.changed.clear();
+    CAudioParamChange r;
+    r.group = 1;
+    r.first = c.first;
+    r.count = 0;
+    r.truncate = c.truncate;
+    p->setValues(r, nullptr, nullptr);
+    if (c.refreshed) {
+      EXPECT_EQ(h.bridge.changed, std::vector<uint32_t>{15}) << c.what;
+      EXPECT_NEAR(sgwind2->normalizedValue(), sgwind2->getNormalizedDefault(), 1e-12) << c.what;
+    } else {
+      EXPECT_TRUE(h.bridge.changed.empty()) << c.what;
+      EXPECT_EQ(sgwind2->normalizedValue(), 1.0) << c.what;
+    }
+  }
+}
+
+// The host's value-from-string reads a number with the parameter's unit after it.
+TEST(ExtParamTest, TypedValuesMayCarryTheUnit) {
+  Host h;
+  CAudioExtParam* sgwind = h.at(5);    // gain, dB, -18..18
+  CAudioExtParam* detdly = h.at(3);    // time, ms, 10..1000
+  CAudioExtParam* detthr = h.at(10);   // real, no unit, 3..24
+  struct Case {
+    CAudioExtParam* p;
+    const char* text;
+    const char* same;  // the bare text that must give the same value
+  } cases[] = {{sgwind, "+9 dB", "9"},   {sgwind, "6 dB", "6"},    {sgwind, "-3.5dB", "-3.5"},
+               {detdly, "125 ms", "125"}, {detdly, "40MS", "40"},  {detthr, "12", "12"},
+               {sgwind, "9 ms", "loud"},  {detdly, "125 s", "x"},  {detthr, "12 dB", "x"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.p->textToValue(CString(c.text)), c.p->textToValue(CString(c.same)))
+        << str(c.p->hostName()) << " '" << c.text << "'";
+  }
+  EXPECT_NE(sgwind->textToValue(CString("+9 dB")), sgwind->getNormalizedDefault());
+  EXPECT_EQ(sgwind->textToValue(CString("9 ms")), sgwind->getNormalizedDefault());
 }
 
 TEST(ExtParamTest, WritingBeyondTheGroupFillsDefaults) {

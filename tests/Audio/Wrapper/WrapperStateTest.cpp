@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CAudioParam.h"
+#include "CAudioParamInfo.h"
+#include "CAudioParamRegistry.h"
+#include "CAudioParamUndo.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "support/WrapperTestSupport.h"
@@ -128,6 +133,116 @@ TEST_F(WrapperState, BadBlobsAreRefusedAndChangeNothing) {
   // A program blob is no bank either.
   EXPECT_NE(takeMessage(w.restoreState(program.data(), program.size(), false, false)), "");
   expectAll(-2.0, 6.0, 1.0);
+}
+
+// The payload of a tagged block and a tagged block around a payload, as zlib makes them.
+std::vector<uint8_t> unpackBlob(const std::vector<uint8_t>& blob) {
+  std::vector<uint8_t> payload(loadU32(blob.data() + 4));
+  uLongf length = uLongf(payload.size());
+  EXPECT_EQ(uncompress(payload.data(), &length, blob.data() + 12, uLong(blob.size() - 12)), Z_OK);
+  return payload;
+}
+
+std::vector<uint8_t> packBlob(const char* tag, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> blob(tag, tag + 4);
+  for (int i = 0; i < 4; ++i) blob.push_back(uint8_t(payload.size() >> (8 * i)));
+  const uLong check = adler32(1, blob.data() + 4, 4);
+  for (int i = 0; i < 4; ++i) blob.push_back(uint8_t(check >> (8 * i)));
+  std::vector<uint8_t> packed(compressBound(uLong(payload.size())));
+  uLongf length = uLongf(packed.size());
+  EXPECT_EQ(compress(packed.data(), &length, payload.data(), uLong(payload.size())), Z_OK);
+  blob.insert(blob.end(), packed.begin(), packed.begin() + long(length));
+  return blob;
+}
+
+// Offsets of the data-set versions of every entry of a preset payload (of every preset of
+// a bank payload): a string is a u32 byte count and its bytes, an entry its key and its
+// value bytes (a u32 count, the definition's name, then the data set).
+std::vector<size_t> dataSetVersions(const std::vector<uint8_t>& payload, bool bank) {
+  std::vector<size_t> at;
+  size_t p = 0;
+  auto u32 = [&]() {
+    const uint32_t v = p + 4 <= payload.size() ? loadU32(payload.data() + p) : 0;
+    p += 4;
+    return v;
+  };
+  auto skipString = [&]() { p += u32(); };
+  skipString();
+  const uint32_t presets = bank ? u32() : 1;
+  for (uint32_t k = 0; k < presets && p < payload.size(); ++k) {
+    if (bank) skipString();
+    const uint32_t entries = u32();
+    for (uint32_t i = 0; i < entries && p < payload.size(); ++i) {
+      skipString();
+      const uint32_t length = u32();
+      const size_t end = p + length;
+      skipString();
+      if (p + 4 <= end && end <= payload.size()) at.push_back(p);
+      p = end;
+    }
+  }
+  return at;
+}
+
+// One entry in the middle of a state that does not decode (its data set has another
+// version) refuses the whole state: no value changes, before or after it in name order,
+// and no undo entry is added. The same state without the damage restores.
+TEST_F(WrapperState, AStateWithOneEntryThatDoesNotDecodeChangesNothing) {
+  for (bool isProgram : {true, false}) {
+    SCOPED_TRACE(isProgram ? "program" : "bank");
+    setAll(4.0, 10.0, 3.0);
+    const std::vector<uint8_t> good = save(isProgram, false);
+    std::vector<uint8_t> payload = unpackBlob(good);
+    const std::vector<size_t> heads = dataSetVersions(payload, !isProgram);
+    ASSERT_GE(heads.size(), 3u);
+    payload[heads[heads.size() / 2]] = 2;
+    const std::vector<uint8_t> damaged = packBlob(isProgram ? "aprs" : "abnk", payload);
+
+    setAll(-2.0, 6.0, 1.0);
+    const std::vector<uint8_t> before = save(isProgram, false);
+    CAudioParamUndo* undo = w.registry()->undo();
+    ASSERT_NE(undo, nullptr);
+    const int32_t entries = undo->entryCount();
+    const std::string error =
+        takeMessage(w.restoreState(damaged.data(), damaged.size(), isProgram, false));
+    EXPECT_NE(error.find("Unsupported data set version 2."), std::string::npos) << error;
+    EXPECT_EQ(takeMessage(w.checkState(damaged.data(), damaged.size(), isProgram, false)), error);
+    expectAll(-2.0, 6.0, 1.0);
+    EXPECT_EQ(save(isProgram, false), before);
+    EXPECT_EQ(undo->entryCount(), entries);
+
+    EXPECT_EQ(takeMessage(w.checkState(good.data(), good.size(), isProgram, false)), "");
+    EXPECT_EQ(takeMessage(w.restoreState(good.data(), good.size(), isProgram, false)), "");
+    expectAll(4.0, 10.0, 3.0);
+  }
+}
+
+// Stored NaN values read as the parameter's default, and the next save holds no NaN.
+TEST_F(WrapperState, ANaNInAStateReadsAsTheDefault) {
+  const CAudioParamInfo* info = w.param(kGain)->info();
+  ASSERT_NE(info, nullptr);
+  const double defaultGain = info->defaultValues.readElement(0, 0)[0];
+  const double marker = 1.2345678901234567;
+  w.setValue(kGain, marker, 0);
+  std::vector<uint8_t> payload = unpackBlob(save(true, false));
+  size_t found = 0;
+  for (size_t i = 0; i + 8 <= payload.size(); ++i)
+    if (std::memcmp(payload.data() + i, &marker, 8) == 0) {
+      const double nan = std::nan("");
+      std::memcpy(payload.data() + i, &nan, 8);
+      ++found;
+    }
+  ASSERT_EQ(found, 1u);
+  const std::vector<uint8_t> blob = packBlob("aprs", payload);
+  w.setValue(kGain, 2.0, 0);
+  EXPECT_EQ(takeMessage(w.restoreState(blob.data(), blob.size(), true, false)), "");
+  EXPECT_EQ(w.value(kGain, 0), defaultGain);
+  const double nan = std::nan("");
+  for (const std::vector<uint8_t>& b : {save(true, false), save(false, false)}) {
+    const std::vector<uint8_t> again = unpackBlob(b);
+    for (size_t i = 0; i + 8 <= again.size(); ++i)
+      ASSERT_NE(std::memcmp(again.data() + i, &nan, 8), 0) << i;
+  }
 }
 
 TEST_F(WrapperState, HeaderFormOfSixteenBytesOrLessRestoresNothing) {

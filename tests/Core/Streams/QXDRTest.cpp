@@ -161,6 +161,57 @@ TEST(QXDRDecode, DamagedStreams) {
   }
 }
 
+TEST(QXDRDecode, EachFormatHasItsOwnEntryPoint) {
+  std::vector<uint8_t> input;
+  for (int r = 0; r < 4; ++r)
+    for (uint8_t c = 0x61; c <= 0x68; ++c) input.push_back(c);
+  const std::vector<uint8_t> one = {0x15, 0x08, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x94,
+                                    0x00, 0x16, 0x04, 0x06, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68};
+  const std::vector<uint8_t> two = pack(input);
+  ASSERT_EQ(two[0] >> 4, 2);
+  std::vector<uint8_t> out(32);
+  EXPECT_EQ(decodeQXDRFormat1(one.data(), out.data(), uint32_t(one.size()), 32), 32);
+  EXPECT_EQ(out, input);
+  uint32_t produced = 99;
+  std::fill(out.begin(), out.end(), 0);
+  EXPECT_EQ(decodeQXDRFormat2(two.data(), out.data(), uint32_t(two.size()), 32, produced), 32);
+  EXPECT_EQ(produced, 32u);
+  EXPECT_EQ(out, input);
+
+  // Format 2 tells how far it got: the eight literal bytes before a reference that reaches
+  // before the start.
+  auto far = two;
+  far[11] = 0x40;
+  produced = 99;
+  EXPECT_EQ(decodeQXDRFormat2(far.data(), out.data(), uint32_t(far.size()), 32, produced),
+            CQXDR::kBadDistance);
+  EXPECT_EQ(produced, 8u);
+
+  // Buffers a decoder must not touch.
+  struct Case {
+    const char* what;
+    const uint8_t* src;
+    uint8_t* dst;
+    uint32_t packed, unpacked;
+  };
+  std::vector<uint8_t> shared(two);
+  const Case cases[] = {
+      {"no input", nullptr, out.data(), uint32_t(two.size()), 32},
+      {"no output", two.data(), nullptr, uint32_t(two.size()), 32},
+      {"one buffer", shared.data(), shared.data(), uint32_t(shared.size()), 32},
+      {"nothing expected", two.data(), out.data(), uint32_t(two.size()), 0},
+      {"huge output", two.data(), out.data(), uint32_t(two.size()), 0x80000000u},
+      {"huge input", two.data(), out.data(), 0x80000000u, 32},
+  };
+  for (const Case& c : cases) {
+    produced = 99;
+    EXPECT_EQ(decodeQXDRFormat1(c.src, c.dst, c.packed, c.unpacked), CQXDR::kNothing) << c.what;
+    EXPECT_EQ(decodeQXDRFormat2(c.src, c.dst, c.packed, c.unpacked, produced), CQXDR::kNothing)
+        << c.what;
+    EXPECT_EQ(produced, 0u) << c.what;
+  }
+}
+
 TEST(QXDRBlock, RoundTripsThroughBothReadPaths) {
   std::mt19937 random(11);
   std::vector<std::vector<uint8_t>> payloads;

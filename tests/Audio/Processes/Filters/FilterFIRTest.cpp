@@ -159,6 +159,45 @@ TEST_F(FilterFIR, OutputIsTheDirectConvolutionDelayedByTheReportedLatency) {
   }
 }
 
+// "points" parameters reach the generator as stored: their values one after another, the
+// element size and counts as further values after the generator parameters.
+TEST_F(FilterFIR, PointsDataReachesTheGeneratorAsStored) {
+  TestPointsGen::s_seen = PointsSeen();
+  const std::vector<double> a = whiteNoise(2000, 3);
+  GraphDriver driver;
+  driver.env()->sampleRate = 48000;
+  ASSERT_EQ(driver.build("shared::audio.pointsMain"), nullptr);
+  ASSERT_EQ(driver.setInputFormat(1), nullptr);
+  const std::vector<std::vector<double>> out = ProcessTestAccess::render(driver, {a}, 256);
+  CModFilterFIRModule* m = firModule(driver);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->generatorParamCount(), 3);  // scale, points, points2
+  EXPECT_EQ(m->extraValueCount(), 3u);     // element-size, element-count, element-count2
+
+  const PointsSeen& seen = TestPointsGen::s_seen;
+  ASSERT_GE(seen.calls, 1);
+  EXPECT_TRUE(seen.hasData);
+  EXPECT_EQ(seen.elementSize, 2.0);
+  EXPECT_EQ(seen.elementCount, 3.0);
+  EXPECT_EQ(seen.elementCount2, 1.0);
+  EXPECT_EQ(seen.scale, 0.5);
+  const std::vector<double> stored = {0.5, 0.25, 0.125, -0.5, 1, 2, -1, 0.75};
+  EXPECT_EQ(seen.data, stored);
+
+  // The response the generator designed from it: zero latency, the direct filter's
+  // history starting from the first sample.
+  std::vector<double> h;
+  for (double v : stored) h.push_back(0.5 * v);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].size(), a.size());
+  for (size_t n = 0; n < a.size(); ++n) {
+    double want = 0.0;
+    for (size_t j = 0; j < h.size(); ++j) want += h[j] * (n >= j ? a[n - j] : a[0]);
+    ASSERT_NEAR(out[0][n], want, 1e-12) << n;
+  }
+  EXPECT_EQ(driver.outputLatency(), 0);
+}
+
 TEST_F(FilterFIR, ChannelsPassThroughWithTheInputLatencyWhenNothingIsBuilt) {
   struct Case {
     const char* what;

@@ -80,6 +80,7 @@ public:
   // Fields the tests look at.
   zun::CAudioProcessBase* main() const { return mainProcess; }
   zun::CAudioEnv* environment() const { return env; }
+  zun::CAudioParamRegistry* registry() const { return paramRegistry; }
   uint8_t denormFlag() const { return useDenorm; }
   void setDenorm(bool on) { useDenorm = on; }
   int32_t eventsLeft() const { return events->count() + queuedEvents->count(); }

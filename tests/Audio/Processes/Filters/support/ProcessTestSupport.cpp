@@ -1,7 +1,9 @@
 #include "ProcessTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "CAudioFilterGenObjects.h"
 #include "CAudioParam.h"
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
@@ -37,12 +39,35 @@ void TestProbeModule::process() {
   }
 }
 
+PointsSeen TestPointsGen::s_seen;
+
+void TestPointsGen::appendStages(CAudioFilterChain* chain, const CAudioFilterParams* params,
+                                 CDCDAWContext*, double) const {
+  PointsSeen& seen = s_seen;
+  ++seen.calls;
+  params->lookup("element-size", &seen.elementSize);
+  params->lookup("element-count", &seen.elementCount);
+  params->lookup("element-count2", &seen.elementCount2);
+  params->lookup("scale", &seen.scale);
+  const auto* points = static_cast<const double*>(params->extra);
+  seen.hasData = points != nullptr;
+  seen.data.clear();
+  const double n = seen.elementSize * (seen.elementCount + std::max(seen.elementCount2, 0.0));
+  if (points) seen.data.assign(points, points + size_t(std::max(n, 0.0)));
+  if (seen.data.empty()) return;
+  CAudioFilterStage* stage = chain->appendStage();
+  stage->b.setCount(int32_t(seen.data.size()));
+  for (size_t i = 0; i < seen.data.size(); ++i) stage->b[int32_t(i)] = seen.data[i] * seen.scale;
+}
+
 CObject* ProcessTest::s_shared = nullptr;
 CError* ProcessTest::s_loadError = nullptr;
 
 namespace {
 const CCreatorEntry kProbeTypes[] = {
     {"test:probe", &TestModuleDef<TestProbeModule>::create, &CObject::registerHandlers},
+    {"test:fltgen-points", &CAudioFilterGenPlainObject<TestPointsGen>::create,
+     &CObject::registerHandlers},
     {"", nullptr, nullptr},
 };
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CAudioFilterGen.h"
 #include "CAudioModule.h"
 #include "CError.h"
 #include "CObject.h"
@@ -28,6 +29,22 @@ public:
   static double s_rate;
   static uint32_t s_latency;
   static void clear();
+};
+
+// "test:fltgen-points": a generator that keeps what it was given (the shape values, the
+// "scale" value and the points data of the FIR module) and designs the points data times
+// "scale" as its impulse response.
+struct PointsSeen {
+  int calls = 0;
+  double elementSize = -1, elementCount = -1, elementCount2 = -1, scale = 0;
+  bool hasData = false;
+  std::vector<double> data;
+};
+class TestPointsGen : public CAudioFilterGen {
+public:
+  void appendStages(CAudioFilterChain* chain, const CAudioFilterParams* params,
+                    CDCDAWContext* context, double sampleRate) const override;
+  static PointsSeen s_seen;
 };
 
 class ProcessTest : public ::testing::Test {
