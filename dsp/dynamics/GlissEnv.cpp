@@ -24,31 +24,75 @@ void CGlissEnvDetector::reset() {
 
 namespace {
 
+// The detector runs two samples per step: the energies of each sample (the main and the second
+// input side by side in the two lanes), then the square root and division of both samples in
+// one vector operation, then the bias and the output of each. Every lane goes through the same
+// IEEE operations, in the same order, as the per-sample formula.
 template <bool UseBias, bool Exponential>
 void detect(CGlissEnvDetector& g, const double* main, const double* second, double* out,
             int count) {
-  const double aA = g.aA, aR = g.aR, d = g.params.dyn;
-  for (int i = 0; i < count; ++i) {
-    const double X[2] = {main[i] * main[i], second[i] * second[i]};
-    for (int j = 0; j < 2; ++j) {
-      g.P[j] = flushTiny(g.P[j] + aR * (X[j] - g.P[j]));
-      g.Q[j] = flushTiny(g.Q[j] + (X[j] > g.Q[j] ? aA : aR) * (X[j] - g.Q[j]));
-    }
-    const int sm = g.P[1] < g.P[0] ? 1 : 0;
-    const int lg = 1 - sm;
-    const double v = std::sqrt((g.Q[sm] * g.P[sm]) / ((g.Q[lg] + 1e-10) * (g.P[lg] + 1e-10)));
-    double r = 1.0;
-    if (UseBias) {
-      g.bias = flushTiny(g.bias + (v - g.bias) * (v > g.bias ? g.bR : g.bA));
-      r = g.bias;
-    }
-    if (Exponential) {
-      out[i] = glissExpGain(2.0 * (r - v) * d);
+  const __m128d aA = _mm_set1_pd(g.aA), aR = _mm_set1_pd(g.aR), small = _mm_set1_pd(1e-10);
+  const __m128d d = _mm_set1_pd(g.params.dyn), one = _mm_set1_pd(1.0);
+  const double bA = g.bA, bR = g.bR;
+  __m128d P = _mm_loadu_pd(g.P), Q = _mm_loadu_pd(g.Q);
+  double bias = g.bias;
+  // One sample's energies; returns (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
+  auto energies = [&](int i) {
+    const __m128d x = _mm_set_pd(second[i], main[i]);
+    const __m128d X = _mm_mul_pd(x, x);
+    P = _mm_add_pd(P, _mm_mul_pd(aR, _mm_sub_pd(X, P)));
+    const __m128d rise = _mm_cmpgt_pd(X, Q);
+    const __m128d a = _mm_or_pd(_mm_and_pd(rise, aA), _mm_andnot_pd(rise, aR));
+    Q = _mm_add_pd(Q, _mm_mul_pd(a, _mm_sub_pd(X, Q)));
+    flushTinyStates(P, Q);
+    const __m128d both = _mm_mul_pd(Q, P);
+    const __m128d padded = _mm_mul_pd(_mm_add_pd(Q, small), _mm_add_pd(P, small));
+    // Lane 0 when P1 < P0 (the second side is the smaller), else lane 1.
+    const __m128d secondSmaller = _mm_cmplt_pd(_mm_unpackhi_pd(P, P), P);
+    const __m128d pick = _mm_unpacklo_pd(secondSmaller, secondSmaller);
+    const __m128d mainSmall = _mm_shuffle_pd(both, padded, 2);    // (Q0 P0, padded 1)
+    const __m128d secondSmall = _mm_shuffle_pd(both, padded, 1);  // (Q1 P1, padded 0)
+    return _mm_or_pd(_mm_and_pd(pick, secondSmall), _mm_andnot_pd(pick, mainSmall));
+  };
+  auto step = [&](double v) {
+    bias = bias + (v - bias) * (v > bias ? bR : bA);
+    flushTinyState(bias);
+    return bias;
+  };
+  // Output of a pair of samples from their v and references r.
+  auto gain = [&](__m128d v, __m128d r) {
+    if constexpr (Exponential) {
+      const __m128d z = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(r, v)), d);
+      __m128d den = _mm_add_pd(z, _mm_set1_pd(3.0));
+      den = _mm_add_pd(_mm_mul_pd(den, z), _mm_set1_pd(6.0));
+      den = _mm_add_pd(_mm_mul_pd(den, z), _mm_set1_pd(12.0));
+      den = _mm_add_pd(_mm_mul_pd(den, z), _mm_set1_pd(24.0));
+      return _mm_div_pd(_mm_set1_pd(24.0), den);
     } else {
-      const double y = (v - r) * d + 1.0;
-      out[i] = y > kControlFloor ? y : kControlFloor;
+      const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, r), d), one);
+      return _mm_max_pd(y, _mm_set1_pd(kControlFloor));  // y > floor ? y : floor
     }
+  };
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128d a = energies(i), b = energies(i + 1);
+    const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b)));
+    __m128d r = one;
+    if constexpr (UseBias) {
+      const double r0 = step(_mm_cvtsd_f64(v));
+      r = _mm_set_pd(step(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))), r0);
+    }
+    _mm_storeu_pd(out + i, gain(v, r));
   }
+  if (i < count) {
+    const __m128d a = energies(i);
+    const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)));
+    const __m128d r = UseBias ? _mm_set1_pd(step(_mm_cvtsd_f64(v))) : one;
+    _mm_store_sd(out + i, gain(v, r));
+  }
+  _mm_storeu_pd(g.P, P);
+  _mm_storeu_pd(g.Q, Q);
+  g.bias = bias;
 }
 
 }  // namespace
@@ -71,16 +115,33 @@ void CGlissEnvRelease::setup(const CGlissEnvRlsParams& p, double sampleRate) {
 }
 
 void CGlissEnvRelease::process(const double* in, double* out, int count) {
+  // The states live in registers for the block: out may point anywhere, so writes through it
+  // would otherwise force them back to memory at every sample.
   const bool invert = params.invert;
+  const double a = aA, r = aR;
+  double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
   for (int i = 0; i < count; ++i) {
     const double x = in[i];
     // A fall is taken at once, a rise is slowed by the release coefficient.
-    s[0] = x > s[0] ? flushTiny(s[0] + (x - s[0]) * aR) : x;
-    s[1] = flushTiny(s[1] + (s[0] - s[1]) * aA);
-    s[2] = s[1] > s[2] ? flushTiny(s[2] + (s[1] - s[2]) * aR) : s[1];
-    s[3] = flushTiny(s[3] + (s[2] - s[3]) * aA);
-    out[i] = invert ? 1.0 - s[3] : s[3];
+    if (x > s0) {
+      s0 = s0 + (x - s0) * r;
+      flushTinyState(s0);
+    } else {
+      s0 = x;
+    }
+    s1 = s1 + (s0 - s1) * a;
+    flushTinyState(s1);
+    if (s1 > s2) {
+      s2 = s2 + (s1 - s2) * r;
+      flushTinyState(s2);
+    } else {
+      s2 = s1;
+    }
+    s3 = s3 + (s2 - s3) * a;
+    flushTinyState(s3);
+    out[i] = invert ? 1.0 - s3 : s3;
   }
+  s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {
@@ -94,15 +155,19 @@ namespace {
 template <bool Invert, bool Squared>
 void sustain(CGlissEnvSustain& g, const double* in, double* out, int count) {
   const double d = g.params.dyn, a = g.a;
+  double q = g.q, y = g.y;
   for (int i = 0; i < count; ++i) {
     const double x = Invert ? 1.0 - in[i] : in[i];
-    const double delta = std::fabs(g.q - x);
-    g.q = flushTiny(x);
+    const double delta = std::fabs(q - x);
+    q = flushTiny(x);
     const double v = (1.0 - delta) * x;
     const double t = ((Squared ? v * v : v) - 1.0) * d + 1.0;
-    g.y = flushTiny(g.y + ((t > kControlFloor ? t : kControlFloor) - g.y) * a);
-    out[i] = Invert ? 1.0 - g.y : g.y;
+    y = y + ((t > kControlFloor ? t : kControlFloor) - y) * a;
+    flushTinyState(y);
+    out[i] = Invert ? 1.0 - y : y;
   }
+  g.q = q;
+  g.y = y;
 }
 
 }  // namespace
