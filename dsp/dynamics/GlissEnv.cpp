@@ -73,18 +73,32 @@ void detect(CGlissEnvDetector& g, const double* main, const double* second, doub
       return _mm_max_pd(y, _mm_set1_pd(kControlFloor));  // y > floor ? y : floor
     }
   };
-  int i = 0;
-  for (; i + 2 <= count; i += 2) {
+  // The energies run a few pairs ahead of the bias and the output: the two recursions then
+  // overlap, and the square root and divisions of a pair are done before its output needs
+  // them. v waits in the output buffer.
+  auto vPair = [&](int i) {
     const __m128d a = energies(i), b = energies(i + 1);
-    const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b)));
+    _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b))));
+  };
+  auto outPair = [&](int i) {
+    const __m128d v = _mm_loadu_pd(out + i);
     __m128d r = one;
     if constexpr (UseBias) {
       const double r0 = step(_mm_cvtsd_f64(v));
       r = _mm_set_pd(step(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))), r0);
     }
     _mm_storeu_pd(out + i, gain(v, r));
+  };
+  constexpr int kLead = 4;  // pairs
+  const int pairs = count / 2;
+  const int lead = pairs < kLead ? pairs : kLead;
+  for (int p = 0; p < lead; ++p) vPair(2 * p);
+  for (int p = 0; p < pairs; ++p) {
+    if (p + lead < pairs) vPair(2 * (p + lead));
+    outPair(2 * p);
   }
-  if (i < count) {
+  if (count % 2) {
+    const int i = count - 1;
     const __m128d a = energies(i);
     const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)));
     const __m128d r = UseBias ? _mm_set1_pd(step(_mm_cvtsd_f64(v))) : one;
