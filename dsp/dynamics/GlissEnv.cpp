@@ -136,21 +136,16 @@ void CGlissEnvRelease::process(const double* in, double* out, int count) {
   double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
   for (int i = 0; i < count; ++i) {
     const double x = in[i];
-    // A fall is taken at once, a rise is slowed by the release coefficient.
-    if (x > s0) {
-      s0 = s0 + (x - s0) * r;
-      flushTinyState(s0);
-    } else {
-      s0 = x;
-    }
+    // A fall is taken at once, a rise is slowed by the release coefficient. Both candidates
+    // are formed and one is selected: whether the signal rises changes too often to predict.
+    double rise = s0 + (x - s0) * r;
+    flushTinyState(rise);
+    s0 = x > s0 ? rise : x;
     s1 = s1 + (s0 - s1) * a;
     flushTinyState(s1);
-    if (s1 > s2) {
-      s2 = s2 + (s1 - s2) * r;
-      flushTinyState(s2);
-    } else {
-      s2 = s1;
-    }
+    rise = s2 + (s1 - s2) * r;
+    flushTinyState(rise);
+    s2 = s1 > s2 ? rise : s1;
     s3 = s3 + (s2 - s3) * a;
     flushTinyState(s3);
     out[i] = invert ? 1.0 - s3 : s3;
