@@ -1,9 +1,12 @@
 // A 60 s stereo 48 kHz drum loop through the offline host's path (the component loaded
 // from its library, driven through the host calls, 512-frame blocks) at default settings
-// and with 8x linear-phase oversampling. The "rtf" counter is the real-time factor:
-// seconds of audio rendered per second of wall time. The product's component is used
-// when its library exports the entry points, else the host tests' component (the label
-// says which).
+// and with 8x linear-phase oversampling, then the table of the README: every algorithm at
+// its default settings, and 2x, 4x and 8x oversampling with the half-band IIR filters and
+// with the linear-phase filters. The "rtf" counter is the real-time factor: seconds of
+// audio rendered per second of wall time; "cpu_per_s" is the CPU time per second of audio.
+// The product's component is used when its library exports the entry points, else the host
+// tests' component (the label says which). ZUN_HOSTBENCH_COMPONENT names another build of
+// the effect's library (an older one, to compare in the same run).
 //
 // Linear-phase oversampling is not a host parameter: the product keeps it as the user's
 // preference in its local app-data store and reads it when an instance is made. The
@@ -82,7 +85,9 @@ bool setLocalPreference(const char* name, const char* value) {
 AudioComponent component(std::string& label) {
   scratchLibrary();
   AudioComponent c = nullptr;
-  CError* e = zun::hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, zun::EHostEntry::factory, c);
+  const char* other = std::getenv("ZUN_HOSTBENCH_COMPONENT");
+  CError* e = zun::hostLoadComponent(other && *other ? other : ZUN_PRODUCT_COMPONENT_PATH,
+                                     zun::EHostEntry::factory, c);
   if (!e) {
     label = "product";
     return c;
@@ -99,15 +104,23 @@ AudioComponent component(std::string& label) {
   return nullptr;
 }
 
-CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled) {
-  CError* e = unit.open(c);
-  if (!e) e = unit.configure(kRate, 2, kBlock);
-  if (e || !oversampled) return e;
+// Sets a parameter by its displayed text; a component without the parameter is left alone.
+CError* setText(zun::CHostUnit& unit, const char* name, const char* alias, const char* text) {
   zun::SHostParam p;
   float v = 0;
-  if (!unit.findParameter("Oversmp", p) && !unit.findParameter("Oversampling", p)) return nullptr;
-  e = unit.textToValue(p.id, "8X", v);
+  if (!unit.findParameter(name, p) && !unit.findParameter(alias, p)) return nullptr;
+  CError* e = unit.textToValue(p.id, text, v);
   if (!e) e = unit.setParameter(p.id, v);
+  return e;
+}
+
+CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled,
+                 const char* factor = "8X", const char* algorithm = nullptr) {
+  CError* e = unit.open(c);
+  if (!e) e = unit.configure(kRate, 2, kBlock);
+  if (!e && algorithm) e = setText(unit, "Algorit", "Algorithm", algorithm);
+  if (e || !oversampled) return e;
+  e = setText(unit, "Oversmp", "Oversampling", factor);
   // The oversampling stages are rebuilt by the render thread: a few blocks of silence
   // bring them (and the latency they report) in.
   std::vector<float> zeros(kBlock), sink0(kBlock), sink1(kBlock);
@@ -121,7 +134,8 @@ CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled) {
 // linear-phase preference set: the FIR filters' delay shows in the latency, which proves the
 // preference reached the instance. The component caches the preference once it has read it,
 // so the probe must run before it is written.
-CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why) {
+CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why,
+                        const char* factor = "8X") {
   static UInt32 iirLatency = 0;
   static const std::string probeWhy = [&] {
     zun::CHostUnit probe;
@@ -135,13 +149,16 @@ CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why
   why = probeWhy;
   if (!why.empty()) return nullptr;
   UInt32 firLatency = 0;
-  if (CError* e = openUnit(unit, c, true)) return e;
+  if (CError* e = openUnit(unit, c, true, factor)) return e;
   if (CError* e = unit.latencyFrames(firLatency)) return e;
   if (firLatency <= iirLatency) why = "the component has no 8x linear-phase oversampling setting";
   return nullptr;
 }
 
-void renderLoop(benchmark::State& state, bool oversampled) {
+enum class EFilters { none, iir, linearPhase };
+
+void renderLoop(benchmark::State& state, EFilters filters, const char* factor = "8X",
+                const char* algorithm = nullptr) {
   static const auto input = loop60s();
   std::string label;
   AudioComponent c = component(label);
@@ -151,7 +168,9 @@ void renderLoop(benchmark::State& state, bool oversampled) {
   }
   zun::CHostUnit unit;
   std::string why;
-  CError* e = oversampled ? openLinearPhase(unit, c, why) : openUnit(unit, c, false);
+  CError* e = filters == EFilters::linearPhase ? openLinearPhase(unit, c, why, factor)
+                                               : openUnit(unit, c, filters == EFilters::iir,
+                                                          factor, algorithm);
   if (e) why = zun::hostTakeErrorText(e);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
@@ -176,17 +195,40 @@ void renderLoop(benchmark::State& state, bool oversampled) {
   state.counters["latency"] = latency;
   state.counters["rtf"] = benchmark::Counter(static_cast<double>(kSeconds),
                                              benchmark::Counter::kIsIterationInvariantRate);
+  // Milliseconds of CPU per second of stereo audio (the README's table).
+  state.counters["cpu_per_s"] =
+      benchmark::Counter(kSeconds / 1e3, benchmark::Counter::kIsIterationInvariantRate |
+                                             benchmark::Counter::kInvert);
 }
 
 void BM_HostLoopDefault(benchmark::State& state) {
-  renderLoop(state, false);
+  renderLoop(state, EFilters::none);
 }
 void BM_HostLoopOversampled8xLinearPhase(benchmark::State& state) {
-  renderLoop(state, true);
+  renderLoop(state, EFilters::linearPhase);
 }
 
+const char* const kAlgorithms[] = {"Legacy", "Precise", "Precise U", "Precise B"};
+const char* const kFactors[] = {"2X", "4X", "8X"};
+
+void BM_HostTableAlgorithm(benchmark::State& state) {
+  const char* name = kAlgorithms[state.range(0)];
+  renderLoop(state, EFilters::none, "1X", name);
+}
+void BM_HostTableIIR(benchmark::State& state) {
+  renderLoop(state, EFilters::iir, kFactors[state.range(0)]);
+}
+void BM_HostTableLinearPhase(benchmark::State& state) {
+  renderLoop(state, EFilters::linearPhase, kFactors[state.range(0)]);
+}
+
+// The half-band runs come before every linear-phase one: the component keeps the
+// linear-phase preference once it has read it.
 BENCHMARK(BM_HostLoopDefault)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HostTableAlgorithm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_HostTableIIR)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HostLoopOversampled8xLinearPhase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HostTableLinearPhase)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
