@@ -128,29 +128,82 @@ void CGlissEnvRelease::setup(const CGlissEnvRlsParams& p, double sampleRate) {
   ready = true;
 }
 
+namespace {
+
+// Stages 1 and 3: a rise is slowed by the release coefficient, a fall is taken at once. Both
+// candidates are formed and one is selected: whether the signal rises changes too often to
+// predict.
+inline double releaseRise(double x, double s, double r) {
+  double rise = s + (x - s) * r;
+  flushTinyState(rise);
+  return x > s ? rise : x;
+}
+// Stages 2 and 4: one-pole smoothing by the attack coefficient.
+inline double releaseSmooth(double x, double s, double a) {
+  s = s + (x - s) * a;
+  flushTinyState(s);
+  return s;
+}
+
+}  // namespace
+
 void CGlissEnvRelease::process(const double* in, double* out, int count) {
-  // The states live in registers for the block: out may point anywhere, so writes through it
-  // would otherwise force them back to memory at every sample.
+  // The four states are serial recursions. Stages 1 and 2 of sample n run in the low lanes
+  // beside stages 3 and 4 of sample n - 2 in the high lanes, so one vector step carries two
+  // independent chains; the two-sample lag keeps the high lanes' input (stage 2 of sample
+  // n - 2) ready well before it is needed. Each lane goes through the per-sample formula.
   const bool invert = params.invert;
   const double a = aA, r = aR;
-  double s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-  for (int i = 0; i < count; ++i) {
-    const double x = in[i];
-    // A fall is taken at once, a rise is slowed by the release coefficient. Both candidates
-    // are formed and one is selected: whether the signal rises changes too often to predict.
-    double rise = s0 + (x - s0) * r;
-    flushTinyState(rise);
-    s0 = x > s0 ? rise : x;
-    s1 = s1 + (s0 - s1) * a;
-    flushTinyState(s1);
-    rise = s2 + (s1 - s2) * r;
-    flushTinyState(rise);
-    s2 = s1 > s2 ? rise : s1;
-    s3 = s3 + (s2 - s3) * a;
-    flushTinyState(s3);
-    out[i] = invert ? 1.0 - s3 : s3;
+  auto emit = [&](int i, double s3) { out[i] = invert ? 1.0 - s3 : s3; };
+  if (count < 3) {
+    for (int i = 0; i < count; ++i) {
+      s[0] = releaseRise(in[i], s[0], r);
+      s[1] = releaseSmooth(s[0], s[1], a);
+      s[2] = releaseRise(s[1], s[2], r);
+      s[3] = releaseSmooth(s[2], s[3], a);
+      emit(i, s[3]);
+    }
+    return;
   }
-  s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
+  double s0 = s[0], s1 = s[1];
+  s0 = releaseRise(in[0], s0, r);
+  s1 = releaseSmooth(s0, s1, a);
+  double back2 = s1;  // stage 2 of sample n - 2
+  s0 = releaseRise(in[1], s0, r);
+  s1 = releaseSmooth(s0, s1, a);
+  double back1 = s1;  // and of sample n - 1
+  const __m128d av = _mm_set1_pd(a), rv = _mm_set1_pd(r);
+  const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(kStateFlush);
+  __m128d V = _mm_set_pd(s[2], s0);  // stages 1 and 3
+  __m128d W = _mm_set_pd(s[3], s1);  // stages 2 and 4
+  for (int n = 2; n < count; ++n) {
+    const __m128d x = _mm_set_pd(back2, in[n]);
+    __m128d rise = _mm_add_pd(V, _mm_mul_pd(_mm_sub_pd(x, V), rv));
+    const __m128d up = _mm_cmpgt_pd(x, V);
+    __m128d v = _mm_or_pd(_mm_and_pd(up, rise), _mm_andnot_pd(up, x));
+    __m128d w = _mm_add_pd(W, _mm_mul_pd(_mm_sub_pd(v, W), av));
+    const __m128d tinyRise = _mm_cmplt_pd(_mm_andnot_pd(sign, rise), limit);
+    if (_mm_movemask_pd(_mm_or_pd(tinyRise, _mm_cmplt_pd(_mm_andnot_pd(sign, w), limit))))
+        [[unlikely]] {
+      // A state reached the flush level: the step again, with each flush where it belongs.
+      rise = _mm_andnot_pd(tinyRise, rise);
+      v = _mm_or_pd(_mm_and_pd(up, rise), _mm_andnot_pd(up, x));
+      w = _mm_add_pd(W, _mm_mul_pd(_mm_sub_pd(v, W), av));
+      w = _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, w), limit), w);
+    }
+    V = v;
+    W = w;
+    back2 = back1;
+    back1 = _mm_cvtsd_f64(W);
+    emit(n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(W, W)));
+  }
+  double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(W, W));
+  for (int n = count - 2; n < count; ++n) {
+    s2 = releaseRise(n == count - 2 ? back2 : back1, s2, r);
+    s3 = releaseSmooth(s2, s3, a);
+    emit(n, s3);
+  }
+  s[0] = _mm_cvtsd_f64(V), s[1] = _mm_cvtsd_f64(W), s[2] = s2, s[3] = s3;
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {
