@@ -208,7 +208,8 @@ void BM_HostLoopOversampled8xLinearPhase(benchmark::State& state) {
   renderLoop(state, EFilters::linearPhase);
 }
 
-const char* const kAlgorithms[] = {"Legacy", "Precise", "Precise U", "Precise B"};
+// The algorithms by their displayed names ("Precise U" and "Precise B" show shortened).
+const char* const kAlgorithms[] = {"Legacy", "Precise", "PrecisU", "PrecisB"};
 const char* const kFactors[] = {"2X", "4X", "8X"};
 
 void BM_HostTableAlgorithm(benchmark::State& state) {
