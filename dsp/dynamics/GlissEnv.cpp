@@ -47,7 +47,7 @@ void detect(CGlissEnvDetector& g, const double* main, const double* second, doub
     flushTinyStates(P, Q);
     const __m128d both = _mm_mul_pd(Q, P);
     const __m128d padded = _mm_mul_pd(_mm_add_pd(Q, small), _mm_add_pd(P, small));
-    // Lane 0 when P1 < P0 (the second side is the smaller), else lane 1.
+    // The smaller side is the second input's when P1 < P0, else the main input's (ties too).
     const __m128d secondSmaller = _mm_cmplt_pd(_mm_unpackhi_pd(P, P), P);
     const __m128d pick = _mm_unpacklo_pd(secondSmaller, secondSmaller);
     const __m128d mainSmall = _mm_shuffle_pd(both, padded, 2);    // (Q0 P0, padded 1)
