@@ -3,7 +3,8 @@
 // and with 8x linear-phase oversampling, then the table of the README: every algorithm at
 // its default settings, and 2x, 4x and 8x oversampling with the half-band IIR filters and
 // with the linear-phase filters. The "rtf" counter is the real-time factor: seconds of
-// audio rendered per second of wall time; "cpu_per_s" is the CPU time per second of audio.
+// audio rendered per second of CPU time; "cpu_ms_per_s" the milliseconds of CPU time per second
+// of audio.
 // The product's component is used when its library exports the entry points, else the host
 // tests' component (the label says which). ZUN_HOSTBENCH_COMPONENT names another build of
 // the effect's library (an older one, to compare in the same run).
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -181,6 +184,13 @@ void renderLoop(benchmark::State& state, EFilters filters, const char* factor = 
   std::vector<float> out0(kBlock), out1(kBlock);
   float* op[2] = {out0.data(), out1.data()};
   const size_t frames = input[0].size();
+  // The thread's CPU time over the timed loop, for the table's milliseconds per second.
+  auto threadCpu = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  };
+  const double cpuStart = threadCpu();
   for (auto _ : state) {
     for (size_t at = 0; at + kBlock <= frames; at += kBlock) {
       const float* ip[2] = {input[0].data() + at, input[1].data() + at};
@@ -196,9 +206,9 @@ void renderLoop(benchmark::State& state, EFilters filters, const char* factor = 
   state.counters["rtf"] = benchmark::Counter(static_cast<double>(kSeconds),
                                              benchmark::Counter::kIsIterationInvariantRate);
   // Milliseconds of CPU per second of stereo audio (the README's table).
-  state.counters["cpu_per_s"] =
-      benchmark::Counter(kSeconds / 1e3, benchmark::Counter::kIsIterationInvariantRate |
-                                             benchmark::Counter::kInvert);
+  const double cpu = threadCpu() - cpuStart;
+  if (state.iterations() > 0)
+    state.counters["cpu_ms_per_s"] = 1e3 * cpu / (double(state.iterations()) * kSeconds);
 }
 
 void BM_HostLoopDefault(benchmark::State& state) {
