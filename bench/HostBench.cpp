@@ -1,9 +1,13 @@
 // A 60 s stereo 48 kHz drum loop through the offline host's path (the component loaded
 // from its library, driven through the host calls, 512-frame blocks) at default settings
-// and with 8x linear-phase oversampling. The "rtf" counter is the real-time factor:
-// seconds of audio rendered per second of wall time. The product's component is used
-// when its library exports the entry points, else the host tests' component (the label
-// says which).
+// and with 8x linear-phase oversampling, then the table of the README: every algorithm at
+// its default settings, and 2x, 4x and 8x oversampling with the half-band IIR filters and
+// with the linear-phase filters. The "rtf" counter is the real-time factor: seconds of
+// audio rendered per second of CPU time; "cpu_ms_per_s" the milliseconds of CPU time per second
+// of audio.
+// The product's component is used when its library exports the entry points, else the host
+// tests' component (the label says which). ZUN_HOSTBENCH_COMPONENT names another build of
+// the effect's library (an older one, to compare in the same run).
 //
 // Linear-phase oversampling is not a host parameter: the product keeps it as the user's
 // preference in its local app-data store and reads it when an instance is made. The
@@ -12,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -82,7 +88,9 @@ bool setLocalPreference(const char* name, const char* value) {
 AudioComponent component(std::string& label) {
   scratchLibrary();
   AudioComponent c = nullptr;
-  CError* e = zun::hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, zun::EHostEntry::factory, c);
+  const char* other = std::getenv("ZUN_HOSTBENCH_COMPONENT");
+  CError* e = zun::hostLoadComponent(other && *other ? other : ZUN_PRODUCT_COMPONENT_PATH,
+                                     zun::EHostEntry::factory, c);
   if (!e) {
     label = "product";
     return c;
@@ -99,15 +107,23 @@ AudioComponent component(std::string& label) {
   return nullptr;
 }
 
-CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled) {
-  CError* e = unit.open(c);
-  if (!e) e = unit.configure(kRate, 2, kBlock);
-  if (e || !oversampled) return e;
+// Sets a parameter by its displayed text; a component without the parameter is left alone.
+CError* setText(zun::CHostUnit& unit, const char* name, const char* alias, const char* text) {
   zun::SHostParam p;
   float v = 0;
-  if (!unit.findParameter("Oversmp", p) && !unit.findParameter("Oversampling", p)) return nullptr;
-  e = unit.textToValue(p.id, "8X", v);
+  if (!unit.findParameter(name, p) && !unit.findParameter(alias, p)) return nullptr;
+  CError* e = unit.textToValue(p.id, text, v);
   if (!e) e = unit.setParameter(p.id, v);
+  return e;
+}
+
+CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled,
+                 const char* factor = "8X", const char* algorithm = nullptr) {
+  CError* e = unit.open(c);
+  if (!e) e = unit.configure(kRate, 2, kBlock);
+  if (!e && algorithm) e = setText(unit, "Algorit", "Algorithm", algorithm);
+  if (e || !oversampled) return e;
+  e = setText(unit, "Oversmp", "Oversampling", factor);
   // The oversampling stages are rebuilt by the render thread: a few blocks of silence
   // bring them (and the latency they report) in.
   std::vector<float> zeros(kBlock), sink0(kBlock), sink1(kBlock);
@@ -121,7 +137,8 @@ CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled) {
 // linear-phase preference set: the FIR filters' delay shows in the latency, which proves the
 // preference reached the instance. The component caches the preference once it has read it,
 // so the probe must run before it is written.
-CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why) {
+CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why,
+                        const char* factor = "8X") {
   static UInt32 iirLatency = 0;
   static const std::string probeWhy = [&] {
     zun::CHostUnit probe;
@@ -135,13 +152,16 @@ CError* openLinearPhase(zun::CHostUnit& unit, AudioComponent c, std::string& why
   why = probeWhy;
   if (!why.empty()) return nullptr;
   UInt32 firLatency = 0;
-  if (CError* e = openUnit(unit, c, true)) return e;
+  if (CError* e = openUnit(unit, c, true, factor)) return e;
   if (CError* e = unit.latencyFrames(firLatency)) return e;
   if (firLatency <= iirLatency) why = "the component has no 8x linear-phase oversampling setting";
   return nullptr;
 }
 
-void renderLoop(benchmark::State& state, bool oversampled) {
+enum class EFilters { none, iir, linearPhase };
+
+void renderLoop(benchmark::State& state, EFilters filters, const char* factor = "8X",
+                const char* algorithm = nullptr) {
   static const auto input = loop60s();
   std::string label;
   AudioComponent c = component(label);
@@ -151,7 +171,9 @@ void renderLoop(benchmark::State& state, bool oversampled) {
   }
   zun::CHostUnit unit;
   std::string why;
-  CError* e = oversampled ? openLinearPhase(unit, c, why) : openUnit(unit, c, false);
+  CError* e = filters == EFilters::linearPhase ? openLinearPhase(unit, c, why, factor)
+                                               : openUnit(unit, c, filters == EFilters::iir,
+                                                          factor, algorithm);
   if (e) why = zun::hostTakeErrorText(e);
   if (!why.empty()) {
     state.SkipWithError(why.c_str());
@@ -162,6 +184,13 @@ void renderLoop(benchmark::State& state, bool oversampled) {
   std::vector<float> out0(kBlock), out1(kBlock);
   float* op[2] = {out0.data(), out1.data()};
   const size_t frames = input[0].size();
+  // The thread's CPU time over the timed loop, for the table's milliseconds per second.
+  auto threadCpu = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  };
+  const double cpuStart = threadCpu();
   for (auto _ : state) {
     for (size_t at = 0; at + kBlock <= frames; at += kBlock) {
       const float* ip[2] = {input[0].data() + at, input[1].data() + at};
@@ -176,17 +205,41 @@ void renderLoop(benchmark::State& state, bool oversampled) {
   state.counters["latency"] = latency;
   state.counters["rtf"] = benchmark::Counter(static_cast<double>(kSeconds),
                                              benchmark::Counter::kIsIterationInvariantRate);
+  // Milliseconds of CPU per second of stereo audio (the README's table).
+  const double cpu = threadCpu() - cpuStart;
+  if (state.iterations() > 0)
+    state.counters["cpu_ms_per_s"] = 1e3 * cpu / (double(state.iterations()) * kSeconds);
 }
 
 void BM_HostLoopDefault(benchmark::State& state) {
-  renderLoop(state, false);
+  renderLoop(state, EFilters::none);
 }
 void BM_HostLoopOversampled8xLinearPhase(benchmark::State& state) {
-  renderLoop(state, true);
+  renderLoop(state, EFilters::linearPhase);
 }
 
+// The algorithms by their displayed names ("Precise U" and "Precise B" show shortened).
+const char* const kAlgorithms[] = {"Legacy", "Precise", "PrecisU", "PrecisB"};
+const char* const kFactors[] = {"2X", "4X", "8X"};
+
+void BM_HostTableAlgorithm(benchmark::State& state) {
+  const char* name = kAlgorithms[state.range(0)];
+  renderLoop(state, EFilters::none, "1X", name);
+}
+void BM_HostTableIIR(benchmark::State& state) {
+  renderLoop(state, EFilters::iir, kFactors[state.range(0)]);
+}
+void BM_HostTableLinearPhase(benchmark::State& state) {
+  renderLoop(state, EFilters::linearPhase, kFactors[state.range(0)]);
+}
+
+// The half-band runs come before every linear-phase one: the component keeps the
+// linear-phase preference once it has read it.
 BENCHMARK(BM_HostLoopDefault)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HostTableAlgorithm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_HostTableIIR)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HostLoopOversampled8xLinearPhase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HostTableLinearPhase)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CZunMemAllocator.h"
+#include "LaneLoop.h"
 
 namespace zun {
 namespace {
@@ -74,7 +75,7 @@ void freeNodeList(CFFTConvolverNode* node, CSampleBufferSource* pool) {
 // Output of one stage: the first stage writes, later ones add.
 inline void emit(bool adds, double* out, const double* src, uint32_t count) {
   if (adds) {
-    for (uint32_t t = 0; t < count; ++t) out[t] += src[t];
+    lanes::laneLoop(out, int32_t(count), [](auto o, auto a) { return o + a; }, out, src);
   } else {
     std::memcpy(out, src, count * sizeof(double));
   }
@@ -254,11 +255,11 @@ void CFFTConvolver::process(CFFTConvolverStage* stage, const double* input, doub
   while (count > 0) {
     const uint32_t c = std::min(uint32_t(count), stage->remaining);
     const uint32_t pos = B - stage->remaining;
-    for (uint32_t t = 0; t < c; ++t) {
-      frame[B + pos + t] = history[pos + t];
-      history[pos + t] = input[t];
-      frame[pos + t] = input[t];
-    }
+    // The previous block moves to the frame's second half, the new samples into the history
+    // and the first half (three separate buffers).
+    std::memcpy(frame + B + pos, history + pos, c * sizeof(double));
+    std::memcpy(history + pos, input, c * sizeof(double));
+    std::memcpy(frame + pos, input, c * sizeof(double));
     emit(stage->emitAdds, output, stage->output->buffer + pos, c);
     if (c == stage->remaining) {
       const CFFTSetup* setup = stage->setup;

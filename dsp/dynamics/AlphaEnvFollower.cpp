@@ -42,7 +42,9 @@ inline double stepNormal(const StageCtx& k, double u, double s, double aA, doubl
     r = k.c2 + k.c3 * u / s;
     a = aR;
   }
-  return flushTiny(s + std::max(r, k.minRate) * (u - s) * a);
+  double y = s + std::max(r, k.minRate) * (u - s) * a;
+  flushTinyState(y);
+  return y;
 }
 
 // Inverse orientation: the attack acts while the signal falls.
@@ -55,7 +57,9 @@ inline double stepInverse(const StageCtx& k, double u, double s, double aA, doub
     r = k.c0 + k.c1 * u / (s + kControlFloor);
     a = aA;
   }
-  return flushTiny(s + std::max(r, k.minRate) * (u - s) * a);
+  double y = s + std::max(r, k.minRate) * (u - s) * a;
+  flushTinyState(y);
+  return y;
 }
 
 // Divisor of the relative kernels: the previous output kept off zero, so that a follower that
@@ -115,9 +119,22 @@ void CAlphaEnvFollower::reset() {
 
 namespace {
 
+// The follower's running values for one block, kept in registers: out may point anywhere, so
+// writes through it would otherwise force them back to memory at every sample.
+struct CRunning {
+  double s[4];
+  double prev;
+  explicit CRunning(const CAlphaEnvFollower& f)
+      : s{f.s[0], f.s[1], f.s[2], f.s[3]}, prev(f.prev) {}
+  void store(CAlphaEnvFollower& f) const {
+    for (int i = 0; i < 4; ++i) f.s[i] = s[i];
+    f.prev = prev;
+  }
+};
+
 template <bool Inverse>
-inline double runStages(CAlphaEnvFollower& f, const StageCtx& k, double u) {
-  double* s = f.s;
+inline double runStages(const CAlphaEnvFollower& f, CRunning& run, const StageCtx& k, double u) {
+  double* s = run.s;
   const double* aA = f.attackCoeff;
   const double* aR = f.releaseCoeff;
   for (int i = 0; i < 4; ++i) {
@@ -131,21 +148,25 @@ inline double runStages(CAlphaEnvFollower& f, const StageCtx& k, double u) {
 template <bool Inverse>
 void followPlain(CAlphaEnvFollower& f, const StageCtx& k, const double* in, double* out,
                  int count) {
-  for (int i = 0; i < count; ++i) out[i] = f.prev = runStages<Inverse>(f, k, in[i]);
+  CRunning run(f);
+  for (int i = 0; i < count; ++i) out[i] = run.prev = runStages<Inverse>(f, run, k, in[i]);
+  run.store(f);
 }
 
 template <bool Inverse>
 void followRelative(CAlphaEnvFollower& f, const StageCtx& k, const double* in, double* out,
                     int count) {
+  CRunning run(f);
   for (int i = 0; i < count; ++i) {
-    const double p = f.prev;
+    const double p = run.prev;
     // The normal orientation adds the floor to p; the inverse one starts at p = 1 and is kept
     // off zero the same way once it decays.
     const double u = Inverse ? in[i] / relDivisor(p) : in[i] / (p + kControlFloor);
-    const double y = runStages<Inverse>(f, k, u);
+    const double y = runStages<Inverse>(f, run, k, u);
     out[i] = y * p;
-    f.prev = flushTiny(y);
+    run.prev = flushTiny(y);
   }
+  run.store(f);
 }
 
 // Gated first stage of the two-input kernels: holds while the input rises above a state that
@@ -161,11 +182,14 @@ inline double gatedStage(const StageCtx& k, double u, double s, double c, double
     r = k.c2 + k.c3 * s / u;
     a = aR;
   }
-  return flushTiny(s + std::max(r, k.minRate) * (u - s) * a);
+  double y = s + std::max(r, k.minRate) * (u - s) * a;
+  flushTinyState(y);
+  return y;
 }
 
-inline double runCeiling(CAlphaEnvFollower& f, const StageCtx& k, double u, double c) {
-  double* s = f.s;
+inline double runCeiling(const CAlphaEnvFollower& f, CRunning& run, const StageCtx& k, double u,
+                         double c) {
+  double* s = run.s;
   s[0] = gatedStage(k, u, s[0], c, f.attackCoeff[0], f.releaseCoeff[0]);
   for (int i = 1; i < 4; ++i)
     s[i] = stepInverse(k, s[i - 1], s[i], f.attackCoeff[i], f.releaseCoeff[i]);
@@ -196,18 +220,21 @@ void CAlphaEnvFollower::process(const double* in, double* out, int count) {
 void CAlphaEnvFollower::processCeiling(const double* in, const double* ceiling, double* out,
                                        int count) {
   const StageCtx k = {c0, c1, c2, c3, params.minRate};
+  CRunning run(*this);
   if (!params.feedback) {
-    for (int i = 0; i < count; ++i) out[i] = prev = runCeiling(*this, k, in[i], ceiling[i]);
+    for (int i = 0; i < count; ++i) out[i] = run.prev = runCeiling(*this, run, k, in[i], ceiling[i]);
+    run.store(*this);
     return;
   }
   for (int i = 0; i < count; ++i) {
-    const double p = prev;
+    const double p = run.prev;
     // Both inputs are taken relative to p; p is kept off zero (it starts at 0 with inverse off).
     const double inv = 1.0 / relDivisor(p);
-    const double y = runCeiling(*this, k, in[i] * inv, ceiling[i] * inv);
+    const double y = runCeiling(*this, run, k, in[i] * inv, ceiling[i] * inv);
     out[i] = y * p;
-    prev = flushTiny(y);
+    run.prev = flushTiny(y);
   }
+  run.store(*this);
 }
 
 }  // namespace zun

@@ -3,6 +3,8 @@
 // Numbers shared by the dynamics kernels: the one-pole coefficient, the decibel constants,
 // the control floor, integer rounding of parameter values and the subnormal guard.
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -45,6 +47,28 @@ inline bool isNotOne(double v) {
 
 inline double flushTiny(double v) {
   return std::fabs(v) < kStateFlush ? 0.0 : v;
+}
+
+// flushTiny for a state inside a per-sample recursion: the same numbers, but the test is a
+// branch the processor predicts, so the next step does not wait for it (the compare-and-select
+// form adds its latency to every step). The empty statement keeps the compiler from turning the
+// branch back into a select.
+inline void flushTinyState(double& v) {
+  if (std::fabs(v) < kStateFlush) [[unlikely]] {
+    v = 0.0;
+    asm volatile("" : "+x"(v));
+  }
+}
+
+// flushTiny of every lane of two state pairs, as one predicted branch.
+inline void flushTinyStates(__m128d& a, __m128d& b) {
+  const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(kStateFlush);
+  const __m128d tinyA = _mm_cmplt_pd(_mm_andnot_pd(sign, a), limit);
+  const __m128d tinyB = _mm_cmplt_pd(_mm_andnot_pd(sign, b), limit);
+  if (_mm_movemask_pd(_mm_or_pd(tinyA, tinyB))) [[unlikely]] {
+    a = _mm_andnot_pd(tinyA, a);
+    b = _mm_andnot_pd(tinyB, b);
+  }
 }
 
 }  // namespace zun

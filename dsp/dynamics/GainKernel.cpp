@@ -1,6 +1,7 @@
 #include "GainKernel.h"
 
 #include "DynamicsMath.h"
+#include "LaneLoop.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ void applyGain(const CGainSetting& g, const double* in, double* out, int count, 
     return;
   }
   const double G = g.gain;
-  for (int i = 0; i < count; ++i) out[i] = in[i] * G;
+  lanes::laneLoop(out, count, [G](auto x) { return x * lanes::lit<decltype(x)>(G); }, in);
 }
 
 }  // namespace zun

@@ -1,21 +1,25 @@
 #include "SignalOps.h"
 
 #include "DynamicsMath.h"
+#include "LaneLoop.h"
 
 #include <cmath>
 
 namespace zun {
 
+using lanes::laneLoop;
+using lanes::lit;
+
 void signalAbs(const double* a, double* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = std::fabs(a[i]);
+  laneLoop(out, count, [](auto x) { return lanes::vabs(x); }, a);
 }
 
 void signalMax(const double* a, const double* b, double* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = a[i] > b[i] ? a[i] : b[i];
+  laneLoop(out, count, [](auto x, auto y) { return lanes::vmax(x, y); }, a, b);
 }
 
 void signalSub(const double* a, const double* b, double* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = a[i] - b[i];
+  laneLoop(out, count, [](auto x, auto y) { return x - y; }, a, b);
 }
 
 CSignalMixGain signalMixGain(double gain, double dbMult, double dbMult2) {
@@ -35,9 +39,11 @@ void signalMix(const CSignalMixGain& g, const double* a, const double* b, const 
                double* out, int count) {
   if (g.active) {
     const double G = g.gain;
-    for (int i = 0; i < count; ++i) out[i] = ((a[i] - b[i]) * w[i] + b[i]) * G;
+    laneLoop(
+        out, count,
+        [G](auto x, auto y, auto m) { return ((x - y) * m + y) * lit<decltype(x)>(G); }, a, b, w);
   } else {
-    for (int i = 0; i < count; ++i) out[i] = (a[i] - b[i]) * w[i] + b[i];
+    laneLoop(out, count, [](auto x, auto y, auto m) { return (x - y) * m + y; }, a, b, w);
   }
 }
 

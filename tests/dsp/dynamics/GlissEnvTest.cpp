@@ -215,5 +215,41 @@ TEST(GlissEnv, SilenceTailLeavesNoSubnormalState) {
   EXPECT_EQ(r.s[3], 0.0);
 }
 
+// The flush works per sample whatever the block length: a state that a step takes below
+// 1e-250 is 0 after that very sample, one that stays above keeps its value. The detector runs
+// single samples, pairs and longer blocks through different paths; all are checked.
+TEST(GlissEnv, StateBelowTheFlushLevelIsZeroAfterItsSample) {
+  const double justAbove = kStateFlush * 1.001, wellAbove = kStateFlush * 1e3;
+  for (int count : {1, 2, 3, 9, 512}) {
+    SCOPED_TRACE(count);
+    std::vector<double> zeros(static_cast<size_t>(count), 0.0), y = zeros;
+    for (double start : {justAbove, wellAbove}) {
+      CGlissEnvDetector d = detector(1, 0.5, true);
+      d.P[0] = d.P[1] = d.Q[0] = d.Q[1] = start;
+      d.process(zeros.data(), zeros.data(), y.data(), 1);
+      const bool flushed = start == justAbove;
+      for (double v : {d.P[0], d.P[1], d.Q[0], d.Q[1]}) EXPECT_EQ(v == 0.0, flushed) << v;
+      d.process(zeros.data(), zeros.data(), y.data(), count);
+      if (flushed) {
+        for (double v : {d.P[0], d.P[1], d.Q[0], d.Q[1]}) EXPECT_EQ(v, 0.0);
+      }
+      CGlissEnvRelease r;
+      r.setup(CGlissEnvRlsParams{0, 0.01, 0.1, 1.0}, kFs);
+      r.s[0] = r.s[1] = r.s[2] = r.s[3] = start;
+      r.process(zeros.data(), y.data(), 1);
+      EXPECT_EQ(r.s[0], 0.0);  // a fall is taken at once
+      EXPECT_EQ(r.s[1] == 0.0, flushed) << r.s[1];
+      EXPECT_EQ(r.s[3] == 0.0, flushed) << r.s[3];
+    }
+    // The sustain's previous input: a tiny input is kept as 0.
+    CGlissEnvSustain s;
+    s.setup(CGlissEnvSusParams{}, kFs);
+    s.reset();
+    const std::vector<double> tiny(static_cast<size_t>(count), justAbove * 0.5);
+    s.process(tiny.data(), y.data(), count);
+    EXPECT_EQ(s.q, 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace zun
