@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/palettegen", 1);
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
   if (CError* e = CTypeRegistry::registerSystemTypes()) return fail(e);
+  // Objects stay writable only below a process with a shared object.
+  CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject* ui = nullptr;
   if (CError* e = root->addChild(&ui, CString("core:object"), CString("ui"), false)) return fail(e);

@@ -128,12 +128,23 @@ CObject* TestRootView::create() {
 ColorEditor::ColorEditor(const char* description) {
   ensureEnvironment();
   in = std::make_unique<LoopInstance>();
+  // The colour scheme's registry, which captures the global palette parameter for undo.
+  CObject* registry = nullptr;
+  EXPECT_EQ(message(tryMake(registry, in->root, "audio:param-registry", "uicolor",
+                            {{"param-collector", "param-collector"},
+                             {"param-undo", "interface"},
+                             {"id", "uicolor"},
+                             {"hierarchy", "plugin.modMain.uicolor-params"},
+                             {"def-name-remap", "plugin=audio"},
+                             {"is-global-param-storable", "true"}})),
+            "");
   // The palette parameter as the product binds it: its definition and the local item.
   auto* def = dynamic_cast<CAudioParamDef*>(
       CObject::sharedObject()->findObject(CString("audio.modMain.uicolor-params.palette")));
   EXPECT_NE(def, nullptr);
   if (def) in->collector->acquireParam(CString(kPaletteParam))->setDef(&def->info(), nullptr, nullptr);
   in->collector->addSharedParam(CString(kPaletteParam), CAppData::local(), CString("uicolor-palette"));
+  in->collector->bindParams();
   EXPECT_EQ(in->poll(), "");
   ui = in->client->getParent();
   CObject* data = nullptr;
