@@ -8,6 +8,7 @@
 
 #include "CAppData.h"
 #include "CAudioParamDef.h"
+#include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CStreamFields.h"
@@ -125,7 +126,7 @@ CObject* TestRootView::create() {
 
 // --- Editors ----------------------------------------------------------------------------
 
-ColorEditor::ColorEditor(const char* description) {
+ColorEditor::ColorEditor(const char* description, bool recordedPalette) {
   ensureEnvironment();
   in = std::make_unique<LoopInstance>();
   // The colour scheme's registry, which captures the global palette parameter for undo.
@@ -142,7 +143,20 @@ ColorEditor::ColorEditor(const char* description) {
   auto* def = dynamic_cast<CAudioParamDef*>(
       CObject::sharedObject()->findObject(CString("audio.modMain.uicolor-params.palette")));
   EXPECT_NE(def, nullptr);
-  if (def) in->collector->acquireParam(CString(kPaletteParam))->setDef(&def->info(), nullptr, nullptr);
+  const CAudioParamInfo* info = def ? &def->info() : nullptr;
+  if (info && recordedPalette) {
+    CWriteSeqBuffer out;
+    CError::free(info->save(out));
+    CByteBuffer b;
+    out.copyTo(b);
+    CMemoryReader reader(b.data(), int32_t(b.size()));
+    EXPECT_EQ(message(loadParamInfo(&recordedInfo, reader)), "");
+    if (recordedInfo) {
+      recordedInfo->persistent = true;
+      info = recordedInfo;
+    }
+  }
+  if (info) in->collector->acquireParam(CString(kPaletteParam))->setDef(info, nullptr, nullptr);
   in->collector->addSharedParam(CString(kPaletteParam), CAppData::local(), CString("uicolor-palette"));
   in->collector->bindParams();
   EXPECT_EQ(in->poll(), "");
@@ -156,6 +170,8 @@ ColorEditor::ColorEditor(const char* description) {
 
 ColorEditor::~ColorEditor() {
   for (Tree& t : extra) destroyEditor(t);
+  in.reset();
+  poolDelete(recordedInfo);
 }
 
 void ColorEditor::closeFirst() {

@@ -13,6 +13,7 @@
 #include "CDynamicColor.h"
 #include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
+#include "CAudioParamInfo.h"
 #include "CLog.h"
 #include "CStyle.h"
 #include "CViewBasePlacement.h"
@@ -71,7 +72,9 @@ void ensureColorTestTypes();
 // item at its first rebuild once poll() delivers it.
 class ColorEditor {
 public:
-  explicit ColorEditor(const char* description = "Palette.xml");
+  // recordedPalette: the palette parameter's definition made persistent, the kind of
+  // parameter the audio side records undo entries for (the product's is global only).
+  explicit ColorEditor(const char* description = "Palette.xml", bool recordedPalette = false);
   ~ColorEditor();
   ColorEditor(const ColorEditor&) = delete;
   ColorEditor& operator=(const ColorEditor&) = delete;
@@ -99,6 +102,7 @@ public:
   CWindowSharedData* windows = nullptr;
   std::string loadError;
   std::vector<Tree> extra;
+  CAudioParamInfo* recordedInfo = nullptr;
 };
 
 // Every ramp version of the palette's records, in name order (hover ramps last per record).
