@@ -12,7 +12,7 @@
 
 namespace zun {
 
-class CColorRamp;
+struct CColorRamp;
 class CDynamicColorData;
 class CDynamicPalette;
 

@@ -332,6 +332,10 @@ CError* CDynamicPalette::loadCache() {
   if (!store) return nullptr;
   CByteBuffer bytes;
   store->read(CString(kCacheItem), bytes, kAppDataRaw, false);
+  return loadCacheData(bytes);
+}
+
+CError* CDynamicPalette::loadCacheData(const CByteBuffer& bytes) {
   if (bytes.size() == 0) return nullptr;
   CMemoryReader in(bytes.data(), int32_t(bytes.size()));
   uint32_t version = 0;

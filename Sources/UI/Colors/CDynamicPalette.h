@@ -51,6 +51,8 @@ public:
   CError* buildColorList();
   // Loads the cache item; a damaged item is dropped whole (logged) and rewritten at detach.
   CError* loadCache();
+  // The content of a cache item: the records are taken over whole or not at all.
+  CError* loadCacheData(const CByteBuffer& bytes);
   void saveCache();
   CError* applyColorParams();
 
