@@ -22,21 +22,20 @@ using namespace zun;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
-  fuzzpalette::ensureSetUp();
   CByteBuffer bytes;
   bytes.resize(uint32_t(size));
   if (size) std::memcpy(bytes.data(), data, size);
   fuzzpalette::Tree tree(&bytes);
   CDynamicPalette* p = tree.palette;
   for (const fuzzpalette::Shape& s : fuzzpalette::kShapes) {
-    auto* n = p->colorData().find(CString(s.name));
+    auto* n = p->colorData().find(CString(s.name.c_str()));
     if (!n || n->value->rampCount() != s.gradient || (n->value->hoverRamp != nullptr) != s.hover)
       std::abort();
   }
   if (CError* e = p->applyParamData(fuzzpalette::resetData())) std::abort();
   if (p->rebuilding()) std::abort();
   for (const fuzzpalette::Shape& s : fuzzpalette::kShapes) {
-    CColorRamp* r = p->getColor(CString(s.name), 0.5);
+    CColorRamp* r = p->getColor(CString(s.name.c_str()), 0.5);
     if (!r || !r->shades) std::abort();
   }
   return 0;

@@ -1,10 +1,13 @@
 #pragma once
 
-// A palette of a few colours built in memory for the palette fuzz targets.
+// A palette built in memory, for the palette fuzz targets and the palette benchmark: a
+// value list and one dynamic colour per shape, with the start-up cache taken (when given)
+// before the colours register, as at an editor's start.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CClassInfo.h"
 #include "CDynamicColor.h"
@@ -16,31 +19,34 @@
 namespace zun::fuzzpalette {
 
 struct Shape {
-  const char* name;
-  const char* features;
+  std::string name;
+  std::string features;
   int gradient;
   bool hover;
+  std::string tone = "336699";
+  std::string brightness = "3";
 };
-inline const Shape kShapes[] = {{"Border", "tco", 1, false},
-                                {"Panel", "tbco", 1, true},
-                                {"Meter", "be", 4, false},
-                                {"Tri", "", 3, false}};
+inline const std::vector<Shape> kShapes = {{"Border", "tco", 1, false},
+                                           {"Panel", "tbco", 1, true},
+                                           {"Meter", "be", 4, false},
+                                           {"Tri", "", 3, false}};
 
 inline void ensureSetUp() {
   static const bool done = [] {
     CError::free(CTypeRegistry::registerSystemTypes());
+    // Objects stay writable only in a process with a shared object.
     CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));
     return true;
   }();
   (void)done;
 }
 
-inline CObject* child(CObject* parent, const char* type, const char* name,
-                      std::initializer_list<std::pair<const char*, const char*>> attrs) {
+inline CObject* child(CObject* parent, const char* type, const std::string& name,
+                      std::initializer_list<std::pair<const char*, std::string>> attrs) {
   CObject* c = nullptr;
-  CError* e = parent->addChild(&c, CString(type), CString(name), false);
+  CError* e = parent->addChild(&c, CString(type), CString(name.c_str()), false);
   for (const auto& [k, v] : attrs)
-    if (!e) e = c->setAttr(CString(k), CString(v), false);
+    if (!e) e = c->setAttr(CString(k), CString(v.c_str()), false);
   if (!e) e = c->init();
   if (!e) e = c->initAttrs();
   if (!e) e = c->initChilds();
@@ -49,7 +55,7 @@ inline CObject* child(CObject* parent, const char* type, const char* name,
   return c;
 }
 
-// Parameter data that lists no colour.
+// Parameter data that lists no colour: every colour takes its defaults.
 inline const CByteBuffer& resetData() {
   static const CByteBuffer bytes = [] {
     CWriteSeqBuffer out;
@@ -62,18 +68,17 @@ inline const CByteBuffer& resetData() {
   return bytes;
 }
 
-// root > ui > palette (list, colours); cache bytes, when given, are taken as the start-up
-// cache before the colours register.
+// root > ui > palette (list, colours).
 struct Tree {
   CObject* root = nullptr;
   CDynamicPalette* palette = nullptr;
 
-  explicit Tree(const CByteBuffer* cache) {
+  explicit Tree(const CByteBuffer* cache, const std::vector<Shape>& shapes = kShapes) {
+    ensureSetUp();
     root = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject* ui = child(root, "core:object", "ui", {});
     CObject* o = nullptr;
-    if (CError* e = ui->addChild(&o, CString("ui:dynamic-palette"), CString("palette"), false))
-      std::abort();
+    if (ui->addChild(&o, CString("ui:dynamic-palette"), CString("palette"), false)) std::abort();
     palette = dynamic_cast<CDynamicPalette*>(o);
     CError* e = palette->setAttr(CString("color-list"), CString("ui.palette.list"), false);
     if (!e) e = palette->init();
@@ -81,14 +86,13 @@ struct Tree {
     if (e) std::abort();
     if (cache) CError::free(palette->loadCacheData(*cache));
     child(palette, "ui:value-list-manual", "list", {});
-    for (const Shape& s : kShapes) {
-      const std::string n = std::to_string(s.gradient);
+    for (const Shape& s : shapes)
       child(palette, "ui:dynamic-color", s.name,
-            {{"palette", "ui.palette"}, {"editable-features", s.features}, {"gradient-size", n.c_str()},
-             {"is-hoverable", s.hover ? "true" : "false"}, {"tone", "336699"}, {"tone2", "000000"},
-             {"brightness", "3"}, {"contrast", "0.5"}, {"opacity", "1"}});
-    }
-    if (CError* e2 = palette->initChilds()) std::abort();
+            {{"palette", "ui.palette"}, {"editable-features", s.features},
+             {"gradient-size", std::to_string(s.gradient)}, {"is-hoverable", s.hover ? "true" : "false"},
+             {"hover-brightness", "6"}, {"tone", s.tone}, {"tone2", "000000"},
+             {"brightness", s.brightness}, {"contrast", "0.5"}, {"opacity", "1"}});
+    if (palette->initChilds()) std::abort();
     palette->setPhase(4);
   }
   ~Tree() { root->destroy(); }

@@ -24,6 +24,7 @@
 #include "CResourceReader.h"
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
+#include "ToolFiles.h"
 
 using namespace zun;
 
@@ -35,26 +36,6 @@ int fail(CError* e) {
   CByteBuffer utf8 = text.toUTF8();
   std::fprintf(stderr, "palettegen: %s", reinterpret_cast<const char*>(utf8.data()));
   return 1;
-}
-
-CError* readAll(const CString& path, CByteBuffer& out) {
-  CFileReader file;
-  if (CError* e = file.open(path, false)) return e;
-  int64_t size = 0;
-  CError* e = file.getSize(size);
-  if (!e && (size < 0 || size > (int64_t{1} << 30)))
-    e = CError::make(nullptr, CString("tools/palettegen/palettegen.cpp"), __LINE__, path,
-                     CString("@zunstr_palettegen_readAll_Size File too large."));
-  if (!e) {
-    // Room for the resource block's size field in front.
-    out.resize(static_cast<uint32_t>(size) + 4);
-    const uint32_t n = uint32_t(size);
-    const uint8_t head[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
-    std::memcpy(out.data(), head, 4);
-    if (size > 0) e = file.read(out.data() + 4, static_cast<int32_t>(size));
-  }
-  CError::free(file.close());
-  return e;
 }
 
 }  // namespace
@@ -74,8 +55,9 @@ int main(int argc, char** argv) {
   }
   const CString descriptionPath(argv[i]), cachePath(argv[i + 1]), paramPath(argv[i + 2]);
 
-  CByteBuffer description;
-  if (CError* e = readAll(descriptionPath, description)) return fail(e);
+  CByteBuffer file;
+  if (CError* e = readToolFile(descriptionPath, file)) return fail(e);
+  const CByteBuffer description = resourceBlock(file);
   const CEmbeddedResource table[] = {{description.data(), "palettegen-description"},
                                      {nullptr, nullptr}};
   CEmbeddedResources::index(table);
