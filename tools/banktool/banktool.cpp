@@ -22,24 +22,20 @@
 #include <vector>
 
 #include "BankList.h"
-#include "ToolFiles.h"
 #include "CAppData.h"
 #include "CClassInfo.h"
 #include "CFileStream.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
+#include "ToolFiles.h"
 
 using namespace zun;
 
 namespace {
 
 int fail(CError* e) {
-  CString text;
-  CError::takeText(e, text, true);
-  CByteBuffer utf8 = text.toUTF8();
-  std::fprintf(stderr, "banktool: %s", reinterpret_cast<const char*>(utf8.data()));
-  return 1;
+  return reportToolError("banktool", e);
 }
 
 CError* emptyListItem(CByteBuffer& out) {

@@ -1,5 +1,6 @@
 #include "ToolFiles.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CFileStream.h"
@@ -30,6 +31,14 @@ CByteBuffer resourceBlock(const CByteBuffer& bytes) {
   std::memcpy(block.data(), head, 4);
   if (n) std::memcpy(block.data() + 4, bytes.data(), n);
   return block;
+}
+
+int reportToolError(const char* tool, CError* e) {
+  CString text;
+  CError::takeText(e, text, true);
+  CByteBuffer utf8 = text.toUTF8();
+  std::fprintf(stderr, "%s: %s", tool, reinterpret_cast<const char*>(utf8.data()));
+  return 1;
 }
 
 }  // namespace zun

@@ -13,5 +13,7 @@ namespace zun {
 CError* readToolFile(const CString& path, CByteBuffer& out);
 // An embedded-resource block of bytes: u32 size, then the bytes.
 CByteBuffer resourceBlock(const CByteBuffer& bytes);
+// Writes every line of e to standard error after the tool's name, frees it; returns 1.
+int reportToolError(const char* tool, CError* e);
 
 }  // namespace zun

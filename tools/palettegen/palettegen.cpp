@@ -31,11 +31,7 @@ using namespace zun;
 namespace {
 
 int fail(CError* e) {
-  CString text;
-  CError::takeText(e, text, true);
-  CByteBuffer utf8 = text.toUTF8();
-  std::fprintf(stderr, "palettegen: %s", reinterpret_cast<const char*>(utf8.data()));
-  return 1;
+  return reportToolError("palettegen", e);
 }
 
 }  // namespace
