@@ -37,7 +37,8 @@ void editAndUndo(bool recorded) {
   const std::vector<uint8_t> before = shades(e.palette()->getColor(CString("PanelText"), 0.0));
   EXPECT_EQ(shades(other->getColor(CString("PanelText"), 0.0)), before);
 
-  // The picker sets the colour's brightness.
+  // The picker sets the colour's brightness: the whole scheme is written once.
+  const int32_t entries = e.in->client->undoLabels().count();
   ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 35.0, true)), "");
   EXPECT_EQ(e.poll(), "");
   const std::vector<uint8_t> stored = test::readLocalItem("uicolor-palette");
@@ -48,6 +49,7 @@ void editAndUndo(bool recorded) {
   EXPECT_NE(after, before);
   EXPECT_EQ(shades(other->getColor(CString("PanelText"), 0.0)), after);
 
+  EXPECT_EQ(e.in->client->undoLabels().count(), entries + (recorded ? 1 : 0));
   // Undo on the audio side.
   const int32_t position = e.in->client->undoPosition();
   EXPECT_EQ(position > 0, recorded);
