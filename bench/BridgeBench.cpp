@@ -110,11 +110,11 @@ struct Loop {
         make(instance, "bench:loopback-base", "base-connector", {}));
     make(instance, "audio:viz-collector", "viz-collector",
          {{"env", "audio-env"}, {"param-collector", "param-collector"}});
-    auto* interface = dynamic_cast<CAudioInterfaceBase*>(
-        make(instance, "audio:interface-base", "interface",
-             {{"base-connector", "base-connector"},
-              {"param-collector", "param-collector"},
-              {"viz-collector", "viz-collector"}}));
+    auto* interface =
+        dynamic_cast<CAudioInterfaceBase*>(make(instance, "audio:interface-base", "interface",
+                                                {{"base-connector", "base-connector"},
+                                                 {"param-collector", "param-collector"},
+                                                 {"viz-collector", "viz-collector"}}));
     interface->setDataProvider(&provider);
     collector->acquireParam(CString("audio.gain"))->setDef(&def->info(), nullptr, nullptr);
     collector->bindParams();
@@ -127,7 +127,8 @@ struct Loop {
     if (!connector->connect(base)) std::abort();
     client = dynamic_cast<CAudioInterfaceClient*>(
         make(ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
-    make(ui, "ui:param-bridge", "bridge", {{"interface-client", "^.client"}, {"param", "audio.gain"}});
+    make(ui, "ui:param-bridge", "bridge",
+         {{"interface-client", "^.client"}, {"param", "audio.gain"}});
     CError::free(connector->onTimer());
     owner = dynamic_cast<Owner*>(make(ui, "bench:owner", "owner", {}));
     param = dynamic_cast<CUIParam*>(make(owner, "ui:ui-param", "p", {{"bridge", "ui.bridge"}}));

@@ -78,8 +78,8 @@ struct Editor {
     CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject* ui = nullptr;
     CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-    auto* base = dynamic_cast<CParamInterfaceLoopbackBase*>(
-        child(ui, "fuzz:loopback-base", "base", {}));
+    auto* base =
+        dynamic_cast<CParamInterfaceLoopbackBase*>(child(ui, "fuzz:loopback-base", "base", {}));
     auto* connector = dynamic_cast<CParamInterfaceLoopbackClient*>(
         child(ui, "fuzz:loopback-client", "connector", {}));
     if (!base || !connector || !connector->connect(base)) std::abort();
@@ -88,11 +88,12 @@ struct Editor {
     bridge = dynamic_cast<CParamBridge*>(child(
         ui, "ui:param-bridge", "bridge", {{"interface-client", "^.client"}, {"param", "fuzzed"}}));
     CObject* owner = child(ui, "fuzz:owner", "owner", {});
-    params[0] = dynamic_cast<CUIParam*>(child(owner, "ui:ui-param", "g0", {{"bridge", "ui.bridge"}}));
-    params[1] = dynamic_cast<CUIParam*>(child(
-        owner, "ui:ui-param", "g1", {{"bridge", "ui.bridge"}, {"group-selector", "1"}}));
-    params[2] = dynamic_cast<CUIParam*>(child(
-        owner, "ui:ui-param", "e2", {{"bridge", "ui.bridge"}, {"element", "2"}}));
+    params[0] =
+        dynamic_cast<CUIParam*>(child(owner, "ui:ui-param", "g0", {{"bridge", "ui.bridge"}}));
+    params[1] = dynamic_cast<CUIParam*>(
+        child(owner, "ui:ui-param", "g1", {{"bridge", "ui.bridge"}, {"group-selector", "1"}}));
+    params[2] = dynamic_cast<CUIParam*>(
+        child(owner, "ui:ui-param", "e2", {{"bridge", "ui.bridge"}, {"element", "2"}}));
     if (!client || !bridge || !params[0] || !params[1] || !params[2]) std::abort();
   }
 
@@ -112,13 +113,27 @@ struct Editor {
     CUIParam* p = params[arg % 3];
     const double x = double(arg) / 200.0 - 0.1;
     switch (op % 8) {
-      case 0: p->setNormalizedValue(arg % 5, -1, CUIParam::CValueSet{{x, x, x, x}}); break;
-      case 1: p->setValue(arg % 7, arg % 3, CUIParam::CValueSet{{x * 100.0}}); break;
-      case 2: p->setValueText(arg % 4, CString(arg & 1 ? "3.5" : "x"), arg % 2); break;
-      case 3: p->beginChange(arg & 1, arg, nullptr, arg & 2); break;
-      case 4: p->endChange(arg & 1); break;
-      case 5: bridge->copyGroupValues(arg % 4, (arg >> 2) % 4, arg); break;
-      case 6: p->resetToDefault(arg % 3, arg & 1, arg & 2, -1, -1); break;
+      case 0:
+        p->setNormalizedValue(arg % 5, -1, CUIParam::CValueSet{{x, x, x, x}});
+        break;
+      case 1:
+        p->setValue(arg % 7, arg % 3, CUIParam::CValueSet{{x * 100.0}});
+        break;
+      case 2:
+        p->setValueText(arg % 4, CString(arg & 1 ? "3.5" : "x"), arg % 2);
+        break;
+      case 3:
+        p->beginChange(arg & 1, arg, nullptr, arg & 2);
+        break;
+      case 4:
+        p->endChange(arg & 1);
+        break;
+      case 5:
+        bridge->copyGroupValues(arg % 4, (arg >> 2) % 4, arg);
+        break;
+      case 6:
+        p->resetToDefault(arg % 3, arg & 1, arg & 2, -1, -1);
+        break;
       default: {
         bridge->setValues(arg % 4, int32_t(arg) - 128, nullptr);
         (void)bridge->getElementText(arg % 4, arg % 9 - 1, arg % 3, arg % 4 - 1);

@@ -31,10 +31,10 @@ const CCreatorEntry kTypes[] = {
 };
 
 const char* const kSettings[] = {
-    "drag-precision",      "frames-per-second",     "is-curve-drag-adds-points",
+    "drag-precision",          "frames-per-second",     "is-curve-drag-adds-points",
     "is-mouse-wheel-on-lists", "mouse-wheel-precision", "radial-knob-mode",
-    "shift-key-precision", "show-knob-labels",      "show-preset-selector",
-    "show-virtual-keyboard", "tablet-mode",
+    "shift-key-precision",     "show-knob-labels",      "show-preset-selector",
+    "show-virtual-keyboard",   "tablet-mode",
 };
 constexpr size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 
@@ -64,10 +64,17 @@ struct Tree {
     CObject* ui = nullptr;
     CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
     CObject* owner = child(ui, "fuzz:owner", "owner", {});
-    params[0] = dynamic_cast<CUIParam*>(child(owner, "ui:ui-param", "unit", {{"is-simple-attr", "true"}, {"simple-min-value", "0"}, {"simple-max-value", "1"}}));
-    params[1] = dynamic_cast<CUIParam*>(child(owner, "ui:ui-param", "wide", {{"is-simple-attr", "true"}, {"simple-min-value", "-12"}, {"simple-max-value", "12"}}));
-    params[2] = dynamic_cast<CUIParam*>(child(owner, "ui:ui-param", "flat", {{"is-simple-attr", "true"}, {"simple-min-value", "3"}, {"simple-max-value", "3"}}));
-    settings = dynamic_cast<CGlobalSettings*>(child(ui, "ui:global-settings", "global-settings", {}));
+    params[0] = dynamic_cast<CUIParam*>(
+        child(owner, "ui:ui-param", "unit",
+              {{"is-simple-attr", "true"}, {"simple-min-value", "0"}, {"simple-max-value", "1"}}));
+    params[1] = dynamic_cast<CUIParam*>(child(
+        owner, "ui:ui-param", "wide",
+        {{"is-simple-attr", "true"}, {"simple-min-value", "-12"}, {"simple-max-value", "12"}}));
+    params[2] = dynamic_cast<CUIParam*>(
+        child(owner, "ui:ui-param", "flat",
+              {{"is-simple-attr", "true"}, {"simple-min-value", "3"}, {"simple-max-value", "3"}}));
+    settings =
+        dynamic_cast<CGlobalSettings*>(child(ui, "ui:global-settings", "global-settings", {}));
     if (!params[0] || !params[1] || !params[2] || !settings) std::abort();
   }
 
@@ -77,10 +84,8 @@ struct Tree {
     CString value;
     value.setUTF8(bytes + 1, int32_t(n - 1));
     if (target & 0x80) {
-      CError::free(
-          settings->setAttr(CString(kSettings[target % kSettingCount]), value, true));
-      const double factors[3] = {settings->dragFactor, settings->wheelFactor,
-                                 settings->fineFactor};
+      CError::free(settings->setAttr(CString(kSettings[target % kSettingCount]), value, true));
+      const double factors[3] = {settings->dragFactor, settings->wheelFactor, settings->fineFactor};
       for (double f : factors)
         if (std::isnan(f)) std::abort();
       return;

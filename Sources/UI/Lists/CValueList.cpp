@@ -144,8 +144,7 @@ bool CValueList::isTitleAvailable(const CString& title) {
 CString CValueList::setTitleAvailable(const CString& title, bool available) {
   const bool marked = startsWith(title, kUnavailable);
   if (available && marked) return title.substring(5, -1);
-  if (!available && !marked && !(title == CString(kRuleLine)))
-    return CString(kUnavailable) + title;
+  if (!available && !marked && !(title == CString(kRuleLine))) return CString(kUnavailable) + title;
   return title;
 }
 

@@ -128,39 +128,43 @@ void CParamBridge::onUpdateParam(const CAudioParamChange& change) {
 
 // --- Conversions and texts ------------------------------------------------------------------
 
+const CAudioParamConverter* CParamBridge::converterAt(int32_t k) const {
+  return m_info ? m_info->converter(k) : nullptr;
+}
+
 double CParamBridge::normalizedToValue(int32_t k, double x) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->normalizedToValue(*m_info, k, x) : 0.0;
 }
 
 double CParamBridge::valueToNormalized(int32_t k, double v) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->valueToNormalized(*m_info, k, v) : 0.0;
 }
 
 double CParamBridge::normalizedToDisplay(int32_t k, double x) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->normalizedToDisplay(*m_info, k, x) : 0.0;
 }
 
 double CParamBridge::displayToNormalized(int32_t k, double d) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->displayToNormalized(*m_info, k, d) : 0.0;
 }
 
 double CParamBridge::parseValueText(const CString& text, int32_t k) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   return c ? c->textToValue(*m_info, k, text, nullptr) : 0.0;
 }
 
 CString CParamBridge::getNormalizedValueText(int32_t k, int32_t form, double x) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   if (!c) return CString();
   return getValueText(k, form, c->normalizedToValue(*m_info, k, x));
 }
 
 CString CParamBridge::getValueText(int32_t k, int32_t form, double v) const {
-  const CAudioParamConverter* c = m_info ? m_info->converter(k) : nullptr;
+  const CAudioParamConverter* c = converterAt(k);
   if (!c) return CString();
   return c->valueToText(*m_info, k, &m_storage.items(), uint32_t(form < 0 ? 0 : form), v);
 }
@@ -390,8 +394,7 @@ void CParamBridge::beginChange(int32_t group, bool mergeable, uint32_t mergeId,
   if (!c) return;
   if (m_undoId != kNone) c->removeUndoData(m_undoId);
   CString title = m_info->name + " change";
-  if (!m_info->singleGroup)
-    title = title + " (" + groupTitle(groupIndex(group), groups) + ")";
+  if (!m_info->singleGroup) title = title + " (" + groupTitle(groupIndex(group), groups) + ")";
   m_undoId = c->createUndoData(title, mergeable, mergeId);
   m_changed = false;
 }
@@ -434,8 +437,7 @@ void CParamBridge::resetParam(int32_t group, int32_t element, uint32_t undoId, b
   if (created) {
     const CString name = m_info ? m_info->name : CString();
     const bool perGroup = g != -1 && !isSingleGroup();
-    const CString title =
-        perGroup ? name + " reset (" + c->getGroupName(g) + ")" : name + " reset";
+    const CString title = perGroup ? name + " reset (" + c->getGroupName(g) + ")" : name + " reset";
     id = c->createUndoData(title, false, kNone);
   } else {
     m_changed = true;

@@ -21,6 +21,7 @@
 namespace zun {
 
 class CAudioInterfaceClient;
+class CAudioParamConverter;
 
 class CParamBridge : public CObject, public CParamInterfaceParamListener {
 public:
@@ -99,6 +100,8 @@ public:
 private:
   // Single-group parameters have group 0 only.
   int32_t groupIndex(int32_t group) const { return isSingleGroup() ? 0 : group; }
+  // Converter k of the description, or null.
+  const CAudioParamConverter* converterAt(int32_t k) const;
   // Whether the cache holds values in the description's layout.
   bool storageFits() const;
   // The default element e (the first one past the defaults), or null.

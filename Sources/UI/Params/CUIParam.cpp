@@ -110,12 +110,13 @@ CError* CUIParam::init() {
       }
     }
   }
-  if (CError* e = m_owner->performRegisterUIParam(this)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = m_owner->performRegisterUIParam(this))
+    return ZUN_LOCATION(kPath, e, getFullName());
   CError* notice = nullptr;
   if (m_bridge) {
     m_active = m_bridge->info() && m_elementOffset >= 0;
-    notice = m_active ? m_owner->notifyUIParamActivated(this)
-                      : m_owner->notifyUIParamDeactivated(this);
+    notice =
+        m_active ? m_owner->notifyUIParamActivated(this) : m_owner->notifyUIParamDeactivated(this);
   } else if (m_sharedAttribute) {
     notice = m_owner->notifyUIParamActivated(this);
   }
@@ -135,13 +136,13 @@ CError* CUIParam::initChilds() {
 // --- Activity -------------------------------------------------------------------------------
 
 bool CUIParam::updateActiveState() {
-  const bool active = m_sharedAttribute || m_isSimple ||
-                      (m_bridge && m_elementOffset >= 0 && m_bridge->info());
+  const bool active =
+      m_sharedAttribute || m_isSimple || (m_bridge && m_elementOffset >= 0 && m_bridge->info());
   if (active != m_active) {
     m_active = active;
     if (m_owner)
       drop(active ? m_owner->notifyUIParamActivated(this)
-                   : m_owner->notifyUIParamDeactivated(this));
+                  : m_owner->notifyUIParamDeactivated(this));
   }
   return m_active;
 }
@@ -273,8 +274,8 @@ void CUIParam::beginChange(bool mergeable, int32_t mergeId, const CArray<int32_t
 
 void CUIParam::openPendingTransaction() {
   if (m_pendingOpen && m_bridge && m_active) {
-    m_bridge->beginChange(m_group, m_pendingMergeable, uint32_t(m_pendingMergeId),
-                          &m_pendingGroups, m_pendingExternalUndo);
+    m_bridge->beginChange(m_group, m_pendingMergeable, uint32_t(m_pendingMergeId), &m_pendingGroups,
+                          m_pendingExternalUndo);
     m_undoRecordOpen = true;
   }
   clearPending();
@@ -441,8 +442,8 @@ CError* CUIParam::attrBridge(CAttrValue&) {
   m_bridge = found;
   m_active = m_bridge && m_bridge->info() && m_elementOffset >= 0;
   if (m_owner) {
-    CError* e = m_active ? m_owner->notifyUIParamActivated(this)
-                         : m_owner->notifyUIParamDeactivated(this);
+    CError* e =
+        m_active ? m_owner->notifyUIParamActivated(this) : m_owner->notifyUIParamDeactivated(this);
     if (!e) e = m_owner->handleUIParam(this, 0, 0);
     if (e) return ZUN_LOCATION(kPath, e, getFullName());
   }
@@ -455,7 +456,8 @@ CError* CUIParam::attrElement(CAttrValue& value) {
   if (n == m_elementOffset) return nullptr;
   m_elementOffset = n;
   if (m_owner)
-    if (CError* e = m_owner->handleUIParam(this, 0, 0)) return ZUN_LOCATION(kPath, e, getFullName());
+    if (CError* e = m_owner->handleUIParam(this, 0, 0))
+      return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
@@ -466,7 +468,8 @@ CError* CUIParam::attrSharedAttributeValue(CAttrValue& value) {
   else
     m_sharedValueText = text;
   if (m_owner)
-    if (CError* e = m_owner->handleUIParam(this, 0, 0)) return ZUN_LOCATION(kPath, e, getFullName());
+    if (CError* e = m_owner->handleUIParam(this, 0, 0))
+      return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 

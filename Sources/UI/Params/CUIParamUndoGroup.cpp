@@ -43,8 +43,7 @@ void CUIParamUndoGroup::endAction(const CString& title, bool gather, bool nextMe
       for (CUIParam* p : m_params) {
         CParamBridge* bridge = p->bridge();
         if (!bridge || !bridge->isChanged() || !bridge->info()) continue;
-        CStringList& names =
-            m_namesByGroup.findOrInsert(m_client->getGroupName(p->group()))->value;
+        CStringList& names = m_namesByGroup.findOrInsert(m_client->getGroupName(p->group()))->value;
         if (names.indexOf(bridge->info()->name) < 0) names.add(bridge->info()->name);
       }
     submit(title);
@@ -89,9 +88,8 @@ void CUIParamUndoGroup::submit(const CString& title) {
 CString CUIParamUndoGroup::buildTitle(const CString& title) const {
   auto* first = m_namesByGroup.first();
   if (!first || first->value.count() == 0) return title;
-  CString result = first->value.count() == 1 || title.isEmpty()
-                       ? first->value.at(0) + " change"
-                       : title;
+  CString result =
+      first->value.count() == 1 || title.isEmpty() ? first->value.at(0) + " change" : title;
   if (m_allSingleGroup) return result;
   for (auto& entry : m_namesByGroup) result = result + " (" + entry.key + ")";
   return result;

@@ -24,7 +24,8 @@ struct Settings {
     (void)registered;
     root = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject* o = nullptr;
-    CError::free(root->addChild(&o, CString("ui:global-settings"), CString("global-settings"), false));
+    CError::free(
+        root->addChild(&o, CString("ui:global-settings"), CString("global-settings"), false));
     settings = dynamic_cast<CGlobalSettings*>(o);
   }
   ~Settings() { root->destroy(); }
@@ -41,7 +42,7 @@ TEST(GlobalSettings, PrecisionsBecomeGeometricFactors) {
   const struct {
     const char* text;
     double v;
-  } cases[] = {{"0", 0.0},   {"1", 1.0},    {"0.8", 0.8}, {"0.5", 0.5}, {"1.5", 1.5},
+  } cases[] = {{"0", 0.0},     {"1", 1.0},    {"0.8", 0.8}, {"0.5", 0.5}, {"1.5", 1.5},
                {"-0.5", -0.5}, {"fast", 0.0}, {"nan", 0.0}, {"inf", 0.0}, {"", 0.0}};
   for (const auto& c : cases) {
     Settings s;

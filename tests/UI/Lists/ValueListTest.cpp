@@ -98,7 +98,8 @@ struct Tree {
     for (const auto& c : children) {
       CObject* child = nullptr;
       if (!e) e = o->addChild(&child, CString(c[0].c_str()), CString("item"), false);
-      if (!e && c.size() > 2) e = child->setAttr(CString(c[1].c_str()), CString(c[2].c_str()), false);
+      if (!e && c.size() > 2)
+        e = child->setAttr(CString(c[1].c_str()), CString(c[2].c_str()), false);
       if (!e) e = child->init();
       if (!e) e = child->initAttrs();
       if (!e) e = child->initChilds();
@@ -131,19 +132,16 @@ TEST(ValueList, TheEmptyEntryAndTheCapacityCut) {
 
 TEST(ValueList, ManualItemsArePendingTextsBetweenParagraphs) {
   Tree t;
-  const std::vector<std::vector<std::string>> manual = {{"content", "value", "p"},
-                                                        {"ui:textview-br"},
-                                                        {"content", "value", "q"},
-                                                        {"ui:textview-p", "content", "r"},
-                                                        {"content", "value", "s"},
-                                                        {"core:object", "value", "ignored"}};
+  const std::vector<std::vector<std::string>> manual = {
+      {"content", "value", "p"}, {"ui:textview-br"},
+      {"content", "value", "q"}, {"ui:textview-p", "content", "r"},
+      {"content", "value", "s"}, {"core:object", "value", "ignored"}};
   auto* plain = t.list("ui:value-list-manual", {}, manual);
   EXPECT_EQ(texts(plain->items()), (std::vector<std::string>{"p[BR]qr", "s"}));
   // Counted as fixed entries, they survive the capacity.
   Tree t2;
-  auto* fixed = t2.list<FilledList>("ltest:filled",
-                                    {{"is-add-manual-items", "true"}, {"max-capacity", "1"}},
-                                    manual, {"x", "y"});
+  auto* fixed = t2.list<FilledList>(
+      "ltest:filled", {{"is-add-manual-items", "true"}, {"max-capacity", "1"}}, manual, {"x", "y"});
   EXPECT_EQ(texts(fixed->items()), (std::vector<std::string>{"p[BR]qr", "s", "x"}));
 }
 
@@ -165,7 +163,7 @@ TEST(ValueList, OnlyARealChangeIsAnnounced) {
   EXPECT_EQ(t.counter->changed, 1);
   EXPECT_EQ(l->runEvent(CString("update-values")), nullptr);
   EXPECT_EQ(t.counter->changed, 1);  // the same entries
-  l->entries = {"A;1", "B;3"};        // same titles, another value part
+  l->entries = {"A;1", "B;3"};       // same titles, another value part
   EXPECT_EQ(l->runEvent(CString("update-values")), nullptr);
   EXPECT_EQ(t.counter->changed, 2);
   EXPECT_EQ(l->setValues(CStringList()), nullptr);  // always announced

@@ -84,9 +84,7 @@ TEST(Bridge, NormalisedWritesAreClampedToTheUnitRangeAndSentAsPlainValues) {
 TEST(Bridge, PlainWritesClampIntoARangeGivenInEitherOrder) {
   BridgeFixture f;
   f.describe(Desc{.minima = {10.0}, .maxima = {0.0}, .defaults = {5.0}});
-  const struct {
-    double in, out;
-  } cases[] = {{12.0, 10.0}, {-1.0, 0.0}, {7.5, 7.5}};
+  const struct { double in, out; } cases[] = {{12.0, 10.0}, {-1.0, 0.0}, {7.5, 7.5}};
   for (const auto& c : cases) {
     f.forget();
     const double v[1] = {c.in};
@@ -239,7 +237,8 @@ TEST(Bridge, ResetsMakeTheirOwnRecordOrJoinThePendingOne) {
   EXPECT_EQ(idsOf(f, "submit-undo-data"), std::vector<uint32_t>{undo[0].id});
   std::vector<std::string> order;
   for (const auto& s : f.audio->seen) order.push_back(s.name);
-  EXPECT_EQ(order, (std::vector<std::string>{"create-undo-data", "reset-param", "submit-undo-data"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"create-undo-data", "reset-param", "submit-undo-data"}));
 
   // With a record pending the reset joins it and submits nothing.
   f.bridge->beginChange(0, false, CParamBridge::kNone, nullptr, false);
@@ -354,16 +353,28 @@ TEST(Bridge, TextsAndStringValues) {
 
   BridgeFixture s;
   // Text values are item ids, limited as a definition limits them.
-  s.describe(Desc{.dataType = 1,
-                  .converter = "audio.paramcvt.text",
-                  .maxima = {8388608.0},
-                  .defaults = {0}});
+  s.describe(Desc{
+      .dataType = 1, .converter = "audio.paramcvt.text", .maxima = {8388608.0}, .defaults = {0}});
   s.values(0, {0});
   s.forget();
   s.bridge->setValueText(0, 0, 0, CString("Kick"));
   s.bridge->setValueText(0, 0, 0, CString("Kick"));
   EXPECT_EQ(s.sent("change-param").size(), 2u);
   EXPECT_EQ(test::str(s.bridge->getElementText(0, 0, 0, 0)), "Kick");
+}
+
+TEST(Bridge, GoingAwayEndsTheListenAndRemovesThePendingRecord) {
+  BridgeFixture f;
+  f.describe(Desc{});
+  f.bridge->beginChange(0, false, CParamBridge::kNone, nullptr, false);
+  const uint32_t pending = f.bridge->undoId();
+  const uint32_t listen = f.bridge->listenId();
+  f.forget();
+  f.bridge->destroy();
+  f.bridge = nullptr;
+  EXPECT_EQ(idsOf(f, "unlisten-param"), std::vector<uint32_t>{listen});
+  EXPECT_EQ(idsOf(f, "remove-undo-data"), std::vector<uint32_t>{pending});
+  EXPECT_FALSE(f.client->isListeningParam(listen));
 }
 
 TEST(Bridge, EveryWritePollsTheConnector) {
@@ -381,11 +392,8 @@ TEST(Bridge, EveryWritePollsTheConnector) {
   CError::free(CAudioParamStorage::writeChange(c, out));
   CByteBuffer record;
   out.copyTo(record);
-  CByteBuffer message = test::Bytes()
-                            .str("update-param")
-                            .u32(f.bridge->listenId())
-                            .raw(record)
-                            .buffer();
+  CByteBuffer message =
+      test::Bytes().str("update-param").u32(f.bridge->listenId()).raw(record).buffer();
   f.base->sendBaseData(f.client->clientId(), message);
   EXPECT_EQ(f.bridge->getElementCount(1), 0);
   const double v[1] = {0.5};

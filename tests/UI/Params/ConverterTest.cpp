@@ -22,8 +22,8 @@ TEST(UIParamConverter, CopiesTheValuePlusTheIncrementIntoTheTargetAttribute) {
     bool written;
     double expected;
   } cases[] = {
-      {"true", "false", "1", 2.5, true, 4},      {"true", "false", "1", -2.5, true, -2},
-      {"true", "true", "0", -0.4, true, 0},      {"true", "true", "0", -0.6, false, 0},
+      {"true", "false", "1", 2.5, true, 4},       {"true", "false", "1", -2.5, true, -2},
+      {"true", "true", "0", -0.4, true, 0},       {"true", "true", "0", -0.6, false, 0},
       {"false", "true", "1.5", -3.0, true, -1.5}, {"true", "false", "0", 1e12, true, 2147483647},
   };
   for (const auto& c : cases) {

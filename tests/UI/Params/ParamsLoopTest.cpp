@@ -41,8 +41,8 @@ struct Editor {
     owner = dynamic_cast<test::RecordingOwner*>(test::make(ui, "ptest:owner", "owner"));
   }
   CParamBridge* bridge(const char* name, const char* param) {
-    return dynamic_cast<CParamBridge*>(
-        test::make(ui, "ui:param-bridge", name, {{"interface-client", "^.client"}, {"param", param}}));
+    return dynamic_cast<CParamBridge*>(test::make(
+        ui, "ui:param-bridge", name, {{"interface-client", "^.client"}, {"param", param}}));
   }
   CUIParam* param(CObject* parent, const char* name, const char* bridgePath) {
     return dynamic_cast<CUIParam*>(

@@ -46,17 +46,19 @@ TEST(UIParam, SimpleWritesAreFourDecimalTexts) {
     const char *min, *max;
     double v;
     const char* text;
-  } cases[] = {{"0", "1", 0.5, "0.5000"},     {"0", "1", 1.7, "1.0000"},
-               {"0", "1", -0.3, "0.0000"},    {"-12", "12", 0.5, "0.0000"},
-               {"-12", "12", 0.75, "6.0000"}, {"0", "1", 0.00004, "0.0000"},
+  } cases[] = {{"0", "1", 0.5, "0.5000"},
+               {"0", "1", 1.7, "1.0000"},
+               {"0", "1", -0.3, "0.0000"},
+               {"-12", "12", 0.5, "0.0000"},
+               {"-12", "12", 0.75, "6.0000"},
+               {"0", "1", 0.00004, "0.0000"},
                // A value that is no number leaves the last text.
                {"0", "1", nan, "0.2500"}};
   int n = 0;
   for (const auto& c : cases) {
-    CUIParam* p = addParam(owner, ("s" + std::to_string(n++)).c_str(),
-                           {{"is-simple-attr", "true"},
-                            {"simple-min-value", c.min},
-                            {"simple-max-value", c.max}});
+    CUIParam* p = addParam(
+        owner, ("s" + std::to_string(n++)).c_str(),
+        {{"is-simple-attr", "true"}, {"simple-min-value", c.min}, {"simple-max-value", c.max}});
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->setSimpleValue(0.25), nullptr);
     EXPECT_EQ(p->setSimpleValue(c.v), nullptr);
@@ -116,10 +118,9 @@ TEST(UIParam, SimpleResetAndReadingTexts) {
     EXPECT_EQ(p->getValue(0, -1).v[0], r.value) << r.text;
   }
   // A range of zero width reads 0 normalised.
-  CUIParam* flat = addParam(owner, "flat",
-                            {{"is-simple-attr", "true"},
-                             {"simple-min-value", "3"},
-                             {"simple-max-value", "3"}});
+  CUIParam* flat =
+      addParam(owner, "flat",
+               {{"is-simple-attr", "true"}, {"simple-min-value", "3"}, {"simple-max-value", "3"}});
   flat->setAttr(CString("shared-attribute-value"), CString("3"), true);
   EXPECT_EQ(flat->getNormalizedValue(0, -1).v[0], 0.0);
 }
@@ -157,8 +158,8 @@ TEST(UIParam, BridgeUpdatesReachTheOwnersOfTheirGroup) {
   auto* owner = addOwner(f);
   addParam(owner, "g0", {{"bridge", "ui.bridge"}});
   addParam(owner, "g1", {{"bridge", "ui.bridge"}, {"group-selector", "1"}});
-  addParam(owner, "any", {{"bridge", "ui.bridge"}, {"group-selector", "1"},
-                          {"is-update-on-any-group", "true"}});
+  addParam(owner, "any",
+           {{"bridge", "ui.bridge"}, {"group-selector", "1"}, {"is-update-on-any-group", "true"}});
   addParam(owner, "s1", {{"bridge", "ui.single"}, {"group-selector", "1"}});
   const struct {
     CParamBridge* bridge;

@@ -43,8 +43,8 @@ struct UndoFixture : test::BridgeFixture {
   }
 
   CUIParam* param(const char* name, const char* bridgePath, const char* group) {
-    return dynamic_cast<CUIParam*>(test::make(
-        owner, "ui:ui-param", name, {{"bridge", bridgePath}, {"group-selector", group}}));
+    return dynamic_cast<CUIParam*>(test::make(owner, "ui:ui-param", name,
+                                              {{"bridge", bridgePath}, {"group-selector", group}}));
   }
 
   // A drag's moves: each parameter gets an external-undo change with one write.

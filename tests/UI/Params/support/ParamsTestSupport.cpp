@@ -231,9 +231,8 @@ void BridgeFixture::describe(const Desc& d, CParamBridge* target, CAudioParamInf
           .u32(1)
           .raw(written([&](COutputStream& out) { return info.save(out); }))
           .u32(1)
-          .raw(written([&](COutputStream& out) {
-            return CAudioParamStorage::writeChange(defaults, out);
-          })));
+          .raw(written(
+              [&](COutputStream& out) { return CAudioParamStorage::writeChange(defaults, out); })));
 }
 
 void BridgeFixture::values(CParamBridge* target, const CAudioParamInfo& info, uint32_t group,
@@ -245,10 +244,9 @@ void BridgeFixture::values(CParamBridge* target, const CAudioParamInfo& info, ui
   c.truncate = replacing ? 1 : 0;
   c.setFormat(info.format());
   c.values = v.data();
-  run(Bytes()
-          .str("update-param")
-          .u32(target->listenId())
-          .raw(written([&](COutputStream& out) { return CAudioParamStorage::writeChange(c, out); })));
+  run(Bytes().str("update-param").u32(target->listenId()).raw(written([&](COutputStream& out) {
+    return CAudioParamStorage::writeChange(c, out);
+  })));
 }
 
 void BridgeFixture::nameGroups(const std::vector<std::string>& names) {
@@ -272,9 +270,8 @@ void BridgeFixture::nameGroups(const std::vector<std::string>& names) {
           .u32(1)
           .raw(written([&](COutputStream& out) { return names0.save(out); }))
           .u32(1)
-          .raw(written([&](COutputStream& out) {
-            return CAudioParamStorage::writeChange(defaults, out);
-          })));
+          .raw(written(
+              [&](COutputStream& out) { return CAudioParamStorage::writeChange(defaults, out); })));
   CAudioParamData items;
   std::vector<double> ids;
   for (const auto& n : names) ids.push_back(items.addString(CString(n.c_str())));
