@@ -88,10 +88,16 @@ struct Tree {
     child(palette, "ui:value-list-manual", "list", {});
     for (const Shape& s : shapes)
       child(palette, "ui:dynamic-color", s.name,
-            {{"palette", "ui.palette"}, {"editable-features", s.features},
-             {"gradient-size", std::to_string(s.gradient)}, {"is-hoverable", s.hover ? "true" : "false"},
-             {"hover-brightness", "6"}, {"tone", s.tone}, {"tone2", "000000"},
-             {"brightness", s.brightness}, {"contrast", "0.5"}, {"opacity", "1"}});
+            {{"palette", "ui.palette"},
+             {"editable-features", s.features},
+             {"gradient-size", std::to_string(s.gradient)},
+             {"is-hoverable", s.hover ? "true" : "false"},
+             {"hover-brightness", "6"},
+             {"tone", s.tone},
+             {"tone2", "000000"},
+             {"brightness", s.brightness},
+             {"contrast", "0.5"},
+             {"opacity", "1"}});
     if (palette->initChilds()) std::abort();
     palette->setPhase(4);
   }

@@ -61,13 +61,27 @@ CError* CDynamicColor::init() {
   bool on = true;
   for (int32_t i = 0; i < features.length(); ++i) {
     switch (features.at(i)) {
-      case '+': on = true; break;
-      case '-': on = false; break;
-      case 'b': isBrightnessEditable = on; break;
-      case 'c': isContrastEditable = on; break;
-      case 'e': isEnabledEditable = on; break;
-      case 'o': isOpacityEditable = on; break;
-      case 't': isToneEditable = on; break;
+      case '+':
+        on = true;
+        break;
+      case '-':
+        on = false;
+        break;
+      case 'b':
+        isBrightnessEditable = on;
+        break;
+      case 'c':
+        isContrastEditable = on;
+        break;
+      case 'e':
+        isEnabledEditable = on;
+        break;
+      case 'o':
+        isOpacityEditable = on;
+        break;
+      case 't':
+        isToneEditable = on;
+        break;
       default:
         return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
                             CString("@zunstr_CDynamicColor_init_BadEditableFeatures Invalid "

@@ -131,7 +131,8 @@ CDynamicColorData* CDynamicPalette::findOrAddColorData(const CString& name, int3
                                                        bool hasHover) {
   auto* entry = dataByName.findOrInsert(name);
   CDynamicColorData* record = entry->value;
-  if (!record || record->rampCount() != gradientCount || (record->hoverRamp != nullptr) != hasHover) {
+  if (!record || record->rampCount() != gradientCount ||
+      (record->hoverRamp != nullptr) != hasHover) {
     retire(record);
     entry->value = poolNew<CDynamicColorData>(gradientCount, hasHover);
   }
@@ -230,7 +231,8 @@ CError* CDynamicPalette::applyParamData(const CByteBuffer& data) {
     const CParamRecord& r = records[i];
     c->isInPaletteParam = true;
     CError* e = nullptr;
-    if (!e && c->isBrightnessEditable) e = c->setAttrDouble(CString("brightness"), r.brightness, true);
+    if (!e && c->isBrightnessEditable)
+      e = c->setAttrDouble(CString("brightness"), r.brightness, true);
     if (!e && c->isContrastEditable) e = c->setAttrDouble(CString("contrast"), r.contrast, true);
     if (!e && c->isOpacityEditable) e = c->setAttrDouble(CString("opacity"), r.opacity, true);
     if (!e && c->isToneEditable) e = c->setAttr(CString("tone"), colorToHexText(r.tone), true);
@@ -268,7 +270,8 @@ CError* CDynamicPalette::applyParamData(const CByteBuffer& data) {
 }
 
 CError* CDynamicPalette::writeColorParams(COutputStream& out) {
-  if (CError* e = CStreamFields::writeU32(out, kParamVersion)) return located(e, __LINE__, getFullName());
+  if (CError* e = CStreamFields::writeU32(out, kParamVersion))
+    return located(e, __LINE__, getFullName());
   for (auto& entry : colorsByName) {
     CDynamicColor* c = entry.value;
     if (!c->hasStoredFeatures()) continue;
@@ -315,10 +318,10 @@ CError* CDynamicPalette::buildColorList() {
     } else if (child->getTypeTag() == CString("core:object")) {
       const CString& title = child->getAttrString("title");
       if (title.isEmpty()) continue;
-      items.add(CValueList::setTitleAvailable(
-          CString("[IMG=is.button#Color:Invisible] [B]") + title +
-              CString("[/B][IMG=is.button#IconCMD:Invisible]"),
-          false));
+      items.add(CValueList::setTitleAvailable(CString("[IMG=is.button#Color:Invisible] [B]") +
+                                                  title +
+                                                  CString("[/B][IMG=is.button#IconCMD:Invisible]"),
+                                              false));
     }
   }
   if (CError* e = list->setValues(items)) return located(e, __LINE__, getFullName());

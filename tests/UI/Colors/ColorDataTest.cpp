@@ -62,8 +62,8 @@ TEST(ColorData, ThreeTonesAtThreePositionsAreExact) {
   const int tones[3] = {0xff0000, 0x00ff00, 0x0000ff};
   for (int i = 0; i < 3; ++i) {
     CColorRamp ref;
-    CColor::buildShadeRamp(ref, (tones[i] >> 16) & 255, (tones[i] >> 8) & 255, tones[i] & 255,
-                           0.5, 1.0, 0.0);
+    CColor::buildShadeRamp(ref, (tones[i] >> 16) & 255, (tones[i] >> 8) & 255, tones[i] & 255, 0.5,
+                           1.0, 0.0);
     for (int k = 0; k < 256; ++k) {
       EXPECT_EQ(d.ramps[i]->shades[k].red, ref.shades[k].red);
       EXPECT_EQ(d.ramps[i]->shades[k].green, ref.shades[k].green);
@@ -99,7 +99,13 @@ TEST(ColorData, GradientLookUp) {
   struct Case {
     double t;
     int index;
-  } cases[] = {{0.0, 0},  {0.5, 2},  {1.0, 3}, {1.2, 0}, {-0.1, 0}, {0.16, 0}, {0.17, 1},
+  } cases[] = {{0.0, 0},
+               {0.5, 2},
+               {1.0, 3},
+               {1.2, 0},
+               {-0.1, 0},
+               {0.16, 0},
+               {0.17, 1},
                {std::numeric_limits<double>::quiet_NaN(), 0},
                {std::numeric_limits<double>::infinity(), 0}};
   for (const Case& c : cases) EXPECT_EQ(d.gradientRamp(c.t), d.ramps[c.index]) << c.t;

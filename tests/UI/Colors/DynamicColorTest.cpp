@@ -53,14 +53,15 @@ TEST(DynamicColor, EditableFeatures) {
   struct Case {
     const char* features;
     bool b, cn, e, o, t;
-  } cases[] = {{"tco", false, true, false, true, true},  {"tco-o", false, true, false, false, true},
-               {"b", true, false, false, false, false},  {"+b", true, false, false, false, false},
-               {"be", true, false, true, false, false},  {"-b+e", false, false, true, false, false},
+  } cases[] = {{"tco", false, true, false, true, true}, {"tco-o", false, true, false, false, true},
+               {"b", true, false, false, false, false}, {"+b", true, false, false, false, false},
+               {"be", true, false, true, false, false}, {"-b+e", false, false, true, false, false},
                {"", false, false, false, false, false}};
   int i = 0;
   for (const Case& k : cases) {
     const std::string name = "C" + std::to_string(i++);
-    CDynamicColor* colour = c.make(name.c_str(), {{"gradient-size", "1"}, {"editable-features", k.features}});
+    CDynamicColor* colour =
+        c.make(name.c_str(), {{"gradient-size", "1"}, {"editable-features", k.features}});
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->isBrightnessEditable, k.b) << k.features;
     EXPECT_EQ(colour->isContrastEditable, k.cn) << k.features;
@@ -78,7 +79,8 @@ TEST(DynamicColor, FailedInitialisationsRegisterNothing) {
     Attrs attrs;
     const char* message;
   } cases[] = {
-      {"Bad1", {{"gradient-size", "1"}, {"editable-features", "tbx"}},
+      {"Bad1",
+       {{"gradient-size", "1"}, {"editable-features", "tbx"}},
        "Invalid characters in editable-features attribute."},
       {"Bad2", {{"gradient-size", "0"}}, "Gradient size not defined."},
       {"Bad3", {}, "Gradient size not defined."},
@@ -101,7 +103,8 @@ TEST(DynamicColor, EnabledFollowsBrightnessAndAliasesAnswerForTheirParent) {
   CDynamicColor* colour = c.make("Switch", {{"gradient-size", "2"}, {"tone", "336699"}});
   ASSERT_NE(colour, nullptr);
   CDynamicColor* alias = nullptr;
-  ASSERT_EQ(test::message(c.make(alias, "SwitchCopy", {{"is-copy-parent-color", "true"}}, colour)), "");
+  ASSERT_EQ(test::message(c.make(alias, "SwitchCopy", {{"is-copy-parent-color", "true"}}, colour)),
+            "");
   colour->isReady = true;
   alias->isReady = true;
   struct Case {
@@ -109,9 +112,11 @@ TEST(DynamicColor, EnabledFollowsBrightnessAndAliasesAnswerForTheirParent) {
     bool enabled;
   } cases[] = {{"0.0", false}, {"0.01", true}, {"-5", false}, {"60", true}};
   for (const Case& k : cases) {
-    ASSERT_EQ(test::message(colour->setAttr(CString("brightness"), CString(k.brightness), true)), "");
+    ASSERT_EQ(test::message(colour->setAttr(CString("brightness"), CString(k.brightness), true)),
+              "");
     EXPECT_EQ(colour->isEnabled, k.enabled) << k.brightness;
-    ASSERT_EQ(test::message(alias->setAttr(CString("brightness"), CString(k.brightness), true)), "");
+    ASSERT_EQ(test::message(alias->setAttr(CString("brightness"), CString(k.brightness), true)),
+              "");
     EXPECT_EQ(alias->isEnabled, k.enabled) << k.brightness;
   }
   EXPECT_EQ(colour->colorData->brightness, 60.0);

@@ -25,7 +25,8 @@ std::vector<uint8_t> shades(const CColorRamp* r) {
 
 void editAndUndo(bool recorded) {
   test::freshStores();
-  test::writeLocalItem("uicolor-palette", test::paramData({{"PanelText", 20.0, 0.5, 0.9, 0xc0c0c0}}));
+  test::writeLocalItem("uicolor-palette",
+                       test::paramData({{"PanelText", 20.0, 0.5, 0.9, 0xc0c0c0}}));
   test::ColorEditor e("Palette.xml", recorded);
   ASSERT_EQ(e.loadError, "");
   auto* bridge = dynamic_cast<CParamBridge*>(e.ui->findChild(CString("uicolor-palette-bridge")));
@@ -39,7 +40,8 @@ void editAndUndo(bool recorded) {
 
   // The picker sets the colour's brightness: the whole scheme is written once.
   const int32_t entries = e.in->client->undoLabels().count();
-  ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 35.0, true)), "");
+  ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 35.0, true)),
+            "");
   EXPECT_EQ(e.poll(), "");
   const std::vector<uint8_t> stored = test::readLocalItem("uicolor-palette");
   ASSERT_GT(stored.size(), 4u);

@@ -19,8 +19,8 @@ namespace zun {
 namespace {
 
 using test::ColorEditor;
-using test::ParamRecord;
 using test::paramData;
+using test::ParamRecord;
 
 constexpr const char* kCache = "ui-palette-cache";
 constexpr const char* kParamItem = "uicolor-palette";
@@ -42,9 +42,9 @@ TEST(Palette, EmbeddedCacheAndUnchangedParametersBuildNoRamp) {
   EXPECT_TRUE(test::readLocalItem(kCache).empty() ||
               test::readLocalItem(kCache).size() > 8);  // read back from the embedded item
   EXPECT_FALSE(std::filesystem::exists(std::string(getenv("ZUN_USER_LIBRARY_DIR")) +
-                                       "/Preferences/Tembrik/Audio Plug-Ins/Surgewinder/" + kCache));
+                                       "/Preferences/Tembrik/Audio Plug-Ins/Surgewinder/" +
+                                       kCache));
 }
-
 
 std::vector<uint8_t> u32le(uint32_t v) {
   return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -63,7 +63,8 @@ std::vector<ParamRecord> storedParams() {
     if (test::message(in.readString(name)) != "" || name.isEmpty()) break;
     ParamRecord r;
     r.name = test::str(name);
-    for (double* v : {&r.brightness, &r.contrast, &r.opacity}) CError::free(CStreamFields::readF64(in, *v));
+    for (double* v : {&r.brightness, &r.contrast, &r.opacity})
+      CError::free(CStreamFields::readF64(in, *v));
     for (int32_t* v : {&r.tone, &r.tone2, &r.tone3}) {
       uint32_t u = 0;
       CError::free(CStreamFields::readU32(in, u));
@@ -262,13 +263,15 @@ TEST(Palette, RebuildWritesNothingAndOneEditWritesTheWholeParameterOnce) {
   EXPECT_FALSE(e.palette()->rebuilding());
 
   // One edit as the picker makes it: the whole scheme, once, one undo entry.
-  ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 4.5, true)), "");
+  ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 4.5, true)),
+            "");
   EXPECT_EQ(e.poll(), "");
   const std::vector<ParamRecord> stored = storedParams();
   std::vector<std::string> names;
   for (const ParamRecord& r : stored) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Border", "FlatPanels", "LargerPanelBorder", "ListText",
-                                             "MeterInnerBorder", "Panel", "PanelText"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Border", "FlatPanels", "LargerPanelBorder", "ListText",
+                                      "MeterInnerBorder", "Panel", "PanelText"}));
   EXPECT_EQ(find(stored, "PanelText")->brightness, 4.5);
   EXPECT_DOUBLE_EQ(e.color("PanelText")->colorData->brightness, 4.5);
 }
@@ -277,8 +280,8 @@ TEST(Palette, ShortParameterDataAppliesNothing) {
   test::freshStores();
   test::LogCapture log;
   ColorEditor e;
-  std::vector<uint8_t> data = paramData({{"Border", 9.0, 0.5, 1.0, 0x010203},
-                                         {"PanelText", 1.0, 0.5, 1.0, 0x010203}});
+  std::vector<uint8_t> data =
+      paramData({{"Border", 9.0, 0.5, 1.0, 0x010203}, {"PanelText", 1.0, 0.5, 1.0, 0x010203}});
   data.resize(data.size() - 9);
   test::writeLocalItem(kParamItem, data);
   EXPECT_EQ(e.poll(), "");
@@ -287,7 +290,8 @@ TEST(Palette, ShortParameterDataAppliesNothing) {
   EXPECT_EQ(attr(e.color("Border"), "tone"), "454545");
   EXPECT_FALSE(e.palette()->rebuilding());
   // Later edits are still stored.
-  ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 3.0, true)), "");
+  ASSERT_EQ(test::message(e.color("PanelText")->setAttrDouble(CString("brightness"), 3.0, true)),
+            "");
   EXPECT_EQ(e.poll(), "");
   EXPECT_EQ(find(storedParams(), "PanelText")->brightness, 3.0);
 }

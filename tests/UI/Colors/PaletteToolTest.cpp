@@ -50,7 +50,8 @@ TEST(PaletteTool, ItemsLoadBackWithNoRampBuilt) {
             (std::vector<uint8_t>{2, 0, 0, 0, 11, 0, 0, 0}));
   const std::vector<uint8_t> param = test::readLocalItem("uicolor-palette");
   ASSERT_GE(param.size(), 4u);
-  EXPECT_EQ(std::vector<uint8_t>(param.begin(), param.begin() + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(param.begin(), param.begin() + 4),
+            (std::vector<uint8_t>{1, 0, 0, 0}));
   test::ColorEditor e;
   ASSERT_EQ(e.loadError, "");
   for (auto& entry : e.palette()->colors()) EXPECT_TRUE(entry.value->isReady);

@@ -73,12 +73,22 @@ TEST(Style, OutputsForEveryCombination) {
     bool colour;
     std::vector<std::pair<const char*, const char*>> on, off;
   } switches[] = {
-      {"LargerPanelBorder", true,
-       {{"title-frame-spread", "0.25"}, {"title-frame-caption-border", "B4"}, {"title-frame-spread-overlays", "-1.75"}},
-       {{"title-frame-spread", "1"}, {"title-frame-caption-border", "B5.5"}, {"title-frame-spread-overlays", "-1"}}},
-      {"MeterInnerBorder", true,
-       {{"meter-inner-border", "1"}, {"meter-inner-border-spread", "3"}, {"meter-inner-border-spread2", "5"}},
-       {{"meter-inner-border", "0"}, {"meter-inner-border-spread", "2"}, {"meter-inner-border-spread2", "4"}}},
+      {"LargerPanelBorder",
+       true,
+       {{"title-frame-spread", "0.25"},
+        {"title-frame-caption-border", "B4"},
+        {"title-frame-spread-overlays", "-1.75"}},
+       {{"title-frame-spread", "1"},
+        {"title-frame-caption-border", "B5.5"},
+        {"title-frame-spread-overlays", "-1"}}},
+      {"MeterInnerBorder",
+       true,
+       {{"meter-inner-border", "1"},
+        {"meter-inner-border-spread", "3"},
+        {"meter-inner-border-spread2", "5"}},
+       {{"meter-inner-border", "0"},
+        {"meter-inner-border-spread", "2"},
+        {"meter-inner-border-spread2", "4"}}},
   };
   for (bool on : {true, false}) {
     s.set("ui-shadows", on);
@@ -106,9 +116,9 @@ TEST(Style, WithoutFeatureColours) {
   ASSERT_EQ(test::message(test::tryMake(o, e.ui, "ui:dynamic-palette", "palette",
                                         {{"color-list", "ui.list-palette.color-list"}})),
             "");
-  ASSERT_EQ(test::message(test::tryMake(o, e.ui, "ui:style", "style",
-                                        {{"ui-textures", "true"}, {"ui-spotlight", "true"},
-                                         {"ui-shadows", "true"}})),
+  ASSERT_EQ(test::message(test::tryMake(
+                o, e.ui, "ui:style", "style",
+                {{"ui-textures", "true"}, {"ui-spotlight", "true"}, {"ui-shadows", "true"}})),
             "");
   auto* style = dynamic_cast<CStyle*>(o);
   EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 0.0);
@@ -135,9 +145,10 @@ TEST(Style, EveryRecomputeSetsAllOutputsAndRedrawsEachWindowOnce) {
   test::freshStores();
   Styled s;
   CObject* o = nullptr;
-  ASSERT_EQ(test::message(test::tryMake(o, s.e.ui, "ctest:view", "main",
-                                        {{"is-root-view", "true"}, {"width", "100"}, {"height", "50"}})),
-            "");
+  ASSERT_EQ(
+      test::message(test::tryMake(o, s.e.ui, "ctest:view", "main",
+                                  {{"is-root-view", "true"}, {"width", "100"}, {"height", "50"}})),
+      "");
   auto* view = dynamic_cast<CViewBasePlacement*>(o);
   ASSERT_EQ(test::message(view->ensureLayout()), "");
   CObject* renderer = nullptr;
@@ -146,7 +157,7 @@ TEST(Style, EveryRecomputeSetsAllOutputsAndRedrawsEachWindowOnce) {
   ASSERT_EQ(test::message(test::tryMake(plain, s.e.ui, "core:object", "holder", {})), "");
   ASSERT_EQ(test::message(test::tryMake(o, plain, "ctest:window", "window", {})), "");
   s.e.windows->windows.add(renderer->getFullName());
-  s.e.windows->windows.add(o->getFullName());  // parent is no view: skipped
+  s.e.windows->windows.add(o->getFullName());           // parent is no view: skipped
   s.e.windows->windows.add(CString("ui.gone.window"));  // resolves to nothing
   CViewAreaExprStore* store = view->area->getStore();
   CViewAreaExprStore::freeList(store->takeList(CViewAreaExprStore::kRedraw));
@@ -164,7 +175,8 @@ TEST(Style, EveryRecomputeSetsAllOutputsAndRedrawsEachWindowOnce) {
 
   // A palette rebuild recomputes the style through "palette-updated".
   ASSERT_EQ(test::message(s.style->setAttr(CString("panel-color"), CString("x"), true)), "");
-  test::writeLocalItem("uicolor-palette", test::paramData({{"FlatPanels", 0.0, 0.5, 1.0, 0x808080}}));
+  test::writeLocalItem("uicolor-palette",
+                       test::paramData({{"FlatPanels", 0.0, 0.5, 1.0, 0x808080}}));
   EXPECT_EQ(s.e.poll(), "");
   EXPECT_FALSE(s.e.color("FlatPanels")->isEnabled);
   EXPECT_EQ(out(s.style, "panel-color"), "Panel");  // textures on

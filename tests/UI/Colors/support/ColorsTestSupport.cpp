@@ -97,8 +97,10 @@ std::vector<uint8_t> paramData(const std::vector<ParamRecord>& records, uint32_t
   CError::free(CStreamFields::writeU32(out, version));
   for (const ParamRecord& r : records) {
     CError::free(out.writeString(CString(r.name.c_str())));
-    for (double v : {r.brightness, r.contrast, r.opacity}) CError::free(CStreamFields::writeF64(out, v));
-    for (int32_t v : {r.tone, r.tone2, r.tone3}) CError::free(CStreamFields::writeU32(out, uint32_t(v)));
+    for (double v : {r.brightness, r.contrast, r.opacity})
+      CError::free(CStreamFields::writeF64(out, v));
+    for (int32_t v : {r.tone, r.tone2, r.tone3})
+      CError::free(CStreamFields::writeU32(out, uint32_t(v)));
   }
   CError::free(out.writeString(CString()));
   CByteBuffer b;
@@ -157,7 +159,8 @@ ColorEditor::ColorEditor(const char* description, bool recordedPalette) {
     }
   }
   if (info) in->collector->acquireParam(CString(kPaletteParam))->setDef(info, nullptr, nullptr);
-  in->collector->addSharedParam(CString(kPaletteParam), CAppData::local(), CString("uicolor-palette"));
+  in->collector->addSharedParam(CString(kPaletteParam), CAppData::local(),
+                                CString("uicolor-palette"));
   in->collector->bindParams();
   EXPECT_EQ(in->poll(), "");
   ui = in->client->getParent();
