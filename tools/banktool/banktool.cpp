@@ -28,44 +28,14 @@
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
+#include "ToolFiles.h"
 
 using namespace zun;
 
 namespace {
 
 int fail(CError* e) {
-  CString text;
-  CError::takeText(e, text, true);
-  CByteBuffer utf8 = text.toUTF8();
-  std::fprintf(stderr, "banktool: %s", reinterpret_cast<const char*>(utf8.data()));
-  return 1;
-}
-
-CError* readAll(const CString& path, CByteBuffer& out) {
-  CFileReader file;
-  if (CError* e = file.open(path, false)) return e;
-  int64_t size = 0;
-  CError* e = file.getSize(size);
-  if (!e && (size < 0 || size > (int64_t{1} << 30)))
-    e = CError::make(nullptr, CString("tools/banktool/banktool.cpp"), __LINE__, path,
-                     CString("@zunstr_banktool_readAll_Size File too large."));
-  if (!e) {
-    out.resize(static_cast<uint32_t>(size));
-    if (size > 0) e = file.read(out.data(), static_cast<int32_t>(size));
-  }
-  CError::free(file.close());
-  return e;
-}
-
-// A resource block: u32 size, then the bytes.
-CByteBuffer resourceBlock(const CByteBuffer& bytes) {
-  CByteBuffer block;
-  const uint32_t n = bytes.size();
-  block.resize(n + 4);
-  const uint8_t head[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
-  std::memcpy(block.data(), head, 4);
-  if (n) std::memcpy(block.data() + 4, bytes.data(), n);
-  return block;
+  return reportToolError("banktool", e);
 }
 
 CError* emptyListItem(CByteBuffer& out) {
@@ -141,12 +111,12 @@ int main(int argc, char** argv) {
 
   // The compiled description goes in as an embedded resource, the way the loader reads it.
   CByteBuffer description;
-  if (CError* e = readAll(descriptionPath, description)) return fail(e);
+  if (CError* e = readToolFile(descriptionPath, description)) return fail(e);
   std::vector<CByteBuffer> blocks;
   blocks.push_back(resourceBlock(description));
   for (const auto& [name, file] : extra) {
     CByteBuffer bytes;
-    if (CError* e = file.empty() ? emptyListItem(bytes) : readAll(CString(file.c_str()), bytes))
+    if (CError* e = file.empty() ? emptyListItem(bytes) : readToolFile(CString(file.c_str()), bytes))
       return fail(e);
     blocks.push_back(resourceBlock(bytes));
   }
@@ -170,7 +140,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   CByteBuffer list;
-  if (CError* e = readAll(listPath, list)) return fail(e);
+  if (CError* e = readToolFile(listPath, list)) return fail(e);
   CAudioPresetBank bank;
   if (CError* e =
           buildBankFromList(root, CString(id.c_str()), list, listPath, bank, globals, excluded))

@@ -26,6 +26,9 @@
 #include "CAudioProcessLinkDef.h"
 #include "CAudioVizCollector.h"
 #include "CClassInfo.h"
+#include "CColorSwatch.h"
+#include "CDynamicColor.h"
+#include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CGlobalSettings.h"
 #include "CImageSetObject.h"
@@ -51,6 +54,7 @@
 #include "CParamBridge.h"
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
+#include "CStyle.h"
 #include "CTimerQueued.h"
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
@@ -81,6 +85,10 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
+    {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
+    {"ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers},
+    {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
+    {"ui:style", &CStyle::create, &CStyle::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
