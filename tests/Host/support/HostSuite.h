@@ -49,9 +49,14 @@ protected:
 
 std::string errorText(CError* e);
 
-enum class Signal { silence, noise, sine, impulses };
+// nonFinite: full-scale noise with NaN, +inf and -inf at a few frames of each channel (the
+// first and the last among them, and either side of a 4096-frame boundary).
+enum class Signal { silence, noise, sine, impulses, nonFinite };
 const char* signalName(Signal s);
 Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_t seed = 1);
+
+// in with every NaN and infinity replaced by 0.
+Planes finiteAsZero(Planes in);
 
 // Renders all of in through the unit in blocks of block frames (the last one shorter).
 // An error stops the run and is returned.
