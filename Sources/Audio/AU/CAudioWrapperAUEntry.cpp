@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "AUPlugInDispatch.h"
+#include "Application.h"
 #include "CAudioWrapperAU.h"
 #include "CZunMemAllocator.h"
 
@@ -12,14 +13,31 @@ namespace {
 
 pthread_mutex_t s_openMutex = PTHREAD_MUTEX_INITIALIZER;
 
+// A host that disposes of an instance after the component was unloaded at exit (from
+// its own static destructors) gets nothing done: the process is ending.
 void disposeUnit(AUBase* unit) {
+  if (CComponent::unloadedWithInstances()) return;
   poolDelete(static_cast<CAudioWrapperAU*>(unit));
+}
+
+// The factory's own destruction, the same function for every block it hands out.
+void (*s_factoryDestruct)(AUPlugInInstance*) = nullptr;
+
+void destructPlugIn(AUPlugInInstance* record) {
+  if (CComponent::unloadedWithInstances()) return;
+  s_factoryDestruct(record);
 }
 
 }  // namespace
 
 AudioComponentPlugInInterface* auWrapperFactory(const AudioComponentDescription* desc) {
-  return AUPlugInFactory<CAudioWrapperAU>(desc);
+  AudioComponentPlugInInterface* plugIn = AUPlugInFactory<CAudioWrapperAU>(desc);
+  if (!plugIn) return nullptr;
+  // The interface record is the first member of the block's record.
+  auto* record = reinterpret_cast<AUPlugInInstance*>(plugIn);
+  s_factoryDestruct = record->mDestruct;
+  record->mDestruct = &destructPlugIn;
+  return plugIn;
 }
 
 OSStatus auWrapperEntry(ComponentParameters* params, void* storage) {
