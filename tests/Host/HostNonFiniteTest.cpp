@@ -61,15 +61,9 @@ TEST_P(HostNonFinite, SamplesAreTakenAsSilenceInEveryAlgorithmAndOversampling) {
       seen.push_back(label);
       for (UInt32 block : kBlocks) {
         SCOPED_TRACE(testing::Message() << label << "block " << block);
-        zun::CHostUnit unit;
-        configure(unit, block, label);
-        Planes out;
-        CError* e = renderAll(unit, in, block, out);
-        ASSERT_EQ(e, nullptr) << errorText(e);
-        for (size_t c = 0; c < out.size(); ++c) {
-          ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
-          ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
-        }
+        expectCleanRender([&](zun::CHostUnit& unit) { configure(unit, block, label); }, in, block,
+                          reference, tolerance);
+        if (HasFatalFailure()) return;
       }
     }
   }

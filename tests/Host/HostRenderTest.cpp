@@ -36,16 +36,10 @@ TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSiz
       for (UInt32 block : kBlocks) {
         SCOPED_TRACE(testing::Message()
                      << rate << " Hz, " << signalName(signal) << ", block " << block);
-        zun::CHostUnit unit;
-        openUnit(unit, rate, 2, block);
-        Planes out;
-        CError* e = renderAll(unit, in, block, out);
-        ASSERT_EQ(e, nullptr) << errorText(e);
-        for (size_t c = 0; c < out.size(); ++c) {
-          ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
-          // No parameter moves, so the output is the same up to the noise floor.
-          ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
-        }
+        // No parameter moves, so the output is the same up to the noise floor.
+        expectCleanRender([&](zun::CHostUnit& unit) { openUnit(unit, rate, 2, block); }, in,
+                          block, reference, tolerance);
+        if (HasFatalFailure()) return;
       }
     }
   }

@@ -79,4 +79,21 @@ long firstBeyond(const std::vector<float>& out, const std::vector<float>& ref, d
 // Index of the first NaN, infinity or subnormal sample, -1 when every sample is clean.
 long firstUnclean(const std::vector<float>& v);
 
+// Renders in through a fresh unit opened by open, in blocks of block frames, and fails the
+// test unless every output channel is clean and within tolerance of reference.
+template <typename Open>
+void expectCleanRender(Open open, const Planes& in, UInt32 block, const Planes& reference,
+                       double tolerance) {
+  zun::CHostUnit unit;
+  open(unit);
+  if (testing::Test::HasFatalFailure()) return;
+  Planes out;
+  CError* e = renderAll(unit, in, block, out);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  for (size_t c = 0; c < out.size(); ++c) {
+    ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
+    ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
+  }
+}
+
 }  // namespace hosttest
