@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "AUPlugInDispatch.h"
 #include "Application.h"
 #include "CAudioWrapperAU.h"
@@ -20,12 +22,13 @@ void disposeUnit(AUBase* unit) {
   poolDelete(static_cast<CAudioWrapperAU*>(unit));
 }
 
-// The factory's own destruction, the same function for every block it hands out.
-void (*s_factoryDestruct)(AUPlugInInstance*) = nullptr;
+// The factory's own destruction, the same function for every block it hands out (stored
+// by every open, which may run on several threads at once).
+std::atomic<void (*)(AUPlugInInstance*)> s_factoryDestruct{nullptr};
 
 void destructPlugIn(AUPlugInInstance* record) {
   if (CComponent::unloadedWithInstances()) return;
-  s_factoryDestruct(record);
+  s_factoryDestruct.load()(record);
 }
 
 }  // namespace
@@ -35,7 +38,7 @@ AudioComponentPlugInInterface* auWrapperFactory(const AudioComponentDescription*
   if (!plugIn) return nullptr;
   // The interface record is the first member of the block's record.
   auto* record = reinterpret_cast<AUPlugInInstance*>(plugIn);
-  s_factoryDestruct = record->mDestruct;
+  s_factoryDestruct.store(record->mDestruct);
   record->mDestruct = &destructPlugIn;
   return plugIn;
 }
