@@ -13,8 +13,12 @@
 // preference in its local app-data store and reads it when an instance is made. The
 // benchmark gives the component a scratch library folder and writes that preference
 // there, as the editor would, before opening the oversampled instance.
+//
+// BM_HostEditorChurnHeap measures the heap while structural changes and editors come and
+// go (see there).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sndfile.h>
 
 #include <time.h>
@@ -27,6 +31,7 @@
 
 #include "CAppData.h"
 #include "CHostUnit.h"
+#include "support/EditorChurn.h"
 
 namespace {
 
@@ -233,11 +238,44 @@ void BM_HostTableLinearPhase(benchmark::State& state) {
   renderLoop(state, EFilters::linearPhase, kFactors[state.range(0)]);
 }
 
+// Structural changes and editors attaching, listening (real and invented names) and
+// detaching while the host renders (the threaded host test's run, longer): the heap in
+// use (malloc's, which holds the pool's chunks) after a warm-up run, in which three
+// editors crash and keep their ids, and after the timed runs, whose editors all detach. "growth" is the difference in bytes over all timed runs, "per-run" the
+// same per run; a flat memory shows as a growth near 0 however many runs there are.
+void BM_HostEditorChurnHeap(benchmark::State& state) {
+  std::string label;
+  AudioComponent c = component(label);
+  zun::CHostUnit unit;
+  CError* e = c ? openUnit(unit, c, false) : nullptr;
+  if (!c || e) {
+    state.SkipWithError(c ? zun::hostTakeErrorText(e).c_str() : "no component could be loaded");
+    return;
+  }
+  if (!hosttest::runEditorChurn(unit, 3, 200, 400, 1, true).transport) {
+    state.SkipWithError("the component has no editor transport");
+    return;
+  }
+  const size_t before = mallinfo2().uordblks;
+  long runs = 0, failures = 0;
+  for (auto _ : state) {
+    failures += hosttest::runEditorChurn(unit, 3, 200, 400, unsigned(2 + runs), false).failures;
+    ++runs;
+  }
+  const double growth = double(mallinfo2().uordblks) - double(before);
+  state.SetLabel(label);
+  state.counters["heap-MB"] = double(before) / (1 << 20);
+  state.counters["growth"] = growth;
+  state.counters["per-run"] = runs ? growth / double(runs) : 0.0;
+  state.counters["failures"] = double(failures);
+}
+
 // The half-band runs come before every linear-phase one: the component keeps the
 // linear-phase preference once it has read it.
 BENCHMARK(BM_HostLoopDefault)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HostTableAlgorithm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_HostTableIIR)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_HostEditorChurnHeap)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_HostLoopOversampled8xLinearPhase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HostTableLinearPhase)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

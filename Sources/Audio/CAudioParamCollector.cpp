@@ -55,6 +55,13 @@ CAudioParam* CAudioParamCollector::acquireParam(const CString& name) {
   return &node->value;
 }
 
+CAudioParam* CAudioParamCollector::findParam(const CString& name) {
+  pthread_mutex_lock(&m_mutex);
+  auto* node = m_params.find(name);
+  pthread_mutex_unlock(&m_mutex);
+  return node ? &node->value : nullptr;
+}
+
 void CAudioParamCollector::offerParam(const CString& name, CAudioParam* param,
                                       const CArray<CAudioParamRegistry*>& registries) {
   for (CAudioParamRegistry* r : registries)

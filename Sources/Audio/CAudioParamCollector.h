@@ -65,6 +65,8 @@ public:
 
   // --- Parameters by name -----------------------------------------------------------------
   CAudioParam* acquireParam(const CString& name);
+  // The parameter of that name when one has been made, else null (nothing is made).
+  CAudioParam* findParam(const CString& name);
   CAudioParam* acquireParamRemapped(const CString& name);
   bool isParamRemapped(const CString& name);
   // Enters "name stands for target" (done by the process graph) and counts one more use

@@ -165,8 +165,28 @@ void CZunMemAllocator::releaseClass(CSizeClass& c) {
   }
 }
 
+namespace {
+std::atomic<int32_t> g_uses{0};
+std::atomic<bool> g_exitReached{false};
+std::atomic<bool> g_teardownClaimed{false};
+
+// Once, by whichever comes last: the exit-time handler or the release of the last use.
+void teardownOnce() {
+  if (!g_teardownClaimed.exchange(true)) CZunMemAllocator::teardown();
+}
+}  // namespace
+
 static void teardownAtExit() {
-  CZunMemAllocator::teardown();
+  g_exitReached.store(true);
+  if (g_uses.load() == 0) teardownOnce();
+}
+
+void CZunMemAllocator::retainUse() {
+  g_uses.fetch_add(1);
+}
+
+void CZunMemAllocator::releaseUse() {
+  if (g_uses.fetch_sub(1) == 1 && g_exitReached.load()) teardownOnce();
 }
 
 void CZunMemAllocator::startup() {

@@ -91,6 +91,11 @@ public:
   // Releases every chunk, class 254 down to 0. Blocks freed afterwards are dropped
   // untouched; a late allocation still gets fresh memory.
   static void teardown();
+  // Users that may still free or allocate after the exit-time handler has run (plug-in
+  // instances a host disposes from its own static destructors): while one is held, the
+  // exit-time teardown waits, and the last release made after it tears the pool down.
+  static void retainUse();
+  static void releaseUse();
 };
 
 // Constructs a T in a pool block.

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "support/EditorChurn.h"
 #include "support/HostSuite.h"
 
 namespace hosttest {
@@ -71,6 +72,29 @@ TEST_P(HostEditorThread, EditorCallsWhileRenderingOnAnotherThread) {
   EXPECT_TRUE(clean);
   EXPECT_EQ(editorErrors.load(), 0);
   EXPECT_GE(editorRounds.load(), 5);
+}
+
+// Structural changes on one thread, editors attaching, listening (to real names and to
+// invented ones) and detaching on others, while the host renders: every invented name is
+// refused, every real one answered, and ids of released editors come back. HostBench's
+// EditorChurn measures the heap around a longer run of the same.
+TEST_P(HostEditorThread, StructuralChangesWhileEditorsComeAndGo) {
+  zun::CHostUnit unit;
+  openUnit(unit, 48000, 2, 256);
+  constexpr int kEditors = 3, kRounds = 20;
+  const EditorChurn run = runEditorChurn(unit, kEditors, kRounds, 100, 11, true);
+  if (!run.transport) GTEST_SKIP() << "the effect has no editor transport";
+  EXPECT_EQ(run.failures, 0);
+  EXPECT_EQ(run.attached, kEditors * kRounds);
+  EXPECT_EQ(run.listens, kEditors * kRounds * 3);
+  EXPECT_EQ(run.refused, kEditors * kRounds * 3);
+  EXPECT_GT(run.structuralChanges, 0);
+  // Three crashed editors hold ids; the cap still leaves room for thirteen more.
+  uint32_t ids[13];
+  for (uint32_t& id : ids) {
+    UInt32 n = 4;
+    ASSERT_EQ(AudioUnitGetProperty(unit.unit(), 64000, kAudioUnitScope_Global, 0, &id, &n), noErr);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Components, HostEditorThread, testing::ValuesIn(suiteComponents()),

@@ -1,6 +1,7 @@
 // Rendering as demanding hosts do: every common sample rate with block sizes from 1 to
 // 4096 frames and blocks larger than announced; test signals from silence to full-scale
-// noise; output free of NaN, infinity and subnormals and independent of the block size.
+// noise, and noise with NaN and infinities; output free of NaN, infinity and subnormals and
+// independent of the block size.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ using HostRender = HostSuite;
 constexpr size_t kFrames = 9000;  // not a multiple of any block size below
 const double kRates[] = {44100, 48000, 88200, 96000};
 const UInt32 kBlocks[] = {1, 16, 64, 512, 1024, 4096};
-const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses};
+const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses,
+                           Signal::nonFinite};
 
 TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSize) {
   const double tolerance = noiseTolerance(GetParam());
@@ -34,16 +36,10 @@ TEST_P(HostRender, EveryRateAndBlockSizeGivesCleanOutputIndependentOfTheBlockSiz
       for (UInt32 block : kBlocks) {
         SCOPED_TRACE(testing::Message()
                      << rate << " Hz, " << signalName(signal) << ", block " << block);
-        zun::CHostUnit unit;
-        openUnit(unit, rate, 2, block);
-        Planes out;
-        CError* e = renderAll(unit, in, block, out);
-        ASSERT_EQ(e, nullptr) << errorText(e);
-        for (size_t c = 0; c < out.size(); ++c) {
-          ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
-          // No parameter moves, so the output is the same up to the noise floor.
-          ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
-        }
+        // No parameter moves, so the output is the same up to the noise floor.
+        expectCleanRender([&](zun::CHostUnit& unit) { openUnit(unit, rate, 2, block); }, in,
+                          block, reference, tolerance);
+        if (HasFatalFailure()) return;
       }
     }
   }

@@ -71,6 +71,8 @@ bool CAudioInterfaceBaseConnectorAU::getPropertyInfo(AudioUnitPropertyID id,
 bool CAudioInterfaceBaseConnectorAU::getProperty(AudioUnitPropertyID id, AudioUnitElement element,
                                                  void* outData, OSStatus& status) {
   status = noErr;
+  if (id < kFirstCustomProperty) return false;
+  forgetDroppedClients();
   if (id == kPropClientId) {
     const int32_t client = allocClientId();
     // Every id in use: no id rather than one that is already taken.

@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "AUPlugInDispatch.h"
+#include "Application.h"
 #include "CAudioWrapperAU.h"
 #include "CZunMemAllocator.h"
 
@@ -12,14 +15,32 @@ namespace {
 
 pthread_mutex_t s_openMutex = PTHREAD_MUTEX_INITIALIZER;
 
+// A host that disposes of an instance after the component was unloaded at exit (from
+// its own static destructors) gets nothing done: the process is ending.
 void disposeUnit(AUBase* unit) {
+  if (CComponent::unloadedWithInstances()) return;
   poolDelete(static_cast<CAudioWrapperAU*>(unit));
+}
+
+// The factory's own destruction, the same function for every block it hands out (stored
+// by every open, which may run on several threads at once).
+std::atomic<void (*)(AUPlugInInstance*)> s_factoryDestruct{nullptr};
+
+void destructPlugIn(AUPlugInInstance* record) {
+  if (CComponent::unloadedWithInstances()) return;
+  s_factoryDestruct.load()(record);
 }
 
 }  // namespace
 
 AudioComponentPlugInInterface* auWrapperFactory(const AudioComponentDescription* desc) {
-  return AUPlugInFactory<CAudioWrapperAU>(desc);
+  AudioComponentPlugInInterface* plugIn = AUPlugInFactory<CAudioWrapperAU>(desc);
+  if (!plugIn) return nullptr;
+  // The interface record is the first member of the block's record.
+  auto* record = reinterpret_cast<AUPlugInInstance*>(plugIn);
+  s_factoryDestruct.store(record->mDestruct);
+  record->mDestruct = &destructPlugIn;
+  return plugIn;
 }
 
 OSStatus auWrapperEntry(ComponentParameters* params, void* storage) {

@@ -84,6 +84,20 @@ void CAudioInterfaceBase::deinit() {
   CParamInterfaceBase::deinit();
 }
 
+void CAudioInterfaceBase::onClientReleased(uint32_t clientId) {
+  {
+    CMutexGuard guard(interfaceMutex());
+    CArray<uint32_t> ids;
+    for (auto* n = m_vizListens.first(); n; n = CMap<uint32_t, CVizListen>::next(n))
+      if (CParamListenId::clientOf(n->key) == clientId) ids.add(n->key);
+    for (uint32_t id : ids) {
+      if (!m_vizWithdrawn) withdraw(m_vizListens.find(id)->value);
+      m_vizListens.remove(id);
+    }
+  }
+  CParamInterfaceBase::onClientReleased(clientId);
+}
+
 void CAudioInterfaceBase::setDataProvider(CAudioInterfaceDataProvider* provider) {
   CMutexGuard guard(interfaceMutex());
   m_provider = provider;

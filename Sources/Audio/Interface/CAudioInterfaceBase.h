@@ -37,6 +37,8 @@ public:
   CError* init() override;
   // Withdraws every visualisation listen from the collector.
   void deinit() override;
+  // The client's visualisation listens go too.
+  void onClientReleased(uint32_t clientId) override;
 
   // Not owned; null until the instance is bound.
   void setDataProvider(CAudioInterfaceDataProvider* provider);

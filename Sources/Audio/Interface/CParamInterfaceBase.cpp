@@ -138,6 +138,29 @@ void CParamInterfaceBase::deinit() {
   CAudioParamUndo::deinit();
 }
 
+void CParamInterfaceBase::onClientReleased(uint32_t clientId) {
+  CMutexGuard guard(m_interfaceMutex);
+  auto ofClient = [clientId](uint32_t id) { return CParamListenId::clientOf(id) == clientId; };
+  CArray<uint32_t> ids;
+  for (auto* n = m_paramListens.first(); n; n = CMap<uint32_t, CParamListener*>::next(n))
+    if (ofClient(n->key)) ids.add(n->key);
+  for (uint32_t id : ids) dropListen(m_paramListens, id);
+  ids.clear();
+  for (auto* n = m_registryListens.first(); n; n = CMap<uint32_t, CRegistryListener*>::next(n))
+    if (ofClient(n->key)) ids.add(n->key);
+  for (uint32_t id : ids) dropListen(m_registryListens, id);
+  ids.clear();
+  // Sets the client never submitted must not leave the host inside a gesture.
+  for (auto* n = m_undoSets.first(); n; n = CMap<uint32_t, CAudioParamUndoEntry*>::next(n))
+    if (ofClient(n->key)) ids.add(n->key);
+  for (uint32_t id : ids) {
+    CAudioParamUndoEntry* set = m_undoSets.find(id)->value;
+    m_undoSets.remove(id);
+    endUndoDataEdits(*set);
+    poolDelete(set);
+  }
+}
+
 void CParamInterfaceBase::closeOpenUndoData() {
   CMutexGuard guard(m_interfaceMutex);
   // A set that is never submitted must not leave the host inside a gesture.
@@ -331,8 +354,14 @@ CError* CParamInterfaceBase::onListenParam() {
   if (!params) return nullptr;
   CMutexGuard guard(m_interfaceMutex);
   if (m_paramListens.find(listenId)) return nullptr;
-  CAudioParam* param = params->acquireParam(name);
-  if (!param) return nullptr;
+  // Only the instance's own parameters: a listen never makes one, so names an editor
+  // invents cannot grow the instance.
+  CAudioParam* param = params->findParam(name);
+  if (!param)
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CParamInterfaceBase_onListenParam_NoParam No parameter "
+                                "'%1' found."),
+                        name);
   auto* listener = poolNew<CParamListener>(this, param, listenId);
   m_paramListens.findOrInsert(listenId)->value = listener;
   CAudioParamLock lock(param, nullptr);

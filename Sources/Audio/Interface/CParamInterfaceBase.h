@@ -50,6 +50,8 @@ public:
   // Detaches every listener and unregisters from the connector.
   void deinit() override;
 
+  // The client's parameter and registry listens and its open undo data sets go.
+  void onClientReleased(uint32_t clientId) override;
   // The history changed: update-undo-history to every client.
   void onUndoHistoryChanged() override;
   // An element of a parameter joins (leaves) an open undo data set.

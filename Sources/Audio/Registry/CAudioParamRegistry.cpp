@@ -455,7 +455,7 @@ void CAudioParamRegistry::runDeferred() {
   if (name && m_presetNameParam) {
     const CString full = m_id + ":" + readText(m_presetNameParam, 0, 0);
     CRegistryMutex main(m_mainLock);
-    setCurrentPresetName(full, false, true, false, this, nullptr, 0);
+    setCurrentPresetName(full, true, false, this, nullptr, 0);
   }
   for (const CPendingSelector& s : selectors) runSelector(s.param, s.group);
 }

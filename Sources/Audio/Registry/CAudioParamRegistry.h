@@ -148,9 +148,10 @@ private:
   bool passesCapture(const CAudioParamInfo* info) const;
   bool passesSelectorReset(const CAudioParamInfo* info) const;
   void notifyListeners(const void* sender);
-  void setCurrentPresetName(const CString& fullName, bool withUndo, bool setBankName,
-                            bool setParameter, const void* sender, CAudioParamUndoData* record,
-                            int32_t group);
+  // The program's name (master, setBankName) and the name parameter (setParameter, its
+  // change recorded in record when given).
+  void setCurrentPresetName(const CString& fullName, bool setBankName, bool setParameter,
+                            const void* sender, CAudioParamUndoData* record, int32_t group);
   void applyPreset(const CAudioPreset& preset, CAudioParamUndoData* record, bool includePersistent,
                    int32_t group);
   // Reads a preset or bank and checks that this registry can apply all of it.

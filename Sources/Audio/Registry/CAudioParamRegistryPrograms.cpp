@@ -102,34 +102,31 @@ void CAudioParamRegistry::setCurrentProgram(int32_t index, const void* sender) {
 void CAudioParamRegistry::renamePreset(int32_t index, const CString& displayName,
                                        const void* sender) {
   if (!m_isMaster) return;
-  CRegistryMutex main(m_mainLock);
-  const CString full = m_id + ":" + displayName;
-  if (index == m_currentProgram) {
-    setCurrentPresetName(full, true, true, true, sender, nullptr, 0);
-  } else if (index >= 0 && index < m_programBank->count()) {
-    m_programBank->at(index)->name = full;
-    notifyListeners(sender);
+  CAudioParamUndoEntry* entry = nullptr;
+  {
+    CRegistryMutex main(m_mainLock);
+    const CString full = m_id + ":" + displayName;
+    if (index == m_currentProgram) {
+      entry = newUndoEntry(CString("Program name change"));
+      setCurrentPresetName(full, true, true, sender, entry ? &entry->data : nullptr, 0);
+    } else if (index >= 0 && index < m_programBank->count()) {
+      m_programBank->at(index)->name = full;
+      notifyListeners(sender);
+    }
   }
+  // The history's lock comes after the registry's, never inside it (see setHistoryPos).
+  commitUndo(entry);
 }
 
-void CAudioParamRegistry::setCurrentPresetName(const CString& fullName, bool withUndo,
-                                               bool setBankName, bool setParameter,
-                                               const void* sender, CAudioParamUndoData* record,
-                                               int32_t group) {
+void CAudioParamRegistry::setCurrentPresetName(const CString& fullName, bool setBankName,
+                                               bool setParameter, const void* sender,
+                                               CAudioParamUndoData* record, int32_t group) {
   if (m_isMaster && setBankName) {
     if (CAudioPreset* p = m_programBank->at(m_currentProgram)) p->name = fullName;
     notifyListeners(sender);
   }
   if (!setParameter || !m_presetNameParam) return;
   const CString display = displayPart(fullName);
-  if (!record && withUndo) {
-    CAudioParamUndoEntry* entry = newUndoEntry(CString("Program name change"));
-    CAudioParamChangeContext context;
-    context.undo = entry ? &entry->data : nullptr;
-    m_presetNameParam->setString(group, 0, display, this, nullptr, &context);
-    commitUndo(entry);
-    return;
-  }
   CAudioParamChangeContext context;
   context.undo = record;
   m_presetNameParam->setString(group, 0, display, this, nullptr, &context);
@@ -144,16 +141,18 @@ void CAudioParamRegistry::applyPreset(const CAudioPreset& preset, CAudioParamUnd
   context.undo = record;
   logAndFree(
       applyPresetValues(preset.values, false, includePersistent, &context, group, -1, false));
-  setCurrentPresetName(preset.name, false, true, true, this, record, group < 0 ? 0 : group);
+  setCurrentPresetName(preset.name, true, true, this, record, group < 0 ? 0 : group);
 }
 
 void CAudioParamRegistry::activateFactoryPreset(int32_t index) {
   if (!m_isMaster) return;
-  CRegistryMutex main(m_mainLock);
   const CAudioPreset* preset = m_factoryBank->at(index);
   if (!preset) return;
   CAudioParamUndoEntry* entry = newUndoEntry(CString("ROM preset activate"));
-  applyPreset(*preset, entry ? &entry->data : nullptr, false, -1);
+  {
+    CRegistryMutex main(m_mainLock);
+    applyPreset(*preset, entry ? &entry->data : nullptr, false, -1);
+  }
   commitUndo(entry);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CAudioParamCollector.h"
+#include "private/CRegistryLocks.h"
 
 namespace zun {
 
@@ -147,9 +148,14 @@ void CAudioParamUndo::getHistory(CStringList& labels, uint32_t& position) {
 }
 
 void CAudioParamUndo::setHistoryPos(int32_t target, bool notify) {
+  if (!m_collector) return;
+  // The moves set off work that takes registry locks (filters, preset selectors, the
+  // program name); registries take this history's lock inside theirs, so that work is
+  // held back until the lock below is released.
+  CRegistryBatch batch(m_collector);
   CLock lock(m_mutex);
   if (target < 0 || !m_history || target > m_history->entries.count() ||
-      target == m_history->position || !m_collector)
+      target == m_history->position)
     return;
   CAudioParamUndoHistory& h = *m_history;
   while (h.position > target) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Application.h"
 #include "CArray.h"
 #include "CAudioEnv.h"
 #include "CAudioExtParam.h"
@@ -63,7 +64,10 @@ struct CAudioWrapperEvent {
   CAudioWrapperEvent() : midi{0, 0, 0, 0} {}
 };
 
-class CAudioWrapper : public CAudioExtParamHostBridge,
+// The component's process-wide state and pool outlive every instance (the first base is
+// made first and released last).
+class CAudioWrapper : private CComponentUse,
+                      public CAudioExtParamHostBridge,
                       public CAudioInterfaceDataProvider,
                       public CAudioRoutingInfoProvider {
 public:

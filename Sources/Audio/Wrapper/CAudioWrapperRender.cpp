@@ -3,6 +3,8 @@
 // with silent input that activation runs.
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "CAudioBuffer.h"
@@ -150,6 +152,19 @@ void CAudioWrapper::syncChunk(bool first, int32_t chunk) {
 
 // --- Buffers ------------------------------------------------------------------------------------
 
+namespace {
+
+// A NaN or infinity from the host would stay in every filter and envelope it reaches
+// until a reset: such samples are taken as silence.
+void zeroNonFinite(double* block, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    const double v = block[i];
+    block[i] = std::fabs(v) <= DBL_MAX ? v : 0.0;
+  }
+}
+
+}  // namespace
+
 void CAudioWrapper::convertInput(const void* const* buffers, int32_t frames, int32_t offset,
                                  bool interleaved, bool is64, int32_t firstChannel, int32_t count) {
   CAudioBufferPool* pool = processContext.pool;
@@ -193,6 +208,7 @@ void CAudioWrapper::convertInput(const void* const* buffers, int32_t frames, int
       }
       if (useDenorm) addNoiseFloor(&noiseState, block, block, frames);
     }
+    if (src) zeroNonFinite(block, frames);
     slot->ch.buffer = block;
   }
   inputLink->frames = uint32_t(frames);

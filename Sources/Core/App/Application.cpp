@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "CAppData.h"
@@ -30,7 +31,13 @@ struct CState {
   CByteBuffer* emptyAudioBuffer = nullptr;
   CIdentity* identity = nullptr;
   bool started = false;
+  // Open instances, and whether the unload found some still open.
+  int32_t instances = 0;
+  bool unloadedWithInstances = false;
+  pthread_mutex_t instanceMutex = PTHREAD_MUTEX_INITIALIZER;
 };
+
+void releaseAll();
 
 CState& state() {
   static CState s;
@@ -75,6 +82,44 @@ void CComponent::startup(const CEmbeddedResource* resources, const CCreatorEntry
 
 void CComponent::shutdown() {
   CState& s = state();
+  pthread_mutex_lock(&s.instanceMutex);
+  const bool instancesOpen = s.started && s.instances > 0;
+  if (instancesOpen) s.unloadedWithInstances = true;
+  pthread_mutex_unlock(&s.instanceMutex);
+  // Instances still open (a host that disposes of them from its own exit-time
+  // destructors) keep everything they use: the process is ending and takes it back.
+  if (!instancesOpen) releaseAll();
+}
+
+void CComponent::retainInstance() {
+  CState& s = state();
+  // The pool's exit-time teardown waits for every instance too.
+  CZunMemAllocator::retainUse();
+  pthread_mutex_lock(&s.instanceMutex);
+  ++s.instances;
+  pthread_mutex_unlock(&s.instanceMutex);
+}
+
+void CComponent::releaseInstance() {
+  CState& s = state();
+  pthread_mutex_lock(&s.instanceMutex);
+  --s.instances;
+  pthread_mutex_unlock(&s.instanceMutex);
+  CZunMemAllocator::releaseUse();
+}
+
+bool CComponent::unloadedWithInstances() {
+  CState& s = state();
+  pthread_mutex_lock(&s.instanceMutex);
+  const bool unloaded = s.unloadedWithInstances;
+  pthread_mutex_unlock(&s.instanceMutex);
+  return unloaded;
+}
+
+namespace {
+
+void releaseAll() {
+  CState& s = state();
   if (!s.started) return;
   finalizeApplication();
   // The FFT set-up cache and the resampler chain are made on first use after this
@@ -104,6 +149,8 @@ void CComponent::shutdown() {
   CRandomSeed::process().release();
   s.started = false;
 }
+
+}  // namespace
 
 uint64_t CComponent::startNsec() {
   return state().startNsec;

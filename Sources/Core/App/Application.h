@@ -27,8 +27,16 @@ public:
   // through CSystem::showErrorBox and loading goes on. The embedded resources and the
   // system's type table come from the component, which sits above every library.
   static void startup(const CEmbeddedResource* resources, const CCreatorEntry* types);
-  // The releases, last made first released.
+  // The releases, last made first released. With instances still open (a host may
+  // dispose of them from its own exit-time destructors, after the component's), nothing
+  // is released and the pool stays: the instances keep working until the process ends.
   static void shutdown();
+  // Each plug-in instance holds the component for its whole life (see CComponentUse).
+  static void retainInstance();
+  static void releaseInstance();
+  // Whether the unload found instances open. Their disposal is then left undone: the
+  // statics their destruction would reach have been destroyed by the exit already.
+  static bool unloadedWithInstances();
 
   // Raw monotonic clock at load, in nanoseconds.
   static uint64_t startNsec();
@@ -40,6 +48,16 @@ public:
   static const CByteBuffer& emptyEditorBuffer();
   static const CByteBuffer& emptyAudioBuffer();
   static bool isStarted();
+};
+
+// The first thing a plug-in instance makes and the last it releases: the process-wide
+// state and the pool are not released while it lives.
+class CComponentUse {
+public:
+  CComponentUse() { CComponent::retainInstance(); }
+  ~CComponentUse() { CComponent::releaseInstance(); }
+  CComponentUse(const CComponentUse&) = delete;
+  CComponentUse& operator=(const CComponentUse&) = delete;
 };
 
 }  // namespace zun

@@ -46,6 +46,10 @@ public:
   CError* runMessage(CObject& object, const uint8_t* data, int32_t size, int32_t position,
                      uint32_t sender);
 
+  // The transport released a client id or dropped its client: whatever the end holds for
+  // that client (listens, open sets) goes. Runs under the connector's mutex.
+  virtual void onClientReleased(uint32_t clientId) { (void)clientId; }
+
   // Client id of the message being run (kParamAllClients when unknown or none).
   uint32_t messageSender() const { return m_sender; }
   // Whether a listen or undo data id named by the message being run belongs to its

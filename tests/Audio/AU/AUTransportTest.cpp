@@ -28,10 +28,16 @@ TEST(AUTransport, ClientIdsCountUpWrapAndSkipThoseInUse) {
   EXPECT_EQ(f.set(64001, 0, &one, 4), noErr);
   EXPECT_FALSE(f.base->isClientActive(1));
   EXPECT_EQ(f.takeClientId(), 3);
-  for (int32_t id = 4; id < 5000; ++id) ASSERT_EQ(f.takeClientId(), id);
+  // Taken and released, the ids run up to 4999.
+  for (uint32_t id = 4; id < 5000; ++id) {
+    ASSERT_EQ(f.takeClientId(), int32_t(id));
+    ASSERT_EQ(f.set(64001, 0, &id, 4), noErr);
+  }
   // After 4999 the search wraps and skips the active ids 0, 2 and 3.
   EXPECT_EQ(f.takeClientId(), 1);
-  // Every id in use: the search stops after one cycle and gives no id.
+  // The cap of active ids reached: no id.
+  while (f.base->activeClientCount() < CParamInterfaceBaseConnector::kMaxClients)
+    ASSERT_GE(f.takeClientId(), 0);
   uint32_t id = 77;
   UInt32 size = 4;
   EXPECT_EQ(f.get(64000, 0, &id, size), kAudioUnitErr_InvalidPropertyValue);
@@ -155,16 +161,17 @@ TEST(AUTransport, BroadcastsCopyToEveryActiveClientAndNeedAUnit) {
   EXPECT_EQ(f.base->queuedCount(uint32_t(a)), 0);
 }
 
-TEST(AUTransport, AQueueNeverFetchedStaysCapped) {
+TEST(AUTransport, AClientWhoseQueueFillsIsDroppedAndItsIdRefused) {
   TransportFixture f;
   const int32_t id = f.takeClientId();
-  for (int i = 0; i < CParamInterfaceBaseConnector::kMaxQueuedMessages + 10; ++i)
+  for (int i = 0; i < CParamInterfaceBaseConnector::kMaxQueuedMessages; ++i)
     f.queue(uint32_t(id), {uint8_t(i & 0xFF), 1});
   EXPECT_EQ(f.base->queuedCount(uint32_t(id)), CParamInterfaceBaseConnector::kMaxQueuedMessages);
-  uint8_t buffer[2] = {};
-  UInt32 size = 2;
-  ASSERT_EQ(f.get(70000 + id, 2, buffer, size), noErr);
-  EXPECT_EQ(buffer[0], 10);  // the oldest ten gave way
+  f.queue(uint32_t(id), {1, 1});
+  EXPECT_EQ(f.base->queuedCount(uint32_t(id)), 0);
+  uint8_t buffer[4] = {};
+  UInt32 size = 4;
+  EXPECT_EQ(f.get(75000 + id, 0, buffer, size), kAudioUnitErr_InvalidPropertyValue);
 }
 
 // An editor root with the unit's handle and one client connector under it.

@@ -131,9 +131,51 @@ TEST(InterfaceBase, ListenParamAnswersTheListeningClientOnly) {
   EXPECT_EQ(in.take(3).size(), 3u);
   EXPECT_EQ(in.base->paramListenCount(), 3);
 
-  // A name without description answers update-param-info with both flags clear.
-  EXPECT_EQ(in.send(2, msg("listen-param").str("plugin.nothing-here").u32(kListen2 + 1)), "");
+  // A parameter without description answers update-param-info with both flags clear.
+  in.params->acquireParam(CString("plugin.no-description"));
+  EXPECT_EQ(in.send(2, msg("listen-param").str("plugin.no-description").u32(kListen2 + 1)), "");
   EXPECT_EQ(in.take(2), (Messages{msg("update-param-info").u32(kListen2 + 1).u32(0).u32(0).b}));
+
+  // A name no parameter of the instance has is refused: nothing answered, nothing made.
+  const int32_t params = in.params->paramCount();
+  for (uint32_t k = 2; k < 100; ++k)
+    EXPECT_EQ(in.send(2, msg("listen-param").str("plugin.x" + std::to_string(k)).u32(kListen2 + k)),
+              "No parameter 'plugin.x" + std::to_string(k) + "' found.");
+  EXPECT_TRUE(in.take(2).empty());
+  EXPECT_EQ(in.params->paramCount(), params);
+  EXPECT_EQ(in.base->paramListenCount(), 4);
+}
+
+// A released client (or one the transport dropped) takes its listens and open undo data
+// sets with it, their host gestures ended; the other clients keep theirs.
+TEST(InterfaceBase, ReleasingAClientEndsItsListensAndOpenSets) {
+  Instance in;
+  for (uint32_t client : {2u, 3u}) {
+    const uint32_t first = (client << 16) + 1;
+    ASSERT_EQ(in.send(client, msg("listen-param").str(kThresh).u32(first)), "");
+    ASSERT_EQ(in.send(client, msg("listen-registry").str("param-registry").u32(first + 1)), "");
+    ASSERT_EQ(in.send(client, msg("listen-viz").i32(-1).str("modMeterOut").u32(first + 2)), "");
+    ASSERT_EQ(in.send(client, msg("create-undo-data").u32(first + 3).str("E").u32(0).u32(0)), "");
+    ASSERT_EQ(in.send(client, changeParam(first, first + 3, change(client - 2, 0, {5.0}))), "");
+  }
+  EXPECT_EQ(in.base->paramListenCount(), 2);
+  EXPECT_EQ(in.base->registryListenCount(), 2);
+  EXPECT_EQ(in.base->vizListenCount(), 2);
+  EXPECT_EQ(in.base->openUndoDataCount(), 2);
+  in.provider.gestures.clear();
+
+  in.connector->releaseClientId(2);
+  using G = std::tuple<bool, std::string, uint32_t, uint32_t>;
+  EXPECT_EQ(in.provider.gestures, (std::vector<G>{{false, kThresh, 0, 0}}));
+  EXPECT_EQ(in.base->paramListenCount(), 1);
+  EXPECT_EQ(in.base->registryListenCount(), 1);
+  EXPECT_EQ(in.base->vizListenCount(), 1);
+  EXPECT_EQ(in.base->openUndoDataCount(), 1);
+  // Client 3 still hears its changes.
+  for (uint32_t c = 0; c < 4; ++c) in.take(c);
+  in.params->findParam(CString(kThresh))->setValue(1, nullptr, nullptr, 7.0);
+  EXPECT_EQ(names(in.take(3)), (std::vector<std::string>{"update-param"}));
+  EXPECT_TRUE(in.take(2).empty());
 }
 
 TEST(InterfaceBase, ChangesReachEveryListenerOnceAndInOrder) {

@@ -1,6 +1,7 @@
 // Concurrency: a preset-selector change that applies presets while other threads hold
 // member locks, automate host parameters and read the registry; all finish and leave
-// the members as the last selector value asks.
+// the members as the last selector value asks. Factory presets, program and A/B
+// switches against undo moves on another thread: none waits for the other forever.
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,38 @@ TEST(RegistryThreadTest, FilterSourcesChangedOnTwoThreads) {
   in.setValue("oversampling", 2);
   EXPECT_EQ(in.value("oversampling-bypass"), 0.0);
   poolDelete(filter);
+}
+
+// Undo moves rename the program (deferred work that takes the registry's lock) while the
+// other thread activates factory presets, switches programs and A/B and renames, each of
+// which reaches the history under or after the registry's lock. Both run to the end.
+TEST(RegistryThreadTest, FactoryPresetsAndProgramsAgainstUndoMoves) {
+  ensureEnvironment();
+  TestInstance in;
+  const std::string path = writeFactory("factory-undo-threads.cbf", 6);
+  CAudioParamRegistry* master = in.addMaster({{"file", path.c_str()}});
+  in.start(kAllParams);
+  constexpr int kRounds = 1000;
+  std::thread presets([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      master->activateFactoryPreset(i % 6);
+      if (i % 20 == 7) master->setCurrentProgram(i % 2, nullptr);
+      if (i % 20 == 11) master->exchangeShadowPreset();
+      if (i % 20 == 13) master->renamePreset(master->getCurrentProgram(), CString("R"), nullptr);
+    }
+  });
+  std::thread moves([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const int32_t n = in.undo->entryCount();
+      in.undo->setHistoryPos(i % 2 ? 0 : n, true);
+    }
+  });
+  presets.join();
+  moves.join();
+  // Both threads are done: the last factory preset, then the history's end.
+  master->activateFactoryPreset(3);
+  EXPECT_EQ(in.value("modSurgewinder.detectthresh"), 7.0);
+  EXPECT_EQ(in.text("plugin.preset-name"), "F3");
 }
 
 }  // namespace

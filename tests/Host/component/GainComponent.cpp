@@ -222,8 +222,10 @@ public:
       else if (mBypassMix > bypassTarget)
         mBypassMix = std::fmax(bypassTarget, mBypassMix - fadeStep);
       for (UInt32 c = 0; c < channels; ++c) {
-        const float x =
+        float x =
             c < in.mNumberBuffers ? static_cast<const float*>(in.mBuffers[c].mData)[i] : 0.0f;
+        // A NaN or infinity from the host is taken as silence, as a well-behaved effect does.
+        if (!std::isfinite(x)) x = 0.0f;
         auto& ring = mDelay[c];
         const float delayed = ring[(mWrite - kLatencyFrames) & kDelayMask];
         ring[mWrite] = x;

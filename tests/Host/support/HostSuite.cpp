@@ -68,6 +68,8 @@ const char* signalName(Signal s) {
       return "sine";
     case Signal::impulses:
       return "impulses";
+    case Signal::nonFinite:
+      return "noise with NaN and infinities";
   }
   return "?";
 }
@@ -90,10 +92,27 @@ Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_
         case Signal::impulses:
           p[c][i] = (i % 4410 == 17 * c) ? 1.0f : 0.0f;
           break;
+        case Signal::nonFinite:
+          p[c][i] = full(rng);
+          break;
       }
     }
   }
+  if (s == Signal::nonFinite && frames > 0) {
+    const float bad[] = {NAN, INFINITY, -INFINITY};
+    const size_t at[] = {0, 1000 + 7 * channels, 4095, 4096, frames / 2, frames - 1};
+    int k = 0;
+    for (UInt32 c = 0; c < channels; ++c)
+      for (size_t f : at) p[c][std::min(f + c, frames - 1)] = bad[k++ % 3];
+  }
   return p;
+}
+
+Planes finiteAsZero(Planes in) {
+  for (auto& c : in)
+    for (float& v : c)
+      if (!std::isfinite(v)) v = 0.0f;
+  return in;
 }
 
 CError* renderAll(zun::CHostUnit& unit, const Planes& in, UInt32 block, Planes& out) {

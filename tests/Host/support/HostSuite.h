@@ -49,9 +49,14 @@ protected:
 
 std::string errorText(CError* e);
 
-enum class Signal { silence, noise, sine, impulses };
+// nonFinite: full-scale noise with NaN, +inf and -inf at a few frames of each channel (the
+// first and the last among them, and either side of a 4096-frame boundary).
+enum class Signal { silence, noise, sine, impulses, nonFinite };
 const char* signalName(Signal s);
 Planes makeSignal(Signal s, UInt32 channels, size_t frames, double rate, uint32_t seed = 1);
+
+// in with every NaN and infinity replaced by 0.
+Planes finiteAsZero(Planes in);
 
 // Renders all of in through the unit in blocks of block frames (the last one shorter).
 // An error stops the run and is returned.
@@ -73,5 +78,22 @@ long firstBeyond(const std::vector<float>& out, const std::vector<float>& ref, d
 
 // Index of the first NaN, infinity or subnormal sample, -1 when every sample is clean.
 long firstUnclean(const std::vector<float>& v);
+
+// Renders in through a fresh unit opened by open, in blocks of block frames, and fails the
+// test unless every output channel is clean and within tolerance of reference.
+template <typename Open>
+void expectCleanRender(Open open, const Planes& in, UInt32 block, const Planes& reference,
+                       double tolerance) {
+  zun::CHostUnit unit;
+  open(unit);
+  if (testing::Test::HasFatalFailure()) return;
+  Planes out;
+  CError* e = renderAll(unit, in, block, out);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  for (size_t c = 0; c < out.size(); ++c) {
+    ASSERT_EQ(firstUnclean(out[c]), -1) << "channel " << c;
+    ASSERT_EQ(firstBeyond(out[c], reference[c], tolerance), -1) << "channel " << c;
+  }
+}
 
 }  // namespace hosttest

@@ -1,5 +1,5 @@
-// Connectors: per-client queues with their cap, client ids, dispatch on both ends and
-// the loopback transport.
+// Connectors: per-client queues with their cap, dropped clients (full queue, stale,
+// logged once), client ids and their cap, dispatch on both ends and the loopback transport.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CError.h"
+#include "CLog.h"
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessage.h"
 #include "CParamMessageCatalogue.h"
@@ -61,41 +62,109 @@ TEST(ParamConnector, QueuesAreFirstInFirstOutPerClient) {
   EXPECT_EQ(c.getClientPacketSize(4), 3u);
 }
 
-TEST(ParamConnector, AClientThatNeverFetchesKeepsOnlyTheNewestMessages) {
-  LoopbackFixture f;
-  CParamInterfaceBaseConnector& c = *f.base;
-  const int32_t total = CParamInterfaceBaseConnector::kMaxQueuedMessages + 100;
-  for (int32_t i = 0; i < total; ++i) push(c, 1, message("update-param", uint32_t(i)));
-  EXPECT_EQ(c.queuedCount(1), CParamInterfaceBaseConnector::kMaxQueuedMessages);
-  CByteBuffer out;
-  ASSERT_TRUE(c.popClientPacket(1, out));
-  EXPECT_EQ(test::bytesOf(out), test::bytesOf(message("update-param", 100)));
+// Lines logged while it is installed.
+struct LogCapture : CConsole {
+  std::vector<std::string> lines;
+  LogCapture() { CConsole::setCurrent(this); }
+  ~LogCapture() override { CConsole::setCurrent(nullptr); }
+  void clear() override { lines.clear(); }
+  void writeLine(const char* line) override { lines.push_back(line); }
+};
 
-  // Large messages give way by bytes before the count is reached.
-  CByteBuffer big;
-  big.resize(CParamInterfaceBaseConnector::kMaxQueuedBytes / 4 + 1);
-  for (int i = 0; i < 4; ++i) {
-    big.data()[0] = uint8_t(i);
-    push(c, 2, big);
-  }
-  EXPECT_EQ(c.queuedCount(2), 3);
-  ASSERT_TRUE(c.popClientPacket(2, out));
-  EXPECT_EQ(out.data()[0], 1);
+// A clock the tests step.
+uint64_t g_now = 0;
+uint64_t testClock() {
+  return g_now;
 }
 
-TEST(ParamConnector, ClientIdsCountUpWrapAndFailAfterOneFullCycle) {
+void send(CParamInterfaceBaseConnector& c, uint32_t client, CByteBuffer b) {
+  c.queueForActiveClients(client, b);
+}
+
+// A client whose queue would pass the message or byte cap is dropped, once, and logged
+// once; the other clients keep theirs.
+TEST(ParamConnector, AClientWhoseQueueFillsIsDroppedAndLoggedOnce) {
+  LoopbackFixture f;
+  CParamInterfaceBaseConnector& c = *f.base;
+  LogCapture log;
+  const int32_t slow = c.allocClientId(), other = c.allocClientId();
+  for (int32_t i = 0; i < CParamInterfaceBaseConnector::kMaxQueuedMessages; ++i)
+    send(c, uint32_t(slow), message("update-param", uint32_t(i)));
+  EXPECT_EQ(c.queuedCount(uint32_t(slow)), CParamInterfaceBaseConnector::kMaxQueuedMessages);
+  EXPECT_TRUE(c.isClientActive(slow));
+  for (int i = 0; i < 3; ++i) send(c, kParamAllClients, message("update-param", 1));
+  EXPECT_FALSE(c.isClientActive(slow));
+  EXPECT_EQ(c.queuedCount(uint32_t(slow)), 0);
+  EXPECT_EQ(c.queuedCount(uint32_t(other)), 3);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Editor client 0 dropped: its queue is full."}));
+
+  // Large messages fill the queue by bytes before the count is reached.
+  const int32_t big = c.allocClientId();
+  CByteBuffer block;
+  block.resize(CParamInterfaceBaseConnector::kMaxQueuedBytes / 4 + 1);
+  for (int i = 0; i < 3; ++i) send(c, uint32_t(big), block);
+  EXPECT_EQ(c.queuedCount(uint32_t(big)), 3);
+  send(c, uint32_t(big), block);
+  EXPECT_FALSE(c.isClientActive(big));
+  EXPECT_TRUE(c.isClientActive(other));
+  EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// A client that has not fetched for kStaleNsec while updates wait is dropped at the next
+// update; at the cap, ids of clients stale for that long are reclaimed.
+TEST(ParamConnector, AClientThatStopsFetchingIsDroppedAfterTheStaleTime) {
+  LoopbackFixture f;
+  CParamInterfaceBaseConnector& c = *f.base;
+  LogCapture log;
+  g_now = 1000;
+  c.setClock(&testClock);
+  const int32_t gone = c.allocClientId(), alive = c.allocClientId();
+  constexpr uint64_t kStale = CParamInterfaceBaseConnector::kStaleNsec;
+  send(c, kParamAllClients, message("update-param", 1));
+  g_now += kStale;  // exactly the stale time: still kept
+  (void)c.getClientPacketSize(uint32_t(alive));  // alive polls
+  send(c, kParamAllClients, message("update-param", 2));
+  EXPECT_TRUE(c.isClientActive(gone));
+  g_now += 1;
+  send(c, kParamAllClients, message("update-param", 3));
+  EXPECT_FALSE(c.isClientActive(gone));
+  EXPECT_TRUE(c.isClientActive(alive));
+  EXPECT_EQ(c.queuedCount(uint32_t(alive)), 3);
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"Editor client 0 dropped: it has not fetched its updates."}));
+
+  // Fill up to the cap; idle clients that never fetch are reclaimed once stale.
+  while (c.activeClientCount() < CParamInterfaceBaseConnector::kMaxClients)
+    ASSERT_GE(c.allocClientId(), 0);
+  EXPECT_EQ(c.allocClientId(), -1);
+  CByteBuffer out;
+  g_now += kStale + 1;
+  ASSERT_TRUE(c.popClientPacket(uint32_t(alive), out));  // alive fetches
+  const int32_t fresh = c.allocClientId();
+  EXPECT_GE(fresh, 0);
+  EXPECT_TRUE(c.isClientActive(alive));
+  EXPECT_EQ(c.activeClientCount(), 2);
+  c.setClock(nullptr);
+}
+
+TEST(ParamConnector, ClientIdsCountUpToTheCapWrapAndSkipThoseInUse) {
   LoopbackFixture f;
   CParamInterfaceBaseConnector& c = *f.base;
   EXPECT_EQ(c.allocClientId(), 0);
   EXPECT_EQ(c.allocClientId(), 1);
   c.releaseClientId(0);
   EXPECT_EQ(c.allocClientId(), 2);  // releasing does not reset the count
-  for (int32_t i = 3; i < CParamInterfaceBaseConnector::kClientIdCount; ++i)
+  for (int32_t i = 3; i <= CParamInterfaceBaseConnector::kMaxClients; ++i)
     ASSERT_EQ(c.allocClientId(), i);
-  EXPECT_EQ(c.allocClientId(), 0);  // wraps, skipping ids in use
-  EXPECT_EQ(c.allocClientId(), -1);
-  c.releaseClientId(1234);
-  EXPECT_EQ(c.allocClientId(), 1234);
+  EXPECT_EQ(c.activeClientCount(), CParamInterfaceBaseConnector::kMaxClients);
+  EXPECT_EQ(c.allocClientId(), -1);  // the cap
+  // Taking and releasing ids runs through the whole range and wraps past those in use.
+  c.releaseClientId(16);
+  for (int32_t i = 17; i < CParamInterfaceBaseConnector::kClientIdCount; ++i) {
+    ASSERT_EQ(c.allocClientId(), i);
+    c.releaseClientId(i);
+  }
+  EXPECT_EQ(c.allocClientId(), 0);  // 1 .. 15 are in use
 }
 
 TEST(ParamConnector, MessagesReachOnlyActiveClientsAndBroadcastsReachAll) {

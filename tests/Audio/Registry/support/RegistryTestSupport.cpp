@@ -1,5 +1,6 @@
 #include "RegistryTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -135,6 +136,31 @@ CByteBuffer storedText(const char* definition, const char* text) {
   CByteBuffer bytes;
   out.copyTo(bytes);
   return bytes;
+}
+
+CAudioPreset* addPreset(CAudioPresetBank& bank, const char* name, double thresh, double delay) {
+  CAudioPreset* p = bank.addPreset();
+  p->name = CString(name);
+  p->values.findOrInsert(CString("modMain.modSurgewinder.detectthresh"))->value =
+      storedValues("audio.modMain.modSurgewinder.detectthresh", {{thresh}});
+  p->values.findOrInsert(CString("modMain.modSurgewinder.detectdelay"))->value =
+      storedValues("audio.modMain.modSurgewinder.detectdelay", {{delay}});
+  // Presets carry their display name, as captured presets do.
+  CString prefix, display;
+  splitNamePrefix(p->name, prefix, display);
+  p->values.findOrInsert(CString("preset-name"))->value =
+      storedText("audio.preset-name", str(display).c_str());
+  return p;
+}
+
+std::string writeFactory(const char* file, int presets) {
+  CAudioPresetBank bank;
+  bank.name = CString("Factory");
+  for (int i = 0; i < presets; ++i)
+    addPreset(bank, ("master:F" + std::to_string(i)).c_str(), 4 + i, 0.020 + 0.010 * i);
+  const std::string path = scratchFolder() + file;
+  EXPECT_EQ(bank.saveFile(CString(path.c_str())), nullptr);
+  return path;
 }
 
 TestInstance::TestInstance() {

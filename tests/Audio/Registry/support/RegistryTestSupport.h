@@ -33,6 +33,12 @@ CByteBuffer storedValues(const char* definition, std::initializer_list<std::vect
 // The same for a one-element text value.
 CByteBuffer storedText(const char* definition, const char* text);
 
+// A preset "name" holding the detection threshold and delay and its display name.
+CAudioPreset* addPreset(CAudioPresetBank& bank, const char* name, double thresh, double delay);
+// A factory bank of presets "master:F0".. with threshold 4 + i and delay 0.020 + 0.010 i,
+// saved as file in the scratch folder; its path.
+std::string writeFactory(const char* file, int presets);
+
 // One instance: collector, undo history and host-exposed parameters from the test
 // description, and registries added by the test.
 struct TestInstance {
