@@ -6,6 +6,7 @@
 // list of its size class in the pool it came from (last in, first out), so that a warm
 // pool serves the render thread without the general allocator and without locks.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -69,6 +70,9 @@ public:
   CError* reserve(size_t bytes, int32_t count);
   // Frees every block waiting on a free list (blocks in use are not tracked).
   void clear();
+  // Any thread: count fresh blocks of at least bytes for the render thread, which takes
+  // them when its own lists run dry (what a structural change will need, made ahead).
+  void donate(size_t bytes, int32_t count);
 
   // Inspection: head of free list k (0..128) and its length.
   double* freeHead(uint32_t k) const { return k <= kLargeClass ? m_heads[k] : nullptr; }
@@ -85,8 +89,13 @@ private:
   void push(double* data);
   double* pop(uint32_t k);
   static void freeBlock(double* data);
+  // Blocks given back or donated by other threads wait here (a lock-free stack) until the
+  // render thread moves them to its lists.
+  void pushForeign(double* data);
+  bool takeForeign();
 
   double* m_heads[kClassCount + 1];
+  std::atomic<double*> m_foreign{nullptr};
 };
 
 // The per-instance owner of the audio pools. It is also the kernel context of the

@@ -1,8 +1,40 @@
 #include "CModProcessSeq.h"
 
+#include "CAudioParamCollector.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
+
+CSeqBuildJob::~CSeqBuildJob() {
+  for (CProcessSeqEntry* e : built)
+    if (e) {
+      poolDelete(e->child);
+      poolDelete(e);
+    }
+  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
+}
+
+void CSeqBuildJob::build() {
+  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
+  retired.clear();
+  built.clear();
+  for (const CItem& item : items) {
+    auto* entry = poolNew<CProcessSeqEntry>();
+    entry->name = CString::concat(CString::concat(fullName, "."), CString(item.baseName));
+    if (numbering) entry->name = CString::concat(entry->name, CString::fromInt(item.number));
+    if (CError* e = item.definition->createProcess(&entry->child, entry->name, context, group,
+                                                   int32_t(element), pool, false, false)) {
+      CError::log(e);
+      CError::free(e);
+      poolDelete(entry->child);
+      poolDelete(entry);
+      entry = nullptr;
+    }
+    built.add(entry);
+  }
+  CAudioParamCollector* collector = context ? context->collector : nullptr;
+  readySerial = collector ? collector->pendingSerial() : 0;
+}
 
 CModProcessSeq::CModProcessSeq() {
   m_isLeaf = 0;
@@ -53,7 +85,12 @@ void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
     return;
   }
   entry->child = child;
+  insertEntry(p, entry);
+}
 
+void CModProcessSeq::insertEntry(int32_t p, CProcessSeqEntry* entry) {
+  const int32_t n = m_entries.count();
+  CAudioProcessBase* child = entry->child;
   // Unhook the chain where the child goes.
   if (p == 0 && n >= 1) disconnectPort(0, m_entries[0]->child, 0);
   if (p == n && n >= 1) CAudioProcessBase::removeChild(m_entries[n - 1]->child);
@@ -74,6 +111,10 @@ void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
 }
 
 void CModProcessSeq::removeChild(int32_t p) {
+  detachChild(p, nullptr);
+}
+
+void CModProcessSeq::detachChild(int32_t p, CArray<CAudioProcessBase*, 8>* retired) {
   const int32_t n = m_entries.count();
   if (p < 0 || p >= n) return;
   CAudioProcessBase* child = m_entries[p]->child;
@@ -92,7 +133,10 @@ void CModProcessSeq::removeChild(int32_t p) {
   child->disconnectAll();
   CProcessSeqEntry* entry = m_entries[p];
   m_entries.removeAt(p);
-  poolDelete(entry->child);
+  if (retired)
+    retired->add(entry->child);
+  else
+    poolDelete(entry->child);
   poolDelete(entry);
 }
 

@@ -1,6 +1,7 @@
 #include "CModProcessSwitch.h"
 
 #include "CAudioModule.h"
+#include "CAudioParamCollector.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
 #include "ProcessFind.h"
@@ -62,12 +63,57 @@ CError* CModProcessSwitchDef::initChilds() {
   return nullptr;
 }
 
+CSwitchBuildJob::~CSwitchBuildJob() {
+  for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
+  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
+}
+
+void CSwitchBuildJob::build() {
+  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
+  retired.clear();
+  for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
+  built.clear();
+  if (entry) {
+    childName = fullName;
+    if (!entry->childName.isEmpty())
+      childName = CString::concat(CString::concat(fullName, "."), entry->childName);
+    for (int32_t k = 0; k < count; ++k) {
+      CAudioProcessBase* p = nullptr;
+      if (CError* e = entry->definition->createProcess(&p, childName, context, group,
+                                                       int32_t(uint32_t(k) + elementShift + element),
+                                                       pool, false, false)) {
+        CError::log(e);
+        CError::free(e);
+        poolDelete(p);
+        continue;
+      }
+      built.add(p);
+    }
+  }
+  // The first values the new processes queued are taken before they run.
+  CAudioParamCollector* collector = context ? context->collector : nullptr;
+  readySerial = collector ? collector->pendingSerial() : 0;
+}
+
 CModProcessSwitch::CModProcessSwitch() {
   m_isLeaf = 0;
 }
 
 CModProcessSwitch::~CModProcessSwitch() {
   for (int32_t i = m_chain.count() - 1; i >= 0; --i) poolDelete(m_chain[i]);
+  CAudioBuildJob::abandon(m_job);
+}
+
+CError* CModProcessSwitch::init() {
+  m_job = poolNew<CSwitchBuildJob>();
+  m_job->fullName = m_fullName;
+  m_job->context = m_context;
+  m_job->group = m_groupIndex;
+  m_job->element = m_elementIndex;
+  m_job->pool = m_pool;
+  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
+  m_job->elementShift = def && def->isAllpassBank() ? 1u : 0u;
+  return CAudioProcessBase::init();
 }
 
 void CModProcessSwitch::bindParams() {
@@ -86,12 +132,15 @@ void CModProcessSwitch::disconnectAll() {
 }
 
 void CModProcessSwitch::process() {
+  // A finished build is installed in the update pass, at the start of a block.
+  if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
+    m_updatePending = 1;
   prepareInputs();
   releaseInputs();
   for (CAudioProcessBase* c : m_chain) c->process();
 }
 
-void CModProcessSwitch::tearDown() {
+void CModProcessSwitch::tearDown(CArray<CAudioProcessBase*, 8>* retired) {
   if (m_chain.isEmpty()) return;
   CAudioProcessBase* first = m_chain[0];
   disconnectPort(0, first, 0);
@@ -100,7 +149,12 @@ void CModProcessSwitch::tearDown() {
   for (int32_t i = 0; i + 1 < m_chain.count(); ++i) m_chain[i]->removeOutput(m_chain[i + 1], 0, 0);
   removeChild(m_chain[m_chain.count() - 1]);
   for (CAudioProcessBase* c : m_chain) c->disconnectAll();
-  for (int32_t i = m_chain.count() - 1; i >= 0; --i) poolDelete(m_chain[i]);
+  for (int32_t i = m_chain.count() - 1; i >= 0; --i) {
+    if (retired)
+      retired->add(m_chain[i]);
+    else
+      poolDelete(m_chain[i]);
+  }
   m_chain.clear();
 }
 
@@ -122,6 +176,10 @@ void CModProcessSwitch::build(const CProcessSwitchEntry& entry, int32_t count) {
     }
     m_chain.add(p);
   }
+  wire();
+}
+
+void CModProcessSwitch::wire() {
   if (m_chain.isEmpty()) return;
   CAudioProcessBase* first = m_chain[0];
   connectPort(0, first, 0);
@@ -134,7 +192,67 @@ void CModProcessSwitch::build(const CProcessSwitchEntry& entry, int32_t count) {
   addChild(m_chain[m_chain.count() - 1]);
 }
 
+bool CModProcessSwitch::resolve(int32_t index, int32_t count, const CProcessSwitchEntry** entry,
+                                int32_t* n) const {
+  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
+  auto* node = def->entries().find(index);
+  if (!node) node = def->entries().find(def->defaultIndex());
+  if (!node) return false;
+  *n = 1;
+  if (def->isAllpassBank()) *n = count - int32_t(m_elementIndex) - 1;
+  if (*n < 1) return false;
+  *entry = &node->value;
+  return true;
+}
+
+void CModProcessSwitch::post(CAudioBuilder* builder) {
+  const CProcessSwitchEntry* entry = nullptr;
+  int32_t n = 0;
+  m_job->entry = resolve(m_currentIndex, m_currentCount, &entry, &n) ? entry : nullptr;
+  m_job->count = n;
+  m_job->index = m_currentIndex;
+  m_job->countParam = m_currentCount;
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  builder->post(m_job);
+}
+
+void CModProcessSwitch::takeBuilt() {
+  if (m_job->state.load(std::memory_order_acquire) != CAudioBuildJob::kDone) return;
+  // Not before the values the build queued have reached the render copies.
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  if (collector && collector->pendingSerial() <= m_job->readySerial) {
+    m_updatePending = 1;
+    return;
+  }
+  m_job->state.store(CAudioBuildJob::kIdle, std::memory_order_relaxed);
+  m_posted = 0;
+  const bool current = m_job->index == m_currentIndex && m_job->countParam == m_currentCount;
+  if (current) {
+    tearDown(&m_job->retired);
+    for (CAudioProcessBase* p : m_job->built) m_chain.add(p);
+    m_job->built.clear();
+    wire();
+  } else {
+    for (CAudioProcessBase* p : m_job->built) m_job->retired.add(p);
+    m_job->built.clear();
+  }
+  CAudioBuilder* builder = CAudioBuilder::current();
+  if (!current && builder) {
+    post(builder);
+  } else if (!m_job->retired.isEmpty() && builder) {
+    // Nothing to build: the builder only destroys what was replaced.
+    m_job->entry = nullptr;
+    m_job->index = m_currentIndex;
+    m_job->countParam = m_currentCount;
+    m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+    m_posted = 1;
+    builder->post(m_job);
+  }
+}
+
 void CModProcessSwitch::update() {
+  if (m_posted) takeBuilt();
   if (m_planRebuilt && !m_chain.isEmpty()) {
     CAudioProcessBase* first = m_chain[0];
     for (int32_t i = 0; i < m_forwarded.count();) {
@@ -162,15 +280,19 @@ void CModProcessSwitch::update() {
   if (index == m_currentIndex && count == m_currentCount) return;
   m_currentIndex = index;
   m_currentCount = count;
-  tearDown();
-  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
-  auto* node = def->entries().find(index);
-  if (!node) node = def->entries().find(def->defaultIndex());
-  if (!node) return;
-  int32_t n = 1;
-  if (def->isAllpassBank()) n = count - int32_t(m_elementIndex) - 1;
-  if (n < 1) return;
-  build(node->value, n);
+  // The first child is built with the graph; later ones away from the render thread, the
+  // running one playing on until they are ready.
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
+  if (builder && m_job && m_everBuilt) {
+    if (!m_posted) post(builder);
+    return;
+  }
+  if (m_posted) return;  // taken, then asked again, when the running build ends
+  m_everBuilt = 1;
+  tearDown(nullptr);
+  const CProcessSwitchEntry* entry = nullptr;
+  int32_t n = 0;
+  if (resolve(index, count, &entry, &n)) build(*entry, n);
 }
 
 }  // namespace zun

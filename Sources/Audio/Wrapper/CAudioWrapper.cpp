@@ -6,6 +6,7 @@
 #include "CAppData.h"
 #include "CApplication.h"
 #include "CAudioBuffer.h"
+#include "CAudioBuilder.h"
 #include "CAudioCCTable.h"
 #include "CAudioInterfaceBase.h"
 #include "CAudioParamCollector.h"
@@ -87,6 +88,7 @@ CAudioWrapper::CAudioWrapper() : programChangeListener(this) {
   // Room for a busy block's events, so the host side rarely grows an array.
   eventStore[0].setCapacity(64);
   eventStore[1].setCapacity(64);
+  CAudioBuilder::acquireShared();
   noiseState = {nextInstanceNumber(), 0, 0};
   double discard[20];
   fillNoiseFloor(&noiseState, discard, 20);  // five generator steps
@@ -114,6 +116,8 @@ CAudioWrapper::~CAudioWrapper() {
     modOutput = nullptr;
     poolDelete(p);
   }
+  // Jobs the graph abandoned end while the parameters they touch still exist.
+  CAudioBuilder::waitSharedIdle();
   if (audioRoot) {
     CObject* root = audioRoot;
     audioRoot = nullptr;
@@ -126,6 +130,7 @@ CAudioWrapper::~CAudioWrapper() {
     poolDelete(bufferPoolSet);
     bufferPoolSet = nullptr;
   }
+  CAudioBuilder::releaseShared();
   pthread_mutex_destroy(&renderMutex);
   pthread_mutex_destroy(&routingMutex);
 }
@@ -207,6 +212,7 @@ CError* CAudioWrapper::init() {
   processContext.vizCollector = viz;
 
   processContext.env = env;
+  env->offline.store(offline, std::memory_order_relaxed);
   if (bufferPoolSet) {
     bufferPoolSet->reset();
     poolDelete(bufferPoolSet);
