@@ -113,6 +113,16 @@ CError* CModProcessSwitch::init() {
   m_job->pool = m_pool;
   const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
   m_job->elementShift = def && def->isAllpassBank() ? 1u : 0u;
+  if (CAudioBuilder::building()) {
+    // Made by a builder: the first child is made here too, from the values the parameters
+    // hold now; the first update finds it current.
+    m_currentIndex = paramInt(currentParamValue(0, uint32_t(m_groupIndex), m_elementIndex, 0.0));
+    m_currentCount = paramInt(currentParamValue(1, uint32_t(m_groupIndex), m_elementIndex, 0.0));
+    m_everBuilt = 1;
+    const CProcessSwitchEntry* entry = nullptr;
+    int32_t n = 0;
+    if (resolve(m_currentIndex, m_currentCount, &entry, &n)) build(*entry, n);
+  }
   return CAudioProcessBase::init();
 }
 

@@ -54,6 +54,13 @@ CError* CModResampler::init() {
   for (const Lookup& l : lookups)
     if (CError* e = findProcessDef(m_definition, CString(l.path), l.out))
       return CError::make(e, CString(kPath), l.line, m_fullName, CString::empty());
+  if (CAudioBuilder::building()) {
+    // Made by a builder: the stages are made here too, from the values the parameters hold
+    // now; the first update finds them current.
+    const int32_t hostMode = paramInt(currentParamValue(1, 0, 0, 0.0));
+    const int32_t mode = paramInt(currentParamValue(0, 0, 0, 1.0));
+    growTo(targetChildCount(mode, hostMode));
+  }
   return nullptr;
 }
 
@@ -149,6 +156,10 @@ void CModResampler::update() {
     }
     return;
   }
+  growTo(t);
+}
+
+void CModResampler::growTo(int32_t t) {
   m_target = t;
   while (childCount() > t) removeChild(m_isUpsampler ? childCount() - 1 : 0);
   while (childCount() < t) {

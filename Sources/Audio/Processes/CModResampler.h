@@ -35,6 +35,8 @@ private:
   void resize(CAudioBuilder* builder);
   void takeBuilt(CAudioBuilder* builder);
   void postJob(CAudioBuilder* builder);
+  // In place: removes or makes stages until there are t children.
+  void growTo(int32_t t);
 
   const CAudioParamStorage* m_modeStorage = nullptr;
   uint32_t m_modeMask = 0;
