@@ -425,6 +425,14 @@ CError* CHostUnit::setBypass(bool on) {
   return nullptr;
 }
 
+CError* CHostUnit::setOffline(bool on) {
+  const UInt32 flag = on ? 1 : 0;
+  const OSStatus s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_OfflineRender,
+                                          kAudioUnitScope_Global, 0, &flag, sizeof flag);
+  if (s != noErr) return failStatus(__LINE__, "switching offline rendering", s);
+  return nullptr;
+}
+
 OSStatus CHostUnit::feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                          UInt32 frames, AudioBufferList* io) {
   auto* host = static_cast<CHostUnit*>(self);

@@ -119,6 +119,8 @@ CError* CModProcessSwitch::init() {
     m_currentIndex = paramInt(currentParamValue(0, uint32_t(m_groupIndex), m_elementIndex, 0.0));
     m_currentCount = paramInt(currentParamValue(1, uint32_t(m_groupIndex), m_elementIndex, 0.0));
     m_everBuilt = 1;
+    m_runningIndex = m_currentIndex;
+    m_runningCount = m_currentCount;
     const CProcessSwitchEntry* entry = nullptr;
     int32_t n = 0;
     if (resolve(m_currentIndex, m_currentCount, &entry, &n)) build(*entry, n);
@@ -218,10 +220,20 @@ bool CModProcessSwitch::resolve(int32_t index, int32_t count, const CProcessSwit
 void CModProcessSwitch::post(CAudioBuilder* builder) {
   const CProcessSwitchEntry* entry = nullptr;
   int32_t n = 0;
+  m_job->install = true;
   m_job->entry = resolve(m_currentIndex, m_currentCount, &entry, &n) ? entry : nullptr;
   m_job->count = n;
   m_job->index = m_currentIndex;
   m_job->countParam = m_currentCount;
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  builder->post(m_job);
+}
+
+void CModProcessSwitch::postRetired(CAudioBuilder* builder) {
+  // Nothing to build: the builder only destroys what was replaced.
+  m_job->install = false;
+  m_job->entry = nullptr;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_job);
@@ -237,28 +249,25 @@ void CModProcessSwitch::takeBuilt() {
   }
   m_job->state.store(CAudioBuildJob::kIdle, std::memory_order_relaxed);
   m_posted = 0;
-  const bool current = m_job->index == m_currentIndex && m_job->countParam == m_currentCount;
-  if (current) {
+  if (m_job->install &&
+      (m_job->index != m_currentIndex || m_job->countParam != m_currentCount)) {
+    // The index moved on while this was built: the result is stale.
+    for (CAudioProcessBase* p : m_job->built) m_job->retired.add(p);
+    m_job->built.clear();
+  } else if (m_job->install) {
     tearDown(&m_job->retired);
     for (CAudioProcessBase* p : m_job->built) m_chain.add(p);
     m_job->built.clear();
     wire();
-  } else {
-    for (CAudioProcessBase* p : m_job->built) m_job->retired.add(p);
-    m_job->built.clear();
+    m_runningIndex = m_currentIndex;
+    m_runningCount = m_currentCount;
   }
   CAudioBuilder* builder = CAudioBuilder::current();
-  if (!current && builder) {
+  if (!builder) return;
+  if (m_runningIndex != m_currentIndex || m_runningCount != m_currentCount)
     post(builder);
-  } else if (!m_job->retired.isEmpty() && builder) {
-    // Nothing to build: the builder only destroys what was replaced.
-    m_job->entry = nullptr;
-    m_job->index = m_currentIndex;
-    m_job->countParam = m_currentCount;
-    m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
-    m_posted = 1;
-    builder->post(m_job);
-  }
+  else if (!m_job->retired.isEmpty())
+    postRetired(builder);
 }
 
 void CModProcessSwitch::update() {
@@ -299,6 +308,8 @@ void CModProcessSwitch::update() {
   }
   if (m_posted) return;  // taken, then asked again, when the running build ends
   m_everBuilt = 1;
+  m_runningIndex = index;
+  m_runningCount = count;
   tearDown(nullptr);
   const CProcessSwitchEntry* entry = nullptr;
   int32_t n = 0;

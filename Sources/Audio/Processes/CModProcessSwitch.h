@@ -51,7 +51,8 @@ struct CSwitchBuildJob final : CAudioBuildJob {
   uint32_t elementShift = 0;
   CAudioBufferPool* pool = nullptr;
   // Request: the entry (null: no child) and the number of children, with the index and
-  // count they answer.
+  // count they answer; install false: nothing to build, only what was retired to destroy.
+  bool install = false;
   const CProcessSwitchEntry* entry = nullptr;
   int32_t count = 0;
   int32_t index = 0;
@@ -91,6 +92,7 @@ private:
   bool resolve(int32_t index, int32_t count, const CProcessSwitchEntry** entry,
                int32_t* n) const;
   void post(CAudioBuilder* builder);
+  void postRetired(CAudioBuilder* builder);
   // Installs a finished build, or asks again when the index moved on meanwhile.
   void takeBuilt();
 
@@ -106,6 +108,9 @@ private:
   CSwitchBuildJob* m_job = nullptr;
   uint8_t m_posted = 0;
   uint8_t m_everBuilt = 0;
+  // Index and count of the running chain (the current ones name the last asked for).
+  int32_t m_runningIndex = -99999;
+  int32_t m_runningCount = -1;
 };
 
 }  // namespace zun
