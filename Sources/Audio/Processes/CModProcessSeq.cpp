@@ -1,6 +1,5 @@
 #include "CModProcessSeq.h"
 
-#include "CAudioParamCollector.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -11,29 +10,23 @@ CSeqBuildJob::~CSeqBuildJob() {
       poolDelete(e->child);
       poolDelete(e);
     }
-  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
 }
 
 void CSeqBuildJob::build() {
-  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
-  retired.clear();
+  destroyRetired();
   built.clear();
   for (const CItem& item : items) {
     auto* entry = poolNew<CProcessSeqEntry>();
     entry->name = CString::concat(CString::concat(fullName, "."), CString(item.baseName));
     if (numbering) entry->name = CString::concat(entry->name, CString::fromInt(item.number));
-    if (CError* e = item.definition->createProcess(&entry->child, entry->name, context, group,
-                                                   int32_t(element), pool, false, false)) {
-      CError::log(e);
-      CError::free(e);
-      poolDelete(entry->child);
+    entry->child = make(item.definition, entry->name, context, group, int32_t(element), pool);
+    if (!entry->child) {
       poolDelete(entry);
       entry = nullptr;
     }
     built.add(entry);
   }
-  CAudioParamCollector* collector = context ? context->collector : nullptr;
-  readySerial = collector ? collector->pendingSerial() : 0;
+  markBuilt();
 }
 
 CModProcessSeq::CModProcessSeq() {
@@ -73,18 +66,14 @@ void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
   auto* entry = poolNew<CProcessSeqEntry>();
   entry->name = CString::concat(CString::concat(m_fullName, "."), baseName);
   if (m_numbering) entry->name = CString::concat(entry->name, CString::fromInt(m_nameCounter++));
-  CAudioProcessBase* child = nullptr;
-  if (CError* e = definition->createProcess(&child, entry->name, m_context, m_groupIndex,
-                                            element < 0 ? int32_t(m_elementIndex) : element, m_pool,
-                                            false, false)) {
+  entry->child = CAudioProcessBuildJob::make(definition, entry->name, m_context, m_groupIndex,
+                                             element < 0 ? int32_t(m_elementIndex) : element,
+                                             m_pool);
+  if (!entry->child) {
     // A child that cannot be made is skipped; the chain stays as it was.
-    CError::log(e);
-    CError::free(e);
-    poolDelete(child);
     poolDelete(entry);
     return;
   }
-  entry->child = child;
   insertEntry(p, entry);
 }
 

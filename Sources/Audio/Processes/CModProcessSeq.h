@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "CArray.h"
-#include "CAudioBuilder.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CString.h"
@@ -20,16 +20,10 @@ struct CProcessSeqEntry {
 };
 
 // Children a sequence asked for, made by a builder, and children it dropped, destroyed there.
-struct CSeqBuildJob final : CAudioBuildJob {
+struct CSeqBuildJob final : CAudioProcessBuildJob {
   ~CSeqBuildJob() override;
   void build() override;
 
-  // The sequence's identity, copied when it is made: an abandoned job outlives it.
-  CString fullName;
-  CAudioProcessContext* context = nullptr;
-  int32_t group = 0;
-  uint32_t element = 0;
-  CAudioBufferPool* pool = nullptr;
   uint8_t numbering = 0;
   struct CItem {
     int32_t position;
@@ -40,8 +34,6 @@ struct CSeqBuildJob final : CAudioBuildJob {
   // Request, in insertion order; result: one entry per item (null when it failed).
   CArray<CItem, 8> items;
   CArray<CProcessSeqEntry*, 8> built;
-  uint64_t readySerial = 0;
-  CArray<CAudioProcessBase*, 8> retired;
 };
 
 class CModProcessSeq : public CAudioProcessBase {

@@ -1,7 +1,6 @@
 #include "CModProcessSwitch.h"
 
 #include "CAudioModule.h"
-#include "CAudioParamCollector.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
 #include "ProcessFind.h"
@@ -65,34 +64,22 @@ CError* CModProcessSwitchDef::initChilds() {
 
 CSwitchBuildJob::~CSwitchBuildJob() {
   for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
-  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
 }
 
 void CSwitchBuildJob::build() {
-  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
-  retired.clear();
+  destroyRetired();
   for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
   built.clear();
   if (entry) {
     childName = fullName;
     if (!entry->childName.isEmpty())
       childName = CString::concat(CString::concat(fullName, "."), entry->childName);
-    for (int32_t k = 0; k < count; ++k) {
-      CAudioProcessBase* p = nullptr;
-      if (CError* e = entry->definition->createProcess(&p, childName, context, group,
-                                                       int32_t(uint32_t(k) + elementShift + element),
-                                                       pool, false, false)) {
-        CError::log(e);
-        CError::free(e);
-        poolDelete(p);
-        continue;
-      }
-      built.add(p);
-    }
+    for (int32_t k = 0; k < count; ++k)
+      if (CAudioProcessBase* p = make(entry->definition, childName, context, group,
+                                      int32_t(uint32_t(k) + elementShift + element), pool))
+        built.add(p);
   }
-  // The first values the new processes queued are taken before they run.
-  CAudioParamCollector* collector = context ? context->collector : nullptr;
-  readySerial = collector ? collector->pendingSerial() : 0;
+  markBuilt();
 }
 
 CModProcessSwitch::CModProcessSwitch() {
@@ -106,11 +93,7 @@ CModProcessSwitch::~CModProcessSwitch() {
 
 CError* CModProcessSwitch::init() {
   m_job = poolNew<CSwitchBuildJob>();
-  m_job->fullName = m_fullName;
-  m_job->context = m_context;
-  m_job->group = m_groupIndex;
-  m_job->element = m_elementIndex;
-  m_job->pool = m_pool;
+  m_job->setOwner(*this);
   const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
   m_job->elementShift = def && def->isAllpassBank() ? 1u : 0u;
   if (CAudioBuilder::building()) {
@@ -176,18 +159,11 @@ void CModProcessSwitch::build(const CProcessSwitchEntry& entry, int32_t count) {
     m_childName = CString::concat(CString::concat(m_fullName, "."), entry.childName);
   const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
   const uint32_t shift = def->isAllpassBank() ? 1u : 0u;
-  for (int32_t k = 0; k < count; ++k) {
-    CAudioProcessBase* p = nullptr;
-    if (CError* e = entry.definition->createProcess(&p, m_childName, m_context, m_groupIndex,
-                                                    int32_t(uint32_t(k) + shift + m_elementIndex),
-                                                    m_pool, false, false)) {
-      CError::log(e);
-      CError::free(e);
-      poolDelete(p);
-      continue;
-    }
-    m_chain.add(p);
-  }
+  for (int32_t k = 0; k < count; ++k)
+    if (CAudioProcessBase* p =
+            CAudioProcessBuildJob::make(entry.definition, m_childName, m_context, m_groupIndex,
+                                        int32_t(uint32_t(k) + shift + m_elementIndex), m_pool))
+      m_chain.add(p);
   wire();
 }
 
@@ -240,14 +216,7 @@ void CModProcessSwitch::postRetired(CAudioBuilder* builder) {
 }
 
 void CModProcessSwitch::takeBuilt() {
-  if (m_job->state.load(std::memory_order_acquire) != CAudioBuildJob::kDone) return;
-  // Not before the values the build queued have reached the render copies.
-  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
-  if (collector && collector->pendingSerial() <= m_job->readySerial) {
-    m_updatePending = 1;
-    return;
-  }
-  m_job->state.store(CAudioBuildJob::kIdle, std::memory_order_relaxed);
+  if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
   if (m_job->install &&
       (m_job->index != m_currentIndex || m_job->countParam != m_currentCount)) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "CArray.h"
-#include "CAudioBuilder.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CMap.h"
@@ -39,17 +39,11 @@ private:
 };
 
 // The alternative a switch asked for, made and the one it replaced destroyed by a builder.
-struct CSwitchBuildJob final : CAudioBuildJob {
+struct CSwitchBuildJob final : CAudioProcessBuildJob {
   ~CSwitchBuildJob() override;
   void build() override;
 
-  // The switch's identity, copied when the switch is made: an abandoned job outlives it.
-  CString fullName;
-  CAudioProcessContext* context = nullptr;
-  int32_t group = 0;
-  uint32_t element = 0;
   uint32_t elementShift = 0;
-  CAudioBufferPool* pool = nullptr;
   // Request: the entry (null: no child) and the number of children, with the index and
   // count they answer; install false: nothing to build, only what was retired to destroy.
   bool install = false;
@@ -60,9 +54,6 @@ struct CSwitchBuildJob final : CAudioBuildJob {
   // Result.
   CString childName;
   CArray<CAudioProcessBase*, 8> built;
-  uint64_t readySerial = 0;
-  // Disconnected children the next build destroys.
-  CArray<CAudioProcessBase*, 8> retired;
 };
 
 class CModProcessSwitch final : public CAudioProcessBase {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "CAudioModule.h"
-#include "CAudioParamCollector.h"
 #include "CZunMemAllocator.h"
 #include "ProcessFind.h"
 
@@ -31,11 +30,7 @@ CModResampler::~CModResampler() {
 
 CError* CModResampler::init() {
   m_job = poolNew<CSeqBuildJob>();
-  m_job->fullName = m_fullName;
-  m_job->context = m_context;
-  m_job->group = m_groupIndex;
-  m_job->element = m_elementIndex;
-  m_job->pool = m_pool;
+  m_job->setOwner(*this);
   m_job->numbering = m_numbering;
   m_isUpsampler = m_definition->getAttrBool("is-upsampler") ? 1 : 0;
   struct Lookup {
@@ -107,14 +102,7 @@ void CModResampler::resize(CAudioBuilder* builder) {
 }
 
 void CModResampler::takeBuilt(CAudioBuilder* builder) {
-  if (m_job->state.load(std::memory_order_acquire) != CAudioBuildJob::kDone) return;
-  // Not before the values the build queued have reached the render copies.
-  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
-  if (collector && collector->pendingSerial() <= m_job->readySerial) {
-    m_updatePending = 1;
-    return;
-  }
-  m_job->state.store(CAudioBuildJob::kIdle, std::memory_order_relaxed);
+  if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
   // Stages go in whole, as in place: a child that could not be made ends the growth.
   for (int32_t i = 0; i + 1 < m_job->built.count(); i += 2) {
