@@ -43,9 +43,10 @@ bool CAudioProcessBuildJob::take(uint8_t* retry) {
 CAudioProcessBase* CAudioProcessBuildJob::make(CAudioProcessDefBase* definition,
                                                const CString& name, CAudioProcessContext* context,
                                                int32_t group, int32_t element,
-                                               CAudioBufferPool* pool) {
+                                               CAudioBufferPool* pool, bool inStack) {
   CAudioProcessBase* p = nullptr;
-  if (CError* e = definition->createProcess(&p, name, context, group, element, pool, false, false)) {
+  if (CError* e =
+          definition->createProcess(&p, name, context, group, element, pool, inStack, false)) {
     CError::log(e);
     CError::free(e);
     poolDelete(p);

@@ -36,7 +36,7 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   // logged, when it cannot be made.
   static CAudioProcessBase* make(CAudioProcessDefBase* definition, const CString& name,
                                  CAudioProcessContext* context, int32_t group, int32_t element,
-                                 CAudioBufferPool* pool);
+                                 CAudioBufferPool* pool, bool inStack = false);
 
   CString fullName;
   CAudioProcessContext* context = nullptr;
