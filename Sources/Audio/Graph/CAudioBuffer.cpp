@@ -108,13 +108,6 @@ bool CAudioBufferPool::takeForeign() {
   return true;
 }
 
-void CAudioBufferPool::donate(size_t bytes, int32_t count) {
-  if (bytes == 0 || bytes > kMaxBlockBytes) return;
-  const uint32_t k = classOf(bytes);
-  for (int32_t i = 0; i < count; ++i)
-    pushForeign(k == kLargeClass ? makeBlock(bytes, k) : makeBlock(size_t(k + 1) * kClassBytes, k));
-}
-
 double* CAudioBufferPool::alloc(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes <= kMaxPooledBytes) {
@@ -122,9 +115,6 @@ double* CAudioBufferPool::alloc(size_t bytes) {
     if (double* block = pop(k)) return block;
     if (takeForeign())
       if (double* block = pop(k)) return block;
-    // A larger free block serves as well as a new one.
-    for (uint32_t j = k + 1; j < kClassCount; ++j)
-      if (double* block = pop(j)) return block;
     return makeBlock(size_t(k + 1) * kClassBytes, k);
   }
   takeForeign();

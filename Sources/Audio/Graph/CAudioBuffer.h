@@ -70,9 +70,6 @@ public:
   CError* reserve(size_t bytes, int32_t count);
   // Frees every block waiting on a free list (blocks in use are not tracked).
   void clear();
-  // Any thread: count fresh blocks of at least bytes for the render thread, which takes
-  // them when its own lists run dry (what a structural change will need, made ahead).
-  void donate(size_t bytes, int32_t count);
 
   // Inspection: head of free list k (0..128) and its length.
   double* freeHead(uint32_t k) const { return k <= kLargeClass ? m_heads[k] : nullptr; }
@@ -89,8 +86,8 @@ private:
   void push(double* data);
   double* pop(uint32_t k);
   static void freeBlock(double* data);
-  // Blocks given back or donated by other threads wait here (a lock-free stack) until the
-  // render thread moves them to its lists.
+  // Blocks given back on the builder's thread (by the processes it destroys) wait here, on
+  // a lock-free stack, until the render thread moves them to its lists.
   void pushForeign(double* data);
   bool takeForeign();
 
