@@ -193,10 +193,11 @@ void renderCounted(zun::CHostUnit& unit, const float* const* in, float* const* o
   }
 }
 
-// Not yet met: the switch and the resampler now take the processes a change asks for from
-// the builder, but a composite made that way still makes its own children in its first
-// update, and a stacked process makes its instances when its input format changes (the
-// new sample rate of an oversampled section): those run on the render thread.
+// Not yet met (run it with --gtest_also_run_disabled_tests): switches, resamplers,
+// composites and the first instance of a stack are made by the builder, but a multiband
+// process makes its bands when its input format reaches it, and every process made on the
+// render thread that way makes its own children there too; the first 8X and the Legacy
+// algorithm still lock and allocate on the render thread.
 TEST_P(HostAlloc, DISABLED_RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlockingLock) {
   if (!ZUN_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers own the allocator";
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structure to change";
