@@ -81,6 +81,8 @@ public:
   double sampleTime() const { return m_sampleTime; }
 
 private:
+  // A global 4-byte on/off property.
+  CError* setFlag(AudioUnitPropertyID id, bool on, int line, const char* what);
   static OSStatus feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                        UInt32 frames, AudioBufferList* io);
 

@@ -49,25 +49,27 @@ std::string shape(const CModResampler* r) {
   return out;
 }
 
+// Modes in turn and the stages each leaves at both ends.
+struct ModeCase {
+  double mode;
+  const char* up;
+  const char* down;
+};
+const ModeCase kModeCases[] = {
+    {4.0, "ISIsIs", "sDsDSD"},  // 8X
+    {2.0, "IS", "SD"},          // 2X
+    {3.0, "ISIs", "sDSD"},      // 4X
+    {1.0, "", ""},              // 1X
+    {4.0, "ISIsIs", "sDsDSD"},
+};
+
 TEST_F(Resampler, ModeSetsTheStagesOfBothEnds) {
-  struct Case {
-    double mode;
-    const char* up;
-    const char* down;
-  };
-  const Case cases[] = {
-      {4.0, "ISIsIs", "sDsDSD"},  // 8X
-      {2.0, "IS", "SD"},          // 2X
-      {3.0, "ISIs", "sDSD"},      // 4X
-      {1.0, "", ""},              // 1X
-      {4.0, "ISIsIs", "sDsDSD"},
-  };
   GraphDriver driver;
   driver.env()->sampleRate = 48000.0;
   ASSERT_EQ(driver.build(), nullptr);
   ASSERT_EQ(driver.setInputFormat(1), nullptr);
   const std::vector<double> x(256, 0.0);
-  for (const Case& c : cases) {
+  for (const ModeCase& c : kModeCases) {
     SCOPED_TRACE(c.mode);
     setParam(driver, "plugin.modMain.oversampling", c.mode);
     render(driver, {x}, 256);
@@ -86,15 +88,6 @@ TEST_F(Resampler, ModeSetsTheStagesOfBothEnds) {
 }
 
 TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
-  struct Case {
-    double mode;
-    const char* up;
-    const char* down;
-  };
-  const Case cases[] = {
-      {4.0, "ISIsIs", "sDsDSD"}, {2.0, "IS", "SD"}, {3.0, "ISIs", "sDSD"},
-      {1.0, "", ""},             {4.0, "ISIsIs", "sDsDSD"},
-  };
   GraphDriver driver;
   driver.env()->sampleRate = 48000.0;
   ASSERT_EQ(driver.build(), nullptr);
@@ -104,7 +97,7 @@ TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
   CAudioBuilder builder;  // driven by hand
   CAudioBuilder::setCurrent(&builder);
   std::string before = shape(resampler(driver, "modUp"));
-  for (const Case& c : cases) {
+  for (const ModeCase& c : kModeCases) {
     SCOPED_TRACE(c.mode);
     setParam(driver, "plugin.modMain.oversampling", c.mode);
     render(driver, {x}, 256);
