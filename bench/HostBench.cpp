@@ -1,4 +1,5 @@
-// A 60 s stereo 48 kHz drum loop through the offline host's path (the component loaded
+// Block times around structural changes (algorithm, oversampling, presets) against the
+// median block; and a 60 s stereo 48 kHz drum loop through the offline host's path (the component loaded
 // from its library, driven through the host calls, 512-frame blocks) at default settings
 // and with 8x linear-phase oversampling, then the table of the README: every algorithm at
 // its default settings, and 2x, 4x and 8x oversampling with the half-band IIR filters and
@@ -23,9 +24,14 @@
 
 #include <time.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,10 +132,12 @@ CError* openUnit(zun::CHostUnit& unit, AudioComponent c, bool oversampled,
                  const char* factor = "8X", const char* algorithm = nullptr) {
   CError* e = unit.open(c);
   if (!e) e = unit.configure(kRate, 2, kBlock);
+  // As the offline host: settings are in force from the next block on.
+  if (!e) e = unit.setOffline(true);
   if (!e && algorithm) e = setText(unit, "Algorit", "Algorithm", algorithm);
   if (e || !oversampled) return e;
   e = setText(unit, "Oversmp", "Oversampling", factor);
-  // The oversampling stages are rebuilt by the render thread: a few blocks of silence
+  // The oversampling stages are rebuilt in the next block: a few blocks of silence
   // bring them (and the latency they report) in.
   std::vector<float> zeros(kBlock), sink0(kBlock), sink1(kBlock);
   const float* ip[2] = {zeros.data(), zeros.data()};
@@ -269,6 +277,116 @@ void BM_HostEditorChurnHeap(benchmark::State& state) {
   state.counters["per-run"] = runs ? growth / double(runs) : 0.0;
   state.counters["failures"] = double(failures);
 }
+
+// Block times around structural changes made between blocks, as a real-time host sees
+// them: the change, then blocks while the component builds what it asks for away from
+// the render thread, then the block that installs it and those after. "worst_us" is the
+// slowest of those blocks, "median_us" the median block of the whole run.
+void waitForBuilds() {
+  void* lib = dlopen(ZUN_PRODUCT_COMPONENT_PATH, RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return;
+  using WaitFn = void (*)();
+  if (auto wait = reinterpret_cast<WaitFn>(dlsym(lib, "_ZN3zun13CAudioBuilder14waitSharedIdleEv")))
+    wait();
+  dlclose(lib);
+}
+
+// change(unit, flip) makes one change, flip alternating between two settings.
+using ChangeFn = std::function<CError*(zun::CHostUnit&, bool)>;
+
+void structuralChange(benchmark::State& state, const ChangeFn& change) {
+  std::string label;
+  AudioComponent c = component(label);
+  if (!c || label != "product") {
+    state.SkipWithError("the product component could not be loaded");
+    return;
+  }
+  zun::CHostUnit unit;
+  CError* e = unit.open(c);
+  if (!e) e = unit.configure(kRate, 2, 256);
+  static const auto input = loop60s();
+  std::vector<float> out0(256), out1(256);
+  float* op[2] = {out0.data(), out1.data()};
+  size_t at = 0;
+  std::vector<double> times;
+  double worst = 0;
+  const auto block = [&](bool afterChange) {
+    if (at + 256 > input[0].size()) at = 0;
+    const float* ip[2] = {input[0].data() + at, input[1].data() + at};
+    at += 256;
+    const auto t0 = std::chrono::steady_clock::now();
+    CError* err = unit.render(ip, op, 256);
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    if (err && !e) e = err;
+    else if (err) CError::free(err);
+    times.push_back(us);
+    if (afterChange && us > worst) worst = us;
+  };
+  for (int i = 0; i < 16 && !e; ++i) block(false);
+  bool flip = false;
+  for (auto _ : state) {
+    if (e) break;
+    flip = !flip;
+    e = change(unit, flip);
+    for (int i = 0; i < 4 && !e; ++i) block(true);
+    waitForBuilds();
+    for (int i = 0; i < 8 && !e; ++i) block(true);
+  }
+  if (e) {
+    state.SkipWithError(zun::hostTakeErrorText(e).c_str());
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_us"] = times[times.size() / 2];
+  state.counters["worst_us"] = worst;
+}
+
+ChangeFn setParam(const char* name, float a, float b) {
+  return [=](zun::CHostUnit& unit, bool flip) -> CError* {
+    zun::SHostParam p;
+    if (!unit.findParameter(name, p)) return nullptr;
+    return unit.setParameter(p.id, flip ? a : b);
+  };
+}
+
+void BM_HostChangeAlgorithm(benchmark::State& state) {
+  structuralChange(state, setParam("Algorit", 1, 3));
+}
+void BM_HostChangeOversampling1xTo8x(benchmark::State& state) {
+  structuralChange(state, setParam("Oversmp", 4, 1));
+}
+void BM_HostChangeOversampling2xTo4x(benchmark::State& state) {
+  structuralChange(state, setParam("Oversmp", 3, 2));
+}
+void BM_HostChangePreset(benchmark::State& state) {
+  structuralChange(state, [](zun::CHostUnit& unit, bool flip) {
+    return unit.applyPreset(flip ? "Mix Bus Punch" : "Legacy Drums");
+  });
+}
+void BM_HostChangeState(benchmark::State& state) {
+  // Two states: Precise B at 4X and the defaults.
+  std::vector<uint8_t> blobs[2];
+  structuralChange(state, [&blobs](zun::CHostUnit& unit, bool flip) -> CError* {
+    if (blobs[0].empty()) {
+      zun::SHostParam algo, over;
+      if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over))
+        return nullptr;
+      CError* e = unit.saveState(blobs[1]);
+      if (!e) e = unit.setParameter(algo.id, 3);
+      if (!e) e = unit.setParameter(over.id, 3);
+      if (!e) e = unit.saveState(blobs[0]);
+      if (e) return e;
+    }
+    return unit.loadState(blobs[flip ? 0 : 1]);
+  });
+}
+
+BENCHMARK(BM_HostChangeAlgorithm)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HostChangeOversampling1xTo8x)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HostChangeOversampling2xTo4x)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HostChangePreset)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HostChangeState)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The half-band runs come before every linear-phase one: the component keeps the
 // linear-phase preference once it has read it.

@@ -9,6 +9,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "CObject.h"
@@ -52,6 +53,9 @@ public:
   double chunkEndTime = 0.0;       // clock + frames / sampleRate of the chunk being prepared
   double vizRate = 30.0;           // display frames per second in force (meters' record rate)
   double requestedVizRate = 30.0;  // written by the editor side under spinLock
+  // Set while the host renders offline: structural changes and filter builds then complete
+  // on the render thread in the block that asks for them.
+  std::atomic<uint8_t> offline{0};
   uint8_t instanceFlag = 1;        // for the instance's use, as are the fields below
   uint8_t instanceReserved[7] = {};
 

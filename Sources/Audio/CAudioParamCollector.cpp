@@ -307,7 +307,7 @@ bool CAudioParamCollector::mergeChange(CAudioParamQueuedChange& E, const CAudioP
 
 void CAudioParamCollector::setPendingLocked(CAudioParamChangeList* list) {
   m_pending = list;
-  ++m_pendingSerial;
+  m_pendingSerial.fetch_add(1, std::memory_order_acq_rel);
   if (list)
     for (CAudioParamQueuedChange* q = list->head; q; q = q->next) indexLocked(q);
 }

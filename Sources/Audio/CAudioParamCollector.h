@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "CAppData.h"
@@ -109,6 +110,9 @@ public:
                            const CAudioParamChange& record);
   // Folds R into E so that E has the effect of E then R; false when it cannot.
   static bool mergeChange(CAudioParamQueuedChange& e, const CAudioParamChange& r);
+  // Counts the pending lists: a change queued before a reading of the count reaches the
+  // render copies by the time the render thread sees a higher count.
+  uint64_t pendingSerial() const { return m_pendingSerial.load(std::memory_order_acquire); }
   CAudioEnv* environment() const { return m_env; }
   void setEnvironment(CAudioEnv* env) { m_env = env; }
 
@@ -187,7 +191,7 @@ private:
   uint8_t m_active = 0;
   CAudioEnv* m_env = nullptr;
   CAudioParamChangeList* m_pending = nullptr;
-  uint64_t m_pendingSerial = 1;
+  std::atomic<uint64_t> m_pendingSerial{1};
   pthread_mutex_t m_mutex;
   CMap<CString, CAudioParam> m_params;
   CMap<int32_t, CArray<CAudioParamRegistry*>> m_registriesByLength;

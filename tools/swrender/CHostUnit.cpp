@@ -456,12 +456,20 @@ CError* CHostUnit::latencyFrames(UInt32& out) const {
   return nullptr;
 }
 
-CError* CHostUnit::setBypass(bool on) {
+CError* CHostUnit::setFlag(AudioUnitPropertyID id, bool on, int line, const char* what) {
   const UInt32 flag = on ? 1 : 0;
-  const OSStatus s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_BypassEffect,
-                                          kAudioUnitScope_Global, 0, &flag, sizeof flag);
-  if (s != noErr) return failStatus(__LINE__, "switching bypass", s);
+  const OSStatus s =
+      AudioUnitSetProperty(m_unit, id, kAudioUnitScope_Global, 0, &flag, sizeof flag);
+  if (s != noErr) return failStatus(line, what, s);
   return nullptr;
+}
+
+CError* CHostUnit::setBypass(bool on) {
+  return setFlag(kAudioUnitProperty_BypassEffect, on, __LINE__, "switching bypass");
+}
+
+CError* CHostUnit::setOffline(bool on) {
+  return setFlag(kAudioUnitProperty_OfflineRender, on, __LINE__, "switching offline rendering");
 }
 
 OSStatus CHostUnit::feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,

@@ -77,6 +77,9 @@ public:
   // Reported latency in whole frames at the configured rate.
   CError* latencyFrames(UInt32& out) const;
   CError* setBypass(bool on);
+  // Tells the unit it renders offline, not in real time: a structural change (another
+  // algorithm, oversampling) then takes effect in the block that follows it.
+  CError* setOffline(bool on);
 
   // Renders frames frames: in[c] is read by the unit's input pull, out[c] receives the
   // output. The sample time advances by frames on every call.
@@ -85,6 +88,8 @@ public:
 
 private:
   CError* setLayout(AudioUnitScope scope, UInt32 channels);
+  // A global 4-byte on/off property.
+  CError* setFlag(AudioUnitPropertyID id, bool on, int line, const char* what);
   static OSStatus feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
                        UInt32 frames, AudioBufferList* io);
 

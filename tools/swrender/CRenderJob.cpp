@@ -519,6 +519,8 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   const double rate = o.input.empty() ? 48000.0 : info.samplerate;
   const UInt32 channels = o.input.empty() ? 2 : static_cast<UInt32>(info.channels);
   ZUN_TRY(unit.configure(rate, channels, o.blockSize));
+  // A file renders offline: every setting is in force from the first block on.
+  ZUN_TRY(unit.setOffline(true));
   if (o.listParams) ZUN_TRY(listParams(unit, out));
   if (o.listPresets) {
     std::vector<std::string> names;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "CAudioBuilder.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -28,7 +29,11 @@ void releaseAudioBuffer(double* data) {
     --h->useCount;
     return;
   }
-  h->pool->push(data);
+  // The builder destroys retired processes while the render thread runs the pool.
+  if (CAudioBuilder::building())
+    h->pool->pushForeign(data);
+  else
+    h->pool->push(data);
 }
 
 CAudioBufferPool::CAudioBufferPool() {
@@ -81,13 +86,38 @@ double* CAudioBufferPool::pop(uint32_t k) {
   return head;
 }
 
+void CAudioBufferPool::pushForeign(double* data) {
+  CAudioBufferHeader* h = audioBufferHeader(data);
+  h->useCount = 1;
+  h->freeMark = kAudioBufferFreeMark;
+  double* head = m_foreign.load(std::memory_order_relaxed);
+  do {
+    setNextFree(data, head);
+  } while (!m_foreign.compare_exchange_weak(head, data, std::memory_order_release,
+                                            std::memory_order_relaxed));
+}
+
+bool CAudioBufferPool::takeForeign() {
+  double* list = m_foreign.exchange(nullptr, std::memory_order_acquire);
+  if (!list) return false;
+  while (list) {
+    double* next = nextFree(list);
+    push(list);
+    list = next;
+  }
+  return true;
+}
+
 double* CAudioBufferPool::alloc(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes <= kMaxPooledBytes) {
     const uint32_t k = classOf(bytes);
     if (double* block = pop(k)) return block;
+    if (takeForeign())
+      if (double* block = pop(k)) return block;
     return makeBlock(size_t(k + 1) * kClassBytes, k);
   }
+  takeForeign();
   // Only the head of the large list is looked at; one too small is dropped.
   if (double* head = pop(kLargeClass)) {
     if (audioBufferHeader(head)->capacity >= bytes) return head;
@@ -110,6 +140,7 @@ CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
 }
 
 void CAudioBufferPool::clear() {
+  takeForeign();
   for (uint32_t k = 0; k <= kLargeClass; ++k) {
     while (double* block = pop(k)) freeBlock(block);
   }
@@ -154,6 +185,11 @@ CDCDAWKernelCall* CAudioBufferPoolSet::takeKernelCall() {
 
 void CAudioBufferPoolSet::returnKernelCall(CDCDAWKernelCall* call) {
   if (!call) return;
+  // The free list is the render thread's; the builder frees what it retires.
+  if (CAudioBuilder::building()) {
+    poolDelete(call);
+    return;
+  }
   call->next = m_freeCalls;
   m_freeCalls = call;
 }

@@ -6,6 +6,7 @@
 // list of its size class in the pool it came from (last in, first out), so that a warm
 // pool serves the render thread without the general allocator and without locks.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -85,8 +86,13 @@ private:
   void push(double* data);
   double* pop(uint32_t k);
   static void freeBlock(double* data);
+  // Blocks given back on the builder's thread (by the processes it destroys) wait here, on
+  // a lock-free stack, until the render thread moves them to its lists.
+  void pushForeign(double* data);
+  bool takeForeign();
 
   double* m_heads[kClassCount + 1];
+  std::atomic<double*> m_foreign{nullptr};
 };
 
 // The per-instance owner of the audio pools. It is also the kernel context of the

@@ -1,5 +1,6 @@
 #include "CAudioProcess.h"
 
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
@@ -57,6 +58,14 @@ CError* CAudioProcess::init() {
     m_bypassById.findOrInsert(bd->id())->value = s;
     m_bypassStates.add(s);
     m_sequenceDirty = 1;
+  }
+  if (CAudioBuilder::building()) {
+    // Made by a builder: the children are made here too, so that the first update on the
+    // render thread only wires them (one never wired goes with this process).
+    for (CAudioProcessChild* c : m_order)
+      if (!c->isNode && !c->process)
+        c->process = CAudioProcessBuildJob::make(c->definition, c->fullName, m_context,
+                                                 m_groupIndex, int32_t(m_elementIndex), m_pool);
   }
   return nullptr;
 }
@@ -250,7 +259,7 @@ void CAudioProcess::acquire(CAudioProcessChild* c) {
   bool inserted = false;
   auto* node = m_instances.findOrInsert(c, &inserted);
   ++node->value;
-  if (!inserted || !c) return;
+  if (!inserted || !c || c->process) return;  // a process made ahead is used as it is
   CError* e = c->definition->createProcess(&c->process, c->fullName, m_context, m_groupIndex,
                                            int32_t(m_elementIndex), m_pool, false, false);
   if (e) {

@@ -108,6 +108,10 @@ public:
                       bool allGroups, bool allElements);
   // Storage of a parameter that does not exist: no values.
   static const CAudioParamStorage* emptyStorage();
+  // Off the render thread: the value the parameter of the parameter-alloc with that index
+  // holds now for this process's group and element (read under its lock, not from the
+  // render copy), as readParamValue reads it; fallback when there is none.
+  double currentParamValue(int32_t index, uint32_t group, uint32_t element, double fallback);
 
   // --- Timers --------------------------------------------------------------------------
   void addTimer(double seconds, uint8_t* flag);

@@ -1,5 +1,6 @@
 #include "CAudioProcessDefBase.h"
 
+#include "CAudioBuilder.h"
 #include "CAudioParam.h"
 #include "CAudioParamProcessDefs.h"
 #include "CAudioParamCollector.h"
@@ -147,11 +148,12 @@ CError* CAudioProcessDefBase::createProcess(CAudioProcessBase** out, const CStri
         process->addRegisteredRemap(from);
       }
     }
-    // Processes are built on the render thread (or before it runs): the first values of the
-    // parameters they define reach the render copies at once. Queued, they would arrive a
-    // chunk later, after the new process had run on fallback values, and restart its modules.
+    // Built on the render thread (or before it runs), the first values of the parameters
+    // they define reach the render copies at once. Queued, they would arrive a chunk later,
+    // after the new process had run on fallback values, and restart its modules: a builder
+    // queues them and the render thread installs its processes only after taking them.
     CAudioParamChangeContext now;
-    now.applyNow = 1;
+    now.applyNow = CAudioBuilder::building() ? 0 : 1;
     for (const CNamedParamDef& d : paramDefs()) {
       const CAudioParamInfo& info = d.def->info();
       if (!(info.global || info.storable || info.persistent)) continue;

@@ -1,6 +1,7 @@
 // Binding of process parameters to the parameter model through change slots.
 
 #include "CAudioParam.h"
+#include "CAudioModule.h"
 #include "CAudioParamProcessDefs.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
@@ -40,6 +41,25 @@ void CAudioProcessBase::bindParamAlloc(const CAudioParamAllocDef* alloc,
   }
   m_localMasks.add(maskOut);
   *valueOut = local ? &local->info().defaultValues : emptyStorage();
+}
+
+double CAudioProcessBase::currentParamValue(int32_t index, uint32_t group, uint32_t element,
+                                           double fallback) {
+  auto* node = m_definition ? m_definition->paramAllocs().find(index) : nullptr;
+  if (!node) return readParamValue(emptyStorage(), group, element, fallback);
+  const CAudioParamAllocDef* alloc = node->value;
+  const CString name = CString::concat(CString::concat(m_fullName, "."), alloc->paramName());
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  CAudioParamDef* local = m_definition->findParamDef(alloc->paramName());
+  const bool global =
+      local && (local->info().global || local->info().storable || local->info().persistent);
+  if (collector && (collector->isParamRemapped(name) || global)) {
+    CAudioParam* param = collector->acquireParamRemapped(name);
+    CAudioParamLock lock(param, nullptr);
+    return readParamValue(&param->values(), group, element, fallback);
+  }
+  return readParamValue(local ? &local->info().defaultValues : emptyStorage(), group, element,
+                        fallback);
 }
 
 void CAudioProcessBase::bindNamedParam(const CString& name, const CAudioParamStorage** valueOut,

@@ -1,5 +1,7 @@
 #include "CAudioProcessStack.h"
 
+#include "CAudioProcessBuildJob.h"
+
 #include "CAudioModule.h"
 #include "CAudioProcessDefBase.h"
 #include "CZunMemAllocator.h"
@@ -17,6 +19,7 @@ CAudioProcessStack::CAudioProcessStack() {
 }
 
 CAudioProcessStack::~CAudioProcessStack() {
+  poolDelete(m_spare);
   for (CAudioStackGroup* g : m_groups) {
     for (CAudioStackStage* s : g->stages) {
       for (CAudioStackInstance* inst : s->instances) {
@@ -41,11 +44,22 @@ CError* CAudioProcessStack::init() {
                    &m_sizeMask, false, false);
   m_processList.clear();
   m_feeds.clear();
+  if (CAudioBuilder::building()) {
+    // Made by a builder: the instance of the first group's first stage is made here too,
+    // for the render thread to take when the input format asks for it.
+    m_spare = CAudioProcessBuildJob::make(m_definition, m_fullName, m_context, 0, 0, m_pool,
+                                          true);
+  }
   return nullptr;
 }
 
 CAudioStackInstance* CAudioProcessStack::makeInstance(CAudioStackGroup* g, int32_t stage) {
   auto* inst = poolNew<CAudioStackInstance>();
+  if (m_spare && g->group == 0 && stage == 0) {
+    inst->process = m_spare;
+    m_spare = nullptr;
+    return inst;
+  }
   CError* e = m_definition->createProcess(&inst->process, m_fullName, m_context, int32_t(g->group),
                                           stage, m_pool, true, false);
   if (e) {

@@ -85,6 +85,8 @@ private:
   CArray<CAudioProcessBase*, 4> m_processList;
   CArray<CFeed, 4> m_feeds;
   CArray<CAudioProcessLink*, 4> m_feedLinks;
+  // Made ahead by a builder: the first group's first instance.
+  CAudioProcessBase* m_spare = nullptr;
 };
 
 }  // namespace zun

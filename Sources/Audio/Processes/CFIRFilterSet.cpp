@@ -161,4 +161,16 @@ void CFIRFilterSet::process(int32_t k, const double* in, double* out, uint32_t n
   }
 }
 
+CFIRBuildSlot::~CFIRBuildSlot() {
+  poolDelete(result);
+  poolDelete(retired);
+}
+
+void CFIRBuildSlot::build() {
+  poolDelete(retired);
+  retired = nullptr;
+  poolDelete(result);
+  result = CFIRFilterSet::build(request, names);
+}
+
 }  // namespace zun

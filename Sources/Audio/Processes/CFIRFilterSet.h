@@ -3,11 +3,12 @@
 // What the FIR module runs: per channel, an FFT block convolver and/or a direct-form
 // head of at most 64 taps, built from one request (the generator choice and parameter
 // values the module read). A set is built and destroyed off the render thread when a
-// builder runs (see CFIRFilterBuilder.h); processing it allocates nothing.
+// builder runs (see CAudioBuilder.h); processing it allocates nothing.
 
 #include <cstdint>
 
 #include "CArray.h"
+#include "CAudioBuilder.h"
 #include "CAudioFilterGenArray.h"
 #include "CFFTConvolver.h"
 #include "CMap.h"
@@ -87,6 +88,18 @@ private:
   uint32_t m_taps = 0;
   CFFTConvolver* m_convolvers[kFIRMaxChannels] = {};
   CFIRDirectFilter* m_direct[kFIRMaxChannels] = {};
+};
+
+// The build job of one FIR module: its request, the set built from it and the set it
+// replaced, destroyed by the next build.
+struct CFIRBuildSlot final : CAudioBuildJob {
+  ~CFIRBuildSlot() override;
+  void build() override;
+
+  CFIRBuildRequest request;
+  CMap<CString, int32_t> names;  // fixed after the module's first init
+  CFIRFilterSet* result = nullptr;
+  CFIRFilterSet* retired = nullptr;
 };
 
 }  // namespace zun

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CAudioEnv.h"
 #include "CAudioFilterGenObjects.h"
 #include "CAudioParamProcessDefs.h"
 #include "CLog.h"
@@ -44,7 +45,7 @@ const CAudioFilterGenArray* resolveGenArray(CAudioProcessTerminalBase* owner) {
 
 CModFilterFIRModule::~CModFilterFIRModule() {
   poolDelete(m_set);
-  CFIRBuildSlot::abandon(m_slot);
+  CAudioBuildJob::abandon(m_slot);
 }
 
 void CModFilterFIRModule::bindParams() {
@@ -175,7 +176,12 @@ void CModFilterFIRModule::install(CFIRFilterSet* set) {
 
 void CModFilterFIRModule::rebuild() {
   if (!m_slot) return;
-  CFIRFilterBuilder* builder = CFIRFilterBuilder::current();
+  const CAudioProcessContext* context = owner->context();
+  CAudioBuilder* builder = CAudioBuilder::forOwner(context ? context->env : nullptr);
+  if (!builder && m_posted) {
+    m_rebuildAgain = 1;  // the slot's request is in use: built in place when taken
+    return;
+  }
   if (!builder) {
     fillRequest(m_slot->request);
     install(CFIRFilterSet::build(m_slot->request, m_slot->names));
@@ -186,7 +192,7 @@ void CModFilterFIRModule::rebuild() {
     return;
   }
   fillRequest(m_slot->request);
-  m_slot->state.store(CFIRBuildSlot::kPosted, std::memory_order_release);
+  m_slot->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_slot);
 }
@@ -205,8 +211,8 @@ void CModFilterFIRModule::update() {
 }
 
 void CModFilterFIRModule::takeResult() {
-  int32_t expected = CFIRBuildSlot::kDone;
-  if (!m_slot->state.compare_exchange_strong(expected, CFIRBuildSlot::kIdle,
+  int32_t expected = CAudioBuildJob::kDone;
+  if (!m_slot->state.compare_exchange_strong(expected, CAudioBuildJob::kIdle,
                                              std::memory_order_acq_rel))
     return;
   m_posted = 0;

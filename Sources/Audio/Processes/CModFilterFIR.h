@@ -8,7 +8,7 @@
 // with a first block of 64, so nothing is added but the generator's delay.
 //
 // Rebuilds allocate and take the FFT set-up cache mutex; with a current
-// CFIRFilterBuilder they run there and the render thread swaps the finished set in.
+// CAudioBuilder they run there and the render thread swaps the finished set in.
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@
 #include "CAudioModule.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessTerminal.h"
-#include "CFIRFilterBuilder.h"
+#include "CAudioBuilder.h"
 #include "CFIRFilterSet.h"
 
 namespace zun {

@@ -4,6 +4,31 @@
 
 namespace zun {
 
+CSeqBuildJob::~CSeqBuildJob() {
+  for (CProcessSeqEntry* e : built)
+    if (e) {
+      poolDelete(e->child);
+      poolDelete(e);
+    }
+}
+
+void CSeqBuildJob::build() {
+  destroyRetired();
+  built.clear();
+  for (const CItem& item : items) {
+    auto* entry = poolNew<CProcessSeqEntry>();
+    entry->name = CString::concat(CString::concat(fullName, "."), CString(item.baseName));
+    if (numbering) entry->name = CString::concat(entry->name, CString::fromInt(item.number));
+    entry->child = make(item.definition, entry->name, context, group, int32_t(element), pool);
+    if (!entry->child) {
+      poolDelete(entry);
+      entry = nullptr;
+    }
+    built.add(entry);
+  }
+  markBuilt();
+}
+
 CModProcessSeq::CModProcessSeq() {
   m_isLeaf = 0;
 }
@@ -41,19 +66,20 @@ void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
   auto* entry = poolNew<CProcessSeqEntry>();
   entry->name = CString::concat(CString::concat(m_fullName, "."), baseName);
   if (m_numbering) entry->name = CString::concat(entry->name, CString::fromInt(m_nameCounter++));
-  CAudioProcessBase* child = nullptr;
-  if (CError* e = definition->createProcess(&child, entry->name, m_context, m_groupIndex,
-                                            element < 0 ? int32_t(m_elementIndex) : element, m_pool,
-                                            false, false)) {
+  entry->child = CAudioProcessBuildJob::make(definition, entry->name, m_context, m_groupIndex,
+                                             element < 0 ? int32_t(m_elementIndex) : element,
+                                             m_pool);
+  if (!entry->child) {
     // A child that cannot be made is skipped; the chain stays as it was.
-    CError::log(e);
-    CError::free(e);
-    poolDelete(child);
     poolDelete(entry);
     return;
   }
-  entry->child = child;
+  insertEntry(p, entry);
+}
 
+void CModProcessSeq::insertEntry(int32_t p, CProcessSeqEntry* entry) {
+  const int32_t n = m_entries.count();
+  CAudioProcessBase* child = entry->child;
   // Unhook the chain where the child goes.
   if (p == 0 && n >= 1) disconnectPort(0, m_entries[0]->child, 0);
   if (p == n && n >= 1) CAudioProcessBase::removeChild(m_entries[n - 1]->child);
@@ -74,6 +100,10 @@ void CModProcessSeq::insertChild(int32_t p, const CString& baseName,
 }
 
 void CModProcessSeq::removeChild(int32_t p) {
+  detachChild(p, nullptr);
+}
+
+void CModProcessSeq::detachChild(int32_t p, CArray<CAudioProcessBase*, 8>* retired) {
   const int32_t n = m_entries.count();
   if (p < 0 || p >= n) return;
   CAudioProcessBase* child = m_entries[p]->child;
@@ -92,7 +122,10 @@ void CModProcessSeq::removeChild(int32_t p) {
   child->disconnectAll();
   CProcessSeqEntry* entry = m_entries[p];
   m_entries.removeAt(p);
-  poolDelete(entry->child);
+  if (retired)
+    retired->add(entry->child);
+  else
+    poolDelete(entry->child);
   poolDelete(entry);
 }
 

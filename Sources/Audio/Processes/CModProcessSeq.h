@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "CArray.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CString.h"
@@ -16,6 +17,23 @@ namespace zun {
 struct CProcessSeqEntry {
   CString name;
   CAudioProcessBase* child = nullptr;
+};
+
+// Children a sequence asked for, made by a builder, and children it dropped, destroyed there.
+struct CSeqBuildJob final : CAudioProcessBuildJob {
+  ~CSeqBuildJob() override;
+  void build() override;
+
+  uint8_t numbering = 0;
+  struct CItem {
+    int32_t position;
+    const char* baseName;
+    CAudioProcessDefBase* definition;
+    int32_t number;
+  };
+  // Request, in insertion order; result: one entry per item (null when it failed).
+  CArray<CItem, 8> items;
+  CArray<CProcessSeqEntry*, 8> built;
 };
 
 class CModProcessSeq : public CAudioProcessBase {
@@ -31,6 +49,10 @@ public:
   void insertChild(int32_t position, const CString& baseName, CAudioProcessDefBase* definition,
                    int32_t element);
   void removeChild(int32_t position);
+  // The entry (name and child made elsewhere) goes to position and is wired in.
+  void insertEntry(int32_t position, CProcessSeqEntry* entry);
+  // Unwires the child at position; it is kept in retired (for a builder) instead of deleted.
+  void detachChild(int32_t position, CArray<CAudioProcessBase*, 8>* retired);
 
   int32_t childCount() const { return m_entries.count(); }
   const CProcessSeqEntry& entry(int32_t i) const { return *m_entries[i]; }

@@ -62,12 +62,53 @@ CError* CModProcessSwitchDef::initChilds() {
   return nullptr;
 }
 
+CSwitchBuildJob::~CSwitchBuildJob() {
+  for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
+}
+
+void CSwitchBuildJob::build() {
+  destroyRetired();
+  for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
+  built.clear();
+  if (entry) {
+    childName = fullName;
+    if (!entry->childName.isEmpty())
+      childName = CString::concat(CString::concat(fullName, "."), entry->childName);
+    for (int32_t k = 0; k < count; ++k)
+      if (CAudioProcessBase* p = make(entry->definition, childName, context, group,
+                                      int32_t(uint32_t(k) + elementShift + element), pool))
+        built.add(p);
+  }
+  markBuilt();
+}
+
 CModProcessSwitch::CModProcessSwitch() {
   m_isLeaf = 0;
 }
 
 CModProcessSwitch::~CModProcessSwitch() {
   for (int32_t i = m_chain.count() - 1; i >= 0; --i) poolDelete(m_chain[i]);
+  CAudioBuildJob::abandon(m_job);
+}
+
+CError* CModProcessSwitch::init() {
+  m_job = poolNew<CSwitchBuildJob>();
+  m_job->setOwner(*this);
+  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
+  m_job->elementShift = def && def->isAllpassBank() ? 1u : 0u;
+  if (CAudioBuilder::building()) {
+    // Made by a builder: the first child is made here too, from the values the parameters
+    // hold now; the first update finds it current.
+    m_currentIndex = paramInt(currentParamValue(0, uint32_t(m_groupIndex), m_elementIndex, 0.0));
+    m_currentCount = paramInt(currentParamValue(1, uint32_t(m_groupIndex), m_elementIndex, 0.0));
+    m_everBuilt = 1;
+    m_runningIndex = m_currentIndex;
+    m_runningCount = m_currentCount;
+    const CProcessSwitchEntry* entry = nullptr;
+    int32_t n = 0;
+    if (resolve(m_currentIndex, m_currentCount, &entry, &n)) build(*entry, n);
+  }
+  return CAudioProcessBase::init();
 }
 
 void CModProcessSwitch::bindParams() {
@@ -86,12 +127,15 @@ void CModProcessSwitch::disconnectAll() {
 }
 
 void CModProcessSwitch::process() {
+  // A finished build is installed in the update pass, at the start of a block.
+  if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
+    m_updatePending = 1;
   prepareInputs();
   releaseInputs();
   for (CAudioProcessBase* c : m_chain) c->process();
 }
 
-void CModProcessSwitch::tearDown() {
+void CModProcessSwitch::tearDown(CArray<CAudioProcessBase*, 8>* retired) {
   if (m_chain.isEmpty()) return;
   CAudioProcessBase* first = m_chain[0];
   disconnectPort(0, first, 0);
@@ -100,7 +144,12 @@ void CModProcessSwitch::tearDown() {
   for (int32_t i = 0; i + 1 < m_chain.count(); ++i) m_chain[i]->removeOutput(m_chain[i + 1], 0, 0);
   removeChild(m_chain[m_chain.count() - 1]);
   for (CAudioProcessBase* c : m_chain) c->disconnectAll();
-  for (int32_t i = m_chain.count() - 1; i >= 0; --i) poolDelete(m_chain[i]);
+  for (int32_t i = m_chain.count() - 1; i >= 0; --i) {
+    if (retired)
+      retired->add(m_chain[i]);
+    else
+      poolDelete(m_chain[i]);
+  }
   m_chain.clear();
 }
 
@@ -110,18 +159,15 @@ void CModProcessSwitch::build(const CProcessSwitchEntry& entry, int32_t count) {
     m_childName = CString::concat(CString::concat(m_fullName, "."), entry.childName);
   const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
   const uint32_t shift = def->isAllpassBank() ? 1u : 0u;
-  for (int32_t k = 0; k < count; ++k) {
-    CAudioProcessBase* p = nullptr;
-    if (CError* e = entry.definition->createProcess(&p, m_childName, m_context, m_groupIndex,
-                                                    int32_t(uint32_t(k) + shift + m_elementIndex),
-                                                    m_pool, false, false)) {
-      CError::log(e);
-      CError::free(e);
-      poolDelete(p);
-      continue;
-    }
-    m_chain.add(p);
-  }
+  for (int32_t k = 0; k < count; ++k)
+    if (CAudioProcessBase* p =
+            CAudioProcessBuildJob::make(entry.definition, m_childName, m_context, m_groupIndex,
+                                        int32_t(uint32_t(k) + shift + m_elementIndex), m_pool))
+      m_chain.add(p);
+  wire();
+}
+
+void CModProcessSwitch::wire() {
   if (m_chain.isEmpty()) return;
   CAudioProcessBase* first = m_chain[0];
   connectPort(0, first, 0);
@@ -134,7 +180,67 @@ void CModProcessSwitch::build(const CProcessSwitchEntry& entry, int32_t count) {
   addChild(m_chain[m_chain.count() - 1]);
 }
 
+bool CModProcessSwitch::resolve(int32_t index, int32_t count, const CProcessSwitchEntry** entry,
+                                int32_t* n) const {
+  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
+  auto* node = def->entries().find(index);
+  if (!node) node = def->entries().find(def->defaultIndex());
+  if (!node) return false;
+  *n = 1;
+  if (def->isAllpassBank()) *n = count - int32_t(m_elementIndex) - 1;
+  if (*n < 1) return false;
+  *entry = &node->value;
+  return true;
+}
+
+void CModProcessSwitch::post(CAudioBuilder* builder) {
+  const CProcessSwitchEntry* entry = nullptr;
+  int32_t n = 0;
+  m_job->install = true;
+  m_job->entry = resolve(m_currentIndex, m_currentCount, &entry, &n) ? entry : nullptr;
+  m_job->count = n;
+  m_job->index = m_currentIndex;
+  m_job->countParam = m_currentCount;
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  builder->post(m_job);
+}
+
+void CModProcessSwitch::postRetired(CAudioBuilder* builder) {
+  // Nothing to build: the builder only destroys what was replaced.
+  m_job->install = false;
+  m_job->entry = nullptr;
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  builder->post(m_job);
+}
+
+void CModProcessSwitch::takeBuilt() {
+  if (!m_job->take(&m_updatePending)) return;
+  m_posted = 0;
+  if (m_job->install &&
+      (m_job->index != m_currentIndex || m_job->countParam != m_currentCount)) {
+    // The index moved on while this was built: the result is stale.
+    for (CAudioProcessBase* p : m_job->built) m_job->retired.add(p);
+    m_job->built.clear();
+  } else if (m_job->install) {
+    tearDown(&m_job->retired);
+    for (CAudioProcessBase* p : m_job->built) m_chain.add(p);
+    m_job->built.clear();
+    wire();
+    m_runningIndex = m_currentIndex;
+    m_runningCount = m_currentCount;
+  }
+  CAudioBuilder* builder = CAudioBuilder::current();
+  if (!builder) return;
+  if (m_runningIndex != m_currentIndex || m_runningCount != m_currentCount)
+    post(builder);
+  else if (!m_job->retired.isEmpty())
+    postRetired(builder);
+}
+
 void CModProcessSwitch::update() {
+  if (m_posted) takeBuilt();
   if (m_planRebuilt && !m_chain.isEmpty()) {
     CAudioProcessBase* first = m_chain[0];
     for (int32_t i = 0; i < m_forwarded.count();) {
@@ -162,15 +268,21 @@ void CModProcessSwitch::update() {
   if (index == m_currentIndex && count == m_currentCount) return;
   m_currentIndex = index;
   m_currentCount = count;
-  tearDown();
-  const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
-  auto* node = def->entries().find(index);
-  if (!node) node = def->entries().find(def->defaultIndex());
-  if (!node) return;
-  int32_t n = 1;
-  if (def->isAllpassBank()) n = count - int32_t(m_elementIndex) - 1;
-  if (n < 1) return;
-  build(node->value, n);
+  // The first child is built with the graph; later ones away from the render thread, the
+  // running one playing on until they are ready.
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
+  if (builder && m_job && m_everBuilt) {
+    if (!m_posted) post(builder);
+    return;
+  }
+  if (m_posted) return;  // taken, then asked again, when the running build ends
+  m_everBuilt = 1;
+  m_runningIndex = index;
+  m_runningCount = count;
+  tearDown(nullptr);
+  const CProcessSwitchEntry* entry = nullptr;
+  int32_t n = 0;
+  if (resolve(index, count, &entry, &n)) build(*entry, n);
 }
 
 }  // namespace zun

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "CArray.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CMap.h"
@@ -37,10 +38,29 @@ private:
   bool m_isAllpassBank = false;
 };
 
+// The alternative a switch asked for, made and the one it replaced destroyed by a builder.
+struct CSwitchBuildJob final : CAudioProcessBuildJob {
+  ~CSwitchBuildJob() override;
+  void build() override;
+
+  uint32_t elementShift = 0;
+  // Request: the entry (null: no child) and the number of children, with the index and
+  // count they answer; install false: nothing to build, only what was retired to destroy.
+  bool install = false;
+  const CProcessSwitchEntry* entry = nullptr;
+  int32_t count = 0;
+  int32_t index = 0;
+  int32_t countParam = 0;
+  // Result.
+  CString childName;
+  CArray<CAudioProcessBase*, 8> built;
+};
+
 class CModProcessSwitch final : public CAudioProcessBase {
 public:
   CModProcessSwitch();
   ~CModProcessSwitch() override;
+  CError* init() override;
   void reset() override;
   void update() override;
   void process() override;
@@ -51,10 +71,21 @@ public:
   int32_t childCount() const { return m_chain.count(); }
   CAudioProcessBase* child(int32_t i) const { return m_chain[i]; }
   int32_t currentIndex() const { return m_currentIndex; }
+  // True while a builder makes the alternative asked for; the old one keeps running.
+  bool buildPending() const { return m_posted != 0; }
 
 private:
-  void tearDown();
+  // Disconnects the chain; its children are deleted, or kept in retired for a builder.
+  void tearDown(CArray<CAudioProcessBase*, 8>* retired);
   void build(const CProcessSwitchEntry& entry, int32_t count);
+  void wire();
+  // The entry and child count for index and count; false: no child.
+  bool resolve(int32_t index, int32_t count, const CProcessSwitchEntry** entry,
+               int32_t* n) const;
+  void post(CAudioBuilder* builder);
+  void postRetired(CAudioBuilder* builder);
+  // Installs a finished build, or asks again when the index moved on meanwhile.
+  void takeBuilt();
 
   const CAudioParamStorage* m_indexStorage = nullptr;
   uint32_t m_indexMask = 0;
@@ -65,6 +96,12 @@ private:
   CString m_childName;
   CArray<CAudioProcessBase*, 8> m_chain;
   CArray<int32_t, 16> m_forwarded;
+  CSwitchBuildJob* m_job = nullptr;
+  uint8_t m_posted = 0;
+  uint8_t m_everBuilt = 0;
+  // Index and count of the running chain (the current ones name the last asked for).
+  int32_t m_runningIndex = -99999;
+  int32_t m_runningCount = -1;
 };
 
 }  // namespace zun

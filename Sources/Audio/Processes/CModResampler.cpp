@@ -24,7 +24,14 @@ CModResampler::CModResampler() {
   m_numbering = 1;
 }
 
+CModResampler::~CModResampler() {
+  CAudioBuildJob::abandon(m_job);
+}
+
 CError* CModResampler::init() {
+  m_job = poolNew<CSeqBuildJob>();
+  m_job->setOwner(*this);
+  m_job->numbering = m_numbering;
   m_isUpsampler = m_definition->getAttrBool("is-upsampler") ? 1 : 0;
   struct Lookup {
     const char* path;
@@ -42,6 +49,13 @@ CError* CModResampler::init() {
   for (const Lookup& l : lookups)
     if (CError* e = findProcessDef(m_definition, CString(l.path), l.out))
       return CError::make(e, CString(kPath), l.line, m_fullName, CString::empty());
+  if (CAudioBuilder::building()) {
+    // Made by a builder: the stages are made here too, from the values the parameters hold
+    // now; the first update finds them current.
+    const int32_t hostMode = paramInt(currentParamValue(1, 0, 0, 0.0));
+    const int32_t mode = paramInt(currentParamValue(0, 0, 0, 1.0));
+    growTo(targetChildCount(mode, hostMode));
+  }
   return nullptr;
 }
 
@@ -55,10 +69,86 @@ int32_t CModResampler::targetChildCount(int32_t mode, int32_t hostMode) {
   return 2 * std::abs(hostMode);
 }
 
+void CModResampler::process() {
+  // Finished stages are installed in the update pass, at the start of a block.
+  if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
+    m_updatePending = 1;
+  CModProcessSeq::process();
+}
+
+void CModResampler::postJob(CAudioBuilder* builder) {
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  builder->post(m_job);
+}
+
+void CModResampler::resize(CAudioBuilder* builder) {
+  while (childCount() > m_target)
+    detachChild(m_isUpsampler ? childCount() - 1 : 0, &m_job->retired);
+  m_job->items.clear();
+  for (int32_t c = childCount(); c < m_target; c += 2) {
+    const auto add = [&](int32_t position, const char* name, CAudioProcessDefBase* def) {
+      *m_job->items.add() = CSeqBuildJob::CItem{position, name, def, m_nameCounter++};
+    };
+    if (m_isUpsampler) {
+      add(c, "modInterpInterp", m_rateChanger);
+      add(c + 1, "modFilter", c == 0 ? m_upSteep : m_soft);
+    } else {
+      add(0, "modInterpDecim", m_rateChanger);
+      add(0, "modFilter", c == 0 ? m_downSteep : m_soft);
+    }
+  }
+  if (!m_job->items.isEmpty() || !m_job->retired.isEmpty()) postJob(builder);
+}
+
+void CModResampler::takeBuilt(CAudioBuilder* builder) {
+  if (!m_job->take(&m_updatePending)) return;
+  m_posted = 0;
+  // Stages go in whole, as in place: a child that could not be made ends the growth.
+  for (int32_t i = 0; i + 1 < m_job->built.count(); i += 2) {
+    CProcessSeqEntry* a = m_job->built[i];
+    CProcessSeqEntry* b = m_job->built[i + 1];
+    if (a) insertEntry(m_job->items[i].position, a);
+    if (b) insertEntry(m_job->items[i + 1].position, b);
+    m_job->built[i] = m_job->built[i + 1] = nullptr;
+    if (!a || !b) break;
+  }
+  for (CProcessSeqEntry*& e : m_job->built)
+    if (e) {
+      m_job->retired.add(e->child);
+      e->child = nullptr;
+      poolDelete(e);
+      e = nullptr;
+    }
+  m_job->built.clear();
+  m_job->items.clear();
+  if (builder) resize(builder);
+}
+
 void CModResampler::update() {
   const int32_t hostMode = paramInt(readParamValue(m_hostModeStorage, 0, 0, 0.0));
   const int32_t mode = paramInt(readParamValue(m_modeStorage, 0, 0, 1.0));
   const int32_t t = targetChildCount(mode, hostMode);
+  // The first chain is built with the graph; later changes away from the render thread,
+  // the running stages playing on until the new ones are ready.
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
+  if (m_posted) {
+    m_target = t;
+    takeBuilt(CAudioBuilder::current());
+    return;
+  }
+  if (builder && m_job && m_target >= 0) {
+    if (t != m_target || childCount() != t) {
+      m_target = t;
+      resize(builder);
+    }
+    return;
+  }
+  growTo(t);
+}
+
+void CModResampler::growTo(int32_t t) {
+  m_target = t;
   while (childCount() > t) removeChild(m_isUpsampler ? childCount() - 1 : 0);
   while (childCount() < t) {
     const int32_t c = childCount();

@@ -17,15 +17,27 @@ namespace zun {
 class CModResampler final : public CModProcessSeq {
 public:
   CModResampler();
+  ~CModResampler() override;
   CError* init() override;
   void update() override;
+  void process() override;
   void bindParams() override;
+  // True while a builder makes or destroys stages; the running ones play on.
+  bool buildPending() const { return m_posted != 0; }
 
   bool isUpsampler() const { return m_isUpsampler != 0; }
   // Children the parameters ask for: 0, 2, 4 or 6.
   static int32_t targetChildCount(int32_t mode, int32_t hostMode);
 
 private:
+  // Moves the chain towards the target: stages go at once (destroyed by the builder),
+  // new ones are asked of the builder.
+  void resize(CAudioBuilder* builder);
+  void takeBuilt(CAudioBuilder* builder);
+  void postJob(CAudioBuilder* builder);
+  // In place: removes or makes stages until there are t children.
+  void growTo(int32_t t);
+
   const CAudioParamStorage* m_modeStorage = nullptr;
   uint32_t m_modeMask = 0;
   const CAudioParamStorage* m_hostModeStorage = nullptr;
@@ -35,6 +47,9 @@ private:
   CAudioProcessDefBase* m_upSteep = nullptr;
   CAudioProcessDefBase* m_downSteep = nullptr;
   CAudioProcessDefBase* m_soft = nullptr;
+  CSeqBuildJob* m_job = nullptr;
+  int32_t m_target = -1;
+  uint8_t m_posted = 0;
 };
 
 class CModResamplerDef final : public CAudioProcessDefBase {

@@ -6,6 +6,7 @@
 #include "CAppData.h"
 #include "CApplication.h"
 #include "CAudioBuffer.h"
+#include "CAudioBuilder.h"
 #include "CAudioCCTable.h"
 #include "CAudioInterfaceBase.h"
 #include "CAudioParamCollector.h"
@@ -75,6 +76,7 @@ CAudioWrapper::CAudioWrapper() : programChangeListener(this) {
   // Room for a busy block's events, so the host side rarely grows an array.
   eventStore[0].setCapacity(64);
   eventStore[1].setCapacity(64);
+  CAudioBuilder::acquireShared();
   noiseState = {nextInstanceNumber(), 0, 0};
   double discard[20];
   fillNoiseFloor(&noiseState, discard, 20);  // five generator steps
@@ -102,6 +104,8 @@ CAudioWrapper::~CAudioWrapper() {
     modOutput = nullptr;
     poolDelete(p);
   }
+  // Jobs the graph abandoned end while the parameters they touch still exist.
+  CAudioBuilder::waitSharedIdle();
   if (audioRoot) {
     CObject* root = audioRoot;
     audioRoot = nullptr;
@@ -114,6 +118,7 @@ CAudioWrapper::~CAudioWrapper() {
     poolDelete(bufferPoolSet);
     bufferPoolSet = nullptr;
   }
+  CAudioBuilder::releaseShared();
   pthread_mutex_destroy(&renderMutex);
   pthread_mutex_destroy(&routingMutex);
 }
@@ -195,6 +200,7 @@ CError* CAudioWrapper::init() {
   processContext.vizCollector = viz;
 
   processContext.env = env;
+  env->offline.store(offline, std::memory_order_relaxed);
   if (bufferPoolSet) {
     bufferPoolSet->reset();
     poolDelete(bufferPoolSet);

@@ -102,6 +102,7 @@ void CAudioWrapper::setTrackName(const CString& name) {
 void CAudioWrapper::setOffline(bool on) {
   if (uint8_t(on) == offline) return;
   offline = on;
+  if (env) env->offline.store(on ? 1 : 0, std::memory_order_relaxed);
   if (hostOffline) hostOffline->setValue(0, nullptr, nullptr, on ? 1.0 : 0.0);
   updateOversamplingMode(on);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CAudioProcess.h"
-#include "CFIRFilterBuilder.h"
+#include "CAudioBuilder.h"
 #include "CModFilterFIR.h"
 #include "support/ProcessTestSupport.h"
 
@@ -25,9 +25,9 @@ protected:
 };
 
 TEST_F(FilterBuilderThread, ThreadedBuildsReachTheRenderThreadWhole) {
-  CFIRFilterBuilder builder;
+  CAudioBuilder builder;
   ASSERT_EQ(builder.startThread(), nullptr);
-  CFIRFilterBuilder::setCurrent(&builder);
+  CAudioBuilder::setCurrent(&builder);
   {
     GraphDriver driver;
     driver.env()->sampleRate = 44100.0;
@@ -55,7 +55,7 @@ TEST_F(FilterBuilderThread, ThreadedBuildsReachTheRenderThreadWhole) {
   }
   builder.stopThread();
   builder.runPending();
-  CFIRFilterBuilder::setCurrent(nullptr);
+  CAudioBuilder::setCurrent(nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "CAudioFilterFIRLPGen.h"
 #include "CAudioProcess.h"
-#include "CFIRFilterBuilder.h"
+#include "CAudioBuilder.h"
 #include "CModFilterFIR.h"
 #include "support/ProcessTestSupport.h"
 #include "support/ResponseMeasure.h"
@@ -280,9 +280,9 @@ TEST_F(FilterFIR, MeasuredResponseMatchesTheTapsDelayedByTheLatency) {
 // Installs a builder for one test and removes it again.
 class BuilderScope {
 public:
-  BuilderScope() { CFIRFilterBuilder::setCurrent(&builder); }
-  ~BuilderScope() { CFIRFilterBuilder::setCurrent(nullptr); }
-  CFIRFilterBuilder builder;
+  BuilderScope() { CAudioBuilder::setCurrent(&builder); }
+  ~BuilderScope() { CAudioBuilder::setCurrent(nullptr); }
+  CAudioBuilder builder;
 };
 
 TEST_F(FilterFIR, RebuildsRunOnTheBuilderAndTheRenderThreadSwapsTheResultIn) {

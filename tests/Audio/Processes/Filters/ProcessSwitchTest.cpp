@@ -1,9 +1,10 @@
 // Process switch: the child the index selects, its name and latency, the default entry,
-// and the definition errors of "process-list".
+// the hand-over of a child a builder made, and the definition errors of "process-list".
 
 #include <string>
 #include <vector>
 
+#include "CAudioBuilder.h"
 #include "CAudioProcess.h"
 #include "CModProcessSwitch.h"
 #include "CNotifyServer.h"
@@ -57,6 +58,58 @@ TEST_F(ProcessSwitch, IndexSelectsTheChildBetweenInputAndOutput) {
     for (int32_t n = c.latency; n < 1024; ++n)
       ASSERT_EQ(out[0][size_t(n)], x[size_t(n - c.latency)]) << n;
   }
+}
+
+TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled) {
+  const std::vector<double> x = whiteNoise(512, 9);
+  GraphDriver driver;
+  ASSERT_EQ(driver.build("shared::audio.swMain"), nullptr);
+  ASSERT_EQ(driver.setInputFormat(1), nullptr);
+  setParam(driver, "plugin.modMain.sel", 0.0);
+  render(driver, {x}, 512);
+  CModProcessSwitch* sw = switchOf(driver);
+  ASSERT_NE(sw, nullptr);
+  ASSERT_EQ(sw->childCount(), 1);
+  CAudioProcessBase* old = sw->child(0);
+
+  CAudioBuilder builder;  // driven by hand: nothing is built until runPending
+  CAudioBuilder::setCurrent(&builder);
+  setParam(driver, "plugin.modMain.sel", 1.0);
+  for (int block = 0; block < 2; ++block) {
+    // The old child plays on: the input delayed by its 3 samples.
+    const auto out = render(driver, {x}, 512);
+    EXPECT_TRUE(sw->buildPending());
+    ASSERT_EQ(sw->childCount(), 1);
+    EXPECT_EQ(sw->child(0), old);
+    for (int32_t n = 3; n < 512; ++n) ASSERT_EQ(out[0][size_t(n)], x[size_t(n - 3)]) << n;
+  }
+  EXPECT_EQ(builder.runPending(), 1);
+  // The next block starts with the new child; the old one goes back to the builder.
+  render(driver, {x}, 512);
+  ASSERT_EQ(sw->childCount(), 1);
+  EXPECT_EQ(text(sw->child(0)->fullName()), "plugin.modMain.sw.other");
+  EXPECT_EQ(driver.outputLatency(), 7);
+  EXPECT_TRUE(sw->buildPending());
+  EXPECT_EQ(builder.runPending(), 1);
+  const auto out = render(driver, {x}, 512);
+  EXPECT_FALSE(sw->buildPending());
+  for (int32_t n = 7; n < 512; ++n) ASSERT_EQ(out[0][size_t(n)], x[size_t(n - 7)]) << n;
+
+  // Index moved on while a build ran: the stale result is dropped and built again.
+  setParam(driver, "plugin.modMain.sel", 0.0);
+  render(driver, {x}, 512);
+  setParam(driver, "plugin.modMain.sel", 1.0);
+  render(driver, {x}, 512);
+  setParam(driver, "plugin.modMain.sel", 0.0);
+  render(driver, {x}, 512);
+  EXPECT_EQ(builder.runPending(), 1);
+  render(driver, {x}, 512);
+  while (builder.runPending() > 0) render(driver, {x}, 512);
+  render(driver, {x}, 512);
+  EXPECT_FALSE(sw->buildPending());
+  EXPECT_EQ(text(sw->child(0)->fullName()), "plugin.modMain.sw.mod");
+  EXPECT_EQ(driver.outputLatency(), 3);
+  CAudioBuilder::setCurrent(nullptr);
 }
 
 TEST_F(ProcessSwitch, ProcessListErrorsNameTheItem) {

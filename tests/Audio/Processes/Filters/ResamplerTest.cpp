@@ -8,6 +8,7 @@
 #include "CAudioProcess.h"
 #include "CModProcessSwitch.h"
 #include "CModRateChanger.h"
+#include "CAudioBuilder.h"
 #include "CModResampler.h"
 #include "support/ProcessTestSupport.h"
 
@@ -48,25 +49,27 @@ std::string shape(const CModResampler* r) {
   return out;
 }
 
+// Modes in turn and the stages each leaves at both ends.
+struct ModeCase {
+  double mode;
+  const char* up;
+  const char* down;
+};
+const ModeCase kModeCases[] = {
+    {4.0, "ISIsIs", "sDsDSD"},  // 8X
+    {2.0, "IS", "SD"},          // 2X
+    {3.0, "ISIs", "sDSD"},      // 4X
+    {1.0, "", ""},              // 1X
+    {4.0, "ISIsIs", "sDsDSD"},
+};
+
 TEST_F(Resampler, ModeSetsTheStagesOfBothEnds) {
-  struct Case {
-    double mode;
-    const char* up;
-    const char* down;
-  };
-  const Case cases[] = {
-      {4.0, "ISIsIs", "sDsDSD"},  // 8X
-      {2.0, "IS", "SD"},          // 2X
-      {3.0, "ISIs", "sDSD"},      // 4X
-      {1.0, "", ""},              // 1X
-      {4.0, "ISIsIs", "sDsDSD"},
-  };
   GraphDriver driver;
   driver.env()->sampleRate = 48000.0;
   ASSERT_EQ(driver.build(), nullptr);
   ASSERT_EQ(driver.setInputFormat(1), nullptr);
   const std::vector<double> x(256, 0.0);
-  for (const Case& c : cases) {
+  for (const ModeCase& c : kModeCases) {
     SCOPED_TRACE(c.mode);
     setParam(driver, "plugin.modMain.oversampling", c.mode);
     render(driver, {x}, 256);
@@ -82,6 +85,45 @@ TEST_F(Resampler, ModeSetsTheStagesOfBothEnds) {
   CModResampler* down = resampler(driver, "modDown");
   EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
   EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
+}
+
+TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
+  GraphDriver driver;
+  driver.env()->sampleRate = 48000.0;
+  ASSERT_EQ(driver.build(), nullptr);
+  ASSERT_EQ(driver.setInputFormat(1), nullptr);
+  const std::vector<double> x(256, 0.0);
+  render(driver, {x}, 256);
+  CAudioBuilder builder;  // driven by hand
+  CAudioBuilder::setCurrent(&builder);
+  std::string before = shape(resampler(driver, "modUp"));
+  for (const ModeCase& c : kModeCases) {
+    SCOPED_TRACE(c.mode);
+    setParam(driver, "plugin.modMain.oversampling", c.mode);
+    render(driver, {x}, 256);
+    const std::string now = shape(resampler(driver, "modUp"));
+    if (std::string(c.up).size() > before.size()) {
+      // Growth waits for the builder; the running stages play on.
+      EXPECT_EQ(now, before);
+      EXPECT_TRUE(resampler(driver, "modUp")->buildPending());
+    } else {
+      // Stages that go, go in the block that asks.
+      EXPECT_EQ(now, c.up);
+    }
+    while (builder.runPending() > 0) render(driver, {x}, 256);
+    EXPECT_EQ(shape(resampler(driver, "modUp")), c.up);
+    EXPECT_EQ(shape(resampler(driver, "modDown")), c.down);
+    EXPECT_FALSE(resampler(driver, "modUp")->buildPending());
+    before = c.up;
+  }
+  // Names count as they do when stages are made in place.
+  CModResampler* up = resampler(driver, "modUp");
+  EXPECT_EQ(text(up->entry(0).name), "plugin.modMain.modUp.modInterpInterp8");
+  EXPECT_EQ(text(up->entry(5).name), "plugin.modMain.modUp.modFilter13");
+  CModResampler* down = resampler(driver, "modDown");
+  EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
+  EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
+  CAudioBuilder::setCurrent(nullptr);
 }
 
 TEST_F(Resampler, TargetCountFollowsModeAndHostMode) {

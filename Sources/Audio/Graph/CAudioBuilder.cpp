@@ -1,0 +1,172 @@
+#include "CAudioBuilder.h"
+
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+namespace {
+constexpr const char* kPath = "Sources/Audio/Graph/CAudioBuilder";
+std::atomic<CAudioBuilder*> g_current{nullptr};
+thread_local bool t_building = false;
+
+pthread_mutex_t g_sharedLock = PTHREAD_MUTEX_INITIALIZER;
+CAudioBuilder* g_shared = nullptr;
+int32_t g_sharedHolders = 0;
+}  // namespace
+
+void CAudioBuildJob::abandon(CAudioBuildJob* job) {
+  if (!job) return;
+  int32_t expected = kPosted;
+  if (job->state.compare_exchange_strong(expected, kAbandoned, std::memory_order_acq_rel)) return;
+  poolDelete(job);
+}
+
+CAudioBuilder::CAudioBuilder() {
+  sem_init(&m_wake, 0, 0);
+  pthread_mutex_init(&m_idleLock, nullptr);
+  pthread_cond_init(&m_idle, nullptr);
+}
+
+CAudioBuilder::~CAudioBuilder() {
+  stopThread();
+  runPending();
+  CAudioBuilder* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+  pthread_cond_destroy(&m_idle);
+  pthread_mutex_destroy(&m_idleLock);
+  sem_destroy(&m_wake);
+}
+
+CAudioBuilder* CAudioBuilder::current() {
+  return g_current.load(std::memory_order_acquire);
+}
+
+void CAudioBuilder::setCurrent(CAudioBuilder* builder) {
+  g_current.store(builder, std::memory_order_release);
+}
+
+void CAudioBuilder::acquireShared() {
+  pthread_mutex_lock(&g_sharedLock);
+  if (g_sharedHolders++ == 0) {
+    g_shared = poolNew<CAudioBuilder>();
+    if (CError* e = g_shared->startThread()) {
+      // Without its thread the instances build in place, as before.
+      CError::log(e);
+      CError::free(e);
+      poolDelete(g_shared);
+      g_shared = nullptr;
+    }
+    setCurrent(g_shared);
+  }
+  pthread_mutex_unlock(&g_sharedLock);
+}
+
+void CAudioBuilder::releaseShared() {
+  pthread_mutex_lock(&g_sharedLock);
+  if (g_sharedHolders > 0 && --g_sharedHolders == 0) {
+    setCurrent(nullptr);
+    poolDelete(g_shared);
+    g_shared = nullptr;
+  }
+  pthread_mutex_unlock(&g_sharedLock);
+}
+
+bool CAudioBuilder::building() {
+  return t_building;
+}
+
+CAudioBuilder* CAudioBuilder::forOwner(const CAudioEnv* env) {
+  if (env && env->offline.load(std::memory_order_relaxed)) return nullptr;
+  return current();
+}
+
+void CAudioBuilder::post(CAudioBuildJob* job) {
+  m_inFlight.fetch_add(1, std::memory_order_acq_rel);
+  CAudioBuildJob* head = m_head.load(std::memory_order_relaxed);
+  do {
+    job->next = head;
+  } while (!m_head.compare_exchange_weak(head, job, std::memory_order_release,
+                                         std::memory_order_relaxed));
+  sem_post(&m_wake);
+}
+
+int32_t CAudioBuilder::runPending() {
+  CAudioBuildJob* list = m_head.exchange(nullptr, std::memory_order_acquire);
+  // The stack holds the newest first.
+  CAudioBuildJob* ordered = nullptr;
+  while (list) {
+    CAudioBuildJob* next = list->next;
+    list->next = ordered;
+    ordered = list;
+    list = next;
+  }
+  int32_t built = 0;
+  while (ordered) {
+    CAudioBuildJob* job = ordered;
+    ordered = job->next;
+    job->next = nullptr;
+    t_building = true;
+    job->build();
+    t_building = false;
+    ++built;
+    int32_t expected = CAudioBuildJob::kPosted;
+    // The owner went while its job was built.
+    if (!job->state.compare_exchange_strong(expected, CAudioBuildJob::kDone,
+                                            std::memory_order_acq_rel))
+      poolDelete(job);
+    if (m_inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      pthread_mutex_lock(&m_idleLock);
+      pthread_cond_broadcast(&m_idle);
+      pthread_mutex_unlock(&m_idleLock);
+    }
+  }
+  return built;
+}
+
+void CAudioBuilder::waitIdle() {
+  if (!m_running) {
+    runPending();
+    return;
+  }
+  pthread_mutex_lock(&m_idleLock);
+  while (busy()) pthread_cond_wait(&m_idle, &m_idleLock);
+  pthread_mutex_unlock(&m_idleLock);
+}
+
+void CAudioBuilder::waitSharedIdle() {
+  pthread_mutex_lock(&g_sharedLock);
+  if (g_shared) g_shared->waitIdle();
+  pthread_mutex_unlock(&g_sharedLock);
+}
+
+void* CAudioBuilder::threadEntry(void* self) {
+  auto* b = static_cast<CAudioBuilder*>(self);
+  for (;;) {
+    while (sem_wait(&b->m_wake) != 0) {
+    }
+    if (b->m_stop.load(std::memory_order_acquire)) break;
+    b->runPending();
+  }
+  return nullptr;
+}
+
+CError* CAudioBuilder::startThread() {
+  if (m_running) return nullptr;
+  m_stop.store(false, std::memory_order_release);
+  if (pthread_create(&m_thread, nullptr, &threadEntry, this) != 0)
+    return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
+                        CString("@zunstr_CAudioBuilder_startThread_Failed Builder thread could "
+                                "not be started."));
+  m_running = true;
+  return nullptr;
+}
+
+void CAudioBuilder::stopThread() {
+  if (!m_running) return;
+  m_stop.store(true, std::memory_order_release);
+  sem_post(&m_wake);
+  pthread_join(m_thread, nullptr);
+  m_running = false;
+}
+
+}  // namespace zun

@@ -1,0 +1,88 @@
+#pragma once
+
+// Builds what the render thread must not build itself (FIR filter sets, the processes of a
+// structural change) on another thread, and destroys what it replaced there. An owner on
+// the render thread fills its job's request and posts it (a lock-free push and a semaphore
+// post), keeps running what it has, later takes the result with one atomic exchange of the
+// job's state and leaves what it replaced in the job for the next build to destroy.
+//
+// Without a current builder owners build in place (tests, offline tools). A builder runs
+// its own thread (startThread) or is driven by hand (runPending). The component holds one
+// for all its instances while any instance is open (acquireShared).
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+
+#include "CAudioEnv.h"
+#include "CError.h"
+
+namespace zun {
+
+struct CAudioBuildJob {
+  enum : int32_t { kIdle = 0, kPosted = 1, kDone = 2, kAbandoned = 3 };
+
+  virtual ~CAudioBuildJob() = default;
+  // Builder thread: destroys what was retired and builds the request.
+  virtual void build() = 0;
+
+  std::atomic<int32_t> state{kIdle};
+  CAudioBuildJob* next = nullptr;
+
+  // The owner is going: the builder frees the job when a build is still running, else it
+  // is freed here.
+  static void abandon(CAudioBuildJob* job);
+};
+
+class CAudioBuilder {
+public:
+  CAudioBuilder();
+  // Stops the thread and finishes what was posted.
+  ~CAudioBuilder();
+  CAudioBuilder(const CAudioBuilder&) = delete;
+  CAudioBuilder& operator=(const CAudioBuilder&) = delete;
+
+  // The builder owners post to; null: they build in place.
+  static CAudioBuilder* current();
+  static void setCurrent(CAudioBuilder* builder);
+  // The component's builder with its thread, made current while any holder holds it.
+  static void acquireShared();
+  static void releaseShared();
+  // True on a builder's thread while it builds: values the build sets must travel to the
+  // render side as queued changes.
+  static bool building();
+  // Where owners build: the current builder, or null when they build in place (no builder,
+  // or the host renders offline: the change then takes effect in the block that makes it).
+  static CAudioBuilder* forOwner(const CAudioEnv* env);
+
+  // Render thread: queues a job whose state the caller just set to kPosted.
+  void post(CAudioBuildJob* job);
+  // Builds every posted job, oldest first; returns how many.
+  int32_t runPending();
+  // True while a posted job waits or builds.
+  bool busy() const { return m_inFlight.load(std::memory_order_acquire) > 0; }
+  // Not on the render thread: blocks until every posted job is built (an instance going
+  // lets the jobs it abandoned end while its parameters still exist).
+  void waitIdle();
+  // The shared builder, when there is one.
+  static void waitSharedIdle();
+
+  CError* startThread();
+  void stopThread();
+
+private:
+  static void* threadEntry(void* self);
+
+  std::atomic<CAudioBuildJob*> m_head{nullptr};
+  std::atomic<int32_t> m_inFlight{0};
+  sem_t m_wake;
+  pthread_mutex_t m_idleLock;
+  pthread_cond_t m_idle;
+  std::atomic<bool> m_stop{false};
+  pthread_t m_thread{};
+  bool m_running = false;
+};
+
+}  // namespace zun

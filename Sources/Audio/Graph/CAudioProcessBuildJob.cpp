@@ -1,0 +1,58 @@
+#include "CAudioProcessBuildJob.h"
+
+#include "CAudioParamCollector.h"
+#include "CAudioProcessBase.h"
+#include "CAudioProcessDefBase.h"
+#include "CZunMemAllocator.h"
+
+namespace zun {
+
+CAudioProcessBuildJob::~CAudioProcessBuildJob() {
+  destroyRetired();
+}
+
+void CAudioProcessBuildJob::setOwner(const CAudioProcessBase& owner) {
+  fullName = owner.fullName();
+  context = owner.context();
+  group = owner.groupIndex();
+  element = owner.elementIndex();
+  pool = owner.pool();
+}
+
+void CAudioProcessBuildJob::destroyRetired() {
+  for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
+  retired.clear();
+}
+
+void CAudioProcessBuildJob::markBuilt() {
+  CAudioParamCollector* collector = context ? context->collector : nullptr;
+  readySerial = collector ? collector->pendingSerial() : 0;
+}
+
+bool CAudioProcessBuildJob::take(uint8_t* retry) {
+  if (state.load(std::memory_order_acquire) != kDone) return false;
+  CAudioParamCollector* collector = context ? context->collector : nullptr;
+  if (collector && collector->pendingSerial() <= readySerial) {
+    *retry = 1;
+    return false;
+  }
+  state.store(kIdle, std::memory_order_relaxed);
+  return true;
+}
+
+CAudioProcessBase* CAudioProcessBuildJob::make(CAudioProcessDefBase* definition,
+                                               const CString& name, CAudioProcessContext* context,
+                                               int32_t group, int32_t element,
+                                               CAudioBufferPool* pool, bool inStack) {
+  CAudioProcessBase* p = nullptr;
+  if (CError* e =
+          definition->createProcess(&p, name, context, group, element, pool, inStack, false)) {
+    CError::log(e);
+    CError::free(e);
+    poolDelete(p);
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace zun

@@ -1,0 +1,51 @@
+#pragma once
+
+// A build job that makes processes for one owner process (a switch's alternative, a
+// sequence's stages) and destroys the ones the owner retired. The owner's identity is
+// copied when the owner is made: an abandoned job outlives it.
+
+#include <cstdint>
+
+#include "CArray.h"
+#include "CAudioBuilder.h"
+#include "CString.h"
+
+namespace zun {
+
+class CAudioBufferPool;
+class CAudioProcessBase;
+class CAudioProcessDefBase;
+struct CAudioProcessContext;
+
+struct CAudioProcessBuildJob : CAudioBuildJob {
+  ~CAudioProcessBuildJob() override;
+
+  // When the owner is made.
+  void setOwner(const CAudioProcessBase& owner);
+  // Builder thread, first thing of a build.
+  void destroyRetired();
+  // Builder thread, last thing of a build: the first values the new processes queued must
+  // reach the render copies before they run.
+  void markBuilt();
+  // Render thread: takes a finished build once its first values are in the render copies
+  // (the job is idle again). False when it cannot yet; *retry is set when it waits only
+  // for the next chunk.
+  bool take(uint8_t* retry);
+
+  // A process of definition as a child of the owner (createProcess); null, with the error
+  // logged, when it cannot be made.
+  static CAudioProcessBase* make(CAudioProcessDefBase* definition, const CString& name,
+                                 CAudioProcessContext* context, int32_t group, int32_t element,
+                                 CAudioBufferPool* pool, bool inStack = false);
+
+  CString fullName;
+  CAudioProcessContext* context = nullptr;
+  int32_t group = 0;
+  uint32_t element = 0;
+  CAudioBufferPool* pool = nullptr;
+  uint64_t readySerial = 0;
+  // Disconnected processes the next build destroys.
+  CArray<CAudioProcessBase*, 8> retired;
+};
+
+}  // namespace zun
