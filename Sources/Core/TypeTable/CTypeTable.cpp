@@ -50,6 +50,8 @@
 #include "CSharedAttribute.h"
 #include "CStdEventBridge.h"
 #include "CTimerQueued.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -64,8 +66,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
-    // The editor's poll timer: a tick timer until the window layer brings its own.
-    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
+    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
+    {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
