@@ -56,8 +56,14 @@ protected:
     CObject::setSharedObject(shared);
     root = poolNew<CObject>(poolNew<CNotifyServer>());
     ASSERT_EQ(takeMessage(root->loadXMLData(CString("Timers.xml"), true)), "");
-    data = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
-    owner = root->findObject(CString("owner"));
+    // Under an event bridge, so the system timer's ticks arrive.
+    CObject* ui = nullptr;
+    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
+    CObject* made = nullptr;
+    CError::free(ui->addChild(&made, CString("ui:window-shared-data"),
+                              CString("window-shared-data"), false));
+    data = dynamic_cast<CWindowSharedData*>(made);
+    CError::free(ui->addChild(&owner, CString("core:object"), CString("owner"), false));
     ASSERT_NE(data, nullptr);
   }
   void TearDown() override {
