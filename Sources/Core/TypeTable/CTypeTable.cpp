@@ -52,6 +52,7 @@
 #include "CTimerQueued.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CViewState.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -72,6 +73,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
+    {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
