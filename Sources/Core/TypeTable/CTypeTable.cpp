@@ -52,7 +52,9 @@
 #include "CTimerQueued.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CView.h"
 #include "CViewState.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -74,6 +76,9 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:view", &CView::create, &CView::registerHandlers},
+    {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},

@@ -66,6 +66,11 @@ public:
   static int32_t prepareWorkers(uint64_t pixelCost, uint64_t resampleCost, int32_t jobs,
                                 int32_t maxWorkers);
 
+  // Reads the clock into frameTime; painting calls it once per frame.
+  void refreshFrameTime();
+
+  // Seconds of the monotonic clock at the last refresh: the time views animate on.
+  double frameTime = 0.0;
   // Full names of the editor's window renderers, in the order they registered.
   CStringList windows;
   CMap<int32_t, CUpdateTimerGroup*> timerGroups;

@@ -1,0 +1,268 @@
+// The view class: links to the window and the sector map, pixel regions from layout
+// rectangles, the events a view sends, hover, the gradient pulse.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CNotifyServer.h"
+#include "CSectorMap.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
+#include "support/ViewTestSupport.h"
+
+using namespace zun;
+using namespace zun::test;
+
+namespace {
+
+std::vector<std::string>& journal() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+// "test:window": a renderer that notes the events views run on it, and a listener that
+// notes the events views send.
+class CRecordingWindow : public CWindowRenderer {
+public:
+  static CObject* create() { return poolNew<CRecordingWindow>(); }
+  static void registerHandlers(CClassInfo* info) {
+    CWindowRenderer::registerHandlers(info);
+    info->addHandler("view-ready", [](CObject*) { return note("view-ready"); });
+    info->addHandler("view-area-update", [](CObject*) { return note("view-area-update"); });
+    info->addHandler("update-scroller", [](CObject*) { return note("update-scroller"); });
+  }
+  CError* onContentReady() override { return note("content-ready"); }
+  CError* onUpdateWindowBounds() override { return note("update-window-bounds"); }
+  static CError* note(const char* what) {
+    journal().push_back(what);
+    return nullptr;
+  }
+};
+
+class ViewBase : public testing::Test {
+protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      ensureViewTypes();
+      static const CCreatorEntry kTypes[] = {
+          {"test:window", &CRecordingWindow::create, &CRecordingWindow::registerHandlers},
+          {"", nullptr, nullptr}};
+      CError::free(CTypeRegistry::registerCreators(kTypes));
+      return true;
+    }();
+    (void)registered;
+    journal().clear();
+    shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
+    CObject::setSharedObject(shared);
+    root = poolNew<CObject>(poolNew<CNotifyServer>());
+    // Under an event bridge, so sent events reach their listeners.
+    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
+    CObject* o = nullptr;
+    CError::free(ui->addChild(&o, CString("ui:window-shared-data"), CString("window-shared-data"),
+                              false));
+    data = static_cast<CWindowSharedData*>(o);
+    CError::free(ui->addChild(&window, CString("test:window"), CString("win"), false));
+  }
+  void TearDown() override {
+    root->destroy();
+    shared->destroy();
+    CObject::setSharedObject(nullptr);
+  }
+  // Creates and initialises a view; returns the first error line in *error when given.
+  CView* add(CObject* parent, const char* type, const char* name, CAttrList attrs,
+             std::string* error = nullptr) {
+    CObject* o = nullptr;
+    CError::free(parent->addChild(&o, CString(type), CString(name), false));
+    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+    std::string first;
+    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+      std::string line = takeMessage(e);
+      if (first.empty()) first = line;
+    }
+    if (error)
+      *error = first;
+    else if (!first.empty())
+      ADD_FAILURE() << name << ": " << first;
+    return dynamic_cast<CView*>(o);
+  }
+  CView* makeRoot(const char* w = "400", const char* h = "300") {
+    return add(ui, "ui:view", "main",
+               {{"is-root-view", "true"}, {"width", w}, {"height", h}, {"window", "ui.win"}});
+  }
+  void listen(CObject* sender, const char* event) {
+    window->listenObject(sender->getFullName(), CString(event), CString(event));
+  }
+  int count(const char* what) {
+    return int(std::count(journal().begin(), journal().end(), std::string(what)));
+  }
+
+  CObject* shared = nullptr;
+  CObject* root = nullptr;
+  CObject* ui = nullptr;
+  CObject* window = nullptr;
+  CWindowSharedData* data = nullptr;
+};
+
+TEST_F(ViewBase, InitFailures) {
+  CView* main = makeRoot();
+  ASSERT_NE(main, nullptr);
+  EXPECT_NE(main->sectorMap, nullptr);
+  EXPECT_EQ(main->rootCView, main);
+  EXPECT_EQ(main->regionCount(), 2);
+  std::string error;
+  // A placement view that is not a view class in between.
+  CTestView* plain = nullptr;
+  {
+    CObject* o = nullptr;
+    CError::free(main->addChild(&o, CString("test:view"), CString("plain"), false));
+    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) CError::free(e);
+    plain = static_cast<CTestView*>(o);
+  }
+  add(plain, "ui:view", "orphan", {}, &error);
+  EXPECT_EQ(error, "Unable to find sector map.");
+  add(main, "ui:view", "s1", {{"shared-color", "ui.nothing"}}, &error);
+  EXPECT_EQ(error, "Unable to find shared color.");
+  add(main, "ui:view", "s2", {{"shared-color", "ui.win"}}, &error);
+  EXPECT_EQ(error, "Unable to find shared color.");
+  CView* good = add(main, "ui:view", "s3", {{"shared-color", "ui.main"}}, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(good->parentCView, main);
+  EXPECT_EQ(good->getSectorMap(), main->sectorMap);
+  EXPECT_EQ(good->getWindow(), window);
+}
+
+TEST_F(ViewBase, ColorSlotNames) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {{"a||b", {"a", "b"}}, {".", {""}}, {"", {}}, {"|x|.|", {"x", ""}}};
+  for (const Case& k : cases) {
+    CStringList out;
+    CView::parseColorSlots(CString(k.text), out);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < out.count(); ++i) names.push_back(str(*out[i]));
+    EXPECT_EQ(names, k.names) << k.text;
+  }
+}
+
+TEST_F(ViewBase, RectToPixels) {
+  struct Case {
+    double edge;
+    int32_t pixel;
+  } cases[] = {{0.497, 1}, {0.49, 0}, {-0.5, -1}, {0.5, 1}, {2.49, 2}, {2.4962, 3}, {-1.503, -2}};
+  for (const Case& k : cases) {
+    const CRect32 r = CView::rectToPixels(CViewRect{k.edge, k.edge, 10.0 - k.edge, 5.0 - k.edge});
+    EXPECT_EQ(r.x, k.pixel) << k.edge;
+    EXPECT_EQ(r.y, k.pixel) << k.edge;
+    EXPECT_EQ(r.width, 10 - k.pixel) << k.edge;
+    EXPECT_EQ(r.height, 5 - k.pixel) << k.edge;
+  }
+}
+
+TEST_F(ViewBase, ReadyEventsChildrenFirstAndContentReadyOnce) {
+  // Listeners subscribe by name before the views exist.
+  for (const char* path : {"ui.main", "ui.main.a", "ui.main.a.b"})
+    window->listenObject(CString(path), CString("view-ready"), CString("view-ready"));
+  CObject* main = nullptr;
+  CError::free(ui->addChild(&main, CString("ui:view"), CString("main"), false));
+  for (auto [k, v] : {std::pair{"is-root-view", "true"}, {"width", "300"}, {"height", "200"},
+                      {"window", "ui.win"}})
+    CError::free(main->setAttr(CString(k), CString(v), false));
+  ASSERT_EQ(takeMessage(main->init()), "");
+  ASSERT_EQ(takeMessage(main->initAttrs()), "");
+  CView* a = add(main, "ui:view", "a", {{"placement", "top"}, {"height", "50"}});
+  add(a, "ui:view", "b", {{"placement", "left"}, {"width", "20"}});
+  // Each view reports ready at the end of its own initChilds: children first.
+  EXPECT_EQ(journal(), (std::vector<std::string>{"view-ready", "view-ready"}));
+  ASSERT_EQ(takeMessage(main->initChilds()), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"view-ready", "view-ready", "update-window-bounds",
+                                                 "content-ready", "view-ready"}));
+}
+
+TEST_F(ViewBase, ViewAreaUpdates) {
+  CView* main = makeRoot();
+  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "40"}});
+  CView* s = add(main, "ui:view", "s",
+                 {{"placement", "top"}, {"height", "40"}, {"is-scrollable", "true"}});
+  for (CView* x : {v, s}) {
+    ASSERT_EQ(takeMessage(x->runEvent(CString("request-view-area-updates"))), "");
+    window->listenObject(x->getFullName(), CString("view-area-update"),
+                         CString("view-area-update"));
+    window->listenObject(x->getFullName(), CString("update-scroller"), CString("update-scroller"));
+  }
+  journal().clear();
+  const CViewRect total{10.3, 20.6, 100.2, 30.7}, clip{10.3, 20.6, 50.0, 30.7};
+  for (CView* x : {v, s}) {
+    ASSERT_EQ(takeMessage(x->handleViewAreaUpdate(total, clip)), "");
+    ASSERT_EQ(takeMessage(x->handleViewAreaUpdate(total, clip)), "");
+  }
+  // Changed once each; the scrollable view tells its scroller every time.
+  EXPECT_EQ(count("view-area-update"), 2);
+  EXPECT_EQ(count("update-scroller"), 2);
+  const CViewRegion* r0 = v->getRegion(0);
+  const CViewRegion* r1 = v->getRegion(1);
+  EXPECT_EQ((std::vector<int32_t>{r0->rect.x, r0->rect.y, r0->rect.width, r0->rect.height}),
+            (std::vector<int32_t>{10, 21, 50, 30}));
+  EXPECT_EQ((std::vector<int32_t>{r1->rect.x, r1->rect.width, r1->clippedRect.width}),
+            (std::vector<int32_t>{10, 101, 50}));
+  EXPECT_EQ(r1->hasOpaqueRect, 0u);
+  // An opaque border makes region 1 carry {floor x, floor y, ceil w, ceil h}.
+  EXPECT_EQ(CViewTree::set(v, "opaque-border", "2"), "");
+  ASSERT_EQ(takeMessage(v->handleViewAreaUpdate(total, clip)), "");
+  ASSERT_EQ(r1->hasOpaqueRect, 1u);
+  const CViewRect o = [&] {
+    CViewRect r = total;
+    v->getArea()->applyOpaqueBorder(r);
+    return r;
+  }();
+  const double ox = std::max(o.x, clip.x), oy = std::max(o.y, clip.y);
+  const double ow = std::min(o.x + o.width, clip.x + clip.width) - ox;
+  const double oh = std::min(o.y + o.height, clip.y + clip.height) - oy;
+  EXPECT_EQ((std::vector<int32_t>{r1->opaqueRect.x, r1->opaqueRect.y, r1->opaqueRect.width,
+                                  r1->opaqueRect.height}),
+            (std::vector<int32_t>{int32_t(std::floor(ox)), int32_t(std::floor(oy)),
+                                  int32_t(std::ceil(ow)), int32_t(std::ceil(oh))}));
+}
+
+TEST_F(ViewBase, GradientPulseReachesDescendants) {
+  EXPECT_NEAR(CView::gradientPhaseAt(0.0), 0.0, 1e-15);
+  EXPECT_NEAR(CView::gradientPhaseAt(M_PI * M_PI / 20), 1.0, 1e-15);
+  EXPECT_NEAR(CView::gradientPhaseAt(M_PI * M_PI / 10), 0.0, 1e-15);
+  CView* main = makeRoot();
+  CView* a = add(main, "ui:view", "a", {{"placement", "top"}, {"height", "50"}});
+  CView* b = add(a, "ui:view", "b", {{"placement", "top"}, {"height", "10"}});
+  data->frameTime = 100.0;
+  EXPECT_EQ(CViewTree::set(a, "is-gradient-animated", "true"), "");
+  EXPECT_TRUE(b->gradientAnimated);
+  EXPECT_EQ(b->gradientStart, 100.0);
+  data->frameTime = 100.0 + M_PI * M_PI / 20;
+  ASSERT_EQ(takeMessage(b->onGradientTimer()), "");
+  EXPECT_NEAR(b->gradientPhase, 1.0, 1e-12);
+  EXPECT_EQ(CViewTree::set(a, "is-gradient-animated", "false"), "");
+  EXPECT_FALSE(b->gradientAnimated);
+  ASSERT_EQ(takeMessage(b->onGradientTimer()), "");
+  EXPECT_EQ(b->gradientPhase, 0.0);
+}
+
+TEST_F(ViewBase, HoverFollowsTheMouseAndDisabling) {
+  CView* main = makeRoot();
+  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "50"}, {"has-view-states", "true"}});
+  ASSERT_NE(v->getStateData(), nullptr);
+  ASSERT_EQ(takeMessage(v->runEvent(CString("mouse-enter"))), "");
+  EXPECT_NE(v->getStateData()->activeStates.find(CString("hover")), nullptr);
+  ASSERT_EQ(takeMessage(v->runEvent(CString("mouse-exit"))), "");
+  EXPECT_EQ(v->getStateData()->activeStates.find(CString("hover")), nullptr);
+  ASSERT_EQ(takeMessage(v->runEvent(CString("mouse-enter"))), "");
+  EXPECT_EQ(CViewTree::set(v, "is-disabled", "true"), "");
+  EXPECT_EQ(v->getStateData()->activeStates.find(CString("hover")), nullptr);
+  // Not a boolean: clears the flag.
+  EXPECT_EQ(CViewTree::set(v, "is-click-through", "true"), "");
+  EXPECT_TRUE(v->clickThrough);
+  EXPECT_EQ(CViewTree::set(v, "is-click-through", "maybe"), "");
+  EXPECT_FALSE(v->clickThrough);
+  EXPECT_EQ(takeMessage(v->releaseKeyFocus()), "");
+}
+
+}  // namespace
