@@ -52,6 +52,7 @@
 #include "CTimerQueued.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
+#include "CIntervalTimer.h"
 #include "CView.h"
 #include "CViewState.h"
 #include "CWindowRenderer.h"
@@ -77,6 +78,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
+    {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},

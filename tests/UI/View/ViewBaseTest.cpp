@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "CIntervalTimer.h"
 #include "CNotifyServer.h"
+#include "ClockNsec.h"
 #include "CSectorMap.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
@@ -32,6 +34,7 @@ public:
     info->addHandler("view-ready", [](CObject*) { return note("view-ready"); });
     info->addHandler("view-area-update", [](CObject*) { return note("view-area-update"); });
     info->addHandler("update-scroller", [](CObject*) { return note("update-scroller"); });
+    info->addHandler("tick", [](CObject*) { return note("tick"); });
   }
   CError* onContentReady() override { return note("content-ready"); }
   CError* onUpdateWindowBounds() override { return note("update-window-bounds"); }
@@ -263,6 +266,51 @@ TEST_F(ViewBase, HoverFollowsTheMouseAndDisabling) {
   EXPECT_EQ(CViewTree::set(v, "is-click-through", "maybe"), "");
   EXPECT_FALSE(v->clickThrough);
   EXPECT_EQ(takeMessage(v->releaseKeyFocus()), "");
+}
+
+// Interval timers tick on the window's frames, on the test clock.
+TEST_F(ViewBase, IntervalTimerTicksOnFrames) {
+  CaptureConsole console;
+  CView* main = makeRoot();
+  clock_nsec_override_begin(1000000000u);
+  struct Case {
+    const char* interval;
+    std::vector<int> frames;
+  } cases[] = {{"0.31", {13, 26, 39}}, {"0", {}}, {"x", {}}};
+  for (const Case& k : cases) {
+    CObject* timer = nullptr;
+    CError::free(main->addChild(&timer, CString("ui:interval-timer"), CString("t"), false));
+    CError::free(timer->setAttr(CString("interval"), CString(k.interval), false));
+    for (CError* e : {timer->init(), timer->initAttrs(), timer->initChilds()})
+      EXPECT_EQ(takeMessage(e), "");
+    window->listenObject(timer->getFullName(), CString("tick"), CString("tick"));
+    std::vector<int> ticked;
+    for (int frame = 1; frame <= 40; ++frame) {
+      clock_nsec_override_advance(0.025);
+      journal().clear();
+      ASSERT_EQ(takeMessage(static_cast<CWindowRenderer*>(window)->sendRender()), "");
+      if (count("tick") == 1) ticked.push_back(frame);
+    }
+    std::vector<int> expected = k.frames;
+    if (expected.empty())  // no interval: every frame
+      for (int frame = 1; frame <= 40; ++frame) expected.push_back(frame);
+    EXPECT_EQ(ticked, expected) << k.interval;
+    timer->destroy();
+  }
+  clock_nsec_override_end();
+  EXPECT_TRUE(console.lines.empty());
+
+  // Below no view: silent; below a view without a window: logged.
+  CObject* loose = nullptr;
+  CError::free(ui->addChild(&loose, CString("ui:interval-timer"), CString("loose"), false));
+  EXPECT_EQ(takeMessage(loose->initChilds()), "");
+  EXPECT_TRUE(console.lines.empty());
+  CError::free(main->setAttr(CString("window"), CString(""), true));
+  CObject* lost = nullptr;
+  CError::free(main->addChild(&lost, CString("ui:interval-timer"), CString("lost"), false));
+  EXPECT_EQ(takeMessage(lost->initChilds()), "");
+  EXPECT_EQ(console.lines,
+            std::vector<std::string>{"No parent CView for the interval timer! // ui.main.lost"});
 }
 
 }  // namespace
