@@ -54,6 +54,7 @@
 #include "CUpdateTimerGroup.h"
 #include "CIntervalTimer.h"
 #include "CView.h"
+#include "CViewCommand.h"
 #include "CViewState.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -77,6 +78,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},

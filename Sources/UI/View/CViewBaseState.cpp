@@ -119,10 +119,6 @@ CError* CViewBaseState::onUnsetState(CAttrMap& data) {
   return unsetState(node ? node->value.getString() : CString::empty(), false);
 }
 
-CError* CViewBaseState::runCommand(const CString&, CAttrMap*) {
-  return nullptr;
-}
-
 CError* CViewBaseState::readStateAttrs(CViewState* state, CAttrMap& out) {
   out.clear();
   CStringList pieces;

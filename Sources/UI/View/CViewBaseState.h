@@ -22,8 +22,10 @@ public:
   virtual CError* onSetState(CAttrMap& data);
   virtual CError* onTimer();
   virtual CError* onUnsetState(CAttrMap& data);
-  // Runs the commands bound to the event.
+  // Runs the commands bound to the event, in document order, up to the first failure.
   virtual CError* runCommand(const CString& eventName, CAttrMap* data);
+  void addViewCommand(const CString& eventName, CViewCommand* command);
+  void removeViewCommand(const CString& eventName, CViewCommand* command);
 
   CError* setState(const CString& names, bool immediate);
   CError* unsetState(const CString& names, bool immediate);
@@ -43,6 +45,7 @@ protected:
   CViewStateData* stateData = nullptr;
 
 private:
+  CError* runOneCommand(CViewCommand* command, const CString& eventName, CAttrMap* data);
   CError* changeStates(const CString& names, bool set, bool immediate);
   CError* startTransition(CViewStateTransition& t, const CString& name, const CString& target,
                           double duration);

@@ -313,4 +313,100 @@ TEST_F(ViewBase, IntervalTimerTicksOnFrames) {
             std::vector<std::string>{"No parent CView for the interval timer! // ui.main.lost"});
 }
 
+// Commands bound to a view's events.
+class ViewCommands : public ViewBase {
+protected:
+  CObject* command(CObject* parent, const char* name, CAttrList attrs) {
+    CObject* o = nullptr;
+    CError::free(parent->addChild(&o, CString("ui:view-command"), CString(name), false));
+    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+    lastInit = takeMessage(o->init());
+    return o;
+  }
+  std::string run(CView* v, const char* event) {
+    return takeMessage(v->runCommand(CString(event), nullptr));
+  }
+  std::string lastInit;
+};
+
+TEST_F(ViewCommands, ActionsTargetsAndOrder) {
+  CaptureConsole console;
+  CView* main = makeRoot();
+  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "20"}});
+  command(v, "c1", {{"on-event", "go"}, {"run-event", "close-window"}});
+  command(v, "c2", {{"on-event", "go"}, {"set-attr", "hint"}, {"set-attr-value", "first"}});
+  command(v, "c3", {{"on-event", "go"}, {"toggle-attr", "flag"}});
+  command(v, "c4", {{"on-event", "go"}, {"set-state", "on"}});  // no state target
+  journal().clear();
+  EXPECT_EQ(run(v, "go"), "");
+  EXPECT_EQ(str(v->getAttrString(CString("hint"))), "first");
+  EXPECT_EQ(v->getAttrInt("flag"), 1);  // absent attribute: written as 1
+  EXPECT_EQ(v->getStateData()->activeStates.count(), 0);
+  EXPECT_TRUE(journal().empty());
+  EXPECT_EQ(run(v, "go"), "");
+  EXPECT_EQ(v->getAttrInt("flag"), 0);
+  EXPECT_EQ(run(v, "nothing-bound"), "");
+
+  // A missing target is logged and skipped; a wrong parameter child fails even then.
+  command(v, "m", {{"on-event", "miss"}, {"run-event", "x"}, {"run-event-target", "ui.none"}});
+  EXPECT_EQ(run(v, "miss"), "");
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0], "Target not found: 'ui.none' (command miss) // ui.main.v");
+  CObject* params = nullptr;
+  CError::free(v->addChild(&params, CString("core:object"), CString("params"), false));
+  CObject* bad = nullptr;
+  CError::free(params->addChild(&bad, CString("core:object"), CString("p"), false));
+  command(v, "p", {{"on-event", "params"}, {"run-event", "x"}, {"run-event-target", "ui.none"},
+                   {"run-event-params", "ui.main.v.params"}});
+  EXPECT_EQ(run(v, "params"), "Unexpected tag 'core:object', expected <param>.");
+
+  // The first failure stops the list: the later command does not run.
+  command(v, "f1", {{"on-event", "fail"}, {"run-event", "no-such-event"}, {"run-event-target", "."}});
+  command(v, "f2", {{"on-event", "fail"}, {"set-attr", "hint"}, {"set-attr-value", "second"}});
+  EXPECT_EQ(run(v, "fail"), "Unknown event 'no-such-event'.");
+  EXPECT_EQ(str(v->getAttrString(CString("hint"))), "first");
+
+  // Run-event with parameters and forwarded keys reaches the target.
+  CObject* good = nullptr;
+  CError::free(v->addChild(&good, CString("core:object"), CString("good"), false));
+  CObject* param = nullptr;
+  CError::free(good->addChild(&param, CString("ui:param-data"), CString("p"), false));
+  CError::free(param->setAttr(CString("attr"), CString("state"), false));
+  CError::free(param->setAttr(CString("value"), CString("lit"), false));
+  command(v, "r", {{"on-event", "run"}, {"run-event", "set-state"}, {"run-event-target", "ui.main.v"},
+                   {"run-event-params", "ui.main.v.good"}});
+  EXPECT_EQ(run(v, "run"), "");
+  EXPECT_NE(v->getStateData()->activeStates.find(CString("lit")), nullptr);
+
+  CObject* stray = command(ui, "stray", {{"on-event", "x"}});
+  (void)stray;
+  EXPECT_EQ(lastInit, "Parent object is not a view.");
+}
+
+TEST_F(ViewCommands, ConditionsWaitForMorphs) {
+  CView* main = makeRoot();
+  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "20"}, {"color-state", "n"}});
+  CObject* state = nullptr;
+  CError::free(v->addChild(&state, CString("ui:view-state"), CString("s"), false));
+  for (auto [k, val] : {std::pair{"state-name", "on"}, {"state-attrs", "color-state"},
+                        {"color-state", "_on"}, {"morph-duration", "1"}})
+    CError::free(state->setAttr(CString(k), CString(val), false));
+  for (CError* e : {state->init(), state->initAttrs(), state->initChilds()}) EXPECT_EQ(takeMessage(e), "");
+  command(v, "c", {{"on-event", "go"}, {"condition-state-set", "on"}, {"set-attr", "hint"},
+                   {"set-attr-value", "ran"}, {"state-target", "."}});
+  command(v, "u", {{"on-event", "go"}, {"condition-state-unset", "on"}, {"toggle-state", "on"},
+                   {"state-target", "."}});
+  data->frameTime = 10.0;
+  EXPECT_EQ(run(v, "go"), "");  // "on" is not active: the second command sets it
+  EXPECT_TRUE(v->getStateData()->isMorphing);
+  EXPECT_EQ(run(v, "go"), "");  // active, but the morph runs
+  EXPECT_EQ(str(v->getAttrString(CString("hint"))), "");
+  data->frameTime = 11.5;
+  EXPECT_EQ(takeMessage(v->onTimer()), "");
+  EXPECT_EQ(takeMessage(v->onTimer()), "");
+  ASSERT_FALSE(v->getStateData()->isMorphing);
+  EXPECT_EQ(run(v, "go"), "");
+  EXPECT_EQ(str(v->getAttrString(CString("hint"))), "ran");
+}
+
 }  // namespace
