@@ -31,8 +31,10 @@ public:
   static CObject* create() { return poolNew<CRecordingTimer>(); }
   CError* fire() override {
     fired().push_back(str(getName()));
-    if (action) action();
-    return CUpdateTimer::fire();
+    CError* e = CUpdateTimer::fire();
+    // The action may destroy this timer: run it from a local copy, touch nothing after.
+    if (std::function<void()> act = action) act();
+    return e;
   }
   std::function<void()> action;
 };
@@ -177,7 +179,7 @@ TEST_F(UpdateTimers, TimersThatComeAndGoDuringATick) {
   a->action = [&] {
     late->destroy();
     c->destroy();
-    a->destroy();
+    a->destroy();  // the firing timer itself
   };
   EXPECT_EQ(tick(25), "");
   EXPECT_EQ(fired(), (std::vector<std::string>{"a"}));
