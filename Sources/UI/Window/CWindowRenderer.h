@@ -5,6 +5,7 @@
 // holds only that interface, the native window side fills it in.
 
 #include "CObject.h"
+#include "CString.h"
 
 namespace zun {
 
@@ -23,6 +24,9 @@ public:
 
   static CObject* create();
   static void registerHandlers(CClassInfo* info);
+
+  // Full name of the window's root view.
+  CString rootViewPath;
 };
 
 }  // namespace zun

@@ -19,6 +19,8 @@ namespace zun {
 
 class CUpdateTimer;
 class CUpdateTimerGroup;
+class CView;
+class CWindowRenderer;
 
 class CWindowSharedData : public CObject {
 public:
@@ -65,6 +67,28 @@ public:
   // Workers beside the calling thread for a batch of jobs of that cost.
   static int32_t prepareWorkers(uint64_t pixelCost, uint64_t resampleCost, int32_t jobs,
                                 int32_t maxWorkers);
+
+  // --- Key focus, top hover, hint and cursor (CWindowSharedDataFocus.cpp) ------------
+  CError* setKeyFocus(CView* view, bool isTab);
+  CError* setHintView(CView* view, CWindowRenderer* window);
+  CError* setHintView();
+  CError* updateTopHover(CView* view);
+  void showCursor(bool show);
+  void showCursorForced();
+  // A stored full name resolved to a view or window; none when it does not resolve.
+  CView* resolveView(const CString& path);
+  CWindowRenderer* resolveWindow(const CString& path);
+
+  CString keyFocusViewPath;
+  CString keyFocusWindowPath;
+  CString hintViewPath;
+  CString hintWindowPath;
+  CStringList topHoverChain;
+  bool hoverBusy = false;
+  bool hoverPending = false;
+  CString pendingHoverViewPath;
+  int32_t cursorHideCount = 0;
+  bool cursorHidden = false;
 
   // Reads the clock into frameTime; painting calls it once per frame.
   void refreshFrameTime();

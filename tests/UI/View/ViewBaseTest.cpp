@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "AppKit.h"
 #include "CIntervalTimer.h"
 #include "CNotifyServer.h"
 #include "ClockNsec.h"
@@ -407,6 +409,151 @@ TEST_F(ViewCommands, ConditionsWaitForMorphs) {
   ASSERT_FALSE(v->getStateData()->isMorphing);
   EXPECT_EQ(run(v, "go"), "");
   EXPECT_EQ(str(v->getAttrString(CString("hint"))), "ran");
+}
+
+// "test:rec-view": a view that notes the focus and hover events it gets.
+class CRecView : public CView {
+public:
+  static CObject* create() { return poolNew<CRecView>(); }
+  CError* note(const char* what) {
+    journal().push_back(str(getName()) + ":" + what);
+    if (hook) {
+      auto h = hook;
+      hook = nullptr;
+      h();
+    }
+    return failWith.empty() || failWith != what
+               ? nullptr
+               : CError::make(nullptr, CString("t"), 1, CString(), CString("handler failed"));
+  }
+  CError* onBlur() override { return note("blur"); }
+  CError* onFocus(CAttrMap& d) override {
+    return note(d.find("is-tab")->value.getInt() ? "focus-tab" : "focus");
+  }
+  CError* onMouseEnter() override { return note("enter"); }
+  CError* onMouseExit() override { return note("exit"); }
+  CError* onMouseEnterTop() override { return note("enter-top"); }
+  CError* onMouseExitTop() override { return note("exit-top"); }
+  CError* onMouseTopExit() override { return note("top-exit"); }
+  std::function<void()> hook;
+  std::string failWith;
+};
+
+class FocusAndHover : public ViewBase {
+protected:
+  void SetUp() override {
+    ViewBase::SetUp();
+    static const bool registered = [] {
+      static const CCreatorEntry kTypes[] = {
+          {"test:rec-view", &CRecView::create, &CView::registerHandlers}, {"", nullptr, nullptr}};
+      CError::free(CTypeRegistry::registerCreators(kTypes));
+      return true;
+    }();
+    (void)registered;
+    main = makeRoot();
+    data->windows.add(window->getFullName());
+    static_cast<CWindowRenderer*>(window)->rootViewPath = main->getFullName();
+    a = rec(main, "a", {{"placement", "top"}, {"height", "50"}, {"is-focusable", "true"}});
+    b = rec(a, "b", {{"placement", "top"}, {"height", "20"}, {"is-focusable", "true"}});
+    c = rec(main, "c", {{"placement", "top"}, {"height", "20"}});
+    journal().clear();
+  }
+  CRecView* rec(CObject* parent, const char* name, CAttrList attrs) {
+    return static_cast<CRecView*>(add(parent, "test:rec-view", name, attrs));
+  }
+  CView* main = nullptr;
+  CRecView* a = nullptr;
+  CRecView* b = nullptr;
+  CRecView* c = nullptr;
+};
+
+TEST_F(FocusAndHover, KeyFocus) {
+  EXPECT_EQ(takeMessage(data->setKeyFocus(a, true)), "");
+  EXPECT_EQ(journal(), std::vector<std::string>{"a:focus-tab"});
+  EXPECT_EQ(str(data->keyFocusWindowPath), "ui.win");
+  EXPECT_EQ(takeMessage(data->setKeyFocus(a, true)), "");  // the current view: nothing
+  EXPECT_EQ(journal().size(), 1u);
+  // A view that is not focusable: the old one is blurred, the new one gets nothing.
+  EXPECT_EQ(takeMessage(data->setKeyFocus(c, false)), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"a:focus-tab", "a:blur"}));
+  EXPECT_EQ(str(data->keyFocusViewPath), "");
+  EXPECT_EQ(str(data->keyFocusWindowPath), "ui.win");
+  journal().clear();
+  EXPECT_EQ(takeMessage(data->setKeyFocus(b, false)), "");
+  // The window left the list: no blur for the old view.
+  data->windows.clear();
+  EXPECT_EQ(takeMessage(data->setKeyFocus(a, false)), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"b:focus", "a:focus"}));
+}
+
+TEST_F(FocusAndHover, TopHoverChain) {
+  EXPECT_EQ(takeMessage(data->updateTopHover(a)), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"a:enter", "a:enter-top"}));
+  journal().clear();
+  // From a to its child b.
+  EXPECT_EQ(takeMessage(data->updateTopHover(b)), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"b:enter", "a:top-exit", "a:exit-top",
+                                                 "b:enter-top"}));
+  journal().clear();
+  // An update from inside a handler waits for the running one; the last one counts.
+  c->hook = [&] {
+    CError::free(data->updateTopHover(a));
+    CError::free(data->updateTopHover(b));
+  };
+  EXPECT_EQ(takeMessage(data->updateTopHover(c)), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"b:exit", "a:exit", "c:enter", "b:exit-top",
+                                                 "c:enter-top", "c:exit", "b:enter", "a:enter",
+                                                 "a:top-exit", "c:exit-top", "b:enter-top"}));
+  journal().clear();
+  // A failing handler does not leave hover busy.
+  a->failWith = "exit";
+  EXPECT_EQ(takeMessage(data->updateTopHover(c)), "handler failed");
+  EXPECT_FALSE(data->hoverBusy);
+  a->failWith.clear();
+  journal().clear();
+  EXPECT_EQ(takeMessage(data->updateTopHover(nullptr)), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"c:exit", "c:exit-top"}));
+}
+
+TEST_F(FocusAndHover, HintInTheStatusLine) {
+  EXPECT_EQ(takeMessage(data->setHintView(b, nullptr)), "Unable to find window status object.");
+  CObject* status = nullptr;
+  CError::free(main->addChild(&status, CString("core:object"), CString("window-status"), false));
+  CError::free(main->setAttr(CString("window-status-path"), CString("window-status"), true));
+  CError::free(a->setAttr(CString("hint"), CString("from a"), true));
+  EXPECT_EQ(takeMessage(data->setHintView(c, nullptr)), "");
+  EXPECT_EQ(str(status->getAttrString(CString("title"))), "");
+  EXPECT_EQ(takeMessage(data->setHintView(b, nullptr)), "");
+  EXPECT_EQ(str(status->getAttrString(CString("title"))), "from a");
+}
+
+TEST_F(FocusAndHover, CursorHideCount) {
+  CaptureConsole console;
+  NSCursor::resetCounts();
+  data->showCursor(false);
+  data->showCursor(false);
+  data->showCursor(true);
+  EXPECT_TRUE(data->cursorHidden);
+  EXPECT_EQ(NSCursor::hideCalls(), 1);
+  data->showCursor(true);
+  EXPECT_FALSE(data->cursorHidden);
+  EXPECT_EQ(NSCursor::unhideCalls(), 1);
+  EXPECT_TRUE(console.lines.empty());
+  data->showCursor(true);
+  EXPECT_EQ(data->cursorHideCount, -1);
+  EXPECT_EQ(console.lines, std::vector<std::string>{
+                               "ERROR: Number of cursor hide/show calls mismatch // "
+                               "ui.window-shared-data"});
+  data->showCursor(false);
+  EXPECT_EQ(data->cursorHideCount, 0);
+  EXPECT_FALSE(data->cursorHidden);
+  data->showCursorForced();
+  EXPECT_EQ(console.lines.size(), 1u);
+  data->showCursor(false);
+  data->showCursorForced();
+  EXPECT_EQ(data->cursorHideCount, 0);
+  EXPECT_EQ(NSCursor::unhideCalls(), 2);
+  EXPECT_EQ(console.lines.back(), "Cursor is hidden in showCursorForced() // ui.window-shared-data");
 }
 
 }  // namespace
