@@ -56,6 +56,7 @@
 #include "CView.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
+#include "CWindowCloser.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
@@ -83,6 +84,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
+    {"ui:window-closer", &CWindowCloser::create, &CObject::registerHandlers},
+    {"ui:window-opener", &CWindowOpener::create, &CObject::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},

@@ -27,6 +27,12 @@ public:
 
   // Full name of the window's root view.
   CString rootViewPath;
+  // Screen rectangle in points, top-left origin.
+  double screenX = 0, screenY = 0, screenWidth = 0, screenHeight = 0;
+  CString uniqueName;
+  // The content view came from the host (a plug-in's window).
+  bool hosted = false;
+  bool closePending = false;
 };
 
 }  // namespace zun

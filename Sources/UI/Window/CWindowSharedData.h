@@ -79,6 +79,12 @@ public:
   CView* resolveView(const CString& path);
   CWindowRenderer* resolveWindow(const CString& path);
 
+  CString mainWindowPath;
+  CString activePopupOpenerPath;
+  CString activePopupWindowPath;
+  // The stored mouse position, screen points.
+  double mouseX = 0.0, mouseY = 0.0;
+
   CString keyFocusViewPath;
   CString keyFocusWindowPath;
   CString hintViewPath;
@@ -90,6 +96,26 @@ public:
   int32_t cursorHideCount = 0;
   bool cursorHidden = false;
 
+  // --- Windows (CWindowSharedDataWindows.cpp) -----------------------------------------
+  CError* addWindow(CWindowRenderer* window);
+  // Takes the window off the list; the main window leaving is only logged: a plug-in
+  // must never end its host.
+  CError* removeWindow(CWindowRenderer* window);
+  void setMainWindow(CWindowRenderer* window);
+  CWindowRenderer* getMainWindow();
+  void setActivePopup(CObject* opener, CWindowRenderer* popup);
+  CWindowRenderer* getPopupWindow();
+  CView* getPopupRootView();
+  // Root views of windows behind the last modal one get "is-blocked" 1, the rest 0.
+  CError* updateBlockedWindows();
+  // The view at the stored mouse position (screen points) in window, or in the active
+  // pop-up when the point lies there.
+  CView* findViewAt(CWindowRenderer* window, int mode, bool skipClickThrough);
+  // Queues the window and the windows inside its root view's tree for closing: modal
+  // ones first, each group newest first.
+  CError* closeWindow(CWindowRenderer* window);
+  CError* openPopupWindow(const CString& ownerPath, const CString& tag, const CString& name,
+                          CAttrMap* parameters, const CString& waitForPath, bool showError);
   // Reads the clock into frameTime; painting calls it once per frame.
   void refreshFrameTime();
 

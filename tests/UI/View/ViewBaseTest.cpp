@@ -12,6 +12,7 @@
 #include "ClockNsec.h"
 #include "CSectorMap.h"
 #include "CView.h"
+#include "CWindowCloser.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "support/ViewTestSupport.h"
@@ -554,6 +555,130 @@ TEST_F(FocusAndHover, CursorHideCount) {
   EXPECT_EQ(data->cursorHideCount, 0);
   EXPECT_EQ(NSCursor::unhideCalls(), 2);
   EXPECT_EQ(console.lines.back(), "Cursor is hidden in showCursorForced() // ui.window-shared-data");
+}
+
+// "test:closer": notes the close queue.
+class CRecordingCloser : public CWindowCloser {
+public:
+  static CObject* create() { return poolNew<CRecordingCloser>(); }
+  void openQueue(const CString& name) override { queue = {"open " + str(name)}; }
+  void addToQueue(const CString& root) override { queue.push_back(str(root)); }
+  std::vector<std::string> queue;
+};
+
+class Windows : public FocusAndHover {
+protected:
+  void SetUp() override {
+    FocusAndHover::SetUp();
+    static const bool registered = [] {
+      static const CCreatorEntry kTypes[] = {
+          {"test:closer", &CRecordingCloser::create, &CObject::registerHandlers},
+          {"", nullptr, nullptr}};
+      CError::free(CTypeRegistry::registerCreators(kTypes));
+      return true;
+    }();
+    (void)registered;
+    data->windows.clear();
+  }
+  // A window "w<name>" with root view "<name>" under parent (ui when null).
+  CWindowRenderer* makeWindow(const char* name, bool modal, CObject* parent = nullptr) {
+    CObject* w = nullptr;
+    const std::string wname = std::string("w") + name;
+    CError::free(ui->addChild(&w, CString("test:window"), CString(wname.c_str()), false));
+    auto* renderer = static_cast<CWindowRenderer*>(w);
+    CView* root = add(parent ? parent : ui, "ui:view", name,
+                      {{"is-root-view", "true"}, {"width", "100"}, {"height", "80"},
+                       {"window", ("ui." + wname).c_str()},
+                       {"is-modal-window", modal ? "true" : "false"}});
+    renderer->rootViewPath = root->getFullName();
+    renderer->screenWidth = 100;
+    renderer->screenHeight = 80;
+    EXPECT_EQ(takeMessage(data->addWindow(renderer)), "");
+    return renderer;
+  }
+  int blocked(const char* path) {
+    return ui->findObject(CString(path))->getAttrInt("is-blocked");
+  }
+};
+
+TEST_F(Windows, ModalWindowsBlockTheOthers) {
+  static_cast<CWindowRenderer*>(window)->rootViewPath = main->getFullName();
+  EXPECT_EQ(takeMessage(data->addWindow(static_cast<CWindowRenderer*>(window))), "");
+  EXPECT_EQ(takeMessage(data->updateTopHover(b)), "");
+  EXPECT_EQ(blocked("ui.main"), 0);
+  CWindowRenderer* d1 = makeWindow("d1", true);
+  EXPECT_EQ(blocked("ui.main"), 1);
+  CWindowRenderer* d2 = makeWindow("d2", true);
+  CWindowRenderer* pop = makeWindow("pop", false, ui->findObject(CString("ui.d2")));
+  // The later modal window rules; the earlier is blocked; a pop-up inside it is not.
+  EXPECT_EQ(blocked("ui.d1"), 1);
+  EXPECT_EQ(blocked("ui.d2"), 0);
+  EXPECT_EQ(blocked("ui.d2.pop"), 0);
+  EXPECT_EQ(blocked("ui.main"), 1);
+  EXPECT_EQ(data->topHoverChain.count(), 0);
+  EXPECT_EQ(str(data->hintViewPath), "");
+  // The close queue: modal windows first, newest first, then the others.
+  CObject* closer = nullptr;
+  CError::free(data->addChild(&closer, CString("test:closer"), CString("window-closer"), false));
+  EXPECT_EQ(takeMessage(data->closeWindow(d2)), "");
+  EXPECT_EQ(static_cast<CRecordingCloser*>(closer)->queue,
+            (std::vector<std::string>{"open ui.wd2", "ui.d2", "ui.d2.pop"}));
+  CError::free(ui->findObject(CString("ui.d2"))->setAttr(CString("is-modal-window"),
+                                                          CString("false"), true));
+  CError::free(ui->findObject(CString("ui.d2.pop"))->setAttr(CString("is-modal-window"),
+                                                              CString("true"), true));
+  EXPECT_EQ(takeMessage(data->closeWindow(d2)), "");
+  EXPECT_EQ(static_cast<CRecordingCloser*>(closer)->queue,
+            (std::vector<std::string>{"open ui.wd2", "ui.d2.pop", "ui.d2"}));
+  // Removing windows re-evaluates the blocking.
+  EXPECT_EQ(takeMessage(data->removeWindow(d2)), "");
+  EXPECT_EQ(takeMessage(data->removeWindow(d1)), "");
+  EXPECT_EQ(blocked("ui.main"), 1);  // the pop-up is modal now
+  EXPECT_EQ(takeMessage(data->removeWindow(pop)), "");
+  EXPECT_EQ(blocked("ui.main"), 0);
+}
+
+TEST_F(Windows, HitTestAcrossWindows) {
+  CWindowRenderer* plainWindow = makeWindow("p", false);
+  CWindowRenderer* popup = makeWindow("q", false);
+  CView* p = static_cast<CView*>(ui->findObject(CString("ui.p")));
+  CView* q = static_cast<CView*>(ui->findObject(CString("ui.q")));
+  CError::free(p->setAttr(CString("inner-border"), CString("10"), true));
+  for (CView* root : {p, q}) {
+    ASSERT_EQ(takeMessage(root->ensureLayout()), "");
+    root->sectorMap->resize(root, 100, 80, 1.0);
+  }
+  plainWindow->screenX = 200;
+  popup->screenX = 500;
+  data->mouseX = 250;
+  data->mouseY = 40;
+  EXPECT_EQ(data->findViewAt(plainWindow, 0, false), p);
+  data->mouseX = 205;  // in the inner border
+  EXPECT_EQ(data->findViewAt(plainWindow, 0, false), nullptr);
+  // A blocked window finds nothing, but a point in the active pop-up hits the pop-up.
+  CError::free(p->setAttr(CString("is-blocked"), CString("1"), true));
+  data->mouseX = 250;
+  EXPECT_EQ(data->findViewAt(plainWindow, 0, false), nullptr);
+  data->setActivePopup(p, popup);
+  data->mouseX = 550;
+  EXPECT_EQ(data->findViewAt(plainWindow, 0, false), q);
+  EXPECT_EQ(data->getPopupRootView(), q);
+}
+
+TEST_F(Windows, MainWindowLeavingNeverEndsTheHost) {
+  CaptureConsole console;
+  CWindowRenderer* w = makeWindow("m", false);
+  data->setMainWindow(w);
+  EXPECT_EQ(data->getMainWindow(), w);
+  w->hosted = true;
+  EXPECT_EQ(takeMessage(data->removeWindow(w)), "");
+  EXPECT_EQ(data->getMainWindow(), nullptr);
+  EXPECT_TRUE(console.lines.empty());
+  CWindowRenderer* s = makeWindow("s", false);
+  data->setMainWindow(s);
+  EXPECT_EQ(takeMessage(data->removeWindow(s)), "");
+  EXPECT_EQ(console.lines,
+            std::vector<std::string>{"The main window of a stand-alone editor closed."});
 }
 
 }  // namespace
