@@ -1,5 +1,6 @@
 #include "CWindowSharedData.h"
 
+#include "Application.h"
 #include "ClockNsec.h"
 
 namespace zun {
@@ -8,8 +9,8 @@ CObject* CWindowSharedData::create() {
   return poolNew<CWindowSharedData>();
 }
 
-void CWindowSharedData::refreshFrameTime() {
-  frameTime = double(clock_gettime_nsec_np(CLOCK_UPTIME_RAW)) * 1e-9;
+void CWindowSharedData::updateTime() {
+  frameTime = double(clock_gettime_nsec_np(CLOCK_UPTIME_RAW) - CComponent::startNsec()) * 1e-9;
 }
 
 }  // namespace zun

@@ -116,8 +116,8 @@ public:
   CError* closeWindow(CWindowRenderer* window);
   CError* openPopupWindow(const CString& ownerPath, const CString& tag, const CString& name,
                           CAttrMap* parameters, const CString& waitForPath, bool showError);
-  // Reads the clock into frameTime; painting calls it once per frame.
-  void refreshFrameTime();
+  // frameTime = seconds since the program started; painting calls it once per frame.
+  void updateTime();
 
   // Seconds of the monotonic clock at the last refresh: the time views animate on.
   double frameTime = 0.0;

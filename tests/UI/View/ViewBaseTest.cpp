@@ -300,6 +300,12 @@ TEST_F(ViewBase, IntervalTimerTicksOnFrames) {
     EXPECT_EQ(ticked, expected) << k.interval;
     timer->destroy();
   }
+  // The frame time follows the same clock.
+  data->updateTime();
+  const double before = data->frameTime;
+  clock_nsec_override_advance(0.5);
+  data->updateTime();
+  EXPECT_NEAR(data->frameTime - before, 0.5, 1e-9);
   clock_nsec_override_end();
   EXPECT_TRUE(console.lines.empty());
 
