@@ -232,6 +232,29 @@ TEST_F(ViewBase, ViewAreaUpdates) {
                                   int32_t(std::ceil(ow)), int32_t(std::ceil(oh))}));
 }
 
+TEST_F(ViewBase, AutoScrollRatios) {
+  CView* main = makeRoot();
+  CView* s = add(main, "ui:view", "s",
+                 {{"placement", "top"}, {"width", "100"}, {"height", "40"},
+                  {"is-scrollable", "true"}, {"is-auto-ratio-x", "true"},
+                  {"compact-width", "250"}, {"offset-x", "0.7"}});
+  ASSERT_EQ(takeMessage(main->ensureLayout()), "");
+  SCOPED_TRACE(testing::Message() << "clip " << s->getArea()->clipRect.width << " compact "
+                                  << s->getArea()->var(CViewArea::kCompactWidth));
+  EXPECT_NEAR(s->getAttrDouble("ratio-x"), 0.4, 1e-12);
+  EXPECT_NEAR(s->getAttrDouble("offset-x"), 0.6, 1e-12);
+  struct Case {
+    const char* compact;
+    double ratio;
+  } cases[] = {{"100.5", 1.0}, {"0.5", 1.0}, {"125", 0.8}};  // 100 / 100.5 = 0.995
+  for (const Case& k : cases) {
+    EXPECT_EQ(CViewTree::set(s, "compact-width", k.compact), "");
+    ASSERT_EQ(takeMessage(main->ensureLayout()), "");
+    ASSERT_EQ(takeMessage(s->handleViewAreaUpdate(s->getArea()->totalRect, s->getArea()->clipRect)), "");
+    EXPECT_NEAR(s->getAttrDouble("ratio-x"), k.ratio, 1e-12) << k.compact;
+  }
+}
+
 TEST_F(ViewBase, GradientPulseReachesDescendants) {
   EXPECT_NEAR(CView::gradientPhaseAt(0.0), 0.0, 1e-15);
   EXPECT_NEAR(CView::gradientPhaseAt(M_PI * M_PI / 20), 1.0, 1e-15);
