@@ -167,10 +167,7 @@ void CView::detach() {
 }
 
 CWindowRenderer* CView::getWindow() {
-  if (!rootView) return nullptr;
-  const CString& path = rootView->getAttrString("window");
-  if (path.isEmpty()) return nullptr;
-  return dynamic_cast<CWindowRenderer*>(findObject(path));
+  return dynamic_cast<CWindowRenderer*>(findWindowObject());
 }
 
 CSectorMap* CView::getSectorMap() const {
@@ -270,9 +267,8 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value) {
   const bool on = value.getBool();
   if (on && !gradientAnimated) {
     gradientStart = getCurrentTime();
-    if (rootView && !rootView->getAttrString("window").isEmpty())
-      listenObject(rootView->getAttrString("window"), CString("render"),
-                   CString("gradient-timer"));
+    if (CObject* window = findWindowObject())
+      listenObject(window->getFullName(), CString("render"), CString("gradient-timer"));
   }
   gradientAnimated = on;
   for (CObject* child : getChildren()) {
@@ -290,8 +286,7 @@ CError* CView::onGradientTimer() {
     if (differs(phase, gradientPhase)) gradientPhase = phase;
   } else {
     gradientPhase = 0.0;
-    if (rootView && !rootView->getAttrString("window").isEmpty())
-      unlistenObject(rootView->getAttrString("window"), CString("render"));
+    if (CObject* window = findWindowObject()) unlistenObject(window->getFullName(), CString("render"));
   }
   invalidate();
   return nullptr;

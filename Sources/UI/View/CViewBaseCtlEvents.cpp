@@ -108,8 +108,7 @@ CError* CViewBaseCtlEvents::onMouseExit() {
 }
 
 CError* CViewBaseCtlEvents::releaseKeyFocus() {
-  if (!rootView || rootView->getAttrString("window").isEmpty()) return nullptr;
-  CObject* window = findObject(rootView->getAttrString("window"));
+  CObject* window = findWindowObject();
   if (!window) return nullptr;
   return located(window->runEvent(CString("focus-lost")), getFullName());
 }

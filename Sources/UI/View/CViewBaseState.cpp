@@ -338,16 +338,19 @@ CError* CViewBaseState::onTimer() {
   return nullptr;
 }
 
+CObject* CViewBaseState::findWindowObject() {
+  if (!rootView) return nullptr;
+  const CString& path = rootView->getAttrString("window");
+  return path.isEmpty() ? nullptr : findObject(path);
+}
+
 void CViewBaseState::listenToFrames() {
-  if (!rootView) return;
-  const CString& window = rootView->getAttrString("window");
-  if (!window.isEmpty()) listenObject(window, CString("render"), CString("timer"));
+  if (CObject* window = findWindowObject())
+    listenObject(window->getFullName(), CString("render"), CString("timer"));
 }
 
 void CViewBaseState::stopListeningToFrames() {
-  if (!rootView) return;
-  const CString& window = rootView->getAttrString("window");
-  if (!window.isEmpty()) unlistenObject(window, CString("render"));
+  if (CObject* window = findWindowObject()) unlistenObject(window->getFullName(), CString("render"));
 }
 
 }  // namespace zun

@@ -42,6 +42,9 @@ public:
   static void registerHandlers(CClassInfo* info);
 
 protected:
+  // The object the root view's "window" attribute names, or null.
+  CObject* findWindowObject();
+
   CViewStateData* stateData = nullptr;
 
 private:
