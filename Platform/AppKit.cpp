@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,4 +167,18 @@ bool NSView::writePNG(const char* path) const {
   }
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0 && ok;
+}
+
+namespace {
+std::atomic<int> g_cursorHides{0};
+std::atomic<int> g_cursorUnhides{0};
+}  // namespace
+
+void NSCursor::hide() { ++g_cursorHides; }
+void NSCursor::unhide() { ++g_cursorUnhides; }
+int NSCursor::hideCalls() { return g_cursorHides.load(); }
+int NSCursor::unhideCalls() { return g_cursorUnhides.load(); }
+void NSCursor::resetCounts() {
+  g_cursorHides = 0;
+  g_cursorUnhides = 0;
 }

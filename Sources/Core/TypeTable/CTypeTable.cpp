@@ -59,6 +59,14 @@
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
 #include "CValueListAudio.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
+#include "CIntervalTimer.h"
+#include "CView.h"
+#include "CViewCommand.h"
+#include "CViewState.h"
+#include "CWindowCloser.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -73,8 +81,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
-    // The editor's poll timer: a tick timer until the window layer brings its own.
-    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
+    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
+    {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
@@ -89,6 +97,14 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers},
     {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
+    {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
+    {"ui:view", &CView::create, &CView::registerHandlers},
+    {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
+    {"ui:window-closer", &CWindowCloser::create, &CObject::registerHandlers},
+    {"ui:window-opener", &CWindowOpener::create, &CObject::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
