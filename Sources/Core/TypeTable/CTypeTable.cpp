@@ -54,6 +54,7 @@
 #include "CTimerQueued.h"
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
+#include "CURLOpener.h"
 #include "CValueListAudio.h"
 #include "CWindowSharedData.h"
 
@@ -81,6 +82,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
+    {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},
