@@ -4,9 +4,17 @@
 
 namespace {
 
+// Released at exit.
+struct ScreenList {
+  std::vector<NSScreen*> screens;
+  ~ScreenList() {
+    for (NSScreen* screen : screens) objc_release(screen);
+  }
+};
+
 std::vector<NSScreen*>& screenList() {
-  static std::vector<NSScreen*> list;
-  return list;
+  static ScreenList list;
+  return list.screens;
 }
 
 std::vector<NSWindow*>& windowList() {

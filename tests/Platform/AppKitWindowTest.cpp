@@ -284,7 +284,8 @@ TEST(AppKitWindow, DelayedPerformsRunOnTheMainLoopAndKeepTheirTarget) {
       8, 0.0);
   EXPECT_TRUE(received.empty());
   EXPECT_EQ(target->retainCount(), 3);
-  objc_release(target);  // the queued messages keep it alive
+  // The second message closes the window, which lets go of its own reference; the
+  // queued message keeps it alive until it has returned.
   EXPECT_EQ(loop->runPending(), 2);
   EXPECT_EQ(received, (std::vector<int32_t>{7, 8}));
   SetMainEventLoop(nullptr);
