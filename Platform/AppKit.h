@@ -194,7 +194,10 @@ public:
 
   // --- Responder ----------------------------------------------------------------------
   virtual BOOL acceptsFirstResponder() { return NO; }
-  virtual BOOL acceptsFirstMouse(NSEvent* event) { (void)event; return NO; }
+  virtual BOOL acceptsFirstMouse(NSEvent* event) {
+    (void)event;
+    return NO;
+  }
   virtual void mouseDown(NSEvent*) {}
   virtual void mouseDragged(NSEvent*) {}
   virtual void mouseUp(NSEvent*) {}

@@ -55,162 +55,120 @@ const std::vector<CFStringRef>* NSPasteboard::propertyListForType(const char* ty
   return nullptr;
 }
 
-namespace {
-
-// Hands a built event to the view and lets it go.
 template <typename F>
-void deliver(NSEvent* event, F&& call) {
-  call(event);
-  objc_release(event);
+void NSInputStandIn::send(NSWindow* window, NSEventType type, bool placed, CGFloat x, CGFloat y,
+                          NSEventModifierFlags modifiers, F&& deliver, NSView* view) {
+  if (!view) view = window ? window->contentView() : nullptr;
+  if (!view) return;
+  auto* e = new NSEvent();
+  e->m_type = type;
+  e->m_window = window;
+  if (placed) e->m_location = placePointer(window, x, y);
+  e->m_modifiers = modifiers;
+  objc_retain(view);
+  deliver(view, e);
+  objc_release(view);
+  objc_release(e);
 }
-
-}  // namespace
 
 void NSInputStandIn::press(NSWindow* window, CGFloat x, CGFloat y, int button,
                            NSEventModifierFlags modifiers, int64_t clickCount) {
-  NSView* view = window ? window->contentView() : nullptr;
-  if (!view) return;
-  auto* e = new NSEvent();
-  e->m_window = window;
-  e->m_location = placePointer(window, x, y);
-  e->m_modifiers = modifiers;
-  e->m_clickCount = clickCount;
-  e->m_buttonNumber = button;
+  if (!window || !window->contentView()) return;
   setHeld(g_buttons | (uint64_t(1) << button), modifiers);
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) {
-    if (button == 0) {
-      e->m_type = NSEventTypeLeftMouseDown;
-      view->mouseDown(ev);
-    } else if (button == 1) {
-      e->m_type = NSEventTypeRightMouseDown;
-      view->rightMouseDown(ev);
-    } else {
-      e->m_type = NSEventTypeOtherMouseDown;
-      view->otherMouseDown(ev);
-    }
+  const NSEventType type = button == 0   ? NSEventTypeLeftMouseDown
+                           : button == 1 ? NSEventTypeRightMouseDown
+                                         : NSEventTypeOtherMouseDown;
+  send(window, type, true, x, y, modifiers, [&](NSView* view, NSEvent* e) {
+    e->m_clickCount = clickCount;
+    e->m_buttonNumber = button;
+    if (button == 0)
+      view->mouseDown(e);
+    else if (button == 1)
+      view->rightMouseDown(e);
+    else
+      view->otherMouseDown(e);
   });
-  objc_release(view);
 }
 
 void NSInputStandIn::release(NSWindow* window, CGFloat x, CGFloat y, int button,
                              NSEventModifierFlags modifiers) {
-  NSView* view = window ? window->contentView() : nullptr;
   setHeld(g_buttons & ~(uint64_t(1) << button), modifiers);
-  if (!view) return;
-  auto* e = new NSEvent();
-  e->m_window = window;
-  e->m_location = placePointer(window, x, y);
-  e->m_modifiers = modifiers;
-  e->m_clickCount = 1;
-  e->m_buttonNumber = button;
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) {
-    if (button == 0) {
-      e->m_type = NSEventTypeLeftMouseUp;
-      view->mouseUp(ev);
-    } else if (button == 1) {
-      e->m_type = NSEventTypeRightMouseUp;
-      view->rightMouseUp(ev);
-    } else {
-      e->m_type = NSEventTypeOtherMouseUp;
-      view->otherMouseUp(ev);
-    }
+  const NSEventType type = button == 0   ? NSEventTypeLeftMouseUp
+                           : button == 1 ? NSEventTypeRightMouseUp
+                                         : NSEventTypeOtherMouseUp;
+  send(window, type, true, x, y, modifiers, [&](NSView* view, NSEvent* e) {
+    e->m_clickCount = 1;
+    e->m_buttonNumber = button;
+    if (button == 0)
+      view->mouseUp(e);
+    else if (button == 1)
+      view->rightMouseUp(e);
+    else
+      view->otherMouseUp(e);
   });
-  objc_release(view);
 }
 
 void NSInputStandIn::move(NSWindow* window, CGFloat x, CGFloat y, NSEventModifierFlags modifiers) {
-  NSView* view = window ? window->contentView() : nullptr;
-  if (!view) return;
-  const NSPoint location = placePointer(window, x, y);
+  if (!window || !window->contentView()) return;
   setHeld(g_buttons, modifiers);
   int held = -1;
   for (int b = 0; b < 64 && held < 0; ++b)
     if (g_buttons & (uint64_t(1) << b)) held = b;
-  if (held < 0 && !window->acceptsMouseMovedEvents()) return;
-  auto* e = new NSEvent();
-  e->m_window = window;
-  e->m_location = location;
-  e->m_modifiers = modifiers;
-  e->m_buttonNumber = held < 0 ? 0 : held;
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) {
-    if (held < 0) {
-      e->m_type = NSEventTypeMouseMoved;
-      view->mouseMoved(ev);
-    } else if (held == 0) {
-      e->m_type = NSEventTypeLeftMouseDragged;
-      view->mouseDragged(ev);
-    } else if (held == 1) {
-      e->m_type = NSEventTypeRightMouseDragged;
-      view->rightMouseDragged(ev);
-    } else {
-      e->m_type = NSEventTypeOtherMouseDragged;
-      view->otherMouseDragged(ev);
-    }
+  if (held < 0 && !window->acceptsMouseMovedEvents()) {
+    placePointer(window, x, y);
+    return;
+  }
+  const NSEventType type = held < 0    ? NSEventTypeMouseMoved
+                           : held == 0 ? NSEventTypeLeftMouseDragged
+                           : held == 1 ? NSEventTypeRightMouseDragged
+                                       : NSEventTypeOtherMouseDragged;
+  send(window, type, true, x, y, modifiers, [&](NSView* view, NSEvent* e) {
+    e->m_buttonNumber = held < 0 ? 0 : held;
+    if (held < 0)
+      view->mouseMoved(e);
+    else if (held == 0)
+      view->mouseDragged(e);
+    else if (held == 1)
+      view->rightMouseDragged(e);
+    else
+      view->otherMouseDragged(e);
   });
-  objc_release(view);
 }
 
 void NSInputStandIn::wheel(NSWindow* window, CGFloat x, CGFloat y, CGFloat deltaY,
                            NSEventModifierFlags modifiers) {
-  NSView* view = window ? window->contentView() : nullptr;
-  if (!view) return;
-  auto* e = new NSEvent();
-  e->m_type = NSEventTypeScrollWheel;
-  e->m_window = window;
-  e->m_location = placePointer(window, x, y);
-  e->m_modifiers = modifiers;
-  e->m_deltaY = deltaY;
   setHeld(g_buttons, modifiers);
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) { view->scrollWheel(ev); });
-  objc_release(view);
+  send(window, NSEventTypeScrollWheel, true, x, y, modifiers, [&](NSView* view, NSEvent* e) {
+    e->m_deltaY = deltaY;
+    view->scrollWheel(e);
+  });
 }
 
 void NSInputStandIn::enter(NSWindow* window) {
-  NSView* view = window ? window->contentView() : nullptr;
-  if (!view) return;
-  auto* e = new NSEvent();
-  e->m_type = NSEventTypeMouseEntered;
-  e->m_window = window;
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) { view->mouseEntered(ev); });
-  objc_release(view);
+  send(window, NSEventTypeMouseEntered, false, 0, 0, g_modifiers,
+       [](NSView* view, NSEvent* e) { view->mouseEntered(e); });
 }
 
 void NSInputStandIn::exit(NSWindow* window) {
-  NSView* view = window ? window->contentView() : nullptr;
-  if (!view) return;
-  auto* e = new NSEvent();
-  e->m_type = NSEventTypeMouseExited;
-  e->m_window = window;
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) { view->mouseExited(ev); });
-  objc_release(view);
+  send(window, NSEventTypeMouseExited, false, 0, 0, g_modifiers,
+       [](NSView* view, NSEvent* e) { view->mouseExited(e); });
 }
 
 void NSInputStandIn::key(NSWindow* window, bool down, uint16_t keyCode,
                          const std::u16string& characters, NSEventModifierFlags modifiers) {
   if (!window) return;
-  NSView* view = window->firstResponder() ? window->firstResponder() : window->contentView();
-  if (!view) return;
-  auto* e = new NSEvent();
-  e->m_type = down ? NSEventTypeKeyDown : NSEventTypeKeyUp;
-  e->m_window = window;
-  e->m_modifiers = modifiers;
-  e->m_characters = characters;
-  e->m_keyCode = keyCode;
   setHeld(g_buttons, modifiers);
-  objc_retain(view);
-  deliver(e, [&](NSEvent* ev) {
-    if (down)
-      view->keyDown(ev);
-    else
-      view->keyUp(ev);
-  });
-  objc_release(view);
+  send(
+      window, down ? NSEventTypeKeyDown : NSEventTypeKeyUp, false, 0, 0, modifiers,
+      [&](NSView* view, NSEvent* e) {
+        e->m_characters = characters;
+        e->m_keyCode = keyCode;
+        if (down)
+          view->keyDown(e);
+        else
+          view->keyUp(e);
+      },
+      window->firstResponder());
 }
 
 BOOL NSInputStandIn::dropFiles(NSWindow* window, CGFloat x, CGFloat y,
@@ -221,9 +179,9 @@ BOOL NSInputStandIn::dropFiles(NSWindow* window, CGFloat x, CGFloat y,
   if (fileNames) {
     board->m_types.push_back(NSFilenamesPboardType);
     for (const std::string& p : paths)
-      board->m_fileNames.push_back(CFStringCreateWithBytes(
-          nullptr, reinterpret_cast<const UInt8*>(p.data()), CFIndex(p.size()),
-          kCFStringEncodingUTF8, false));
+      board->m_fileNames.push_back(
+          CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(p.data()),
+                                  CFIndex(p.size()), kCFStringEncodingUTF8, false));
   }
   NSDraggingInfo info;
   info.m_pasteboard = board;

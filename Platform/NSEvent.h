@@ -128,4 +128,11 @@ struct NSInputStandIn {
                         const std::vector<std::string>& paths, bool fileNames = true);
   // Lets go of every button and modifier.
   static void reset();
+
+private:
+  // An event of type for the window's content view, with the pointer at (x, y) when
+  // placed; calls deliver(view, event) and lets both go. Nothing without a content view.
+  template <typename F>
+  static void send(NSWindow* window, NSEventType type, bool placed, CGFloat x, CGFloat y,
+                   NSEventModifierFlags modifiers, F&& fill, NSView* view = nullptr);
 };

@@ -17,7 +17,7 @@ enum : NSModalResponse { NSModalResponseCancel = 0, NSModalResponseOK = 1 };
 
 // What a panel asked for, and what the scripted user answers.
 struct NSPanelStandInRequest {
-  int mode;  // 0 open, 1 save, 2 directory
+  int mode;                        // 0 open, 1 save, 2 directory
   std::vector<std::string> types;  // allowed file types (UTF-8)
   bool allowsOtherTypes;
   bool multiple;
@@ -59,8 +59,14 @@ protected:
 class NSOpenPanel : public NSSavePanel {
 public:
   static NSOpenPanel* openPanel();
-  void setCanChooseDirectories(BOOL flag) { m_dirs = flag; update(); }
-  void setCanChooseFiles(BOOL flag) { m_files = flag; update(); }
+  void setCanChooseDirectories(BOOL flag) {
+    m_dirs = flag;
+    update();
+  }
+  void setCanChooseFiles(BOOL flag) {
+    m_files = flag;
+    update();
+  }
   void setAllowsMultipleSelection(BOOL flag) { m_request.multiple = flag; }
   // The chosen paths (not owned).
   const std::vector<CFStringRef>& URLs() const { return m_paths; }

@@ -102,8 +102,7 @@ NSWindow::~NSWindow() {
   }
 }
 
-NSWindow* NSWindow::initWithContentRect(NSRect rect, NSWindowStyleMask, NSBackingStoreType,
-                                        BOOL) {
+NSWindow* NSWindow::initWithContentRect(NSRect rect, NSWindowStyleMask, NSBackingStoreType, BOOL) {
   m_frame = rect;
   if (NSScreen* main = NSScreen::mainScreen()) m_scale = main->backingScaleFactor();
   windowList().insert(windowList().begin(), this);

@@ -71,7 +71,11 @@ typedef uint64_t NSBackingStoreType;
 typedef int64_t NSWindowLevel;
 typedef int64_t NSWindowOrderingMode;
 enum : NSWindowOrderingMode { NSWindowBelow = -1, NSWindowOut = 0, NSWindowAbove = 1 };
-enum : NSWindowLevel { NSNormalWindowLevel = 0, NSFloatingWindowLevel = 3, NSPopUpMenuWindowLevel = 101 };
+enum : NSWindowLevel {
+  NSNormalWindowLevel = 0,
+  NSFloatingWindowLevel = 3,
+  NSPopUpMenuWindowLevel = 101
+};
 
 class NSWindow : public NSObject {
 public:

@@ -3,8 +3,6 @@
 // refused at once or answered and closed within a few run-loop turns, leaving nothing
 // stored behind.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "CAppData.h"
+#include "FuzzLibraryFolder.h"
 #include "CArray.h"
 #include "CFileDialog.h"
 #include "CRunLoop.h"
@@ -26,12 +25,7 @@ NSPanelStandInAnswer scripted(const NSPanelStandInRequest&) {
 
 void setUp() {
   static const bool done = [] {
-    char shm[] = "/dev/shm/zunfuzzXXXXXX";
-    char tmp[] = "/tmp/zunfuzzXXXXXX";
-    const char* made = mkdtemp(shm);
-    if (!made) made = mkdtemp(tmp);
-    if (!made) std::abort();
-    setenv("ZUN_USER_LIBRARY_DIR", made, 1);
+    (void)fuzzLibraryFolder();
     zun::CAppData::startup(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
                            zun::CString("Surgewinder"));
     SetMainEventLoop(CRunLoop::current());

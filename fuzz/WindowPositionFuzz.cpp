@@ -3,8 +3,6 @@
 // screens the input lays out. A restored position is finite and, for a window that fits,
 // inside the visible frame of the screen it was restored on.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "CAppData.h"
+#include "FuzzLibraryFolder.h"
 #include "CWindowPlacement.h"
 #include "NSWindow.h"
 
@@ -20,12 +19,7 @@ namespace {
 
 void setUp() {
   static const bool done = [] {
-    char shm[] = "/dev/shm/zunfuzzXXXXXX";
-    char tmp[] = "/tmp/zunfuzzXXXXXX";
-    const char* made = mkdtemp(shm);
-    if (!made) made = mkdtemp(tmp);
-    if (!made) std::abort();
-    setenv("ZUN_USER_LIBRARY_DIR", made, 1);
+    (void)fuzzLibraryFolder();
     zun::CAppData::startup(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
                            zun::CString("Surgewinder"));
     return true;
@@ -63,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool second = size && (data[0] & 1);
   std::vector<NSScreen::Setup> screens = {
       {NSMakeRect(0, 0, mainW, mainH), NSMakeRect(0, menu, mainW, mainH - menu), 1.0}};
-  if (second) screens.push_back({NSMakeRect(mainW, -300, 1920, 1080), NSMakeRect(mainW, -300, 1920, 1040), 2.0});
+  if (second)
+    screens.push_back(
+        {NSMakeRect(mainW, -300, 1920, 1080), NSMakeRect(mainW, -300, 1920, 1040), 2.0});
   NSScreen::standInSetScreens(screens);
   const double w = take16(data, size) % 4000, h = take16(data, size) % 4000;
   const double ownerX = int16_t(take16(data, size)), ownerY = int16_t(take16(data, size));
@@ -72,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The item as stored: written and read back through the store.
   zun::CString value;
   value.setUTF8(data, int32_t(size));
-  const zun::CString name = zun::CWindowPlacement::storedPositionName(true, zun::CString("main"),
-                                                                       zun::CString("fuzz"));
+  const zun::CString name =
+      zun::CWindowPlacement::storedPositionName(true, zun::CString("main"), zun::CString("fuzz"));
   zun::CAppData::writeString(zun::CAppData::local(), name, value, nullptr);
   const zun::CString stored =
       zun::CAppData::readString(zun::CAppData::local(), name, zun::CString());

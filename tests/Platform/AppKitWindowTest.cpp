@@ -39,9 +39,7 @@ public:
   void mouseUp(NSEvent* e) override { note("up", e); }
   void rightMouseDown(NSEvent* e) override { note("rdown", e); }
   void rightMouseUp(NSEvent* e) override { note("rup", e); }
-  void otherMouseDown(NSEvent* e) override {
-    note("odown" + std::to_string(e->buttonNumber()), e);
-  }
+  void otherMouseDown(NSEvent* e) override { note("odown" + std::to_string(e->buttonNumber()), e); }
   void otherMouseUp(NSEvent* e) override { note("oup" + std::to_string(e->buttonNumber()), e); }
   void mouseMoved(NSEvent* e) override {
     ++moves;

@@ -110,8 +110,9 @@ CAppData* CFileDialog::directoryStore(const CString& key, CString& name) {
 
 CError* CFileDialog::open(CObject* owner, const CFileDialogRequest& request) {
   if (request.mode > CFileDialogRequest::kDirectory)
-    return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
-                        CString("@zunstr_CFileDialog_handleEvent_InvalidMode Invalid file dialog mode."));
+    return CError::make(
+        nullptr, CString(kPath), __LINE__, CString::empty(),
+        CString("@zunstr_CFileDialog_handleEvent_InvalidMode Invalid file dialog mode."));
   Record record;
   record.request = request;
   if (owner) {
@@ -193,8 +194,9 @@ CError* CFileDialog::handleEvent(int32_t id) {
       objc_release(panel);
     }
   } else {
-    return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
-                        CString("@zunstr_CFileDialog_handleEvent_InvalidMode Invalid file dialog mode."));
+    return CError::make(
+        nullptr, CString(kPath), __LINE__, CString::empty(),
+        CString("@zunstr_CFileDialog_handleEvent_InvalidMode Invalid file dialog mode."));
   }
   sendResult(id, entries);
   return nullptr;
@@ -215,8 +217,8 @@ void CFileDialog::sendResult(int32_t id, const CStringList& entries) {
         const CString& entry = entries.at(0);
         const int32_t slash = lastSlash(entry);
         path = slash >= 0 ? entry.substring(0, slash + 1) : CString();
-        name = completeName(slash >= 0 ? entry.substring(slash + 1, -1) : entry,
-                            r.defaultExtension);
+        name =
+            completeName(slash >= 0 ? entry.substring(slash + 1, -1) : entry, r.defaultExtension);
       }
       if (r.allowMultiple) {
         data.findOrInsert(CString("count"))->value.setInt(1);

@@ -146,8 +146,7 @@ bool CWindowPlacement::restoreTopWindow(const CString& value, double w, double h
 }
 
 bool CWindowPlacement::restoreOwnedWindow(const CString& value, double ownerX, double ownerY,
-                                          double factor, double w, double h, double& x,
-                                          double& y) {
+                                          double factor, double w, double h, double& x, double& y) {
   CScreenRect frame;
   if (!getScreenVisibleFrameAt(ownerX, ownerY, frame)) return false;
   int32_t sx = 0, sy = 0;

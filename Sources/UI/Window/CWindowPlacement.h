@@ -45,10 +45,10 @@ public:
   // the opener sits in the lower half of its window): true with the new y.
   struct PopupFlip {
     bool manualCoords = false;
-    double baseY = 0;    // the root view's "window-y" at init
-    double windowY = 0;  // the window position's y
-    double height = 0;   // the pop-up's height in points
-    CScreenRect screen;  // visible frame of the opener window's screen
+    double baseY = 0;          // the root view's "window-y" at init
+    double windowY = 0;        // the window position's y
+    double height = 0;         // the pop-up's height in points
+    CScreenRect screen;        // visible frame of the opener window's screen
     CScreenRect openerWindow;  // the opener window's content view on the screen
     CScreenRect opener;        // the opener's total rectangle (opener window pixels)
     CScreenRect openerRoot;    // the opener window's root total rectangle
@@ -72,8 +72,8 @@ public:
   static bool restoreTopWindow(const CString& value, double w, double h, double& x, double& y);
   // The same for a window with an owner: the stored offset is in the owner's layout
   // units (factor = owner's inverse pixel ratio x scale), from the owner's position.
-  static bool restoreOwnedWindow(const CString& value, double ownerX, double ownerY,
-                                 double factor, double w, double h, double& x, double& y);
+  static bool restoreOwnedWindow(const CString& value, double ownerX, double ownerY, double factor,
+                                 double w, double h, double& x, double& y);
 
   // --- Keeping windows on screen ---------------------------------------------------------
   // A window W that sticks out of the visible frame S too far is moved back in: true with

@@ -88,7 +88,8 @@ struct Fixture {
   // Runs the main loop until nothing is queued (a bounded number of turns).
   static int turns() {
     int n = 0;
-    for (; n < 20 && CRunLoop::current()->pendingCount() > 0; ++n) CRunLoop::current()->runPending();
+    for (; n < 20 && CRunLoop::current()->pendingCount() > 0; ++n)
+      CRunLoop::current()->runPending();
     return n;
   }
   CFileDialogRequest request(uint32_t mode, const char* name, const char* event = "on-result") {
@@ -135,8 +136,11 @@ TEST(FileDialog, EveryForbiddenCharacterOfASavedNameBecomesABlank) {
     const char* name;
     const char* ext;
     const char* out;
-  } cases[] = {{"preset", "cpf", "preset.cpf"}, {"preset.fxp", "cpf", "preset.fxp"},
-               {"preset.", "cpf", "preset..cpf"}, {"preset", "", "preset"}, {"", "cpf", ""}};
+  } cases[] = {{"preset", "cpf", "preset.cpf"},
+               {"preset.fxp", "cpf", "preset.fxp"},
+               {"preset.", "cpf", "preset..cpf"},
+               {"preset", "", "preset"},
+               {"", "cpf", ""}};
   for (const auto& c : cases)
     EXPECT_EQ(str(CFileDialog::completeName(CString(c.name), CString(c.ext))), c.out) << c.name;
 }

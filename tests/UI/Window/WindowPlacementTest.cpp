@@ -145,14 +145,14 @@ TEST(WindowPlacement, StoredPositionsOfTopWindows) {
     double x, y;
   } cases[] = {
       {"120 80", true, 120, 80},
-      {"1300 80", true, 1040, 80},    // kept inside the visible frame
+      {"1300 80", true, 1040, 80},     // kept inside the visible frame
       {"  120   80 ", true, 120, 80},  // empty pieces are dropped
       {"12", false, 0, 0},
       {"1 2 3", false, 0, 0},
       {"", false, 0, 0},
-      {"a 80", true, 0, 80},         // a piece that is no number counts as 0
-      {"100 10", true, 100, 25},     // under the menu bar
-      {"1500 80", false, 0, 0},      // on no screen
+      {"a 80", true, 0, 80},           // a piece that is no number counts as 0
+      {"100 10", true, 100, 25},       // under the menu bar
+      {"1500 80", false, 0, 0},        // on no screen
       {"99999999999 5", true, 0, 25},  // a number too large counts as 0
   };
   for (const auto& c : cases) {
@@ -221,12 +221,8 @@ TEST(WindowPlacement, CursorWrapsAroundAtScreenEdges) {
     bool moved;
     double nx, ny;
   } cases[] = {
-      {1430, 400, true, 130, 400},
-      {30, 400, true, 1330, 400},
-      {700, 880, true, 700, 880 - 735},
-      {700, 60, true, 700, 60 + 735},
-      {700, 400, false, 700, 400},
-      {1430, 880, true, 130, 145},
+      {1430, 400, true, 130, 400},    {30, 400, true, 1330, 400},  {700, 880, true, 700, 880 - 735},
+      {700, 60, true, 700, 60 + 735}, {700, 400, false, 700, 400}, {1430, 880, true, 130, 145},
       {2000, 400, false, 2000, 400},  // on no screen
   };
   for (const auto& c : cases) {
@@ -242,7 +238,7 @@ TEST(WindowPlacement, UserInterfaceScaleAndPixelRatio) {
   const struct {
     const char* stored;
     double scale;
-  } cases[] = {{"1.5", 1.5}, {"0.5", 0.5}, {"4", 4.0}, {"0", 1.0},   {"nan", 1.0},
+  } cases[] = {{"1.5", 1.5}, {"0.5", 0.5}, {"4", 4.0},  {"0", 1.0},   {"nan", 1.0},
                {"inf", 1.0}, {"4.5", 1.0}, {"-2", 1.0}, {"abc", 1.0}, {"", 1.0}};
   for (const auto& c : cases) {
     ASSERT_TRUE(
