@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -331,4 +332,18 @@ void NSObject::performSelectorAfterDelay(SEL selector, int32_t argument, double)
     objc_release(this);
     delete record;
   }
+}
+
+namespace {
+std::atomic<int> g_cursorHides{0};
+std::atomic<int> g_cursorUnhides{0};
+}  // namespace
+
+void NSCursor::hide() { ++g_cursorHides; }
+void NSCursor::unhide() { ++g_cursorUnhides; }
+int NSCursor::hideCalls() { return g_cursorHides.load(); }
+int NSCursor::unhideCalls() { return g_cursorUnhides.load(); }
+void NSCursor::resetCounts() {
+  g_cursorHides = 0;
+  g_cursorUnhides = 0;
 }

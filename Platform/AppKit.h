@@ -266,3 +266,14 @@ private:
   std::vector<unsigned char> m_pixels;
   std::vector<DrawRecord> m_draws;
 };
+
+// The mouse cursor class: hiding and showing are counted, so tests can read how often
+// the editor hid and showed it.
+class NSCursor {
+public:
+  static void hide();
+  static void unhide();
+  static int hideCalls();
+  static int unhideCalls();
+  static void resetCounts();
+};

@@ -1,5 +1,7 @@
 #include "CRunLoop.h"
 
+#include "ClockNsec.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -145,10 +147,12 @@ void CRunLoop::advanceClock(double seconds) {
     for (Timer* t = m_timers; t; t = t->next)
       if (t->due <= end && (!earliest || t->due < earliest->due)) earliest = t;
     if (!earliest) break;
+    clock_nsec_override_advance(earliest->due - m_now);
     m_now = earliest->due;
     earliest->due += earliest->interval > 0 ? earliest->interval : 1e300;
     earliest->proc(earliest, earliest->userData);
   }
+  clock_nsec_override_advance(end - m_now);
   m_now = end;
 }
 

@@ -12,3 +12,11 @@
 
 // Current value of the clock in nanoseconds; 0 when the clock cannot be read.
 uint64_t clock_gettime_nsec_np(clockid_t clock);
+
+// Test clock: while an override is on, every read of every clock gives its value, and
+// CRunLoop::advanceClock moves it along with the loop's timers, so frame times, timers
+// and transitions all follow the one clock a test drives.
+void clock_nsec_override_begin(uint64_t startNsec);
+void clock_nsec_override_end();
+bool clock_nsec_override_active();
+void clock_nsec_override_advance(double seconds);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CRunLoop.h"
+#include "ClockNsec.h"
 
 namespace {
 
@@ -69,3 +70,34 @@ TEST(RunLoop, TimersFireOnTheHandDrivenClock) {
   EXPECT_EQ(InstallEventLoopTimer(nullptr, 1, 1, &onTimer, nullptr, &slow), kEventLoopParamErr);
   SetMainEventLoop(nullptr);
 }
+
+namespace {
+
+std::vector<uint64_t> g_clockAtFire;
+
+void recordClock(EventLoopTimerRef, void*) {
+  g_clockAtFire.push_back(clock_gettime_nsec_np(CLOCK_UPTIME_RAW));
+}
+
+// With the test clock on, the loop's clock and the nanosecond clock move together: a timer
+// callback reads its own due time.
+TEST(RunLoop, TestClockFollowsTheLoop) {
+  CRunLoop* loop = CRunLoop::current();
+  SetMainEventLoop(loop);
+  clock_nsec_override_begin(5000000000u);
+  ASSERT_TRUE(clock_nsec_override_active());
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(loop, 0.025, 0.025, &recordClock, nullptr, &timer), 0);
+  g_clockAtFire.clear();
+  loop->advanceClock(0.06);
+  EXPECT_EQ(g_clockAtFire, (std::vector<uint64_t>{5025000000u, 5050000000u}));
+  EXPECT_EQ(clock_gettime_nsec_np(CLOCK_UPTIME_RAW), 5060000000u);
+  EXPECT_EQ(clock_gettime_nsec_np(CLOCK_MONOTONIC), 5060000000u);
+  EXPECT_EQ(RemoveEventLoopTimer(timer), 0);
+  clock_nsec_override_end();
+  EXPECT_FALSE(clock_nsec_override_active());
+  EXPECT_GT(clock_gettime_nsec_np(CLOCK_UPTIME_RAW), 0u);
+  SetMainEventLoop(nullptr);
+}
+
+}  // namespace

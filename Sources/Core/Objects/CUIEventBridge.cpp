@@ -5,6 +5,7 @@
 #include "CError.h"
 #include "CRunLoop.h"
 #include "CStdEventBridge.h"
+#include "CWorkerThreadPool.h"
 #include "os_lock.h"
 
 namespace zun {
@@ -56,6 +57,9 @@ CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* handler)
 
 CUIEventBridge::~CUIEventBridge() {
   dropPendingEvents();
+  // The editor is going away: its paint workers are not needed until another one
+  // paints, which makes new threads on demand.
+  CWorkerThreadPool::releaseIdleThreads();
 }
 
 CError* CUIEventBridge::postEvent(CAttrMap& data) {

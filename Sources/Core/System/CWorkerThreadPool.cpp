@@ -182,6 +182,16 @@ void CWorkerThreadPool::releaseIdleThreads() {
   pthread_mutex_unlock(&idle->mutex);
 }
 
+int32_t CWorkerThreadPool::idleThreadCount() {
+  CIdleThreads* idle = idleSlot();
+  if (!idle) return 0;
+  pthread_mutex_lock(&idle->mutex);
+  int32_t n = 0;
+  for (CPersistentThread* t = idle->head; t; t = t->m_nextIdle) ++n;
+  pthread_mutex_unlock(&idle->mutex);
+  return n;
+}
+
 void CWorkerThreadPool::startup() {
   idleSlot();
 }

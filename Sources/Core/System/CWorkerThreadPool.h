@@ -97,6 +97,8 @@ public:
 
   // Stops, joins and deletes every idle thread.
   static void releaseIdleThreads();
+  // Threads parked on the idle list.
+  static int32_t idleThreadCount();
   // Creates the idle list (start-up; later calls do nothing) and releases it (unload).
   static void startup();
   static void teardown();

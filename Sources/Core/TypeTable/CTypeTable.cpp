@@ -56,6 +56,13 @@
 #include "CUIParamConverter.h"
 #include "CURLOpener.h"
 #include "CValueListAudio.h"
+#include "CUpdateTimer.h"
+#include "CUpdateTimerGroup.h"
+#include "CIntervalTimer.h"
+#include "CView.h"
+#include "CViewCommand.h"
+#include "CViewState.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -70,8 +77,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"core:shared-attribute", &CSharedAttribute::create, &CSharedAttribute::registerHandlers},
     {"core:timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
     {"ui:param-data", &CObject::create, &CObject::registerHandlers},
-    // The editor's poll timer: a tick timer until the window layer brings its own.
-    {"ui:update-timer", &CTimerQueued::create, &CTimerQueued::registerHandlers},
+    {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
+    {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
@@ -83,6 +90,12 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
+    {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
+    {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
+    {"ui:view", &CView::create, &CView::registerHandlers},
+    {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},

@@ -9,9 +9,12 @@
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
+#include "CResourceReader.h"
 #include "CRunLoop.h"
 #include "CZunMemAllocator.h"
 #include "support/AUTransportSupport.h"
+
+extern const zun::CEmbeddedResource g_zunUIViewTestResources[];
 
 namespace zun {
 namespace {
@@ -244,6 +247,12 @@ TEST(AUTransport, EditorPollTimerIsAChildTickingAtFps) {
   CRunLoop* loop = CRunLoop::current();
   SetMainEventLoop(loop);
   EditorFixture editor(f.unit);
+  // An update timer needs the editor's shared data and the templates of its group.
+  CEmbeddedResources::index(g_zunUIViewTestResources);
+  ASSERT_EQ(editor.root->loadXMLData(CString("Timers.xml"), false), nullptr);
+  CObject* shared = nullptr;
+  CError::free(editor.root->findObject(CString("ui"))->addChild(
+      &shared, CString("ui:window-shared-data"), CString("window-shared-data"), false));
   ASSERT_EQ(editor.init(), nullptr);
   CError::free(editor.connector->setAttr(CString("timer-tag"), CString("ui:update-timer"), true));
   CError* e = editor.connector->setAttr(CString("fps"), CString("40"), true);

@@ -9,6 +9,7 @@
 
 #include "CRunLoop.h"
 #include "CStdEventBridge.h"
+#include "CWorkerThreadPool.h"
 #include "support/ObjectTestSupport.h"
 
 using namespace zun;
@@ -115,4 +116,35 @@ TEST(BridgeThread, ConcurrentSendersAndListenerChanges) {
   EXPECT_EQ(static_cast<int>(g_payloads.size()), g_received.load());
   EXPECT_LE(g_received.load(), 600);
   root->destroy();
+}
+
+namespace {
+
+class CIdleJob : public CWorkerThread {
+public:
+  CError* run() override { return nullptr; }
+};
+
+}  // namespace
+
+// An editor's bridge going away also ends the parked paint workers.
+TEST(BridgeThread, BridgeDestructionEmptiesTheIdleWorkerThreads) {
+  ensureTypes();
+  {
+    CWorkerThreadPool pool;
+    for (int i = 0; i < 2; ++i) {
+      CIdleJob* job = poolNew<CIdleJob>();
+      if (CError* e = pool.addJob(job)) {
+        CError::free(e);
+        poolDelete(job);
+      }
+    }
+    for (CPersistentThread* worker : pool.workers()) worker->startJob();
+    CError::free(pool.waitAll(false));
+  }
+  EXPECT_GE(CWorkerThreadPool::idleThreadCount(), 2);
+  CObject* root = makeRoot();
+  add(root, "ui:ui-event-bridge", "ui");
+  root->destroy();
+  EXPECT_EQ(CWorkerThreadPool::idleThreadCount(), 0);
 }

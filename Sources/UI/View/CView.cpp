@@ -1,0 +1,319 @@
+#include "CView.h"
+
+#include <cmath>
+
+#include "CSectorMap.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/UI/CView";
+
+CError* located(CError* e, int line, const CString& context) {
+  return CError::make(e, CString(kPath), line, context, CString::empty());
+}
+
+CError* fail(int line, const CString& context, const char* message) {
+  return CError::make(nullptr, CString(kPath), line, context, CString(message));
+}
+
+bool differs(double a, double b) {
+  return std::fabs(a - b) > (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
+}
+
+bool differs(const CViewRect& a, const CViewRect& b) {
+  return differs(a.x, b.x) || differs(a.y, b.y) || differs(a.width, b.width) ||
+         differs(a.height, b.height);
+}
+
+int32_t edgeToPixel(double edge) {
+  const double fine = std::round(edge * 128.0) / 128.0;
+  const double whole = std::round(fine);
+  return whole >= 2147483647.0 ? INT32_MAX : whole <= -2147483648.0 ? INT32_MIN : int32_t(whole);
+}
+
+template <CError* (CView::*Handler)()>
+CError* plain(CObject* o) {
+  if (CError* e = (static_cast<CView*>(o)->*Handler)())
+    return ZUN_LOCATION(kPath, e, CString::empty());
+  return nullptr;
+}
+
+template <CError* (CView::*Setter)(CAttrValue&)>
+CError* setter(CObject* o, CAttrValue* v) {
+  if (CError* e = (static_cast<CView*>(o)->*Setter)(*v))
+    return ZUN_LOCATION(kPath, e, CString::empty());
+  return nullptr;
+}
+
+}  // namespace
+
+CObject* CView::create() {
+  return poolNew<CView>();
+}
+
+void CView::registerHandlers(CClassInfo* info) {
+  CViewBaseCtlEvents::registerHandlers(info);
+  info->addSetter("debug-area", &setter<&CView::attrDebugArea>);
+  info->addSetter("image-set-range", &setter<&CView::attrImageSetRange>);
+  info->addSetter("is-gradient-animated", &setter<&CView::attrIsGradientAnimated>);
+  info->addHandler("close-window", &plain<&CView::onCloseWindow>);
+  info->addDataHandler("drop-files", [](CObject* o, CAttrMap* d) -> CError* {
+    return static_cast<CView*>(o)->onDropFiles(*d);
+  });
+  info->addHandler("gradient-timer", &plain<&CView::onGradientTimer>);
+  info->addHandler("minimize-window", &plain<&CView::onMinimizeWindow>);
+  info->addHandler("request-view-area-updates", &plain<&CView::onRequestViewAreaUpdates>);
+}
+
+CView::~CView() {
+  for (int32_t i = regions.count() - 1; i >= 0; --i) poolDelete(regions[i]);
+  poolDelete(sectorMap);
+}
+
+CRect32 CView::rectToPixels(const CViewRect& r) {
+  const int32_t x0 = edgeToPixel(r.x), y0 = edgeToPixel(r.y);
+  const int32_t x1 = edgeToPixel(r.x + r.width), y1 = edgeToPixel(r.y + r.height);
+  return CRect32{x0, y0, int32_t(int64_t(x1) - x0), int32_t(int64_t(y1) - y0)};
+}
+
+CRect32 CView::intersect(const CRect32& a, const CRect32& b) {
+  const int64_t x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const int64_t right = std::min(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+  const int64_t bottom = std::min(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+  if (right <= x || bottom <= y) return CRect32{a.x, a.y, 0, 0};
+  return CRect32{int32_t(x), int32_t(y), int32_t(right - x), int32_t(bottom - y)};
+}
+
+void CView::parseColorSlots(const CString& text, CStringList& out) {
+  out.clear();
+  CStringList pieces;
+  text.split(pieces, '|', true, true);
+  for (int32_t i = 0; i < pieces.count(); ++i)
+    out.add(*pieces[i] == CString(".") ? CString::empty() : *pieces[i]);
+}
+
+double CView::gradientPhaseAt(double elapsed) {
+  return 0.5 + 0.5 * std::sin(elapsed * 6.366197723675814 - 1.5707963267948966);
+}
+
+int32_t CView::addRegion() {
+  CViewRegion* region = poolNew<CViewRegion>();
+  if (!regions.isEmpty()) region->parent = regions[0];
+  regions.add(region);
+  return regions.count() - 1;
+}
+
+CError* CView::init() {
+  if (CError* e = CViewBaseCtlEvents::init()) return located(e, __LINE__, getFullName());
+  const bool isRoot = parentView == nullptr;
+  if (isRoot) {
+    poolDelete(sectorMap);
+    sectorMap = poolNew<CSectorMap>();
+  }
+  if (CError* e = findObjectChecked(&sharedData, CString("ui.window-shared-data")))
+    return located(e, __LINE__, getFullName());
+  autoRatioX = getAttrBool("is-auto-ratio-x");
+  autoRatioY = getAttrBool("is-auto-ratio-y");
+  debugArea = false;
+  const CString& shared = getAttrString("shared-color");
+  if (!isRoot && !shared.isEmpty() && !dynamic_cast<CView*>(findObject(shared)))
+    return fail(__LINE__, getFullName(),
+                "@zunstr_CView_init_NoSharedColor Unable to find shared color.");
+  rootCView = dynamic_cast<CView*>(rootView);
+  if (!rootCView)
+    return fail(__LINE__, getFullName(), "@zunstr_CView_init_NoRootView Unable to find root view.");
+  if (!isRoot) {
+    parentCView = dynamic_cast<CView*>(getParent());
+    if (!parentCView)
+      return fail(__LINE__, getFullName(),
+                  "@zunstr_CView_init_NoSectorMap Unable to find sector map.");
+  } else {
+    windowDraggable = getAttrBool("is-window-draggable");
+    parentCView = nullptr;
+  }
+  addRegion();
+  addRegion();
+  parseColorSlots(getAttrString("color-slots"), colorSlotNames);
+  return nullptr;
+}
+
+CError* CView::initAttrs() {
+  if (CError* e = CObject::initAttrs()) return located(e, __LINE__, getFullName());
+  if (CError* e = updateCompactSize()) return located(e, __LINE__, getFullName());
+  return nullptr;
+}
+
+CError* CView::initChilds() {
+  if (CError* e = CViewBaseCtlEvents::initChilds()) return located(e, __LINE__, getFullName());
+  if (!parentView) {
+    if (CError* e = ensureLayout()) return located(e, __LINE__, getFullName());
+    if (CWindowRenderer* window = getWindow()) {
+      if (CError* e = window->runEvent(CString("content-ready")))
+        return located(e, __LINE__, getFullName());
+    }
+  }
+  if (CError* e = sendEvent(CString("view-ready"), false))
+    return located(e, __LINE__, getFullName());
+  return nullptr;
+}
+
+void CView::detach() {
+  if (area && rootCView && rootCView->sectorMap) rootCView->sectorMap->removeView(this, area->clipRect);
+  CObject::detach();
+}
+
+CWindowRenderer* CView::getWindow() {
+  if (!rootView) return nullptr;
+  const CString& path = rootView->getAttrString("window");
+  if (path.isEmpty()) return nullptr;
+  return dynamic_cast<CWindowRenderer*>(findObject(path));
+}
+
+CSectorMap* CView::getSectorMap() const {
+  return rootCView ? rootCView->sectorMap : nullptr;
+}
+
+double CView::getCurrentTime() {
+  return sharedData ? sharedData->frameTime : 0.0;
+}
+
+CError* CView::onViewShown(const CViewRect&, CViewBasePlacement* view) {
+  if (sectorMap) sectorMap->onViewShown(lastTotal, view);
+  return nullptr;
+}
+
+CError* CView::updateMouseHover() {
+  return ensureLayout();
+}
+
+CError* CView::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
+  if (CError* e = CViewBasePlacement::handleViewAreaUpdate(total, clip))
+    return located(e, __LINE__, getFullName());
+  CViewRegion* r0 = regions[0];
+  CViewRegion* r1 = regions[1];
+  r0->rect = r0->clippedRect = rectToPixels(clip);
+  r1->rect = rectToPixels(total);
+  r1->clippedRect = intersect(r1->rect, r0->clippedRect);
+  r1->hasOpaqueRect = 0;
+  if (area && area->hasOpaqueBorder) {
+    CViewRect opaque = total;
+    area->applyOpaqueBorder(opaque);
+    if (opaque.width >= 1e-5 && opaque.height >= 1e-5) {
+      const double x = std::max(opaque.x, clip.x), y = std::max(opaque.y, clip.y);
+      const double w = std::min(opaque.x + opaque.width, clip.x + clip.width) - x;
+      const double h = std::min(opaque.y + opaque.height, clip.y + clip.height) - y;
+      if (w >= 1e-5 && h >= 1e-5) {
+        r1->opaqueRect = CRect32{int32_t(std::floor(x)), int32_t(std::floor(y)),
+                                 int32_t(std::ceil(w)), int32_t(std::ceil(h))};
+        r1->hasOpaqueRect = 1;
+      }
+    }
+  }
+  for (int32_t i = 2; i < regions.count(); ++i)
+    regions[i]->clippedRect = intersect(regions[i]->rect, regions[i]->parent->clippedRect);
+  if (CSectorMap* map = getSectorMap()) map->updateViewArea(this, lastClip, clip);
+  const bool changed = differs(lastTotal, total) || differs(lastClip, clip);
+  lastTotal = total;
+  lastClip = clip;
+  if (!parentView) {
+    if (CWindowRenderer* window = getWindow()) {
+      if (CError* e = window->runEvent(CString("update-window-bounds")))
+        return located(e, __LINE__, getFullName());
+    }
+  }
+  if (changed && sendViewAreaUpdates) {
+    if (CError* e = sendEvent(CString("view-area-update"), false))
+      return located(e, __LINE__, getFullName());
+  }
+  if (!scrollable) return nullptr;
+  if (CError* e = applyAutoRatio(false)) return located(e, __LINE__, getFullName());
+  if (CError* e = applyAutoRatio(true)) return located(e, __LINE__, getFullName());
+  if (CError* e = sendEvent(CString("update-scroller"), false))
+    return located(e, __LINE__, getFullName());
+  return nullptr;
+}
+
+CError* CView::applyAutoRatio(bool vertical) {
+  if (!(vertical ? autoRatioY : autoRatioX) || !area) return nullptr;
+  const double extent = vertical ? area->clipRect.height : area->clipRect.width;
+  const double compact = area->var(vertical ? CViewArea::kCompactHeight : CViewArea::kCompactWidth);
+  double r = compact >= 1.0 ? extent / compact : 1.0;
+  r = std::clamp(std::isfinite(r) ? r : 1.0, 0.0, 1.0);
+  if (r > 0.99) r = 1.0;
+  if (CError* e = setAttrDouble(CString(vertical ? "ratio-y" : "ratio-x"), r, true)) return e;
+  const CString offsetName(vertical ? "offset-y" : "offset-x");
+  if (getAttrString(offsetName).isEmpty()) return nullptr;
+  CAttrValue* offset = &attributes().find(offsetName)->value;
+  if (offset->getDouble() > 1.0 - r) return setAttrDouble(offsetName, 1.0 - r, true);
+  return nullptr;
+}
+
+CError* CView::attrDebugArea(CAttrValue& value) {
+  const bool on = value.getBool();
+  if (on != debugArea) {
+    debugArea = on;
+    invalidate();
+  }
+  return nullptr;
+}
+
+CError* CView::attrImageSetRange(CAttrValue&) {
+  invalidate();
+  return nullptr;
+}
+
+CError* CView::attrIsGradientAnimated(CAttrValue& value) {
+  const bool on = value.getBool();
+  if (on && !gradientAnimated) {
+    gradientStart = getCurrentTime();
+    if (rootView && !rootView->getAttrString("window").isEmpty())
+      listenObject(rootView->getAttrString("window"), CString("render"),
+                   CString("gradient-timer"));
+  }
+  gradientAnimated = on;
+  for (CObject* child : getChildren()) {
+    if (!dynamic_cast<CView*>(child)) continue;
+    if (CError* e = child->setAttr(CString("is-gradient-animated"), CString(on ? "true" : "false"),
+                                   true))
+      return located(e, __LINE__, getFullName());
+  }
+  return nullptr;
+}
+
+CError* CView::onGradientTimer() {
+  if (gradientAnimated) {
+    const double phase = gradientPhaseAt(getCurrentTime() - gradientStart);
+    if (differs(phase, gradientPhase)) gradientPhase = phase;
+  } else {
+    gradientPhase = 0.0;
+    if (rootView && !rootView->getAttrString("window").isEmpty())
+      unlistenObject(rootView->getAttrString("window"), CString("render"));
+  }
+  invalidate();
+  return nullptr;
+}
+
+CError* CView::onCloseWindow() {
+  CWindowRenderer* window = getWindow();
+  return window ? window->runEvent(CString("close-window")) : nullptr;
+}
+
+CError* CView::onMinimizeWindow() {
+  CWindowRenderer* window = getWindow();
+  return window ? window->runEvent(CString("minimize-window")) : nullptr;
+}
+
+CError* CView::onDropFiles(CAttrMap&) {
+  return nullptr;
+}
+
+CError* CView::onRequestViewAreaUpdates() {
+  sendViewAreaUpdates = true;
+  return nullptr;
+}
+
+}  // namespace zun

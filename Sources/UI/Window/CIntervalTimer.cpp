@@ -1,0 +1,71 @@
+#include "CIntervalTimer.h"
+
+#include <cmath>
+
+#include "CLog.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
+#include "ClockNsec.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/UI/CIntervalTimer";
+
+uint64_t now() {
+  return clock_gettime_nsec_np(CLOCK_UPTIME_RAW);
+}
+
+}  // namespace
+
+CIntervalTimer::CIntervalTimer() : lastTick(now()) {}
+
+CObject* CIntervalTimer::create() {
+  return poolNew<CIntervalTimer>();
+}
+
+void CIntervalTimer::registerHandlers(CClassInfo* info) {
+  CObject::registerHandlers(info);
+  info->addSetter("interval", [](CObject* o, CAttrValue* v) -> CError* {
+    if (CError* e = static_cast<CIntervalTimer*>(o)->attrInterval(*v))
+      return ZUN_LOCATION(kPath, e, CString::empty());
+    return nullptr;
+  });
+  info->addHandler("update-timer", [](CObject* o) -> CError* {
+    if (CError* e = static_cast<CIntervalTimer*>(o)->onUpdateTimer())
+      return ZUN_LOCATION(kPath, e, CString::empty());
+    return nullptr;
+  });
+}
+
+CError* CIntervalTimer::attrInterval(CAttrValue& value) {
+  const double v = value.getDouble();
+  interval = std::isfinite(v) ? v : 0.0;
+  return nullptr;
+}
+
+CError* CIntervalTimer::initChilds() {
+  if (CError* e = CObject::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
+  CView* view = nullptr;
+  for (CObject* o = getParent(); o && !view; o = o->getParent()) view = dynamic_cast<CView*>(o);
+  if (!view) return nullptr;
+  if (CWindowRenderer* window = view->getWindow()) {
+    listenObject(window->getFullName(), CString("render"), CString("update-timer"));
+    return nullptr;
+  }
+  const CByteBuffer name = getFullName().toUTF8();
+  CConsole::printLine("No parent CView for the interval timer! // %s",
+                      reinterpret_cast<const char*>(name.data()));
+  return nullptr;
+}
+
+CError* CIntervalTimer::onUpdateTimer() {
+  const uint64_t t = now();
+  if (double(t - lastTick) * 1e-9 < interval) return nullptr;
+  lastTick = t;
+  if (CError* e = sendEvent(CString("tick"), false)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+}  // namespace zun
