@@ -1,5 +1,8 @@
 #include "AppKit.h"
 
+#include "CRunLoop.h"
+#include "NSEvent.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 
 const char* const NSCalibratedRGBColorSpace = "NSCalibratedRGBColorSpace";
 const char* const NSDeviceRGBColorSpace = "NSDeviceRGBColorSpace";
+const char* const NSFilenamesPboardType = "NSFilenamesPboardType";
 
 namespace {
 thread_local NSView* t_focus = nullptr;
@@ -120,15 +124,151 @@ void NSImage::draw(NSRect dest, NSRect source, NSCompositingOperation op, CGFloa
   }
 }
 
+NSRect NSUnionRect(NSRect a, NSRect b) {
+  if (NSIsEmptyRect(a)) return b;
+  if (NSIsEmptyRect(b)) return a;
+  const CGFloat x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
+  const CGFloat x1 = std::max(a.origin.x + a.size.width, b.origin.x + b.size.width);
+  const CGFloat y1 = std::max(a.origin.y + a.size.height, b.origin.y + b.size.height);
+  return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool NSPointInRect(NSPoint p, NSRect r) {
+  return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y >= r.origin.y &&
+         p.y < r.origin.y + r.size.height;
+}
+
+NSView::~NSView() {
+  for (NSView* child : m_subviews) {
+    child->m_superview = nullptr;
+    objc_release(child);
+  }
+}
+
 NSView* NSView::initWithFrame(NSRect frame) {
+  m_frame = frame;
   m_bounds = NSRect{{0, 0}, frame.size};
   resizeBacking();
   return this;
 }
 
-void NSView::setBackingScale(CGFloat scale) {
-  m_scale = scale > 0 ? scale : 1.0;
+void NSView::setFrame(NSRect frame) {
+  m_frame = frame;
+  setFrameSize(frame.size);
+}
+
+void NSView::setFrameSize(NSSize size) {
+  m_frame.size = size;
+  if (m_bounds.size.width == size.width && m_bounds.size.height == size.height) return;
+  m_bounds.size = size;
+  m_dirty = NSRect{{0, 0}, {0, 0}};
   resizeBacking();
+}
+
+void NSView::setBackingScale(CGFloat scale) {
+  const CGFloat next = scale > 0 ? scale : 1.0;
+  for (NSView* child : m_subviews) child->setBackingScale(next);
+  if (next == m_scale) return;
+  m_scale = next;
+  resizeBacking();
+  viewDidChangeBackingProperties();
+}
+
+void NSView::setWindow(NSWindow* window) {
+  if (m_window == window) return;
+  m_window = window;
+  for (NSView* child : m_subviews) child->setWindow(window);
+  viewDidMoveToWindow();
+}
+
+void NSView::addSubview(NSView* view) {
+  if (!view || view == this) return;
+  objc_retain(view);
+  view->removeFromSuperview();
+  view->m_superview = this;
+  m_subviews.push_back(view);
+  view->setBackingScale(m_scale);
+  view->setWindow(m_window);
+}
+
+void NSView::removeFromSuperview() {
+  NSView* parent = m_superview;
+  if (!parent) return;
+  auto& list = parent->m_subviews;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  m_superview = nullptr;
+  setWindow(nullptr);
+  objc_release(this);
+}
+
+NSRect NSView::convertRectToView(NSRect rect, NSView* view) const {
+  // Offsets of this view and of view from the window's content origin.
+  auto offset = [](const NSView* v) {
+    NSPoint p{0, 0};
+    for (; v && v->m_superview; v = v->m_superview) {
+      p.x += v->m_frame.origin.x;
+      p.y += v->m_frame.origin.y;
+    }
+    return p;
+  };
+  const NSPoint from = offset(this), to = offset(view);
+  return NSMakeRect(rect.origin.x + from.x - to.x, rect.origin.y + from.y - to.y, rect.size.width,
+                    rect.size.height);
+}
+
+void NSView::setNeedsDisplayInRect(NSRect rect) {
+  const CGFloat x0 = std::max<CGFloat>(rect.origin.x, 0);
+  const CGFloat y0 = std::max<CGFloat>(rect.origin.y, 0);
+  const CGFloat x1 = std::min(rect.origin.x + rect.size.width, m_bounds.size.width);
+  const CGFloat y1 = std::min(rect.origin.y + rect.size.height, m_bounds.size.height);
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  m_dirty = NSUnionRect(m_dirty, NSMakeRect(x0, y0, x1 - x0, y1 - y0));
+}
+
+void NSView::setNeedsDisplay(BOOL flag) {
+  if (flag)
+    setNeedsDisplayInRect(m_bounds);
+  else
+    m_dirty = NSRect{{0, 0}, {0, 0}};
+}
+
+bool NSView::displayIfNeeded() {
+  bool drawn = false;
+  if (needsDisplay()) {
+    const NSRect rect = m_dirty;
+    m_dirty = NSRect{{0, 0}, {0, 0}};
+    NSView* previous = NSView::focusView();
+    objc_retain(this);
+    lockFocus();
+    drawRect(rect);
+    unlockFocus();
+    if (previous) previous->lockFocus();
+    objc_release(this);
+    drawn = true;
+  }
+  // Copy: a draw may change the hierarchy.
+  std::vector<NSView*> children = m_subviews;
+  for (NSView* child : children) objc_retain(child);
+  for (NSView* child : children) {
+    drawn = child->displayIfNeeded() || drawn;
+    objc_release(child);
+  }
+  return drawn;
+}
+
+std::vector<NSView::PassedKey>& NSView::passedKeys() {
+  static std::vector<PassedKey> keys;
+  return keys;
+}
+
+void NSView::keyDown(NSEvent* event) {
+  if (m_superview) return m_superview->keyDown(event);
+  passedKeys().push_back({true, event ? event->keyCode() : uint16_t(0)});
+}
+
+void NSView::keyUp(NSEvent* event) {
+  if (m_superview) return m_superview->keyUp(event);
+  passedKeys().push_back({false, event ? event->keyCode() : uint16_t(0)});
 }
 
 void NSView::resizeBacking() {
@@ -167,6 +307,31 @@ bool NSView::writePNG(const char* path) const {
   }
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0 && ok;
+}
+
+namespace {
+struct PerformRecord {
+  NSObject* target;
+  SEL selector;
+  int32_t argument;
+};
+void runPerform(void* record, int32_t) {
+  auto* r = static_cast<PerformRecord*>(record);
+  r->selector(r->target, r->argument);
+  objc_release(r->target);
+  delete r;
+}
+}  // namespace
+
+void NSObject::performSelectorAfterDelay(SEL selector, int32_t argument, double) {
+  CRunLoop* loop = GetMainEventLoop();
+  if (!loop) loop = CRunLoop::current();
+  auto* record = new PerformRecord{this, selector, argument};
+  objc_retain(this);
+  if (!CRunLoop::performOnThread(loop->thread(), &runPerform, record, 0)) {
+    objc_release(this);
+    delete record;
+  }
 }
 
 namespace {

@@ -43,10 +43,18 @@ enum : NSColorRenderingIntent { NSColorRenderingIntentDefault = 0 };
 extern const char* const NSCalibratedRGBColorSpace;
 extern const char* const NSDeviceRGBColorSpace;
 
+class NSObject;
+// A message sent later: the target and one integer argument (an NSNumber's value).
+typedef void (*SEL)(NSObject* target, int32_t argument);
+
 class NSObject {
 public:
   virtual ~NSObject() = default;
   int32_t retainCount() const { return m_refs; }
+  // Queues selector(this, argument) on the main run loop (the calling thread's loop
+  // while no main loop is set); the target is retained until the message has run. The
+  // delay is not waited for: the message runs at the loop's next turn.
+  void performSelectorAfterDelay(SEL selector, int32_t argument, double delay);
 
 protected:
   friend NSObject* objc_retain(NSObject*);
@@ -97,7 +105,22 @@ private:
   const char* m_colorSpace = "";
 };
 
+inline bool NSIsEmptyRect(NSRect r) {
+  return !(r.size.width > 0) || !(r.size.height > 0);
+}
+// The smallest rectangle holding both; an empty one counts as nothing.
+NSRect NSUnionRect(NSRect a, NSRect b);
+bool NSPointInRect(NSPoint p, NSRect r);
+
 class NSView;
+class NSWindow;
+class NSEvent;
+class NSDraggingInfo;
+
+typedef uint64_t NSDragOperation;
+enum : NSDragOperation { NSDragOperationNone = 0, NSDragOperationCopy = 1 };
+// The pasteboard type of a list of file names.
+extern const char* const NSFilenamesPboardType;
 
 class NSImage : public NSObject {
 public:
@@ -134,11 +157,70 @@ public:
   };
 
   static NSView* alloc() { return new NSView(); }
+  ~NSView() override;
   NSView* initWithFrame(NSRect frame);
   NSRect bounds() const { return m_bounds; }
-  // Device pixels per point of the view's backing store (1 on creation).
+  // Position in the superview (or the window's content area), bottom-left origin.
+  NSRect frame() const { return m_frame; }
+  void setFrame(NSRect frame);
+  void setFrameSize(NSSize size);
+  // Device pixels per point of the view's backing store (1 on creation; a window sets
+  // its backingScaleFactor on its views). A change tells viewDidChangeBackingProperties.
   void setBackingScale(CGFloat scale);
   CGFloat backingScale() const { return m_scale; }
+
+  // --- Hierarchy (subviews are retained) ---------------------------------------------
+  NSWindow* window() const { return m_window; }
+  NSView* superview() const { return m_superview; }
+  const std::vector<NSView*>& subviews() const { return m_subviews; }
+  void addSubview(NSView* view);
+  void removeFromSuperview();
+  // The rectangle in the window's content coordinates (view null) or in view's.
+  NSRect convertRectToView(NSRect rect, NSView* view) const;
+  virtual void viewDidMoveToWindow() {}
+  virtual void viewDidChangeBackingProperties() {}
+
+  // --- Display ------------------------------------------------------------------------
+  // Collects rect (points, bottom-left origin, clipped to the bounds) for the next
+  // displayIfNeeded.
+  void setNeedsDisplayInRect(NSRect rect);
+  void setNeedsDisplay(BOOL flag);
+  bool needsDisplay() const { return !NSIsEmptyRect(m_dirty); }
+  NSRect dirtyRect() const { return m_dirty; }
+  // When something was collected: one drawRect: with the union, the view holding the
+  // focus; then this view's subviews. Returns whether anything was drawn.
+  bool displayIfNeeded();
+  virtual void drawRect(NSRect rect) { (void)rect; }
+
+  // --- Responder ----------------------------------------------------------------------
+  virtual BOOL acceptsFirstResponder() { return NO; }
+  virtual BOOL acceptsFirstMouse(NSEvent* event) {
+    (void)event;
+    return NO;
+  }
+  virtual void mouseDown(NSEvent*) {}
+  virtual void mouseDragged(NSEvent*) {}
+  virtual void mouseUp(NSEvent*) {}
+  virtual void rightMouseDown(NSEvent*) {}
+  virtual void rightMouseDragged(NSEvent*) {}
+  virtual void rightMouseUp(NSEvent*) {}
+  virtual void otherMouseDown(NSEvent*) {}
+  virtual void otherMouseDragged(NSEvent*) {}
+  virtual void otherMouseUp(NSEvent*) {}
+  virtual void mouseMoved(NSEvent*) {}
+  virtual void mouseEntered(NSEvent*) {}
+  virtual void mouseExited(NSEvent*) {}
+  virtual void scrollWheel(NSEvent*) {}
+  // The base passes keys on to the next responder: here, the record of keys that
+  // reached the host.
+  virtual void keyDown(NSEvent* event);
+  virtual void keyUp(NSEvent* event);
+
+  // --- Drag and drop --------------------------------------------------------------------
+  void registerForDraggedTypes(const std::vector<const char*>& types) { m_dragTypes = types; }
+  const std::vector<const char*>& registeredDraggedTypes() const { return m_dragTypes; }
+  virtual NSDragOperation draggingEntered(NSDraggingInfo*) { return NSDragOperationNone; }
+  virtual BOOL performDragOperation(NSDraggingInfo*) { return NO; }
 
   // Draws of images go to the view that has the focus (one per thread).
   void lockFocus();
@@ -156,14 +238,29 @@ public:
   // Writes the backing store as an 8-bit RGB PNG; false on failure.
   bool writePNG(const char* path) const;
 
+  // Keys passed on past every view (what the host would get), in order.
+  struct PassedKey {
+    bool down;
+    uint16_t keyCode;
+  };
+  static std::vector<PassedKey>& passedKeys();
+
 protected:
   // Views the window layer derives from this one are made by their own alloc.
   NSView() = default;
 
 private:
   friend class NSImage;
+  friend class NSWindow;
   void resizeBacking();
+  void setWindow(NSWindow* window);
   NSRect m_bounds{{0, 0}, {0, 0}};
+  NSRect m_frame{{0, 0}, {0, 0}};
+  NSRect m_dirty{{0, 0}, {0, 0}};
+  NSWindow* m_window = nullptr;
+  NSView* m_superview = nullptr;
+  std::vector<NSView*> m_subviews;
+  std::vector<const char*> m_dragTypes;
   CGFloat m_scale = 1.0;
   int64_t m_pixelsWide = 0, m_pixelsHigh = 0;
   std::vector<unsigned char> m_pixels;

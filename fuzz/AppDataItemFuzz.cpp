@@ -13,28 +13,11 @@
 
 #include "CAppData.h"
 #include "CArray.h"
-
-namespace {
-
-// The temporary library folder (memory-backed when the system has it), named once.
-const std::string& libraryFolder() {
-  static const std::string folder = [] {
-    char shm[] = "/dev/shm/zunfuzzXXXXXX";
-    char tmp[] = "/tmp/zunfuzzXXXXXX";
-    const char* made = mkdtemp(shm);
-    if (!made) made = mkdtemp(tmp);
-    if (!made) std::abort();
-    setenv("ZUN_USER_LIBRARY_DIR", made, 1);
-    return std::string(made);
-  }();
-  return folder;
-}
-
-}  // namespace
+#include "FuzzLibraryFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
-  const std::string& library = libraryFolder();
+  const std::string& library = fuzzLibraryFolder();
   const std::string store = library + "/Preferences/Tembrik/";
   std::error_code ec;
   std::filesystem::create_directories(store, ec);

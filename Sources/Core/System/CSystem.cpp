@@ -82,6 +82,21 @@ CString CSystem::fromCFString(CFStringRef s) {
   return out;
 }
 
+CString CSystem::fromCFStringJoined(CFStringRef s) {
+  CString out;
+  const CFIndex n = s ? CFStringGetLength(s) : 0;
+  if (n <= 0) return out;
+  // At most 3 UTF-8 bytes per UTF-16 unit (a pair of units gives 4).
+  const CFIndex capacity = n * 3 + 1;
+  auto* bytes = static_cast<uint8_t*>(CZunMemAllocator::alloc(size_t(capacity)));
+  CFIndex used = 0;
+  CFStringGetBytes(s, CFRangeMake(0, n), kCFStringEncodingUTF8, '?', false, bytes, capacity - 1,
+                   &used);
+  out.setUTF8(bytes, int32_t(used));
+  CZunMemAllocator::free(bytes);
+  return out;
+}
+
 void CSystem::showErrorBox(CError*& err) {
   if (!err) return;
   CError::log(err);

@@ -43,6 +43,9 @@ public:
   static CFBundleRef getBundle(const CString& identifier);
   // ASCII text comes back narrow; any other text wide, one code point per UTF-16 unit.
   static CString fromCFString(CFStringRef s);
+  // The text decoded whole, for names the system hands over (chosen or dropped paths):
+  // surrogate pairs joined into one code point, a lone surrogate as '?'.
+  static CString fromCFStringJoined(CFStringRef s);
 
   // --- Paths and files -----------------------------------------------------------------
   // UTF-8 with each '\\' written as '/', followed by one 0 byte.

@@ -58,6 +58,7 @@
 #include "CTimerQueued.h"
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
+#include "CURLOpener.h"
 #include "CValueListAudio.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
@@ -97,6 +98,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:dynamic-palette", &CDynamicPalette::create, &CObject::registerHandlers},
     {"ui:color-swatch", &CColorSwatch::create, &CObject::registerHandlers},
     {"ui:style", &CStyle::create, &CStyle::registerHandlers},
+    {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "CFString.h"
@@ -130,6 +132,28 @@ TEST(SystemStrings, FromCFStringKeepsAsciiNarrowAndGivesUtf16UnitsWide) {
   EXPECT_EQ(sw.at(0), 'x');
   EXPECT_EQ(sw.at(1), 0xD83Du);
   EXPECT_EQ(sw.at(2), 0xDE00u);
+}
+
+TEST(SystemStrings, FromCFStringJoinedDecodesSurrogatePairs) {
+  const struct {
+    std::vector<UniChar> units;
+    std::vector<uint32_t> points;
+  } cases[] = {
+      {{'x', 0xD83D, 0xDE00, 'y'}, {'x', 0x1F600, 'y'}},
+      {{0xE9, 0xD834, 0xDD1E}, {0xE9, 0x1D11E}},
+      // Lone halves cannot be a name's characters.
+      {{'a', 0xD83D, 'b', 0xDE00}, {'a', '?', 'b', '?'}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    CFStringRef s = CFStringCreateWithCharacters(nullptr, c.units.data(), CFIndex(c.units.size()));
+    const CString joined = CSystem::fromCFStringJoined(s);
+    CFRelease(s);
+    std::vector<uint32_t> points;
+    for (int32_t i = 0; i < joined.length(); ++i) points.push_back(joined.at(i));
+    EXPECT_EQ(points, c.points);
+  }
+  EXPECT_TRUE(CSystem::fromCFStringJoined(nullptr).isEmpty());
 }
 
 TEST(SystemErrors, ShowErrorBoxLogsEveryLineAndConsumesRecord) {
