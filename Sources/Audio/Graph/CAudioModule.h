@@ -73,6 +73,13 @@ public:
   virtual void reset() {}
   virtual void update() {}
   virtual void process() = 0;
+  // Processes this module and next (the following module of the same process) in one
+  // call, with the results of process() on each; false, with nothing done, where a
+  // module type has no such form or next is not of its type.
+  virtual bool processWith(CAudioModule* next) {
+    (void)next;
+    return false;
+  }
   virtual void bindParams() {}
 
   // --- For module code -----------------------------------------------------------------

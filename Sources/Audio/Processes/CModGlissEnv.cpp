@@ -27,6 +27,27 @@ void CModGlissEnvModule::process() {
   m_core.process(main, second ? second : main, allocOutput(0), int(frames));
 }
 
+bool CModGlissEnvModule::processWith(CAudioModule* next) {
+  auto* other = dynamic_cast<CModGlissEnvModule*>(next);
+  if (!other || other->frames != frames) return false;
+  const double* main = input(0);
+  const double* otherMain = other->input(0);
+  if (!main || !otherMain) return false;
+  const double* second = (m_second && *m_second) ? (*m_second)->buffer : nullptr;
+  const double* otherSecond =
+      (other->m_second && *other->m_second) ? (*other->m_second)->buffer : nullptr;
+  double* out = allocOutput(0);
+  double* otherOut = other->allocOutput(0);
+  if (!CGlissEnvDetector::processPair(m_core, main, second ? second : main, out, other->m_core,
+                                      otherMain, otherSecond ? otherSecond : otherMain,
+                                      otherOut, int(frames))) {
+    m_core.process(main, second ? second : main, out, int(frames));
+    other->m_core.process(otherMain, otherSecond ? otherSecond : otherMain, otherOut,
+                          int(frames));
+  }
+  return true;
+}
+
 void CModGlissEnvRlsModule::bindParams() {
   for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
 }
@@ -46,6 +67,18 @@ void CModGlissEnvRlsModule::process() {
   m_core.process(input(0), allocOutput(0), int(frames));
 }
 
+bool CModGlissEnvRlsModule::processWith(CAudioModule* next) {
+  auto* other = dynamic_cast<CModGlissEnvRlsModule*>(next);
+  if (!other || other->frames != frames) return false;
+  const double* in = input(0);
+  const double* otherIn = other->input(0);
+  if (!in || !otherIn) return false;
+  double* out = allocOutput(0);
+  CGlissEnvRelease::processPair(m_core, in, out, other->m_core, otherIn, other->allocOutput(0),
+                                int(frames));
+  return true;
+}
+
 void CModGlissEnvSusModule::bindParams() {
   for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
 }
@@ -63,6 +96,22 @@ void CModGlissEnvSusModule::update() {
 
 void CModGlissEnvSusModule::process() {
   m_core.process(input(0), allocOutput(0), int(frames));
+}
+
+bool CModGlissEnvSusModule::processWith(CAudioModule* next) {
+  auto* other = dynamic_cast<CModGlissEnvSusModule*>(next);
+  if (!other || other->frames != frames) return false;
+  const double* in = input(0);
+  const double* otherIn = other->input(0);
+  if (!in || !otherIn) return false;
+  double* out = allocOutput(0);
+  double* otherOut = other->allocOutput(0);
+  if (!CGlissEnvSustain::processPair(m_core, in, out, other->m_core, otherIn, otherOut,
+                                     int(frames))) {
+    m_core.process(in, out, int(frames));
+    other->m_core.process(otherIn, otherOut, int(frames));
+  }
+  return true;
 }
 
 }  // namespace zun
