@@ -310,6 +310,19 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     });
     EXPECT_EQ(pya, sya);
     EXPECT_EQ(pyb, syb);
+    // The four stages one sample at a time, each state flushed below 1e-250.
+    double st[4] = {1.0, 1.0, 1.0, 1.0};
+    auto flush = [](double v) { return std::fabs(v) < kStateFlush ? 0.0 : v; };
+    for (size_t n = 0; n < total; ++n) {
+      double x = a[n];
+      for (int k = 0; k < 4; ++k) {
+        const double c = k % 2 ? pa.aA : pa.aR;
+        const double next = flush(st[k] + (x - st[k]) * c);
+        st[k] = k % 2 || x > st[k] ? next : x;
+        x = st[k];
+      }
+      ASSERT_EQ(sya[n], invert ? 1.0 - x : x) << n;
+    }
     EXPECT_EQ(pa.s[3], 0.0);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
