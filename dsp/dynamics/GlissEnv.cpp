@@ -205,12 +205,11 @@ inline double releaseSmooth(double x, double s, double a) {
 }
 
 // One release shaper over a block of at least three samples. The four states are serial
-// recursions, each stage fed by the one before. They run as a pipeline: one step takes stage
-// 1 of sample n and stage 3 of sample n - 2 in the lanes of V, stage 2 of sample n - 1 and
-// stage 4 of sample n - 3 in the lanes of W. Every input of a step is then an output of the
-// step before, so the rising stages and the smoothing stages are two chains that overlap
-// instead of one after the other. Each lane goes through the per-sample formula. The steps
-// of two shapers can be interleaved (their chains overlap again), each with its own bits.
+// recursions. Stages 1 and 2 of sample n run in the low lanes beside stages 3 and 4 of sample
+// n - 2 in the high lanes, so one vector step carries two independent chains; the two-sample
+// lag keeps the high lanes' input (stage 2 of sample n - 2) ready well before it is needed.
+// Each lane goes through the per-sample formula. The steps of two shapers can be interleaved
+// (their chains overlap again), each with the bits it has alone.
 struct CReleaseRun {
   CGlissEnvRelease& g;
   const double* in;
@@ -218,59 +217,55 @@ struct CReleaseRun {
   int count;
   bool invert;
   double a, r;
+  double back2 = 0.0, back1 = 0.0;  // stage 2 of samples n - 2 and n - 1
   __m128d av, rv, V, W;
 
   CReleaseRun(CGlissEnvRelease& env, const double* input, double* output, int n)
       : g(env), in(input), out(output), count(n), invert(env.params.invert), a(env.aA),
         r(env.aR) {
-    // Fill the pipeline: stage 1 up to sample 2, stage 2 up to 1, stage 3 of sample 0.
-    double s0 = g.s[0], s1 = g.s[1], s2 = g.s[2];
+    double s0 = g.s[0], s1 = g.s[1];
     s0 = releaseRise(in[0], s0, r);
     s1 = releaseSmooth(s0, s1, a);
-    s2 = releaseRise(s1, s2, r);
+    back2 = s1;
     s0 = releaseRise(in[1], s0, r);
     s1 = releaseSmooth(s0, s1, a);
-    s0 = releaseRise(in[2], s0, r);
+    back1 = s1;
     av = _mm_set1_pd(a), rv = _mm_set1_pd(r);
-    V = _mm_set_pd(s2, s0);
-    W = _mm_set_pd(g.s[3], s1);
+    V = _mm_set_pd(g.s[2], s0);  // stages 1 and 3
+    W = _mm_set_pd(g.s[3], s1);  // stages 2 and 4
   }
-  // Sample n enters; sample n - 3 leaves.
+  void emit(int i, double s3) { out[i] = invert ? 1.0 - s3 : s3; }
   [[gnu::always_inline]] void step(int n) {
     const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(kStateFlush);
-    const __m128d x = _mm_unpacklo_pd(_mm_load_sd(in + n), W);  // (in[n], stage 2 of n - 2)
+    const __m128d x = _mm_set_pd(back2, in[n]);
     __m128d rise = _mm_add_pd(V, _mm_mul_pd(_mm_sub_pd(x, V), rv));
     const __m128d up = _mm_cmpgt_pd(x, V);
-    __m128d w = _mm_add_pd(W, _mm_mul_pd(_mm_sub_pd(V, W), av));
     __m128d v = _mm_or_pd(_mm_and_pd(up, rise), _mm_andnot_pd(up, x));
+    __m128d w = _mm_add_pd(W, _mm_mul_pd(_mm_sub_pd(v, W), av));
     const __m128d tinyRise = _mm_cmplt_pd(_mm_andnot_pd(sign, rise), limit);
-    const __m128d tinyW = _mm_cmplt_pd(_mm_andnot_pd(sign, w), limit);
-    if (_mm_movemask_pd(_mm_or_pd(tinyRise, tinyW))) [[unlikely]] {
-      // A state reached the flush level: each flush where it belongs.
+    if (_mm_movemask_pd(_mm_or_pd(tinyRise, _mm_cmplt_pd(_mm_andnot_pd(sign, w), limit))))
+        [[unlikely]] {
+      // A state reached the flush level: the step again, with each flush where it belongs.
       rise = _mm_andnot_pd(tinyRise, rise);
       v = _mm_or_pd(_mm_and_pd(up, rise), _mm_andnot_pd(up, x));
-      w = _mm_andnot_pd(tinyW, w);
+      w = _mm_add_pd(W, _mm_mul_pd(_mm_sub_pd(v, W), av));
+      w = _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, w), limit), w);
     }
     V = v;
     W = w;
-    const __m128d y = invert ? _mm_sub_pd(_mm_set1_pd(1.0), w) : w;
-    _mm_storeh_pd(out + n - 3, y);
+    back2 = back1;
+    back1 = _mm_cvtsd_f64(W);
+    emit(n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(W, W)));
   }
-  // Empties the pipeline: the last three samples' remaining stages, and the states back.
+  // The last two samples' stages 3 and 4, and the states back.
   void finish() {
-    double s0 = _mm_cvtsd_f64(V), s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(V, V));
-    double s1 = _mm_cvtsd_f64(W), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(W, W));
-    auto emit = [&](int i) { out[i] = invert ? 1.0 - s3 : s3; };
-    s3 = releaseSmooth(s2, s3, a);
-    emit(count - 3);
-    s2 = releaseRise(s1, s2, r);
-    s3 = releaseSmooth(s2, s3, a);
-    emit(count - 2);
-    s1 = releaseSmooth(s0, s1, a);
-    s2 = releaseRise(s1, s2, r);
-    s3 = releaseSmooth(s2, s3, a);
-    emit(count - 1);
-    g.s[0] = s0, g.s[1] = s1, g.s[2] = s2, g.s[3] = s3;
+    double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(W, W));
+    for (int n = count - 2; n < count; ++n) {
+      s2 = releaseRise(n == count - 2 ? back2 : back1, s2, r);
+      s3 = releaseSmooth(s2, s3, a);
+      emit(n, s3);
+    }
+    g.s[0] = _mm_cvtsd_f64(V), g.s[1] = _mm_cvtsd_f64(W), g.s[2] = s2, g.s[3] = s3;
   }
 };
 
@@ -290,7 +285,7 @@ void CGlissEnvRelease::process(const double* in, double* out, int count) {
     return;
   }
   CReleaseRun run(*this, in, out, count);
-  for (int n = 3; n < count; ++n) run.step(n);
+  for (int n = 2; n < count; ++n) run.step(n);
   run.finish();
 }
 
@@ -303,7 +298,7 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
     return;
   }
   CReleaseRun runA(a, inA, outA, count), runB(b, inB, outB, count);
-  for (int n = 3; n < count; ++n) {
+  for (int n = 2; n < count; ++n) {
     runA.step(n);
     runB.step(n);
   }
