@@ -16,6 +16,9 @@
 //   with `allocOutput(k)` and fill it; read input channel k with `input(k)`. Keep no
 //   reference to input blocks after returning. A module that passes its input on unchanged
 //   may instead `passInput(k, k)` (the block's use count is raised).
+// - `processWith(next)` may run this module and the next one of the terminal (the next
+//   channel) in one call, with each one's output what its own `process` gives; the terminal
+//   calls `process` on each when it returns false.
 // - `reset` clears the signal state.
 
 #include <cstdint>
