@@ -2,6 +2,24 @@
 
 namespace zun {
 
+namespace {
+
+// The shape of a one-input module's processWith: next must be a module of the same type with
+// its input present; run gets the other module, both inputs and both fresh output blocks.
+template <typename Module, typename Run>
+bool withNextChannel(Module* self, CAudioModule* next, Run run) {
+  auto* other = dynamic_cast<Module*>(next);
+  if (!other || other->frames != self->frames) return false;
+  const double* in = self->input(0);
+  const double* otherIn = other->input(0);
+  if (!in || !otherIn) return false;
+  double* out = self->allocOutput(0);
+  run(*other, in, out, otherIn, other->allocOutput(0));
+  return true;
+}
+
+}  // namespace
+
 void CModGlissEnvModule::bindParams() {
   for (int32_t i = 0; i < 7; ++i) regParam(i, m_params[i]);
 }
@@ -68,15 +86,12 @@ void CModGlissEnvRlsModule::process() {
 }
 
 bool CModGlissEnvRlsModule::processWith(CAudioModule* next) {
-  auto* other = dynamic_cast<CModGlissEnvRlsModule*>(next);
-  if (!other || other->frames != frames) return false;
-  const double* in = input(0);
-  const double* otherIn = other->input(0);
-  if (!in || !otherIn) return false;
-  double* out = allocOutput(0);
-  CGlissEnvRelease::processPair(m_core, in, out, other->m_core, otherIn, other->allocOutput(0),
-                                int(frames));
-  return true;
+  return withNextChannel(this, next,
+                         [&](CModGlissEnvRlsModule& o, const double* in, double* out,
+                             const double* otherIn, double* otherOut) {
+                           CGlissEnvRelease::processPair(m_core, in, out, o.m_core, otherIn,
+                                                         otherOut, int(frames));
+                         });
 }
 
 void CModGlissEnvSusModule::bindParams() {
@@ -99,19 +114,15 @@ void CModGlissEnvSusModule::process() {
 }
 
 bool CModGlissEnvSusModule::processWith(CAudioModule* next) {
-  auto* other = dynamic_cast<CModGlissEnvSusModule*>(next);
-  if (!other || other->frames != frames) return false;
-  const double* in = input(0);
-  const double* otherIn = other->input(0);
-  if (!in || !otherIn) return false;
-  double* out = allocOutput(0);
-  double* otherOut = other->allocOutput(0);
-  if (!CGlissEnvSustain::processPair(m_core, in, out, other->m_core, otherIn, otherOut,
-                                     int(frames))) {
-    m_core.process(in, out, int(frames));
-    other->m_core.process(otherIn, otherOut, int(frames));
-  }
-  return true;
+  return withNextChannel(this, next,
+                         [&](CModGlissEnvSusModule& o, const double* in, double* out,
+                             const double* otherIn, double* otherOut) {
+                           if (CGlissEnvSustain::processPair(m_core, in, out, o.m_core, otherIn,
+                                                             otherOut, int(frames)))
+                             return;
+                           m_core.process(in, out, int(frames));
+                           o.m_core.process(otherIn, otherOut, int(frames));
+                         });
 }
 
 }  // namespace zun
