@@ -130,6 +130,11 @@ void divezFirstOrderUpdate(CDCDAWKernelCall* call);
 void divezLowPass1(CDCDAWKernelCall* call);
 void divezHighPass1(CDCDAWKernelCall* call);
 void divezHighPass1Gain(CDCDAWKernelCall* call);
+// Two channels of one first-order or biquad stage in one pass, each in its own SSE2 lane
+// with the bits of its own process call (outputs distinct from every input). False, with
+// nothing done, for another kind of row or while either state glides to new coefficients.
+bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
+                      const double* inA, double* outB, void* stateB, const double* inB);
 // Half-band polyphase allpass pair of order 1 .. 8: 80 (n + 1)-byte state.
 void divezHalfBandInit(int order, CDCDAWKernelCall* call);
 void divezHalfBandProcess(int order, CDCDAWKernelCall* call);

@@ -27,17 +27,27 @@ namespace {
 // The detector runs two samples per step: the energies of each sample (the main and the second
 // input side by side in the two lanes), then the square root and division of both samples in
 // one vector operation, then the bias and the output of each. Every lane goes through the same
-// IEEE operations, in the same order, as the per-sample formula.
+// IEEE operations, in the same order, as the per-sample formula. The steps of two detectors
+// can be interleaved (their chains overlap again), each with the bits it has alone.
 template <bool UseBias, bool Exponential>
-void detect(CGlissEnvDetector& g, const double* main, const double* second, double* out,
-            int count) {
-  const __m128d aA = _mm_set1_pd(g.aA), aR = _mm_set1_pd(g.aR), small = _mm_set1_pd(1e-10);
-  const __m128d d = _mm_set1_pd(g.params.dyn), one = _mm_set1_pd(1.0);
-  const double bA = g.bA, bR = g.bR;
-  __m128d P = _mm_loadu_pd(g.P), Q = _mm_loadu_pd(g.Q);
-  double bias = g.bias;
+struct CDetectRun {
+  CGlissEnvDetector& g;
+  const double* main;
+  const double* second;
+  double* out;
+  __m128d aA, aR, small, d, one;
+  double bA, bR;
+  __m128d P, Q;
+  double bias;
+
+  CDetectRun(CGlissEnvDetector& env, const double* m, const double* s, double* o)
+      : g(env), main(m), second(s), out(o), aA(_mm_set1_pd(env.aA)), aR(_mm_set1_pd(env.aR)),
+        small(_mm_set1_pd(1e-10)), d(_mm_set1_pd(env.params.dyn)), one(_mm_set1_pd(1.0)),
+        bA(env.bA), bR(env.bR), P(_mm_loadu_pd(env.P)), Q(_mm_loadu_pd(env.Q)),
+        bias(env.bias) {}
+
   // One sample's energies; returns (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
-  auto energies = [&](int i) {
+  [[gnu::always_inline]] __m128d energies(int i) {
     const __m128d x = _mm_set_pd(second[i], main[i]);
     const __m128d X = _mm_mul_pd(x, x);
     P = _mm_add_pd(P, _mm_mul_pd(aR, _mm_sub_pd(X, P)));
@@ -53,14 +63,14 @@ void detect(CGlissEnvDetector& g, const double* main, const double* second, doub
     const __m128d mainSmall = _mm_shuffle_pd(both, padded, 2);    // (Q0 P0, padded 1)
     const __m128d secondSmall = _mm_shuffle_pd(both, padded, 1);  // (Q1 P1, padded 0)
     return _mm_or_pd(_mm_and_pd(pick, secondSmall), _mm_andnot_pd(pick, mainSmall));
-  };
-  auto step = [&](double v) {
+  }
+  [[gnu::always_inline]] double step(double v) {
     bias = bias + (v - bias) * (v > bias ? bR : bA);
     flushTinyState(bias);
     return bias;
-  };
+  }
   // Output of a pair of samples from their v and references r.
-  auto gain = [&](__m128d v, __m128d r) {
+  [[gnu::always_inline]] __m128d gain(__m128d v, __m128d r) {
     if constexpr (Exponential) {
       const __m128d z = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(r, v)), d);
       __m128d den = _mm_add_pd(z, _mm_set1_pd(3.0));
@@ -72,15 +82,15 @@ void detect(CGlissEnvDetector& g, const double* main, const double* second, doub
       const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, r), d), one);
       return _mm_max_pd(y, _mm_set1_pd(kControlFloor));  // y > floor ? y : floor
     }
-  };
+  }
   // The energies run a few pairs ahead of the bias and the output: the two recursions then
   // overlap, and the square root and divisions of a pair are done before its output needs
   // them. v waits in the output buffer.
-  auto vPair = [&](int i) {
+  [[gnu::always_inline]] void vPair(int i) {
     const __m128d a = energies(i), b = energies(i + 1);
     _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b))));
-  };
-  auto outPair = [&](int i) {
+  }
+  [[gnu::always_inline]] void outPair(int i) {
     const __m128d v = _mm_loadu_pd(out + i);
     __m128d r = one;
     if constexpr (UseBias) {
@@ -88,25 +98,59 @@ void detect(CGlissEnvDetector& g, const double* main, const double* second, doub
       r = _mm_set_pd(step(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))), r0);
     }
     _mm_storeu_pd(out + i, gain(v, r));
-  };
-  constexpr int kLead = 4;  // pairs
+  }
+  // The odd last sample, and the states back.
+  void finish(int count) {
+    if (count % 2) {
+      const int i = count - 1;
+      const __m128d a = energies(i);
+      const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)));
+      const __m128d r = UseBias ? _mm_set1_pd(step(_mm_cvtsd_f64(v))) : one;
+      _mm_store_sd(out + i, gain(v, r));
+    }
+    _mm_storeu_pd(g.P, P);
+    _mm_storeu_pd(g.Q, Q);
+    g.bias = bias;
+  }
+};
+
+constexpr int kDetectLead = 4;  // pairs of samples the energies run ahead
+
+template <bool UseBias, bool Exponential>
+void detect(CGlissEnvDetector& g, const double* main, const double* second, double* out,
+            int count) {
+  CDetectRun<UseBias, Exponential> run(g, main, second, out);
   const int pairs = count / 2;
-  const int lead = pairs < kLead ? pairs : kLead;
-  for (int p = 0; p < lead; ++p) vPair(2 * p);
+  const int lead = pairs < kDetectLead ? pairs : kDetectLead;
+  for (int p = 0; p < lead; ++p) run.vPair(2 * p);
   for (int p = 0; p < pairs; ++p) {
-    if (p + lead < pairs) vPair(2 * (p + lead));
-    outPair(2 * p);
+    if (p + lead < pairs) run.vPair(2 * (p + lead));
+    run.outPair(2 * p);
   }
-  if (count % 2) {
-    const int i = count - 1;
-    const __m128d a = energies(i);
-    const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)));
-    const __m128d r = UseBias ? _mm_set1_pd(step(_mm_cvtsd_f64(v))) : one;
-    _mm_store_sd(out + i, gain(v, r));
+  run.finish(count);
+}
+
+template <bool UseBias, bool Exponential>
+void detectPair(CGlissEnvDetector& ga, const double* mainA, const double* secondA, double* outA,
+                CGlissEnvDetector& gb, const double* mainB, const double* secondB, double* outB,
+                int count) {
+  CDetectRun<UseBias, Exponential> runA(ga, mainA, secondA, outA), runB(gb, mainB, secondB, outB);
+  const int pairs = count / 2;
+  const int lead = pairs < kDetectLead ? pairs : kDetectLead;
+  for (int p = 0; p < lead; ++p) {
+    runA.vPair(2 * p);
+    runB.vPair(2 * p);
   }
-  _mm_storeu_pd(g.P, P);
-  _mm_storeu_pd(g.Q, Q);
-  g.bias = bias;
+  for (int p = 0; p < pairs; ++p) {
+    if (p + lead < pairs) {
+      runA.vPair(2 * (p + lead));
+      runB.vPair(2 * (p + lead));
+    }
+    runA.outPair(2 * p);
+    runB.outPair(2 * p);
+  }
+  runA.finish(count);
+  runB.finish(count);
 }
 
 }  // namespace
@@ -119,6 +163,21 @@ void CGlissEnvDetector::process(const double* main, const double* second, double
   else
     expo ? detect<false, true>(*this, main, second, out, count)
          : detect<false, false>(*this, main, second, out, count);
+}
+
+bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
+                                    const double* secondA, double* outA, CGlissEnvDetector& b,
+                                    const double* mainB, const double* secondB, double* outB,
+                                    int count) {
+  const bool expo = a.params.type != 0;
+  if (a.params.useBias != b.params.useBias || expo != (b.params.type != 0)) return false;
+  if (a.params.useBias)
+    expo ? detectPair<true, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
+         : detectPair<true, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+  else
+    expo ? detectPair<false, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
+         : detectPair<false, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+  return true;
 }
 
 void CGlissEnvRelease::setup(const CGlissEnvRlsParams& p, double sampleRate) {
@@ -145,38 +204,39 @@ inline double releaseSmooth(double x, double s, double a) {
   return s;
 }
 
-}  // namespace
+// One release shaper over a block of at least three samples. The four states are serial
+// recursions. Stages 1 and 2 of sample n run in the low lanes beside stages 3 and 4 of sample
+// n - 2 in the high lanes, so one vector step carries two independent chains; the two-sample
+// lag keeps the high lanes' input (stage 2 of sample n - 2) ready well before it is needed.
+// Each lane goes through the per-sample formula. The steps of two shapers can be interleaved
+// (their chains overlap again), each with the bits it has alone.
+struct CReleaseRun {
+  CGlissEnvRelease& g;
+  const double* in;
+  double* out;
+  int count;
+  bool invert;
+  double a, r;
+  double back2 = 0.0, back1 = 0.0;  // stage 2 of samples n - 2 and n - 1
+  __m128d av, rv, V, W;
 
-void CGlissEnvRelease::process(const double* in, double* out, int count) {
-  // The four states are serial recursions. Stages 1 and 2 of sample n run in the low lanes
-  // beside stages 3 and 4 of sample n - 2 in the high lanes, so one vector step carries two
-  // independent chains; the two-sample lag keeps the high lanes' input (stage 2 of sample
-  // n - 2) ready well before it is needed. Each lane goes through the per-sample formula.
-  const bool invert = params.invert;
-  const double a = aA, r = aR;
-  auto emit = [&](int i, double s3) { out[i] = invert ? 1.0 - s3 : s3; };
-  if (count < 3) {
-    for (int i = 0; i < count; ++i) {
-      s[0] = releaseRise(in[i], s[0], r);
-      s[1] = releaseSmooth(s[0], s[1], a);
-      s[2] = releaseRise(s[1], s[2], r);
-      s[3] = releaseSmooth(s[2], s[3], a);
-      emit(i, s[3]);
-    }
-    return;
+  CReleaseRun(CGlissEnvRelease& env, const double* input, double* output, int n)
+      : g(env), in(input), out(output), count(n), invert(env.params.invert), a(env.aA),
+        r(env.aR) {
+    double s0 = g.s[0], s1 = g.s[1];
+    s0 = releaseRise(in[0], s0, r);
+    s1 = releaseSmooth(s0, s1, a);
+    back2 = s1;
+    s0 = releaseRise(in[1], s0, r);
+    s1 = releaseSmooth(s0, s1, a);
+    back1 = s1;
+    av = _mm_set1_pd(a), rv = _mm_set1_pd(r);
+    V = _mm_set_pd(g.s[2], s0);  // stages 1 and 3
+    W = _mm_set_pd(g.s[3], s1);  // stages 2 and 4
   }
-  double s0 = s[0], s1 = s[1];
-  s0 = releaseRise(in[0], s0, r);
-  s1 = releaseSmooth(s0, s1, a);
-  double back2 = s1;  // stage 2 of sample n - 2
-  s0 = releaseRise(in[1], s0, r);
-  s1 = releaseSmooth(s0, s1, a);
-  double back1 = s1;  // and of sample n - 1
-  const __m128d av = _mm_set1_pd(a), rv = _mm_set1_pd(r);
-  const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(kStateFlush);
-  __m128d V = _mm_set_pd(s[2], s0);  // stages 1 and 3
-  __m128d W = _mm_set_pd(s[3], s1);  // stages 2 and 4
-  for (int n = 2; n < count; ++n) {
+  void emit(int i, double s3) { out[i] = invert ? 1.0 - s3 : s3; }
+  [[gnu::always_inline]] void step(int n) {
+    const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(kStateFlush);
     const __m128d x = _mm_set_pd(back2, in[n]);
     __m128d rise = _mm_add_pd(V, _mm_mul_pd(_mm_sub_pd(x, V), rv));
     const __m128d up = _mm_cmpgt_pd(x, V);
@@ -197,13 +257,53 @@ void CGlissEnvRelease::process(const double* in, double* out, int count) {
     back1 = _mm_cvtsd_f64(W);
     emit(n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(W, W)));
   }
-  double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(W, W));
-  for (int n = count - 2; n < count; ++n) {
-    s2 = releaseRise(n == count - 2 ? back2 : back1, s2, r);
-    s3 = releaseSmooth(s2, s3, a);
-    emit(n, s3);
+  // The last two samples' stages 3 and 4, and the states back.
+  void finish() {
+    double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)), s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(W, W));
+    for (int n = count - 2; n < count; ++n) {
+      s2 = releaseRise(n == count - 2 ? back2 : back1, s2, r);
+      s3 = releaseSmooth(s2, s3, a);
+      emit(n, s3);
+    }
+    g.s[0] = _mm_cvtsd_f64(V), g.s[1] = _mm_cvtsd_f64(W), g.s[2] = s2, g.s[3] = s3;
   }
-  s[0] = _mm_cvtsd_f64(V), s[1] = _mm_cvtsd_f64(W), s[2] = s2, s[3] = s3;
+};
+
+}  // namespace
+
+void CGlissEnvRelease::process(const double* in, double* out, int count) {
+  if (count < 3) {
+    const bool invert = params.invert;
+    const double a = aA, r = aR;
+    for (int i = 0; i < count; ++i) {
+      s[0] = releaseRise(in[i], s[0], r);
+      s[1] = releaseSmooth(s[0], s[1], a);
+      s[2] = releaseRise(s[1], s[2], r);
+      s[3] = releaseSmooth(s[2], s[3], a);
+      out[i] = invert ? 1.0 - s[3] : s[3];
+    }
+    return;
+  }
+  CReleaseRun run(*this, in, out, count);
+  for (int n = 2; n < count; ++n) run.step(n);
+  run.finish();
+}
+
+void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, double* outA,
+                                   CGlissEnvRelease& b, const double* inB, double* outB,
+                                   int count) {
+  if (count < 3) {
+    a.process(inA, outA, count);
+    b.process(inB, outB, count);
+    return;
+  }
+  CReleaseRun runA(a, inA, outA, count), runB(b, inB, outB, count);
+  for (int n = 2; n < count; ++n) {
+    runA.step(n);
+    runB.step(n);
+  }
+  runA.finish();
+  runB.finish();
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {
@@ -232,7 +332,51 @@ void sustain(CGlissEnvSustain& g, const double* in, double* out, int count) {
   g.y = y;
 }
 
+// Two sustain gains side by side, lane 0 channel a and lane 1 channel b.
+template <bool Invert, bool Squared>
+void sustainPair(CGlissEnvSustain& ga, const double* inA, double* outA, CGlissEnvSustain& gb,
+                 const double* inB, double* outB, int count) {
+  const __m128d d = _mm_set_pd(gb.params.dyn, ga.params.dyn), a = _mm_set_pd(gb.a, ga.a);
+  const __m128d one = _mm_set1_pd(1.0), floor = _mm_set1_pd(kControlFloor);
+  const __m128d sign = _mm_set1_pd(-0.0), limit = _mm_set1_pd(kStateFlush);
+  __m128d q = _mm_set_pd(gb.q, ga.q), y = _mm_set_pd(gb.y, ga.y);
+  for (int i = 0; i < count; ++i) {
+    const __m128d in = _mm_set_pd(inB[i], inA[i]);
+    const __m128d x = Invert ? _mm_sub_pd(one, in) : in;
+    const __m128d delta = _mm_andnot_pd(sign, _mm_sub_pd(q, x));
+    q = _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x), limit), x);  // flushTiny
+    const __m128d v = _mm_mul_pd(_mm_sub_pd(one, delta), x);
+    const __m128d t = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(Squared ? _mm_mul_pd(v, v) : v, one), d), one);
+    y = _mm_add_pd(y, _mm_mul_pd(_mm_sub_pd(_mm_max_pd(t, floor), y), a));
+    const __m128d tiny = _mm_cmplt_pd(_mm_andnot_pd(sign, y), limit);
+    if (_mm_movemask_pd(tiny)) [[unlikely]]
+      y = _mm_andnot_pd(tiny, y);
+    const __m128d o = Invert ? _mm_sub_pd(one, y) : y;
+    _mm_store_sd(outA + i, o);
+    _mm_storeh_pd(outB + i, o);
+  }
+  _mm_store_sd(&ga.q, q);
+  _mm_storeh_pd(&gb.q, q);
+  _mm_store_sd(&ga.y, y);
+  _mm_storeh_pd(&gb.y, y);
+}
+
 }  // namespace
+
+bool CGlissEnvSustain::processPair(CGlissEnvSustain& a, const double* inA, double* outA,
+                                   CGlissEnvSustain& b, const double* inB, double* outB,
+                                   int count) {
+  if (a.params.invert != b.params.invert || (a.params.type != 0) != (b.params.type != 0))
+    return false;
+  const bool sq = a.params.type != 0;
+  if (a.params.invert)
+    sq ? sustainPair<true, true>(a, inA, outA, b, inB, outB, count)
+       : sustainPair<true, false>(a, inA, outA, b, inB, outB, count);
+  else
+    sq ? sustainPair<false, true>(a, inA, outA, b, inB, outB, count)
+       : sustainPair<false, false>(a, inA, outA, b, inB, outB, count);
+  return true;
+}
 
 void CGlissEnvSustain::process(const double* in, double* out, int count) {
   const bool sq = params.type != 0;

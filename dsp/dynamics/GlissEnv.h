@@ -30,6 +30,11 @@ struct CGlissEnvDetector {
   void reset();
   // second is the port-1 input; the module passes the main input again when it has none.
   void process(const double* main, const double* second, double* out, int count);
+  // process() of a and of b with their steps interleaved: the same bits, the chains
+  // overlapping in time; false, with nothing done, when they differ in useBias or type.
+  static bool processPair(CGlissEnvDetector& a, const double* mainA, const double* secondA,
+                          double* outA, CGlissEnvDetector& b, const double* mainB,
+                          const double* secondB, double* outB, int count);
 };
 
 // Gain of the exponential-like form for z = 2 (r - v) d: 24 / (z^4 + 3z^3 + 6z^2 + 12z + 24), in
@@ -54,6 +59,10 @@ struct CGlissEnvRelease {
   void setup(const CGlissEnvRlsParams& p, double sampleRate);
   void reset() { s[0] = s[1] = s[2] = s[3] = 1.0; }
   void process(const double* in, double* out, int count);
+  // process() of a and of b with their steps interleaved: the same bits, the two chains
+  // overlapping in time.
+  static void processPair(CGlissEnvRelease& a, const double* inA, double* outA,
+                          CGlissEnvRelease& b, const double* inB, double* outB, int count);
 };
 
 struct CGlissEnvSusParams {
@@ -73,6 +82,10 @@ struct CGlissEnvSustain {
   void setup(const CGlissEnvSusParams& p, double sampleRate);
   void reset() { y = 1.0, q = 0.0; }
   void process(const double* in, double* out, int count);
+  // process() of a and of b in one pass, each in its own vector lane, with the same bits;
+  // false, with nothing done, when the two differ in invert or type.
+  static bool processPair(CGlissEnvSustain& a, const double* inA, double* outA,
+                          CGlissEnvSustain& b, const double* inB, double* outB, int count);
 };
 
 }  // namespace zun

@@ -34,6 +34,8 @@ public:
   }
   double runOne(double x) { return run({x})[0]; }
   const CDCDAWKernelSet& set() const { return m_set; }
+  double* state() { return m_state.data(); }
+  const std::vector<double>& stateBlock() const { return m_state; }
 
 private:
   void call(const CDCDAWKernelDesc* row, const std::vector<double>& c) {
@@ -290,6 +292,63 @@ TEST(FirstOrderKernels, QueuedUpdateStartsWhenTheGlideEnds) {
   slow.init({0.0, -1.0, -1.0});
   slow.update({0.0, -4.0, -1.0});
   EXPECT_EQ(slow.runOne(1.0), 4.0);
+}
+
+// Two channels of a stage in one pass: each gives, bit for bit, the output and the state of
+// its own process call, over blocks of odd and even lengths; while either glides to new
+// coefficients the pair form does nothing and the single calls run instead.
+TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
+  const double b0 = 0.07;
+  const struct {
+    uint32_t key;
+    std::vector<double> a, b;  // coefficients of the two channels
+  } cases[] = {{9, {0.2, 0.0, -0.8}, {0.3, 0.0, -0.7}},
+               {10, {0.2, 0.0, -0.8}, {0.05, 0.0, -0.95}},
+               {16, {0.1, -0.9, -0.9}, {0.2, -1.6, -0.8}},
+               {11, {0.2, -0.1, 0.05, -1.1, 0.4}, {0.3, 0.1, -0.05, -0.9, 0.3}},
+               {12, {b0, 2 * b0, b0, -1.1, 0.4}, {b0, 2 * b0, b0, -1.2, 0.45}},
+               {13, {b0, -2 * b0, b0, -1.1, 0.4}, {b0, -2 * b0, b0, -1.0, 0.35}},
+               {14, {b0, 0.0, -b0, -1.1, 0.4}, {b0, 0.0, -b0, -1.3, 0.5}},
+               {15, {b0, -0.05, b0, -1.1, 0.4}, {b0, -0.06, b0, -1.2, 0.4}}};
+  const std::vector<double> x = noise(2000, 7), z = noise(2000, 8);
+  for (const auto& c : cases) {
+    CStageRun pairA(c.key, 48000), pairB(c.key, 48000), soloA(c.key, 48000), soloB(c.key, 48000);
+    pairA.init(c.a);
+    soloA.init(c.a);
+    pairB.init(c.b);
+    soloB.init(c.b);
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2)}) {
+      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
+      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
+      at += count;
+      std::vector<double> outA(count), outB(count);
+      ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
+                                   pairA.state(), inA.data(), outB.data(), pairB.state(),
+                                   inB.data()))
+          << c.key;
+      EXPECT_EQ(outA, soloA.run(inA)) << c.key << " " << count;
+      EXPECT_EQ(outB, soloB.run(inB)) << c.key << " " << count;
+      EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << c.key;
+      EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << c.key;
+    }
+    // A glide on one channel only: the pair form leaves everything to the single calls.
+    pairB.update(c.a);
+    const std::vector<double> before = pairA.stateBlock();
+    std::vector<double> outA(64, -1.0), outB(64, -1.0);
+    EXPECT_FALSE(divezProcessPair(pairA.set().processRow, 64, outA.data(), pairA.state(),
+                                  x.data(), outB.data(), pairB.state(), z.data()))
+        << c.key;
+    EXPECT_EQ(pairA.stateBlock(), before);
+    EXPECT_EQ(outA, std::vector<double>(64, -1.0));
+  }
+  // Rows without a pair form.
+  CStageRun half(kKernelSetHalfBand1, 48000), other(kKernelSetHalfBand1, 48000);
+  std::vector<double> out(8), out2(8);
+  EXPECT_FALSE(divezProcessPair(half.set().processRow, 8, out.data(), half.state(), x.data(),
+                                out2.data(), other.state(), z.data()));
+  EXPECT_FALSE(divezProcessPair(nullptr, 8, out.data(), half.state(), x.data(), out2.data(),
+                                other.state(), z.data()));
 }
 
 // 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).

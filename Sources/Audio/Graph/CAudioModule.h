@@ -16,6 +16,9 @@
 //   with `allocOutput(k)` and fill it; read input channel k with `input(k)`. Keep no
 //   reference to input blocks after returning. A module that passes its input on unchanged
 //   may instead `passInput(k, k)` (the block's use count is raised).
+// - `processWith(next)` may run this module and the next one of the terminal (the next
+//   channel) in one call, with each one's output what its own `process` gives; the terminal
+//   calls `process` on each when it returns false.
 // - `reset` clears the signal state.
 
 #include <cstdint>
@@ -73,6 +76,13 @@ public:
   virtual void reset() {}
   virtual void update() {}
   virtual void process() = 0;
+  // Processes this module and next (the following module of the same process) in one
+  // call, with the results of process() on each; false, with nothing done, where a
+  // module type has no such form or next is not of its type.
+  virtual bool processWith(CAudioModule* next) {
+    (void)next;
+    return false;
+  }
   virtual void bindParams() {}
 
   // --- For module code -----------------------------------------------------------------

@@ -479,8 +479,20 @@ void CAudioProcessTerminalBase::routeOutputs() {
 void CAudioProcessTerminalBase::process() {
   prepareInputs();
   if (!m_moduleList.isEmpty()) {
-    for (CAudioModule* m : m_moduleList) {
+    // Neighbouring modules of one type may run together (the channels of a filter in
+    // vector lanes); each one's output is what its own process() gives.
+    const int32_t n = m_moduleList.count();
+    for (int32_t i = 0; i < n; ++i) {
+      CAudioModule* m = m_moduleList[i];
       m->frames = m_frames;
+      if (i + 1 < n) {
+        CAudioModule* next = m_moduleList[i + 1];
+        next->frames = m_frames;
+        if (m->processWith(next)) {
+          ++i;
+          continue;
+        }
+      }
       m->process();
     }
     for (CAudioModuleUnit* u : m_pending)

@@ -5,6 +5,7 @@
 #include "CAudioParamProcessDefs.h"
 #include "CModFilterFIR.h"
 #include "CZunMemAllocator.h"
+#include "DivezKernels.h"
 
 namespace zun {
 
@@ -230,6 +231,44 @@ void CModFilterIIRModule::process() {
     previous = out;
   }
   outputs[0].buffer = previous;
+}
+
+bool CModFilterIIRModule::processWith(CAudioModule* next) {
+  auto* other = dynamic_cast<CModFilterIIRModule*>(next);
+  if (!other || other->frames != frames || other->pool != pool || other->poolSet != poolSet)
+    return false;
+  const int32_t stages = m_states.count();
+  if (stages == 0 || other->m_states.count() != stages) return false;
+  if (inputCount == 0 || outputCount == 0 || other->inputCount == 0 || other->outputCount == 0)
+    return false;
+  double* x = inputChannel(0) ? inputChannel(0)->buffer : nullptr;
+  double* otherX = other->inputChannel(0) ? other->inputChannel(0)->buffer : nullptr;
+  if (!x || !otherX) return false;
+  for (int32_t k = 0; k < stages; ++k)
+    if (m_states[k].processRow != other->m_states[k].processRow) return false;
+  double* previous = x;
+  double* otherPrevious = otherX;
+  const size_t bytes = size_t(frames ? frames : 1) * sizeof(double);
+  for (int32_t k = 0; k < stages; ++k) {
+    const CDCDAWKernelDesc* row = m_states[k].processRow;
+    double* out = pool->alloc(bytes);
+    double* otherOut = pool->alloc(bytes);
+    if (!divezProcessPair(row, int32_t(frames), out, m_states[k].state, previous, otherOut,
+                          other->m_states[k].state, otherPrevious)) {
+      callKernel3(poolSet, row, int32_t(frames), out, m_states[k].state, previous);
+      callKernel3(poolSet, row, int32_t(frames), otherOut, other->m_states[k].state,
+                  otherPrevious);
+    }
+    if (k > 0) {
+      releaseAudioBuffer(previous);
+      releaseAudioBuffer(otherPrevious);
+    }
+    previous = out;
+    otherPrevious = otherOut;
+  }
+  outputs[0].buffer = previous;
+  other->outputs[0].buffer = otherPrevious;
+  return true;
 }
 
 CObject* CModFilterIIRDef::create() {

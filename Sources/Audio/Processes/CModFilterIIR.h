@@ -33,6 +33,9 @@ public:
   void reset() override;
   void update() override;
   void process() override;
+  // Another channel of the same stages: both run stage by stage, two channels per vector
+  // step where the stage kernels allow it.
+  bool processWith(CAudioModule* next) override;
   void bindParams() override;
 
   // Invokers of the kernels: init/update (state, coefficients) and process (out, state,

@@ -2,6 +2,24 @@
 
 namespace zun {
 
+namespace {
+
+// The shape of a one-input module's processWith: next must be a module of the same type with
+// its input present; run gets the other module, both inputs and both fresh output blocks.
+template <typename Module, typename Run>
+bool withNextChannel(Module* self, CAudioModule* next, Run run) {
+  auto* other = dynamic_cast<Module*>(next);
+  if (!other || other->frames != self->frames) return false;
+  const double* in = self->input(0);
+  const double* otherIn = other->input(0);
+  if (!in || !otherIn) return false;
+  double* out = self->allocOutput(0);
+  run(*other, in, out, otherIn, other->allocOutput(0));
+  return true;
+}
+
+}  // namespace
+
 void CModGlissEnvModule::bindParams() {
   for (int32_t i = 0; i < 7; ++i) regParam(i, m_params[i]);
 }
@@ -27,6 +45,27 @@ void CModGlissEnvModule::process() {
   m_core.process(main, second ? second : main, allocOutput(0), int(frames));
 }
 
+bool CModGlissEnvModule::processWith(CAudioModule* next) {
+  auto* other = dynamic_cast<CModGlissEnvModule*>(next);
+  if (!other || other->frames != frames) return false;
+  const double* main = input(0);
+  const double* otherMain = other->input(0);
+  if (!main || !otherMain) return false;
+  const double* second = (m_second && *m_second) ? (*m_second)->buffer : nullptr;
+  const double* otherSecond =
+      (other->m_second && *other->m_second) ? (*other->m_second)->buffer : nullptr;
+  double* out = allocOutput(0);
+  double* otherOut = other->allocOutput(0);
+  if (!CGlissEnvDetector::processPair(m_core, main, second ? second : main, out, other->m_core,
+                                      otherMain, otherSecond ? otherSecond : otherMain,
+                                      otherOut, int(frames))) {
+    m_core.process(main, second ? second : main, out, int(frames));
+    other->m_core.process(otherMain, otherSecond ? otherSecond : otherMain, otherOut,
+                          int(frames));
+  }
+  return true;
+}
+
 void CModGlissEnvRlsModule::bindParams() {
   for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
 }
@@ -46,6 +85,15 @@ void CModGlissEnvRlsModule::process() {
   m_core.process(input(0), allocOutput(0), int(frames));
 }
 
+bool CModGlissEnvRlsModule::processWith(CAudioModule* next) {
+  return withNextChannel(this, next,
+                         [&](CModGlissEnvRlsModule& o, const double* in, double* out,
+                             const double* otherIn, double* otherOut) {
+                           CGlissEnvRelease::processPair(m_core, in, out, o.m_core, otherIn,
+                                                         otherOut, int(frames));
+                         });
+}
+
 void CModGlissEnvSusModule::bindParams() {
   for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
 }
@@ -63,6 +111,18 @@ void CModGlissEnvSusModule::update() {
 
 void CModGlissEnvSusModule::process() {
   m_core.process(input(0), allocOutput(0), int(frames));
+}
+
+bool CModGlissEnvSusModule::processWith(CAudioModule* next) {
+  return withNextChannel(this, next,
+                         [&](CModGlissEnvSusModule& o, const double* in, double* out,
+                             const double* otherIn, double* otherOut) {
+                           if (CGlissEnvSustain::processPair(m_core, in, out, o.m_core, otherIn,
+                                                             otherOut, int(frames)))
+                             return;
+                           m_core.process(in, out, int(frames));
+                           o.m_core.process(otherIn, otherOut, int(frames));
+                         });
 }
 
 }  // namespace zun

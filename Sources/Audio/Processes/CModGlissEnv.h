@@ -17,6 +17,8 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
+  // The other channel's detector, the two chains interleaved.
+  bool processWith(CAudioModule* next) override;
 
   const CGlissEnvDetector& core() const { return m_core; }
 
@@ -32,6 +34,8 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
+  // The other channel's release shaper, the two chains interleaved.
+  bool processWith(CAudioModule* next) override;
 
   const CGlissEnvRelease& core() const { return m_core; }
 
@@ -46,6 +50,8 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
+  // The other channel's sustain gain in the other vector lane.
+  bool processWith(CAudioModule* next) override;
 
   const CGlissEnvSustain& core() const { return m_core; }
 

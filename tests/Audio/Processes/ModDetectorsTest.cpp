@@ -231,6 +231,22 @@ TEST_F(Detectors, GlissEnvWithOneSignalStaysAtUnity) {
   }
 }
 
+// Two channels of a gliding envelope run together in one call: each gives, bit for bit, what
+// a mono render of it gives, in chunks of odd and even lengths.
+TEST_F(Detectors, GlissEnvelopesInStereoGiveTheBitsOfMonoRenders) {
+  Signal left = sine(6000, 300, kFs, 0.5), right = sine(6000, 170, kFs, 0.3);
+  for (size_t n = 3000; n < 6000; ++n) left[n] = 0.0, right[n] *= 0.01;
+  const std::vector<int> chunks = {77, 1, 512, 2, 300};
+  for (const char* name : {"glissAlone", "glissRls", "glissSus"}) {
+    SCOPED_TRACE(name);
+    Rig stereo(name, 2), monoLeft(name), monoRight(name);
+    const std::vector<Signal> y = stereo.run({left, right}, chunks);
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_EQ(y[0], monoLeft.run({left}, chunks)[0]);
+    EXPECT_EQ(y[1], monoRight.run({right}, chunks)[0]);
+  }
+}
+
 TEST_F(Detectors, GlissReleaseFollowsADipThroughTwoEqualPoles) {
   Rig rig("glissRls");
   const Signal y = rig.run({constant(2000, 0.2)}, {9})[0];

@@ -251,5 +251,120 @@ TEST(GlissEnv, StateBelowTheFlushLevelIsZeroAfterItsSample) {
   }
 }
 
+// Two channels in one pass give, bit for bit, the outputs and states of their own calls:
+// loud noise, then silence long enough for the states to reach the flush level (at
+// different samples in the two channels), in blocks of odd and even lengths.
+TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
+  const size_t total = 24000;
+  std::vector<double> a(total, 0.0), b(total, 0.0), a2(total, 0.0);
+  uint32_t seed = 1;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
+  };
+  for (size_t n = 0; n < 400; ++n) a[n] = next(), b[n] = 0.5 * next(), a2[n] = next();
+  const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
+  auto blocks = [&](auto&& run) {
+    for (size_t at = 0, k = 0; at < total; ++k) {
+      size_t count = counts[k % std::size(counts)];
+      if (at + count > total) count = total - at;
+      run(at, int(count));
+      at += count;
+    }
+  };
+  for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
+    SCOPED_TRACE(type * 2 + useBias);
+    CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
+    CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
+    CGlissEnvDetector sa = pa, sb = pb;
+    std::vector<double> pya(total), pyb(total), sya(total), syb(total);
+    blocks([&](size_t at, int count) {
+      ASSERT_TRUE(CGlissEnvDetector::processPair(pa, &a[at], &a2[at], &pya[at], pb, &b[at],
+                                                 &b[at], &pyb[at], count));
+      sa.process(&a[at], &a2[at], &sya[at], count);
+      sb.process(&b[at], &b[at], &syb[at], count);
+    });
+    EXPECT_EQ(pya, sya);
+    EXPECT_EQ(pyb, syb);
+    EXPECT_EQ(pa.P[0], 0.0);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(pa.P[i], sa.P[i]);
+      EXPECT_EQ(pa.Q[i], sa.Q[i]);
+      EXPECT_EQ(pb.P[i], sb.P[i]);
+      EXPECT_EQ(pb.Q[i], sb.Q[i]);
+    }
+    EXPECT_EQ(pa.bias, sa.bias);
+    EXPECT_EQ(pb.bias, sb.bias);
+  }
+  for (bool invert : {false, true}) {
+    CGlissEnvRelease pa, pb;
+    pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
+    pb.setup(CGlissEnvRlsParams{invert, 0.0003, 0.0002, 2.0}, kFs);
+    pa.reset(), pb.reset();
+    CGlissEnvRelease sa = pa, sb = pb;
+    std::vector<double> pya(total), pyb(total), sya(total), syb(total);
+    blocks([&](size_t at, int count) {
+      CGlissEnvRelease::processPair(pa, &a[at], &pya[at], pb, &b[at], &pyb[at], count);
+      sa.process(&a[at], &sya[at], count);
+      sb.process(&b[at], &syb[at], count);
+    });
+    EXPECT_EQ(pya, sya);
+    EXPECT_EQ(pyb, syb);
+    // The four stages one sample at a time, each state flushed below 1e-250.
+    double st[4] = {1.0, 1.0, 1.0, 1.0};
+    auto flush = [](double v) { return std::fabs(v) < kStateFlush ? 0.0 : v; };
+    for (size_t n = 0; n < total; ++n) {
+      double x = a[n];
+      for (int k = 0; k < 4; ++k) {
+        const double c = k % 2 ? pa.aA : pa.aR;
+        const double next = flush(st[k] + (x - st[k]) * c);
+        st[k] = k % 2 || x > st[k] ? next : x;
+        x = st[k];
+      }
+      ASSERT_EQ(sya[n], invert ? 1.0 - x : x) << n;
+    }
+    EXPECT_EQ(pa.s[3], 0.0);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(pa.s[i], sa.s[i]);
+      EXPECT_EQ(pb.s[i], sb.s[i]);
+    }
+  }
+  for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
+    CGlissEnvSustain pa, pb;
+    pa.setup(CGlissEnvSusParams{invert, 1.0, type, 2000.0}, kFs);
+    pb.setup(CGlissEnvSusParams{invert, 3.0, type, 500.0}, kFs);
+    pa.reset(), pb.reset();
+    CGlissEnvSustain sa = pa, sb = pb;
+    std::vector<double> pya(total), pyb(total), sya(total), syb(total);
+    blocks([&](size_t at, int count) {
+      ASSERT_TRUE(
+          CGlissEnvSustain::processPair(pa, &a[at], &pya[at], pb, &b[at], &pyb[at], count));
+      sa.process(&a[at], &sya[at], count);
+      sb.process(&b[at], &syb[at], count);
+    });
+    EXPECT_EQ(pya, sya);
+    EXPECT_EQ(pyb, syb);
+    EXPECT_EQ(pa.y, sa.y);
+    EXPECT_EQ(pa.q, sa.q);
+    EXPECT_EQ(pb.y, sb.y);
+    EXPECT_EQ(pb.q, sb.q);
+  }
+  // Instances of different forms do not pair.
+  CGlissEnvDetector lin = detector(0, 0.5), expo = detector(1, 0.5), biased = detector(0, 0.5, true);
+  std::vector<double> y(4), y2(4);
+  EXPECT_FALSE(CGlissEnvDetector::processPair(lin, a.data(), a.data(), y.data(), expo, b.data(),
+                                              b.data(), y2.data(), 4));
+  EXPECT_FALSE(CGlissEnvDetector::processPair(lin, a.data(), a.data(), y.data(), biased, b.data(),
+                                              b.data(), y2.data(), 4));
+  CGlissEnvSustain plain, squared, inverted;
+  plain.setup(CGlissEnvSusParams{false, 1.0, 0, 500.0}, kFs);
+  squared.setup(CGlissEnvSusParams{false, 1.0, 1, 500.0}, kFs);
+  inverted.setup(CGlissEnvSusParams{true, 1.0, 0, 500.0}, kFs);
+  EXPECT_FALSE(CGlissEnvSustain::processPair(plain, a.data(), y.data(), squared, b.data(),
+                                             y2.data(), 4));
+  EXPECT_FALSE(CGlissEnvSustain::processPair(plain, a.data(), y.data(), inverted, b.data(),
+                                             y2.data(), 4));
+}
+
 }  // namespace
 }  // namespace zun

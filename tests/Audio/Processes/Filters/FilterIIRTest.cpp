@@ -133,6 +133,41 @@ TEST_F(FilterIIR, FrequencyChangeGlidesOverTheBiquadCrossfade) {
   }
 }
 
+// The channels of one filter run together (two per vector step, the single-channel kernels
+// while a stage glides): each channel's output is, bit for bit, that of a mono render, over a
+// frequency change and in blocks of an odd length. Two first-order stages and one biquad.
+TEST_F(FilterIIR, StereoChannelsGiveTheBitsOfMonoRenders) {
+  const struct {
+    const char* graph;
+    double index;
+  } cases[] = {{"shared::audio.lp1Main", 2.0}, {"shared::audio.iirMain", 4.0}};
+  const std::vector<double> left = whiteNoise(3000, 21), right = whiteNoise(3000, 22);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.graph);
+    auto renderAll = [&](std::vector<std::vector<double>> in) {
+      GraphDriver driver;
+      EXPECT_EQ(driver.build(c.graph), nullptr);
+      EXPECT_EQ(driver.setInputFormat(uint32_t(in.size())), nullptr);
+      setParam(driver, "plugin.modMain.index", c.index);
+      std::vector<std::vector<double>> head, tail;
+      for (const auto& x : in) {
+        head.emplace_back(x.begin(), x.begin() + 1000);
+        tail.emplace_back(x.begin() + 1000, x.end());
+      }
+      auto y = render(driver, head, 77);
+      setParam(driver, "plugin.modMain.freq", 3000.0);
+      const auto y2 = render(driver, tail, 77);
+      for (size_t k = 0; k < y.size(); ++k) y[k].insert(y[k].end(), y2[k].begin(), y2[k].end());
+      return y;
+    };
+    const auto stereo = renderAll({left, right});
+    ASSERT_EQ(stereo.size(), 2u);
+    EXPECT_EQ(stereo[0], renderAll({left})[0]);
+    EXPECT_EQ(stereo[1], renderAll({right})[0]);
+    EXPECT_NE(stereo[0], stereo[1]);
+  }
+}
+
 TEST_F(FilterIIR, IndexChangeStartsTheNewStageFromZeroMemory) {
   GraphDriver driver;
   ASSERT_EQ(driver.build("shared::audio.iirMain"), nullptr);
