@@ -359,8 +359,7 @@ void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
 void CAudioParamCollector::queueChange(CAudioParam* param, const CAudioParamChange& record,
                                        bool applyNow) {
   if (applyNow) {
-    param->m_render.applyChange(record);
-    flagSlots(param, record);
+    applyToRender(param, record);
     return;
   }
   // The copy is made before the spin lock is taken: nothing allocates under it.
@@ -397,8 +396,15 @@ CAudioParamChangeList* CAudioParamCollector::takePendingChanges() {
   return list;
 }
 
-void CAudioParamCollector::flagSlots(CAudioParam* param, const CAudioParamChange& r) {
+// The render copy changes under the slot lock: a process built on the builder thread reads
+// its format there when it binds its change slots.
+void CAudioParamCollector::applyToRender(CAudioParam* param, const CAudioParamChange& r) {
   CSpinLockGuard guard(m_slotLock);
+  param->m_render.applyChange(r);
+  flagSlotsLocked(param, r);
+}
+
+void CAudioParamCollector::flagSlotsLocked(CAudioParam* param, const CAudioParamChange& r) {
   for (CAudioParamChangeSlot* s = param->m_slotHead; s; s = s->next) {
     const bool all = r.group == kParamAllGroups;
     bool hit = all;
@@ -420,8 +426,7 @@ void CAudioParamCollector::flagSlots(CAudioParam* param, const CAudioParamChange
 void CAudioParamCollector::applyQueuedChanges(CAudioParamChangeList* list) {
   if (!list) return;
   for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
-    c->param->m_render.applyChange(c->record);
-    flagSlots(c->param, c->record);
+    applyToRender(c->param, c->record);
   }
 }
 

@@ -184,7 +184,8 @@ private:
   void indexLocked(CAudioParamQueuedChange* change);
   CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
   void setPendingLocked(CAudioParamChangeList* list);
-  void flagSlots(CAudioParam* param, const CAudioParamChange& r);
+  void applyToRender(CAudioParam* param, const CAudioParamChange& r);
+  void flagSlotsLocked(CAudioParam* param, const CAudioParamChange& r);
   // The environment's spin lock (a lock of our own before "env" is bound).
   CSpinLock& pendingLock() { return m_env ? m_env->spinLock : m_ownPendingLock; }
 
