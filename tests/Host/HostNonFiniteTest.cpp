@@ -41,6 +41,9 @@ TEST_P(HostNonFinite, SamplesAreTakenAsSilenceInEveryAlgorithmAndOversampling) {
     for (int o = 0; o < oversampling.steps; ++o) {
       auto configure = [&](zun::CHostUnit& unit, UInt32 block, std::string& label) {
         openUnit(unit, kRate, 2, block);
+        // Offline, a changed algorithm or factor is in force from the next block on, so
+        // renders in different block sizes compare sample for sample.
+        ASSERT_EQ(unit.setOffline(true), nullptr);
         label.clear();
         for (auto [setting, k] : {std::pair{&algorithm, a}, std::pair{&oversampling, o}}) {
           if (!setting->present) continue;
