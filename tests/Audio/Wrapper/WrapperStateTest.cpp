@@ -16,12 +16,17 @@
 #include "CAudioParamUndo.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "../../support/TaggedBlocks.h"
 #include "support/WrapperTestSupport.h"
 
 using namespace zun;
 using namespace zuntest;
 
 namespace {
+
+using tagged_blocks::dataSetVersions;
+using tagged_blocks::packBlob;
+using tagged_blocks::unpackBlob;
 
 const char* const kGain = "plugin.modMain.modSurgewinder.surgewind";
 const char* const kThreshold = "plugin.modMain.modSurgewinder.detectthresh";
@@ -135,54 +140,6 @@ TEST_F(WrapperState, BadBlobsAreRefusedAndChangeNothing) {
   expectAll(-2.0, 6.0, 1.0);
 }
 
-// The payload of a tagged block and a tagged block around a payload, as zlib makes them.
-std::vector<uint8_t> unpackBlob(const std::vector<uint8_t>& blob) {
-  std::vector<uint8_t> payload(loadU32(blob.data() + 4));
-  uLongf length = uLongf(payload.size());
-  EXPECT_EQ(uncompress(payload.data(), &length, blob.data() + 12, uLong(blob.size() - 12)), Z_OK);
-  return payload;
-}
-
-std::vector<uint8_t> packBlob(const char* tag, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> blob(tag, tag + 4);
-  for (int i = 0; i < 4; ++i) blob.push_back(uint8_t(payload.size() >> (8 * i)));
-  const uLong check = adler32(1, blob.data() + 4, 4);
-  for (int i = 0; i < 4; ++i) blob.push_back(uint8_t(check >> (8 * i)));
-  std::vector<uint8_t> packed(compressBound(uLong(payload.size())));
-  uLongf length = uLongf(packed.size());
-  EXPECT_EQ(compress(packed.data(), &length, payload.data(), uLong(payload.size())), Z_OK);
-  blob.insert(blob.end(), packed.begin(), packed.begin() + long(length));
-  return blob;
-}
-
-// Offsets of the data-set versions of every entry of a preset payload (of every preset of
-// a bank payload): a string is a u32 byte count and its bytes, an entry its key and its
-// value bytes (a u32 count, the definition's name, then the data set).
-std::vector<size_t> dataSetVersions(const std::vector<uint8_t>& payload, bool bank) {
-  std::vector<size_t> at;
-  size_t p = 0;
-  auto u32 = [&]() {
-    const uint32_t v = p + 4 <= payload.size() ? loadU32(payload.data() + p) : 0;
-    p += 4;
-    return v;
-  };
-  auto skipString = [&]() { p += u32(); };
-  skipString();
-  const uint32_t presets = bank ? u32() : 1;
-  for (uint32_t k = 0; k < presets && p < payload.size(); ++k) {
-    if (bank) skipString();
-    const uint32_t entries = u32();
-    for (uint32_t i = 0; i < entries && p < payload.size(); ++i) {
-      skipString();
-      const uint32_t length = u32();
-      const size_t end = p + length;
-      skipString();
-      if (p + 4 <= end && end <= payload.size()) at.push_back(p);
-      p = end;
-    }
-  }
-  return at;
-}
 
 // One entry in the middle of a state that does not decode (its data set has another
 // version) refuses the whole state: no value changes, before or after it in name order,
