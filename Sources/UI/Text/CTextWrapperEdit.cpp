@@ -296,8 +296,12 @@ void CTextWrapper::extendSelectionTo(const CTextPos& pos) {
 void CTextWrapper::selectAll(bool moveCaret) {
   updateLayout();
   if (moveCaret) {
+    // The first line's top lies a little below 0 (the ascent is scaled by 0.9998), so
+    // y 0 alone would miss it whenever there are two lines or more.
+    CLine* first = lineAt(0.0, false);
+    if (!first && firstLine && firstLine->top > 0.0) first = firstLine;
     CTextPos end = caret;
-    setPosFromX(lineAt(0.0, false), end, false, true, 9999.0);
+    setPosFromX(first, end, false, true, 9999.0);
     if (!end.equals(caret)) {
       invalidateCaretAt(caret);
       caret = end;
