@@ -137,9 +137,18 @@ void CRecordingOwner::requestLayoutUpdate() {
   calls.push_back("layout");
 }
 
+namespace {
+CColorRamp* solidRamp(uint8_t grey) {
+  CColorRamp* ramp = poolNew<CColorRamp>();
+  ramp->ensureShades();
+  for (int32_t i = 0; i < 256; ++i) ramp->shades[i] = {grey, grey, grey, 255};
+  return ramp;
+}
+}  // namespace
+
 CRecordingCaptionOwner::CRecordingCaptionOwner() {
-  for (CColorRamp*& ramp : table) ramp = poolNew<CColorRamp>();
-  action = poolNew<CColorRamp>();
+  for (int32_t i = 0; i < 4; ++i) table[i] = solidRamp(uint8_t(40 + 50 * i));
+  action = solidRamp(250);
 }
 
 CRecordingCaptionOwner::~CRecordingCaptionOwner() {
@@ -161,9 +170,9 @@ CImageDrawItem* CRecordingCaptionOwner::prepareImageLayer(CImageLayerData* layer
                                                           const CColorRamp* colour,
                                                           double opacity) {
   CImageDrawItem* item = poolNew<CImageDrawItem>();
-  item->layer = layer;
+  CImageDrawItem::init(*item, layer->getScaled(scale), colour, false, opacity);
   item->ramp = colour;
-  item->opacity = opacity;
+  layers.push_back(layer);
   prepared.push_back(item);
   return item;
 }

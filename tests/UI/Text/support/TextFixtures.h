@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CColor.h"
 #include "CFontObject.h"
 #include "CImageDrawItem.h"
 #include "CObject.h"
@@ -66,11 +67,14 @@ public:
   CImageDrawItem* prepareImageLayer(CImageLayerData* layer, const CColorRamp* colour,
                                     double opacity) override;
 
-  // Slots 0..3 of the colour table and the palette colours "Action" and "Text".
+  // Slots 0..3 of the colour table (greys 40, 90, 140, 190) and the palette colour
+  // "Action" (grey 250); any other palette name gives slot 0.
   CColorRamp* table[4] = {};
   CColorRamp* action = nullptr;
   bool hasPalette = true;
+  double scale = 1.0;  // the window scale layers are prepared for
   std::vector<CImageDrawItem*> prepared;
+  std::vector<CImageLayerData*> layers;  // the layer of each prepared item
 };
 
 }  // namespace zun::textfixtures
