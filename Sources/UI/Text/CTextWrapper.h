@@ -90,6 +90,31 @@ public:
     double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
   };
 
+  // The private key codes of "key-press" (ordinary characters come as code points).
+  enum EKeyCode : uint32_t {
+    kKeyEscape = 0xE001,
+    kKeyForwardDelete = 0xE003,
+    kKeyBackspace = 0xE004,
+    kKeyTab = 0xE005,
+    kKeyReturn = 0xE006,
+    kKeyHome = 0xE007,
+    kKeyEnd = 0xE008,
+    kKeyPageUp = 0xE009,
+    kKeyPageDown = 0xE00A,
+    kKeyLeft = 0xE00B,
+    kKeyRight = 0xE00C,
+    kKeyUp = 0xE00D,
+    kKeyDown = 0xE00E,
+    kKeySelectAll = 0xE014,
+    kKeyCut = 0xE015,
+    kKeyCopy = 0xE016,
+    kKeyPaste = 0xE017,
+    kKeyUndo = 0xE018,
+    kKeyRedo = 0xE019,
+  };
+  // Highest code point typed or pasted as a character; above it lie the key codes.
+  static constexpr uint32_t kMaxCharCode = 0xDFFF;
+
   // The display text of the separator rule between list entries.
   static const char* const kRuleParagraph;
   // Characters of a paragraph that fits any text.

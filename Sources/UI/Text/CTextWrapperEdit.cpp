@@ -11,31 +11,6 @@ namespace zun {
 
 namespace {
 
-enum EKey : uint32_t {
-  kEscape = 0xE001,
-  kForwardDelete = 0xE003,
-  kBackspace = 0xE004,
-  kTab = 0xE005,
-  kReturn = 0xE006,
-  kHome = 0xE007,
-  kEnd = 0xE008,
-  kPageUp = 0xE009,
-  kPageDown = 0xE00A,
-  kLeft = 0xE00B,
-  kRight = 0xE00C,
-  kUp = 0xE00D,
-  kDown = 0xE00E,
-  kSelectAll = 0xE014,
-  kCut = 0xE015,
-  kCopy = 0xE016,
-  kPaste = 0xE017,
-  kUndo = 0xE018,
-  kRedo = 0xE019,
-};
-
-// Highest code point typed or pasted as a character; above it lie the key codes.
-constexpr uint32_t kMaxCharCode = 0xDFFF;
-
 CTextWrapper::CTextPos noPosition() {
   return CTextWrapper::CTextPos();
 }
@@ -571,11 +546,11 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
   if (code <= kMaxCharCode && !isCharAccepted(code)) return;
   CLine* line = caretLine();
   if (!line) return;
-  if (code == kUndo) {
+  if (code == kKeyUndo) {
     undo();
     return;
   }
-  if (code == kRedo) {
+  if (code == kKeyRedo) {
     redo();
     return;
   }
@@ -591,28 +566,28 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
 
   bool caretMoved = false;
   switch (code) {
-    case kEscape:
+    case kKeyEscape:
       editCancelled = true;
       handled = true;
       collapseSelection(true);
       break;
-    case kForwardDelete:
-    case kBackspace: {
+    case kKeyForwardDelete:
+    case kKeyBackspace: {
       pushUndoState();
       if (!selectionAnchor.equals(selectionEnd)) {
         deleteSelection(false);
       } else {
-        const int32_t direction = code == kForwardDelete ? 1 : -1;
+        const int32_t direction = code == kKeyForwardDelete ? 1 : -1;
         deleteChars(caret, ctrl ? wordStep(caret, direction) : direction);
       }
       break;
     }
-    case kTab:
+    case kKeyTab:
       deleteSelection(true);
       insertText(CString("    "), true);
       collapseSelection(true);
       break;
-    case kReturn:
+    case kKeyReturn:
       deleteSelection(true);
       if (ctrl)
         insertChar(kLineBreak, true);
@@ -620,45 +595,45 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
         splitParagraph();
       collapseSelection(true);
       break;
-    case kHome:
+    case kKeyHome:
       setPosFromX(ctrl ? firstLine : line, caret, true, true, 0.0);
       caretMoved = true;
       break;
-    case kEnd:
+    case kKeyEnd:
       setPosFromX(ctrl ? lastLine : line, caret, true, true, width);
       caretMoved = true;
       break;
-    case kPageUp:
-    case kPageDown:
-    case kUp:
-    case kDown: {
-      const int32_t lines = code == kPageUp ? -10 : code == kPageDown ? 10 : code == kUp ? -1 : 1;
+    case kKeyPageUp:
+    case kKeyPageDown:
+    case kKeyUp:
+    case kKeyDown: {
+      const int32_t lines = code == kKeyPageUp ? -10 : code == kKeyPageDown ? 10 : code == kKeyUp ? -1 : 1;
       moveCaretLines(lines);
       caretMoved = true;
       break;
     }
-    case kLeft:
-    case kRight: {
-      int32_t n = code == kLeft ? -1 : 1;
+    case kKeyLeft:
+    case kKeyRight: {
+      int32_t n = code == kKeyLeft ? -1 : 1;
       if (ctrl) n = wordStep(caret, n);
       setPosFromIndex(int32_t(line->paragraph), int32_t(caret.index) + n, caret, true, true,
                       n < 0);
       caretMoved = true;
       break;
     }
-    case kSelectAll:
+    case kKeySelectAll:
       selectAll(true);
       break;
-    case kCut:
+    case kKeyCut:
       // Cutting a password would drop text that copy cannot keep.
       if (isPassword) break;
       copySelection();
       deleteSelection(true);
       break;
-    case kCopy:
+    case kKeyCopy:
       copySelection();
       break;
-    case kPaste:
+    case kKeyPaste:
       deleteSelection(true);
       pasteText();
       if (owner) owner->invalidate();

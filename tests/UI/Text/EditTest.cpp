@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "CClipboard.h"
+#include "CFData.h"
+#include "Pasteboard.h"
 #include "CTextWrapper.h"
 #include "support/TextFixtures.h"
 
@@ -19,40 +21,16 @@ using textfixtures::CTextWorld;
 using textfixtures::text;
 using textfixtures::utf8;
 
-enum : uint32_t {
-  kEscape = 0xE001,
-  kForwardDelete = 0xE003,
-  kBackspace = 0xE004,
-  kTab = 0xE005,
-  kReturn = 0xE006,
-  kHome = 0xE007,
-  kEnd = 0xE008,
-  kPageUp = 0xE009,
-  kPageDown = 0xE00A,
-  kLeft = 0xE00B,
-  kRight = 0xE00C,
-  kUp = 0xE00D,
-  kDown = 0xE00E,
-  kSelectAll = 0xE014,
-  kCut = 0xE015,
-  kCopy = 0xE016,
-  kPaste = 0xE017,
-  kUndo = 0xE018,
-  kRedo = 0xE019,
-};
-
 std::string clipboard() {
   CString s;
   CClipboard::getText(s);
   return utf8(s);
 }
 
-class Edit : public ::testing::Test {
+class Edit : public textfixtures::WrapperFixture {
 protected:
   void SetUp() override {
-    ASSERT_EQ(wrapper.setFontObject(world.font), nullptr);
-    wrapper.setWidth(200);
-    wrapper.setTextAlignment(1);
+    WrapperFixture::SetUp();
     CClipboard::setText(text("(before)"));
   }
   void setTexts(std::vector<const char*> texts) {
@@ -83,9 +61,6 @@ protected:
     return line ? int32_t(line->paragraph) : -1;
   }
 
-  CTextWorld world;
-  CRecordingOwner owner;
-  CTextWrapper wrapper{&owner};
 };
 
 using Texts = std::vector<std::string>;
@@ -109,7 +84,7 @@ TEST_F(Edit, WordSteps) {
     int32_t from;
     uint32_t code;
     std::vector<uint32_t> stops;
-  } cases[] = {{5, kLeft, {3, 0, 0}}, {0, kRight, {2, 5, 5}}, {3, kLeft, {0}}, {2, kRight, {5}}};
+  } cases[] = {{5, CTextWrapper::kKeyLeft, {3, 0, 0}}, {0, CTextWrapper::kKeyRight, {2, 5, 5}}, {3, CTextWrapper::kKeyLeft, {0}}, {2, CTextWrapper::kKeyRight, {5}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << " key " << std::hex << c.code);
     caretAt(0, c.from);
@@ -125,7 +100,7 @@ TEST_F(Edit, WordSteps) {
   caretAt(0, 2);
   EXPECT_EQ(wrapper.wordStep(wrapper.caret, 1), 1);
   EXPECT_EQ(wrapper.wordStep(wrapper.caret, 0), 0);
-  key(kRight, true);
+  key(CTextWrapper::kKeyRight, true);
   EXPECT_EQ(caretParagraph(), 1);
   EXPECT_EQ(wrapper.caret.index, 0u);
 }
@@ -133,33 +108,33 @@ TEST_F(Edit, WordSteps) {
 TEST_F(Edit, ArrowsHomeEndAndLines) {
   setTexts({"abc", "de", "fghij"});
   caretAt(0, 1);
-  key(kRight);
+  key(CTextWrapper::kKeyRight);
   EXPECT_EQ(wrapper.caret.index, 2u);
-  key(kDown);  // keeps the goal x of 16
+  key(CTextWrapper::kKeyDown);  // keeps the goal x of 16
   EXPECT_EQ(caretParagraph(), 1);
   EXPECT_EQ(wrapper.caret.index, 2u);
-  key(kDown);
+  key(CTextWrapper::kKeyDown);
   EXPECT_EQ(caretParagraph(), 2);
   EXPECT_EQ(wrapper.caret.index, 2u);
-  key(kDown);  // the last line: to its end
+  key(CTextWrapper::kKeyDown);  // the last line: to its end
   EXPECT_EQ(wrapper.caret.index, 5u);
-  key(kHome);
+  key(CTextWrapper::kKeyHome);
   EXPECT_EQ(wrapper.caret.index, 0u);
-  key(kEnd, true);
+  key(CTextWrapper::kKeyEnd, true);
   EXPECT_EQ(wrapper.caret.index, 5u);
-  key(kPageUp);
+  key(CTextWrapper::kKeyPageUp);
   EXPECT_EQ(caretParagraph(), 0);
-  key(kPageUp);  // no line above: to x 0
+  key(CTextWrapper::kKeyPageUp);  // no line above: to x 0
   EXPECT_EQ(wrapper.caret.index, 0u);
-  key(kPageDown);
+  key(CTextWrapper::kKeyPageDown);
   EXPECT_EQ(caretParagraph(), 2);
-  key(kHome, true);
+  key(CTextWrapper::kKeyHome, true);
   EXPECT_EQ(caretParagraph(), 0);
-  key(kLeft);  // the start stays the start
+  key(CTextWrapper::kKeyLeft);  // the start stays the start
   EXPECT_EQ(wrapper.caret.index, 0u);
   // Right at a paragraph's end goes to the next one's start.
   caretAt(0, 3);
-  key(kRight);
+  key(CTextWrapper::kKeyRight);
   EXPECT_EQ(caretParagraph(), 1);
   EXPECT_EQ(wrapper.caret.index, 0u);
 }
@@ -167,16 +142,16 @@ TEST_F(Edit, ArrowsHomeEndAndLines) {
 TEST_F(Edit, ShiftExtendsTheSelection) {
   setTexts({"abcd"});
   caretAt(0, 1);
-  key(kRight, false, true);
-  key(kRight, false, true);
+  key(CTextWrapper::kKeyRight, false, true);
+  key(CTextWrapper::kKeyRight, false, true);
   EXPECT_EQ(wrapper.selectionAnchor.index, 1u);
   EXPECT_EQ(wrapper.selectionEnd.index, 3u);
-  key(kCopy, true);
+  key(CTextWrapper::kKeyCopy, true);
   EXPECT_EQ(clipboard(), "bc");
   type("X");
   EXPECT_EQ(texts(), Texts{"aXd"});
-  key(kLeft, false, true);
-  key(kRight);  // a move without shift collapses
+  key(CTextWrapper::kKeyLeft, false, true);
+  key(CTextWrapper::kKeyRight);  // a move without shift collapses
   EXPECT_TRUE(wrapper.isSelectionEmpty());
 }
 
@@ -189,13 +164,13 @@ TEST_F(Edit, DeletingMergesParagraphs) {
     int32_t caretP;
     uint32_t caretI;
   } cases[] = {
-      {1, 0, kBackspace, false, {"abcd", "ef"}, 0, 2},
-      {0, 2, kForwardDelete, false, {"abcd", "ef"}, 0, 2},
-      {1, 1, kBackspace, false, {"ab", "d", "ef"}, 1, 0},
-      {1, 0, kForwardDelete, false, {"ab", "d", "ef"}, 1, 0},
-      {0, 0, kBackspace, false, {"ab", "cd", "ef"}, 0, 0},
-      {2, 2, kForwardDelete, false, {"ab", "cd", "ef"}, 2, 2},
-      {1, 2, kBackspace, true, {"ab", "", "ef"}, 1, 0},
+      {1, 0, CTextWrapper::kKeyBackspace, false, {"abcd", "ef"}, 0, 2},
+      {0, 2, CTextWrapper::kKeyForwardDelete, false, {"abcd", "ef"}, 0, 2},
+      {1, 1, CTextWrapper::kKeyBackspace, false, {"ab", "d", "ef"}, 1, 0},
+      {1, 0, CTextWrapper::kKeyForwardDelete, false, {"ab", "d", "ef"}, 1, 0},
+      {0, 0, CTextWrapper::kKeyBackspace, false, {"ab", "cd", "ef"}, 0, 0},
+      {2, 2, CTextWrapper::kKeyForwardDelete, false, {"ab", "cd", "ef"}, 2, 2},
+      {1, 2, CTextWrapper::kKeyBackspace, true, {"ab", "", "ef"}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.p << ":" << c.i << " " << std::hex << c.code);
@@ -211,16 +186,16 @@ TEST_F(Edit, DeletingMergesParagraphs) {
 TEST_F(Edit, ReturnSplitsAndCtrlReturnBreaksTheLine) {
   setTexts({"abcd"});
   caretAt(0, 2);
-  key(kReturn);
+  key(CTextWrapper::kKeyReturn);
   EXPECT_EQ(texts(), (Texts{"ab", "cd"}));
   EXPECT_EQ(caretParagraph(), 1);
   EXPECT_EQ(wrapper.caret.index, 0u);
-  key(kReturn, true);
+  key(CTextWrapper::kKeyReturn, true);
   EXPECT_EQ(texts(), (Texts{"ab", "\ncd"}));
   EXPECT_EQ(wrapper.paragraph(1).lines.count(), 2);
   // The caret sits at the start of the second line.
   EXPECT_EQ(wrapper.caret.lineTop, wrapper.paragraph(1).lines[1]->top);
-  key(kTab);
+  key(CTextWrapper::kKeyTab);
   EXPECT_EQ(texts(), (Texts{"ab", "\n    cd"}));
   EXPECT_EQ(wrapper.caret.index, 5u);
 }
@@ -229,17 +204,17 @@ TEST_F(Edit, UndoAndRedoKeepEveryState) {
   setTexts({""});
   caretAt(0, 0);
   type("ab cd");
-  key(kUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
   EXPECT_EQ(texts(), Texts{"ab"});
-  key(kRedo, true);
+  key(CTextWrapper::kKeyRedo, true);
   EXPECT_EQ(texts(), Texts{"ab cd"});
   EXPECT_EQ(wrapper.caret.index, 5u);
-  key(kRedo, true);  // nothing newer
+  key(CTextWrapper::kKeyRedo, true);  // nothing newer
   EXPECT_EQ(texts(), Texts{"ab cd"});
-  key(kUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
   EXPECT_EQ(texts(), Texts{"ab"});
   EXPECT_EQ(wrapper.caret.index, 2u);
-  key(kUndo, true);  // nothing older
+  key(CTextWrapper::kKeyUndo, true);  // nothing older
   EXPECT_EQ(texts(), Texts{"ab"});
 
   // Several steps back and forth.
@@ -250,23 +225,23 @@ TEST_F(Edit, UndoAndRedoKeepEveryState) {
   type("ab cd ef");
   const Texts steps[] = {{"ab cd"}, {"ab"}, {"ab"}};
   for (const Texts& expected : steps) {
-    key(kUndo, true);
+    key(CTextWrapper::kKeyUndo, true);
     EXPECT_EQ(texts(), expected);
   }
   const Texts forward[] = {{"ab cd"}, {"ab cd ef"}, {"ab cd ef"}};
   for (const Texts& expected : forward) {
-    key(kRedo, true);
+    key(CTextWrapper::kKeyRedo, true);
     EXPECT_EQ(texts(), expected);
   }
   // A new snapshot after an undo drops the newer states.
-  key(kUndo, true);
-  key(kUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
   type(" x");
-  key(kRedo, true);
+  key(CTextWrapper::kKeyRedo, true);
   EXPECT_EQ(texts(), Texts{"ab x"});
-  key(kUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
   EXPECT_EQ(texts(), Texts{"ab"});
-  key(kRedo, true);
+  key(CTextWrapper::kKeyRedo, true);
   EXPECT_EQ(texts(), Texts{"ab x"});
   EXPECT_GE(wrapper.undoIndex, -1);
   EXPECT_LT(wrapper.undoIndex, wrapper.undoStates.count());
@@ -275,10 +250,10 @@ TEST_F(Edit, UndoAndRedoKeepEveryState) {
 TEST_F(Edit, UndoRestoresParagraphsAndTheCaretLine) {
   setTexts({"ab", "cd"});
   caretAt(1, 1);
-  key(kReturn);  // snapshot, then split
+  key(CTextWrapper::kKeyReturn);  // snapshot, then split
   EXPECT_EQ(texts(), (Texts{"ab", "c", "d"}));
   owner.calls.clear();
-  key(kUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
   EXPECT_EQ(texts(), (Texts{"ab", "cd"}));
   EXPECT_EQ(caretParagraph(), 1);
   EXPECT_EQ(wrapper.caret.index, 1u);
@@ -287,14 +262,14 @@ TEST_F(Edit, UndoRestoresParagraphsAndTheCaretLine) {
 
 TEST_F(Edit, CopyAcrossParagraphs) {
   setTexts({"ab\ncd", "ef"});
-  key(kSelectAll, true);  // no caret yet: keys need one
+  key(CTextWrapper::kKeySelectAll, true);  // no caret yet: keys need one
   EXPECT_TRUE(wrapper.isSelectionEmpty());
   caretAt(0, 0);
-  key(kSelectAll, true);
+  key(CTextWrapper::kKeySelectAll, true);
   // The caret goes to the end of the first line, which lies just below y 0.
   EXPECT_EQ(caretParagraph(), 0);
   EXPECT_EQ(wrapper.caret.index, 2u);
-  key(kCopy, true);
+  key(CTextWrapper::kKeyCopy, true);
   EXPECT_EQ(clipboard(), "ab[BR]cd\r\nef");
   // Within one paragraph the text goes unchanged, line break included.
   wrapper.setPosFromIndex(0, 1, wrapper.selectionAnchor, false, true, false);
@@ -325,10 +300,33 @@ TEST_F(Edit, PasteTable) {
     caretAt(0, 1);
     CClipboard::setText(text(c.clip));
     owner.calls.clear();
-    key(kPaste, true);
+    key(CTextWrapper::kKeyPaste, true);
     EXPECT_EQ(texts(), c.after);
     EXPECT_EQ(owner.calls.back(), "invalidate");
   }
+}
+
+// Another program's UTF-16 text may hold NUL and the private-use codes the keys travel as.
+TEST_F(Edit, PasteDropsNulAndKeyCodesWithoutAFilter) {
+  PasteboardRef board = nullptr;
+  ASSERT_EQ(PasteboardCreate(kPasteboardClipboard, &board), noErr);
+  PasteboardClear(board);
+  const uint16_t units[] = {'a', 0, 'b', 0xE001, 'c', 0xF8FF, 0xDFFF};
+  CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(units), sizeof units);
+  CFStringRef type =
+      CFStringCreateWithCString(nullptr, "public.utf16-plain-text", kCFStringEncodingASCII);
+  ASSERT_EQ(PasteboardPutItemFlavor(board, reinterpret_cast<PasteboardItemID>(1), type, data,
+                                    kPasteboardFlavorNoFlags),
+            noErr);
+  CFRelease(type);
+  CFRelease(data);
+  CFRelease(board);
+  setTexts({"<>"});
+  caretAt(0, 1);
+  key(CTextWrapper::kKeyPaste, true);
+  ASSERT_EQ(wrapper.paragraph(0).text.length(), 6);
+  const uint32_t expected[] = {'<', 'a', 'b', 'c', 0xDFFF, '>'};
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(wrapper.paragraph(0).text.at(k), expected[k]) << k;
 }
 
 TEST_F(Edit, PasteReplacesTheSelectionAndKeepsTheLimit) {
@@ -338,7 +336,7 @@ TEST_F(Edit, PasteReplacesTheSelectionAndKeepsTheLimit) {
   wrapper.setPosFromIndex(0, 3, wrapper.selectionEnd, false, true, false);
   wrapper.setPosFromIndex(0, 3, wrapper.caret, false, true, false);
   CClipboard::setText(text("XYZW"));
-  key(kPaste, true);
+  key(CTextWrapper::kKeyPaste, true);
   EXPECT_EQ(texts(), Texts{"aXYdef"});
   type("Q");  // full
   EXPECT_EQ(texts(), Texts{"aXYdef"});
@@ -359,8 +357,8 @@ TEST_F(Edit, AcceptCharsFilterTyping) {
 }
 
 TEST_F(Edit, ReadOnlyIgnoresEveryCode) {
-  const uint32_t codes[] = {'a', ' ', kEscape, kForwardDelete, kBackspace, kTab, kReturn, kHome,
-                            kEnd, kLeft, kRight, kSelectAll, kCut, kCopy, kPaste, kUndo, kRedo};
+  const uint32_t codes[] = {'a', ' ', CTextWrapper::kKeyEscape, CTextWrapper::kKeyForwardDelete, CTextWrapper::kKeyBackspace, CTextWrapper::kKeyTab, CTextWrapper::kKeyReturn, CTextWrapper::kKeyHome,
+                            CTextWrapper::kKeyEnd, CTextWrapper::kKeyLeft, CTextWrapper::kKeyRight, CTextWrapper::kKeySelectAll, CTextWrapper::kKeyCut, CTextWrapper::kKeyCopy, CTextWrapper::kKeyPaste, CTextWrapper::kKeyUndo, CTextWrapper::kKeyRedo};
   for (uint32_t code : codes) {
     for (bool ctrl : {false, true}) {
       SCOPED_TRACE(testing::Message() << std::hex << code << " ctrl " << ctrl);
@@ -383,10 +381,10 @@ TEST_F(Edit, PasswordTextNeverReachesTheClipboard) {
   setTexts({"secret"});
   wrapper.isPassword = true;
   caretAt(0, 0);
-  key(kSelectAll, true);
-  key(kCopy, true);
+  key(CTextWrapper::kKeySelectAll, true);
+  key(CTextWrapper::kKeyCopy, true);
   EXPECT_EQ(clipboard(), "(before)");
-  key(kCut, true);
+  key(CTextWrapper::kKeyCut, true);
   EXPECT_EQ(clipboard(), "(before)");
   EXPECT_EQ(texts(), Texts{"secret"});
   wrapper.copySelection();
@@ -399,11 +397,11 @@ TEST_F(Edit, PasswordTextNeverReachesTheClipboard) {
 TEST_F(Edit, CutCopiesThenDeletes) {
   setTexts({"abcd"});
   caretAt(0, 0);
-  key(kSelectAll, true);
-  key(kCut, true);
+  key(CTextWrapper::kKeySelectAll, true);
+  key(CTextWrapper::kKeyCut, true);
   EXPECT_EQ(clipboard(), "abcd");
   EXPECT_EQ(texts(), Texts{""});
-  key(kUndo, true);
+  key(CTextWrapper::kKeyUndo, true);
   EXPECT_EQ(texts(), Texts{"abcd"});
 }
 
@@ -413,7 +411,7 @@ TEST_F(Edit, EscapeCancelsAndReportsHandled) {
   wrapper.beginEdit(false, false);
   EXPECT_FALSE(wrapper.editCancelled);
   bool handled = false;
-  wrapper.handleEditKey(kEscape, false, false, handled);
+  wrapper.handleEditKey(CTextWrapper::kKeyEscape, false, false, handled);
   EXPECT_TRUE(handled);
   EXPECT_TRUE(wrapper.editCancelled);
   wrapper.handleEditKey('x', false, false, handled);
@@ -462,9 +460,9 @@ TEST_F(Edit, EveryRepaintRefreshesTheRegionsFirst) {
   caretAt(0, 1);
   wrapper.beginEdit(false, false);
   type("x y");
-  key(kBackspace);
-  key(kReturn);
-  key(kSelectAll, true);
+  key(CTextWrapper::kKeyBackspace);
+  key(CTextWrapper::kKeyReturn);
+  key(CTextWrapper::kKeySelectAll, true);
   ASSERT_FALSE(owner.calls.empty());
   for (size_t k = 0; k < owner.calls.size(); ++k) {
     if (owner.calls[k].rfind("rect ", 0) == 0) {

@@ -22,13 +22,8 @@ using textfixtures::utf8;
 
 constexpr double kTol = 1e-9;
 
-class Markup : public ::testing::Test {
+class Markup : public textfixtures::WrapperFixture {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(wrapper.setFontObject(world.font), nullptr);
-    wrapper.setWidth(200);
-    wrapper.setTextAlignment(1);
-  }
   // The lines of a one-paragraph text.
   const CTextWrapper::CParagraph& layOut(const char* s) {
     wrapper.clear();
@@ -47,9 +42,6 @@ protected:
     return out;
   }
 
-  CTextWorld world;
-  CRecordingOwner owner;
-  CTextWrapper wrapper{&owner};
 };
 
 TEST_F(Markup, ItemsWidthsAndTextIndicesTable) {

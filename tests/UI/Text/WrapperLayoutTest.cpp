@@ -21,13 +21,8 @@ using textfixtures::utf8;
 
 constexpr double kTol = 1e-9;
 
-class WrapperLayout : public ::testing::Test {
+class WrapperLayout : public textfixtures::WrapperFixture {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(wrapper.setFontObject(world.font), nullptr);
-    wrapper.setWidth(200);
-    wrapper.setTextAlignment(1);
-  }
   std::vector<std::string> dump() {
     CStringList lines;
     wrapper.dumpLayout(lines);
@@ -36,9 +31,6 @@ protected:
     return out;
   }
 
-  CTextWorld world;
-  CRecordingOwner owner;
-  CTextWrapper wrapper{&owner};
 };
 
 TEST_F(WrapperLayout, MetricsAndLineBoxAtScaleOne) {

@@ -12,6 +12,8 @@
 // unknown name finds), "HR" 20 x 2, "ListArrow" 9 x 20 (cell margins included),
 // "DynListArrow" 7 x 5, "Color" 10 x 10.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "CObject.h"
 #include "CString.h"
 #include "CTextCaption.h"
+#include "CTextWrapper.h"
 #include "CTextWrapperOwner.h"
 
 namespace zun::textfixtures {
@@ -75,6 +78,20 @@ public:
   double scale = 1.0;  // the window scale layers are prepared for
   std::vector<CImageDrawItem*> prepared;
   std::vector<CImageLayerData*> layers;  // the layer of each prepared item
+};
+
+// A wrapper on the world's font, 200 px wide and left-aligned, with a recording owner.
+class WrapperFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(wrapper.setFontObject(world.font), nullptr);
+    wrapper.setWidth(200);
+    wrapper.setTextAlignment(1);
+  }
+
+  CTextWorld world;
+  CRecordingOwner owner;
+  CTextWrapper wrapper{&owner};
 };
 
 }  // namespace zun::textfixtures
