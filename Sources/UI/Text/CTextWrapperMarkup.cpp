@@ -2,6 +2,7 @@
 // superscript, line breaks, inline pictures), password masking, the active prefix, glyph
 // widths at the window scale, word wrap at spaces and the alignment of each line.
 
+#include <algorithm>
 #include <cmath>
 
 #include "CImageSetObject.h"
@@ -139,6 +140,20 @@ void CTextWrapper::layoutParagraph(int32_t i) {
   CArray<CGlyphItem, 4> buffer;
   int32_t lineStart = 0;
 
+  // The first "]" at or after a position. The walk moves forward (a wrap steps back only
+  // within its line), so one search serves every "[" up to the "]" it found, and a text
+  // of many "[" without "]" is not searched again for each of them.
+  const CString closeBracket("]");
+  int32_t searchedFrom = n + 1, foundClose = -1, noCloseFrom = n + 1;
+  auto closeAfter = [&](int32_t from) {
+    if (from >= noCloseFrom) return -1;
+    if (from >= searchedFrom && foundClose >= from) return foundClose;
+    searchedFrom = from;
+    foundClose = T.find(closeBracket, from);
+    if (foundClose < 0) noCloseFrom = std::min(noCloseFrom, from);
+    return foundClose;
+  };
+
   auto endLine = [&](double lineWidth, bool wrapped, int32_t next) {
     CLine* line = poolNew<CLine>();
     for (const CGlyphItem& item : buffer) line->items.add(item);
@@ -178,7 +193,7 @@ void CTextWrapper::layoutParagraph(int32_t i) {
     int32_t next = k + 1;
     CPicture picture;
     if (c == '[') {
-      const int32_t close = T.find(CString("]"), k + 1);
+      const int32_t close = closeAfter(k + 1);
       if (close >= 0) {
         const CString name = T.substring(k + 1, close - k - 1);
         if (applySwitch(name, walk.style))
