@@ -7,11 +7,13 @@
 #include <functional>
 
 #include "AppKit.h"
+#include "CDynamicPalette.h"
 #include "CIntervalTimer.h"
 #include "CNotifyServer.h"
 #include "ClockNsec.h"
 #include "CSectorMap.h"
 #include "CView.h"
+#include "CViewColorTable.h"
 #include "CWindowCloser.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -69,6 +71,7 @@ protected:
     CError::free(ui->addChild(&o, CString("ui:window-shared-data"), CString("window-shared-data"),
                               false));
     data = static_cast<CWindowSharedData*>(o);
+    palette = addPalette(ui);
     CError::free(ui->addChild(&window, CString("test:window"), CString("win"), false));
   }
   void TearDown() override {
@@ -109,6 +112,7 @@ protected:
   CObject* ui = nullptr;
   CObject* window = nullptr;
   CWindowSharedData* data = nullptr;
+  CDynamicPalette* palette = nullptr;
 };
 
 TEST_F(ViewBase, InitFailures) {
@@ -268,11 +272,11 @@ TEST_F(ViewBase, GradientPulseReachesDescendants) {
   EXPECT_EQ(b->gradientStart, 100.0);
   data->frameTime = 100.0 + M_PI * M_PI / 20;
   ASSERT_EQ(takeMessage(b->onGradientTimer()), "");
-  EXPECT_NEAR(b->gradientPhase, 1.0, 1e-12);
+  EXPECT_NEAR(b->colorTable->gradientPhase, 1.0, 1e-12);
   EXPECT_EQ(CViewTree::set(a, "is-gradient-animated", "false"), "");
   EXPECT_FALSE(b->gradientAnimated);
   ASSERT_EQ(takeMessage(b->onGradientTimer()), "");
-  EXPECT_EQ(b->gradientPhase, 0.0);
+  EXPECT_EQ(b->colorTable->gradientPhase, 0.0);
 }
 
 TEST_F(ViewBase, HoverFollowsTheMouseAndDisabling) {
