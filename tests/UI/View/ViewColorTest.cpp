@@ -184,12 +184,8 @@ TEST_F(ViewColors, PreparePassResolvesEveryStateAPaintSelects) {
   CView* v = tree.add(tree.main, "test:fill-view", "v",
                       {{"placement", "top"}, {"height", "20"}, {"color", "Knob"},
                        {"color-slots", "Ring"}, {"has-view-states", "true"}});
-  CObject* state = nullptr;
-  CError::free(v->addChild(&state, CString("ui:view-state"), CString("s"), false));
-  for (auto [k, val] : {std::pair{"state-name", "hover"}, {"state-attrs", "color-state"},
-                        {"color-state", "hover"}, {"morph-duration", "1"}})
-    CError::free(state->setAttr(CString(k), CString(val), false));
-  for (CError* e : {state->init(), state->initAttrs(), state->initChilds()}) EXPECT_EQ(takeMessage(e), "");
+  addViewState(v, {{"state-name", "hover"}, {"state-attrs", "color-state"},
+                   {"color-state", "hover"}, {"morph-duration", "1"}});
   tree.layoutAt(1.0);
   tree.data->frameTime = 5.0;
   ASSERT_EQ(takeMessage(v->setState(CString("hover"), false)), "");
