@@ -1,7 +1,11 @@
 #include "CAudioProcess.h"
 
+#include <typeinfo>
+#include <utility>
+
 #include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
+#include "CAudioProcessTerminal.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
 
@@ -125,7 +129,18 @@ void CAudioProcess::update() {
 void CAudioProcess::process() {
   prepareInputs();
   releaseInputs();
-  for (CAudioProcessBase* p : m_sequence) p->process();
+  const int32_t n = m_sequence.count();
+  for (int32_t i = 0; i < n; ++i) {
+    if (m_withNext[i]) {
+      CAudioProcessTerminalBase* const pair[2] = {
+          static_cast<CAudioProcessTerminalBase*>(m_sequence[i]),
+          static_cast<CAudioProcessTerminalBase*>(m_sequence[i + 1])};
+      CAudioProcessTerminalBase::processTogether(pair, 2);
+      ++i;
+      continue;
+    }
+    m_sequence[i]->process();
+  }
 }
 
 // --- Building the wiring -----------------------------------------------------------------------
@@ -326,6 +341,7 @@ void CAudioProcess::apply(CAudioProcessChild* d) {
 
 void CAudioProcess::order() {
   m_sequence.clear();
+  CArray<CAudioProcessChild*, 8> sequenced;  // the child of each entry of m_sequence
   CArray<CAudioProcessChild*, 8> entries;
   CArray<uint8_t, 8> placed;
   for (auto& node : m_instances) {
@@ -351,10 +367,49 @@ void CAudioProcess::order() {
       placed[i] = 1;
       --remaining;
       progress = true;
-      if (entries[i] && entries[i]->process) m_sequence.add(entries[i]->process);
+      if (entries[i] && entries[i]->process) {
+        m_sequence.add(entries[i]->process);
+        sequenced.add(entries[i]);
+      }
     }
   }
   if (remaining > 0) logProcessLine("process seq err");
+  markTogether(sequenced);
+}
+
+// Two terminals of one module type run together when the later one takes its inputs only
+// from processes before the earlier one (the two release shapers fed by one detector): it
+// moves up beside the earlier one, and their modules can then share vector lanes or
+// interleave. Pairs do not overlap.
+void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
+  const int32_t n = m_sequence.count();
+  m_withNext.setCount(n);
+  for (int32_t i = 0; i < n; ++i) m_withNext[i] = 0;
+  auto position = [&](const CAudioProcessChild* c) {
+    for (int32_t k = 0; k < n; ++k)
+      if (children[k] == c) return k;
+    return n;
+  };
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    CAudioProcessBase* a = m_sequence[i];
+    if (!dynamic_cast<CAudioProcessTerminalBase*>(a)) continue;
+    int32_t partner = -1;
+    for (int32_t j = i + 1; j < n && partner < 0; ++j) {
+      if (typeid(*m_sequence[j]) != typeid(*a)) continue;
+      bool ready = true;
+      for (const CAudioProcessConnection& c : children[j]->connections)
+        if (c.count >= 1 && c.source && (c.source->isNode || position(c.source) >= i))
+          ready = false;
+      if (ready) partner = j;
+    }
+    if (partner < 0) continue;
+    for (int32_t j = partner; j > i + 1; --j) {
+      std::swap(m_sequence[j], m_sequence[j - 1]);
+      std::swap(children[j], children[j - 1]);
+    }
+    m_withNext[i] = 1;
+    ++i;
+  }
 }
 
 void CAudioProcess::buildSequence() {

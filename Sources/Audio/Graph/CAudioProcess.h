@@ -53,6 +53,8 @@ public:
 
   // Inspection.
   const CArray<CAudioProcessBase*, 8>& sequence() const { return m_sequence; }
+  // Whether entry i of the sequence runs together with entry i + 1.
+  bool runsWithNext(int32_t i) const { return i < m_withNext.count() && m_withNext[i] != 0; }
   CAudioProcessChild* findChildRecord(const CString& name) const;
   int32_t instanceCount() const { return m_instances.count(); }
 
@@ -70,6 +72,7 @@ private:
   void acquire(CAudioProcessChild* c);
   void release(CAudioProcessChild* c);
   void order();
+  void markTogether(CArray<CAudioProcessChild*, 8>& children);
 
   CConnections m_outputs2;  // what the composite's output wants
   CMap<CString, CAudioProcessChild*> m_byName;
@@ -81,6 +84,8 @@ private:
   uint8_t m_sequenceDirty = 1;
   CMap<CAudioProcessChild*, uint32_t> m_instances;
   CArray<CAudioProcessBase*, 8> m_sequence;
+  // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).
+  CArray<uint8_t, 8> m_withNext;
 };
 
 }  // namespace zun

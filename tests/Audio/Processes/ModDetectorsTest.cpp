@@ -8,6 +8,7 @@
 #include "CModAlphaTR.h"
 #include "CModGlissEnv.h"
 #include "CModRMS.h"
+#include "GlissEnv.h"
 #include "support/ProcessTestSupport.h"
 
 namespace zun::test {
@@ -245,6 +246,56 @@ TEST_F(Detectors, GlissEnvelopesInStereoGiveTheBitsOfMonoRenders) {
     EXPECT_EQ(y[0], monoLeft.run({left}, chunks)[0]);
     EXPECT_EQ(y[1], monoRight.run({right}, chunks)[0]);
   }
+}
+
+// Two release shapers fed by one detector run together (moved side by side in the running
+// order); a third fed by the first runs after it. Each gives, bit for bit, what its kernel
+// gives alone: the output is the second plus the third, checked against single kernel runs
+// over the whole signal, through chunks of odd and even lengths, a glide to silence and
+// the silence after it (down to the flush level).
+TEST_F(Detectors, ReleaseShapersFedByOneDetectorRunTogetherWithTheBitsOfSingleRuns) {
+  Signal x = bursts(12000, 11, 4000);
+  for (size_t n = 5000; n < 8000; ++n) x[n] *= std::exp(-double(n - 5000) / 300.0);
+  Rig rig("glissReleases");
+  const Signal y = rig.run({x}, {77, 1, 512, 2, 300, 3})[0];
+
+  auto* composite = dynamic_cast<CAudioProcess*>(rig.find(""));
+  ASSERT_NE(composite, nullptr);
+  const auto& seq = composite->sequence();
+  int32_t a = -1, b = -1, c = -1;
+  for (int32_t i = 0; i < seq.count(); ++i) {
+    if (seq[i] == rig.find("rA")) a = i;
+    if (seq[i] == rig.find("rB")) b = i;
+    if (seq[i] == rig.find("rC")) c = i;
+  }
+  ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0);
+  EXPECT_EQ(std::abs(a - b), 1);
+  EXPECT_TRUE(composite->runsWithNext(a < b ? a : b));
+  EXPECT_GT(c, a);
+  EXPECT_FALSE(composite->runsWithNext(a) && a + 1 == c);
+
+  const int n = int(x.size());
+  CGlissEnvParams dp;
+  dp.attack = 0.002, dp.release = 0.05, dp.dyn = 0.5, dp.type = 0, dp.useBias = true;
+  CGlissEnvDetector det;
+  det.setup(dp, kFs);
+  det.reset();
+  Signal d(x.size()), ra(x.size()), rb(x.size()), rc(x.size());
+  det.process(x.data(), x.data(), d.data(), n);
+  auto release = [&](bool invert, double attack, double rel, double mult, const Signal& in,
+                     Signal& out) {
+    CGlissEnvRlsParams p;
+    p.invert = invert, p.attack = attack, p.release = rel, p.timeMult = mult;
+    CGlissEnvRelease r;
+    r.setup(p, kFs);
+    r.reset();
+    r.process(in.data(), out.data(), n);
+  };
+  release(true, 0.01, 0.1, 1.0, d, ra);
+  release(false, 0.004, 0.08, 2.5, d, rb);
+  release(false, 0.01, 0.1, 1.0, ra, rc);
+  ASSERT_EQ(y.size(), x.size());
+  for (int i = 0; i < n; ++i) ASSERT_EQ(y[i], rb[i] + rc[i]) << i;
 }
 
 TEST_F(Detectors, GlissReleaseFollowsADipThroughTwoEqualPoles) {
