@@ -127,19 +127,53 @@ void CAudioProcess::update() {
 }
 
 void CAudioProcess::process() {
-  prepareInputs();
-  releaseInputs();
+  CAudioProcess* self = this;
+  processTogether(&self, 1);
+}
+
+namespace {
+// Terminals of one step of composites run together; more composites than this run apart.
+constexpr int32_t kTogetherTerminals = 32;
+}  // namespace
+
+bool CAudioProcess::matches(const CAudioProcess& other) const {
   const int32_t n = m_sequence.count();
-  for (int32_t i = 0; i < n; ++i) {
-    if (m_withNext[i]) {
-      CAudioProcessTerminalBase* const pair[2] = {
-          static_cast<CAudioProcessTerminalBase*>(m_sequence[i]),
-          static_cast<CAudioProcessTerminalBase*>(m_sequence[i + 1])};
-      CAudioProcessTerminalBase::processTogether(pair, 2);
-      ++i;
-      continue;
+  if (other.m_definition != m_definition || other.m_sequence.count() != n) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (typeid(*other.m_sequence[i]) != typeid(*m_sequence[i]) ||
+        other.m_withNext[i] != m_withNext[i])
+      return false;
+  return true;
+}
+
+void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n) {
+  if (n <= 0) return;
+  bool together = 2 * n <= kTogetherTerminals;
+  for (int32_t c = 1; c < n && together; ++c) together = composites[c]->matches(*composites[0]);
+  if (!together) {
+    for (int32_t c = 0; c < n; ++c) processTogether(&composites[c], 1);
+    return;
+  }
+  for (int32_t c = 0; c < n; ++c) {
+    composites[c]->prepareInputs();
+    composites[c]->releaseInputs();
+  }
+  const CAudioProcess& first = *composites[0];
+  const int32_t steps = first.m_sequence.count();
+  for (int32_t i = 0; i < steps; ++i) {
+    const int32_t width = first.m_withNext[i] ? 2 : 1;
+    if (width == 2 || (n > 1 && dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[i]))) {
+      CAudioProcessTerminalBase* terminals[kTogetherTerminals];
+      int32_t count = 0;
+      for (int32_t c = 0; c < n; ++c)
+        for (int32_t k = 0; k < width; ++k)
+          terminals[count++] =
+              static_cast<CAudioProcessTerminalBase*>(composites[c]->m_sequence[i + k]);
+      CAudioProcessTerminalBase::processTogether(terminals, count);
+    } else {
+      for (int32_t c = 0; c < n; ++c) composites[c]->m_sequence[i]->process();
     }
-    m_sequence[i]->process();
+    i += width - 1;
   }
 }
 
@@ -348,6 +382,16 @@ void CAudioProcess::order() {
     entries.add(node.key);
     placed.add(0);
   }
+  // In the order of the definition, not of the map's keys: instances of one definition (the
+  // bands of a multiband process) then run their children in the same order.
+  auto rank = [&](const CAudioProcessChild* c) {
+    for (int32_t k = 0; k < m_order.count(); ++k)
+      if (m_order[k] == c) return k;
+    return m_order.count();
+  };
+  for (int32_t i = 1; i < entries.count(); ++i)
+    for (int32_t k = i; k > 0 && rank(entries[k]) < rank(entries[k - 1]); --k)
+      std::swap(entries[k], entries[k - 1]);
   auto isPlaced = [&](const CAudioProcessChild* s) {
     if (!s) return true;
     for (int32_t i = 0; i < entries.count(); ++i)

@@ -46,6 +46,12 @@ public:
   void update() override;
   void process() override;
   void disconnectAll() override;
+  // Runs n composites of one definition whose running orders match entry for entry (the
+  // bands of a multiband process) step by step: the terminals at each step run together
+  // (see CAudioProcessTerminalBase::processTogether), so their modules may share vector
+  // lanes or interleave. Composites that do not match run one after the other. None may
+  // feed another.
+  static void processTogether(CAudioProcess* const* composites, int32_t n);
 
   CError* addProcess(CAudioProcessDefBase* childDefinition, const CString& name);
   void removeProcess(const CString& name);
@@ -73,6 +79,8 @@ private:
   void release(CAudioProcessChild* c);
   void order();
   void markTogether(CArray<CAudioProcessChild*, 8>& children);
+  // Same definition and, entry for entry, the same process types and pairs.
+  bool matches(const CAudioProcess& other) const;
 
   CConnections m_outputs2;  // what the composite's output wants
   CMap<CString, CAudioProcessChild*> m_byName;
