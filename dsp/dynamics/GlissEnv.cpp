@@ -1,10 +1,18 @@
 #include "GlissEnv.h"
 
 #include "DynamicsMath.h"
+#include "GlissEnvWide.h"
 
 #include <cmath>
 
 namespace zun {
+
+bool CGlissEnvDetector::s_narrowOnly = false;
+
+bool glissWideAvailable() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
 
 void CGlissEnvDetector::setup(const CGlissEnvParams& p, double sampleRate) {
   params = p;
@@ -171,6 +179,10 @@ bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
                                     int count) {
   const bool expo = a.params.type != 0;
   if (a.params.useBias != b.params.useBias || expo != (b.params.type != 0)) return false;
+  if (!s_narrowOnly && glissWideAvailable()) {
+    glissDetectPairWide(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+    return true;
+  }
   if (a.params.useBias)
     expo ? detectPair<true, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
          : detectPair<true, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);

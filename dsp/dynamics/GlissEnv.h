@@ -30,11 +30,14 @@ struct CGlissEnvDetector {
   void reset();
   // second is the port-1 input; the module passes the main input again when it has none.
   void process(const double* main, const double* second, double* out, int count);
-  // process() of a and of b with their steps interleaved: the same bits, the chains
-  // overlapping in time; false, with nothing done, when they differ in useBias or type.
+  // process() of a and of b with their steps interleaved (where the processor has AVX, the
+  // two in the halves of 256-bit operations): the same bits, the chains overlapping in time;
+  // false, with nothing done, when they differ in useBias or type.
   static bool processPair(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                           double* outA, CGlissEnvDetector& b, const double* mainB,
                           const double* secondB, double* outB, int count);
+  // Test seam: true keeps processPair on the two-lane kernels even where AVX is present.
+  static bool s_narrowOnly;
 };
 
 // Gain of the exponential-like form for z = 2 (r - v) d: 24 / (z^4 + 3z^3 + 6z^2 + 12z + 24), in

@@ -256,13 +256,14 @@ TEST(GlissEnv, StateBelowTheFlushLevelIsZeroAfterItsSample) {
 // different samples in the two channels), in blocks of odd and even lengths.
 TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   const size_t total = 24000;
-  std::vector<double> a(total, 0.0), b(total, 0.0), a2(total, 0.0);
+  std::vector<double> a(total, 0.0), b(total, 0.0), a2(total, 0.0), b2(total, 0.0);
   uint32_t seed = 1;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
   };
   for (size_t n = 0; n < 400; ++n) a[n] = next(), b[n] = 0.5 * next(), a2[n] = next();
+  for (size_t n = 0; n < 300; ++n) b2[n] = 0.7 * next();
   const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
   auto blocks = [&](auto&& run) {
     for (size_t at = 0, k = 0; at < total; ++k) {
@@ -272,17 +273,23 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       at += count;
     }
   };
+  // The detectors' pairs run in the halves of 256-bit operations where the processor has
+  // AVX, else (and with the seam set) in the two-lane kernels: both are checked here. The
+  // second detector reads its main input again (as without a port-1 input) or one of its own.
+  for (const bool narrow : {false, true})
+  for (const std::vector<double>* secondB : {&b, &b2})
   for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
-    SCOPED_TRACE(type * 2 + useBias);
+    SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
+    CGlissEnvDetector::s_narrowOnly = narrow;
     CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
     CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
     CGlissEnvDetector sa = pa, sb = pb;
     std::vector<double> pya(total), pyb(total), sya(total), syb(total);
     blocks([&](size_t at, int count) {
       ASSERT_TRUE(CGlissEnvDetector::processPair(pa, &a[at], &a2[at], &pya[at], pb, &b[at],
-                                                 &b[at], &pyb[at], count));
+                                                 &(*secondB)[at], &pyb[at], count));
       sa.process(&a[at], &a2[at], &sya[at], count);
-      sb.process(&b[at], &b[at], &syb[at], count);
+      sb.process(&b[at], &(*secondB)[at], &syb[at], count);
     });
     EXPECT_EQ(pya, sya);
     EXPECT_EQ(pyb, syb);
@@ -295,6 +302,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     }
     EXPECT_EQ(pa.bias, sa.bias);
     EXPECT_EQ(pb.bias, sb.bias);
+    CGlissEnvDetector::s_narrowOnly = false;
   }
   for (bool invert : {false, true}) {
     CGlissEnvRelease pa, pb;
