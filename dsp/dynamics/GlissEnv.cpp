@@ -7,8 +7,6 @@
 
 namespace zun {
 
-bool CGlissEnvDetector::s_narrowOnly = false;
-
 bool glissWideAvailable() {
   static const bool has = __builtin_cpu_supports("avx");
   return has;
@@ -179,7 +177,7 @@ bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
                                     int count) {
   const bool expo = a.params.type != 0;
   if (a.params.useBias != b.params.useBias || expo != (b.params.type != 0)) return false;
-  if (!s_narrowOnly && glissWideAvailable()) {
+  if (!glissNarrowOnly && glissWideAvailable()) {
     glissDetectPairWide(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
     return true;
   }
@@ -316,6 +314,16 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
   }
   runA.finish();
   runB.finish();
+}
+
+void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* const* in,
+                                   double* const* out, int count) {
+  if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
+    glissReleaseFourWide(g, in, out, count);
+    return;
+  }
+  processPair(*g[0], in[0], out[0], *g[1], in[1], out[1], count);
+  processPair(*g[2], in[2], out[2], *g[3], in[3], out[3], count);
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {

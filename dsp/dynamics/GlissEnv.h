@@ -7,6 +7,10 @@
 
 namespace zun {
 
+// Test seam: true keeps the pairs and fours of the gliding envelopes on their two-lane
+// kernels even where the processor has AVX.
+inline bool glissNarrowOnly = false;
+
 struct CGlissEnvParams {
   double attack = 0.01;   // seconds
   double release = 0.1;   // seconds
@@ -36,8 +40,6 @@ struct CGlissEnvDetector {
   static bool processPair(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                           double* outA, CGlissEnvDetector& b, const double* mainB,
                           const double* secondB, double* outB, int count);
-  // Test seam: true keeps processPair on the two-lane kernels even where AVX is present.
-  static bool s_narrowOnly;
 };
 
 // Gain of the exponential-like form for z = 2 (r - v) d: 24 / (z^4 + 3z^3 + 6z^2 + 12z + 24), in
@@ -66,6 +68,10 @@ struct CGlissEnvRelease {
   // overlapping in time.
   static void processPair(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
+  // process() of four shapers, where the processor has AVX two in each 256-bit chain and the
+  // two chains interleaved, else as two pairs: the same bits.
+  static void processFour(CGlissEnvRelease* const* g, const double* const* in,
+                          double* const* out, int count);
 };
 
 struct CGlissEnvSusParams {

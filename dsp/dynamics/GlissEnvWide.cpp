@@ -152,7 +152,113 @@ void detectWide(CGlissEnvDetector& a, const double* mainA, const double* secondA
   run.finish(count);
 }
 
+// The release shaper's scalar steps (stages 1 and 3, 2 and 4), as in GlissEnv.cpp.
+[[gnu::always_inline]] inline double releaseRise(double x, double s, double r) {
+  double rise = s + (x - s) * r;
+  flushState(rise);
+  return x > s ? rise : x;
+}
+[[gnu::always_inline]] inline double releaseSmooth(double x, double s, double a) {
+  s = s + (x - s) * a;
+  flushState(s);
+  return s;
+}
+
+// Two release shapers in the halves of 256-bit operations, each half what the two-lane run of
+// one shaper does (stages 1 and 2 of sample n beside stages 3 and 4 of sample n - 2).
+struct CReleaseWide {
+  struct CSide {
+    CGlissEnvRelease* g;
+    const double* in;
+    double* out;
+    bool invert;
+    double back2, back1;  // stage 2 of samples n - 2 and n - 1
+    double s0, s1;
+  };
+  CSide side[2];
+  int count;
+  __m256d av, rv, V, W;
+
+  CReleaseWide(CGlissEnvRelease* a, const double* inA, double* outA, CGlissEnvRelease* b,
+               const double* inB, double* outB, int n)
+      : count(n) {
+    side[0] = {a, inA, outA, a->params.invert, 0.0, 0.0, a->s[0], a->s[1]};
+    side[1] = {b, inB, outB, b->params.invert, 0.0, 0.0, b->s[0], b->s[1]};
+    for (CSide& e : side) {
+      const double r = e.g->aR, at = e.g->aA;
+      e.s0 = releaseRise(e.in[0], e.s0, r);
+      e.s1 = releaseSmooth(e.s0, e.s1, at);
+      e.back2 = e.s1;
+      e.s0 = releaseRise(e.in[1], e.s0, r);
+      e.s1 = releaseSmooth(e.s0, e.s1, at);
+      e.back1 = e.s1;
+    }
+    av = halves(a->aA, b->aA), rv = halves(a->aR, b->aR);
+    V = _mm256_setr_pd(side[0].s0, a->s[2], side[1].s0, b->s[2]);  // stages 1 and 3
+    W = _mm256_setr_pd(side[0].s1, a->s[3], side[1].s1, b->s[3]);  // stages 2 and 4
+  }
+  static void emit(const CSide& e, int i, double s3) { e.out[i] = e.invert ? 1.0 - s3 : s3; }
+  [[gnu::always_inline]] void step(int n) {
+    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(kStateFlush);
+    const __m256d x = _mm256_setr_pd(side[0].in[n], side[0].back2, side[1].in[n], side[1].back2);
+    __m256d rise = _mm256_add_pd(V, _mm256_mul_pd(_mm256_sub_pd(x, V), rv));
+    const __m256d up = _mm256_cmp_pd(x, V, _CMP_GT_OS);
+    __m256d v = _mm256_or_pd(_mm256_and_pd(up, rise), _mm256_andnot_pd(up, x));
+    __m256d w = _mm256_add_pd(W, _mm256_mul_pd(_mm256_sub_pd(v, W), av));
+    const __m256d tinyRise = _mm256_cmp_pd(_mm256_andnot_pd(sign, rise), limit, _CMP_LT_OS);
+    const __m256d tinyW = _mm256_cmp_pd(_mm256_andnot_pd(sign, w), limit, _CMP_LT_OS);
+    if (_mm256_movemask_pd(_mm256_or_pd(tinyRise, tinyW))) [[unlikely]] {
+      // A state reached the flush level: the step again, with each flush where it belongs.
+      rise = _mm256_andnot_pd(tinyRise, rise);
+      v = _mm256_or_pd(_mm256_and_pd(up, rise), _mm256_andnot_pd(up, x));
+      w = _mm256_add_pd(W, _mm256_mul_pd(_mm256_sub_pd(v, W), av));
+      w = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, w), limit, _CMP_LT_OS), w);
+    }
+    V = v;
+    W = w;
+    const __m128d low = _mm256_castpd256_pd128(W), high = _mm256_extractf128_pd(W, 1);
+    side[0].back2 = side[0].back1;
+    side[0].back1 = _mm_cvtsd_f64(low);
+    side[1].back2 = side[1].back1;
+    side[1].back1 = _mm_cvtsd_f64(high);
+    emit(side[0], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+    emit(side[1], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  }
+  // The last two samples' stages 3 and 4, and the states back.
+  void finish() {
+    const __m128d vHalves[2] = {_mm256_castpd256_pd128(V), _mm256_extractf128_pd(V, 1)};
+    const __m128d wHalves[2] = {_mm256_castpd256_pd128(W), _mm256_extractf128_pd(W, 1)};
+    for (int k = 0; k < 2; ++k) {
+      CSide& e = side[k];
+      const double r = e.g->aR, at = e.g->aA;
+      double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(vHalves[k], vHalves[k]));
+      double s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(wHalves[k], wHalves[k]));
+      for (int n = count - 2; n < count; ++n) {
+        s2 = releaseRise(n == count - 2 ? e.back2 : e.back1, s2, r);
+        s3 = releaseSmooth(s2, s3, at);
+        emit(e, n, s3);
+      }
+      e.g->s[0] = _mm_cvtsd_f64(vHalves[k]);
+      e.g->s[1] = _mm_cvtsd_f64(wHalves[k]);
+      e.g->s[2] = s2;
+      e.g->s[3] = s3;
+    }
+  }
+};
+
 }  // namespace
+
+void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in,
+                          double* const* out, int count) {
+  CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
+  CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
+  for (int n = 2; n < count; ++n) {
+    first.step(n);
+    second.step(n);
+  }
+  first.finish();
+  second.finish();
+}
 
 void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                          double* outA, CGlissEnvDetector& b, const double* mainB,

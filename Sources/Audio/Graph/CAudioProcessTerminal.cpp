@@ -480,14 +480,7 @@ namespace {
 // Neighbouring modules of one type may run together (the channels of a filter in vector
 // lanes); each one's output is what its own process() gives.
 void runModules(CAudioModule* const* list, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    CAudioModule* m = list[i];
-    if (i + 1 < n && m->processWith(list[i + 1])) {
-      ++i;
-      continue;
-    }
-    m->process();
-  }
+  for (int32_t i = 0; i < n;) i += list[i]->processGroup(list + i, n - i);
 }
 
 // Modules of terminals run together in one list; more fall back to a list per terminal.

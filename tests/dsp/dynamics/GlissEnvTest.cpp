@@ -280,7 +280,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   for (const std::vector<double>* secondB : {&b, &b2})
   for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
     SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
-    CGlissEnvDetector::s_narrowOnly = narrow;
+    glissNarrowOnly = narrow;
     CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
     CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
     CGlissEnvDetector sa = pa, sb = pb;
@@ -302,7 +302,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     }
     EXPECT_EQ(pa.bias, sa.bias);
     EXPECT_EQ(pb.bias, sb.bias);
-    CGlissEnvDetector::s_narrowOnly = false;
+    glissNarrowOnly = false;
   }
   for (bool invert : {false, true}) {
     CGlissEnvRelease pa, pb;
@@ -336,6 +336,42 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
       EXPECT_EQ(pb.s[i], sb.s[i]);
     }
+  }
+  // Four release shapers in one call (two per 256-bit chain where the processor has AVX, else
+  // two pairs), inverted and not, with their own times and inputs, the fourth reading the
+  // first one's input: each gives the bits and states of its own calls.
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow);
+    glissNarrowOnly = narrow;
+    const std::vector<double>* inputs[4] = {&a, &b, &a2, &a};
+    const CGlissEnvRlsParams params[4] = {{true, 0.0002, 0.0004, 1.0},
+                                          {false, 0.0003, 0.0002, 2.0},
+                                          {false, 0.0001, 0.0005, 1.5},
+                                          {true, 0.0004, 0.0003, 0.5}};
+    CGlissEnvRelease four[4], single[4];
+    std::vector<double> fy[4], sy[4];
+    for (int k = 0; k < 4; ++k) {
+      four[k].setup(params[k], kFs);
+      four[k].reset();
+      single[k] = four[k];
+      fy[k].assign(total, 0.0);
+      sy[k].assign(total, 0.0);
+    }
+    blocks([&](size_t at, int count) {
+      CGlissEnvRelease* g[4] = {&four[0], &four[1], &four[2], &four[3]};
+      const double* in[4];
+      double* out[4];
+      for (int k = 0; k < 4; ++k) in[k] = &(*inputs[k])[at], out[k] = &fy[k][at];
+      CGlissEnvRelease::processFour(g, in, out, count);
+      for (int k = 0; k < 4; ++k) single[k].process(&(*inputs[k])[at], &sy[k][at], count);
+    });
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(fy[k], sy[k]);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(four[k].s[i], single[k].s[i]);
+      EXPECT_EQ(four[k].s[3], 0.0);
+    }
+    glissNarrowOnly = false;
   }
   for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
     CGlissEnvSustain pa, pb;
