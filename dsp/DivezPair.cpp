@@ -71,7 +71,10 @@ struct CFirstOrderLanes {
   __m128d k, r, y1;
 
   CFirstOrderLanes(CFirstOrderState* sa, CFirstOrderState* sb)
-      : a(sa), b(sb), k(_mm_set_pd(sb->k, sa->k)), r(_mm_set_pd(sb->r, sa->r)),
+      : a(sa),
+        b(sb),
+        k(_mm_set_pd(sb->k, sa->k)),
+        r(_mm_set_pd(sb->r, sa->r)),
         y1(_mm_set_pd(sb->y1, sa->y1)) {}
   [[gnu::always_inline]] __m128d step(__m128d x) {
     const __m128d lp = _mm_add_pd(y1, _mm_mul_pd(k, _mm_sub_pd(x, y1)));

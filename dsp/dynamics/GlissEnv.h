@@ -70,8 +70,8 @@ struct CGlissEnvRelease {
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
   // process() of four shapers, where the processor has AVX two in each 256-bit chain and the
   // two chains interleaved, else as two pairs: the same bits.
-  static void processFour(CGlissEnvRelease* const* g, const double* const* in,
-                          double* const* out, int count);
+  static void processFour(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                          int count);
 };
 
 struct CGlissEnvSusParams {

@@ -41,11 +41,27 @@ struct CDetectWide {
 
   CDetectWide(CGlissEnvDetector& a, const double* ma, const double* sa, double* oa,
               CGlissEnvDetector& b, const double* mb, const double* sb, double* ob)
-      : ga(a), gb(b), mainA(ma), secondA(sa), mainB(mb), secondB(sb), outA(oa), outB(ob),
-        aA(halves(a.aA, b.aA)), aR(halves(a.aR, b.aR)), small(_mm256_set1_pd(1e-10)),
-        d(halves(a.params.dyn, b.params.dyn)), one(_mm256_set1_pd(1.0)), bAa(a.bA), bRa(a.bR),
-        bAb(b.bA), bRb(b.bR), P(_mm256_setr_pd(a.P[0], a.P[1], b.P[0], b.P[1])),
-        Q(_mm256_setr_pd(a.Q[0], a.Q[1], b.Q[0], b.Q[1])), biasA(a.bias), biasB(b.bias) {}
+      : ga(a),
+        gb(b),
+        mainA(ma),
+        secondA(sa),
+        mainB(mb),
+        secondB(sb),
+        outA(oa),
+        outB(ob),
+        aA(halves(a.aA, b.aA)),
+        aR(halves(a.aR, b.aR)),
+        small(_mm256_set1_pd(1e-10)),
+        d(halves(a.params.dyn, b.params.dyn)),
+        one(_mm256_set1_pd(1.0)),
+        bAa(a.bA),
+        bRa(a.bR),
+        bAb(b.bA),
+        bRb(b.bR),
+        P(_mm256_setr_pd(a.P[0], a.P[1], b.P[0], b.P[1])),
+        Q(_mm256_setr_pd(a.Q[0], a.Q[1], b.Q[0], b.Q[1])),
+        biasA(a.bias),
+        biasB(b.bias) {}
 
   // One sample's energies of both; per half (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
   [[gnu::always_inline]] __m256d energies(int i) {
@@ -77,8 +93,7 @@ struct CDetectWide {
   }
   [[gnu::always_inline]] __m256d gain(__m256d v, __m256d r) {
     if constexpr (Exponential) {
-      const __m256d z =
-          _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_sub_pd(r, v)), d);
+      const __m256d z = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_sub_pd(r, v)), d);
       __m256d den = _mm256_add_pd(z, _mm256_set1_pd(3.0));
       den = _mm256_add_pd(_mm256_mul_pd(den, z), _mm256_set1_pd(6.0));
       den = _mm256_add_pd(_mm256_mul_pd(den, z), _mm256_set1_pd(12.0));
@@ -248,8 +263,8 @@ struct CReleaseWide {
 
 }  // namespace
 
-void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in,
-                          double* const* out, int count) {
+void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                          int count) {
   CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
   CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
   for (int n = 2; n < count; ++n) {

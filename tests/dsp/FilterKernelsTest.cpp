@@ -386,7 +386,8 @@ TEST(PairKernels, FourChannelsGiveTheBitsOfTheirOwnCalls) {
         inPtr[k] = in[k].data(), outPtr[k] = out[k].data(), states[k] = four[size_t(k)].state();
       }
       at += count;
-      ASSERT_TRUE(divezProcessFour(four[0].set().processRow, int32_t(count), outPtr, states, inPtr));
+      ASSERT_TRUE(
+          divezProcessFour(four[0].set().processRow, int32_t(count), outPtr, states, inPtr));
       for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(out[k], solo[size_t(k)].run(in[k])) << k << " " << count;
         EXPECT_EQ(four[size_t(k)].stateBlock(), solo[size_t(k)].stateBlock()) << k;
@@ -411,8 +412,7 @@ TEST(PairKernels, FourChannelsGiveTheBitsOfTheirOwnCalls) {
   CStageRun half(kKernelSetHalfBand1, 48000);
   std::vector<double> out(8);
   double* outPtr[4] = {out.data(), out.data(), out.data(), out.data()};
-  const double* inPtr[4] = {inputs[0].data(), inputs[1].data(), inputs[2].data(),
-                            inputs[3].data()};
+  const double* inPtr[4] = {inputs[0].data(), inputs[1].data(), inputs[2].data(), inputs[3].data()};
   void* states[4] = {half.state(), half.state(), half.state(), half.state()};
   EXPECT_FALSE(divezProcessFour(half.set().processRow, 8, outPtr, states, inPtr));
   EXPECT_FALSE(divezProcessFour(nullptr, 8, outPtr, states, inPtr));

@@ -16,7 +16,7 @@ void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double
                          const double* secondB, double* outB, int count);
 
 // CGlissEnvRelease::processFour for blocks of at least three samples.
-void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in,
-                          double* const* out, int count);
+void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                          int count);
 
 }  // namespace zun

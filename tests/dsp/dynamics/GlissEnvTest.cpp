@@ -277,33 +277,33 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   // AVX, else (and with the seam set) in the two-lane kernels: both are checked here. The
   // second detector reads its main input again (as without a port-1 input) or one of its own.
   for (const bool narrow : {false, true})
-  for (const std::vector<double>* secondB : {&b, &b2})
-  for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
-    SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
-    glissNarrowOnly = narrow;
-    CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
-    CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
-    CGlissEnvDetector sa = pa, sb = pb;
-    std::vector<double> pya(total), pyb(total), sya(total), syb(total);
-    blocks([&](size_t at, int count) {
-      ASSERT_TRUE(CGlissEnvDetector::processPair(pa, &a[at], &a2[at], &pya[at], pb, &b[at],
-                                                 &(*secondB)[at], &pyb[at], count));
-      sa.process(&a[at], &a2[at], &sya[at], count);
-      sb.process(&b[at], &(*secondB)[at], &syb[at], count);
-    });
-    EXPECT_EQ(pya, sya);
-    EXPECT_EQ(pyb, syb);
-    EXPECT_EQ(pa.P[0], 0.0);
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(pa.P[i], sa.P[i]);
-      EXPECT_EQ(pa.Q[i], sa.Q[i]);
-      EXPECT_EQ(pb.P[i], sb.P[i]);
-      EXPECT_EQ(pb.Q[i], sb.Q[i]);
-    }
-    EXPECT_EQ(pa.bias, sa.bias);
-    EXPECT_EQ(pb.bias, sb.bias);
-    glissNarrowOnly = false;
-  }
+    for (const std::vector<double>* secondB : {&b, &b2})
+      for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
+        SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
+        glissNarrowOnly = narrow;
+        CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
+        CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
+        CGlissEnvDetector sa = pa, sb = pb;
+        std::vector<double> pya(total), pyb(total), sya(total), syb(total);
+        blocks([&](size_t at, int count) {
+          ASSERT_TRUE(CGlissEnvDetector::processPair(pa, &a[at], &a2[at], &pya[at], pb, &b[at],
+                                                     &(*secondB)[at], &pyb[at], count));
+          sa.process(&a[at], &a2[at], &sya[at], count);
+          sb.process(&b[at], &(*secondB)[at], &syb[at], count);
+        });
+        EXPECT_EQ(pya, sya);
+        EXPECT_EQ(pyb, syb);
+        EXPECT_EQ(pa.P[0], 0.0);
+        for (int i = 0; i < 2; ++i) {
+          EXPECT_EQ(pa.P[i], sa.P[i]);
+          EXPECT_EQ(pa.Q[i], sa.Q[i]);
+          EXPECT_EQ(pb.P[i], sb.P[i]);
+          EXPECT_EQ(pb.Q[i], sb.Q[i]);
+        }
+        EXPECT_EQ(pa.bias, sa.bias);
+        EXPECT_EQ(pb.bias, sb.bias);
+        glissNarrowOnly = false;
+      }
   for (bool invert : {false, true}) {
     CGlissEnvRelease pa, pb;
     pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
