@@ -2,23 +2,18 @@
 // the two 128-bit halves of each operation; a half does, lane for lane and in the same order,
 // what the two-lane run of one detector does (GlissEnv.cpp), so each detector's output and
 // states are bit for bit those of its own call, while the square roots and divisions of both
-// take one instruction. Nothing here calls an inline function of a shared header: a copy of
-// it built with AVX could be picked by the linker for code that runs without.
+// take one instruction. Nothing here calls an inline function of a shared header with external
+// linkage: a copy of it built with AVX could be picked by the linker for code that runs
+// without (GlissEnvLanes.h is internal to each file).
 
 #include <immintrin.h>
 
 #include "DynamicsMath.h"
+#include "GlissEnvLanes.h"
 #include "GlissEnvWide.h"
 
 namespace zun {
 namespace {
-
-[[gnu::always_inline]] inline void flushState(double& v) {
-  if (__builtin_fabs(v) < kStateFlush) [[unlikely]] {
-    v = 0.0;
-    asm volatile("" : "+x"(v));
-  }
-}
 
 [[gnu::always_inline]] inline __m256d halves(double a, double b) {
   return _mm256_setr_pd(a, a, b, b);
@@ -88,21 +83,11 @@ struct CDetectWide {
   }
   [[gnu::always_inline]] static double step(double& bias, double v, double bA, double bR) {
     bias = bias + (v - bias) * (v > bias ? bR : bA);
-    flushState(bias);
+    glissFlushState(bias);
     return bias;
   }
   [[gnu::always_inline]] __m256d gain(__m256d v, __m256d r) {
-    if constexpr (Exponential) {
-      const __m256d z = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_sub_pd(r, v)), d);
-      __m256d den = _mm256_add_pd(z, _mm256_set1_pd(3.0));
-      den = _mm256_add_pd(_mm256_mul_pd(den, z), _mm256_set1_pd(6.0));
-      den = _mm256_add_pd(_mm256_mul_pd(den, z), _mm256_set1_pd(12.0));
-      den = _mm256_add_pd(_mm256_mul_pd(den, z), _mm256_set1_pd(24.0));
-      return _mm256_div_pd(_mm256_set1_pd(24.0), den);
-    } else {
-      const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(v, r), d), one);
-      return _mm256_max_pd(y, _mm256_set1_pd(kControlFloor));
-    }
+    return glissGainLanes<Exponential>(v, r, d);
   }
   [[gnu::always_inline]] void store(int i, __m256d y) {
     _mm_storeu_pd(outA + i, _mm256_castpd256_pd128(y));
@@ -150,33 +135,12 @@ struct CDetectWide {
   }
 };
 
-constexpr int kDetectLead = 4;  // pairs of samples the energies run ahead, as in GlissEnv.cpp
-
 template <bool UseBias, bool Exponential>
 void detectWide(CGlissEnvDetector& a, const double* mainA, const double* secondA, double* outA,
                 CGlissEnvDetector& b, const double* mainB, const double* secondB, double* outB,
                 int count) {
   CDetectWide<UseBias, Exponential> run(a, mainA, secondA, outA, b, mainB, secondB, outB);
-  const int pairs = count / 2;
-  const int lead = pairs < kDetectLead ? pairs : kDetectLead;
-  for (int p = 0; p < lead; ++p) run.vPair(2 * p);
-  for (int p = 0; p < pairs; ++p) {
-    if (p + lead < pairs) run.vPair(2 * (p + lead));
-    run.outPair(2 * p);
-  }
-  run.finish(count);
-}
-
-// The release shaper's scalar steps (stages 1 and 3, 2 and 4), as in GlissEnv.cpp.
-[[gnu::always_inline]] inline double releaseRise(double x, double s, double r) {
-  double rise = s + (x - s) * r;
-  flushState(rise);
-  return x > s ? rise : x;
-}
-[[gnu::always_inline]] inline double releaseSmooth(double x, double s, double a) {
-  s = s + (x - s) * a;
-  flushState(s);
-  return s;
+  glissDetectBlock(run, count);
 }
 
 // Two release shapers in the halves of 256-bit operations, each half what the two-lane run of
