@@ -10,12 +10,9 @@
 namespace zun {
 
 namespace {
+constexpr const char* kPath = "Sources/Audio/CAudioProcessMB";
 // At most this many bands run together; the rest run one after the other.
 constexpr int32_t kBandsTogether = 16;
-}  // namespace
-
-namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioProcessMB";
 }  // namespace
 
 CAudioProcessMB::CAudioProcessMB() {
