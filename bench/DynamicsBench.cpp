@@ -1,10 +1,13 @@
 // Throughput of the transient detector's kernels: the follower, ratio, knee and gain chain over
 // a minute of stereo audio at 48 kHz, processed in render chunks of 512 frames; and the
-// follower and the knee alone. Rates are samples (frames times channels) per second.
+// follower and the knee alone; the gliding detector and release shaper alone, in pairs and in
+// fours (Arg: 0 plain kernels, 1 the AVX ones where the processor has them). Rates are samples
+// (frames times channels or instances) per second.
 
 #include "AlphaComp.h"
 #include "AlphaEnvFollower.h"
 #include "GainKernel.h"
+#include "GlissEnv.h"
 #include "SignalOps.h"
 #include "TransientRatio.h"
 
@@ -120,6 +123,74 @@ void BM_KneeAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames});
 }
 BENCHMARK(BM_KneeAlone)->Unit(benchmark::kMillisecond);
+
+// Gliding detectors, one, two or three at a time (three: a pair and one alone, as the three
+// bands of the default setting), over a minute in render chunks.
+void BM_GlissDetectors(benchmark::State& state) {
+  const int instances = int(state.range(0));
+  glissNarrowOnly = state.range(1) == 0;
+  const std::vector<double> x[2] = {testSignal(0), testSignal(1)};
+  std::vector<double> y[3] = {std::vector<double>(kFrames), std::vector<double>(kFrames),
+                              std::vector<double>(kFrames)};
+  CGlissEnvParams p;
+  p.useBias = true;
+  p.type = 1;
+  CGlissEnvDetector d[3];
+  for (auto _ : state) {
+    for (CGlissEnvDetector& g : d) g.setup(p, kFs), g.reset();
+    for (int pos = 0; pos < kFrames; pos += kChunk) {
+      const int n = std::min(kChunk, kFrames - pos);
+      const double *a = x[0].data() + pos, *b = x[1].data() + pos;
+      if (instances >= 2)
+        CGlissEnvDetector::processPair(d[0], a, b, y[0].data() + pos, d[1], b, a, y[1].data() + pos,
+                                       n);
+      else
+        d[0].process(a, b, y[0].data() + pos, n);
+      if (instances == 3) d[2].process(b, b, y[2].data() + pos, n);
+    }
+    benchmark::DoNotOptimize(y[0].data());
+  }
+  glissNarrowOnly = false;
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
+}
+BENCHMARK(BM_GlissDetectors)->ArgsProduct({{1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Release shapers, one, two or four at a time.
+void BM_GlissReleases(benchmark::State& state) {
+  const int instances = int(state.range(0));
+  glissNarrowOnly = state.range(1) == 0;
+  const std::vector<double> x = testSignal(0);
+  std::vector<double> in(kFrames);
+  for (int i = 0; i < kFrames; ++i) in[i] = 1.0 / (1.0 + 10.0 * std::fabs(x[i]));
+  std::vector<std::vector<double>> y(4, std::vector<double>(kFrames));
+  CGlissEnvRelease r[4];
+  for (auto _ : state) {
+    for (int k = 0; k < 4; ++k) {
+      r[k].setup(CGlissEnvRlsParams{k % 2 == 0, 0.001, 0.05 + 0.01 * k, 1.0}, kFs);
+      r[k].reset();
+    }
+    for (int pos = 0; pos < kFrames; pos += kChunk) {
+      const int n = std::min(kChunk, kFrames - pos);
+      const double* src = in.data() + pos;
+      if (instances == 4) {
+        CGlissEnvRelease* g[4] = {&r[0], &r[1], &r[2], &r[3]};
+        const double* ins[4] = {src, src, src, src};
+        double* outs[4] = {y[0].data() + pos, y[1].data() + pos, y[2].data() + pos,
+                           y[3].data() + pos};
+        CGlissEnvRelease::processFour(g, ins, outs, n);
+      } else if (instances == 2) {
+        CGlissEnvRelease::processPair(r[0], src, y[0].data() + pos, r[1], src, y[1].data() + pos,
+                                      n);
+      } else {
+        r[0].process(src, y[0].data() + pos, n);
+      }
+    }
+    benchmark::DoNotOptimize(y[0].data());
+  }
+  glissNarrowOnly = false;
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
+}
+BENCHMARK(BM_GlissReleases)->ArgsProduct({{1, 2, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

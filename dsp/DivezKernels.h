@@ -135,6 +135,10 @@ void divezHighPass1Gain(CDCDAWKernelCall* call);
 // nothing done, for another kind of row or while either state glides to new coefficients.
 bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
                       const double* inA, double* outB, void* stateB, const double* inB);
+// Four channels of one such stage: the pairs 0 1 and 2 3, their steps interleaved. The same
+// bits and the same refusals.
+bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const* out,
+                      void* const* states, const double* const* in);
 // Half-band polyphase allpass pair of order 1 .. 8: 80 (n + 1)-byte state.
 void divezHalfBandInit(int order, CDCDAWKernelCall* call);
 void divezHalfBandProcess(int order, CDCDAWKernelCall* call);

@@ -1,10 +1,17 @@
 #include "GlissEnv.h"
 
 #include "DynamicsMath.h"
+#include "GlissEnvLanes.h"
+#include "GlissEnvWide.h"
 
 #include <cmath>
 
 namespace zun {
+
+bool glissWideAvailable() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
 
 void CGlissEnvDetector::setup(const CGlissEnvParams& p, double sampleRate) {
   params = p;
@@ -71,17 +78,7 @@ struct CDetectRun {
   }
   // Output of a pair of samples from their v and references r.
   [[gnu::always_inline]] __m128d gain(__m128d v, __m128d r) {
-    if constexpr (Exponential) {
-      const __m128d z = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(r, v)), d);
-      __m128d den = _mm_add_pd(z, _mm_set1_pd(3.0));
-      den = _mm_add_pd(_mm_mul_pd(den, z), _mm_set1_pd(6.0));
-      den = _mm_add_pd(_mm_mul_pd(den, z), _mm_set1_pd(12.0));
-      den = _mm_add_pd(_mm_mul_pd(den, z), _mm_set1_pd(24.0));
-      return _mm_div_pd(_mm_set1_pd(24.0), den);
-    } else {
-      const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, r), d), one);
-      return _mm_max_pd(y, _mm_set1_pd(kControlFloor));  // y > floor ? y : floor
-    }
+    return glissGainLanes<Exponential>(v, r, d);
   }
   // The energies run a few pairs ahead of the bias and the output: the two recursions then
   // overlap, and the square root and divisions of a pair are done before its output needs
@@ -114,20 +111,11 @@ struct CDetectRun {
   }
 };
 
-constexpr int kDetectLead = 4;  // pairs of samples the energies run ahead
-
 template <bool UseBias, bool Exponential>
 void detect(CGlissEnvDetector& g, const double* main, const double* second, double* out,
             int count) {
   CDetectRun<UseBias, Exponential> run(g, main, second, out);
-  const int pairs = count / 2;
-  const int lead = pairs < kDetectLead ? pairs : kDetectLead;
-  for (int p = 0; p < lead; ++p) run.vPair(2 * p);
-  for (int p = 0; p < pairs; ++p) {
-    if (p + lead < pairs) run.vPair(2 * (p + lead));
-    run.outPair(2 * p);
-  }
-  run.finish(count);
+  glissDetectBlock(run, count);
 }
 
 template <bool UseBias, bool Exponential>
@@ -171,6 +159,10 @@ bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
                                     int count) {
   const bool expo = a.params.type != 0;
   if (a.params.useBias != b.params.useBias || expo != (b.params.type != 0)) return false;
+  if (!glissNarrowOnly && glissWideAvailable()) {
+    glissDetectPairWide(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+    return true;
+  }
   if (a.params.useBias)
     expo ? detectPair<true, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
          : detectPair<true, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
@@ -188,21 +180,6 @@ void CGlissEnvRelease::setup(const CGlissEnvRlsParams& p, double sampleRate) {
 }
 
 namespace {
-
-// Stages 1 and 3: a rise is slowed by the release coefficient, a fall is taken at once. Both
-// candidates are formed and one is selected: whether the signal rises changes too often to
-// predict.
-inline double releaseRise(double x, double s, double r) {
-  double rise = s + (x - s) * r;
-  flushTinyState(rise);
-  return x > s ? rise : x;
-}
-// Stages 2 and 4: one-pole smoothing by the attack coefficient.
-inline double releaseSmooth(double x, double s, double a) {
-  s = s + (x - s) * a;
-  flushTinyState(s);
-  return s;
-}
 
 // One release shaper over a block of at least three samples. The four states are serial
 // recursions. Stages 1 and 2 of sample n run in the low lanes beside stages 3 and 4 of sample
@@ -304,6 +281,16 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
   }
   runA.finish();
   runB.finish();
+}
+
+void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* const* in,
+                                   double* const* out, int count) {
+  if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
+    glissReleaseFourWide(g, in, out, count);
+    return;
+  }
+  processPair(*g[0], in[0], out[0], *g[1], in[1], out[1], count);
+  processPair(*g[2], in[2], out[2], *g[3], in[3], out[3], count);
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {

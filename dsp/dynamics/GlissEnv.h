@@ -7,6 +7,10 @@
 
 namespace zun {
 
+// Test seam: true keeps the pairs and fours of the gliding envelopes on their two-lane
+// kernels even where the processor has AVX.
+inline bool glissNarrowOnly = false;
+
 struct CGlissEnvParams {
   double attack = 0.01;   // seconds
   double release = 0.1;   // seconds
@@ -30,8 +34,9 @@ struct CGlissEnvDetector {
   void reset();
   // second is the port-1 input; the module passes the main input again when it has none.
   void process(const double* main, const double* second, double* out, int count);
-  // process() of a and of b with their steps interleaved: the same bits, the chains
-  // overlapping in time; false, with nothing done, when they differ in useBias or type.
+  // process() of a and of b with their steps interleaved (where the processor has AVX, the
+  // two in the halves of 256-bit operations): the same bits, the chains overlapping in time;
+  // false, with nothing done, when they differ in useBias or type.
   static bool processPair(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                           double* outA, CGlissEnvDetector& b, const double* mainB,
                           const double* secondB, double* outB, int count);
@@ -63,6 +68,10 @@ struct CGlissEnvRelease {
   // overlapping in time.
   static void processPair(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
+  // process() of four shapers, where the processor has AVX two in each 256-bit chain and the
+  // two chains interleaved, else as two pairs: the same bits.
+  static void processFour(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                          int count);
 };
 
 struct CGlissEnvSusParams {

@@ -297,21 +297,28 @@ TEST(FirstOrderKernels, QueuedUpdateStartsWhenTheGlideEnds) {
 // Two channels of a stage in one pass: each gives, bit for bit, the output and the state of
 // its own process call, over blocks of odd and even lengths; while either glides to new
 // coefficients the pair form does nothing and the single calls run instead.
+// Stage kinds with a vector form, each with the coefficients of two channels.
+struct CLaneCase {
+  uint32_t key;
+  std::vector<double> a, b;
+};
+const std::vector<CLaneCase>& laneCases() {
+  static const double b0 = 0.07;
+  static const std::vector<CLaneCase> cases = {
+      {9, {0.2, 0.0, -0.8}, {0.3, 0.0, -0.7}},
+      {10, {0.2, 0.0, -0.8}, {0.05, 0.0, -0.95}},
+      {16, {0.1, -0.9, -0.9}, {0.2, -1.6, -0.8}},
+      {11, {0.2, -0.1, 0.05, -1.1, 0.4}, {0.3, 0.1, -0.05, -0.9, 0.3}},
+      {12, {b0, 2 * b0, b0, -1.1, 0.4}, {b0, 2 * b0, b0, -1.2, 0.45}},
+      {13, {b0, -2 * b0, b0, -1.1, 0.4}, {b0, -2 * b0, b0, -1.0, 0.35}},
+      {14, {b0, 0.0, -b0, -1.1, 0.4}, {b0, 0.0, -b0, -1.3, 0.5}},
+      {15, {b0, -0.05, b0, -1.1, 0.4}, {b0, -0.06, b0, -1.2, 0.4}}};
+  return cases;
+}
+
 TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
-  const double b0 = 0.07;
-  const struct {
-    uint32_t key;
-    std::vector<double> a, b;  // coefficients of the two channels
-  } cases[] = {{9, {0.2, 0.0, -0.8}, {0.3, 0.0, -0.7}},
-               {10, {0.2, 0.0, -0.8}, {0.05, 0.0, -0.95}},
-               {16, {0.1, -0.9, -0.9}, {0.2, -1.6, -0.8}},
-               {11, {0.2, -0.1, 0.05, -1.1, 0.4}, {0.3, 0.1, -0.05, -0.9, 0.3}},
-               {12, {b0, 2 * b0, b0, -1.1, 0.4}, {b0, 2 * b0, b0, -1.2, 0.45}},
-               {13, {b0, -2 * b0, b0, -1.1, 0.4}, {b0, -2 * b0, b0, -1.0, 0.35}},
-               {14, {b0, 0.0, -b0, -1.1, 0.4}, {b0, 0.0, -b0, -1.3, 0.5}},
-               {15, {b0, -0.05, b0, -1.1, 0.4}, {b0, -0.06, b0, -1.2, 0.4}}};
   const std::vector<double> x = noise(2000, 7), z = noise(2000, 8);
-  for (const auto& c : cases) {
+  for (const auto& c : laneCases()) {
     CStageRun pairA(c.key, 48000), pairB(c.key, 48000), soloA(c.key, 48000), soloB(c.key, 48000);
     pairA.init(c.a);
     soloA.init(c.a);
@@ -349,6 +356,66 @@ TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
                                 out2.data(), other.state(), z.data()));
   EXPECT_FALSE(divezProcessPair(nullptr, 8, out.data(), half.state(), x.data(), out2.data(),
                                 other.state(), z.data()));
+}
+
+// Four channels of a stage in one pass (two pairs, interleaved): each gives, bit for bit, the
+// output and the state of its own process call; a glide on any one leaves all four to the
+// single calls, and rows without a vector form are refused.
+TEST(PairKernels, FourChannelsGiveTheBitsOfTheirOwnCalls) {
+  const std::vector<double> inputs[4] = {noise(2000, 7), noise(2000, 8), noise(2000, 9),
+                                         noise(2000, 10)};
+  for (const auto& c : laneCases()) {
+    SCOPED_TRACE(c.key);
+    const std::vector<double>* coefficients[4] = {&c.a, &c.b, &c.b, &c.a};
+    std::vector<CStageRun> four, solo;
+    for (int k = 0; k < 4; ++k) {
+      four.emplace_back(c.key, 48000);
+      solo.emplace_back(c.key, 48000);
+      four.back().init(*coefficients[k]);
+      solo.back().init(*coefficients[k]);
+    }
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
+      std::vector<double> in[4], out[4];
+      const double* inPtr[4];
+      double* outPtr[4];
+      void* states[4];
+      for (int k = 0; k < 4; ++k) {
+        in[k].assign(inputs[k].begin() + long(at), inputs[k].begin() + long(at + count));
+        out[k].assign(count, 0.0);
+        inPtr[k] = in[k].data(), outPtr[k] = out[k].data(), states[k] = four[size_t(k)].state();
+      }
+      at += count;
+      ASSERT_TRUE(
+          divezProcessFour(four[0].set().processRow, int32_t(count), outPtr, states, inPtr));
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(out[k], solo[size_t(k)].run(in[k])) << k << " " << count;
+        EXPECT_EQ(four[size_t(k)].stateBlock(), solo[size_t(k)].stateBlock()) << k;
+      }
+    }
+    four[2].update(c.a);
+    std::vector<double> before[4], out[4];
+    const double* inPtr[4];
+    double* outPtr[4];
+    void* states[4];
+    for (int k = 0; k < 4; ++k) {
+      before[k] = four[size_t(k)].stateBlock();
+      out[k].assign(64, -1.0);
+      inPtr[k] = inputs[k].data(), outPtr[k] = out[k].data(), states[k] = four[size_t(k)].state();
+    }
+    EXPECT_FALSE(divezProcessFour(four[0].set().processRow, 64, outPtr, states, inPtr));
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(four[size_t(k)].stateBlock(), before[k]) << k;
+      EXPECT_EQ(out[k], std::vector<double>(64, -1.0)) << k;
+    }
+  }
+  CStageRun half(kKernelSetHalfBand1, 48000);
+  std::vector<double> out(8);
+  double* outPtr[4] = {out.data(), out.data(), out.data(), out.data()};
+  const double* inPtr[4] = {inputs[0].data(), inputs[1].data(), inputs[2].data(), inputs[3].data()};
+  void* states[4] = {half.state(), half.state(), half.state(), half.state()};
+  EXPECT_FALSE(divezProcessFour(half.set().processRow, 8, outPtr, states, inPtr));
+  EXPECT_FALSE(divezProcessFour(nullptr, 8, outPtr, states, inPtr));
 }
 
 // 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).

@@ -18,7 +18,9 @@
 //   may instead `passInput(k, k)` (the block's use count is raised).
 // - `processWith(next)` may run this module and the next one of the terminal (the next
 //   channel) in one call, with each one's output what its own `process` gives; the terminal
-//   calls `process` on each when it returns false.
+//   calls `process` on each when it returns false. `processGroup(modules, n)` does the same
+//   for up to n modules that follow in the list (modules[0] is this one) and returns how
+//   many it ran; by default the pair, else this one alone.
 // - `reset` clears the signal state.
 
 #include <cstdint>
@@ -82,6 +84,11 @@ public:
   virtual bool processWith(CAudioModule* next) {
     (void)next;
     return false;
+  }
+  virtual int32_t processGroup(CAudioModule* const* modules, int32_t n) {
+    if (n >= 2 && processWith(modules[1])) return 2;
+    process();
+    return 1;
   }
   virtual void bindParams() {}
 

@@ -1,7 +1,11 @@
 #include "CAudioProcess.h"
 
+#include <typeinfo>
+#include <utility>
+
 #include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
+#include "CAudioProcessTerminal.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
 
@@ -123,9 +127,54 @@ void CAudioProcess::update() {
 }
 
 void CAudioProcess::process() {
-  prepareInputs();
-  releaseInputs();
-  for (CAudioProcessBase* p : m_sequence) p->process();
+  CAudioProcess* self = this;
+  processTogether(&self, 1);
+}
+
+namespace {
+// Terminals of one step of composites run together; more composites than this run apart.
+constexpr int32_t kTogetherTerminals = 32;
+}  // namespace
+
+bool CAudioProcess::matches(const CAudioProcess& other) const {
+  const int32_t n = m_sequence.count();
+  if (other.m_definition != m_definition || other.m_sequence.count() != n) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (typeid(*other.m_sequence[i]) != typeid(*m_sequence[i]) ||
+        other.m_withNext[i] != m_withNext[i])
+      return false;
+  return true;
+}
+
+void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n) {
+  if (n <= 0) return;
+  bool together = 2 * n <= kTogetherTerminals;
+  for (int32_t c = 1; c < n && together; ++c) together = composites[c]->matches(*composites[0]);
+  if (!together) {
+    for (int32_t c = 0; c < n; ++c) processTogether(&composites[c], 1);
+    return;
+  }
+  for (int32_t c = 0; c < n; ++c) {
+    composites[c]->prepareInputs();
+    composites[c]->releaseInputs();
+  }
+  const CAudioProcess& first = *composites[0];
+  const int32_t steps = first.m_sequence.count();
+  for (int32_t i = 0; i < steps; ++i) {
+    const int32_t width = first.m_withNext[i] ? 2 : 1;
+    if (width == 2 || (n > 1 && dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[i]))) {
+      CAudioProcessTerminalBase* terminals[kTogetherTerminals];
+      int32_t count = 0;
+      for (int32_t c = 0; c < n; ++c)
+        for (int32_t k = 0; k < width; ++k)
+          terminals[count++] =
+              static_cast<CAudioProcessTerminalBase*>(composites[c]->m_sequence[i + k]);
+      CAudioProcessTerminalBase::processTogether(terminals, count);
+    } else {
+      for (int32_t c = 0; c < n; ++c) composites[c]->m_sequence[i]->process();
+    }
+    i += width - 1;
+  }
 }
 
 // --- Building the wiring -----------------------------------------------------------------------
@@ -326,12 +375,23 @@ void CAudioProcess::apply(CAudioProcessChild* d) {
 
 void CAudioProcess::order() {
   m_sequence.clear();
+  CArray<CAudioProcessChild*, 8> sequenced;  // the child of each entry of m_sequence
   CArray<CAudioProcessChild*, 8> entries;
   CArray<uint8_t, 8> placed;
   for (auto& node : m_instances) {
     entries.add(node.key);
     placed.add(0);
   }
+  // In the order of the definition, not of the map's keys: instances of one definition (the
+  // bands of a multiband process) then run their children in the same order.
+  auto rank = [&](const CAudioProcessChild* c) {
+    for (int32_t k = 0; k < m_order.count(); ++k)
+      if (m_order[k] == c) return k;
+    return m_order.count();
+  };
+  for (int32_t i = 1; i < entries.count(); ++i)
+    for (int32_t k = i; k > 0 && rank(entries[k]) < rank(entries[k - 1]); --k)
+      std::swap(entries[k], entries[k - 1]);
   auto isPlaced = [&](const CAudioProcessChild* s) {
     if (!s) return true;
     for (int32_t i = 0; i < entries.count(); ++i)
@@ -351,10 +411,49 @@ void CAudioProcess::order() {
       placed[i] = 1;
       --remaining;
       progress = true;
-      if (entries[i] && entries[i]->process) m_sequence.add(entries[i]->process);
+      if (entries[i] && entries[i]->process) {
+        m_sequence.add(entries[i]->process);
+        sequenced.add(entries[i]);
+      }
     }
   }
   if (remaining > 0) logProcessLine("process seq err");
+  markTogether(sequenced);
+}
+
+// Two terminals of one module type run together when the later one takes its inputs only
+// from processes before the earlier one (the two release shapers fed by one detector): it
+// moves up beside the earlier one, and their modules can then share vector lanes or
+// interleave. Pairs do not overlap.
+void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
+  const int32_t n = m_sequence.count();
+  m_withNext.setCount(n);
+  for (int32_t i = 0; i < n; ++i) m_withNext[i] = 0;
+  auto position = [&](const CAudioProcessChild* c) {
+    for (int32_t k = 0; k < n; ++k)
+      if (children[k] == c) return k;
+    return n;
+  };
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    CAudioProcessBase* a = m_sequence[i];
+    if (!dynamic_cast<CAudioProcessTerminalBase*>(a)) continue;
+    int32_t partner = -1;
+    for (int32_t j = i + 1; j < n && partner < 0; ++j) {
+      if (typeid(*m_sequence[j]) != typeid(*a)) continue;
+      bool ready = true;
+      for (const CAudioProcessConnection& c : children[j]->connections)
+        if (c.count >= 1 && c.source && (c.source->isNode || position(c.source) >= i))
+          ready = false;
+      if (ready) partner = j;
+    }
+    if (partner < 0) continue;
+    for (int32_t j = partner; j > i + 1; --j) {
+      std::swap(m_sequence[j], m_sequence[j - 1]);
+      std::swap(children[j], children[j - 1]);
+    }
+    m_withNext[i] = 1;
+    ++i;
+  }
 }
 
 void CAudioProcess::buildSequence() {

@@ -46,6 +46,12 @@ public:
   void update() override;
   void process() override;
   void disconnectAll() override;
+  // Runs n composites of one definition whose running orders match entry for entry (the
+  // bands of a multiband process) step by step: the terminals at each step run together
+  // (see CAudioProcessTerminalBase::processTogether), so their modules may share vector
+  // lanes or interleave. Composites that do not match run one after the other. None may
+  // feed another.
+  static void processTogether(CAudioProcess* const* composites, int32_t n);
 
   CError* addProcess(CAudioProcessDefBase* childDefinition, const CString& name);
   void removeProcess(const CString& name);
@@ -53,6 +59,8 @@ public:
 
   // Inspection.
   const CArray<CAudioProcessBase*, 8>& sequence() const { return m_sequence; }
+  // Whether entry i of the sequence runs together with entry i + 1.
+  bool runsWithNext(int32_t i) const { return i < m_withNext.count() && m_withNext[i] != 0; }
   CAudioProcessChild* findChildRecord(const CString& name) const;
   int32_t instanceCount() const { return m_instances.count(); }
 
@@ -70,6 +78,9 @@ private:
   void acquire(CAudioProcessChild* c);
   void release(CAudioProcessChild* c);
   void order();
+  void markTogether(CArray<CAudioProcessChild*, 8>& children);
+  // Same definition and, entry for entry, the same process types and pairs.
+  bool matches(const CAudioProcess& other) const;
 
   CConnections m_outputs2;  // what the composite's output wants
   CMap<CString, CAudioProcessChild*> m_byName;
@@ -81,6 +92,8 @@ private:
   uint8_t m_sequenceDirty = 1;
   CMap<CAudioProcessChild*, uint32_t> m_instances;
   CArray<CAudioProcessBase*, 8> m_sequence;
+  // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).
+  CArray<uint8_t, 8> m_withNext;
 };
 
 }  // namespace zun

@@ -1,6 +1,7 @@
 #include "CAudioProcessMB.h"
 
 #include "CAudioModule.h"
+#include "CAudioProcess.h"
 #include "CAudioParamStorage.h"
 #include "CAudioProcessDefBase.h"
 #include "CStringList.h"
@@ -10,6 +11,8 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/CAudioProcessMB";
+// At most this many bands run together; the rest run one after the other.
+constexpr int32_t kBandsTogether = 16;
 }  // namespace
 
 CAudioProcessMB::CAudioProcessMB() {
@@ -314,10 +317,30 @@ void CAudioProcessMB::update() {
   rebuildProcessList();
 }
 
+bool CAudioProcessMB::s_bandsApart = false;
+
 void CAudioProcessMB::process() {
   prepareInputs();
   releaseInputs();
-  for (CAudioProcessBase* p : m_processList) p->process();
+  // The crossovers first, then the bands together: a band takes only from its crossovers,
+  // and the bands' detectors and envelopes, each a serial recursion, then overlap.
+  CAudioProcess* bands[kBandsTogether];
+  int32_t count = 0;
+  for (CAudioProcessBase* p : m_processList) {
+    if (!s_bandsApart && count < kBandsTogether && isBand(p))
+      if (auto* composite = dynamic_cast<CAudioProcess*>(p)) {
+        bands[count++] = composite;
+        continue;
+      }
+    p->process();
+  }
+  CAudioProcess::processTogether(bands, count);
+}
+
+bool CAudioProcessMB::isBand(const CAudioProcessBase* p) const {
+  for (const CAudioMBBand* b : m_bands)
+    if (b->band == p) return true;
+  return false;
 }
 
 void CAudioProcessMB::reset() {

@@ -42,6 +42,10 @@ public:
   const CAudioMBBand* band(int32_t i) const { return m_bands[i]; }
   int32_t processCount() const { return m_processList.count(); }
 
+  // Test seam: true runs every band on its own, one after the other (the reference the
+  // bands run together are compared with).
+  static bool s_bandsApart;
+
 private:
   CAudioProcessBase* makeSub(CAudioProcessDefBase* def, const CString& name, uint32_t element);
   static void deleteSub(CAudioProcessBase*& p);
@@ -53,6 +57,7 @@ private:
   void takeApart(int32_t index);
   void setBandCount(int32_t n);
   void rebuildProcessList();
+  bool isBand(const CAudioProcessBase* p) const;
 
   CString m_lpName, m_hpName, m_preName, m_bandName;
   const CAudioParamStorage* m_freqStorage = nullptr;

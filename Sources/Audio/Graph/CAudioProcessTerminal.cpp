@@ -476,30 +476,58 @@ void CAudioProcessTerminalBase::routeOutputs() {
     if (m_outputLinks[l]) m_outputLinks[l]->frames = m_frames;
 }
 
+namespace {
+// Neighbouring modules of one type may run together (the channels of a filter in vector
+// lanes); each one's output is what its own process() gives.
+void runModules(CAudioModule* const* list, int32_t n) {
+  for (int32_t i = 0; i < n;) i += list[i]->processGroup(list + i, n - i);
+}
+
+// Modules of terminals run together in one list; more fall back to a list per terminal.
+constexpr int32_t kTogetherModules = 64;
+}  // namespace
+
+void CAudioProcessTerminalBase::finishOutputs() {
+  for (CAudioModuleUnit* u : m_pending)
+    if (u->crossfadeActive) crossfadeOutput(u);
+  routeOutputs();
+}
+
 void CAudioProcessTerminalBase::process() {
   prepareInputs();
   if (!m_moduleList.isEmpty()) {
-    // Neighbouring modules of one type may run together (the channels of a filter in
-    // vector lanes); each one's output is what its own process() gives.
-    const int32_t n = m_moduleList.count();
-    for (int32_t i = 0; i < n; ++i) {
-      CAudioModule* m = m_moduleList[i];
-      m->frames = m_frames;
-      if (i + 1 < n) {
-        CAudioModule* next = m_moduleList[i + 1];
-        next->frames = m_frames;
-        if (m->processWith(next)) {
-          ++i;
-          continue;
-        }
-      }
-      m->process();
-    }
-    for (CAudioModuleUnit* u : m_pending)
-      if (u->crossfadeActive) crossfadeOutput(u);
-    routeOutputs();
+    for (CAudioModule* m : m_moduleList) m->frames = m_frames;
+    runModules(m_moduleList.data(), m_moduleList.count());
+    finishOutputs();
   }
   releaseInputs();
+}
+
+void CAudioProcessTerminalBase::processTogether(CAudioProcessTerminalBase* const* terminals,
+                                                int32_t n) {
+  CAudioModule* list[kTogetherModules] = {};
+  int32_t count = 0;
+  bool fits = true;
+  for (int32_t t = 0; t < n; ++t) {
+    CAudioProcessTerminalBase* p = terminals[t];
+    p->prepareInputs();
+    for (CAudioModule* m : p->m_moduleList) {
+      m->frames = p->m_frames;
+      if (count < kTogetherModules)
+        list[count++] = m;
+      else
+        fits = false;
+    }
+  }
+  if (fits) {
+    runModules(list, count);
+  } else {
+    for (int32_t t = 0; t < n; ++t)
+      runModules(terminals[t]->m_moduleList.data(), terminals[t]->m_moduleList.count());
+  }
+  for (int32_t t = 0; t < n; ++t)
+    if (!terminals[t]->m_moduleList.isEmpty()) terminals[t]->finishOutputs();
+  for (int32_t t = 0; t < n; ++t) terminals[t]->releaseInputs();
 }
 
 void CAudioProcessTerminalBase::reset() {

@@ -67,6 +67,11 @@ public:
   void process() override;
   virtual CAudioModule* newModule() = 0;
 
+  // Runs n terminals as one: all their inputs are prepared, their modules run as one list
+  // (so neighbouring modules of one type across the terminals may pair in processWith),
+  // then each routes its outputs and releases its inputs. No terminal may feed another.
+  static void processTogether(CAudioProcessTerminalBase* const* terminals, int32_t n);
+
   // Stores the bound storage of parameter index at *storageOut (left alone, with a console
   // line, when the definition has no parameter-alloc of that index).
   void regModuleParam(int32_t index, const CAudioParamStorage** storageOut);
@@ -95,6 +100,7 @@ private:
   void rebuildOutputList();
   void rebuildModuleList();
   void routeOutputs();
+  void finishOutputs();
   void markModule(CAudioModule* m, int32_t index);
 
   uint8_t m_outputFormatChanged = 0;

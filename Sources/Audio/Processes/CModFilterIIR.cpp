@@ -271,6 +271,49 @@ bool CModFilterIIRModule::processWith(CAudioModule* next) {
   return true;
 }
 
+int32_t CModFilterIIRModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  constexpr int32_t kFour = 4;
+  CModFilterIIRModule* m[kFour];
+  double* previous[kFour];
+  const int32_t stages = m_states.count();
+  bool four = n >= kFour && stages > 0 && inputCount > 0 && outputCount > 0;
+  for (int32_t k = 0; k < kFour && four; ++k) {
+    m[k] = dynamic_cast<CModFilterIIRModule*>(modules[k]);
+    four = m[k] && m[k]->frames == frames && m[k]->pool == pool && m[k]->poolSet == poolSet &&
+           m[k]->m_states.count() == stages && m[k]->inputCount > 0 && m[k]->outputCount > 0;
+    if (!four) break;
+    previous[k] = m[k]->inputChannel(0) ? m[k]->inputChannel(0)->buffer : nullptr;
+    four = previous[k] != nullptr;
+    for (int32_t s = 0; s < stages && four; ++s)
+      four = m[k]->m_states[s].processRow == m_states[s].processRow;
+  }
+  if (!four) return CAudioModule::processGroup(modules, n);
+  const size_t bytes = size_t(frames ? frames : 1) * sizeof(double);
+  for (int32_t s = 0; s < stages; ++s) {
+    const CDCDAWKernelDesc* row = m_states[s].processRow;
+    double* out[kFour];
+    void* states[kFour];
+    for (int32_t k = 0; k < kFour; ++k) {
+      out[k] = pool->alloc(bytes);
+      states[k] = m[k]->m_states[s].state;
+    }
+    if (!divezProcessFour(row, int32_t(frames), out, states, previous)) {
+      for (int32_t k = 0; k < kFour; k += 2)
+        if (!divezProcessPair(row, int32_t(frames), out[k], states[k], previous[k], out[k + 1],
+                              states[k + 1], previous[k + 1]))
+          for (int32_t j = k; j < k + 2; ++j)
+            callKernel3(poolSet, row, int32_t(frames), out[j], m[j]->m_states[s].state,
+                        previous[j]);
+    }
+    for (int32_t k = 0; k < kFour; ++k) {
+      if (s > 0) releaseAudioBuffer(previous[k]);
+      previous[k] = out[k];
+    }
+  }
+  for (int32_t k = 0; k < kFour; ++k) m[k]->outputs[0].buffer = previous[k];
+  return kFour;
+}
+
 CObject* CModFilterIIRDef::create() {
   return poolNew<CModFilterIIRDef>();
 }

@@ -36,6 +36,9 @@ public:
   // Another channel of the same stages: both run stage by stage, two channels per vector
   // step where the stage kernels allow it.
   bool processWith(CAudioModule* next) override;
+  // Four channels of the same stages (two of them in a pair of vector lanes, the pairs
+  // interleaved); fewer as a pair.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
   void bindParams() override;
 
   // Invokers of the kernels: init/update (state, coefficients) and process (out, state,

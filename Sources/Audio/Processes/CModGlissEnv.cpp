@@ -94,6 +94,24 @@ bool CModGlissEnvRlsModule::processWith(CAudioModule* next) {
                          });
 }
 
+int32_t CModGlissEnvRlsModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  constexpr int32_t kFour = 4;
+  CModGlissEnvRlsModule* shapers[kFour];
+  CGlissEnvRelease* cores[kFour];
+  const double* in[kFour];
+  double* out[kFour];
+  bool four = n >= kFour;
+  for (int32_t k = 0; k < kFour && four; ++k) {
+    shapers[k] = dynamic_cast<CModGlissEnvRlsModule*>(modules[k]);
+    four = shapers[k] && shapers[k]->frames == frames && shapers[k]->input(0);
+    if (four) cores[k] = &shapers[k]->m_core, in[k] = shapers[k]->input(0);
+  }
+  if (!four) return CAudioModule::processGroup(modules, n);
+  for (int32_t k = 0; k < kFour; ++k) out[k] = shapers[k]->allocOutput(0);
+  CGlissEnvRelease::processFour(cores, in, out, int(frames));
+  return kFour;
+}
+
 void CModGlissEnvSusModule::bindParams() {
   for (int32_t i = 0; i < 4; ++i) regParam(i, m_params[i]);
 }

@@ -36,6 +36,9 @@ public:
   void process() override;
   // The other channel's release shaper, the two chains interleaved.
   bool processWith(CAudioModule* next) override;
+  // Four release shapers in a row (channels, the two shapers fed by one detector, bands)
+  // run as one; fewer as a pair.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CGlissEnvRelease& core() const { return m_core; }
 

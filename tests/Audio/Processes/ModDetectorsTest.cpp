@@ -2,12 +2,16 @@
 // soft-knee gain computer, gliding envelopes and RMS detector, against closed forms.
 
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 #include "CModAlphaComp.h"
 #include "CModAlphaEnv.h"
 #include "CModAlphaTR.h"
 #include "CModGlissEnv.h"
+#include "CAudioProcessMB.h"
 #include "CModRMS.h"
+#include "GlissEnv.h"
 #include "support/ProcessTestSupport.h"
 
 namespace zun::test {
@@ -20,6 +24,35 @@ constexpr double kTwoPi = 6.283185307179586;
 double g(double theta) {
   const double c = std::cos(theta);
   return c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0);
+}
+
+// What the description "glissReleases" computes, from single kernel runs over the whole
+// signal: detector, two release shapers on its output, a third on the first one's; the sum
+// of the second and the third.
+Signal releasesBody(const Signal& x) {
+  const int n = int(x.size());
+  CGlissEnvParams dp;
+  dp.attack = 0.002, dp.release = 0.05, dp.dyn = 0.5, dp.type = 0, dp.useBias = true;
+  CGlissEnvDetector det;
+  det.setup(dp, kFs);
+  det.reset();
+  Signal d(x.size()), ra(x.size()), rb(x.size()), rc(x.size());
+  det.process(x.data(), x.data(), d.data(), n);
+  auto release = [&](bool invert, double attack, double rel, double mult, const Signal& in,
+                     Signal& out) {
+    CGlissEnvRlsParams p;
+    p.invert = invert, p.attack = attack, p.release = rel, p.timeMult = mult;
+    CGlissEnvRelease r;
+    r.setup(p, kFs);
+    r.reset();
+    r.process(in.data(), out.data(), n);
+  };
+  release(true, 0.01, 0.1, 1.0, d, ra);
+  release(false, 0.004, 0.08, 2.5, d, rb);
+  release(false, 0.01, 0.1, 1.0, ra, rc);
+  Signal sum(x.size());
+  for (int i = 0; i < n; ++i) sum[i] = rb[i] + rc[i];
+  return sum;
 }
 
 using Detectors = ProcessTest;
@@ -245,6 +278,76 @@ TEST_F(Detectors, GlissEnvelopesInStereoGiveTheBitsOfMonoRenders) {
     EXPECT_EQ(y[0], monoLeft.run({left}, chunks)[0]);
     EXPECT_EQ(y[1], monoRight.run({right}, chunks)[0]);
   }
+}
+
+// Two release shapers fed by one detector run together (moved side by side in the running
+// order); a third fed by the first runs after it. Each gives, bit for bit, what its kernel
+// gives alone: the output is the second plus the third, checked against single kernel runs
+// over the whole signal, through chunks of odd and even lengths, a glide to silence and
+// the silence after it (down to the flush level).
+TEST_F(Detectors, ReleaseShapersFedByOneDetectorRunTogetherWithTheBitsOfSingleRuns) {
+  Signal x = bursts(12000, 11, 4000);
+  for (size_t n = 5000; n < 8000; ++n) x[n] *= std::exp(-double(n - 5000) / 300.0);
+  Rig rig("glissReleases");
+  const Signal y = rig.run({x}, {77, 1, 512, 2, 300, 3})[0];
+
+  auto* composite = dynamic_cast<CAudioProcess*>(rig.find(""));
+  ASSERT_NE(composite, nullptr);
+  const auto& seq = composite->sequence();
+  int32_t a = -1, b = -1, c = -1;
+  for (int32_t i = 0; i < seq.count(); ++i) {
+    if (seq[i] == rig.find("rA")) a = i;
+    if (seq[i] == rig.find("rB")) b = i;
+    if (seq[i] == rig.find("rC")) c = i;
+  }
+  ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0);
+  EXPECT_EQ(std::abs(a - b), 1);
+  EXPECT_TRUE(composite->runsWithNext(a < b ? a : b));
+  EXPECT_GT(c, a);
+  EXPECT_FALSE(composite->runsWithNext(a) && a + 1 == c);
+
+  const Signal expected = releasesBody(x);
+  ASSERT_EQ(y.size(), x.size());
+  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], expected[i]) << i;
+}
+
+// The bands of a multiband process with that body (two channels, three bands behind
+// crossovers that scale) run step by step together, their running orders matching entry for
+// entry: the output is, bit for bit, what the bands give run one after the other.
+TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) {
+  Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
+  for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
+  const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
+  std::vector<Signal> apart;
+  {
+    CAudioProcessMB::s_bandsApart = true;
+    Rig rig("mbReleases", 2);
+    apart = rig.run({left, right}, chunks);
+    CAudioProcessMB::s_bandsApart = false;
+  }
+  Rig rig("mbReleases", 2);
+  const std::vector<Signal> y = rig.run({left, right}, chunks);
+
+  auto* mb = dynamic_cast<CAudioProcessMB*>(rig.find(""));
+  ASSERT_NE(mb, nullptr);
+  ASSERT_EQ(mb->bandCount(), 3);
+  std::vector<const CAudioProcess*> bands;
+  for (int32_t b = 0; b < 3; ++b) {
+    bands.push_back(dynamic_cast<const CAudioProcess*>(mb->band(b)->band));
+    ASSERT_NE(bands.back(), nullptr);
+  }
+  for (const CAudioProcess* band : bands) {
+    ASSERT_EQ(band->sequence().count(), bands[0]->sequence().count());
+    for (int32_t i = 0; i < band->sequence().count(); ++i) {
+      EXPECT_EQ(typeid(*band->sequence()[i]), typeid(*bands[0]->sequence()[i])) << i;
+      EXPECT_EQ(band->runsWithNext(i), bands[0]->runsWithNext(i)) << i;
+    }
+  }
+  ASSERT_EQ(y.size(), 2u);
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_EQ(y[0], apart[0]);
+  EXPECT_EQ(y[1], apart[1]);
+  EXPECT_NE(y[0], y[1]);
 }
 
 TEST_F(Detectors, GlissReleaseFollowsADipThroughTwoEqualPoles) {

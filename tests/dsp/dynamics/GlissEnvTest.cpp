@@ -256,13 +256,14 @@ TEST(GlissEnv, StateBelowTheFlushLevelIsZeroAfterItsSample) {
 // different samples in the two channels), in blocks of odd and even lengths.
 TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   const size_t total = 24000;
-  std::vector<double> a(total, 0.0), b(total, 0.0), a2(total, 0.0);
+  std::vector<double> a(total, 0.0), b(total, 0.0), a2(total, 0.0), b2(total, 0.0);
   uint32_t seed = 1;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
   };
   for (size_t n = 0; n < 400; ++n) a[n] = next(), b[n] = 0.5 * next(), a2[n] = next();
+  for (size_t n = 0; n < 300; ++n) b2[n] = 0.7 * next();
   const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
   auto blocks = [&](auto&& run) {
     for (size_t at = 0, k = 0; at < total; ++k) {
@@ -272,30 +273,37 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       at += count;
     }
   };
-  for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
-    SCOPED_TRACE(type * 2 + useBias);
-    CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
-    CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
-    CGlissEnvDetector sa = pa, sb = pb;
-    std::vector<double> pya(total), pyb(total), sya(total), syb(total);
-    blocks([&](size_t at, int count) {
-      ASSERT_TRUE(CGlissEnvDetector::processPair(pa, &a[at], &a2[at], &pya[at], pb, &b[at],
-                                                 &b[at], &pyb[at], count));
-      sa.process(&a[at], &a2[at], &sya[at], count);
-      sb.process(&b[at], &b[at], &syb[at], count);
-    });
-    EXPECT_EQ(pya, sya);
-    EXPECT_EQ(pyb, syb);
-    EXPECT_EQ(pa.P[0], 0.0);
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(pa.P[i], sa.P[i]);
-      EXPECT_EQ(pa.Q[i], sa.Q[i]);
-      EXPECT_EQ(pb.P[i], sb.P[i]);
-      EXPECT_EQ(pb.Q[i], sb.Q[i]);
-    }
-    EXPECT_EQ(pa.bias, sa.bias);
-    EXPECT_EQ(pb.bias, sb.bias);
-  }
+  // The detectors' pairs run in the halves of 256-bit operations where the processor has
+  // AVX, else (and with the seam set) in the two-lane kernels: both are checked here. The
+  // second detector reads its main input again (as without a port-1 input) or one of its own.
+  for (const bool narrow : {false, true})
+    for (const std::vector<double>* secondB : {&b, &b2})
+      for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
+        SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
+        glissNarrowOnly = narrow;
+        CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
+        CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
+        CGlissEnvDetector sa = pa, sb = pb;
+        std::vector<double> pya(total), pyb(total), sya(total), syb(total);
+        blocks([&](size_t at, int count) {
+          ASSERT_TRUE(CGlissEnvDetector::processPair(pa, &a[at], &a2[at], &pya[at], pb, &b[at],
+                                                     &(*secondB)[at], &pyb[at], count));
+          sa.process(&a[at], &a2[at], &sya[at], count);
+          sb.process(&b[at], &(*secondB)[at], &syb[at], count);
+        });
+        EXPECT_EQ(pya, sya);
+        EXPECT_EQ(pyb, syb);
+        EXPECT_EQ(pa.P[0], 0.0);
+        for (int i = 0; i < 2; ++i) {
+          EXPECT_EQ(pa.P[i], sa.P[i]);
+          EXPECT_EQ(pa.Q[i], sa.Q[i]);
+          EXPECT_EQ(pb.P[i], sb.P[i]);
+          EXPECT_EQ(pb.Q[i], sb.Q[i]);
+        }
+        EXPECT_EQ(pa.bias, sa.bias);
+        EXPECT_EQ(pb.bias, sb.bias);
+        glissNarrowOnly = false;
+      }
   for (bool invert : {false, true}) {
     CGlissEnvRelease pa, pb;
     pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
@@ -328,6 +336,42 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
       EXPECT_EQ(pb.s[i], sb.s[i]);
     }
+  }
+  // Four release shapers in one call (two per 256-bit chain where the processor has AVX, else
+  // two pairs), inverted and not, with their own times and inputs, the fourth reading the
+  // first one's input: each gives the bits and states of its own calls.
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow);
+    glissNarrowOnly = narrow;
+    const std::vector<double>* inputs[4] = {&a, &b, &a2, &a};
+    const CGlissEnvRlsParams params[4] = {{true, 0.0002, 0.0004, 1.0},
+                                          {false, 0.0003, 0.0002, 2.0},
+                                          {false, 0.0001, 0.0005, 1.5},
+                                          {true, 0.0004, 0.0003, 0.5}};
+    CGlissEnvRelease four[4], single[4];
+    std::vector<double> fy[4], sy[4];
+    for (int k = 0; k < 4; ++k) {
+      four[k].setup(params[k], kFs);
+      four[k].reset();
+      single[k] = four[k];
+      fy[k].assign(total, 0.0);
+      sy[k].assign(total, 0.0);
+    }
+    blocks([&](size_t at, int count) {
+      CGlissEnvRelease* g[4] = {&four[0], &four[1], &four[2], &four[3]};
+      const double* in[4];
+      double* out[4];
+      for (int k = 0; k < 4; ++k) in[k] = &(*inputs[k])[at], out[k] = &fy[k][at];
+      CGlissEnvRelease::processFour(g, in, out, count);
+      for (int k = 0; k < 4; ++k) single[k].process(&(*inputs[k])[at], &sy[k][at], count);
+    });
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(fy[k], sy[k]);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(four[k].s[i], single[k].s[i]);
+      EXPECT_EQ(four[k].s[3], 0.0);
+    }
+    glissNarrowOnly = false;
   }
   for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
     CGlissEnvSustain pa, pb;

@@ -133,15 +133,17 @@ TEST_F(FilterIIR, FrequencyChangeGlidesOverTheBiquadCrossfade) {
   }
 }
 
-// The channels of one filter run together (two per vector step, the single-channel kernels
-// while a stage glides): each channel's output is, bit for bit, that of a mono render, over a
-// frequency change and in blocks of an odd length. Two first-order stages and one biquad.
-TEST_F(FilterIIR, StereoChannelsGiveTheBitsOfMonoRenders) {
+// The channels of one filter run together (two per vector step, four as two such pairs
+// interleaved, the single-channel kernels while a stage glides): each channel's output is,
+// bit for bit, that of a mono render, over a frequency change and in blocks of an odd length.
+// Two first-order stages and one biquad.
+TEST_F(FilterIIR, StereoAndFourChannelsGiveTheBitsOfMonoRenders) {
   const struct {
     const char* graph;
     double index;
   } cases[] = {{"shared::audio.lp1Main", 2.0}, {"shared::audio.iirMain", 4.0}};
   const std::vector<double> left = whiteNoise(3000, 21), right = whiteNoise(3000, 22);
+  const std::vector<double> third = whiteNoise(3000, 23), fourth = whiteNoise(3000, 24);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.graph);
     auto renderAll = [&](std::vector<std::vector<double>> in) {
@@ -165,6 +167,13 @@ TEST_F(FilterIIR, StereoChannelsGiveTheBitsOfMonoRenders) {
     EXPECT_EQ(stereo[0], renderAll({left})[0]);
     EXPECT_EQ(stereo[1], renderAll({right})[0]);
     EXPECT_NE(stereo[0], stereo[1]);
+    // Four channels run as one group (two pairs of lanes, interleaved).
+    const auto four = renderAll({left, right, third, fourth});
+    ASSERT_EQ(four.size(), 4u);
+    EXPECT_EQ(four[0], stereo[0]);
+    EXPECT_EQ(four[1], stereo[1]);
+    EXPECT_EQ(four[2], renderAll({third})[0]);
+    EXPECT_EQ(four[3], renderAll({fourth})[0]);
   }
 }
 

@@ -1,0 +1,254 @@
+// Built with AVX (and nothing beyond it: no fused multiply-add). Two gliding detectors run in
+// the two 128-bit halves of each operation; a half does, lane for lane and in the same order,
+// what the two-lane run of one detector does (GlissEnv.cpp), so each detector's output and
+// states are bit for bit those of its own call, while the square roots and divisions of both
+// take one instruction. Nothing here calls an inline function of a shared header with external
+// linkage: a copy of it built with AVX could be picked by the linker for code that runs
+// without (GlissEnvLanes.h is internal to each file).
+
+#include <immintrin.h>
+
+#include "DynamicsMath.h"
+#include "GlissEnvLanes.h"
+#include "GlissEnvWide.h"
+
+namespace zun {
+namespace {
+
+[[gnu::always_inline]] inline __m256d halves(double a, double b) {
+  return _mm256_setr_pd(a, a, b, b);
+}
+
+template <bool UseBias, bool Exponential>
+struct CDetectWide {
+  CGlissEnvDetector& ga;
+  CGlissEnvDetector& gb;
+  const double* mainA;
+  const double* secondA;
+  const double* mainB;
+  const double* secondB;
+  double* outA;
+  double* outB;
+  __m256d aA, aR, small, d, one;
+  double bAa, bRa, bAb, bRb;
+  __m256d P, Q;
+  double biasA, biasB;
+
+  CDetectWide(CGlissEnvDetector& a, const double* ma, const double* sa, double* oa,
+              CGlissEnvDetector& b, const double* mb, const double* sb, double* ob)
+      : ga(a),
+        gb(b),
+        mainA(ma),
+        secondA(sa),
+        mainB(mb),
+        secondB(sb),
+        outA(oa),
+        outB(ob),
+        aA(halves(a.aA, b.aA)),
+        aR(halves(a.aR, b.aR)),
+        small(_mm256_set1_pd(1e-10)),
+        d(halves(a.params.dyn, b.params.dyn)),
+        one(_mm256_set1_pd(1.0)),
+        bAa(a.bA),
+        bRa(a.bR),
+        bAb(b.bA),
+        bRb(b.bR),
+        P(_mm256_setr_pd(a.P[0], a.P[1], b.P[0], b.P[1])),
+        Q(_mm256_setr_pd(a.Q[0], a.Q[1], b.Q[0], b.Q[1])),
+        biasA(a.bias),
+        biasB(b.bias) {}
+
+  // One sample's energies of both; per half (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
+  [[gnu::always_inline]] __m256d energies(int i) {
+    const __m256d x = _mm256_setr_pd(mainA[i], secondA[i], mainB[i], secondB[i]);
+    const __m256d X = _mm256_mul_pd(x, x);
+    P = _mm256_add_pd(P, _mm256_mul_pd(aR, _mm256_sub_pd(X, P)));
+    const __m256d rise = _mm256_cmp_pd(X, Q, _CMP_GT_OS);
+    const __m256d a = _mm256_or_pd(_mm256_and_pd(rise, aA), _mm256_andnot_pd(rise, aR));
+    Q = _mm256_add_pd(Q, _mm256_mul_pd(a, _mm256_sub_pd(X, Q)));
+    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(kStateFlush);
+    const __m256d tinyP = _mm256_cmp_pd(_mm256_andnot_pd(sign, P), limit, _CMP_LT_OS);
+    const __m256d tinyQ = _mm256_cmp_pd(_mm256_andnot_pd(sign, Q), limit, _CMP_LT_OS);
+    if (_mm256_movemask_pd(_mm256_or_pd(tinyP, tinyQ))) [[unlikely]] {
+      P = _mm256_andnot_pd(tinyP, P);
+      Q = _mm256_andnot_pd(tinyQ, Q);
+    }
+    const __m256d both = _mm256_mul_pd(Q, P);
+    const __m256d padded = _mm256_mul_pd(_mm256_add_pd(Q, small), _mm256_add_pd(P, small));
+    const __m256d secondSmaller = _mm256_cmp_pd(_mm256_unpackhi_pd(P, P), P, _CMP_LT_OS);
+    const __m256d pick = _mm256_unpacklo_pd(secondSmaller, secondSmaller);
+    const __m256d mainSmall = _mm256_shuffle_pd(both, padded, 0xA);    // (Q0 P0, padded 1)
+    const __m256d secondSmall = _mm256_shuffle_pd(both, padded, 0x5);  // (Q1 P1, padded 0)
+    return _mm256_or_pd(_mm256_and_pd(pick, secondSmall), _mm256_andnot_pd(pick, mainSmall));
+  }
+  [[gnu::always_inline]] static double step(double& bias, double v, double bA, double bR) {
+    bias = bias + (v - bias) * (v > bias ? bR : bA);
+    glissFlushState(bias);
+    return bias;
+  }
+  [[gnu::always_inline]] __m256d gain(__m256d v, __m256d r) {
+    return glissGainLanes<Exponential>(v, r, d);
+  }
+  [[gnu::always_inline]] void store(int i, __m256d y) {
+    _mm_storeu_pd(outA + i, _mm256_castpd256_pd128(y));
+    _mm_storeu_pd(outB + i, _mm256_extractf128_pd(y, 1));
+  }
+  [[gnu::always_inline]] void vPair(int i) {
+    const __m256d a = energies(i), b = energies(i + 1);
+    store(i, _mm256_sqrt_pd(_mm256_div_pd(_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b))));
+  }
+  [[gnu::always_inline]] void outPair(int i) {
+    const __m128d vA = _mm_loadu_pd(outA + i), vB = _mm_loadu_pd(outB + i);
+    const __m256d v = _mm256_set_m128d(vB, vA);
+    __m256d r = one;
+    if constexpr (UseBias) {
+      const double rA0 = step(biasA, _mm_cvtsd_f64(vA), bAa, bRa);
+      const double rB0 = step(biasB, _mm_cvtsd_f64(vB), bAb, bRb);
+      const double rA1 = step(biasA, _mm_cvtsd_f64(_mm_unpackhi_pd(vA, vA)), bAa, bRa);
+      const double rB1 = step(biasB, _mm_cvtsd_f64(_mm_unpackhi_pd(vB, vB)), bAb, bRb);
+      r = _mm256_setr_pd(rA0, rA1, rB0, rB1);
+    }
+    store(i, gain(v, r));
+  }
+  void finish(int count) {
+    if (count % 2) {
+      const int i = count - 1;
+      const __m256d a = energies(i);
+      const __m256d v =
+          _mm256_sqrt_pd(_mm256_div_pd(_mm256_unpacklo_pd(a, a), _mm256_unpackhi_pd(a, a)));
+      __m256d r = one;
+      if constexpr (UseBias) {
+        const __m128d high = _mm256_extractf128_pd(v, 1);
+        r = halves(step(biasA, _mm256_cvtsd_f64(v), bAa, bRa),
+                   step(biasB, _mm_cvtsd_f64(high), bAb, bRb));
+      }
+      const __m256d y = gain(v, r);
+      _mm_store_sd(outA + i, _mm256_castpd256_pd128(y));
+      _mm_store_sd(outB + i, _mm256_extractf128_pd(y, 1));
+    }
+    _mm_storeu_pd(ga.P, _mm256_castpd256_pd128(P));
+    _mm_storeu_pd(gb.P, _mm256_extractf128_pd(P, 1));
+    _mm_storeu_pd(ga.Q, _mm256_castpd256_pd128(Q));
+    _mm_storeu_pd(gb.Q, _mm256_extractf128_pd(Q, 1));
+    ga.bias = biasA;
+    gb.bias = biasB;
+  }
+};
+
+template <bool UseBias, bool Exponential>
+void detectWide(CGlissEnvDetector& a, const double* mainA, const double* secondA, double* outA,
+                CGlissEnvDetector& b, const double* mainB, const double* secondB, double* outB,
+                int count) {
+  CDetectWide<UseBias, Exponential> run(a, mainA, secondA, outA, b, mainB, secondB, outB);
+  glissDetectBlock(run, count);
+}
+
+// Two release shapers in the halves of 256-bit operations, each half what the two-lane run of
+// one shaper does (stages 1 and 2 of sample n beside stages 3 and 4 of sample n - 2).
+struct CReleaseWide {
+  struct CSide {
+    CGlissEnvRelease* g;
+    const double* in;
+    double* out;
+    bool invert;
+    double back2, back1;  // stage 2 of samples n - 2 and n - 1
+    double s0, s1;
+  };
+  CSide side[2];
+  int count;
+  __m256d av, rv, V, W;
+
+  CReleaseWide(CGlissEnvRelease* a, const double* inA, double* outA, CGlissEnvRelease* b,
+               const double* inB, double* outB, int n)
+      : count(n) {
+    side[0] = {a, inA, outA, a->params.invert, 0.0, 0.0, a->s[0], a->s[1]};
+    side[1] = {b, inB, outB, b->params.invert, 0.0, 0.0, b->s[0], b->s[1]};
+    for (CSide& e : side) {
+      const double r = e.g->aR, at = e.g->aA;
+      e.s0 = releaseRise(e.in[0], e.s0, r);
+      e.s1 = releaseSmooth(e.s0, e.s1, at);
+      e.back2 = e.s1;
+      e.s0 = releaseRise(e.in[1], e.s0, r);
+      e.s1 = releaseSmooth(e.s0, e.s1, at);
+      e.back1 = e.s1;
+    }
+    av = halves(a->aA, b->aA), rv = halves(a->aR, b->aR);
+    V = _mm256_setr_pd(side[0].s0, a->s[2], side[1].s0, b->s[2]);  // stages 1 and 3
+    W = _mm256_setr_pd(side[0].s1, a->s[3], side[1].s1, b->s[3]);  // stages 2 and 4
+  }
+  static void emit(const CSide& e, int i, double s3) { e.out[i] = e.invert ? 1.0 - s3 : s3; }
+  [[gnu::always_inline]] void step(int n) {
+    const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(kStateFlush);
+    const __m256d x = _mm256_setr_pd(side[0].in[n], side[0].back2, side[1].in[n], side[1].back2);
+    __m256d rise = _mm256_add_pd(V, _mm256_mul_pd(_mm256_sub_pd(x, V), rv));
+    const __m256d up = _mm256_cmp_pd(x, V, _CMP_GT_OS);
+    __m256d v = _mm256_or_pd(_mm256_and_pd(up, rise), _mm256_andnot_pd(up, x));
+    __m256d w = _mm256_add_pd(W, _mm256_mul_pd(_mm256_sub_pd(v, W), av));
+    const __m256d tinyRise = _mm256_cmp_pd(_mm256_andnot_pd(sign, rise), limit, _CMP_LT_OS);
+    const __m256d tinyW = _mm256_cmp_pd(_mm256_andnot_pd(sign, w), limit, _CMP_LT_OS);
+    if (_mm256_movemask_pd(_mm256_or_pd(tinyRise, tinyW))) [[unlikely]] {
+      // A state reached the flush level: the step again, with each flush where it belongs.
+      rise = _mm256_andnot_pd(tinyRise, rise);
+      v = _mm256_or_pd(_mm256_and_pd(up, rise), _mm256_andnot_pd(up, x));
+      w = _mm256_add_pd(W, _mm256_mul_pd(_mm256_sub_pd(v, W), av));
+      w = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, w), limit, _CMP_LT_OS), w);
+    }
+    V = v;
+    W = w;
+    const __m128d low = _mm256_castpd256_pd128(W), high = _mm256_extractf128_pd(W, 1);
+    side[0].back2 = side[0].back1;
+    side[0].back1 = _mm_cvtsd_f64(low);
+    side[1].back2 = side[1].back1;
+    side[1].back1 = _mm_cvtsd_f64(high);
+    emit(side[0], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+    emit(side[1], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  }
+  // The last two samples' stages 3 and 4, and the states back.
+  void finish() {
+    const __m128d vHalves[2] = {_mm256_castpd256_pd128(V), _mm256_extractf128_pd(V, 1)};
+    const __m128d wHalves[2] = {_mm256_castpd256_pd128(W), _mm256_extractf128_pd(W, 1)};
+    for (int k = 0; k < 2; ++k) {
+      CSide& e = side[k];
+      const double r = e.g->aR, at = e.g->aA;
+      double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(vHalves[k], vHalves[k]));
+      double s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(wHalves[k], wHalves[k]));
+      for (int n = count - 2; n < count; ++n) {
+        s2 = releaseRise(n == count - 2 ? e.back2 : e.back1, s2, r);
+        s3 = releaseSmooth(s2, s3, at);
+        emit(e, n, s3);
+      }
+      e.g->s[0] = _mm_cvtsd_f64(vHalves[k]);
+      e.g->s[1] = _mm_cvtsd_f64(wHalves[k]);
+      e.g->s[2] = s2;
+      e.g->s[3] = s3;
+    }
+  }
+};
+
+}  // namespace
+
+void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                          int count) {
+  CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
+  CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
+  for (int n = 2; n < count; ++n) {
+    first.step(n);
+    second.step(n);
+  }
+  first.finish();
+  second.finish();
+}
+
+void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,
+                         double* outA, CGlissEnvDetector& b, const double* mainB,
+                         const double* secondB, double* outB, int count) {
+  const bool expo = a.params.type != 0;
+  if (a.params.useBias)
+    expo ? detectWide<true, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
+         : detectWide<true, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+  else
+    expo ? detectWide<false, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
+         : detectWide<false, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+}
+
+}  // namespace zun

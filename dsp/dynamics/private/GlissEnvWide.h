@@ -1,0 +1,22 @@
+#pragma once
+
+// The gliding envelopes' kernels built for AVX (GlissEnvWide.cpp): call them only where
+// glissWideAvailable() says the processor and the system support it.
+
+#include "GlissEnv.h"
+
+namespace zun {
+
+bool glissWideAvailable();
+
+// CGlissEnvDetector::processPair for two detectors equal in useBias and type, the two in the
+// halves of 256-bit operations.
+void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,
+                         double* outA, CGlissEnvDetector& b, const double* mainB,
+                         const double* secondB, double* outB, int count);
+
+// CGlissEnvRelease::processFour for blocks of at least three samples.
+void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                          int count);
+
+}  // namespace zun
