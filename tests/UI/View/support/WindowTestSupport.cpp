@@ -124,8 +124,7 @@ CEditor::~CEditor() {
   NSInputStandIn::reset();
 }
 
-std::string CEditor::run(CObject* o, const char* event,
-                         std::initializer_list<std::pair<const char*, const char*>> params) {
+std::string CEditor::run(CObject* o, const char* event, const Params& params) {
   CAttrMap data;
   for (const auto& [key, value] : params) data.findOrInsert(CString(key))->value.setFromString(value);
   return takeMessage(o->runEvent(CString(event), data));

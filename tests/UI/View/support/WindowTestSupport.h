@@ -86,9 +86,9 @@ public:
     if (!o) ADD_FAILURE() << "no " << path;
     return o;
   }
+  using Params = std::vector<std::pair<const char*, const char*>>;
   // Runs an event with text parameters on an object; the first error line or "".
-  static std::string run(CObject* o, const char* event,
-                         std::initializer_list<std::pair<const char*, const char*>> params = {});
+  static std::string run(CObject* o, const char* event, const Params& params = {});
 
   CObject* previousShared = nullptr;
   CObject* shared = nullptr;
