@@ -65,6 +65,7 @@
 #include "CIntervalTimer.h"
 #include "CTextView.h"
 #include "CView.h"
+#include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
 #include "CWindowCloser.h"
@@ -102,6 +103,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
+    {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:textview", &CTextView::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},

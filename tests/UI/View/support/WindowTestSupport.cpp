@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "CResourceReader.h"
+#include "CDynamicPalette.h"
 #include "CGEvent.h"
 #include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
@@ -110,6 +111,8 @@ CEditor::CEditor(double visualScale) {
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   CError::free(root->setAttrDouble(CString("VisualScale"), visualScale, false));
   if (CError* e = root->loadXMLData(CString("Windows.xml"), true)) ADD_FAILURE() << takeMessage(e);
+  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
+    (void)palette;
   data = at<CWindowSharedData>("ui.window-shared-data");
   main = at<CView>("ui.main");
   window = at<CWindowRenderer>("ui.main.window");
