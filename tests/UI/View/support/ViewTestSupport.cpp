@@ -6,6 +6,8 @@
 
 #include "CDynamicPalette.h"
 #include "CNotifyServer.h"
+#include "CStreamFields.h"
+#include "CWriteSeqBuffer.h"
 
 namespace zun::test {
 
@@ -97,7 +99,17 @@ CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> 
   }
   if (CError* e = palette->initChilds()) ADD_FAILURE() << takeMessage(e);
   palette->setPhase(4);
+  computeDefaultColors(palette);
   return palette;
+}
+
+void computeDefaultColors(CDynamicPalette* palette) {
+  CWriteSeqBuffer out;
+  CError::free(CStreamFields::writeU32(out, CDynamicPalette::kParamVersion));
+  CError::free(out.writeString(CString()));
+  CByteBuffer data;
+  out.copyTo(data);
+  if (CError* e = palette->applyParamData(data)) ADD_FAILURE() << takeMessage(e);
 }
 
 CViewTree::CViewTree(const char* width, const char* height) {

@@ -112,7 +112,7 @@ CEditor::CEditor(double visualScale) {
   CError::free(root->setAttrDouble(CString("VisualScale"), visualScale, false));
   if (CError* e = root->loadXMLData(CString("Windows.xml"), true)) ADD_FAILURE() << takeMessage(e);
   if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
-    (void)palette;
+    computeDefaultColors(palette);
   data = at<CWindowSharedData>("ui.window-shared-data");
   main = at<CView>("ui.main");
   window = at<CWindowRenderer>("ui.main.window");
