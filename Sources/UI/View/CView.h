@@ -183,6 +183,8 @@ public:
   // toggle closes it or finds it gone.
   CString localPopupWindow;
   bool isPopupOpen = false;
+  // What prepare answered in the paint of preparationMarker.
+  bool prepareResult = false;
   // Root view of a top window: the open pop-ups below it that are not local, by tag.
   CStringMap popupWindows;
 
