@@ -12,6 +12,11 @@
 #include "CLog.h"
 #include "CObject.h"
 #include "CViewBasePlacement.h"
+#include "TestText.h"
+
+namespace zun {
+class CDynamicPalette;
+}
 
 namespace zun::test {
 
@@ -24,7 +29,6 @@ public:
   std::vector<std::string> lines;
 };
 
-std::string str(const CString& s);
 // Every line of e, then frees it; empty for null.
 std::vector<std::string> takeLines(CError* e);
 // The first line of e, then frees it; "" for null.
@@ -58,6 +62,13 @@ public:
 };
 
 void ensureViewTypes();
+
+// "palette" under parent (the tree's "ui"), as loading leaves it: a bare colour list and
+// one dynamic colour per name, each its own tone (name i: tone (i + 1) * 0x2a, grey).
+CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors = {});
+// Computes every colour of palette from its own defaults, as parameter data that names no
+// colour does (until then every colour is a grey placeholder).
+void computeDefaultColors(CDynamicPalette* palette);
 
 using CAttrList = std::initializer_list<std::pair<const char*, const char*>>;
 
