@@ -25,8 +25,6 @@
 #include "CMemoryReader.h"
 #include "support/ParamsTestSupport.h"
 
-extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
-
 namespace zun {
 namespace {
 
@@ -35,15 +33,6 @@ using test::str;
 double db(double x) {
   return x <= 0.0 ? -300.0 : 20.0 * std::log10(x);
 }
-
-class Capture : public CConsole {
-public:
-  Capture() { CConsole::setCurrent(this); }
-  ~Capture() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 // Records what the exchange hands it.
 class Recorder : public CVizListener {
@@ -112,16 +101,7 @@ struct Editor : test::BridgeFixture {
   test::TestGroupSelector* selector = nullptr;
 
   explicit Editor(const char* fps = "30") {
-    static const bool indexed = [] {
-      CEmbeddedResources::index(g_zunUIEditorTemplates);
-      return true;
-    }();
-    (void)indexed;
-    SetMainEventLoop(CRunLoop::current());
-    if (CError* e = root->loadXMLData(CString("EditorTemplates.xml"), true)) {
-      ADD_FAILURE() << str(e->lines().at(0));
-      CError::free(e);
-    }
+    test::loadEditorTemplates(root);
     selector = dynamic_cast<test::TestGroupSelector*>(
         test::make(ui, "ptest:group-selector", "groupsel"));
     exchange = dynamic_cast<CVizExchange*>(test::make(ui, "ui:viz-exchange", "viz-exchange",
@@ -337,7 +317,7 @@ TEST(LevelMeterBase, FormatsThatAreNoSingleNumberFallBack) {
                {"%n", false},     {"%f %f", false}, {"", false},      {"%d", false},
                {"%.1f%", false},  {"%*f", false}};
   for (const Case& c : cases) {
-    Capture log;
+    test::CaptureLog log;
     CLevelMeterBase* b = e.base(
         {{"combo-mode", "max"}, {"combo-mode-peak", "max"}, {"out-format", c.format}},
         {{{"viz-name", "levels"}}});
