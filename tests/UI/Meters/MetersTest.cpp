@@ -260,10 +260,17 @@ TEST(LevelMeterListener, ExpiryGivesOneExpiryAndOneReset) {
     EXPECT_FALSE(l->channelHasData[0]);  // expired
     EXPECT_TRUE(l->channelHasData[1]);   // no reset yet
     EXPECT_EQ(l->channelCount(), 2);
+    EXPECT_EQ(str(b->getAttrString("sum-value")), "-6.0");  // channel 1 still counts
     clock_nsec_override_advance(0.4);
     ASSERT_EQ(l->onUpdateTimer(), nullptr);
     EXPECT_FALSE(l->channelHasData[1]);
     EXPECT_EQ(l->bandCount(), 0);  // the reset went back to the initial band count
+    EXPECT_EQ(str(b->getAttrString("sum-value")), "-inf");
+    // Nothing left to expire: later ticks change nothing.
+    CError::free(b->setAttr(CString("sum-value"), CString("untouched"), true));
+    clock_nsec_override_advance(0.4);
+    ASSERT_EQ(l->onUpdateTimer(), nullptr);
+    EXPECT_EQ(str(b->getAttrString("sum-value")), "untouched");
   }
   clock_nsec_override_end();
 }
@@ -479,6 +486,14 @@ TEST(VizExchange, RecordsArriveInTimeOrder) {
   EXPECT_EQ(r.calls, (std::vector<std::string>{"levels t=1.2 ch=1", "levels t=1.5 ch=2",
                                                "levels t=1.5 ch=4"}));
   EXPECT_EQ(e.exchange->queuedCount(), 0);
+
+  // A waiting record goes out before the own records of the packet that reaches it.
+  r.calls.clear();
+  Meter later = meter(8, 0, 0.5, 0.5, 0, 1.8);
+  ASSERT_EQ(Packet(1.6).block("levels", {later.get()}).sendTo(e.exchange), nullptr);
+  Meter due = meter(9, 0, 0.5, 0.5, 0, 1.9);
+  ASSERT_EQ(Packet(1.9).block("levels", {due.get()}).sendTo(e.exchange), nullptr);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"levels t=1.8 ch=8", "levels t=1.9 ch=9"}));
 
   // A record of type 2 is skipped and the block goes on.
   r.calls.clear();
