@@ -411,6 +411,15 @@ TEST(VizExchange, RatesAndInactivity) {
   }
   Editor e("30");
   EXPECT_EQ(e.exchange->inactivityTicks(), 30u);
+  // The count is clamped: a timeout of any size stays a count of ticks.
+  for (const char* timeout : {"1e300", "inf"}) {
+    ASSERT_EQ(e.exchange->setAttr(CString("inactive-timeout"), CString(timeout), false), nullptr);
+    ASSERT_EQ(e.exchange->setAttr(CString("fps"), CString("30"), true), nullptr);
+    EXPECT_LE(e.exchange->inactivityTicks(), CVizExchange::kMaxInactivityTicks) << timeout;
+  }
+  ASSERT_EQ(e.exchange->setAttr(CString("inactive-timeout"), CString("1.0"), false), nullptr);
+  ASSERT_EQ(e.exchange->setAttr(CString("fps"), CString("30"), true), nullptr);
+  EXPECT_EQ(e.exchange->inactivityTicks(), 30u);
   Recorder r;
   e.exchange->addListener(&r, CString("levels"), -1, -1, -1);
   e.exchange->addListener(&r, CString("levels"), -1, -1, -1);
