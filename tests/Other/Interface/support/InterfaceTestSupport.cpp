@@ -17,11 +17,6 @@
 
 namespace zun::test {
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
 std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
   return std::vector<uint8_t>(b.data(), b.data() + b.size());
 }
@@ -260,7 +255,8 @@ void ensureInterfaceTypes() {
   (void)done;
 }
 
-ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam) {
+ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam,
+                             const char* clientName) {
   ensureInterfaceTypes();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   base = make<CParamInterfaceLoopbackBase>(root, "itest:loopback-base", "base-connector");
@@ -274,7 +270,7 @@ ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam) {
   connector->connect(base);
   observer = make<EventObserver>(ui, "itest:observer", "observer");
   client = make<CAudioInterfaceClient>(
-      ui, "audio:interface-client", "client",
+      ui, "audio:interface-client", clientName,
       {{"client-connector", "^.connector"}, {"group-names-param", groupNamesParam}});
   if (client) observer->watch(client);
 }

@@ -15,10 +15,10 @@
 #include "CObject.h"
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessageEndpoint.h"
+#include "TestText.h"
 
 namespace zun::test {
 
-std::string str(const CString& s);
 std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 
 // Little-endian bytes written field by field, independently of the message builder.
@@ -132,7 +132,8 @@ struct ClientFixture {
 
   // An editor whose connector got client id clientId; groupNamesParam goes to the
   // client's attribute of that name.
-  explicit ClientFixture(int32_t clientId = 0, const char* groupNamesParam = "");
+  explicit ClientFixture(int32_t clientId = 0, const char* groupNamesParam = "",
+                         const char* clientName = "client");
   ~ClientFixture();
   // Sends one update to the client and lets it run; the error of the batch.
   CError* deliver(const Bytes& message);

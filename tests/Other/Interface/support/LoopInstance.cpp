@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "CAppData.h"
+#include "CAudioEnv.h"
 #include "CAudioVizCollector.h"
 #include "CError.h"
 #include "CNotifyServer.h"
@@ -92,7 +93,7 @@ void ValueListener::onUpdateParam(const CAudioParamChange& change) {
   values.push_back({change.group, change.count > 0 && change.values ? change.values[0] : kNoValue});
 }
 
-LoopInstance::LoopInstance() {
+LoopInstance::LoopInstance(const char* clientName) {
   ensureLoopEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   add(root, "audio:audio-env", "audio-env", {});
@@ -138,7 +139,7 @@ LoopInstance::LoopInstance() {
   if (!connector || !connector->connect(base)) ADD_FAILURE() << "no client id";
   observer = dynamic_cast<EventObserver*>(add(ui, "itest:observer", "observer", {}));
   client = dynamic_cast<CAudioInterfaceClient*>(
-      add(ui, "audio:interface-client", "client",
+      add(ui, "audio:interface-client", clientName,
           {{"client-connector", "^.connector"},
            {"group-names-param", "plugin.modMain.io-params.group-names"}}));
   if (client) observer->watch(client);
@@ -160,6 +161,20 @@ void LoopInstance::renderBlock() {
   CAudioParamChangeList* list = collector->takePendingChanges();
   collector->applyQueuedChanges(list);
   CAudioParamCollector::freeChangeList(list);
+}
+
+void LoopInstance::vizChunk(double chunkEnd) {
+  CAudioVizCollector* viz = audio->vizCollector();
+  CAudioEnv* env = viz->environment();
+  CAudioVizCollector::CLocalChangeList* pending = nullptr;
+  bool namesChanged = false;
+  {
+    CSpinLockGuard guard(env->spinLock);
+    pending = viz->takePendingLocalChanges();
+    namesChanged = viz->takeSlotNamesChanged();
+    env->chunkEndTime = chunkEnd;
+  }
+  viz->onRenderChunk(pending, namesChanged);
 }
 
 double LoopInstance::value(const char* fullName, int32_t group) {

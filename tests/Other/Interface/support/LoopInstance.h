@@ -64,12 +64,17 @@ struct LoopInstance {
   CAudioInterfaceClient* client = nullptr;
   EventObserver* observer = nullptr;
 
-  LoopInstance();
+  // clientName: the editor's interface client below "ui" ("interface-client" in a
+  // complete editor).
+  explicit LoopInstance(const char* clientName = "client");
   ~LoopInstance();
   // Fetches and runs every queued update; the batch's error as text ("" for none).
   std::string poll();
   // Takes the changes queued for the render thread over, as a render block does.
   void renderBlock();
+  // The visualisation side of a render block ending at chunkEnd (audio clock seconds):
+  // listener counts and slot names taken over, the chunk's end time set.
+  void vizChunk(double chunkEnd);
   double value(const char* fullName, int32_t group = 0);
 };
 

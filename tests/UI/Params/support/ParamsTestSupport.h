@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CAudioParamInfo.h"
+#include "CLog.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
 #include "CUIParam.h"
@@ -30,6 +31,7 @@ struct Desc {
   std::vector<double> minima{0.0};
   std::vector<double> maxima{1.0};
   std::vector<double> defaults{0.5};
+  std::vector<std::string> stateNames{};
 };
 
 void fillInfo(CAudioParamInfo& info, const Desc& d);
@@ -92,6 +94,21 @@ public:
 
 void ensureParamsTestTypes();
 
+// Takes the log lines while it lives.
+class CaptureLog : public CConsole {
+public:
+  CaptureLog() { CConsole::setCurrent(this); }
+  ~CaptureLog() override { CConsole::setCurrent(nullptr); }
+  void clear() override { lines.clear(); }
+  void writeLine(const char* line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+// Loads the run-time templates of the editor tests ("EditorTemplates.xml") into root, with
+// the run loop of this thread as the main event loop (store notices and timers use it),
+// and gives root's "ui" a palette for its root views.
+void loadEditorTemplates(CObject* root);
+
 // Creates, sets up and initialises a child (attributes with empty values are left out).
 CObject* make(CObject* parent, const char* type, const char* name,
               std::vector<std::pair<const char*, std::string>> attrs = {});
@@ -106,7 +123,8 @@ struct BridgeFixture : ClientFixture {
   CAudioParamInfo info;
 
   // groupNamesParam: the client's group-names parameter (its listen is the client's first).
-  explicit BridgeFixture(const char* param = "param.gain", const char* groupNamesParam = "");
+  explicit BridgeFixture(const char* param = "param.gain", const char* groupNamesParam = "",
+                         const char* clientName = "client");
   // The group-names parameter's description and the names of groups 0, 1, ...
   void nameGroups(const std::vector<std::string>& names);
   // "update-param-info" with d's description and defaults (a replacing all-groups record).
@@ -120,12 +138,18 @@ struct BridgeFixture : ClientFixture {
   }
   void values(CParamBridge* target, const CAudioParamInfo& targetInfo, uint32_t group,
               const std::vector<double>& v, uint32_t first = 0, bool replacing = true);
+  // "update-param" of string values for one group of a listen (a replacing record).
+  void strings(uint32_t listenId, const CAudioParamFormat& format, uint32_t group,
+               const std::vector<std::string>& values);
   // Another bridge under "ui", listening to param.
   CParamBridge* addBridge(const char* name, const char* param);
   // The recorded requests of one name, in order.
   std::vector<std::vector<uint8_t>> sent(const char* name) const;
   std::vector<SentChange> changes() const;
   void forget() { audio->seen.clear(); }
+
+private:
+  std::string m_clientPath;
 };
 
 }  // namespace zun::test
