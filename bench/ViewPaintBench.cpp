@@ -20,15 +20,8 @@ namespace {
 
 constexpr int kGridViews = 280;
 
-CView* addView(CObject* parent, const char* type, const std::string& name,
-               std::initializer_list<std::pair<const char*, const char*>> attrs) {
-  CObject* o = nullptr;
-  CError::free(parent->addChild(&o, CString(type), CString(name.c_str()), false));
-  for (const auto& [k, v] : attrs) CError::free(o->setAttr(CString(k), CString(v), false));
-  CError::free(o->init());
-  CError::free(o->initAttrs());
-  CError::free(o->initChilds());
-  return static_cast<CView*>(o);
+CView* addView(CObject* parent, const char* type, const std::string& name, CAttrList attrs) {
+  return static_cast<CView*>(addInitialised(parent, type, name.c_str(), attrs));
 }
 
 // The painter's share of the machine: min(ceil(0.37 processors), 9) - 1 workers.

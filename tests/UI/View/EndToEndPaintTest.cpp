@@ -38,8 +38,9 @@ TEST(EndToEndPaint, LoadsWithReadyEventsChildrenFirst) {
   };
   for (size_t i = 0; i < paths.size(); ++i) {
     for (size_t j = 0; j < paths.size(); ++j) {
-      if (paths[j].rfind(paths[i] + ".", 0) == 0)
+      if (paths[j].rfind(paths[i] + ".", 0) == 0) {
         EXPECT_LT(at(int(j)), at(int(i))) << paths[j] << " before " << paths[i];
+      }
     }
   }
 }

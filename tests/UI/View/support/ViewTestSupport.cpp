@@ -71,6 +71,34 @@ void ensureViewTypes() {
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
 }
 
+CObject* addInitialised(CObject* parent, const char* type, const char* name, CAttrList attrs,
+                        std::string* error) {
+  CObject* o = nullptr;
+  if (CError* e = parent->addChild(&o, CString(type), CString(name), false)) {
+    const std::string line = takeMessage(e);
+    if (error)
+      *error = line;
+    else
+      ADD_FAILURE() << name << ": " << line;
+    return nullptr;
+  }
+  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+  std::string first;
+  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+    std::string line = takeMessage(e);
+    if (first.empty()) first = line;
+  }
+  if (error)
+    *error = first;
+  else if (!first.empty())
+    ADD_FAILURE() << name << ": " << first;
+  return o;
+}
+
+CObject* addViewState(CObject* view, CAttrList attrs) {
+  return addInitialised(view, "ui:view-state", "s", attrs);
+}
+
 CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors) {
   auto made = [](CObject* under, const char* type, const char* name, CAttrList attrs,
                  bool children) {
