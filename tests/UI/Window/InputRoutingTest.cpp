@@ -133,6 +133,14 @@ TEST_F(InputRouting, AnotherButtonWhileOneIsHeldIsIgnored) {
   release(10, 20, kRight);
   release(10, 20, kLeft);
   EXPECT_EQ(routed(), (Names{"button:mouse-press", "button:mouse-release"}));
+  // A Control-click while the left button is held is ignored, and the left button's
+  // release still reads as the left one.
+  notes().clear();
+  press(10, 20, kLeft);
+  press(10, 20, kLeft, NSEventModifierFlagControl);
+  release(10, 20, kLeft);
+  EXPECT_EQ(routed(), (Names{"button:mouse-press", "button:mouse-release"}));
+  EXPECT_EQ(editor->data->pressedButton, '?');
   // A release with no press on record reaches nobody and frees a captured view.
   notes().clear();
   editor->data->capturedViewPath = CString("ui.main.top.grab");
@@ -225,6 +233,25 @@ TEST_F(InputRouting, KeysAreTranslatedForTheKeyFocus) {
     ASSERT_EQ(routed(), (Names{"button:key-press"}));
     EXPECT_EQ(notes().back().params.at("keycode"), std::to_string(expected));
   }
+}
+
+TEST_F(InputRouting, FocusLostWaitsForTheKeepTime) {
+  CView* button = editor->at("ui.main.top.button");
+  CWindowRenderer* win = editor->window;
+  ASSERT_EQ(test::takeMessage(editor->data->setKeyFocus(button, false)), "");
+  editor->data->frameTime = 10.0;
+  win->focusKeepTime = 10.5;
+  EXPECT_EQ(CEditor::run(win, "focus-lost"), "");
+  EXPECT_EQ(test::str(editor->data->keyFocusViewPath), "ui.main.top.button");
+  editor->data->frameTime = 10.6;
+  EXPECT_EQ(CEditor::run(win, "focus-lost"), "");
+  EXPECT_TRUE(editor->data->keyFocusViewPath.isEmpty());
+  // By default the focus goes at once; "change-key-focus" brings it back.
+  win->focusKeepTime = 0.0;
+  EXPECT_EQ(CEditor::run(win, "change-key-focus", {{"key-focus-view", "ui.main.top.button"}}), "");
+  EXPECT_EQ(test::str(editor->data->keyFocusViewPath), "ui.main.top.button");
+  EXPECT_EQ(CEditor::run(win, "focus-lost"), "");
+  EXPECT_TRUE(editor->data->keyFocusViewPath.isEmpty());
 }
 
 TEST_F(InputRouting, AutoClickRepeatsOverATextView) {
