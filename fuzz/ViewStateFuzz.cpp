@@ -1,5 +1,5 @@
-// View states, commands and colour-slot texts from the input, then state changes and
-// frame steps: no crash, and every transition, morph and written value stays finite.
+// View states, commands and colour-slot texts from the input, then state changes, frame
+// steps and paints: no crash, and every transition, morph and written value stays finite.
 
 #include <cmath>
 #include <cstddef>
@@ -11,7 +11,11 @@
 #include "CNotifyServer.h"
 #include "CObject.h"
 #include "CStringList.h"
+#include "CDynamicPalette.h"
+#include "CLinearBitmapDC.h"
+#include "CSectorMap.h"
 #include "CView.h"
+#include "CViewColorTable.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 
@@ -37,7 +41,7 @@ void check(CView* view) {
   }
   checkFinite(view->opacity);
   checkFinite(view->effectiveOpacity);
-  checkFinite(view->gradientPhase);
+  if (view->colorTable) checkFinite(view->colorTable->gradientPhase);
 }
 
 CObject* child(CObject* parent, const char* type, const char* name,
@@ -79,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CError::free(root->addChild(&ui, CString("core:object"), CString("ui"), false));
   auto* windowData = static_cast<CWindowSharedData*>(
       child(ui, "ui:window-shared-data", "window-shared-data", {}));
+  CObject* palette = nullptr;
+  CError::free(ui->addChild(&palette, CString("ui:dynamic-palette"), CString("palette"), false));
+  CError::free(palette->setAttr(CString("color-list"), CString("ui.palette.list"), false));
+  CError::free(palette->init());
+  CError::free(palette->initAttrs());
+  child(palette, "ui:value-list-manual", "list", {});
+  child(palette, "ui:dynamic-color", "Panel", {{"palette", CString("ui.palette")}});
+  CError::free(palette->initChilds());
   auto* main = static_cast<CView*>(child(root, "ui:view", "main",
                                          {{"is-root-view", CString("true")},
                                           {"width", CString("300")},
@@ -108,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CError::free(state->initAttrs());
     CError::free(state->initChilds());
   }
+  // A slot child naming slot lines[5] (a number, or text that reads as 0).
+  child(view, "ui:view-color-slot", "slot",
+        {{"slot-index", lines[5]}, {"color", lines[6]}, {"is-color-abs-path", lines[4]}});
   child(view, "ui:view-command", "c",
         {{"on-event", CString("go")}, {"set-state", lines[4]}, {"state-target", CString(".")}});
   child(view, "ui:view-command", "d",
@@ -119,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CString& line = lines[i];
     if (line.isEmpty()) continue;
     const CString text = line.substring(1, -1);
-    switch (line.at(0) % 6) {
+    switch (line.at(0) % 7) {
       case 0: CError::free(view->setState(text, false)); break;
       case 1: CError::free(view->unsetState(text, false)); break;
       case 2: CError::free(view->toggleState(text, line.at(0) & 8)); break;
@@ -128,6 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CError::free(view->onTimer());
         break;
       case 4: CError::free(view->runCommand(CString("go"), nullptr)); break;
+      case 5: {
+        // The prepare pass, then the view painted into the first cell.
+        CSectorMap* map = main->sectorMap;
+        if (!map->sectors.count()) map->resize(main, 300, 200, 1.0);
+        view->prepareForPaint();
+        CRenderSector& cell = *map->sectors[0];
+        cell.currentTarget = cell.canvas;
+        cell.clipRect = cell.localRect;
+        view->paint(cell);
+        break;
+      }
       default: CError::free(view->setAttr(CString("is-gradient-animated"), text, true)); break;
     }
     check(view);

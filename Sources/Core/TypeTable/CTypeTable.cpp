@@ -64,6 +64,7 @@
 #include "CUpdateTimerGroup.h"
 #include "CIntervalTimer.h"
 #include "CView.h"
+#include "CViewColorSlot.h"
 #include "CViewCommand.h"
 #include "CViewState.h"
 #include "CWindowCloser.h"
@@ -101,6 +102,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:url-opener", &CURLOpener::create, &CURLOpener::registerHandlers},
     {"ui:view-state", &CViewState::create, &CObject::registerHandlers},
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
+    {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},

@@ -38,6 +38,8 @@ public:
 
   // Never null: the colour's ramp, its hover ramp for a hover name, or the grey default.
   CColorRamp* getColor(const CString& name, double t);
+  // The grey that answers names the palette does not know.
+  CColorRamp* defaultColor() { return &defaultRamp; }
   // Called by the colours while they initialise and recompute.
   CDynamicColorData* findOrAddColorData(const CString& name, int32_t gradientCount, bool hasHover);
   void registerColor(CDynamicColor* colour, const CString& name, const CString& hoverName);

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "CDynamicPalette.h"
+#include "CImageSetObject.h"
 #include "CSectorMap.h"
+#include "CViewColorTable.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 
@@ -29,12 +32,6 @@ bool differs(const CViewRect& a, const CViewRect& b) {
          differs(a.height, b.height);
 }
 
-int32_t edgeToPixel(double edge) {
-  const double fine = std::round(edge * 128.0) / 128.0;
-  const double whole = std::round(fine);
-  return whole >= 2147483647.0 ? INT32_MAX : whole <= -2147483648.0 ? INT32_MIN : int32_t(whole);
-}
-
 template <CError* (CView::*Handler)()>
 CError* plain(CObject* o) {
   if (CError* e = (static_cast<CView*>(o)->*Handler)())
@@ -57,13 +54,16 @@ CObject* CView::create() {
 
 void CView::registerHandlers(CClassInfo* info) {
   CViewBaseCtlEvents::registerHandlers(info);
+  info->addSetter("color", &setter<&CView::attrColor>);
   info->addSetter("debug-area", &setter<&CView::attrDebugArea>);
+  info->addSetter("image-set", &setter<&CView::attrImageSet>);
   info->addSetter("image-set-range", &setter<&CView::attrImageSetRange>);
   info->addSetter("is-gradient-animated", &setter<&CView::attrIsGradientAnimated>);
   info->addHandler("close-window", &plain<&CView::onCloseWindow>);
   info->addDataHandler("drop-files", [](CObject* o, CAttrMap* d) -> CError* {
     return static_cast<CView*>(o)->onDropFiles(*d);
   });
+  info->addHandler("dynamic-palette-updated", &plain<&CView::onDynamicPaletteUpdated>);
   info->addHandler("gradient-timer", &plain<&CView::onGradientTimer>);
   info->addHandler("minimize-window", &plain<&CView::onMinimizeWindow>);
   info->addHandler("request-view-area-updates", &plain<&CView::onRequestViewAreaUpdates>);
@@ -72,11 +72,18 @@ void CView::registerHandlers(CClassInfo* info) {
 CView::~CView() {
   for (int32_t i = regions.count() - 1; i >= 0; --i) poolDelete(regions[i]);
   poolDelete(sectorMap);
+  if (!colorTableShared) poolDelete(colorTable);
+}
+
+int32_t CView::toPixel(double edge) {
+  const double fine = std::round(edge * 128.0) / 128.0;
+  const double whole = std::round(fine);
+  return whole >= 2147483647.0 ? INT32_MAX : whole <= -2147483648.0 ? INT32_MIN : int32_t(whole);
 }
 
 CRect32 CView::rectToPixels(const CViewRect& r) {
-  const int32_t x0 = edgeToPixel(r.x), y0 = edgeToPixel(r.y);
-  const int32_t x1 = edgeToPixel(r.x + r.width), y1 = edgeToPixel(r.y + r.height);
+  const int32_t x0 = toPixel(r.x), y0 = toPixel(r.y);
+  const int32_t x1 = toPixel(r.x + r.width), y1 = toPixel(r.y + r.height);
   return CRect32{x0, y0, int32_t(int64_t(x1) - x0), int32_t(int64_t(y1) - y0)};
 }
 
@@ -100,13 +107,6 @@ double CView::gradientPhaseAt(double elapsed) {
   return 0.5 + 0.5 * std::sin(elapsed * 6.366197723675814 - 1.5707963267948966);
 }
 
-int32_t CView::addRegion() {
-  CViewRegion* region = poolNew<CViewRegion>();
-  if (!regions.isEmpty()) region->parent = regions[0];
-  regions.add(region);
-  return regions.count() - 1;
-}
-
 CError* CView::init() {
   if (CError* e = CViewBaseCtlEvents::init()) return located(e, __LINE__, getFullName());
   const bool isRoot = parentView == nullptr;
@@ -119,10 +119,22 @@ CError* CView::init() {
   autoRatioX = getAttrBool("is-auto-ratio-x");
   autoRatioY = getAttrBool("is-auto-ratio-y");
   debugArea = false;
+  if (!colorTableShared) poolDelete(colorTable);
+  colorTable = nullptr;
+  colorTableShared = false;
   const CString& shared = getAttrString("shared-color");
-  if (!isRoot && !shared.isEmpty() && !dynamic_cast<CView*>(findObject(shared)))
-    return fail(__LINE__, getFullName(),
-                "@zunstr_CView_init_NoSharedColor Unable to find shared color.");
+  if (!isRoot && !shared.isEmpty()) {
+    auto* owner = dynamic_cast<CView*>(findObject(shared));
+    if (!owner || !owner->colorTable)
+      return fail(__LINE__, getFullName(),
+                  "@zunstr_CView_init_NoSharedColor Unable to find shared color.");
+    colorTable = owner->colorTable;
+    colorTableShared = true;
+  } else {
+    colorTable = poolNew<CViewColorTable>(getFullName());
+  }
+  const CString& disabledColor = getAttrString("disabled-color");
+  if (!disabledColor.isEmpty()) colorTable->setDisabledNames(disabledColor);
   rootCView = dynamic_cast<CView*>(rootView);
   if (!rootCView)
     return fail(__LINE__, getFullName(), "@zunstr_CView_init_NoRootView Unable to find root view.");
@@ -132,12 +144,24 @@ CError* CView::init() {
       return fail(__LINE__, getFullName(),
                   "@zunstr_CView_init_NoSectorMap Unable to find sector map.");
   } else {
+    CDynamicPalette* palette = nullptr;
+    if (CError* e = findObjectChecked(&palette, CString("ui.palette")))
+      return located(e, __LINE__, getFullName());
+    colorTable->setPalette(palette);
+    listenObject(palette->getFullName(), CString("dynamic-palette-updated"),
+                 CString("dynamic-palette-updated"));
     windowDraggable = getAttrBool("is-window-draggable");
     parentCView = nullptr;
   }
   addRegion();
   addRegion();
-  parseColorSlots(getAttrString("color-slots"), colorSlotNames);
+  if (colorTableShared) return nullptr;
+  colorTable->rootColors = rootCView->colorTable;
+  colorTable->setMainColorName(CString("Panel"));
+  colorTable->selectState(stateData ? stateData->initial.colorState : CString::empty());
+  CStringList slots;
+  parseColorSlots(getAttrString("color-slots"), slots);
+  colorTable->setSlotNames(slots);
   return nullptr;
 }
 
@@ -162,6 +186,8 @@ CError* CView::initChilds() {
 }
 
 void CView::detach() {
+  if (!colorTableShared) poolDelete(colorTable);
+  colorTable = nullptr;
   if (area && rootCView && rootCView->sectorMap) rootCView->sectorMap->removeView(this, area->clipRect);
   CObject::detach();
 }
@@ -258,6 +284,29 @@ CError* CView::attrDebugArea(CAttrValue& value) {
   return nullptr;
 }
 
+CError* CView::attrColor(CAttrValue& value) {
+  if (colorTableShared || !colorTable) return nullptr;
+  colorTable->setMainColorName(value.getString());
+  invalidate();
+  return nullptr;
+}
+
+CError* CView::attrImageSet(CAttrValue& value) {
+  imageSet = nullptr;
+  invalidate();
+  if (value.getString().isEmpty()) return nullptr;
+  CImageSetObject* object = nullptr;
+  if (CError* e = findObjectByAttr(&object, CString("image-set"), true)) return e;
+  imageSet = object ? object->getImageSet() : nullptr;
+  return nullptr;
+}
+
+CError* CView::onDynamicPaletteUpdated() {
+  if (colorTable) colorTable->markDirty();
+  invalidate();
+  return nullptr;
+}
+
 CError* CView::attrImageSetRange(CAttrValue&) {
   invalidate();
   return nullptr;
@@ -267,8 +316,7 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value) {
   const bool on = value.getBool();
   if (on && !gradientAnimated) {
     gradientStart = getCurrentTime();
-    if (CObject* window = findWindowObject())
-      listenObject(window->getFullName(), CString("render"), CString("gradient-timer"));
+    listenToFrames(kFramesForGradient);
   }
   gradientAnimated = on;
   for (CObject* child : getChildren()) {
@@ -280,13 +328,18 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value) {
   return nullptr;
 }
 
+CError* CView::onFrame() {
+  if (CError* e = CViewBase::onFrame()) return e;
+  return (frameReasons & kFramesForGradient) ? onGradientTimer() : nullptr;
+}
+
 CError* CView::onGradientTimer() {
   if (gradientAnimated) {
     const double phase = gradientPhaseAt(getCurrentTime() - gradientStart);
-    if (differs(phase, gradientPhase)) gradientPhase = phase;
+    if (colorTable && differs(phase, colorTable->gradientPhase)) colorTable->setGradientPhase(phase);
   } else {
-    gradientPhase = 0.0;
-    if (CObject* window = findWindowObject()) unlistenObject(window->getFullName(), CString("render"));
+    if (colorTable && colorTable->gradientPhase != 0.0) colorTable->setGradientPhase(0.0);
+    stopListeningToFrames(kFramesForGradient);
   }
   invalidate();
   return nullptr;

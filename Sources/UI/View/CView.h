@@ -1,30 +1,34 @@
 #pragma once
 
 // The class of every visible element: ties a view to its window (shared data, renderer,
-// the root view's sector map), keeps its pixel regions, handles new layout rectangles
-// (sector map, window bounds, automatic scroll ratios) and the pulsing gradient phase.
+// the root view's sector map), keeps its colour table and pixel regions, handles new
+// layout rectangles (sector map, window bounds, automatic scroll ratios), the pulsing
+// gradient phase, and paints itself into render cells.
 //
 //   CView.cpp         links, initialisation, view-area updates, window events
+//   CViewDraw.cpp     paint (opacity layer, colour state, morph cross-fade), regions,
+//                     fills, image draw lists, graph fills, axis lines
 //   CViewRegion.h     the pixel regions drawing clips to
+//   CViewColorTable.h the colours by state and slot
 
 #include "CArray.h"
+#include "CColor.h"
+#include "CGraphFill.h"
+#include "CImageDrawList.h"
 #include "CLinearBitmap.h"
 #include "CStringList.h"
 #include "CViewBase.h"
+#include "CViewRegion.h"
 
 namespace zun {
 
+class CImageSet;
 class CSectorMap;
+class CViewColorTable;
 class CWindowRenderer;
 class CWindowSharedData;
-
-struct CViewRegion {
-  uint32_t hasOpaqueRect = 0;
-  CViewRegion* parent = nullptr;
-  CRect32 opaqueRect{0, 0, 0, 0};
-  CRect32 clippedRect{0, 0, 0, 0};
-  CRect32 rect{0, 0, 0, 0};
-};
+class CImageLayerData;
+struct CRenderSector;
 
 class CView : public CViewBase {
 public:
@@ -41,24 +45,73 @@ public:
   double getCurrentTime() override;
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;
 
-  virtual CError* attrIsGradientAnimated(CAttrValue& value);
+  virtual CError* attrColor(CAttrValue& value);
   virtual CError* attrDebugArea(CAttrValue& value);
+  virtual CError* attrImageSet(CAttrValue& value);
   virtual CError* attrImageSetRange(CAttrValue& value);
+  virtual CError* attrIsGradientAnimated(CAttrValue& value);
   virtual CError* onCloseWindow();
   virtual CError* onDropFiles(CAttrMap& data);
+  virtual CError* onDynamicPaletteUpdated();
   virtual CError* onGradientTimer();
   virtual CError* onMinimizeWindow();
   virtual CError* onRequestViewAreaUpdates();
+  CError* onFrame() override;
 
+  // --- Drawing (CViewDraw.cpp) --------------------------------------------------------
+  // Draws the view into one cell; does nothing here. Runs on paint workers: reads the
+  // view, writes only the cell.
+  virtual void draw(CRenderSector& sector);
+  // Builds drawing data before a paint, on the main thread; false: nothing to draw.
+  virtual bool prepare();
+  // The main-thread part of a paint, once per view and frame: the drawn-disabled flag,
+  // the colour states the paint can select (current look and morph target) resolved,
+  // then prepare().
+  bool prepareForPaint();
+  // The whole paint of the view into one cell: opacity layer, colour state, cross-fade.
+  void paint(CRenderSector& sector);
+
+  int32_t addRegion();
+  // Region i >= 2 from a rectangle relative to the view (doubles).
+  void setRegionRect(int32_t index, double x, double y, double width, double height);
+  bool highlightRegion(CRenderSector& sector, int32_t index);
+  void fillRegion(CRenderSector& sector, int32_t index, const CColorRamp* ramp, uint32_t shade);
+  // The colours of the state the cell is drawn in.
+  CColorRamp* getColor(const CRenderSector& sector, int32_t index) const;
+  CColorRamp* getRamp(const CRenderSector& sector, int32_t slot) const;
+  void prepareImage(CImageDrawList& list, int32_t index, bool relative, uint8_t absoluteOpacity,
+                    CColorRamp* firstLayerRamp, double opacity);
+  void prepareImageLayer(CImageDrawItem*& item, CImageLayerData* layer, CColorRamp* ramp,
+                         bool text, uint8_t absoluteOpacity, double opacity);
+  void drawImage(CRenderSector& sector, const CImageDrawList& list, int32_t x, int32_t y,
+                 int32_t index, bool tileAcross, bool tileDown);
+  void getImageSize(int32_t index, bool relative, double& width, double& height, bool scaled);
+  void getAlignedImageCoords(int32_t index, bool relative, int32_t alignH, int32_t alignV,
+                             int32_t region, int32_t point[2]);
+  void getImageLayerColor(int32_t index, bool relative, CColorRamp*& color, int32_t& colorIndex);
+  void setupGraphFill(CGraphFill& graph, bool plain, bool columns, bool filled, uint32_t alphaTable,
+                      double edgeFactor, double splitFactor, double split);
+  void drawGraphFill(CRenderSector& sector, const CGraphFill& graph);
+  void drawAxisLine(CRenderSector& sector, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                    const CColorRamp* ramp, uint32_t shade, double opacity);
+  // The clip of index in cell coordinates: 1 = the cell's clip, else that region's part
+  // of it; false when empty.
+  bool indexClip(const CRenderSector& sector, int32_t index, CRect32& out) const;
+  // The image number of index, or -1.
+  int32_t resolveImage(int32_t index, bool relative);
+  // The table state a paint draws a look's colour state in (the cell carries it).
+  int32_t paintState(const CString& colorState) const;
+  // Pixels per layout unit of the tree.
+  double windowScale() const;
   // The window renderer named by the root view's "window" attribute, or null.
   CWindowRenderer* getWindow();
   CSectorMap* getSectorMap() const;
-  int32_t addRegion();
   CViewRegion* getRegion(int32_t index) const { return regions[index]; }
   int32_t regionCount() const { return regions.count(); }
 
   // Each edge rounded to 1/128 and then to a whole pixel, halves away from zero.
   static CRect32 rectToPixels(const CViewRect& rect);
+  static int32_t toPixel(double edge);
   // Pixel rectangle intersection; an empty result keeps a's position, size 0.
   static CRect32 intersect(const CRect32& a, const CRect32& b);
   // "a||b" -> a, b; "." stands for the empty name.
@@ -72,15 +125,18 @@ public:
   CWindowSharedData* sharedData = nullptr;
   CSectorMap* sectorMap = nullptr;  // the root view's, owned
   CArray<CViewRegion*, 4> regions;
-  CStringList colorSlotNames;
+  CImageSet* imageSet = nullptr;
   double gradientStart = 0.0;
-  double gradientPhase = 0.0;
+  CViewColorTable* colorTable = nullptr;  // owned unless shared
   bool autoRatioX = false;
   bool autoRatioY = false;
+  bool colorTableShared = false;
   bool gradientAnimated = false;
   bool debugArea = false;
   bool sendViewAreaUpdates = false;
   bool windowDraggable = false;
+  // Set by the prepare pass: the view or an ancestor is disabled.
+  bool drawnDisabled = false;
   CViewRect lastClip;
   CViewRect lastTotal;
   CView* parentCView = nullptr;

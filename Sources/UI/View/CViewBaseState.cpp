@@ -47,6 +47,11 @@ void CViewBaseState::registerHandlers(CClassInfo* info) {
       return ZUN_LOCATION(kThunkPath, e, CString::empty());
     return nullptr;
   });
+  info->addHandler("frame", [](CObject* o) -> CError* {
+    if (CError* e = static_cast<CViewBaseState*>(o)->onFrame())
+      return ZUN_LOCATION(kThunkPath, e, CString::empty());
+    return nullptr;
+  });
   info->addDataHandler("unset-state", [](CObject* o, CAttrMap* data) -> CError* {
     if (CError* e = static_cast<CViewBaseState*>(o)->onUnsetState(*data))
       return ZUN_LOCATION(kThunkPath, e, CString::empty());
@@ -248,7 +253,7 @@ CError* CViewBaseState::startTransition(CViewStateTransition& t, const CString& 
   stateData->isTransitioning = true;
   if (CError* e = stepTransitions()) return e;
   if (stateData->isTransitioning) {
-    listenToFrames();
+    listenToFrames(kFramesForStates);
     return nullptr;
   }
   return runCommand(CString("state-ready"), nullptr);
@@ -299,7 +304,7 @@ CError* CViewBaseState::startMorph(const CViewStateSnapshot& look, double durati
   d->isMorphing = true;
   stepMorph();
   if (d->isMorphing) {
-    listenToFrames();
+    listenToFrames(kFramesForStates);
     return nullptr;
   }
   return runCommand(CString("state-ready"), nullptr);
@@ -334,7 +339,7 @@ CError* CViewBaseState::onTimer() {
   if (stateData->isMorphing || stateData->isTransitioning) return nullptr;
   if (CError* e = runCommand(CString("state-ready"), nullptr))
     return located(e, __LINE__, getFullName());
-  stopListeningToFrames();
+  stopListeningToFrames(kFramesForStates);
   return nullptr;
 }
 
@@ -344,12 +349,21 @@ CObject* CViewBaseState::findWindowObject() {
   return path.isEmpty() ? nullptr : findObject(path);
 }
 
-void CViewBaseState::listenToFrames() {
-  if (CObject* window = findWindowObject())
-    listenObject(window->getFullName(), CString("render"), CString("timer"));
+CError* CViewBaseState::onFrame() {
+  return (frameReasons & kFramesForStates) ? onTimer() : nullptr;
 }
 
-void CViewBaseState::stopListeningToFrames() {
+// An object keeps one handler per sender and event, so every per-frame job of a view
+// shares one subscription; it goes when the last job stops.
+void CViewBaseState::listenToFrames(uint8_t reason) {
+  frameReasons |= reason;
+  if (CObject* window = findWindowObject())
+    listenObject(window->getFullName(), CString("render"), CString("frame"));
+}
+
+void CViewBaseState::stopListeningToFrames(uint8_t reason) {
+  frameReasons &= uint8_t(~reason);
+  if (frameReasons) return;
   if (CObject* window = findWindowObject()) unlistenObject(window->getFullName(), CString("render"));
 }
 

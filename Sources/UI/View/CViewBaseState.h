@@ -22,6 +22,8 @@ public:
   virtual CError* onSetState(CAttrMap& data);
   virtual CError* onTimer();
   virtual CError* onUnsetState(CAttrMap& data);
+  // The window's "render": steps what moves (states here, the gradient in CView).
+  virtual CError* onFrame();
   // Runs the commands bound to the event, in document order, up to the first failure.
   virtual CError* runCommand(const CString& eventName, CAttrMap* data);
   void addViewCommand(const CString& eventName, CViewCommand* command);
@@ -45,7 +47,14 @@ protected:
   // The object the root view's "window" attribute names, or null.
   CObject* findWindowObject();
 
+  // Why the view listens to its window's "render" event.
+  static constexpr uint8_t kFramesForStates = 1;
+  static constexpr uint8_t kFramesForGradient = 2;
+  void listenToFrames(uint8_t reason);
+  void stopListeningToFrames(uint8_t reason);
+
   CViewStateData* stateData = nullptr;
+  uint8_t frameReasons = 0;
 
 private:
   CError* runOneCommand(CViewCommand* command, const CString& eventName, CAttrMap* data);
@@ -56,9 +65,6 @@ private:
   CError* stepTransition(CViewStateTransition& t);
   CError* startMorph(const CViewStateSnapshot& look, double duration);
   void stepMorph();
-  // Steps run at the window's "render" event while something moves.
-  void listenToFrames();
-  void stopListeningToFrames();
 };
 
 }  // namespace zun

@@ -38,6 +38,8 @@ struct CRenderSector {
   CLinearBitmapDC* canvas = nullptr;
   CLinearBitmap* currentTarget = nullptr;
   CString rangeName;
+  // The colour-table state the view being painted draws in.
+  int32_t colorState = 0;
   CLinearBitmap opacityScratch;
   CLinearBitmap morphScratch;
   CLinearBitmap thirdScratch;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppKit.h"
+#include "CKeyFocusHolder.h"
 #include "CLog.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
@@ -51,11 +52,15 @@ CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab) {
   if (old == view) return nullptr;
   CWindowRenderer* newWindow = view ? view->getWindow() : nullptr;
   bool sendBlur = false;
-  if (!keyFocusWindowPath.isEmpty() && indexOf(windows, keyFocusWindowPath) >= 0 && old)
+  if (!keyFocusWindowPath.isEmpty() && indexOf(windows, keyFocusWindowPath) >= 0 && old) {
     sendBlur = !isDisabledChain(old);
+    if (CWindowRenderer* oldWindow = old->getWindow()) CKeyFocusHolder::instance().clearFocus(oldWindow);
+  }
   const bool focus = view && view->focusable && !isDisabledChain(view);
   if (focus) {
     keyFocusViewPath = view->getFullName();
+    // The native view of the window with the focus becomes the first responder.
+    if (newWindow) CKeyFocusHolder::instance().setFocus(newWindow);
     keyFocusWindowPath = newWindow ? newWindow->getFullName() : CString();
   } else {
     keyFocusViewPath = CString();

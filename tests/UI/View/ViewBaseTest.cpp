@@ -7,11 +7,14 @@
 #include <functional>
 
 #include "AppKit.h"
+#include "CDynamicPalette.h"
 #include "CIntervalTimer.h"
+#include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
 #include "ClockNsec.h"
 #include "CSectorMap.h"
 #include "CView.h"
+#include "CViewColorTable.h"
 #include "CWindowCloser.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -69,6 +72,7 @@ protected:
     CError::free(ui->addChild(&o, CString("ui:window-shared-data"), CString("window-shared-data"),
                               false));
     data = static_cast<CWindowSharedData*>(o);
+    palette = addPalette(ui);
     CError::free(ui->addChild(&window, CString("test:window"), CString("win"), false));
   }
   void TearDown() override {
@@ -109,6 +113,7 @@ protected:
   CObject* ui = nullptr;
   CObject* window = nullptr;
   CWindowSharedData* data = nullptr;
+  CDynamicPalette* palette = nullptr;
 };
 
 TEST_F(ViewBase, InitFailures) {
@@ -268,11 +273,57 @@ TEST_F(ViewBase, GradientPulseReachesDescendants) {
   EXPECT_EQ(b->gradientStart, 100.0);
   data->frameTime = 100.0 + M_PI * M_PI / 20;
   ASSERT_EQ(takeMessage(b->onGradientTimer()), "");
-  EXPECT_NEAR(b->gradientPhase, 1.0, 1e-12);
+  EXPECT_NEAR(b->colorTable->gradientPhase, 1.0, 1e-12);
   EXPECT_EQ(CViewTree::set(a, "is-gradient-animated", "false"), "");
   EXPECT_FALSE(b->gradientAnimated);
   ASSERT_EQ(takeMessage(b->onGradientTimer()), "");
-  EXPECT_EQ(b->gradientPhase, 0.0);
+  EXPECT_EQ(b->colorTable->gradientPhase, 0.0);
+}
+
+// The gradient pulse and the state transitions both step on the window's "render": one
+// subscription serves both, and it stays while either still runs.
+TEST_F(ViewBase, GradientAndTransitionsShareTheFrames) {
+  CView* main = makeRoot();
+  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "20"}, {"opacity", "1"}, {"duration", "1"}});
+  CObject* state = nullptr;
+  CError::free(v->addChild(&state, CString("ui:view-state"), CString("s"), false));
+  for (auto [k, val] : {std::pair{"state-name", "dim"}, {"state-attrs", "opacity"},
+                        {"opacity", "0.2"}, {"duration", "1"}})
+    CError::free(state->setAttr(CString(k), CString(val), false));
+  for (CError* e : {state->init(), state->initAttrs(), state->initChilds()}) EXPECT_EQ(takeMessage(e), "");
+  auto frame = [&](double t) {
+    data->frameTime = t;
+    ASSERT_EQ(takeMessage(static_cast<CWindowRenderer*>(window)->sendRender()), "");
+  };
+  auto listening = [&] {
+    const auto* events = v->subscriptions().find(window->getFullName());
+    return events && events->value.find(CString("render")) != nullptr;
+  };
+  data->frameTime = 10.0;
+  EXPECT_EQ(CViewTree::set(v, "is-gradient-animated", "true"), "");
+  ASSERT_EQ(takeMessage(v->setState(CString("dim"), false)), "");
+  frame(10.5);
+  EXPECT_GT(v->opacity, 0.2);
+  EXPECT_LT(v->opacity, 1.0);
+  EXPECT_NEAR(v->colorTable->gradientPhase, CView::gradientPhaseAt(0.5), 1e-12);
+  frame(12.0);  // the transition ends
+  EXPECT_DOUBLE_EQ(v->opacity, 0.2);
+  frame(12.3);  // the pulse goes on
+  EXPECT_TRUE(listening());
+  EXPECT_NEAR(v->colorTable->gradientPhase, CView::gradientPhaseAt(2.3), 1e-12);
+  EXPECT_EQ(CViewTree::set(v, "is-gradient-animated", "false"), "");
+  frame(12.4);
+  EXPECT_EQ(v->colorTable->gradientPhase, 0.0);
+  EXPECT_FALSE(listening());
+  // A transition alone subscribes again, and the pulse off leaves it running.
+  ASSERT_EQ(takeMessage(v->unsetState(CString("dim"), false)), "");
+  EXPECT_TRUE(listening());
+  frame(12.9);
+  EXPECT_GT(v->opacity, 0.2);
+  EXPECT_LT(v->opacity, 1.0);
+  frame(14.0);
+  EXPECT_DOUBLE_EQ(v->opacity, 1.0);
+  EXPECT_FALSE(listening());
 }
 
 TEST_F(ViewBase, HoverFollowsTheMouseAndDisabling) {
@@ -498,9 +549,11 @@ protected:
 };
 
 TEST_F(FocusAndHover, KeyFocus) {
+  CKeyFocusHolder& holder = CKeyFocusHolder::instance();
   EXPECT_EQ(takeMessage(data->setKeyFocus(a, true)), "");
   EXPECT_EQ(journal(), std::vector<std::string>{"a:focus-tab"});
   EXPECT_EQ(str(data->keyFocusWindowPath), "ui.win");
+  EXPECT_EQ(holder.holder(), window);
   EXPECT_EQ(takeMessage(data->setKeyFocus(a, true)), "");  // the current view: nothing
   EXPECT_EQ(journal().size(), 1u);
   // A view that is not focusable: the old one is blurred, the new one gets nothing.
@@ -508,12 +561,16 @@ TEST_F(FocusAndHover, KeyFocus) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"a:focus-tab", "a:blur"}));
   EXPECT_EQ(str(data->keyFocusViewPath), "");
   EXPECT_EQ(str(data->keyFocusWindowPath), "ui.win");
+  EXPECT_EQ(holder.holder(), nullptr);  // the window lost the keyboard
   journal().clear();
   EXPECT_EQ(takeMessage(data->setKeyFocus(b, false)), "");
-  // The window left the list: no blur for the old view.
+  EXPECT_EQ(holder.holder(), window);
+  // The window left the list: no blur for the old view, and the holder keeps the window.
   data->windows.clear();
   EXPECT_EQ(takeMessage(data->setKeyFocus(a, false)), "");
   EXPECT_EQ(journal(), (std::vector<std::string>{"b:focus", "a:focus"}));
+  EXPECT_EQ(holder.holder(), window);
+  holder.clearFocus(static_cast<CWindowRenderer*>(window));
 }
 
 TEST_F(FocusAndHover, TopHoverChain) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "CDynamicPalette.h"
 #include "CNotifyServer.h"
 
 namespace zun::test {
@@ -69,6 +72,37 @@ void ensureViewTypes() {
   static const CCreatorEntry kTypes[] = {
       {"test:view", &CTestView::create, &CTestView::registerHandlers}, {"", nullptr, nullptr}};
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
+}
+
+CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors) {
+  auto made = [](CObject* under, const char* type, const char* name, CAttrList attrs,
+                 bool children) {
+    CObject* o = nullptr;
+    CError* e = under->addChild(&o, CString(type), CString(name), false);
+    for (const auto& [key, value] : attrs)
+      if (!e) e = o->setAttr(CString(key), CString(value), false);
+    if (!e) e = o->init();
+    if (!e) e = o->initAttrs();
+    if (!e && children) e = o->initChilds();
+    if (e) ADD_FAILURE() << name << ": " << takeMessage(e);
+    return o;
+  };
+  auto* palette = static_cast<CDynamicPalette*>(
+      made(parent, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false));
+  made(palette, "ui:value-list-manual", "list", {}, true);
+  int i = 0;
+  for (const char* name : colors) {
+    char tone[8];
+    const int grey = ((i++ + 1) * 0x2a) & 0xff;
+    std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
+    made(palette, "ui:dynamic-color", name,
+         {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"},
+          {"opacity", "1"}, {"gradient-size", "1"}},
+         true);
+  }
+  if (CError* e = palette->initChilds()) ADD_FAILURE() << takeMessage(e);
+  palette->setPhase(4);
+  return palette;
 }
 
 CViewTree::CViewTree(const char* width, const char* height) {

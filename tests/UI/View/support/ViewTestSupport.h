@@ -13,6 +13,10 @@
 #include "CObject.h"
 #include "CViewBasePlacement.h"
 
+namespace zun {
+class CDynamicPalette;
+}
+
 namespace zun::test {
 
 class CaptureConsole : public CConsole {
@@ -58,6 +62,10 @@ public:
 };
 
 void ensureViewTypes();
+
+// "palette" under parent (the tree's "ui"), as loading leaves it: a bare colour list and
+// one dynamic colour per name, each its own tone (name i: tone (i + 1) * 0x2a, grey).
+CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors = {});
 
 using CAttrList = std::initializer_list<std::pair<const char*, const char*>>;
 

@@ -1,0 +1,83 @@
+#pragma once
+
+// Painting in the view tests: two small drawing views and a painter that prepares and
+// draws every cell of a window's sector map the way the window paints (views in z order,
+// each clipped to its region 0, prepared once per paint on the calling thread, cells
+// drawn there and on extra threads), then copies the cells into a native view.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "AppKit.h"
+#include "CImageDrawList.h"
+#include "CView.h"
+#include "ViewTestSupport.h"
+
+namespace zun {
+class CDynamicPalette;
+class CWindowRenderer;
+class CWindowSharedData;
+}  // namespace zun
+
+namespace zun::test {
+
+// "test:fill-view": fills region 1 with the top shade of colour slot 0; with a second
+// slot, also region 2 (the total rectangle inset by "inset" pixels) with slot 1.
+class CFillView : public CView {
+public:
+  static CObject* create();
+  bool prepare() override;
+  void draw(CRenderSector& sector) override;
+  int prepareCalls = 0;
+};
+
+// "test:image-view": the image "image-index" of its image set (relative to its range) at
+// the top left corner of region 1, tiled across and down with "is-tiled".
+class CImageView : public CView {
+public:
+  static CObject* create();
+  bool prepare() override;
+  void draw(CRenderSector& sector) override;
+  CImageDrawList list;
+};
+
+void ensurePaintTypes();
+
+// An editor tree to paint: "ui" (an event bridge) with the shared data, a palette of the
+// given colours and a bare window "win"; the root view "main" (rootType) in that window.
+class CPaintTree {
+public:
+  CPaintTree(std::initializer_list<const char*> colors, CAttrList rootAttrs,
+             const char* rootType = "test:fill-view");
+  ~CPaintTree();
+  CPaintTree(const CPaintTree&) = delete;
+  CPaintTree& operator=(const CPaintTree&) = delete;
+
+  // A fully initialised view under parent; its first error line goes to *error when
+  // given, else an error fails the test.
+  CView* add(CObject* parent, const char* type, const char* name, CAttrList attrs,
+             std::string* error = nullptr);
+  // Window scale = pixel ratio = scale: the scale record, the layout, the sector map.
+  void layoutAt(double scale);
+
+  CObject* shared = nullptr;
+  CObject* root = nullptr;
+  CObject* ui = nullptr;
+  CWindowSharedData* data = nullptr;
+  CDynamicPalette* palette = nullptr;
+  CWindowRenderer* window = nullptr;
+  CView* main = nullptr;
+};
+
+// One paint of every cell of root's sector map: the prepare pass (once per view, image
+// jobs on up to imageWorkers workers), then the cells drawn on this thread and
+// cellThreads more. Every canvas is first primed with magenta (255, 0, 255), which no
+// test colour uses, so a pixel nobody painted shows.
+void paintCells(CView* root, int cellThreads, int imageWorkers);
+
+// A native view of the window's size in points (pixels / scale) at backing scale scale,
+// holding every cell of root's map. The caller releases it.
+NSView* copyCells(CView* root, double scale);
+
+}  // namespace zun::test
