@@ -29,12 +29,7 @@ int32_t indexOf(const CStringList& list, const CString& name) {
 }
 
 void printWithName(const char* line, const CString& name) {
-  if (name.isEmpty()) {
-    CConsole::print(line, true);
-    return;
-  }
-  const CByteBuffer utf8 = name.toUTF8();
-  CConsole::printLine("%s // %s", line, reinterpret_cast<const char*>(utf8.data()));
+  CConsole::printNamed(line, name);
 }
 
 }  // namespace
@@ -54,12 +49,13 @@ CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab) {
   bool sendBlur = false;
   if (!keyFocusWindowPath.isEmpty() && indexOf(windows, keyFocusWindowPath) >= 0 && old) {
     sendBlur = !isDisabledChain(old);
-    if (CWindowRenderer* oldWindow = old->getWindow()) CKeyFocusHolder::instance().clearFocus(oldWindow);
+    if (CWindowRenderer* oldWindow = resolveWindow(keyFocusWindowPath))
+      CKeyFocusHolder::instance().clearFocus(oldWindow);
   }
   const bool focus = view && view->focusable && !isDisabledChain(view);
   if (focus) {
     keyFocusViewPath = view->getFullName();
-    // The native view of the window with the focus becomes the first responder.
+    // The holder makes the window's content view the first responder: keys go there.
     if (newWindow) CKeyFocusHolder::instance().setFocus(newWindow);
     keyFocusWindowPath = newWindow ? newWindow->getFullName() : CString();
   } else {
