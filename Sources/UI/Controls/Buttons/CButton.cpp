@@ -66,6 +66,9 @@ void CButton::registerHandlers(CClassInfo* info) {
 
 CError* CButton::init() {
   if (CError* e = CFrame::init()) return ZUN_LOCATION(kPath, e, getFullName());
+  // The looks are view states: those the attribute pass sets come before the state
+  // children and must not be lost.
+  ensureStateData();
   m_sharedAttribute.init(this, CString(), CString(), nullptr, CString("shared-attribute"));
   m_globalSettings.init(this, CString("ui.global-settings"), CString(), nullptr, CString());
   m_globalSettings.reportMissing = true;

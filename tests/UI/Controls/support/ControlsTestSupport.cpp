@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "CAppData.h"
+
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
@@ -35,6 +40,21 @@ CError* noteEvent(CObject* o, const char* event, CAttrMap* data) {
 
 }  // namespace
 
+void freshStores() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zuncontrolsXXXXXX").string();
+    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return pattern;
+  }();
+  CAppData::teardown();
+  ::setenv("ZUN_USER_LIBRARY_DIR", (folder + "/Library").c_str(), 1);
+  CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+}
+
 CObject* CNoteView::create() {
   return poolNew<CNoteView>();
 }
@@ -60,6 +80,9 @@ void CNoteView::registerHandlers(CClassInfo* info) {
   ZUN_NOTE_PLAIN("readout-enter");
   ZUN_NOTE_PLAIN("title-changed");
   ZUN_NOTE_PLAIN("on-ab");
+  ZUN_NOTE_PLAIN("state-changed");
+  ZUN_NOTE_PLAIN("constrain-window");
+  ZUN_NOTE_PLAIN("close-window");
   ZUN_NOTE_DATA("mouse-press");
   ZUN_NOTE_DATA("mouse-move");
   ZUN_NOTE_DATA("popup-result");
