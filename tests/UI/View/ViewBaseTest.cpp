@@ -83,19 +83,7 @@ protected:
   // Creates and initialises a view; returns the first error line in *error when given.
   CView* add(CObject* parent, const char* type, const char* name, CAttrList attrs,
              std::string* error = nullptr) {
-    CObject* o = nullptr;
-    CError::free(parent->addChild(&o, CString(type), CString(name), false));
-    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
-    std::string first;
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
-      std::string line = takeMessage(e);
-      if (first.empty()) first = line;
-    }
-    if (error)
-      *error = first;
-    else if (!first.empty())
-      ADD_FAILURE() << name << ": " << first;
-    return dynamic_cast<CView*>(o);
+    return dynamic_cast<CView*>(addInitialised(parent, type, name, attrs, error));
   }
   CView* makeRoot(const char* w = "400", const char* h = "300") {
     return add(ui, "ui:view", "main",
@@ -284,13 +272,10 @@ TEST_F(ViewBase, GradientPulseReachesDescendants) {
 // subscription serves both, and it stays while either still runs.
 TEST_F(ViewBase, GradientAndTransitionsShareTheFrames) {
   CView* main = makeRoot();
-  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "20"}, {"opacity", "1"}, {"duration", "1"}});
-  CObject* state = nullptr;
-  CError::free(v->addChild(&state, CString("ui:view-state"), CString("s"), false));
-  for (auto [k, val] : {std::pair{"state-name", "dim"}, {"state-attrs", "opacity"},
-                        {"opacity", "0.2"}, {"duration", "1"}})
-    CError::free(state->setAttr(CString(k), CString(val), false));
-  for (CError* e : {state->init(), state->initAttrs(), state->initChilds()}) EXPECT_EQ(takeMessage(e), "");
+  CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "20"}, {"opacity", "1"},
+                                        {"duration", "1"}});
+  addViewState(v, {{"state-name", "dim"}, {"state-attrs", "opacity"}, {"opacity", "0.2"},
+                   {"duration", "1"}});
   auto frame = [&](double t) {
     data->frameTime = t;
     ASSERT_EQ(takeMessage(static_cast<CWindowRenderer*>(window)->sendRender()), "");
@@ -469,12 +454,8 @@ TEST_F(ViewCommands, ActionsTargetsAndOrder) {
 TEST_F(ViewCommands, ConditionsWaitForMorphs) {
   CView* main = makeRoot();
   CView* v = add(main, "ui:view", "v", {{"placement", "top"}, {"height", "20"}, {"color-state", "n"}});
-  CObject* state = nullptr;
-  CError::free(v->addChild(&state, CString("ui:view-state"), CString("s"), false));
-  for (auto [k, val] : {std::pair{"state-name", "on"}, {"state-attrs", "color-state"},
-                        {"color-state", "_on"}, {"morph-duration", "1"}})
-    CError::free(state->setAttr(CString(k), CString(val), false));
-  for (CError* e : {state->init(), state->initAttrs(), state->initChilds()}) EXPECT_EQ(takeMessage(e), "");
+  addViewState(v, {{"state-name", "on"}, {"state-attrs", "color-state"}, {"color-state", "_on"},
+                   {"morph-duration", "1"}});
   command(v, "c", {{"on-event", "go"}, {"condition-state-set", "on"}, {"set-attr", "hint"},
                    {"set-attr-value", "ran"}, {"state-target", "."}});
   command(v, "u", {{"on-event", "go"}, {"condition-state-unset", "on"}, {"toggle-state", "on"},

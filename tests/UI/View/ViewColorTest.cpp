@@ -61,6 +61,10 @@ TEST_F(ViewColors, NamesFromMainColourSlotsAndStates) {
   EXPECT_EQ(knob->colorTable->disabledTextColor, named("DisabledText"));
   EXPECT_EQ(console.lines, std::vector<std::string>{}) << console.lines.size();
 
+  // The initial look's colour state is the table's current state.
+  CView* pressed = view("pressed", {{"color-state", "pressed"}});
+  EXPECT_EQ(str(pressed->colorTable->stateNames.at(pressed->colorTable->currentState)), "pressed");
+
   // "disabled-color" names both disabled colours.
   CView* dim = view("dim", {{"disabled-color", "Dim"}});
   dim->colorTable->update();
@@ -94,6 +98,11 @@ TEST_F(ViewColors, WhatMarksTheTableForRebuild) {
     k.change();
     EXPECT_EQ(t->dirty, k.dirty) << k.what;
   }
+  // The root view hears the palette's own event.
+  t->update();
+  tree.main->colorTable->update();
+  ASSERT_EQ(takeMessage(tree.palette->sendEvent(CString("dynamic-palette-updated"), false)), "");
+  EXPECT_TRUE(tree.main->colorTable->dirty);
   // A clean table follows the root table to another palette.
   t->update();
   CDynamicPalette* other = addPalette(tree.root, {"Panel"});
@@ -184,12 +193,8 @@ TEST_F(ViewColors, PreparePassResolvesEveryStateAPaintSelects) {
   CView* v = tree.add(tree.main, "test:fill-view", "v",
                       {{"placement", "top"}, {"height", "20"}, {"color", "Knob"},
                        {"color-slots", "Ring"}, {"has-view-states", "true"}});
-  CObject* state = nullptr;
-  CError::free(v->addChild(&state, CString("ui:view-state"), CString("s"), false));
-  for (auto [k, val] : {std::pair{"state-name", "hover"}, {"state-attrs", "color-state"},
-                        {"color-state", "hover"}, {"morph-duration", "1"}})
-    CError::free(state->setAttr(CString(k), CString(val), false));
-  for (CError* e : {state->init(), state->initAttrs(), state->initChilds()}) EXPECT_EQ(takeMessage(e), "");
+  addViewState(v, {{"state-name", "hover"}, {"state-attrs", "color-state"},
+                   {"color-state", "hover"}, {"morph-duration", "1"}});
   tree.layoutAt(1.0);
   tree.data->frameTime = 5.0;
   ASSERT_EQ(takeMessage(v->setState(CString("hover"), false)), "");

@@ -272,6 +272,17 @@ TEST_F(ViewDraw, ImagesTiledFromTheCellEdge) {
   v->imageSet = nullptr;
 }
 
+TEST_F(ViewDraw, ImageSetAttribute) {
+  CDrawRecorder* v = recorder({});
+  // A missing object, or one that holds no image set, is the look-up's error.
+  for (const char* path : {"ui.nothing", "ui.win"}) {
+    EXPECT_NE(CViewTree::set(v, "image-set", path), "") << path;
+    EXPECT_EQ(v->imageSet, nullptr) << path;
+  }
+  EXPECT_EQ(CViewTree::set(v, "image-set", ""), "");
+  EXPECT_EQ(v->imageSet, nullptr);
+}
+
 TEST_F(ViewDraw, AxisLines) {
   CDrawRecorder* v = recorder({{"color", "Knob"}});
   ASSERT_TRUE(v->prepareForPaint());

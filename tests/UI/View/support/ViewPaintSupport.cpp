@@ -1,18 +1,26 @@
 #include "ViewPaintSupport.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 #include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CDynamicPalette.h"
+#include "CResourceReader.h"
+#include "support/ImageSetFixtures.h"
 #include "CNotifyServer.h"
 #include "CLinearBitmapDC.h"
 #include "CSectorMap.h"
 #include "CWindowRenderer.h"
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
+
+extern const zun::CEmbeddedResource g_zunUIViewTestResources[];
 
 namespace zun::test {
 
@@ -52,9 +60,147 @@ void CImageView::draw(CRenderSector& sector) {
   drawImage(sector, list, r.x, r.y, 1, tiled, tiled);
 }
 
+class CPaintWindow : public CWindowRenderer {
+public:
+  static CObject* create() { return poolNew<CPaintWindow>(); }
+  CError* onContentReady() override {
+    ++contentReady;
+    return nullptr;
+  }
+  int contentReady = 0;
+};
+
+int contentReadyCount(CObject* window) {
+  auto* w = dynamic_cast<CPaintWindow*>(window);
+  return w ? w->contentReady : -1;
+}
+
+void indexPaintImages() {
+  static const bool done = [] {
+    using namespace fixtures;
+    auto coverage = [](int16_t w, int16_t h, int16_t slot, auto lit) {
+      FixtureLayer layer;
+      layer.colorSlot = slot;
+      LayerRecord& r = layer.record;
+      r.scale = 2.0;
+      r.width = w;
+      r.height = h;
+      r.background = -1;
+      r.bytesPerPixel = 1;
+      r.pixels.resize(size_t(w) * size_t(h));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) r.pixels[size_t(y * w + x)] = uint8_t(lit(x, y));
+      return layer;
+    };
+    // Soft-edged shapes: one pixel of ramp at every edge, so resampling shows.
+    auto edge = [](double d) { return int(std::lround(255.0 * std::clamp(d + 0.5, 0.0, 1.0))); };
+    FixtureImage shapes;
+    shapes.index = 0;
+    shapes.layers = {
+        coverage(240, 240, 0, [&](int x, int y) { return edge(70 - std::hypot(x - 90.0, y - 90.0)); }),
+        coverage(240, 240, 1, [&](int x, int y) {
+          return edge(12 - std::fabs(std::hypot(x - 150.0, y - 130.0) - 70));
+        }),
+        coverage(240, 240, 2, [&](int x, int y) {
+          return x >= 130 && x < 220 && y >= 20 && y < 90 ? 255 : 0;
+        }),
+        coverage(240, 240, 3, [&](int x, int y) { return (x + y) / 12 % 2 && y > 170 ? 255 : 0; })};
+    FixtureImage tile;
+    tile.index = 1;
+    tile.layers = {coverage(40, 20, 0, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 255 : 0; })};
+    FixtureSet set;
+    set.images = {shapes, tile};
+    static const std::vector<uint8_t> bytes = embeddedForm(set.bytes());
+    static const CEmbeddedResource table[] = {
+        {bytes.data(), "../../../Gfx/Imagesets/painttest.is"}, {nullptr, nullptr}};
+    CEmbeddedResources::index(table);
+    return true;
+  }();
+  (void)done;
+}
+
+namespace {
+
+// "test:ready-recorder": handler "ready-N" notes N.
+class CReadyRecorder : public CObject {
+public:
+  static constexpr int kHandlers = 32;
+  static CObject* create() { return poolNew<CReadyRecorder>(); }
+  template <int N>
+  static CError* ready(CObject* o) {
+    static_cast<CReadyRecorder*>(o)->order->push_back(N);
+    return nullptr;
+  }
+  template <int... N>
+  static void addAll(CClassInfo* info, std::integer_sequence<int, N...>) {
+    (info->addHandler(("ready-" + std::to_string(N)).c_str(), &ready<N>), ...);
+  }
+  static void registerHandlers(CClassInfo* info) {
+    CObject::registerHandlers(info);
+    addAll(info, std::make_integer_sequence<int, kHandlers>());
+  }
+  // Subscribes by name, before the views exist.
+  CError* init() override {
+    if (CError* e = CObject::init()) return e;
+    order = loadingScene;
+    const std::vector<std::string>& paths = CPaintScene::viewPaths();
+    for (size_t i = 0; i < paths.size(); ++i)
+      listenObject(CString(paths[i].c_str()), CString("view-ready"),
+                   CString(("ready-" + std::to_string(i)).c_str()));
+    return nullptr;
+  }
+  static std::vector<int>* loadingScene;
+  std::vector<int>* order = nullptr;
+};
+
+std::vector<int>* CReadyRecorder::loadingScene = nullptr;
+
+}  // namespace
+
+const std::vector<std::string>& CPaintScene::viewPaths() {
+  static const std::vector<std::string> paths = {
+      "ui.main",         "ui.main.header",       "ui.main.header.title", "ui.main.footer",
+      "ui.main.footer.strip", "ui.main.side",    "ui.main.side.list",    "ui.main.side.list.item1",
+      "ui.main.side.list.item2", "ui.main.side.list.item3", "ui.main.side.list.item4",
+      "ui.main.side.list.item5", "ui.main.row",  "ui.main.row.cell1",    "ui.main.row.cell2",
+      "ui.main.row.cell3", "ui.main.row.cell4",  "ui.main.stage",        "ui.main.stage.picture",
+      "ui.main.overlay"};
+  return paths;
+}
+
+CPaintScene::CPaintScene() {
+  ensureViewTypes();
+  ensurePaintTypes();
+  indexPaintImages();
+  CEmbeddedResources::index(g_zunUIViewTestResources);
+  shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
+  CObject::setSharedObject(shared);
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  CReadyRecorder::loadingScene = &readyOrder;
+  loadError = takeMessage(root->loadXMLData(CString("Paint.xml"), true));
+  CReadyRecorder::loadingScene = nullptr;
+  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
+    computeDefaultColors(palette);
+  main = dynamic_cast<CView*>(root->findObject(CString("ui.main")));
+  data = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
+  window = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.win")));
+}
+
+CPaintScene::~CPaintScene() {
+  root->destroy();
+  shared->destroy();
+  CObject::setSharedObject(nullptr);
+}
+
+CView* CPaintScene::view(const std::string& path) {
+  return dynamic_cast<CView*>(root->findObject(CString(path.c_str())));
+}
+
 void ensurePaintTypes() {
   static const bool done = [] {
     static const CCreatorEntry kTypes[] = {
+        {"test:paint-window", &CPaintWindow::create, &CWindowRenderer::registerHandlers},
+        {"test:ready-recorder", &CReadyRecorder::create, &CReadyRecorder::registerHandlers},
         {"test:fill-view", &CFillView::create, &CView::registerHandlers},
         {"test:image-view", &CImageView::create, &CView::registerHandlers},
         {"", nullptr, nullptr}};
@@ -99,22 +245,14 @@ CPaintTree::~CPaintTree() {
 
 CView* CPaintTree::add(CObject* parent, const char* type, const char* name, CAttrList attrs,
                        std::string* error) {
-  CObject* o = nullptr;
-  CError::free(parent->addChild(&o, CString(type), CString(name), false));
-  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
-  std::string first;
-  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
-    std::string line = takeMessage(e);
-    if (first.empty()) first = line;
-  }
-  if (error)
-    *error = first;
-  else if (!first.empty())
-    ADD_FAILURE() << name << ": " << first;
-  return dynamic_cast<CView*>(o);
+  return dynamic_cast<CView*>(addInitialised(parent, type, name, attrs, error));
 }
 
 void CPaintTree::layoutAt(double scale) {
+  layoutWindow(main, scale);
+}
+
+void layoutWindow(CView* main, double scale) {
   CViewArea* area = main->getArea();
   area->setScale(scale, scale);
   *area->scaleRecord = CViewAreaScale{scale, 1.0 / scale, scale, 1.0 / scale};

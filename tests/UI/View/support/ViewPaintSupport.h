@@ -42,7 +42,17 @@ public:
   CImageDrawList list;
 };
 
+// "test:paint-window": a bare window that counts "content-ready".
+class CPaintWindow;
+int contentReadyCount(CObject* window);
+
 void ensurePaintTypes();
+
+// The embedded image set "../../../Gfx/Imagesets/painttest.is", written with the image
+// fixtures: image 0 has four layers of 240 x 240 coverage pixels at scale 2 in colour
+// slots 0..3 (disc, ring, square, stripes); image 1 is a 40 x 20 checker tile in slot 0.
+// Raw layers, so every window scale makes resampling jobs. Indexed once per process.
+void indexPaintImages();
 
 // An editor tree to paint: "ui" (an event bridge) with the shared data, a palette of the
 // given colours and a bare window "win"; the root view "main" (rootType) in that window.
@@ -69,6 +79,35 @@ public:
   CWindowRenderer* window = nullptr;
   CView* main = nullptr;
 };
+
+// Paint.xml ("ui" with the shared data, a palette, the image set, the window and a
+// "test:ready-recorder" that listens to the "view-ready" of every view from the start;
+// the root view "ui.main" with twenty views) loaded into a fresh object root.
+class CPaintScene {
+public:
+  // Full names of the description's views, in document order.
+  static const std::vector<std::string>& viewPaths();
+
+  CPaintScene();
+  ~CPaintScene();
+  CPaintScene(const CPaintScene&) = delete;
+  CPaintScene& operator=(const CPaintScene&) = delete;
+
+  CView* view(const std::string& path);
+
+  std::string loadError;
+  CObject* shared = nullptr;
+  CObject* root = nullptr;
+  CView* main = nullptr;
+  CWindowSharedData* data = nullptr;
+  CWindowRenderer* window = nullptr;
+  // Indexes into viewPaths() in the order the views reported ready.
+  std::vector<int> readyOrder;
+};
+
+// Window scale = pixel ratio = scale for root's tree: the scale record, the layout, the
+// sector map.
+void layoutWindow(CView* root, double scale);
 
 // One paint of every cell of root's sector map: the prepare pass (once per view, image
 // jobs on up to imageWorkers workers), then the cells drawn on this thread and

@@ -6,6 +6,8 @@
 
 #include "CDynamicPalette.h"
 #include "CNotifyServer.h"
+#include "CStreamFields.h"
+#include "CWriteSeqBuffer.h"
 
 namespace zun::test {
 
@@ -69,6 +71,34 @@ void ensureViewTypes() {
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
 }
 
+CObject* addInitialised(CObject* parent, const char* type, const char* name, CAttrList attrs,
+                        std::string* error) {
+  CObject* o = nullptr;
+  if (CError* e = parent->addChild(&o, CString(type), CString(name), false)) {
+    const std::string line = takeMessage(e);
+    if (error)
+      *error = line;
+    else
+      ADD_FAILURE() << name << ": " << line;
+    return nullptr;
+  }
+  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+  std::string first;
+  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+    std::string line = takeMessage(e);
+    if (first.empty()) first = line;
+  }
+  if (error)
+    *error = first;
+  else if (!first.empty())
+    ADD_FAILURE() << name << ": " << first;
+  return o;
+}
+
+CObject* addViewState(CObject* view, CAttrList attrs) {
+  return addInitialised(view, "ui:view-state", "s", attrs);
+}
+
 CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors) {
   auto made = [](CObject* under, const char* type, const char* name, CAttrList attrs,
                  bool children) {
@@ -97,7 +127,17 @@ CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> 
   }
   if (CError* e = palette->initChilds()) ADD_FAILURE() << takeMessage(e);
   palette->setPhase(4);
+  computeDefaultColors(palette);
   return palette;
+}
+
+void computeDefaultColors(CDynamicPalette* palette) {
+  CWriteSeqBuffer out;
+  CError::free(CStreamFields::writeU32(out, CDynamicPalette::kParamVersion));
+  CError::free(out.writeString(CString()));
+  CByteBuffer data;
+  out.copyTo(data);
+  if (CError* e = palette->applyParamData(data)) ADD_FAILURE() << takeMessage(e);
 }
 
 CViewTree::CViewTree(const char* width, const char* height) {

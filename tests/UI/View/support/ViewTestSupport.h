@@ -20,6 +20,8 @@ class CDynamicPalette;
 
 namespace zun::test {
 
+using CAttrList = std::initializer_list<std::pair<const char*, const char*>>;
+
 class CaptureConsole : public CConsole {
 public:
   CaptureConsole() { CConsole::setCurrent(this); }
@@ -63,11 +65,20 @@ public:
 
 void ensureViewTypes();
 
+// A child of the given type made, given attrs and taken through init, initAttrs and
+// initChilds. The first error line goes to *error when given, else it fails the test.
+CObject* addInitialised(CObject* parent, const char* type, const char* name, CAttrList attrs,
+                        std::string* error = nullptr);
+// A "ui:view-state" child of view with the given attributes; an error fails the test.
+CObject* addViewState(CObject* view, CAttrList attrs);
+
 // "palette" under parent (the tree's "ui"), as loading leaves it: a bare colour list and
 // one dynamic colour per name, each its own tone (name i: tone (i + 1) * 0x2a, grey).
 CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors = {});
+// Computes every colour of palette from its own defaults, as parameter data that names no
+// colour does (until then every colour is a grey placeholder).
+void computeDefaultColors(CDynamicPalette* palette);
 
-using CAttrList = std::initializer_list<std::pair<const char*, const char*>>;
 
 // An object root with "ui.window-shared-data", a shared object (so the tree stays
 // writable) and a root view "main" of the given size in a 1:1 window.
