@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "CArray.h"
 #include "CObject.h"
 #include "CString.h"
 #include "CLinearBitmap.h"
@@ -28,6 +29,9 @@ class CWindowCocoaContent_k4tzrw0e;
 namespace zun {
 
 class CGlobalSettings;
+struct CRenderSector;
+class CWorkerThread;
+class CWorkerThreadPool;
 class CIntervalTimer;
 class CSectorMap;
 class CUpdateTimer;
@@ -113,7 +117,20 @@ public:
   // as many as a paint of that cost earns.
   static int32_t maxPaintWorkers(int32_t processors);
   static int32_t paintWorkers(uint64_t cost, int32_t maxWorkers);
+  // Prepares and draws the dirty cells (this thread and workers).
   CError* paintDirtySectors();
+  void prepareSector(CRenderSector& cell);
+  // Draws the next cell of the task stack; true when more were waiting.
+  bool renderNextSector();
+  void drawSector(CRenderSector& cell);
+  // The parts of a not covered by b, appended to out.
+  static void subtractRect(const CRect32& a, const CRect32& b, CArray<CRect32, 8>& out);
+  // Paint workers regardless of cost (tests); -1: the formula decides.
+  int32_t forcedPaintWorkers = -1;
+  // Workers the last paint ran beside this thread.
+  int32_t lastPaintWorkers = 0;
+  // How a paint worker joins the pool (tests make it fail).
+  static CError* (*s_addPaintJob)(CWorkerThreadPool& pool, CWorkerThread* job);
   // The pixel rectangle the last paint copied into the view.
   CRect32 lastCopyRect{0, 0, 0, 0};
 

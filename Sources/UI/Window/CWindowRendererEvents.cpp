@@ -43,6 +43,9 @@ CError* CWindowRenderer::showWindow() {
   if (m_sectorMap) m_sectorMap->resize(m_rootView, clip.width, clip.height, scaleRecord()->pixelRatio);
   appliedFrame = getNativeFrameRect();
   if (CError* e = openNativeWindow()) return located(e, __LINE__);
+  // A host's view sits at the origin of its parent: the position the window would have
+  // had on its own is not its frame.
+  if (hosted) appliedFrame = getNativeFrameRect();
   const struct {
     CObject* timer;
     const char* handler;

@@ -49,13 +49,12 @@ CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab) {
   bool sendBlur = false;
   if (!keyFocusWindowPath.isEmpty() && indexOf(windows, keyFocusWindowPath) >= 0 && old) {
     sendBlur = !isDisabledChain(old);
-    if (CWindowRenderer* oldWindow = resolveWindow(keyFocusWindowPath))
-      CKeyFocusHolder::instance().clearFocus(oldWindow);
+    if (CWindowRenderer* oldWindow = old->getWindow()) CKeyFocusHolder::instance().clearFocus(oldWindow);
   }
   const bool focus = view && view->focusable && !isDisabledChain(view);
   if (focus) {
     keyFocusViewPath = view->getFullName();
-    // The holder makes the window's content view the first responder: keys go there.
+    // The native view of the window with the focus becomes the first responder.
     if (newWindow) CKeyFocusHolder::instance().setFocus(newWindow);
     keyFocusWindowPath = newWindow ? newWindow->getFullName() : CString();
   } else {

@@ -119,4 +119,20 @@ void paintCells(CView* root, int cellThreads, int imageWorkers);
 // holding every cell of root's map. The caller releases it.
 NSView* copyCells(CView* root, double scale);
 
+// An 8-bit RGB picture, rows top to bottom.
+struct CPicture {
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+// An 8-bit RGB PNG, as the native view writes them; empty when the file is not one.
+CPicture readPNG(const std::string& path);
+// The view's backing store as a picture.
+CPicture pictureOf(const NSView* view);
+// "" when every channel of picture is within tolerance of the reference PNG at path;
+// otherwise the first difference, with the picture written to the test's temporary
+// folder as errName.
+std::string compareToReference(const CPicture& picture, const NSView* view, const std::string& path,
+                               int tolerance, const std::string& errName);
+
 }  // namespace zun::test

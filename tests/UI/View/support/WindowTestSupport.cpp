@@ -1,12 +1,15 @@
 #include "WindowTestSupport.h"
 
 #include "CResourceReader.h"
+#include "CDynamicPalette.h"
 #include "CGEvent.h"
 #include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
 #include "CRunLoop.h"
 #include "NSEvent.h"
 #include "NSWindow.h"
+#include "ViewPaintSupport.h"
+#include "CWindowCocoaContent.h"
 
 extern const zun::CEmbeddedResource g_zunUIViewTestResources[];
 
@@ -83,13 +86,40 @@ void CRecText::registerHandlers(CClassInfo* info) {
   });
 }
 
+namespace {
+
+// "test:opaque-fill": a fill view that covers its opaque rectangle completely.
+class COpaqueFill : public CFillView {
+public:
+  static CObject* create() { return poolNew<COpaqueFill>(); }
+  double getOpaqueness() override { return 1.0; }
+};
+
+// "test:drop-fill": a fill view that notes the files dropped on it.
+class CDropFill : public CFillView {
+public:
+  static CObject* create() { return poolNew<CDropFill>(); }
+  CError* onDropFiles(CAttrMap& data) override {
+    CNote n{str(getName()), "drop-files", {}};
+    for (auto it = data.begin(); it != data.end(); ++it)
+      n.params[str((*it).key)] = str(CAttrValue((*it).value).getString());
+    notes().push_back(std::move(n));
+    return nullptr;
+  }
+};
+
+}  // namespace
+
 void ensureWindowTypes() {
   static const bool done = [] {
     ensureViewTypes();
+    ensurePaintTypes();
     CEmbeddedResources::index(g_zunUIViewTestResources);
     static const CCreatorEntry kTypes[] = {
         {"test:rec", &CRecView::create, &CRecView::registerHandlers},
         {"test:text", &CRecText::create, &CRecText::registerHandlers},
+        {"test:opaque-fill", &COpaqueFill::create, &CView::registerHandlers},
+        {"test:drop-fill", &CDropFill::create, &CView::registerHandlers},
         {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(kTypes));
     return true;
@@ -110,6 +140,8 @@ CEditor::CEditor(double visualScale) {
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   CError::free(root->setAttrDouble(CString("VisualScale"), visualScale, false));
   if (CError* e = root->loadXMLData(CString("Windows.xml"), true)) ADD_FAILURE() << takeMessage(e);
+  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
+    computeDefaultColors(palette);
   data = at<CWindowSharedData>("ui.window-shared-data");
   main = at<CView>("ui.main");
   window = at<CWindowRenderer>("ui.main.window");
@@ -128,6 +160,75 @@ std::string CEditor::run(CObject* o, const char* event, const Params& params) {
   CAttrMap data;
   for (const auto& [key, value] : params) data.findOrInsert(CString(key))->value.setFromString(value);
   return takeMessage(o->runEvent(CString(event), data));
+}
+
+CPaintEditor::CPaintEditor(bool host, double backingScale) {
+  ensureWindowTypes();
+  notes().clear();
+  NSScreen::standInReset();
+  NSInputStandIn::reset();
+  SetMainEventLoop(CRunLoop::current());
+  previousShared = CObject::sharedObject();
+  shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
+  CObject::setSharedObject(shared);
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  CError::free(root->setAttrDouble(CString("VisualScale"), 1.0, false));
+  if (host) {
+    // The host's window and the plug-in's view in it, as a host shows an AudioUnit view.
+    hostWindow = NSWindow::alloc()->initWithContentRect(NSMakeRect(100, 300, 530, 358), 0, 2, NO);
+    hostView = CWindowCocoaContentDropFiles_k4tzrw0e::alloc();
+    hostWindow->setContentView(hostView);
+    objc_release(hostView);
+    hostWindow->standInSetBackingScaleFactor(backingScale);
+    CError::free(root->setAttrPointer(CString("ContentView"), hostView, false));
+  }
+  if (CError* e = root->loadXMLData(CString("WindowPaint.xml"), true)) ADD_FAILURE() << takeMessage(e);
+  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
+    computeDefaultColors(palette);
+  data = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
+  main = dynamic_cast<CView*>(root->findObject(CString("ui.main")));
+  window = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.main.window")));
+  if (!window) {
+    ADD_FAILURE() << "no window";
+    return;
+  }
+  if (!host && window->nativeWindow()) window->nativeWindow()->standInSetBackingScaleFactor(backingScale);
+}
+
+CPaintEditor::~CPaintEditor() {
+  root->destroy();
+  shared->destroy();
+  CObject::setSharedObject(previousShared);
+  CRunLoop::current()->runPending();
+  SetMainEventLoop(nullptr);
+  if (hostWindow) hostWindow->close();
+  NSInputStandIn::reset();
+}
+
+NSView* CPaintEditor::content() const {
+  return window ? static_cast<NSView*>(window->contentView()) : nullptr;
+}
+
+NSWindow* CPaintEditor::nativeWindow() const {
+  return hostWindow ? hostWindow : window ? window->nativeWindow() : nullptr;
+}
+
+void CPaintEditor::paintAll() {
+  if (!content()) return;
+  content()->setNeedsDisplay(YES);
+  content()->displayIfNeeded();
+}
+
+void CPaintEditor::tick() {
+  if (CError* e = window->runEvent(CString("render-timer"))) ADD_FAILURE() << takeMessage(e);
+  if (content()) content()->displayIfNeeded();
+}
+
+std::vector<uint8_t> CPaintEditor::pixels() const {
+  NSView* v = content();
+  if (!v || v->pixelsWide() == 0) return {};
+  const unsigned char* p = v->pixelAt(0, 0);
+  return std::vector<uint8_t>(p, p + v->pixelsWide() * v->pixelsHigh() * 3);
 }
 
 }  // namespace zun::test

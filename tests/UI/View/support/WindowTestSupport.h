@@ -15,6 +15,7 @@
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "NSWindow.h"
 #include "ViewTestSupport.h"
 
 namespace zun::test {
@@ -96,6 +97,34 @@ public:
   CWindowSharedData* data = nullptr;
   CView* main = nullptr;
   CWindowRenderer* window = nullptr;
+};
+
+// WindowPaint.xml loaded with its renderer: own window, or (host true) joining a host
+// window's content view as the plug-in's view does. paint() lets the platform draw.
+class CPaintEditor {
+public:
+  explicit CPaintEditor(bool host = false, double backingScale = 1.0);
+  ~CPaintEditor();
+  CPaintEditor(const CPaintEditor&) = delete;
+  CPaintEditor& operator=(const CPaintEditor&) = delete;
+
+  // The whole view redrawn by the platform (as after a resize).
+  void paintAll();
+  // One render tick and whatever it asked the platform to redraw.
+  void tick();
+  NSView* content() const;
+  NSWindow* nativeWindow() const;
+  // The framebuffer as RGB rows.
+  std::vector<uint8_t> pixels() const;
+
+  CObject* previousShared = nullptr;
+  CObject* shared = nullptr;
+  CObject* root = nullptr;
+  CWindowSharedData* data = nullptr;
+  CView* main = nullptr;
+  CWindowRenderer* window = nullptr;
+  NSWindow* hostWindow = nullptr;
+  NSView* hostView = nullptr;
 };
 
 }  // namespace zun::test
