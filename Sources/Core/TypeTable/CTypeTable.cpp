@@ -80,6 +80,7 @@
 #include "CLevelMeterBase.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
+#include "CControlArray.h"
 #include "CParamGroupSelector.h"
 #include "CPluginControl.h"
 #include "CVizExchange.h"
@@ -125,6 +126,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:param-group-selector", &CParamGroupSelector::create,
      &CParamGroupSelector::registerHandlers},
     {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
+    {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
     {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
     {"ui:level-meter-listener", &CLevelMeterListener::create,
      &CLevelMeterListener::registerHandlers},
