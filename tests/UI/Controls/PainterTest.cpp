@@ -56,7 +56,7 @@ TEST(Picture, AlignmentInTheRegion) {
                {"middle", "bottom", 0, 30}, {"right", "center", 70, 15}};
   for (const Case& k : cases) {
     CControlTree tree;
-    auto* p = dynamic_cast<CPicture*>(tree.make(
+    auto* p = dynamic_cast<zun::CPicture*>(tree.make(
         tree.main, "ui:picture", "p",
         {{"placement", "top"}, {"width", "100"}, {"height", "40"}, {"pic-alignment-h", k.h}, {"pic-alignment-v", k.v}}));
     tree.giveImages(p, makeImageSet({{0, 30, 10}}, {}));
@@ -76,7 +76,7 @@ TEST(Picture, CropTrimsTheRegion) {
   } cases[] = {{"0", false, 0, 100}, {"L10", true, 10, 90}, {"l10 r5", true, 10, 85}, {"", true, 0, 100}};
   for (const Case& k : cases) {
     CControlTree tree;
-    auto* p = dynamic_cast<CPicture*>(tree.make(
+    auto* p = dynamic_cast<zun::CPicture*>(tree.make(
         tree.main, "ui:picture", "p", {{"placement", "top"}, {"width", "100"}, {"height", "40"}, {"crop", k.crop}}));
     tree.giveImages(p, makeImageSet({{0, 30, 10}}, {}));
     tree.layoutAt(1.0);
@@ -94,7 +94,7 @@ TEST(Picture, TilesAcrossFromAnAlignmentTarget) {
   tree.make(tree.main, "ui:view", "spacer", {{"placement", "left"}, {"width", "40"}, {"height", "40"}});
   CView* anchor = dynamic_cast<CView*>(
       tree.make(tree.main, "ui:view", "anchor", {{"placement", "left"}, {"width", "30"}, {"height", "40"}}));
-  auto* p = dynamic_cast<CPicture*>(
+  auto* p = dynamic_cast<zun::CPicture*>(
       tree.make(tree.main, "ui:picture", "p",
                 {{"placement", "overlay"}, {"width", "100"}, {"height", "full-simple"}, {"color", "Panel"},
                  {"pic-alignment-target", "^anchor"}, {"pic-alignment-v", "center"}, {"crop", "0"}, {"is-tiling-x", "true"}}));
@@ -125,7 +125,7 @@ TEST(Picture, TilesAcrossFromAnAlignmentTarget) {
 
 TEST(Picture, CompactSizeIsTheUnscaledImage) {
   CControlTree tree;
-  auto* p = dynamic_cast<CPicture*>(
+  auto* p = dynamic_cast<zun::CPicture*>(
       tree.make(tree.main, "ui:picture", "p", {{"placement", "top"}, {"width", "100"}, {"height", "40"}}));
   tree.giveImages(p, makeImageSet({{0, 30, 10}, {1, 12, 7}}, {{"Small", 1, 1}}));
   tree.layoutAt(2.0);
