@@ -200,9 +200,11 @@ CError* CSelector::onRebuildButtons() {
 }
 
 CError* CSelector::checkActiveButton(const CString& previousRealTitle) {
-  if (m_activeIndex < 0 || previousRealTitle.isEmpty()) return nullptr;
-  // A list that shrank below the active position counts as a changed item.
+  if (m_activeIndex < 0) return nullptr;
+  // A list that shrank below the active position counts as a changed item: no button
+  // outside the list is read, and none stays active beyond it.
   if (m_activeIndex < m_buttons.count()) {
+    if (previousRealTitle.isEmpty()) return nullptr;
     const CString a = identity(previousRealTitle, m_separator);
     const CString b = identity(m_buttons[m_activeIndex]->getAttrString("real-title"), m_separator);
     if (a == b) return nullptr;
