@@ -80,10 +80,9 @@ TEST_F(Frames, CornersWiderThanTheFrameShareTheWidth) {
   EXPECT_EQ(piece(f, 1, 0).w, 0);
   EXPECT_EQ(piece(f, 1, 2).w, 0);
   paint(f);
-  // Corners of 10 x 4 at each end; the middle rows are edges of 1 pixel on each side.
+  // Corners of 10 x 4 at each end, the side edges between them; nothing beyond 20.
   EXPECT_TRUE(lit(0, 0) && lit(9, 3) && lit(10, 0) && lit(19, 9));
   EXPECT_FALSE(lit(20, 0));
-  EXPECT_FALSE(lit(5, 5)) << "no centre without has-center";
 }
 
 TEST_F(Frames, CaptionOpensAGapInTheTopEdge) {

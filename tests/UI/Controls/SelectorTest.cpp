@@ -120,6 +120,7 @@ TEST(Selector, RebuildKeepsTheActiveIdentity) {
       {{"x|1", "y|2", "z|3"}, {"x|1", "q|7", "z|3"}, 1, 0},   // the identity at 1 changed
       {{"x|1", "y|2", "z|3"}, {"x|1"}, 2, 0},                 // shrunk below the active one
       {{"x|1", "y|2", "z|3"}, {}, 2, -1},                     // nothing left at all
+      {{"x|1", "y|2", ""}, {"x|1"}, 2, 0},                    // shrunk, the old title empty
   };
   for (const Case& k : cases) {
     SelectorTree t("ui:selector-shared-attr", {{"separator-char", "|"}, {"value", std::to_string(k.active).c_str()}},

@@ -122,8 +122,10 @@ CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph) {
   std::vector<CPiece> pieces;
   for (int32_t range = 0; range < 4; ++range)
     for (int32_t i = 0; i < 9; ++i) {
+      // Corners cw x ch; bottom and top edges (0, 3) 1 x ch, left and right (1, 2) cw x 1.
       const bool corner = i >= 4 && i <= 7;
-      pieces.push_back({range * 9 + i, int16_t(corner ? cw : 1), int16_t(corner ? ch : 1)});
+      const bool across = i == 0 || i == 3, down = i == 1 || i == 2;
+      pieces.push_back({range * 9 + i, int16_t(corner || down ? cw : 1), int16_t(corner || across ? ch : 1)});
     }
   pieces.push_back({36, pw, ph});
   return makeImageSet(pieces, {{"Active", 9, 17}, {"Pushed", 18, 26}, {"B", 27, 35}, {"Picture", 36, 36}});

@@ -43,8 +43,8 @@ struct CPiece {
 // through the set's reader.
 CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
                         const std::vector<std::tuple<std::string, uint32_t, uint32_t>>& ranges);
-// The nine frame pieces 0..8: corners (4..7) cw x ch, edges and centre 1 x 1 (images 0..3
-// and 8 of each range); ranges "" (0..8), "Active" (9..17), "Pushed" (18..26), "B" (27..35);
+// The nine frame pieces 0..8: corners (4..7) cw x ch, top and bottom edges 1 x ch, left
+// and right edges cw x 1, the centre 1 x 1; ranges "" (0..8), "Active" (9..17), "Pushed" (18..26), "B" (27..35);
 // image 36 a picture of pw x ph.
 CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw = 30, int16_t ph = 10);
 
