@@ -22,6 +22,7 @@
 #include "CWinDrag.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
+#include "EditorFuzzTree.h"
 #include "FuzzLibraryFolder.h"
 
 extern const zun::CEmbeddedResource g_zunFuzzControlsResources[];
@@ -29,6 +30,7 @@ extern const zun::CEmbeddedResource g_zunFuzzControlsResources[];
 namespace {
 
 using namespace zun;
+using fuzzeditor::child;
 
 CButton* g_listButton = nullptr;
 
@@ -90,24 +92,6 @@ CString title(Reader& in) {
   return t;
 }
 
-CObject* child(CObject* parent, const char* type, const char* name,
-               std::initializer_list<std::pair<const char*, const char*>> attrs) {
-  CObject* c = nullptr;
-  CError* e = parent->addChild(&c, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = c->setAttr(CString(k), CString(v), false);
-  if (!e) e = c->init();
-  if (!e) e = c->initAttrs();
-  if (!e) e = c->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-    std::abort();
-  }
-  c->setPhase(4);
-  return c;
-}
-
 void checkSelector(CSelector* s) {
   if (s->activeIndex() < -1 || s->activeIndex() >= s->buttonCount()) std::abort();
 }
@@ -156,27 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             {{"placement", "top"}, {"width", "60"}, {"height", "20"}, {"item-list", "ui.items"},
              {"dynlist-value-list-tag", "ui:dynlist-value-list"}, {"popup-result-target", "^sink"},
              {"is-x-button-allowed", "true"}}));
-  const std::pair<const char*, const char*> tags[] = {
-      {"button-tag", "ui:button"}, {"run-event-params-tag", "ui:run-event-params"}, {"param-data-tag", "ui:param"},
-      {"view-command-tag", "ui:view-command"}, {"button-title-list", "ui.titles"}, {"separator-char", "|"}};
-  auto selector = [&](const char* type, const char* name, const char* sharedPath, const char* value, const char* incr) {
-    CObject* s = nullptr;
-    CError* e = main->addChild(&s, CString(type), CString(name), false);
-    for (const auto& [k, v] : tags)
-      if (!e) e = s->setAttr(CString(k), CString(v), false);
-    if (!e) e = s->setAttr(CString("shared-attribute"), CString(sharedPath), false);
-    if (!e) e = s->setAttr(CString("value"), CString(value), false);
-    if (!e) e = s->setAttr(CString("value-incr"), CString(incr), false);
-    if (!e) e = s->init();
-    if (!e) e = s->initAttrs();
-    if (!e) e = s->initChilds();
-    if (e) {
-      CError::print(e);
-      CError::free(e);
-      std::abort();
-    }
-    s->setPhase(4);
-    return dynamic_cast<CSelector*>(s);
+  auto selector = [&](const char* type, const char* name, const char* sharedPath, const char* value,
+                      const char* incr) {
+    return dynamic_cast<CSelector*>(child(
+        main, type, name,
+        {{"button-tag", "ui:button"}, {"run-event-params-tag", "ui:run-event-params"}, {"param-data-tag", "ui:param"},
+         {"view-command-tag", "ui:view-command"}, {"button-title-list", "ui.titles"}, {"separator-char", "|"},
+         {"shared-attribute", sharedPath}, {"value", value}, {"value-incr", incr}}));
   };
   CSelector* rate = selector("ui:selector-fps", "rate", "ui.fuzz-fps", "{*/ui.fuzz-fps rate}", "0");
   CSelector* over = selector("ui:selector-shared-attr", "over", "ui.fuzz-level", "{*/ui.fuzz-level level}", "-1");

@@ -22,11 +22,6 @@ using namespace zun::test;
 
 namespace {
 
-std::string text(const CString& s) {
-  const CString n = CString::copyAsNarrow(s);
-  return n.narrowData() ? std::string(n.narrowData()) : std::string();
-}
-
 bool hasState(CView* v, const char* name) {
   CViewStateData* d = v->getStateData();
   return d && d->activeStates.find(CString(name));

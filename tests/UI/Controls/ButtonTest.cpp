@@ -22,11 +22,6 @@ using namespace zun::test;
 
 namespace {
 
-std::string text(const CString& s) {
-  const CString n = CString::copyAsNarrow(s);
-  return n.narrowData() ? std::string(n.narrowData()) : std::string();
-}
-
 // The active view states, sorted, joined by blanks.
 std::string states(CView* v) {
   std::vector<std::string> names;

@@ -19,11 +19,6 @@ using namespace zun::test;
 
 namespace {
 
-std::string text(const CString& s) {
-  const CString n = CString::copyAsNarrow(s);
-  return n.narrowData() ? std::string(n.narrowData()) : std::string();
-}
-
 const std::vector<std::pair<const char*, const char*>> kTags = {
     {"button-tag", "ui:button"},       {"run-event-params-tag", "ui:run-event-params"},
     {"param-data-tag", "ui:param"},    {"view-command-tag", "ui:view-command"},

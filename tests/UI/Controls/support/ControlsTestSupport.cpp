@@ -19,12 +19,12 @@ extern const zun::CEmbeddedResource g_zunUIControlsTestResources[];
 
 namespace zun::test {
 
-namespace {
-
 std::string text(const CString& s) {
   const CString n = CString::copyAsNarrow(s);
   return n.narrowData() ? std::string(n.narrowData()) : std::string();
 }
+
+namespace {
 
 CError* noteEvent(CObject* o, const char* event, CAttrMap* data) {
   CNoteView::CSeen seen{text(o->getName()), event, {}};
@@ -41,9 +41,11 @@ CError* noteEvent(CObject* o, const char* event, CAttrMap* data) {
 }  // namespace
 
 void freshStores() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zuncontrolsXXXXXX").string();
-    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
+  // Kept for the whole process (never destroyed), so the exit handler can still read it.
+  static const std::string& folder = *[] {
+    auto* pattern =
+        new std::string((std::filesystem::temp_directory_path() / "zuncontrolsXXXXXX").string());
+    if (!::mkdtemp(pattern->data())) ADD_FAILURE() << "no scratch folder";
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(folder, ignored);

@@ -48,6 +48,9 @@ CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
 // image 36 a picture of pw x ph.
 CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw = 30, int16_t ph = 10);
 
+// The text as UTF-8.
+std::string text(const CString& s);
+
 // Fresh app-data stores in a scratch folder of this process (removed at exit).
 void freshStores();
 
