@@ -79,3 +79,62 @@ TEST(ControlsLoop, CheckBoxClickIsOneUndoEntryOnTheAudioSide) {
 
 }  // namespace
 }  // namespace zun
+
+namespace zun {
+namespace {
+
+constexpr const char* kGain = "plugin.modMain.modOutGain.gain";
+
+// The A/B pair over the loopback instance: a click exchanges the current values with the
+// shadow preset on the audio side (copied from the start values first) and the second
+// click brings them back.
+TEST(ControlsLoop, ABClickSwapsTheValues) {
+  test::LoopInstance in;
+  CObject* ui = in.client->getParent();
+  made(ui, "ui:window-shared-data", "window-shared-data", {});
+  test::addPalette(ui, {"Panel", "ButtonAB", "Selection"});
+  made(ui, "ui:plugin-control", "plugin-control", {{"interface-client", "ui.client"}, {"param-registry", "master"}});
+  auto* gain = dynamic_cast<CParamBridge*>(
+      made(ui, "ui:param-bridge", "gain-bridge", {{"interface-client", "^.client"}, {"param", kGain}}));
+  ASSERT_EQ(in.poll(), "");
+  ASSERT_NE(gain, nullptr);
+  ASSERT_NE(gain->info(), nullptr);
+  CObject* main = made(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "50"}});
+  // Any owner of a UI parameter on the gain will do: a button.
+  CObject* knob = made(main, "ui:button-base", "knob", {{"placement", "left"}, {"width", "10"}, {"height", "10"}},
+                       [](CObject* k) { made(k, "ui:ui-param", "ui-param-activity", {{"bridge", "ui.gain-bridge"}}); });
+  auto* knobParam = dynamic_cast<CUIParam*>(knob->findObject(CString(".ui-param-activity")));
+  auto* ab = dynamic_cast<CButton*>(made(
+      main, "ui:button-ab", "ab", {{"placement", "left"}, {"width", "36"}, {"height", "24"}}, [](CObject* b) {
+        CObject* labels = made(b, "ui:view", "labels", {{"placement", "overlay"}});
+        made(labels, "ui:view", "a", {{"placement", "left"}, {"width", "13"}});
+        made(labels, "ui:view", "b", {{"placement", "right"}, {"width", "13"}});
+      }));
+  ASSERT_NE(ab, nullptr);
+  ASSERT_NE(knobParam, nullptr);
+  ASSERT_EQ(in.poll(), "");
+  const double a = in.value(kGain);
+  // The copy button's command: the shadow preset takes the current values.
+  ASSERT_EQ(test::takeMessage(ui->findObject(CString(".plugin-control"))->runEvent(CString("on-copy"))), "");
+  ASSERT_EQ(in.poll(), "");
+  // A: the gain moved away from the shadow state.
+  knobParam->beginChange(false, -1, nullptr, false);
+  knobParam->setNormalizedValue(0, -1, CUIParam::CValueSet{{0.9}});
+  knobParam->endChange(false);
+  ASSERT_EQ(in.poll(), "");
+  const double moved = in.value(kGain);
+  ASSERT_NE(moved, a);
+  CAttrMap click;
+  click.findOrInsert(CString("x"))->value.setInt(3);
+  for (double want : {a, moved}) {
+    ASSERT_EQ(test::takeMessage(ab->runEvent(CString("mouse-press"), click)), "");
+    ASSERT_EQ(test::takeMessage(ab->runEvent(CString("mouse-release"), click)), "");
+    EXPECT_EQ(in.poll(), "");
+    in.renderBlock();
+    EXPECT_EQ(in.poll(), "");
+    EXPECT_EQ(in.value(kGain), want);
+  }
+}
+
+}  // namespace
+}  // namespace zun
