@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CAppData.h"
+#include "CAttrMapValues.h"
 #include "CIntervalTimer.h"
 #include "CKeyFocusHolder.h"
 #include "CLog.h"
@@ -200,10 +201,8 @@ CError* CWindowRenderer::onDeactivateTimer() {
 CError* CWindowRenderer::onPopupChanged(CAttrMap& data) {
   CWindowSharedData* sd = shared();
   if (!sd) return nullptr;
-  CAttrMap::CNode* openerNode = data.find("opener");
-  CAttrMap::CNode* popupNode = data.find("popup");
-  const CString openerPath = openerNode ? openerNode->value.getString() : CString();
-  const CString popupPath = popupNode ? popupNode->value.getString() : CString();
+  const CString openerPath = attrString(data, "opener");
+  const CString popupPath = attrString(data, "popup");
   CObject* opener = openerPath.isEmpty() ? nullptr : findObject(openerPath);
   CWindowRenderer* popup = nullptr;
   if (!popupPath.isEmpty()) {
@@ -254,11 +253,9 @@ CError* CWindowRenderer::onPopupPositionTimer() {
 CError* CWindowRenderer::onChangeKeyFocus(CAttrMap& data) {
   CWindowSharedData* sd = shared();
   if (!sd) return nullptr;
-  CAttrMap::CNode* path = data.find("key-focus-view");
-  CAttrMap::CNode* tab = data.find("is-tab");
-  const CString name = path ? path->value.getString() : CString();
+  const CString name = attrString(data, "key-focus-view");
   CView* view = name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(name));
-  if (CError* e = sd->setKeyFocus(view, tab ? tab->value.getBool() : false)) return located(e, __LINE__);
+  if (CError* e = sd->setKeyFocus(view, attrBool(data, "is-tab"))) return located(e, __LINE__);
   return nullptr;
 }
 
@@ -300,16 +297,14 @@ CError* CWindowRenderer::onUpdatePixelSize() {
 
 CError* CWindowRenderer::onUpdateWindowBounds(CAttrMap& data) {
   if (CError* e = updateWindowGeometry()) return located(e, __LINE__);
-  CAttrMap::CNode* winsize = data.find("is-winsize");
-  if (winsize && winsize->value.getBool()) {
+  if (attrBool(data, "is-winsize")) {
     if (CError* e = constrainWindow()) return located(e, __LINE__);
   }
   return nullptr;
 }
 
 CError* CWindowRenderer::onUpdateWindowScale(CAttrMap& data) {
-  CAttrMap::CNode* mode = data.find("mode");
-  switch (mode ? mode->value.getInt() : 0) {
+  switch (attrInt(data, "mode")) {
     case 1:
       storeWindowPosition();
       return nullptr;
