@@ -88,13 +88,12 @@ TEST(PanelPaint, PiecesFillGradientAndSpotlight) {
     EXPECT_EQ(p.at((140 + 14) * s, 50 * s), p.shade("Shadow"));
     // Spotlight centre: the spot colour itself.
     EXPECT_EQ(p.at(230 * s, 50 * s), p.shade("SpotlightColor"));
-    const std::string name = "controls-panel-scale" + std::to_string(s) + ".png";
+    const std::string stem = "controls-panel-scale" + std::to_string(s);
     if (writeTo) {
-      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / name).c_str()));
+      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
     } else {
-      EXPECT_EQ(compareToReference(p.picture_, p.view, std::string(ZUN_CONTROLS_TEST_DATA) + "/" + name, 1,
-                                   "controls-panel-scale" + std::to_string(s) + "_err.png"),
-                "");
+      const std::filesystem::path reference = std::filesystem::path(ZUN_CONTROLS_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(compareToReference(p.picture_, p.view, reference.string(), 1, stem + "_err.png"), "");
     }
   }
 }
