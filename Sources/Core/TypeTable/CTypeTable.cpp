@@ -21,6 +21,20 @@
 #include "CAudioParamFilter.h"
 #include "CAudioParamProcessDefs.h"
 #include "CAudioParamRegistry.h"
+#include "CButton.h"
+#include "CButtonAB.h"
+#include "CButtonOK.h"
+#include "CColorFill.h"
+#include "CFrame.h"
+#include "CGradientBase.h"
+#include "CMouseMoveNotifier.h"
+#include "CPicture.h"
+#include "CSelectorFPS.h"
+#include "CSelectorSharedAttr.h"
+#include "CSpotlightBase.h"
+#include "CStatusLineController.h"
+#include "CWinDrag.h"
+#include "CWinErrorMessage.h"
 #include "CAudioParamUndo.h"
 #include "CAudioProcessDefBase.h"
 #include "CAudioProcessLinkDef.h"
@@ -129,6 +143,21 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
     {"ui:textview", &CTextView::create, &CView::registerHandlers},
+    {"ui:frame-base", &CFrame::create, &CFrame::registerHandlers},
+    {"ui:shadow", &CFrame::create, &CFrame::registerHandlers},
+    {"ui:button-base", &CButton::create, &CButton::registerHandlers},
+    {"ui:button-ab", &CButtonAB::create, &CButtonAB::registerHandlers},
+    {"ui:button-ok", &CButtonOK::create, &CButtonOK::registerHandlers},
+    {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
+    {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
+    {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
+    {"ui:picture", &CPicture::create, &CView::registerHandlers},
+    {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
+    {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
+    {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
+    {"ui:window-drag", &CWinDrag::create, &CFrame::registerHandlers},
+    {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
+    {"ui:status-line-controller", &CStatusLineController::create, &CFrame::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},

@@ -1,0 +1,23 @@
+#pragma once
+
+// "ui:color-fill": fills the visible area with the view's colour at its draw opacity;
+// without colour slots, with its own ramp, which has no shades and so paints white.
+
+#include "CColor.h"
+#include "CView.h"
+
+namespace zun {
+
+class CColorFill : public CView {
+public:
+  CColorFill() = default;
+  ~CColorFill() override;
+  static CObject* create();
+
+  void draw(CRenderSector& sector) override;
+
+private:
+  CColorRamp m_ownRamp;
+};
+
+}  // namespace zun

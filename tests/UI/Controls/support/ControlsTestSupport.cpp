@@ -1,0 +1,208 @@
+#include "support/ControlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "CAppData.h"
+
+#include "CMemoryReader.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+#include "CRunLoop.h"
+#include "CValueList.h"
+#include "CZunMemAllocator.h"
+#include "support/ImageSetFixtures.h"
+
+extern const zun::CEmbeddedResource g_zunUIControlsTestResources[];
+
+namespace zun::test {
+
+std::string text(const CString& s) {
+  const CString n = CString::copyAsNarrow(s);
+  return n.narrowData() ? std::string(n.narrowData()) : std::string();
+}
+
+namespace {
+
+CError* noteEvent(CObject* o, const char* event, CAttrMap* data) {
+  CNoteView::CSeen seen{text(o->getName()), event, {}};
+  if (data)
+    for (auto& entry : *data) seen.data[text(entry.key)] = text(entry.value.getString());
+  CNoteView::seen().push_back(seen);
+  for (const std::string& f : CNoteView::failing())
+    if (f == event)
+      return CError::make(nullptr, CString("tests/UI/Controls"), __LINE__, o->getFullName(),
+                          CString("noted failure"));
+  return nullptr;
+}
+
+}  // namespace
+
+void freshStores() {
+  // Kept for the whole process (never destroyed), so the exit handler can still read it.
+  static const std::string& folder = *[] {
+    auto* pattern =
+        new std::string((std::filesystem::temp_directory_path() / "zuncontrolsXXXXXX").string());
+    if (!::mkdtemp(pattern->data())) ADD_FAILURE() << "no scratch folder";
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return pattern;
+  }();
+  CAppData::teardown();
+  ::setenv("ZUN_USER_LIBRARY_DIR", (folder + "/Library").c_str(), 1);
+  CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+}
+
+CObject* CNoteView::create() {
+  return poolNew<CNoteView>();
+}
+
+std::vector<CNoteView::CSeen>& CNoteView::seen() {
+  static std::vector<CSeen> s;
+  return s;
+}
+
+std::vector<std::string>& CNoteView::failing() {
+  static std::vector<std::string> f;
+  return f;
+}
+
+void CNoteView::registerHandlers(CClassInfo* info) {
+  CView::registerHandlers(info);
+#define ZUN_NOTE_PLAIN(name) \
+  info->addHandler(name, [](CObject* o) -> CError* { return noteEvent(o, name, nullptr); })
+#define ZUN_NOTE_DATA(name) \
+  info->addDataHandler(name, [](CObject* o, CAttrMap* d) -> CError* { return noteEvent(o, name, d); })
+  ZUN_NOTE_PLAIN("mouse-enter");
+  ZUN_NOTE_PLAIN("mouse-exit");
+  ZUN_NOTE_PLAIN("readout-enter");
+  ZUN_NOTE_PLAIN("title-changed");
+  ZUN_NOTE_PLAIN("on-ab");
+  ZUN_NOTE_PLAIN("state-changed");
+  ZUN_NOTE_PLAIN("constrain-window");
+  ZUN_NOTE_PLAIN("close-window");
+  ZUN_NOTE_DATA("mouse-press");
+  ZUN_NOTE_DATA("mouse-move");
+  ZUN_NOTE_DATA("popup-result");
+#undef ZUN_NOTE_PLAIN
+#undef ZUN_NOTE_DATA
+}
+
+CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
+                        const std::vector<std::tuple<std::string, uint32_t, uint32_t>>& ranges) {
+  fixtures::FixtureSet s;
+  for (const auto& [name, first, last] : ranges) s.ranges.push_back({name, first, last});
+  for (const CPiece& p : pieces) {
+    fixtures::FixtureImage image;
+    image.index = uint32_t(p.index);
+    fixtures::FixtureLayer layer;
+    layer.colorSlot = 0;
+    fixtures::LayerRecord& r = layer.record;
+    r.scale = 1.0;
+    r.width = p.width;
+    r.height = p.height;
+    r.background = -1;
+    r.bytesPerPixel = 1;
+    r.pixels.assign(size_t(p.width) * size_t(p.height), p.litColumn < 0 ? 255 : 0);
+    if (p.litColumn >= 0)
+      for (int32_t y = 0; y < p.height; ++y) r.pixels[size_t(y * p.width + p.litColumn)] = 255;
+    image.layers = {layer};
+    s.images.push_back(image);
+  }
+  const std::vector<uint8_t> bytes = s.bytes();
+  auto* set = new CImageSet();
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  if (CError* e = set->read(reader)) ADD_FAILURE() << takeMessage(e);
+  return set;
+}
+
+CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph) {
+  std::vector<CPiece> pieces;
+  for (int32_t range = 0; range < 4; ++range)
+    for (int32_t i = 0; i < 9; ++i) {
+      // Corners cw x ch; bottom and top edges (0, 3) 1 x ch, left and right (1, 2) cw x 1.
+      const bool corner = i >= 4 && i <= 7;
+      const bool across = i == 0 || i == 3, down = i == 1 || i == 2;
+      pieces.push_back({range * 9 + i, int16_t(corner || down ? cw : 1), int16_t(corner || across ? ch : 1)});
+    }
+  pieces.push_back({36, pw, ph});
+  return makeImageSet(pieces, {{"Active", 9, 17}, {"Pushed", 18, 26}, {"B", 27, 35}, {"Picture", 36, 36}});
+}
+
+CControlTree::CControlTree(CAttrList rootAttrs)
+    : CPaintTree({"Panel", "Button", "ButtonAB", "Selection", "Shadow", "SpotlightColor"}, rootAttrs,
+                 "ui:view") {
+  static const bool done = [] {
+    static const CCreatorEntry kTypes[] = {{"test:note", &CNoteView::create, &CNoteView::registerHandlers},
+                                           {"", nullptr, nullptr}};
+    CError::free(CTypeRegistry::registerCreators(kTypes));
+    CEmbeddedResources::index(g_zunUIControlsTestResources);
+    return true;
+  }();
+  (void)done;
+  SetMainEventLoop(CRunLoop::current());
+  CNoteView::seen().clear();
+  CNoteView::failing().clear();
+  if (CError* e = root->loadXMLData(CString("ControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
+}
+
+CControlTree::~CControlTree() {
+  root->destroy();
+  root = poolNew<CObject>(poolNew<CNotifyServer>());  // the base destroys it again
+  CRunLoop::current()->runPending();
+  for (CImageSet* s : sets) delete s;
+  SetMainEventLoop(nullptr);
+}
+
+CObject* CControlTree::make(CObject* parent, const char* type, const char* name, CAttrList attrs,
+                            const std::function<void(CObject*)>& before, std::string* error) {
+  CObject* o = nullptr;
+  std::string first = takeMessage(parent->addChild(&o, CString(type), CString(name), false));
+  if (o) {
+    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+    for (int step = 0; step < 3 && first.empty(); ++step) {
+      if (step == 2 && before) before(o);
+      CError* e = step == 0 ? o->init() : step == 1 ? o->initAttrs() : o->initChilds();
+      first = takeMessage(e);
+    }
+    if (first.empty()) o->setPhase(4);
+  }
+  if (error)
+    *error = first;
+  else if (!first.empty())
+    ADD_FAILURE() << name << ": " << first;
+  return o;
+}
+
+CValueList* CControlTree::values(const char* name, const std::vector<std::string>& entries,
+                                 const char* separator) {
+  auto* list = dynamic_cast<CValueList*>(
+      make(ui, "ui:value-list-manual", name, {{"separator-char", separator}}));
+  if (!list) return nullptr;
+  CStringList v;
+  for (const std::string& s : entries) v.add(CString(s.c_str()));
+  if (CError* e = list->setValues(v)) ADD_FAILURE() << takeMessage(e);
+  return list;
+}
+
+void CControlTree::giveImages(CView* view, CImageSet* set) {
+  sets.push_back(set);
+  view->imageSet = set;
+}
+
+std::string CControlTree::run(CObject* o, const char* event,
+                              const std::vector<std::pair<const char*, std::string>>& data) {
+  CAttrMap map;
+  for (const auto& [key, value] : data) map.findOrInsert(CString(key))->value.setFromString(CString(value.c_str()));
+  return takeMessage(o->runEvent(CString(event), map));
+}
+
+void CControlTree::runPending() {
+  CRunLoop::current()->runPending();
+}
+
+}  // namespace zun::test
