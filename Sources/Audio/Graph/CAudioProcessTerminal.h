@@ -66,6 +66,9 @@ public:
   void update() override;
   void process() override;
   virtual CAudioModule* newModule() = 0;
+  // Makes sure the pool class newModule draws from has made its memory (a builder then
+  // keeps free blocks of it ahead for the render thread).
+  virtual void warmModuleClass() {}
 
   // Stores the bound storage of parameter index at *storageOut (left alone, with a console
   // line, when the definition has no parameter-alloc of that index).
@@ -120,6 +123,11 @@ public:
     void* block = CZunMemAllocator::alloc(sizeof(T));
     std::memset(block, 0, sizeof(T));
     return new (block) T();
+  }
+  // A module type whose init allocates records of its own names them in T::warmClasses().
+  void warmModuleClass() override {
+    CZunMemAllocator::free(CZunMemAllocator::alloc(sizeof(T)));
+    if constexpr (requires { T::warmClasses(); }) T::warmClasses();
   }
 };
 
