@@ -294,7 +294,9 @@ void waitForBuilds() {
 // change(unit, flip) makes one change, flip alternating between two settings.
 using ChangeFn = std::function<CError*(zun::CHostUnit&, bool)>;
 
-void structuralChange(benchmark::State& state, const ChangeFn& change) {
+// setup, when given, runs once before the first blocks (a setting the changes start from).
+void structuralChange(benchmark::State& state, const ChangeFn& change,
+                      const std::function<CError*(zun::CHostUnit&)>& setup = nullptr) {
   std::string label;
   AudioComponent c = component(label);
   if (!c || label != "product") {
@@ -304,6 +306,7 @@ void structuralChange(benchmark::State& state, const ChangeFn& change) {
   zun::CHostUnit unit;
   CError* e = unit.open(c);
   if (!e) e = unit.configure(kRate, 2, 256);
+  if (!e && setup) e = setup(unit);
   static const auto input = loop60s();
   std::vector<float> out0(256), out1(256);
   float* op[2] = {out0.data(), out1.data()};
@@ -364,6 +367,22 @@ void BM_HostChangePreset(benchmark::State& state) {
     return unit.applyPreset(flip ? "Mix Bus Punch" : "Legacy Drums");
   });
 }
+void BM_HostChangeLinearPhase(benchmark::State& state) {
+  // At 8X, switched on and off by an editor, as the user does (it is no host parameter).
+  structuralChange(
+      state,
+      [](zun::CHostUnit& unit, bool flip) -> CError* {
+        const OSStatus s = hosttest::editorSetValue(unit, "plugin.modMain.lp-oversampling-enable",
+                                                    flip ? 1.0 : 0.0);
+        return s == noErr ? nullptr
+                          : CError::make(nullptr, zun::CString("HostBench"), __LINE__,
+                                         zun::CString(), zun::CString("editor change refused"));
+      },
+      [](zun::CHostUnit& unit) -> CError* {
+        zun::SHostParam over;
+        return unit.findParameter("Oversmp", over) ? unit.setParameter(over.id, 4) : nullptr;
+      });
+}
 void BM_HostChangeState(benchmark::State& state) {
   // Two states: Precise B at 4X and the defaults.
   std::vector<uint8_t> blobs[2];
@@ -396,6 +415,7 @@ BENCHMARK(BM_HostTableIIR)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_HostEditorChurnHeap)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_HostLoopOversampled8xLinearPhase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HostTableLinearPhase)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_HostChangeLinearPhase)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "CZunMemAllocator.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +101,31 @@ void* CZunMemAllocator::refill(CSizeClass& c) {
   if (count < c.growthLimit) c.nextChunkCount = count + count * 10 / 16;
   os_unfair_lock_unlock(&c.lock);
   return first;
+}
+
+void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {
+  for (CSizeClass& c : s_classes) {
+    const size_t size = size_t{16} * (size_t{c.classIndex} + 1);
+    uint32_t count = uint32_t(std::min<size_t>(bytes / size, kMaxReserveCount));
+    if (count < minCount) count = minCount;
+    // A class being refilled right now is left alone.
+    if (!os_unfair_lock_trylock(&c.lock)) continue;
+    const bool used = c.chunkList != nullptr;
+    os_unfair_lock_unlock(&c.lock);
+    if (!used) continue;
+    // Take count blocks (refilling as needed), then give them all back.
+    void* taken = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+      void* block = allocClass(c.classIndex);
+      *static_cast<void**>(block) = taken;
+      taken = block;
+    }
+    while (taken) {
+      void* next = *static_cast<void**>(taken);
+      pushFree(c, taken);
+      taken = next;
+    }
+  }
 }
 
 void* CZunMemAllocator::layoutLarge(void* base, size_t n) {

@@ -62,6 +62,12 @@ public:
   static void* refill(CSizeClass& sizeClass);
   // A large block of n bytes (meant for n above 4080; smaller n work too).
   static void* allocLarge(size_t n);
+  // Tops every class that has made a chunk up to bytes worth of free blocks (at least
+  // minCount, at most kMaxReserveCount blocks), making chunks here when it has fewer: a
+  // thread that must not reach the system allocator (the render thread) then finds the
+  // blocks it takes next already made.
+  static constexpr uint32_t kMaxReserveCount = 256;
+  static void reserveFree(size_t bytes, uint32_t minCount);
   // Gives a block back. It must be a block the pool handed out, never null. After the
   // teardown it does nothing.
   static void free(void* block);

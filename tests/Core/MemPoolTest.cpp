@@ -167,6 +167,35 @@ TEST(MemPool, ChunksGrowByTenSixteenthsUpToTheLimitAndThenStay) {
   }
 }
 
+// Kept ahead for a thread that must not make chunks: afterwards a class in use holds
+// bytes worth of free blocks (at least the minimum, at most the cap), which that many
+// allocations take without a new chunk; a class never used is left alone.
+TEST(MemPool, ReserveFreeTopsUpClassesInUse) {
+  struct Case {
+    size_t index;
+    size_t bytes;
+    uint32_t minCount;
+    uint32_t expected;
+  };
+  const Case cases[] = {{60, 32 * 1024, 16, 33},  // 976-byte blocks: 32 KiB worth
+                        {61, 4 * 1024, 16, 16},   // the minimum above bytes worth
+                        {2, 1 << 20, 16, Pool::kMaxReserveCount}};  // 48 bytes: capped
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Pool::free(Pool::alloc(blockSize(c.index)));  // in use from here on
+    Pool::reserveFree(c.bytes, c.minCount);
+    void* chunk = sizeClass(c.index).chunkList;
+    std::vector<void*> held;
+    for (uint32_t i = 0; i < c.expected; ++i) held.push_back(Pool::alloc(blockSize(c.index)));
+    EXPECT_EQ(sizeClass(c.index).chunkList, chunk);
+    for (void* b : held) Pool::free(b);
+  }
+  const size_t fresh = 230;
+  ASSERT_EQ(sizeClass(fresh).chunkList, nullptr) << "class " << fresh << " was used before";
+  Pool::reserveFree(32 * 1024, 16);
+  EXPECT_EQ(sizeClass(fresh).chunkList, nullptr);
+}
+
 TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {
   auto* block = static_cast<uint8_t*>(Pool::alloc(32));
   for (int i = 0; i < 32; ++i) block[i] = uint8_t(i + 1);

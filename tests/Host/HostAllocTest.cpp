@@ -1,8 +1,8 @@
 // The render thread takes nothing from the system allocator and waits on no lock: the
 // allocator and the blocking lock calls are wrapped in this executable and counted on the
 // rendering thread around steady-state render calls and around the render calls that
-// follow structural changes (algorithm, oversampling, presets, state), made between
-// blocks or from another thread while the blocks render.
+// follow structural changes (algorithm, oversampling, linear-phase oversampling, presets,
+// state), made between blocks or from another thread while the blocks render.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/EditorChurn.h"
 #include "support/HostSuite.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZUN_SANITIZED_TESTS)
@@ -166,12 +167,23 @@ std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<ui
   const auto set = [](AudioUnitParameterID id, float v) {
     return [id, v](zun::CHostUnit& u) { return u.setParameter(id, v); };
   };
+  // Linear-phase oversampling is an editor's setting, not a host parameter.
+  const auto linearPhase = [](double on) {
+    return [on](zun::CHostUnit& u) -> CError* {
+      const OSStatus s = editorSetValue(u, "plugin.modMain.lp-oversampling-enable", on);
+      return s == noErr ? nullptr
+                        : CError::make(nullptr, zun::CString("HostAllocTest"), __LINE__,
+                                       zun::CString(), zun::CString("editor change refused"));
+    };
+  };
   return {
       {"algorithm Precise", set(algo.id, 1)},
       {"oversampling 8X", set(over.id, 4)},
+      {"linear phase on", linearPhase(1)},
       {"algorithm Precise B", set(algo.id, 3)},
       {"oversampling 2X", set(over.id, 2)},
       {"oversampling 4X", set(over.id, 3)},
+      {"linear phase off", linearPhase(0)},
       {"algorithm Legacy", set(algo.id, 0)},
       {"oversampling 1X", set(over.id, 1)},
       {"preset Mix Bus Punch", [](zun::CHostUnit& u) { return u.applyPreset("Mix Bus Punch"); }},
@@ -193,12 +205,7 @@ void renderCounted(zun::CHostUnit& unit, const float* const* in, float* const* o
   }
 }
 
-// Not yet met (run it with --gtest_also_run_disabled_tests): switches, resamplers,
-// composites and the first instance of a stack are made by the builder, but a multiband
-// process makes its bands when its input format reaches it, and every process made on the
-// render thread that way makes its own children there too; the first 8X and the Legacy
-// algorithm still lock and allocate on the render thread.
-TEST_P(HostAlloc, DISABLED_RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlockingLock) {
+TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlockingLock) {
   if (!ZUN_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers own the allocator";
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structure to change";
   const UInt32 block = 256;

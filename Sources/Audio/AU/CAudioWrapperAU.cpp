@@ -75,6 +75,7 @@ CAudioWrapperAU::CAudioWrapperAU(AudioComponentInstance instance)
 }
 
 CAudioWrapperAU::~CAudioWrapperAU() {
+  endLatencyAnnouncements();
   if (m_ready)
     RemovePropertyListener(kAudioUnitProperty_ContextName, &CAudioWrapperAU::contextNameChanged,
                            this);
@@ -423,7 +424,8 @@ OSStatus CAudioWrapperAU::ProcessBufferLists(AudioUnitRenderActionFlags&, const 
     outputs[b] = out.mBuffers[b].mData;
   process(inputs, outputs, int32_t(frames));
   setSidechainBuffers(nullptr);
-  if (takeLatencyChanged()) PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
+  // The host's listeners hear of it away from the render thread.
+  if (latencyChanged.load(std::memory_order_relaxed) != 0) requestLatencyAnnouncement();
   return noErr;
 }
 
@@ -518,6 +520,10 @@ OSStatus CAudioWrapperAU::NewFactoryPresetSet(const AUPreset& preset) {
 
 CFURLRef CAudioWrapperAU::CopyIconLocation() {
   return nullptr;
+}
+
+void CAudioWrapperAU::notifyLatency() {
+  if (takeLatencyChanged()) PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
 }
 
 Float64 CAudioWrapperAU::GetLatency() {

@@ -53,6 +53,7 @@ public:
   OSStatus NewFactoryPresetSet(const AUPreset& preset) override;
   CFURLRef CopyIconLocation() override;
   Float64 GetLatency() override;
+  void notifyLatency() override;
   Float64 GetTailTime() override;
   bool SupportsTail() override;
   UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;

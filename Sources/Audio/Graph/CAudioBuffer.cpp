@@ -115,6 +115,8 @@ double* CAudioBufferPool::alloc(size_t bytes) {
     if (double* block = pop(k)) return block;
     if (takeForeign())
       if (double* block = pop(k)) return block;
+    for (uint32_t larger = k + 1; larger < kClassCount; ++larger)
+      if (double* block = pop(larger)) return block;
     return makeBlock(size_t(k + 1) * kClassBytes, k);
   }
   takeForeign();
@@ -137,6 +139,13 @@ CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
     push(k == kLargeClass ? makeBlock(bytes, k) : makeBlock(size_t(k + 1) * kClassBytes, k));
   }
   return nullptr;
+}
+
+void CAudioBufferPool::reserveAhead(size_t bytes, int32_t count) {
+  if (bytes == 0 || bytes > kMaxBlockBytes) return;
+  const uint32_t k = classOf(bytes);
+  for (; m_ahead[k] < count; ++m_ahead[k])
+    pushForeign(k == kLargeClass ? makeBlock(bytes, k) : makeBlock(size_t(k + 1) * kClassBytes, k));
 }
 
 void CAudioBufferPool::clear() {

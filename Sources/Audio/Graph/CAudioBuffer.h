@@ -63,13 +63,20 @@ public:
 
   // A block of at least bytes (at least 1) with use count 1; contents not cleared. Never
   // null: the framework allocator ends the process when the system has no memory left,
-  // and set-up code warms the pool with reserve so that rendering never gets there.
+  // and set-up code warms the pool with reserve so that rendering never gets there. When
+  // the request's class has no free block, a free block of a larger class serves it (it
+  // goes back to its own class).
   double* alloc(size_t bytes);
   // Set-up time: puts count fresh blocks of at least bytes on their free list, so that the
   // render thread finds them warm. Refuses a size of 0 or beyond kMaxBlockBytes.
   CError* reserve(size_t bytes, int32_t count);
   // Frees every block waiting on a free list (blocks in use are not tracked).
   void clear();
+  // A builder's thread, for a structure it made: blocks of at least bytes, made ahead and
+  // handed over through the foreign list, up to count in the life of the pool for their
+  // class (later calls add only what is missing), so that the render thread finds them
+  // when the new structure first runs.
+  void reserveAhead(size_t bytes, int32_t count);
 
   // Inspection: head of free list k (0..128) and its length.
   double* freeHead(uint32_t k) const { return k <= kLargeClass ? m_heads[k] : nullptr; }
@@ -93,6 +100,7 @@ private:
 
   double* m_heads[kClassCount + 1];
   std::atomic<double*> m_foreign{nullptr};
+  int32_t m_ahead[kClassCount + 1] = {};  // builder thread only
 };
 
 // The per-instance owner of the audio pools. It is also the kernel context of the

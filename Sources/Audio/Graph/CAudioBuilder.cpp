@@ -6,6 +6,11 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/Graph/CAudioBuilder";
+// Free memory of every pool class in use kept ahead after each build: what the render
+// thread allocates when it wires a build in (links, modules, units, records) comes from
+// it. A multiband algorithm makes some hundred units of one class at once.
+constexpr size_t kWarmBytes = 32 * 1024;
+constexpr uint32_t kWarmBlocks = 16;
 std::atomic<CAudioBuilder*> g_current{nullptr};
 thread_local bool t_building = false;
 
@@ -107,6 +112,7 @@ int32_t CAudioBuilder::runPending() {
     job->next = nullptr;
     t_building = true;
     job->build();
+    CZunMemAllocator::reserveFree(kWarmBytes, kWarmBlocks);
     t_building = false;
     ++built;
     int32_t expected = CAudioBuildJob::kPosted;

@@ -19,7 +19,24 @@ CAudioProcess::CAudioProcess() {
   m_isLeaf = 0;
 }
 
+CCompositeBuildJob::~CCompositeBuildJob() {
+  for (CItem* item : items) {
+    poolDelete(item->built);
+    poolDelete(item);
+  }
+}
+
+void CCompositeBuildJob::build() {
+  CBuilding building(this);
+  destroyRetired();
+  for (CItem* item : items)
+    if (item->wanted && !item->built)
+      item->built = make(item->definition, item->fullName, context, group, int32_t(element), pool);
+  markBuilt();
+}
+
 CAudioProcess::~CAudioProcess() {
+  CAudioBuildJob::abandon(m_job);
   for (CAudioProcessChild* c : m_order) {
     poolDelete(c->process);
     poolDelete(c);
@@ -71,6 +88,20 @@ CError* CAudioProcess::init() {
         c->process = CAudioProcessBuildJob::make(c->definition, c->fullName, m_context,
                                                  m_groupIndex, int32_t(m_elementIndex), m_pool);
   }
+  if (!m_linkStates.isEmpty() || !m_bypassStates.isEmpty()) {
+    // States may ask for children while rendering: a builder makes them.
+    m_job = poolNew<CCompositeBuildJob>();
+    m_job->setOwner(*this);
+    for (CAudioProcessChild* c : m_order) {
+      if (c->isNode) continue;
+      auto* item = poolNew<CCompositeBuildJob::CItem>();
+      item->definition = c->definition;
+      item->fullName = c->fullName;
+      item->child = c;
+      c->jobItem = m_job->items.count();
+      m_job->items.add(item);
+    }
+  }
   return nullptr;
 }
 
@@ -116,13 +147,88 @@ void CAudioProcess::disconnectAll() {
 }
 
 void CAudioProcess::update() {
+  if (m_posted) takeBuilt();
   for (CAudioProcessLinkState* s : m_linkStates)
     if (s->poll()) m_sequenceDirty = 1;
   for (CAudioProcessBypassState* s : m_bypassStates)
     if (s->mask != 0 || s->andMask != 0) m_sequenceDirty = 1;
+  // While a build runs the wiring stays as it is; the change is made once it is taken.
+  if (m_posted) return;
+  // The first wiring is made with the graph; later ones with a builder.
+  CAudioBuilder* builder = m_job && m_everBuilt
+                               ? CAudioBuilder::forOwner(m_context ? m_context->env : nullptr)
+                               : nullptr;
   if (m_sequenceDirty) {
+    if (builder && !childrenReady(builder)) return;
     m_sequenceDirty = 0;
+    m_retiring = builder ? 1 : 0;
     buildSequence();
+    m_retiring = 0;
+    m_everBuilt = 1;
+  }
+  if (builder && !m_job->retired.isEmpty()) post(builder);
+}
+
+void CAudioProcess::plan() {
+  for (CAudioProcessChild* c : m_order)
+    for (CAudioProcessConnection& k : c->connections) {
+      k.previousCount = k.count;
+      k.count = 0;
+    }
+  for (CAudioProcessConnection& k : m_outputs2) {
+    k.previousCount = k.count;
+    k.count = 0;
+  }
+  if (static_cast<CAudioProcessDef*>(m_definition)->isAutoLinks()) wishAutoLinks();
+  wishExplicitLinks();
+  cutUnfed();
+}
+
+bool CAudioProcess::childrenReady(CAudioBuilder* builder) {
+  plan();
+  bool missing = false;
+  // A child acquire would make: wished for, not yet instanced, without a process.
+  const auto need = [&](CAudioProcessChild* c) {
+    if (!c || c->isNode || c->process || c->jobItem < 0 || m_instances.find(c)) return;
+    m_job->items[c->jobItem]->wanted = 1;
+    missing = true;
+  };
+  for (CAudioProcessChild* c : m_order)
+    for (CAudioProcessConnection& k : c->connections) {
+      if (k.count != 0) {
+        need(c);
+        need(k.source);
+      }
+      k.count = k.previousCount;
+    }
+  for (CAudioProcessConnection& k : m_outputs2) {
+    if (k.count != 0) need(k.source);
+    k.count = k.previousCount;
+  }
+  if (missing) post(builder);
+  return !missing;
+}
+
+void CAudioProcess::post(CAudioBuilder* builder) {
+  // Children run at rates of their own: only the block size is passed on.
+  m_job->frames = m_frames;
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  builder->post(m_job);
+}
+
+void CAudioProcess::takeBuilt() {
+  if (!m_job->take(&m_updatePending)) return;
+  m_posted = 0;
+  for (CCompositeBuildJob::CItem* item : m_job->items) {
+    item->wanted = 0;
+    if (!item->built) continue;
+    // A child given a process meanwhile keeps it; the spare goes back to the builder.
+    if (item->child && !item->child->process)
+      item->child->process = item->built;
+    else
+      m_job->retired.add(item->built);
+    item->built = nullptr;
   }
 }
 
@@ -155,6 +261,10 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
     return;
   }
   for (int32_t c = 0; c < n; ++c) {
+    CAudioProcess& cp = *composites[c];
+    // A finished build is taken in the update pass, at the start of a block.
+    if (cp.m_posted && cp.m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
+      cp.m_updatePending = 1;
     composites[c]->prepareInputs();
     composites[c]->releaseInputs();
   }
@@ -327,7 +437,10 @@ void CAudioProcess::release(CAudioProcessChild* c) {
   m_instances.removeNode(node);
   if (c && c->process) {
     c->process->disconnectAll();
-    poolDelete(c->process);
+    if (m_retiring)
+      m_job->retired.add(c->process);
+    else
+      poolDelete(c->process);
     c->process = nullptr;
   }
 }
@@ -457,18 +570,7 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
 }
 
 void CAudioProcess::buildSequence() {
-  for (CAudioProcessChild* c : m_order)
-    for (CAudioProcessConnection& k : c->connections) {
-      k.previousCount = k.count;
-      k.count = 0;
-    }
-  for (CAudioProcessConnection& k : m_outputs2) {
-    k.previousCount = k.count;
-    k.count = 0;
-  }
-  if (static_cast<CAudioProcessDef*>(m_definition)->isAutoLinks()) wishAutoLinks();
-  wishExplicitLinks();
-  cutUnfed();
+  plan();
   for (auto& node : m_byName)
     if (!node.value->isNode) apply(node.value);
   apply(nullptr);
@@ -482,7 +584,11 @@ void CAudioProcess::buildSequence() {
           m_byName.removeNode(&node);
           break;
         }
-      poolDelete(c->process);
+      if (c->jobItem >= 0) m_job->items[c->jobItem]->child = nullptr;
+      if (m_retiring && c->process)
+        m_job->retired.add(c->process);
+      else
+        poolDelete(c->process);
       poolDelete(c);
     }
     m_removedCount = 0;

@@ -3,12 +3,15 @@
 // The composite process ("audio:process-def"): named children wired by automatic chains
 // and explicit links, switched by link and bypass states, instantiated only while some
 // connection uses them, and run in an order in which every process follows those that
-// feed it. The wiring is rebuilt on the render thread when a state changes.
+// feed it. The wiring is rebuilt on the render thread when a state changes; children a
+// change needs are made by a builder (the running wiring plays on until they are ready),
+// and children it releases are destroyed there.
 
 #include <cstdint>
 
 #include "CArray.h"
 #include "CAudioProcessBase.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessLinkDef.h"
 #include "CMap.h"
 #include "CString.h"
@@ -34,6 +37,24 @@ struct CAudioProcessChild {
   CAudioProcessBase* process = nullptr;
   CArray<CAudioProcessConnection, 2> connections;
   uint32_t orderIndex = 0;
+  // Its entry in the composite's build job; -1: made in place.
+  int32_t jobItem = -1;
+};
+
+// The children a state change asks for, made by a builder, and the released ones it
+// destroys. Names and definitions are copied when the composite is made.
+struct CCompositeBuildJob final : CAudioProcessBuildJob {
+  struct CItem {
+    CAudioProcessDefBase* definition = nullptr;
+    CString fullName;
+    CAudioProcessChild* child = nullptr;  // read on the render thread only
+    uint8_t wanted = 0;
+    CAudioProcessBase* built = nullptr;
+  };
+  ~CCompositeBuildJob() override;
+  void build() override;
+
+  CArray<CItem*, 8> items;  // owned
 };
 
 class CAudioProcess : public CAudioProcessBase {
@@ -63,6 +84,8 @@ public:
   bool runsWithNext(int32_t i) const { return i < m_withNext.count() && m_withNext[i] != 0; }
   CAudioProcessChild* findChildRecord(const CString& name) const;
   int32_t instanceCount() const { return m_instances.count(); }
+  // True while a builder makes children a state change asked for.
+  bool buildPending() const { return m_posted != 0; }
 
 private:
   using CConnections = CArray<CAudioProcessConnection, 2>;
@@ -81,6 +104,13 @@ private:
   void markTogether(CArray<CAudioProcessChild*, 8>& children);
   // Same definition and, entry for entry, the same process types and pairs.
   bool matches(const CAudioProcess& other) const;
+  // Counts the connections the current states wish for (previousCount holds the old).
+  void plan();
+  // With a builder: false, and the missing children posted, when the wiring the states
+  // ask for needs children not made yet; the counts are left as they were.
+  bool childrenReady(CAudioBuilder* builder);
+  void post(CAudioBuilder* builder);
+  void takeBuilt();
 
   CConnections m_outputs2;  // what the composite's output wants
   CMap<CString, CAudioProcessChild*> m_byName;
@@ -94,6 +124,12 @@ private:
   CArray<CAudioProcessBase*, 8> m_sequence;
   // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).
   CArray<uint8_t, 8> m_withNext;
+  CCompositeBuildJob* m_job = nullptr;
+  uint8_t m_posted = 0;
+  // Set while an update rebuilds the wiring with a builder: released children are left
+  // to it.
+  uint8_t m_retiring = 0;
+  uint8_t m_everBuilt = 0;
 };
 
 }  // namespace zun

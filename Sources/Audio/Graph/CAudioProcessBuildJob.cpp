@@ -1,11 +1,29 @@
 #include "CAudioProcessBuildJob.h"
 
+#include "CAudioBuffer.h"
 #include "CAudioParamCollector.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
+
+namespace {
+thread_local const CAudioProcessBuildJob* t_current = nullptr;
+}  // namespace
+
+const CAudioProcessBuildJob* CAudioProcessBuildJob::current() {
+  return t_current;
+}
+
+CAudioProcessBuildJob::CBuilding::CBuilding(const CAudioProcessBuildJob* job)
+    : m_previous(t_current) {
+  t_current = job;
+}
+
+CAudioProcessBuildJob::CBuilding::~CBuilding() {
+  t_current = m_previous;
+}
 
 CAudioProcessBuildJob::~CAudioProcessBuildJob() {
   destroyRetired();
@@ -25,6 +43,7 @@ void CAudioProcessBuildJob::destroyRetired() {
 }
 
 void CAudioProcessBuildJob::markBuilt() {
+  if (pool && reserveBytes > 0) pool->reserveAhead(reserveBytes, reserveCount);
   CAudioParamCollector* collector = context ? context->collector : nullptr;
   readySerial = collector ? collector->pendingSerial() : 0;
 }

@@ -44,6 +44,32 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   uint32_t element = 0;
   CAudioBufferPool* pool = nullptr;
   uint64_t readySerial = 0;
+  // Set by the owner when it posts: the sample rate and the frames per block of what the
+  // build will run at (0: not known), and the audio blocks of up to reserveBytes the build
+  // leaves ahead in the pool (0: none), so that the render thread finds them warm.
+  double inputRate = 0.0;
+  uint32_t frames = 0;
+  size_t reserveBytes = 0;
+  int32_t reserveCount = 0;
+
+  // Builder thread: the job building now (null elsewhere), for processes that plan their
+  // structure or their memory by what their owner runs at.
+  static const CAudioProcessBuildJob* current();
+
+protected:
+  // Makes job the thread's current one while it lives.
+  class CBuilding {
+  public:
+    explicit CBuilding(const CAudioProcessBuildJob* job);
+    ~CBuilding();
+    CBuilding(const CBuilding&) = delete;
+    CBuilding& operator=(const CBuilding&) = delete;
+
+  private:
+    const CAudioProcessBuildJob* m_previous;
+  };
+
+public:
   // Disconnected processes the next build destroys.
   CArray<CAudioProcessBase*, 8> retired;
 };

@@ -1,8 +1,13 @@
 #include "CAudioProcessMB.h"
 
+#include <cmath>
+
 #include "CAudioModule.h"
+#include "CAudioParam.h"
+#include "CAudioParamCollector.h"
 #include "CAudioProcess.h"
 #include "CAudioParamStorage.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
@@ -39,10 +44,10 @@ CError* CAudioProcessMB::init() {
     return CError::make(nullptr, CString(kPath), 20, m_fullName,
                         CString("@zunstr_CAudioProcessMB_init_NoMBCountParamDefined No "
                                 "'multiband-count-param' attribute defined."));
-  bindNamedParam(CAudioProcessDefBase::resolveParamName(m_fullName, def->multibandFreqParam()),
-                 &m_freqStorage, &m_freqMask, false, true);
-  bindNamedParam(CAudioProcessDefBase::resolveParamName(m_fullName, def->multibandCountParam()),
-                 &m_countStorage, &m_countMask, false, false);
+  m_freqName = CAudioProcessDefBase::resolveParamName(m_fullName, def->multibandFreqParam());
+  m_countName = CAudioProcessDefBase::resolveParamName(m_fullName, def->multibandCountParam());
+  bindNamedParam(m_freqName, &m_freqStorage, &m_freqMask, false, true);
+  bindNamedParam(m_countName, &m_countStorage, &m_countMask, false, false);
   auto findDef = [&](const char* attribute) -> CAudioProcessDefBase* {
     const CString& path = def->getAttrString(CString(attribute));
     if (path.isEmpty()) return nullptr;
@@ -64,7 +69,60 @@ CError* CAudioProcessMB::init() {
     const int32_t v = pieces.at(i).trim().toInt(-1, &ok);
     if (ok && v >= 0) m_passThrough.add(v);
   }
+  if (CAudioBuilder::building()) prebuild();
   return nullptr;
+}
+
+int32_t CAudioProcessMB::bandsFor(int32_t count, const CAudioParamStorage* freqStorage,
+                                  uint32_t g, double nyquist) {
+  // Crossover frequencies: the group's elements, else the defaults.
+  const double* freqs = nullptr;
+  int32_t nFreqs = 0, stride = 1;
+  if (paramHasValues(freqStorage)) {
+    const CAudioParamStorage& s = *freqStorage;
+    stride = s.format().elementSize > 0 ? s.format().elementSize : 1;
+    const int32_t sg = s.format().singleGroup ? 0 : int32_t(g);
+    if (sg < s.groupCount() && s.elementCount(sg) > 0) {
+      freqs = s.groupValues(sg);
+      nFreqs = s.elementCount(sg);
+    } else {
+      freqs = s.defaults();
+      nFreqs = s.defaultCount() / stride;
+    }
+  }
+  int32_t bands = 1;
+  for (int32_t i = 0; i < nFreqs && bands < count; ++i) {
+    const double f = freqs[int64_t{i} * stride];
+    const double before = i > 0 ? freqs[int64_t{i - 1} * stride] : 0.0;
+    if (!(f < nyquist) || f < before) break;
+    ++bands;
+  }
+  return bands;
+}
+
+void CAudioProcessMB::prebuild() {
+  CAudioParamCollector* collector = m_context ? m_context->collector : nullptr;
+  if (!collector) return;
+  const uint32_t g = uint32_t(m_groupIndex);
+  int32_t count = 1;
+  {
+    CAudioParam* param = collector->acquireParamRemapped(m_countName);
+    CAudioParamLock lock(param, nullptr);
+    if (paramHasValues(&param->values())) count = paramInt(readParamValue(&param->values(), g, 0));
+  }
+  int32_t bands = 1;
+  {
+    CAudioParam* param = collector->acquireParamRemapped(m_freqName);
+    CAudioParamLock lock(param, nullptr);
+    const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
+    const double rate = job ? job->inputRate : 0.0;
+    bands = bandsFor(count, &param->values(), g, rate > 0.0 ? rate * 0.5 : HUGE_VAL);
+  }
+  // Port 0 is the one input every owner wires; other ports join on the render thread.
+  m_portFlags.setCount(1);
+  m_portFlags[0] = 1;
+  setBandCount(bands);
+  rebuildProcessList();
 }
 
 CAudioProcessBase* CAudioProcessMB::makeSub(CAudioProcessDefBase* def, const CString& name,
@@ -280,29 +338,7 @@ void CAudioProcessMB::update() {
   const uint32_t g = uint32_t(m_groupIndex);
   int32_t count = 1;
   if (paramHasValues(m_countStorage)) count = paramInt(readParamValue(m_countStorage, g, 0));
-  // Crossover frequencies: the group's elements, else the defaults.
-  const double* freqs = nullptr;
-  int32_t nFreqs = 0, stride = 1;
-  if (paramHasValues(m_freqStorage)) {
-    const CAudioParamStorage& s = *m_freqStorage;
-    stride = s.format().elementSize > 0 ? s.format().elementSize : 1;
-    const int32_t sg = s.format().singleGroup ? 0 : int32_t(g);
-    if (sg < s.groupCount() && s.elementCount(sg) > 0) {
-      freqs = s.groupValues(sg);
-      nFreqs = s.elementCount(sg);
-    } else {
-      freqs = s.defaults();
-      nFreqs = s.defaultCount() / stride;
-    }
-  }
-  int32_t bands = 1;
-  const double nyquist = m_inputSampleRate * 0.5;
-  for (int32_t i = 0; i < nFreqs && bands < count; ++i) {
-    const double f = freqs[int64_t{i} * stride];
-    const double before = i > 0 ? freqs[int64_t{i - 1} * stride] : 0.0;
-    if (!(f < nyquist) || f < before) break;
-    ++bands;
-  }
+  const int32_t bands = bandsFor(count, m_freqStorage, g, m_inputSampleRate * 0.5);
   // An input port counts while links feed it (port 0 always): a port that only still
   // forwards to crossovers of its own would otherwise never go away.
   uint32_t highest = 0;

@@ -3,7 +3,9 @@
 // A multiband process ("is-multiband"): crossover sub-processes (low-pass, optional pre and
 // high-pass definitions) cascade the input into bands, one instance of the definition runs
 // per band, and every band feeds the outputs, where the bands add up. The band count and
-// the crossover frequencies come from two parameters and may change while running.
+// the crossover frequencies come from two parameters and may change while running. Made
+// by a builder, it makes the bands for its first input port there too, from the values
+// the parameters hold then; its first update on the render thread finds them current.
 
 #include <cstdint>
 
@@ -58,8 +60,13 @@ private:
   void setBandCount(int32_t n);
   void rebuildProcessList();
   bool isBand(const CAudioProcessBase* p) const;
+  // Bands the count and the crossover frequencies give below nyquist.
+  static int32_t bandsFor(int32_t count, const CAudioParamStorage* freqs, uint32_t group,
+                          double nyquist);
+  // Builder thread: the bands of port 0 from the parameters' current values.
+  void prebuild();
 
-  CString m_lpName, m_hpName, m_preName, m_bandName;
+  CString m_lpName, m_hpName, m_preName, m_bandName, m_freqName, m_countName;
   const CAudioParamStorage* m_freqStorage = nullptr;
   uint32_t m_freqMask = 0;
   const CAudioParamStorage* m_countStorage = nullptr;

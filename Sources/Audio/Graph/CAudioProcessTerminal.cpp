@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CAudioBuilder.h"
 #include "CAudioParamProcessDefs.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
@@ -52,6 +53,8 @@ CError* CAudioProcessTerminalBase::init() {
   m_moduleListChanged = 0;
   const double seconds = m_definition->getAttrDouble("xfade-length");
   m_crossfadeSeconds = seconds > 0.0001 ? seconds : 0.0001;
+  // Made by a builder: the modules come later, on the render thread, from warm memory.
+  if (CAudioBuilder::building()) warmModuleClass();
   return nullptr;
 }
 

@@ -66,6 +66,9 @@ public:
   void update() override;
   void process() override;
   virtual CAudioModule* newModule() = 0;
+  // Makes sure the pool class newModule draws from has made its memory (a builder then
+  // keeps free blocks of it ahead for the render thread).
+  virtual void warmModuleClass() {}
 
   // Runs n terminals as one: all their inputs are prepared, their modules run as one list
   // (so neighbouring modules of one type across the terminals may pair in processWith),
@@ -126,6 +129,11 @@ public:
     void* block = CZunMemAllocator::alloc(sizeof(T));
     std::memset(block, 0, sizeof(T));
     return new (block) T();
+  }
+  // A module type whose init allocates records of its own names them in T::warmClasses().
+  void warmModuleClass() override {
+    CZunMemAllocator::free(CZunMemAllocator::alloc(sizeof(T)));
+    if constexpr (requires { T::warmClasses(); }) T::warmClasses();
   }
 };
 

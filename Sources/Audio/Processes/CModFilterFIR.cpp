@@ -48,6 +48,10 @@ CModFilterFIRModule::~CModFilterFIRModule() {
   CAudioBuildJob::abandon(m_slot);
 }
 
+void CModFilterFIRModule::warmClasses() {
+  CZunMemAllocator::free(CZunMemAllocator::alloc(sizeof(CFIRBuildSlot)));
+}
+
 void CModFilterFIRModule::bindParams() {
   regParam(0, m_count);
   regParam(1, m_index);

@@ -30,6 +30,8 @@ public:
   void update() override;
   void process() override;
   void bindParams() override;
+  // The build slot init makes on the render thread comes from warm memory.
+  static void warmClasses();
 
   // Inspection.
   const CFIRFilterSet* filterSet() const { return m_set; }

@@ -9,6 +9,8 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/Processes/CModProcessSwitch";
+// Audio blocks a switch leaves ahead in its pool for the alternatives it builds.
+constexpr int32_t kReserveBlocks = 16;
 }  // namespace
 
 CObject* CModProcessSwitchDef::create() {
@@ -71,6 +73,7 @@ void CSwitchBuildJob::build() {
   for (int32_t i = built.count() - 1; i >= 0; --i) poolDelete(built[i]);
   built.clear();
   if (entry) {
+    CBuilding building(this);
     childName = fullName;
     if (!entry->childName.isEmpty())
       childName = CString::concat(CString::concat(fullName, "."), entry->childName);
@@ -201,6 +204,12 @@ void CModProcessSwitch::post(CAudioBuilder* builder) {
   m_job->count = n;
   m_job->index = m_currentIndex;
   m_job->countParam = m_currentCount;
+  // The alternative runs at the switch's input; blocks of that size are left ahead for
+  // what it adds to the graph.
+  m_job->inputRate = m_inputSampleRate;
+  m_job->frames = m_frames;
+  m_job->reserveBytes = size_t(m_frames) * sizeof(double);
+  m_job->reserveCount = kReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_job);

@@ -10,6 +10,13 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/Processes/CModResampler";
+// Oversampled audio blocks an upsampler leaves ahead in its pool for a new factor.
+constexpr int32_t kReserveBlocks = 24;
+
+// Bytes of one oversampled block behind an upsampler with that many stages.
+size_t oversampledBytes(uint32_t frames, int32_t stages) {
+  return size_t(frames) * (size_t{1} << (stages / 2)) * sizeof(double);
+}
 }  // namespace
 
 CObject* CModResamplerDef::create() {
@@ -55,6 +62,9 @@ CError* CModResampler::init() {
     const int32_t hostMode = paramInt(currentParamValue(1, 0, 0, 0.0));
     const int32_t mode = paramInt(currentParamValue(0, 0, 0, 1.0));
     growTo(targetChildCount(mode, hostMode));
+    const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
+    if (m_isUpsampler && job && job->frames > 0 && m_pool)
+      m_pool->reserveAhead(oversampledBytes(job->frames, m_target), kReserveBlocks);
   }
   return nullptr;
 }
@@ -97,6 +107,10 @@ void CModResampler::resize(CAudioBuilder* builder) {
       add(0, "modInterpDecim", m_rateChanger);
       add(0, "modFilter", c == 0 ? m_downSteep : m_soft);
     }
+  }
+  if (m_isUpsampler) {
+    m_job->reserveBytes = oversampledBytes(m_frames, m_target);
+    m_job->reserveCount = kReserveBlocks;
   }
   if (!m_job->items.isEmpty() || !m_job->retired.isEmpty()) postJob(builder);
 }

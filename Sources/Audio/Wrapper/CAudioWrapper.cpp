@@ -77,6 +77,7 @@ CAudioWrapper::CAudioWrapper() : programChangeListener(this) {
   eventStore[0].setCapacity(64);
   eventStore[1].setCapacity(64);
   CAudioBuilder::acquireShared();
+  startLatencyAnnouncements();
   noiseState = {nextInstanceNumber(), 0, 0};
   double discard[20];
   fillNoiseFloor(&noiseState, discard, 20);  // five generator steps
@@ -87,6 +88,7 @@ CAudioWrapper::CAudioWrapper() : programChangeListener(this) {
 }
 
 CAudioWrapper::~CAudioWrapper() {
+  endLatencyAnnouncements();
   programChangeListener.detach();
   if (winSizeListener) {
     CWinSizeParamListener* l = winSizeListener;

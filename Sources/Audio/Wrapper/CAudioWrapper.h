@@ -35,6 +35,7 @@ class CAudioCCTable;
 class CAudioInterfaceBase;
 class CAudioProcessBase;
 class CAudioProcessLink;
+struct CAudioWrapperLatencyJob;
 class CInputStream;
 class CModOutput;
 class CObject;
@@ -114,6 +115,8 @@ public:
   virtual void hostEndGesture(uint32_t hostIndex) = 0;
   virtual bool requestHostWindowSize(int32_t width, int32_t height);
   virtual void onLatencyChanged();
+  // After a latency announcement: the host side tells its host (takeLatencyChanged).
+  virtual void notifyLatency() {}
   virtual void onMidiEvent(const CAudioWrapperEvent* event);
   virtual void onParamEvent(const CAudioWrapperEvent* event);
 
@@ -158,6 +161,15 @@ public:
   // --- Host context ----------------------------------------------------------------------------
   void acknowledgeLatencyChange();
   bool takeLatencyChanged();
+  // Render thread: has host and editors hear of a latency change (onLatencyChanged, then
+  // notifyLatency) on the builder's thread, or at once where the instance builds in place.
+  void requestLatencyAnnouncement();
+  // Off the render thread (or in place): what requestLatencyAnnouncement asked for.
+  void announceLatency();
+  // The instance goes: waits for a posted announcement and ends them (a derived class
+  // calls it first thing in its destructor, before what notifyLatency uses goes).
+  void endLatencyAnnouncements();
+  void startLatencyAnnouncements();
   void setHostTempo(double bpm);
   void setSampleRate(double rate);
   void setTrackName(const CString& name);
@@ -259,6 +271,9 @@ protected:
   uint8_t mainInputIs64 = 0, mainInputInterleaved = 0, outputIs64 = 0, outputInterleaved = 0,
           sidechainIs64 = 0, sidechainInterleaved = 0;
   std::atomic<uint8_t> latencyAcknowledged{0};
+  // Set by the render thread when the graph's latency moved, until onLatencyChanged runs.
+  std::atomic<uint8_t> latencyPending{0};
+  CAudioWrapperLatencyJob* latencyJob = nullptr;
   int32_t autoOversamplingRtMode = 0;
   int32_t oversamplingMode = 0;
   double lastHostTempo = -1.0;

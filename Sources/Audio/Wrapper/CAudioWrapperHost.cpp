@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CAppData.h"
+#include "CAudioBuilder.h"
 #include "CAudioInterfaceBase.h"
 #include "CAudioParamCollector.h"
 #include "CAudioWrapper.h"
@@ -50,6 +51,44 @@ void CAudioWrapper::endParamGesture(CAudioParam* param, uint32_t group, uint32_t
 }
 
 // --- Latency -------------------------------------------------------------------------------------
+
+// Runs an instance's latency announcement on the builder's thread: the parameter it sets
+// and the host's listeners take locks the render thread must not.
+struct CAudioWrapperLatencyJob final : CAudioBuildJob {
+  CAudioWrapper* owner = nullptr;
+  void build() override { owner->announceLatency(); }
+};
+
+void CAudioWrapper::startLatencyAnnouncements() {
+  latencyJob = poolNew<CAudioWrapperLatencyJob>();
+  latencyJob->owner = this;
+}
+
+void CAudioWrapper::endLatencyAnnouncements() {
+  if (!latencyJob) return;
+  // A posted announcement ends first.
+  CAudioBuilder::waitSharedIdle();
+  poolDelete(latencyJob);
+  latencyJob = nullptr;
+}
+
+void CAudioWrapper::requestLatencyAnnouncement() {
+  CAudioBuilder* builder = latencyJob ? CAudioBuilder::forOwner(env) : nullptr;
+  if (!builder) {
+    announceLatency();
+    return;
+  }
+  // A posted one announces what is set by now; what comes later is asked for again by the
+  // next block.
+  if (latencyJob->state.load(std::memory_order_acquire) == CAudioBuildJob::kPosted) return;
+  latencyJob->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  builder->post(latencyJob);
+}
+
+void CAudioWrapper::announceLatency() {
+  if (latencyPending.exchange(0) != 0) onLatencyChanged();
+  notifyLatency();
+}
 
 void CAudioWrapper::onLatencyChanged() {
   latencyChanged.store(1);

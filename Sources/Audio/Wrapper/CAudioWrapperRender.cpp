@@ -328,7 +328,8 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
     offset += chunk;
     remaining -= chunk;
   }
-  if (env->latency != latencyBefore) onLatencyChanged();
+  if (env->latency != latencyBefore) latencyPending.store(1);
+  if (latencyPending.load(std::memory_order_relaxed) != 0) requestLatencyAnnouncement();
   events->clear();
 }
 
@@ -360,7 +361,8 @@ void CAudioWrapper::processSilentFrame() {
   modOutput->prepareInputs();
   modOutput->releaseInputs();
   env->clock += 1.0 / rate;
-  if (env->latency != latencyBefore) onLatencyChanged();
+  if (env->latency != latencyBefore) latencyPending.store(1);
+  if (latencyPending.load(std::memory_order_relaxed) != 0) requestLatencyAnnouncement();
   events->clear();
 }
 

@@ -1,7 +1,10 @@
 // Audio blocks and buffer pools: size classes, use counts, last-in-first-out reuse, the
-// large list, pool look-up and set-up reservations.
+// large list, larger blocks standing in, pool look-up, set-up reservations and blocks a
+// builder makes ahead.
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "CAudioBuffer.h"
 
@@ -85,6 +88,45 @@ TEST(AudioBufferPool, ReserveWarmsTheListOrRefuses) {
     EXPECT_NE(CError::getText(e).find(CString("cannot be reserved"), 0), -1);
     CError::free(e);
   }
+}
+
+// A request whose class has no free block takes the smallest larger free block; it goes
+// back to its own class.
+TEST(AudioBufferPool, ALargerFreeBlockStandsInForAnEmptyClass) {
+  CAudioBufferPool pool;
+  ASSERT_EQ(pool.reserve(4096, 1), nullptr);   // class 7
+  ASSERT_EQ(pool.reserve(16384, 1), nullptr);  // class 31
+  double* seven = pool.freeHead(7);
+  double* small = pool.alloc(1000);  // class 1 is empty
+  EXPECT_EQ(small, seven);
+  double* next = pool.alloc(1000);
+  EXPECT_EQ(audioBufferHeader(next)->sizeClass, 31u);
+  double* fresh = pool.alloc(1000);  // nothing larger left: a block of its own class
+  EXPECT_EQ(audioBufferHeader(fresh)->sizeClass, 1u);
+  for (double* b : {small, next, fresh}) releaseAudioBuffer(b);
+  EXPECT_EQ(pool.freeCount(7), 1);
+  EXPECT_EQ(pool.freeCount(31), 1);
+  EXPECT_EQ(pool.freeCount(1), 1);
+}
+
+// Blocks made ahead (on a builder's thread) arrive through the foreign list when the render
+// thread's own list is empty; a class gets at most count of them in the life of the pool.
+TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
+  CAudioBufferPool pool;
+  pool.reserveAhead(16384, 3);
+  EXPECT_EQ(pool.freeCount(31), 0);  // not on the render thread's list yet
+  pool.reserveAhead(16000, 5);       // same class: two more
+  pool.reserveAhead(16384, 4);       // nothing more
+  double* b = pool.alloc(16384);     // the list is empty: the foreign blocks come over
+  EXPECT_EQ(pool.freeCount(31), 4);
+  releaseAudioBuffer(b);
+  EXPECT_EQ(pool.freeCount(31), 5);
+  // Refused sizes make nothing: a small request then finds only the larger stand-in.
+  pool.reserveAhead(0, 4);
+  pool.reserveAhead(CAudioBufferPool::kMaxBlockBytes + 1, 4);
+  double* small = pool.alloc(100);
+  EXPECT_EQ(audioBufferHeader(small)->sizeClass, 31u);
+  releaseAudioBuffer(small);
 }
 
 TEST(AudioBufferPoolSet, PoolsAreMadeOnFirstRequest) {

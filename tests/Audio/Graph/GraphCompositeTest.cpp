@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "CAudioBuilder.h"
 #include "CAudioParam.h"
 #include "CAudioProcess.h"
+#include "CAudioProcessMB.h"
 #include "driver/TestModules.h"
 #include "support/GraphFixture.h"
 
@@ -61,6 +63,60 @@ TEST_F(GraphComposite, AutoChainSkipsAndRecreatesABypassedChild) {
   EXPECT_EQ(d.outputLatency(), 3);
   // The new Y starts from silence; the output aligns to its latency at once.
   EXPECT_EQ(out[3], 129.0);
+}
+
+// With a builder, a state that brings a child back has it made there: the running wiring
+// plays on until the child is taken at the start of a block, and nothing is made on the
+// rendering thread. A multiband child made that way comes with its bands and crossovers.
+// A child a state takes out goes back to the builder, which destroys it.
+TEST_F(GraphComposite, WithABuilderChildrenAreMadeAndDestroyedThere) {
+  ASSERT_EQ(s_loadError, nullptr) << str(CError::getText(s_loadError));
+  GraphDriver d;
+  ASSERT_EQ(d.build(def("mbBypassed").c_str()), nullptr);
+  ASSERT_EQ(d.setInputFormat(1), nullptr);
+  std::vector<double> out = renderRamp(d, 64);
+  auto* composite = static_cast<CAudioProcess*>(d.main());
+  EXPECT_EQ(sequenceNames(d.main()), std::vector<std::string>{"plugin.modMain.X"});
+
+  CAudioBuilder builder;  // driven by hand: nothing is built until runPending
+  CAudioBuilder::setCurrent(&builder);
+  CAudioParam* byp = d.collector()->acquireParam(CString("plugin.modMain.bypMB"));
+  byp->setValue(0, nullptr, nullptr, 0.0);
+  const int made = g_testProcessesMade;
+  int start = 64;
+  for (int block = 0; block < 2; ++block, start += 64) {
+    out = renderRamp(d, 64, start);
+    EXPECT_TRUE(composite->buildPending());
+    EXPECT_EQ(sequenceNames(d.main()).size(), 1u);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(out[size_t(i)], 1.0 + start + i) << i;
+  }
+  EXPECT_EQ(g_testProcessesMade, made);
+  EXPECT_EQ(builder.runPending(), 1);
+  // Three bands, two crossover pairs.
+  EXPECT_EQ(g_testProcessesMade, made + 7);
+  out = renderRamp(d, 64, start);
+  EXPECT_EQ(g_testProcessesMade, made + 7);
+  EXPECT_FALSE(composite->buildPending());
+  EXPECT_EQ(sequenceNames(d.main()),
+            (std::vector<std::string>{"plugin.modMain.X", "plugin.modMain.mb"}));
+  auto* mb = dynamic_cast<CAudioProcessMB*>(composite->findChildRecord(CString("mb"))->process);
+  ASSERT_NE(mb, nullptr);
+  EXPECT_EQ(mb->bandCount(), 3);
+  EXPECT_EQ(mb->processCount(), 7);
+  // Every band passes its input on.
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(out[size_t(i)], 3.0 * (1.0 + start + i)) << i;
+  start += 64;
+
+  byp->setValue(0, nullptr, nullptr, 1.0);
+  out = renderRamp(d, 64, start);
+  EXPECT_EQ(sequenceNames(d.main()), std::vector<std::string>{"plugin.modMain.X"});
+  EXPECT_EQ(composite->findChildRecord(CString("mb"))->process, nullptr);
+  EXPECT_TRUE(composite->buildPending());  // the multiband child waits to be destroyed
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(out[size_t(i)], 1.0 + start + i) << i;
+  EXPECT_EQ(builder.runPending(), 1);
+  renderRamp(d, 64, start + 64);
+  EXPECT_FALSE(composite->buildPending());
+  CAudioBuilder::setCurrent(nullptr);
 }
 
 TEST_F(GraphComposite, EverythingBypassedPassesTheInputThrough) {

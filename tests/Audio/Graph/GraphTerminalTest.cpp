@@ -137,7 +137,9 @@ TEST_F(GraphTerminal, OutputBlocksReachEveryLinkOrGoBackToThePool) {
     e->prepareInputs();
     e->releaseInputs();
   }
-  EXPECT_EQ(d.pool()->freeHead(0), block);
+  // Back on the free list of its class (a larger free block may have stood in for a small
+  // request).
+  EXPECT_EQ(d.pool()->freeHead(audioBufferHeader(block)->sizeClass), block);
 
   // Without links every output block returns to the pool in the same chunk.
   for (CAudioProcessBase* e : extra) pass->removeOutput(e, 0, 0);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "CAppData.h"
+#include "CAudioBuilder.h"
 #include "CAudioEnv.h"
 #include "CAudioExtParam.h"
 #include "support/WrapperTestSupport.h"
@@ -60,6 +63,32 @@ TEST_F(WrapperHost, LatencyChangeIsAcknowledgedOnce) {
   w.acknowledgeLatencyChange();
   EXPECT_DOUBLE_EQ(w.value(flag), 1.0);
   EXPECT_FALSE(w.takeLatencyChanged());
+}
+
+// A latency move the render thread saw reaches the instance's handler (which raises the
+// host's flag) and the host binding on the builder's thread, where they may lock; when the
+// instance renders offline, at once on the rendering thread. Each move is told once.
+TEST_F(WrapperHost, LatencyMovesAreAnnouncedAwayFromTheRenderThread) {
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "offline" : "real time");
+    TestWrapper w;
+    ASSERT_EQ(w.start(), "");
+    w.setOffline(offline);
+    CAudioBuilder::waitSharedIdle();
+    const int calls = w.latencyCalls;
+    const int notes = w.latencyNotes;
+    w.moveLatency();
+    CAudioBuilder::waitSharedIdle();
+    EXPECT_EQ(w.latencyCalls, calls + 1);
+    EXPECT_EQ(w.latencyNotes, notes + 1);
+    EXPECT_DOUBLE_EQ(w.value("plugin.modMain.host-latency-change"), 1.0);
+    EXPECT_EQ(w.latencyThread == std::this_thread::get_id(), offline);
+    // Asked again with no move in between: the host binding hears again, the handler not.
+    w.requestLatencyAnnouncement();
+    CAudioBuilder::waitSharedIdle();
+    EXPECT_EQ(w.latencyCalls, calls + 1);
+    EXPECT_EQ(w.latencyNotes, notes + 2);
+  }
 }
 
 TEST_F(WrapperHost, TrackNameAndSampleRate) {

@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "CAudioBuilder.h"
 #include "CAudioEnv.h"
 #include "CAudioProcessBase.h"
 #include "CAudioWrapperNoise.h"
@@ -193,12 +194,15 @@ TEST_F(WrapperRender, NoiseFloorAddsBoundedValuesFromTheGenerator) {
 
 TEST_F(WrapperRender, TheFirstBlockReportsTheLatencyOnce) {
   // latencyChanged starts set, so the host hears of the latency once after construction.
+  // The handler runs on the builder's thread: its count is read once the builder is idle.
   std::vector<float> l, r;
   render(256, l, r);
+  zun::CAudioBuilder::waitSharedIdle();
   EXPECT_TRUE(w.takeLatencyChanged());
   EXPECT_FALSE(w.takeLatencyChanged());
   const int calls = w.latencyCalls;
   render(256, l, r);
+  zun::CAudioBuilder::waitSharedIdle();
   EXPECT_EQ(w.latencyCalls, calls);  // no change, no call
 }
 

@@ -21,6 +21,11 @@ const char* const kNames[] = {"plugin.modMain.modSurgewinder.surgewind",
 void u32(std::vector<uint8_t>& m, uint32_t v) {
   for (int i = 0; i < 4; ++i) m.push_back(uint8_t(v >> (8 * i)));
 }
+void f64(std::vector<uint8_t>& m, double v) {
+  uint8_t b[8];
+  std::memcpy(b, &v, 8);
+  m.insert(m.end(), b, b + 8);
+}
 void str(std::vector<uint8_t>& m, const std::string& s) {
   u32(m, uint32_t(s.size()));
   m.insert(m.end(), s.begin(), s.end());
@@ -49,6 +54,32 @@ bool drain(AudioUnit unit, uint32_t client) {
 }
 
 }  // namespace
+
+OSStatus editorSetValue(zun::CHostUnit& unit, const std::string& name, double value) {
+  AudioUnit au = unit.unit();
+  uint32_t client = 0;
+  UInt32 n = 4;
+  if (OSStatus s = AudioUnitGetProperty(au, kClientId, kAudioUnitScope_Global, 0, &client, &n))
+    return s;
+  const uint32_t listenId = (client << 16) + 1;
+  std::vector<uint8_t> listen;
+  str(listen, "listen-param");
+  str(listen, name);
+  u32(listen, listenId);
+  // One float element of group 0, a single-group single-element record.
+  std::vector<uint8_t> change;
+  str(change, "change-param");
+  u32(change, listenId);
+  u32(change, 0);
+  for (uint32_t field : {0u, 0u, 1u, 0u, 1u, 0u, 1u, 1u}) u32(change, field);
+  f64(change, value);
+  OSStatus s = request(au, client, listen);
+  if (s == noErr) s = request(au, client, change);
+  if (s == noErr && !drain(au, client)) s = -1;
+  const OSStatus released =
+      AudioUnitSetProperty(au, kRelease, kAudioUnitScope_Global, 0, &client, 4);
+  return s != noErr ? s : released;
+}
 
 EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int blocks,
                            unsigned seed, bool crash) {

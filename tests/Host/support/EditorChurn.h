@@ -6,6 +6,8 @@
 // updates and detach, again and again. Shared by the threaded host test and the host
 // benchmark, which measures the heap around it.
 
+#include <string>
+
 #include "CHostUnit.h"
 
 namespace hosttest {
@@ -24,5 +26,10 @@ struct EditorChurn {
 // editor does.
 EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int blocks,
                            unsigned seed, bool crash);
+
+// An editor attaches, listens to the parameter name, sets its value (one element, outside
+// any undo set) and detaches: what an editor does for a parameter the host does not see.
+// The status of the first call that failed, noErr when all went through.
+OSStatus editorSetValue(zun::CHostUnit& unit, const std::string& name, double value);
 
 }  // namespace hosttest

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
     return true;
   }
   void onLatencyChanged() override {
+    latencyThread = std::this_thread::get_id();
     ++latencyCalls;
     zun::CAudioWrapper::onLatencyChanged();
   }
@@ -96,6 +98,14 @@ public:
   std::vector<Delivery> deliveries;
   int programChanges = 0;
   int latencyCalls = 0;
+  std::thread::id latencyThread;
+  int latencyNotes = 0;  // notifyLatency calls
+  void notifyLatency() override { ++latencyNotes; }
+  // As the render thread does when the graph's latency moved.
+  void moveLatency() {
+    latencyPending.store(1);
+    requestLatencyAnnouncement();
+  }
 
 private:
   void record(const zun::CAudioWrapperEvent* e) {
