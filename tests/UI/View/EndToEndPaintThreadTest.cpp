@@ -56,8 +56,11 @@ TEST(EndToEndPaintThreads, WorkersPaintTheReferencePixels) {
     if (writeTo) {
       EXPECT_TRUE(alone->writePNG((std::filesystem::path(writeTo) / name).c_str()));
     } else {
-      EXPECT_EQ(compareToReference(single, alone, std::string(ZUN_VIEW_TEST_DATA) + "/" + name, 1,
-                                   "paint-scale" + std::to_string(s) + "_err.png"),
+      std::string errName = name;
+      errName.insert(errName.size() - 4, "_err");
+      EXPECT_EQ(compareToReference(single, alone,
+                                   (std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string(), 1,
+                                   errName),
                 "");
     }
     objc_release(alone);

@@ -73,7 +73,9 @@ TEST_F(WindowRenderer, ScaleFromVisualScaleBackingAndRetina) {
     // Before the window is painted the ratio is 1.
     EXPECT_EQ(w->scaleRecord()->pixelRatio, 1.0);
     EXPECT_EQ(w->scaleRecord()->scale, c.visual);
-    if (c.retina) ASSERT_EQ(takeMessage(w->setAttr(CString("is-retina-mode"), CString("1"), true)), "");
+    if (c.retina) {
+      ASSERT_EQ(takeMessage(w->setAttr(CString("is-retina-mode"), CString("1"), true)), "");
+    }
     w->nativeWindow()->standInSetBackingScaleFactor(c.backing);  // "update-pixel-size"
     EXPECT_EQ(w->scaleRecord()->pixelRatio, c.ratio);
     EXPECT_EQ(w->scaleRecord()->scale, c.scale);
