@@ -185,6 +185,9 @@ public:
   // displayIfNeeded.
   void setNeedsDisplayInRect(NSRect rect);
   void setNeedsDisplay(BOOL flag);
+  // Layer backing with asynchronous drawing (recorded; the framebuffer is the same).
+  void setWantsLayer(BOOL flag) { m_wantsLayer = flag; }
+  BOOL wantsLayer() const { return m_wantsLayer; }
   bool needsDisplay() const { return !NSIsEmptyRect(m_dirty); }
   NSRect dirtyRect() const { return m_dirty; }
   // When something was collected: one drawRect: with the union, the view holding the
@@ -253,6 +256,7 @@ private:
   friend class NSImage;
   friend class NSWindow;
   void resizeBacking();
+  BOOL m_wantsLayer = NO;
   void setWindow(NSWindow* window);
   NSRect m_bounds{{0, 0}, {0, 0}};
   NSRect m_frame{{0, 0}, {0, 0}};

@@ -186,6 +186,10 @@ void NSWindow::orderOut(NSObject*) {
   m_orderLog.push_back("out");
 }
 
+void NSWindow::miniaturize(NSObject*) {
+  m_orderLog.push_back("miniaturize");
+}
+
 void NSWindow::makeKeyAndOrderFront(NSObject* sender) {
   orderFront(sender);
   if (canBecomeKeyWindow()) {

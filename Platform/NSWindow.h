@@ -109,6 +109,8 @@ public:
   void orderFront(NSObject* sender);
   void orderOut(NSObject* sender);
   void makeKeyAndOrderFront(NSObject* sender);
+  // Recorded as "miniaturize".
+  void miniaturize(NSObject* sender);
   BOOL isVisible() const { return m_visible; }
   BOOL isKeyWindow() const;
   virtual BOOL canBecomeKeyWindow() { return YES; }
@@ -133,7 +135,7 @@ public:
   // setFrame:display: with this width changes nothing (as when a system refuses a size).
   void standInRefuseWidth(CGFloat width) { m_refusedWidths.push_back(width); }
   const std::vector<NSRect>& standInFrameCalls() const { return m_frameCalls; }
-  // "front", "out", "key", "close", "child+", "child-" in order.
+  // "front", "out", "key", "close", "child+", "child-", "miniaturize" in order.
   const std::vector<std::string>& standInOrderLog() const { return m_orderLog; }
   // The windows in the list (made and not closed), front to back.
   static const std::vector<NSWindow*>& standInWindows();

@@ -57,6 +57,15 @@ CError* CConsole::setLogFilePath(const char* path) {
   return nullptr;
 }
 
+void CConsole::printNamed(const char* line, const CString& name) {
+  if (name.isEmpty()) {
+    print(line, true);
+    return;
+  }
+  const CByteBuffer utf8 = name.toUTF8();
+  printLine("%s // %s", line, reinterpret_cast<const char*>(utf8.data()));
+}
+
 void CConsole::print(const char* line, bool lineEnd) {
   if (!line) line = "";
   if (CConsole* console = current()) console->writeLine(line);

@@ -15,6 +15,7 @@
 namespace zun {
 
 class CError;
+class CString;
 
 class CConsole : public CCheckedObject {
 public:
@@ -32,6 +33,9 @@ public:
   static void print(const char* line, bool lineEnd);
   // Formats a printf-style pattern into a kLineBytes buffer and prints it as one line.
   static void printLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // The line, followed by " // " and name when name is not empty (the object a line is
+  // about).
+  static void printNamed(const char* line, const CString& name);
   // Clears the current console and makes the next file line truncate the file again.
   static void clearLog();
 

@@ -63,6 +63,7 @@
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CIntervalTimer.h"
+#include "CTextView.h"
 #include "CView.h"
 #include "CViewColorSlot.h"
 #include "CViewCommand.h"
@@ -104,11 +105,12 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
+    {"ui:textview", &CTextView::create, &CView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
-    {"ui:window-closer", &CWindowCloser::create, &CObject::registerHandlers},
-    {"ui:window-opener", &CWindowOpener::create, &CObject::registerHandlers},
+    {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
+    {"ui:window-opener", &CWindowOpener::create, &CWindowOpener::registerHandlers},
     {"audio:audio-env", &CAudioEnv::create, &CObject::registerHandlers},
     {"audio:param", &CAudioParamDef::create, &CObject::registerHandlers},
     {"audio:cvt-bw", &CAudioParamConverterBW::create, &CObject::registerHandlers},

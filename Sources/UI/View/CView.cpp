@@ -39,6 +39,14 @@ CError* plain(CObject* o) {
   return nullptr;
 }
 
+template <CError* (CView::*Handler)(CAttrMap&)>
+CError* withData(CObject* o, CAttrMap* data) {
+  CAttrMap none;
+  if (CError* e = (static_cast<CView*>(o)->*Handler)(data ? *data : none))
+    return ZUN_LOCATION(kPath, e, CString::empty());
+  return nullptr;
+}
+
 template <CError* (CView::*Setter)(CAttrValue&)>
 CError* setter(CObject* o, CAttrValue* v) {
   if (CError* e = (static_cast<CView*>(o)->*Setter)(*v))
@@ -67,6 +75,11 @@ void CView::registerHandlers(CClassInfo* info) {
   info->addHandler("gradient-timer", &plain<&CView::onGradientTimer>);
   info->addHandler("minimize-window", &plain<&CView::onMinimizeWindow>);
   info->addHandler("request-view-area-updates", &plain<&CView::onRequestViewAreaUpdates>);
+  info->addHandler("popup-closed", &plain<&CView::onPopupClosed>);
+  info->addDataHandler("popup-created", &withData<&CView::onPopupCreated>);
+  info->addDataHandler("popup-toggle", &withData<&CView::onPopupToggle>);
+  info->addDataHandler("popup-result", &withData<&CView::onPopupResult>);
+  info->addDataHandler("pre-close-window", &withData<&CView::onPreCloseWindow>);
 }
 
 CView::~CView() {

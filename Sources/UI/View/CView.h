@@ -6,6 +6,8 @@
 // gradient phase, and paints itself into render cells.
 //
 //   CView.cpp         links, initialisation, view-area updates, window events
+//   CViewPopup.cpp    pop-ups a view opens, their results, the answer to a window close
+//   CViewWindow.cpp   the window seen from a view: mouse, cursor, screen, errors, dump
 //   CViewDraw.cpp     paint (opacity layer, colour state, morph cross-fade), regions,
 //                     fills, image draw lists, graph fills, axis lines
 //   CViewRegion.h     the pixel regions drawing clips to
@@ -14,7 +16,9 @@
 #include "CArray.h"
 #include "CColor.h"
 #include "CGraphFill.h"
+#include "CHIDInfo.h"
 #include "CImageDrawList.h"
+#include "CMap.h"
 #include "CLinearBitmap.h"
 #include "CStringList.h"
 #include "CViewBase.h"
@@ -57,6 +61,40 @@ public:
   virtual CError* onMinimizeWindow();
   virtual CError* onRequestViewAreaUpdates();
   CError* onFrame() override;
+
+  // --- Pop-ups (CViewPopup.cpp) ------------------------------------------------------------
+  virtual CError* onPopupClosed();
+  virtual CError* onPopupCreated(CAttrMap& data);
+  virtual CError* onPopupResult(CAttrMap& data);
+  virtual CError* onPopupToggle(CAttrMap& data);
+  virtual CError* onPreCloseWindow(CAttrMap& data);
+  // Answers a window closer's "pre-close-window"; bridged answers travel through the
+  // closer's event bridge.
+  CError* answerCloseWindow(CAttrMap& data, bool confirm, bool bridged);
+  // Views a "popup-result" may pass through before it counts as a loop.
+  static constexpr int32_t kMaxPopupResultHops = 16;
+
+  // --- The window seen from the view (CViewWindow.cpp) ----------------------------------
+  CHIDInfo* getHIDInfo();
+  // The mouse in window pixels (relative: to the clip or total rectangle); false when
+  // outside or without a window, which gives (-1, -1).
+  bool getMousePosition(double& x, double& y, bool useClip, bool relative);
+  // Moves the cursor to a point in window pixels, or relative to the total rectangle.
+  void moveMouseCursor(double x, double y);
+  void moveMouseCursorLocal(double x, double y);
+  void showCursor(bool show);
+  CError* sendUpdateScroller();
+  // Subscribes the named handler of this view to the window's per-frame "render".
+  void listenWindowRender(const CString& handler);
+  double getMonitorScale() { return 1.0; }
+  // The root view of the top-most window above this view's window; null without one.
+  CView* getTopRootView();
+  void getWindowScreenPos(double& x, double& y);
+  CError* forwardMouseWheel(CAttrMap& data);
+  // Shows the error's message in the error message pop-up (and frees it); false for null.
+  bool showErrorMessage(CError* error, const CString& title, bool allowCopy);
+  // Logs the object tree below object (this view when null), 4 spaces per level.
+  virtual CError* dump(CObject* object, int32_t level, const CStringList* extraLines);
 
   // --- Drawing (CViewDraw.cpp) --------------------------------------------------------
   // Draws the view into one cell; does nothing here. Runs on paint workers: reads the
@@ -141,6 +179,14 @@ public:
   CViewRect lastTotal;
   CView* parentCView = nullptr;
   CView* rootCView = nullptr;
+  // The window of the last local pop-up opened here; open from its creation until a
+  // toggle closes it or finds it gone.
+  CString localPopupWindow;
+  bool isPopupOpen = false;
+  // What prepare answered in the paint of preparationMarker.
+  bool prepareResult = false;
+  // Root view of a top window: the open pop-ups below it that are not local, by tag.
+  CStringMap popupWindows;
 
 private:
   CError* applyAutoRatio(bool vertical);

@@ -11,6 +11,7 @@
 #include "CMap.h"
 #include "CString.h"
 #include "CViewArea.h"
+#include "os_lock.h"
 
 namespace zun {
 
@@ -49,6 +50,13 @@ struct CRenderSector {
   // Views whose pixels the cached layer holds; empty means the layer is invalid.
   CArray<CViewBasePlacement*, 8> cacheList;
   CViewRect dirtyRect;
+  // The paint's lists: views to draw in order, their clip rectangles and the parts they
+  // cover (cell coordinates). Clip and opaque lists hold one spare entry more.
+  CArray<CViewBasePlacement*, 8> drawList;
+  CArray<CRect32, 8> clipRects;
+  CArray<CRect32, 8> opaqueRects;
+  CArray<CRect32, 8> pieces;
+  CArray<CRect32, 8> piecesNext;
 };
 
 struct CSectorRange {
@@ -98,9 +106,15 @@ public:
   CArray<CRenderSector*, 0> sectors;
   CViewRect pendingDirty;
   CMap<uint32_t, uint8_t> dirtySectors;
+  // Cells of the running paint still to draw; popped under taskLock by every painter.
+  CArray<CRenderSector*, 0> taskStack;
+  os_unfair_lock taskLock = OS_UNFAIR_LOCK_INIT;
+  uint64_t paintCost = 0;
+  uint32_t drawItemCount = 0;
+
+  void markDirty(CRenderSector* sector) { dirtySectors.findOrInsert(sector->key())->value = 1; }
 
 private:
-  void markDirty(CRenderSector* sector) { dirtySectors.findOrInsert(sector->key())->value = 1; }
   static void dropFromCache(CRenderSector* sector, CViewBasePlacement* view);
   CRenderSector* makeSector();
 };

@@ -62,6 +62,11 @@ void CWindowCocoaContent_k4tzrw0e::removeFromRegistry() {
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
+void CWindowCocoaContent_k4tzrw0e::makeFirstResponderOf(zun::CWindowRenderer* renderer, void*) {
+  CWindowCocoaContent_k4tzrw0e* view = contentViewOf(renderer);
+  if (view && view->window()) view->window()->makeFirstResponder(view);
+}
+
 CWindowCocoaContent_k4tzrw0e* CWindowCocoaContent_k4tzrw0e::initZunWindow(
     zun::CWindowRenderer* renderer) {
   m_needDestroyZunWindow = true;

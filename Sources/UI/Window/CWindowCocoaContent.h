@@ -31,6 +31,8 @@ public:
   zun::CWindowRenderer* zunWindow() const { return m_zunWindow; }
   // Called by the renderer before it closes the view itself.
   void setDontNeedDestroyZunWindow() { m_needDestroyZunWindow = false; }
+  // The key-focus holder's hook: the renderer's content view becomes the first responder.
+  static void makeFirstResponderOf(zun::CWindowRenderer* renderer, void* context);
   // The content view of a renderer's window; null when it has none.
   static CWindowCocoaContent_k4tzrw0e* contentViewOf(zun::CWindowRenderer* renderer);
 

@@ -8,6 +8,7 @@
 
 #include "CArray.h"
 #include "CColor.h"
+#include "CHIDInfo.h"
 #include "CImageDrawItem.h"
 #include "CMap.h"
 #include "CObject.h"
@@ -82,8 +83,19 @@ public:
   CString mainWindowPath;
   CString activePopupOpenerPath;
   CString activePopupWindowPath;
-  // The stored mouse position, screen points.
-  double mouseX = 0.0, mouseY = 0.0;
+  // Pointer, buttons and modifiers as the input routing last read them; the hit test
+  // looks at the pointer (screen points).
+  CHIDInfo hid;
+  // Press state of the input routing, kept between events of all windows.
+  CString pressedViewPath;
+  CString capturedViewPath;
+  CString lastPressWindowPath;
+  int32_t pressedButton = '?';
+  bool rightClickSimulated = false;
+  // Set while a modal loop dispatches one native event: closes wait until it is over.
+  bool pumping = false;
+  // Numbers the pop-ups views open ("popup-1", ...).
+  uint32_t popupCounter = 0;
 
   CString keyFocusViewPath;
   CString keyFocusWindowPath;
@@ -102,6 +114,8 @@ public:
   // must never end its host.
   CError* removeWindow(CWindowRenderer* window);
   void setMainWindow(CWindowRenderer* window);
+  void setLastPressWindow(CWindowRenderer* window);
+  CWindowRenderer* getLastPressWindow();
   CWindowRenderer* getMainWindow();
   void setActivePopup(CObject* opener, CWindowRenderer* popup);
   CWindowRenderer* getPopupWindow();
@@ -119,6 +133,8 @@ public:
   // frameTime = seconds since the program started; painting calls it once per frame.
   void updateTime();
 
+  // The frame time of the last paint.
+  double lastPaintTime = 0.0;
   // Seconds of the monotonic clock at the last refresh: the time views animate on.
   double frameTime = 0.0;
   // Full names of the editor's window renderers, in the order they registered.

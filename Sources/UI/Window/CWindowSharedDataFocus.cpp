@@ -29,12 +29,7 @@ int32_t indexOf(const CStringList& list, const CString& name) {
 }
 
 void printWithName(const char* line, const CString& name) {
-  if (name.isEmpty()) {
-    CConsole::print(line, true);
-    return;
-  }
-  const CByteBuffer utf8 = name.toUTF8();
-  CConsole::printLine("%s // %s", line, reinterpret_cast<const char*>(utf8.data()));
+  CConsole::printNamed(line, name);
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ void CWindowSharedData::setMainWindow(CWindowRenderer* window) {
   mainWindowPath = window ? window->getFullName() : CString();
 }
 
+void CWindowSharedData::setLastPressWindow(CWindowRenderer* window) {
+  lastPressWindowPath = window ? window->getFullName() : CString();
+}
+
+CWindowRenderer* CWindowSharedData::getLastPressWindow() {
+  return resolveWindow(lastPressWindowPath);
+}
+
 CWindowRenderer* CWindowSharedData::getMainWindow() {
   return resolveWindow(mainWindowPath);
 }
@@ -90,9 +98,10 @@ CError* CWindowSharedData::updateBlockedWindows() {
 }
 
 CView* CWindowSharedData::findViewAt(CWindowRenderer* window, int mode, bool skipClickThrough) {
-  const double x = mouseX, y = mouseY;
+  const double x = hid.pointerX, y = hid.pointerY;
   CWindowRenderer* used = nullptr;
   if (CWindowRenderer* popup = getPopupWindow()) {
+    CError::free(popup->updateActualRect(true));
     if (x >= popup->screenX && y >= popup->screenY && x < popup->screenX + popup->screenWidth &&
         y < popup->screenY + popup->screenHeight)
       used = popup;
@@ -122,7 +131,7 @@ CView* CWindowSharedData::findViewAt(CWindowRenderer* window, int mode, bool ski
 CError* CWindowSharedData::closeWindow(CWindowRenderer* window) {
   auto* closer = dynamic_cast<CWindowCloser*>(findChild(CString("window-closer")));
   if (!closer) return nullptr;  // no closer in this editor: nothing can confirm
-  closer->openQueue(window->getFullName());
+  const uint32_t id = closer->createQueue(window->getFullName());
   const CString& closingRoot = window->rootViewPath;
   CArray<CView*, 8> modal, plain;
   for (int32_t i = windows.count() - 1; i >= 0; --i) {
@@ -132,9 +141,9 @@ CError* CWindowSharedData::closeWindow(CWindowRenderer* window) {
     if (!root || closingRoot.isEmpty() || !insideTree(root->getFullName(), closingRoot)) continue;
     (root->getAttrBool("is-modal-window") ? modal : plain).add(root);
   }
-  for (CView* root : modal) closer->addToQueue(root->getFullName());
-  for (CView* root : plain) closer->addToQueue(root->getFullName());
-  if (CError* e = closer->startQueue()) return ZUN_LOCATION(kPath, e, getFullName());
+  for (CView* root : modal) closer->addQueueView(id, root->getFullName());
+  for (CView* root : plain) closer->addQueueView(id, root->getFullName());
+  if (CError* e = closer->requestClose(id)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 

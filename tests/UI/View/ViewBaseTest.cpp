@@ -43,7 +43,7 @@ public:
     info->addHandler("tick", [](CObject*) { return note("tick"); });
   }
   CError* onContentReady() override { return note("content-ready"); }
-  CError* onUpdateWindowBounds() override { return note("update-window-bounds"); }
+  CError* onUpdateWindowBounds(CAttrMap&) override { return note("update-window-bounds"); }
   static CError* note(const char* what) {
     journal().push_back(what);
     return nullptr;
@@ -628,8 +628,14 @@ TEST_F(FocusAndHover, CursorHideCount) {
 class CRecordingCloser : public CWindowCloser {
 public:
   static CObject* create() { return poolNew<CRecordingCloser>(); }
-  void openQueue(const CString& name) override { queue = {"open " + str(name)}; }
-  void addToQueue(const CString& root) override { queue.push_back(str(root)); }
+  uint32_t createQueue(const CString& name) override {
+    queue = {"open " + str(name)};
+    return 7;
+  }
+  void addQueueView(uint32_t id, const CString& root) override {
+    queue.push_back(std::to_string(id) + " " + str(root));
+  }
+  CError* requestClose(uint32_t) override { return nullptr; }
   std::vector<std::string> queue;
 };
 
@@ -689,14 +695,14 @@ TEST_F(Windows, ModalWindowsBlockTheOthers) {
   CError::free(data->addChild(&closer, CString("test:closer"), CString("window-closer"), false));
   EXPECT_EQ(takeMessage(data->closeWindow(d2)), "");
   EXPECT_EQ(static_cast<CRecordingCloser*>(closer)->queue,
-            (std::vector<std::string>{"open ui.wd2", "ui.d2", "ui.d2.pop"}));
+            (std::vector<std::string>{"open ui.wd2", "7 ui.d2", "7 ui.d2.pop"}));
   CError::free(ui->findObject(CString("ui.d2"))->setAttr(CString("is-modal-window"),
                                                           CString("false"), true));
   CError::free(ui->findObject(CString("ui.d2.pop"))->setAttr(CString("is-modal-window"),
                                                               CString("true"), true));
   EXPECT_EQ(takeMessage(data->closeWindow(d2)), "");
   EXPECT_EQ(static_cast<CRecordingCloser*>(closer)->queue,
-            (std::vector<std::string>{"open ui.wd2", "ui.d2.pop", "ui.d2"}));
+            (std::vector<std::string>{"open ui.wd2", "7 ui.d2.pop", "7 ui.d2"}));
   // Removing windows re-evaluates the blocking.
   EXPECT_EQ(takeMessage(data->removeWindow(d2)), "");
   EXPECT_EQ(takeMessage(data->removeWindow(d1)), "");
@@ -717,17 +723,17 @@ TEST_F(Windows, HitTestAcrossWindows) {
   }
   plainWindow->screenX = 200;
   popup->screenX = 500;
-  data->mouseX = 250;
-  data->mouseY = 40;
+  data->hid.pointerX = 250;
+  data->hid.pointerY = 40;
   EXPECT_EQ(data->findViewAt(plainWindow, 0, false), p);
-  data->mouseX = 205;  // in the inner border
+  data->hid.pointerX = 205;  // in the inner border
   EXPECT_EQ(data->findViewAt(plainWindow, 0, false), nullptr);
   // A blocked window finds nothing, but a point in the active pop-up hits the pop-up.
   CError::free(p->setAttr(CString("is-blocked"), CString("1"), true));
-  data->mouseX = 250;
+  data->hid.pointerX = 250;
   EXPECT_EQ(data->findViewAt(plainWindow, 0, false), nullptr);
   data->setActivePopup(p, popup);
-  data->mouseX = 550;
+  data->hid.pointerX = 550;
   EXPECT_EQ(data->findViewAt(plainWindow, 0, false), q);
   EXPECT_EQ(data->getPopupRootView(), q);
 }

@@ -15,10 +15,10 @@
 #include "CObject.h"
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessageEndpoint.h"
+#include "TestText.h"
 
 namespace zun::test {
 
-std::string str(const CString& s);
 std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 
 // Little-endian bytes written field by field, independently of the message builder.

@@ -63,6 +63,11 @@ void CImageView::draw(CRenderSector& sector) {
 class CPaintWindow : public CWindowRenderer {
 public:
   static CObject* create() { return poolNew<CPaintWindow>(); }
+  // A window object only: it stands beside the root view and opens no native window.
+  CError* init() override { return CObject::init(); }
+  CError* initAttrs() override { return CObject::initAttrs(); }
+  CError* initChilds() override { return CObject::initChilds(); }
+  void detach() override { CObject::detach(); }
   CError* onContentReady() override {
     ++contentReady;
     return nullptr;

@@ -11,11 +11,6 @@
 
 namespace zun::test {
 
-std::string str(const CString& s) {
-  const CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
 std::vector<std::string> takeLines(CError* e) {
   std::vector<std::string> lines;
   for (int32_t i = 0; e && i < e->lines().count(); ++i) lines.push_back(str(e->lines().at(i)));

@@ -12,6 +12,7 @@
 #include "CLog.h"
 #include "CObject.h"
 #include "CViewBasePlacement.h"
+#include "TestText.h"
 
 namespace zun {
 class CDynamicPalette;
@@ -30,7 +31,6 @@ public:
   std::vector<std::string> lines;
 };
 
-std::string str(const CString& s);
 // Every line of e, then frees it; empty for null.
 std::vector<std::string> takeLines(CError* e);
 // The first line of e, then frees it; "" for null.

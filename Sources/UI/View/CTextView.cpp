@@ -1,0 +1,9 @@
+#include "CTextView.h"
+
+namespace zun {
+
+CObject* CTextView::create() {
+  return poolNew<CTextView>();
+}
+
+}  // namespace zun
