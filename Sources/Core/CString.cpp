@@ -363,6 +363,19 @@ int32_t CString::find(const CString& needle, int32_t start) const {
   return -1;
 }
 
+int32_t CString::findLast(const CString& needle, int32_t start) const {
+  const int32_t n = needle.m_length;
+  if (n == 0 || n > m_length) return -1;
+  const int32_t last = m_length - n;
+  if (start < 0 || start > last) start = last;
+  for (int32_t p = start; p >= 0; --p) {
+    int32_t k = 0;
+    while (k < n && at(p + k) == needle.at(k)) ++k;
+    if (k == n) return p;
+  }
+  return -1;
+}
+
 void splitNamePrefix(const CString& name, CString& prefix, CString& rest) {
   if (&name == &prefix || &name == &rest) {
     const CString copy(name);

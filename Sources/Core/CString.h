@@ -80,6 +80,10 @@ public:
   static int32_t compare(const CString& a, const CString& b);
   // Index of the first occurrence at or after start, -1 when none.
   int32_t find(const CString& needle, int32_t start) const;
+  // Index of the last occurrence that begins at or before start; a start of -1, or one
+  // that would let the needle run past the end, means length - needle length. -1 when
+  // the needle is empty or does not occur.
+  int32_t findLast(const CString& needle, int32_t start = -1) const;
 
   // --- Numbers -------------------------------------------------------------------
   static CString fromInt(int32_t value, int32_t minLength = 0, int32_t radix = 10);

@@ -17,6 +17,7 @@ constexpr const char* kPath = "Sources/Audio/Viz/CAudioVizDataBody";
 
 CError* CAudioVizDataBody::read(CInputStream& in, double& now, CSink& sink) {
   if (CError* e = in.read(&now, int32_t{8})) return VIZ_PASS(e);
+  sink.onTime(now);
   for (;;) {
     uint32_t count = 0;
     if (CError* e = in.read(&count, int32_t{4})) return VIZ_PASS(e);

@@ -22,6 +22,8 @@ public:
   class CSink {
   public:
     virtual ~CSink() = default;
+    // The body's time, read before any of its records.
+    virtual void onTime(double now) { (void)now; }
     // Takes ownership of the record.
     virtual void onRecord(const CString& name, CAudioVizData* record) = 0;
   };

@@ -14,7 +14,7 @@ CError* updateThunk(CObject* o) {
 
 }  // namespace
 
-CSharedAttribute::CSharedAttribute() : m_listener(this) {}
+CSharedAttribute::CSharedAttribute() : m_listener(this, "update") {}
 
 CSharedAttribute::~CSharedAttribute() {
   m_listener.detach();
@@ -51,12 +51,7 @@ CError* CSharedAttribute::init() {
   m_dataName = getAttrString("data-name");
   if (m_dataName.isEmpty()) m_dataName = getName();
   m_defaultValue = getAttrString("def-value");
-  pthread_t bridgeThread{};
-  m_bridge = nullptr;
-  if (!findEventBridge(bridgeThread, m_bridge)) m_bridge = nullptr;
-  m_listenerName = getFullName();
-  m_listenerId = getObjectId();
-  m_listener.attach(m_store, &m_dataName);
+  m_listener.attachTo(m_store, m_dataName);
   if (CError* e = loadValue()) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
@@ -76,21 +71,6 @@ CError* CSharedAttribute::loadValue() {
 CError* CSharedAttribute::setValue(const CString& value) {
   CAppData::writeString(m_store, m_dataName, value, this);
   return nullptr;
-}
-
-void CSharedAttribute::onAppDataUpdate(const CAppDataUpdate&) {
-  CAttrMap data;
-  // Without a bridge there is no thread to deliver to (as with runEventBridged).
-  if (!m_bridge) return;
-  // What runEventBridged posts, from the copies taken at init.
-  data.findOrInsert("sender")->value.setFromString(m_listenerName);
-  data.findOrInsert("listener")->value.setFromString(m_listenerName);
-  data.findOrInsert("listener-id")->value.setInt(m_listenerId);
-  data.findOrInsert("listener-proc")->value.setFromString(CString("update"));
-  if (CError* e = m_bridge->postEvent(data)) {
-    CError::log(e);
-    CError::free(e);
-  }
 }
 
 }  // namespace zun

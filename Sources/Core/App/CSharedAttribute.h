@@ -5,6 +5,7 @@
 // item, in any instance of the process, then reloads it on its own bridge thread.
 
 #include "CAppData.h"
+#include "CAppDataBridgedListener.h"
 #include "CObject.h"
 #include "CObjectEventBridge.h"
 
@@ -23,9 +24,6 @@ public:
   // Never fails.
   CError* setValue(const CString& value);
 
-  // Called by the listener on the writer's thread: posts "update" to this object.
-  void onAppDataUpdate(const CAppDataUpdate& update);
-
   CAppData* store() const { return m_store; }
   const CString& attributeName() const { return m_attributeName; }
   const CString& dataName() const { return m_dataName; }
@@ -34,16 +32,12 @@ public:
   static void registerHandlers(CClassInfo* info);
 
 private:
-  CAppDataListener<CSharedAttribute> m_listener;
+  // Posts "update" to this object from the writer's thread.
+  CAppDataBridgedListener m_listener;
   CAppData* m_store = nullptr;
   CString m_attributeName;
   CString m_dataName;
   CString m_defaultValue;
-  // Taken at init on the owner's thread: the listener runs on writers' threads and must
-  // not read the tree, which the owner's thread may be changing.
-  CObjectEventBridge* m_bridge = nullptr;
-  CString m_listenerName;
-  int32_t m_listenerId = -1;
 };
 
 }  // namespace zun

@@ -60,6 +60,16 @@
 #include "CUIParamConverter.h"
 #include "CURLOpener.h"
 #include "CValueListAudio.h"
+#include "CDynListColorSwatch.h"
+#include "CDynListPresets.h"
+#include "CDynListValueList.h"
+#include "CLevelMeterBase.h"
+#include "CLevelMeterListener.h"
+#include "CMinMax.h"
+#include "CControlArray.h"
+#include "CParamGroupSelector.h"
+#include "CPluginControl.h"
+#include "CVizExchange.h"
 #include "CUpdateTimer.h"
 #include "CUpdateTimerGroup.h"
 #include "CIntervalTimer.h"
@@ -94,6 +104,19 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:ui-param-converter", &CUIParamConverter::create, &CUIParamConverter::registerHandlers},
     {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
     {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
+    {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
+    {"ui:dynlist-whats-new", &CDynListWhatsNew::create, &CObject::registerHandlers},
+    {"ui:dynlist-color-swatch", &CDynListColorSwatch::create, &CObject::registerHandlers},
+    {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},
+    {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
+    {"ui:param-group-selector", &CParamGroupSelector::create,
+     &CParamGroupSelector::registerHandlers},
+    {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
+    {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
+    {"ui:viz-exchange", &CVizExchange::create, &CVizExchange::registerHandlers},
+    {"ui:level-meter-listener", &CLevelMeterListener::create,
+     &CLevelMeterListener::registerHandlers},
+    {"ui:level-meter-base", &CLevelMeterBase::create, &CLevelMeterBase::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},

@@ -1,5 +1,6 @@
 #include "CColorSwatch.h"
 
+#include "CDynListColorSwatch.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -15,10 +16,7 @@ CObject* CColorSwatch::create() {
 CError* CColorSwatch::initChilds() {
   if (CError* e = CObject::initChilds())
     return CError::make(e, CString(kPath), __LINE__, getFullName(), CString::empty());
-  for (CObject* child : getChildren()) {
-    if (!child->getAttrBool("is-color")) continue;
-    colorsByIndex.findOrInsert(child->getAttrInt("index"))->value = child->getAttrString("color");
-  }
+  CDynListColorSwatch::collectColors(this, colorsByIndex);
   return nullptr;
 }
 

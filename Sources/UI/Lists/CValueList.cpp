@@ -28,13 +28,6 @@ bool startsWith(const CString& text, const char* prefix) {
   return true;
 }
 
-// Index of the last occurrence of needle in text, -1 when none.
-int32_t findLast(const CString& text, const CString& needle) {
-  int32_t found = -1;
-  for (int32_t at = text.find(needle, 0); at >= 0; at = text.find(needle, at + 1)) found = at;
-  return found;
-}
-
 }  // namespace
 
 CObject* CValueList::create() {
@@ -90,7 +83,7 @@ CError* CValueList::rebuild() {
   CStringList items(working);
   if (!m_separator.isEmpty())
     for (int32_t i = 0; i < working.count(); ++i) {
-      const int32_t at = findLast(working.at(i), m_separator);
+      const int32_t at = working.at(i).findLast(m_separator);
       if (at >= 0) working.at(i) = working.at(i).substring(0, at);
     }
   bool same = m_titles.count() == working.count() && m_items.count() == items.count();

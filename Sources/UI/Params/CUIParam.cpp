@@ -48,6 +48,14 @@ const CString kParamChange("param-change");
 CUIParam::CUIParam() = default;
 CUIParam::~CUIParam() = default;
 
+int32_t CUIParam::roundIndex(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double r = v < 0.0 ? -std::floor(0.5 - v) : std::floor(v + 0.5);
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return int32_t(r);
+}
+
 CObject* CUIParam::create() {
   return poolNew<CUIParam>();
 }

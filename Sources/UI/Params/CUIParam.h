@@ -34,6 +34,9 @@ public:
   ~CUIParam() override;
   static CObject* create();
   static void registerHandlers(CClassInfo* info);
+  // A value as an integer or index: rounded half away from zero, clamped to 32 bits
+  // (0 for no number).
+  static int32_t roundIndex(double v);
 
   CError* init() override;
   CError* initChilds() override;

@@ -208,7 +208,8 @@ TEST(ValueList, TheAudioListAlsoAnswersGroupChanges) {
   EXPECT_EQ(manual->runEvent(CString("update-values")), nullptr);
 
   Tree t2;
-  auto* audio = t2.list<CValueListAudio>("ui:value-list", {{"value-count", "3"}});
+  auto* audio =
+      t2.list<CValueListAudio>("ui:value-list", {{"mode", "manual"}, {"value-count", "3"}});
   EXPECT_EQ(audio->groupIndex(), -1);
   EXPECT_EQ(audio->valueCount(), 3);
   EXPECT_EQ(audio->runEvent(CString("group-change"), data), nullptr);

@@ -255,7 +255,8 @@ void ensureInterfaceTypes() {
   (void)done;
 }
 
-ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam) {
+ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam,
+                             const char* clientName) {
   ensureInterfaceTypes();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   base = make<CParamInterfaceLoopbackBase>(root, "itest:loopback-base", "base-connector");
@@ -269,7 +270,7 @@ ClientFixture::ClientFixture(int32_t clientId, const char* groupNamesParam) {
   connector->connect(base);
   observer = make<EventObserver>(ui, "itest:observer", "observer");
   client = make<CAudioInterfaceClient>(
-      ui, "audio:interface-client", "client",
+      ui, "audio:interface-client", clientName,
       {{"client-connector", "^.connector"}, {"group-names-param", groupNamesParam}});
   if (client) observer->watch(client);
 }

@@ -132,7 +132,8 @@ struct ClientFixture {
 
   // An editor whose connector got client id clientId; groupNamesParam goes to the
   // client's attribute of that name.
-  explicit ClientFixture(int32_t clientId = 0, const char* groupNamesParam = "");
+  explicit ClientFixture(int32_t clientId = 0, const char* groupNamesParam = "",
+                         const char* clientName = "client");
   ~ClientFixture();
   // Sends one update to the client and lets it run; the error of the batch.
   CError* deliver(const Bytes& message);

@@ -92,7 +92,7 @@ void ValueListener::onUpdateParam(const CAudioParamChange& change) {
   values.push_back({change.group, change.count > 0 && change.values ? change.values[0] : kNoValue});
 }
 
-LoopInstance::LoopInstance() {
+LoopInstance::LoopInstance(const char* clientName) {
   ensureLoopEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   add(root, "audio:audio-env", "audio-env", {});
@@ -138,7 +138,7 @@ LoopInstance::LoopInstance() {
   if (!connector || !connector->connect(base)) ADD_FAILURE() << "no client id";
   observer = dynamic_cast<EventObserver*>(add(ui, "itest:observer", "observer", {}));
   client = dynamic_cast<CAudioInterfaceClient*>(
-      add(ui, "audio:interface-client", "client",
+      add(ui, "audio:interface-client", clientName,
           {{"client-connector", "^.connector"},
            {"group-names-param", "plugin.modMain.io-params.group-names"}}));
   if (client) observer->watch(client);

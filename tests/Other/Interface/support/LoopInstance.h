@@ -64,7 +64,9 @@ struct LoopInstance {
   CAudioInterfaceClient* client = nullptr;
   EventObserver* observer = nullptr;
 
-  LoopInstance();
+  // clientName: the editor's interface client below "ui" ("interface-client" in a
+  // complete editor).
+  explicit LoopInstance(const char* clientName = "client");
   ~LoopInstance();
   // Fetches and runs every queued update; the batch's error as text ("" for none).
   std::string poll();

@@ -25,6 +25,8 @@ void fillInfo(CAudioParamInfo& info, const Desc& d) {
     info.minima.add(d.minima[size_t(k) % d.minima.size()]);
     info.maxima.add(d.maxima[size_t(k) % d.maxima.size()]);
   }
+  info.stateNames.clear();
+  for (const auto& n : d.stateNames) info.stateNames.add(CString(n.c_str()));
   info.converters.clear();
   if (CError* e = info.parseConverterNames(CString())) {
     CError::print(e);
@@ -202,18 +204,19 @@ std::vector<uint8_t> written(F write) {
 
 }  // namespace
 
-BridgeFixture::BridgeFixture(const char* param, const char* groupNamesParam)
-    : ClientFixture(0, groupNamesParam) {
+BridgeFixture::BridgeFixture(const char* param, const char* groupNamesParam,
+                             const char* clientName)
+    : ClientFixture(0, groupNamesParam, clientName), m_clientPath(std::string("^.") + clientName) {
   ensureParamsTestTypes();
   CError::free(ui->addChild(&windowData, CString("ui:window-shared-data"),
                             CString("window-shared-data"), false));
   bridge = dynamic_cast<CParamBridge*>(
-      make(ui, "ui:param-bridge", "bridge", {{"interface-client", "^.client"}, {"param", param}}));
+      make(ui, "ui:param-bridge", "bridge", {{"interface-client", m_clientPath}, {"param", param}}));
 }
 
 CParamBridge* BridgeFixture::addBridge(const char* name, const char* param) {
   return dynamic_cast<CParamBridge*>(
-      make(ui, "ui:param-bridge", name, {{"interface-client", "^.client"}, {"param", param}}));
+      make(ui, "ui:param-bridge", name, {{"interface-client", m_clientPath}, {"param", param}}));
 }
 
 void BridgeFixture::describe(const Desc& d, CParamBridge* target, CAudioParamInfo& info) {
@@ -272,16 +275,22 @@ void BridgeFixture::nameGroups(const std::vector<std::string>& names) {
           .u32(1)
           .raw(written(
               [&](COutputStream& out) { return CAudioParamStorage::writeChange(defaults, out); })));
+  strings(kNamesListen, names0.format(), 0, names);
+}
+
+void BridgeFixture::strings(uint32_t listenId, const CAudioParamFormat& format, uint32_t group,
+                            const std::vector<std::string>& names) {
   CAudioParamData items;
   std::vector<double> ids;
   for (const auto& n : names) ids.push_back(items.addString(CString(n.c_str())));
   CAudioParamChange c;
+  c.group = group;
   c.count = int32_t(ids.size());
   c.truncate = 1;
-  c.setFormat(names0.format());
+  c.setFormat(format);
   c.values = ids.data();
   c.data = &items;
-  run(Bytes().str("update-param").u32(kNamesListen).raw(written([&](COutputStream& out) {
+  run(Bytes().str("update-param").u32(listenId).raw(written([&](COutputStream& out) {
     return CAudioParamStorage::writeChange(c, out);
   })));
 }

@@ -30,6 +30,7 @@ struct Desc {
   std::vector<double> minima{0.0};
   std::vector<double> maxima{1.0};
   std::vector<double> defaults{0.5};
+  std::vector<std::string> stateNames{};
 };
 
 void fillInfo(CAudioParamInfo& info, const Desc& d);
@@ -106,7 +107,8 @@ struct BridgeFixture : ClientFixture {
   CAudioParamInfo info;
 
   // groupNamesParam: the client's group-names parameter (its listen is the client's first).
-  explicit BridgeFixture(const char* param = "param.gain", const char* groupNamesParam = "");
+  explicit BridgeFixture(const char* param = "param.gain", const char* groupNamesParam = "",
+                         const char* clientName = "client");
   // The group-names parameter's description and the names of groups 0, 1, ...
   void nameGroups(const std::vector<std::string>& names);
   // "update-param-info" with d's description and defaults (a replacing all-groups record).
@@ -120,12 +122,18 @@ struct BridgeFixture : ClientFixture {
   }
   void values(CParamBridge* target, const CAudioParamInfo& targetInfo, uint32_t group,
               const std::vector<double>& v, uint32_t first = 0, bool replacing = true);
+  // "update-param" of string values for one group of a listen (a replacing record).
+  void strings(uint32_t listenId, const CAudioParamFormat& format, uint32_t group,
+               const std::vector<std::string>& values);
   // Another bridge under "ui", listening to param.
   CParamBridge* addBridge(const char* name, const char* param);
   // The recorded requests of one name, in order.
   std::vector<std::vector<uint8_t>> sent(const char* name) const;
   std::vector<SentChange> changes() const;
   void forget() { audio->seen.clear(); }
+
+private:
+  std::string m_clientPath;
 };
 
 }  // namespace zun::test

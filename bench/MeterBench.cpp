@@ -1,0 +1,107 @@
+// Level meters: meter records per second through the visualisation exchange, a listener
+// and its base (8 channels x 4 bands, summaries and an output list), and one exchange tick
+// with a packet of 32 records.
+
+#include <benchmark/benchmark.h>
+
+#include "EditorFuzzTree.h"
+#include "CAudioVizData.h"
+#include "CLevelMeterBase.h"
+#include "CLevelMeterListener.h"
+#include "CMemoryReader.h"
+#include "CValueList.h"
+#include "CVizExchange.h"
+#include "CWriteSeqBuffer.h"
+
+using namespace zun;
+using fuzzeditor::child;
+
+namespace {
+
+struct Meter {
+  fuzzeditor::Tree tree;
+  CVizExchange* exchange = nullptr;
+  CLevelMeterBase* base = nullptr;
+  CLevelMeterListener* listener = nullptr;
+
+  Meter() {
+    exchange = dynamic_cast<CVizExchange*>(child(
+        tree.ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.interface-client"}}));
+    child(tree.ui, "ui:value-list-manual", "out", {});
+    CObject* b = child(tree.ui, "ui:level-meter-base", "meter",
+                       {{"is-root-view", "true"},
+                        {"combo-mode", "rms"},
+                        {"combo-mode-peak", "max"},
+                        {"accept-single-band", "-1"},
+                        {"out-value-list", "ui.out"},
+                        {"out-format", "%.1f"}},
+                       false);
+    child(b, "ui:level-meter-listener", "listener",
+          {{"viz-name", "levels"}, {"group-selector", "ui.groupsel"}});
+    if (b->initChilds()) std::abort();
+    base = dynamic_cast<CLevelMeterBase*>(b);
+    listener = base->listeners[0];
+  }
+};
+
+Meter& meter() {
+  static Meter m;
+  return m;
+}
+
+void BM_RecordThroughListenerAndBase(benchmark::State& state) {
+  Meter& m = meter();
+  CAudioVizDataMeter record;
+  const CString name("levels");
+  int64_t i = 0;
+  for (auto _ : state) {
+    record.channelIndex = uint32_t(i % 8);
+    record.bandIndex = uint32_t((i / 8) % 4);
+    record.level = 0.25 + 0.001 * double(i % 100);
+    record.peak = record.level * 1.5;
+    record.time = double(i) * 0.001;
+    m.listener->onVizData(name, &record);
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordThroughListenerAndBase);
+
+void BM_TickWithPacketOf32(benchmark::State& state) {
+  Meter& m = meter();
+  // One packet: 32 records of the meter's name, all due at the packet's time.
+  CWriteSeqBuffer out;
+  const double time = 1.0;
+  CError::free(out.write(&time, 8));
+  const uint32_t count = 32;
+  CError::free(out.write(&count, 4));
+  CError::free(out.writeString(CString("levels")));
+  for (uint32_t k = 0; k < count; ++k) {
+    CAudioVizDataMeter r;
+    r.channelIndex = k % 8;
+    r.bandIndex = k / 8;
+    r.level = 0.5;
+    r.peak = 0.7;
+    r.time = time;
+    CError::free(CAudioVizData::writeFramed(out, r));
+  }
+  const uint32_t end = 0;
+  CError::free(out.write(&end, 4));
+  CByteBuffer packet;
+  out.copyTo(packet);
+  for (auto _ : state) {
+    CMemoryReader in(packet.data(), int32_t(packet.size()));
+    if (CError* e = m.exchange->processVizData(in)) {
+      CError::free(e);
+      state.SkipWithError("packet refused");
+      break;
+    }
+    CError::free(m.exchange->onTimer());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_TickWithPacketOf32);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,98 @@
+// Meter records made on a render thread reach a level-meter base of the editor of the same
+// instance: collector, loopback transport, the editor's visualisation exchange, the
+// listener and the base's "sum-value".
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "CAudioEnv.h"
+#include "CAudioVizCollector.h"
+#include "CLevelMeterBase.h"
+#include "CRunLoop.h"
+#include "CVizExchange.h"
+#include "support/LoopInstance.h"
+#include "support/ParamsTestSupport.h"
+
+namespace zun {
+namespace {
+
+using test::str;
+
+constexpr const char* kMeter = "out-meter";
+constexpr double kBlockSeconds = 512.0 / 48000.0;
+
+TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
+  test::LoopInstance in("interface-client");
+  test::ensureParamsTestTypes();
+  SetMainEventLoop(CRunLoop::current());
+  ASSERT_EQ(in.poll(), "");
+  CObject* ui = in.client->getParent();
+  CObject* data = nullptr;
+  CError::free(ui->addChild(&data, CString("ui:window-shared-data"), CString("window-shared-data"),
+                            false));
+  test::make(ui, "ptest:group-selector", "groupsel");
+  // No timer child: the test runs the exchange's ticks itself.
+  auto* exchange = dynamic_cast<CVizExchange*>(test::make(
+      ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.interface-client"}}));
+  ASSERT_NE(exchange, nullptr);
+  CObject* base = nullptr;
+  CError* e = ui->addChild(&base, CString("ui:level-meter-base"), CString("meter"), false);
+  for (auto [k, v] : {std::pair<const char*, const char*>{"is-root-view", "true"},
+                      {"combo-mode", "max"},
+                      {"combo-mode-peak", "max"},
+                      {"out-format", "%.2f"}})
+    if (!e) e = base->setAttr(CString(k), CString(v), false);
+  if (!e) e = base->init();
+  if (!e) e = base->initAttrs();
+  test::make(base, "ui:level-meter-listener", "listener",
+             {{"viz-name", kMeter}, {"group-selector", "ui.groupsel"}});
+  if (!e) e = base->initChilds();
+  ASSERT_EQ(e, nullptr) << str(CError::getText(e));
+
+  CAudioVizCollector* viz = in.audio->vizCollector();
+  CAudioEnv* env = viz->environment();
+  CAudioVizCollector::CSource* source = viz->acquireSource(CString(kMeter));
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> produced{0};
+  std::thread render([&] {
+    double time = 0.0;
+    while (!stop.load() && produced.load() < 2000) {
+      CAudioVizCollector::CLocalChangeList* pending = nullptr;
+      bool namesChanged = false;
+      {
+        CSpinLockGuard guard(env->spinLock);
+        pending = viz->takePendingLocalChanges();
+        namesChanged = viz->takeSlotNamesChanged();
+        env->chunkEndTime = time + kBlockSeconds;
+      }
+      viz->onRenderChunk(pending, namesChanged);
+      if (source->listeners > 0) {
+        auto* record = poolNew<CAudioVizDataMeter>();
+        record->time = time;
+        record->level = 0.5;
+        record->peak = 0.5;
+        viz->putData(source, record);
+        produced.fetch_add(1);
+      }
+      time += kBlockSeconds;
+      std::this_thread::yield();
+    }
+  });
+  bool reached = false;
+  for (int round = 0; round < 200000 && !reached; ++round) {
+    ASSERT_EQ(exchange->onTimer(), nullptr);
+    ASSERT_EQ(in.poll(), "");
+    reached = str(base->getAttrString("sum-value")) == "-6.02";
+    std::this_thread::yield();
+  }
+  stop.store(true);
+  render.join();
+  EXPECT_TRUE(reached);
+  EXPECT_NEAR(dynamic_cast<CLevelMeterBase*>(base)->summaryValue(), 20.0 * std::log10(0.5), 1e-9);
+}
+
+}  // namespace
+}  // namespace zun
