@@ -128,7 +128,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
-    {"ui:textview", &CTextView::create, &CView::registerHandlers},
+    {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},

@@ -1,0 +1,507 @@
+// The text view in a small tree: a root view, the fixture font ("shared::font.base": ascent
+// 10, descent 3, 8 px per glyph at scale 1) and image set "is.button", value lists and a
+// dynamic list as text sources, and recorders for the events it sends.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CDynList.h"
+#include "CNotifyServer.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CClassInfo.h"
+#include "CValueList.h"
+#include "CViewArea.h"
+#include "support/TextFixtures.h"
+#include "support/ViewTestSupport.h"
+
+namespace zun::test {
+namespace {
+
+using textfixtures::CTextWorld;
+using textfixtures::utf8;
+
+struct CEvent {
+  std::string name;
+  std::map<std::string, std::string> data;
+};
+
+std::vector<CEvent>& events() {
+  static std::vector<CEvent> list;
+  return list;
+}
+
+std::vector<std::string> eventNames() {
+  std::vector<std::string> names;
+  for (const auto& e : events()) names.push_back(e.name);
+  return names;
+}
+
+void record(const char* name, CAttrMap* data) {
+  CEvent e{name, {}};
+  if (data) {
+    for (auto it = data->begin(); it != data->end(); ++it)
+      e.data[utf8((*it).key)] = utf8(CAttrValue((*it).value).getString());
+  }
+  events().push_back(std::move(e));
+}
+
+// "test:tv-listener": notes the text view's events and the pop-up results it receives.
+class CListener : public CObject {
+public:
+  static CObject* create() { return poolNew<CListener>(); }
+  static void registerHandlers(CClassInfo* info) {
+    CObject::registerHandlers(info);
+    info->addHandler("title-changed", [](CObject*) -> CError* {
+      record("title-changed", nullptr);
+      return nullptr;
+    });
+    info->addHandler("selected-paragraph-changed", [](CObject*) -> CError* {
+      record("selected-paragraph-changed", nullptr);
+      return nullptr;
+    });
+    info->addHandler("text-source-updated", [](CObject*) -> CError* {
+      record("text-source-updated", nullptr);
+      return nullptr;
+    });
+    info->addDataHandler("popup-result", [](CObject*, CAttrMap* d) -> CError* {
+      record("popup-result", d);
+      return nullptr;
+    });
+  }
+};
+
+// "test:tv": a text view whose pop-up toggles are noted instead of opening windows.
+class CNotingTextView : public CTextView {
+public:
+  static CObject* create() { return poolNew<CNotingTextView>(); }
+  CError* onPopupToggle(CAttrMap& data) override {
+    record("popup-toggle", &data);
+    return nullptr;
+  }
+};
+
+// A dynamic list of three items; item 1 opens sub-list 5 (two items), item 2 is unavailable.
+class CTestDynList : public CDynListObject {
+public:
+  static CObject* create() { return poolNew<CTestDynList>(); }
+  int32_t getSubListId(int32_t listId, int32_t itemIndex) override {
+    if (listId == -1) return 0;
+    return listId == 0 && itemIndex == 1 ? 5 : -1;
+  }
+  void getItems(int32_t listId, CStringList& items) override {
+    const char* const top[] = {"One", "Two", "Three"};
+    const char* const sub[] = {"Sub A", "Sub B"};
+    if (listId == 0) {
+      for (int32_t i = 0; i < 3; ++i) {
+        items.add(CString(top[i]));
+        item(listId, i).unavailable = i == 2 && thirdUnavailable;
+      }
+    } else if (listId == 5) {
+      for (const char* s : sub) items.add(CString(s));
+    }
+  }
+  int32_t getActiveItem(int32_t) override { return 0; }
+  CError* getItemParams(int32_t listId, int32_t itemIndex, CStringMap& params) override {
+    params.clear();
+    params.findOrInsert(CString("preset"))->value = CString::fromInt(listId * 10 + itemIndex);
+    return nullptr;
+  }
+  bool thirdUnavailable = true;
+};
+
+void ensureTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ensureViewTypes();
+  static const CCreatorEntry kTypes[] = {
+      {"test:tv-listener", &CListener::create, &CListener::registerHandlers},
+      {"test:tv", &CNotingTextView::create, &CTextView::registerHandlers},
+      {"test:dynlist", &CTestDynList::create, &CObject::registerHandlers},
+      {"", nullptr, nullptr}};
+  if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
+}
+
+constexpr const char* kFont = "shared::font.base";
+
+// The fixture world and a root view "main" (200 x 300 units) at the given scale, with a
+// listener "ui.main.ear".
+class TextViewTest : public ::testing::Test {
+protected:
+  void SetUp() override { build(1.0); }
+  void TearDown() override {
+    if (root) root->destroy();
+    root = nullptr;
+    events().clear();
+  }
+
+  void build(double scale) {
+    ensureTypes();
+    events().clear();
+    root = poolNew<CObject>(poolNew<CNotifyServer>());
+    // Under an event bridge, so sent events reach their listeners.
+    CObject* ui = nullptr;
+    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
+    CObject* data = nullptr;
+    CError::free(ui->addChild(&data, CString("ui:window-shared-data"),
+                              CString("window-shared-data"), false));
+    addPalette(ui, {"Text", "Sel"});
+    main = dynamic_cast<CView*>(addInitialised(
+        ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "200"}, {"height", "300"}}));
+    ASSERT_NE(main, nullptr);
+    if (scale != 1.0) {
+      main->getArea()->scaleRecord->scale = scale;
+      main->getArea()->setScale(scale, 1);
+    }
+    ear = addInitialised(main, "test:tv-listener", "ear", {});
+  }
+
+  // A text view with the defaults every description gives ("text-source-single-value" -1,
+  // "dynamic-list-parent-id" -1 for the list shown first) before attrs.
+  CTextView* add(const char* name, CAttrList attrs, std::string* error = nullptr) {
+    CObject* o = nullptr;
+    if (CError* e = main->addChild(&o, CString("test:tv"), CString(name), false)) {
+      ADD_FAILURE() << takeMessage(e);
+      return nullptr;
+    }
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"text-source-single-value", "-1"},
+                                     {"dynamic-list-parent-id", "-1"},
+                                     {"selected-paragraph", "-1"},
+                                     {"text-color", "Text"}})
+      CError::free(o->setAttr(CString(key), CString(value), false));
+    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+    std::string first;
+    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+      std::string line = takeMessage(e);
+      if (first.empty()) first = line;
+    }
+    if (error)
+      *error = first;
+    else if (!first.empty())
+      ADD_FAILURE() << name << ": " << first;
+    return dynamic_cast<CTextView*>(o);
+  }
+  void listen(CTextView* view, const char* event) {
+    ear->listenObject(view->getFullName(), CString(event), CString(event));
+  }
+  CValueList* addList(const char* name, std::vector<const char*> values) {
+    auto* list = dynamic_cast<CValueList*>(addInitialised(main, "ui:value-list-manual", name, {}));
+    setValues(list, values);
+    return list;
+  }
+  static void setValues(CValueList* list, std::vector<const char*> values) {
+    CStringList l;
+    for (const char* v : values) l.add(textfixtures::text(v));
+    if (CError* e = list->setValues(l)) ADD_FAILURE() << takeMessage(e);
+  }
+  static std::vector<std::string> raw(CTextView* view) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < view->getWrapper()->paragraphCount(); ++i)
+      out.push_back(utf8(view->getWrapper()->paragraph(i).rawText));
+    return out;
+  }
+  void layout() {
+    if (CError* e = main->ensureLayout()) ADD_FAILURE() << takeMessage(e);
+  }
+
+  CTextWorld world;
+  CaptureConsole console;
+  CObject* root = nullptr;
+  CView* main = nullptr;
+  CObject* ear = nullptr;
+};
+
+TEST(TextViewNames, TabGroupListNames) {
+  const struct {
+    const char* group;
+    const char* list;
+  } kCases[] = {{"a.b#c", ".tab-group-value-list-a--b--c"},
+                {"plain", ".tab-group-value-list-plain"},
+                {"", ""}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(utf8(CTextView::tabGroupListNameOf(CString(c.group))), c.list) << c.group;
+}
+
+TEST(TextViewNames, VirtualKeyCodes) {
+  const struct {
+    const char* label;
+    bool caps;
+    int32_t code;
+  } kCases[] = {{"a", false, 97},       {"A", false, 97},       {"A", true, 65},
+                {"Z", false, 122},      {"1", false, 49},       {"OK", false, 0xE006},
+                {"Cancel", false, 0xE001}, {"Bkspace", true, 0xE004}, {"Tab", false, 0xE005},
+                {"CAPS", false, -1}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(CTextView::virtualKeyCode(CString(c.label), c.caps), c.code) << c.label;
+}
+
+TEST_F(TextViewTest, TabGroupJoinsTheListUnderTheRootView) {
+  CValueList* list = addList("tab-group-value-list-a--b--c", {});
+  add("first", {{"tab-group", "a.b#c"}});
+  add("second", {{"tab-group", "a.b#c"}});
+  ASSERT_EQ(list->titles().count(), 2);
+  EXPECT_EQ(utf8(list->titles().at(0)), "ui.main.first");
+  EXPECT_EQ(utf8(list->titles().at(1)), "ui.main.second");
+}
+
+TEST_F(TextViewTest, FontNameMissingFailsEveryTimeUntilBound) {
+  CTextView* view = add("t", {});
+  const std::string missing = CViewTree::set(view, "font-name", "shared::font.none");
+  EXPECT_NE(missing.find("Font 'shared::font.none' not found."), std::string::npos) << missing;
+  // The failed name is not kept: asking again reports the font missing again.
+  EXPECT_EQ(CViewTree::set(view, "font-name", "shared::font.none"), missing);
+  EXPECT_EQ(CViewTree::set(view, "font-name", kFont), "");
+  EXPECT_EQ(utf8(view->fontName), kFont);
+  EXPECT_NE(CViewTree::set(view, "font-name", "").find("Attribute 'font-name' is empty"),
+            std::string::npos);
+}
+
+TEST_F(TextViewTest, MaxItemCountSetsMaxTextHeight) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"paragraph-spacing", "2"}, {"max-item-count", "4"}});
+  // The wrapper measures the ascent as 10 x 0.9998 = 9.998: (5 x 12.998 + 4 x 2) / 1.
+  EXPECT_NEAR(view->maxTextHeight, 72.99, 1e-9);
+  CTextView* none = add("u", {{"font-name", kFont}, {"max-item-count", "0"}});
+  EXPECT_EQ(none->maxTextHeight, 0.0);
+}
+
+TEST_F(TextViewTest, TitleChangesOnlyWhenTheShownTextDiffers) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"title", "Gain"}});
+  listen(view, "title-changed");
+  EXPECT_EQ(CViewTree::set(view, "title", "Gain"), "");
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(CViewTree::set(view, "title", "Mix"), "");
+  EXPECT_EQ(eventNames(), std::vector<std::string>{"title-changed"});
+  EXPECT_EQ(raw(view), std::vector<std::string>{"Mix"});
+  // While focused the title holds, unless "do-update-when-focused" is set.
+  view->hasFocus = true;
+  EXPECT_EQ(CViewTree::set(view, "title", "Other"), "");
+  EXPECT_EQ(raw(view), std::vector<std::string>{"Mix"});
+}
+
+TEST_F(TextViewTest, ValueListRefills) {
+  CValueList* list = addList("list", {"a;1;x", "b", "c"});
+  CTextView* view = add("t", {{"font-name", kFont},
+                              {"text-source", "ui.main.list"},
+                              {"separator-char", ";"},
+                              {"no-items-title", "<no items>"},
+                              {"is-paragraph-selectable", "true"}});
+  listen(view, "text-source-updated");
+  EXPECT_EQ(raw(view), (std::vector<std::string>{"a;1", "b", "c"}));
+  EXPECT_EQ(view->getAttrInt("is-disabled"), 0);
+
+  // Unchanged paragraphs are kept; a new "[N/A]" disables its paragraph.
+  const CTextWrapper::CParagraph* first = &view->getWrapper()->paragraph(0);
+  setValues(list, {"a;1;x", "[N/A]b"});
+  EXPECT_EQ(raw(view), (std::vector<std::string>{"a;1", "[N/A]b"}));
+  EXPECT_EQ(&view->getWrapper()->paragraph(0), first);
+  EXPECT_TRUE(view->getWrapper()->paragraph(1).disabled);
+  setValues(list, {"a;1;x", "b"});
+  EXPECT_FALSE(view->getWrapper()->paragraph(1).disabled);
+
+  setValues(list, {});
+  EXPECT_EQ(raw(view), std::vector<std::string>{"<no items>"});
+  EXPECT_EQ(view->getAttrInt("is-disabled"), 1);
+  EXPECT_TRUE(view->isNoItems);
+  setValues(list, {"z"});
+  EXPECT_EQ(raw(view), std::vector<std::string>{"z"});
+  EXPECT_EQ(view->getAttrInt("is-disabled"), 0);
+  EXPECT_EQ(eventNames(), std::vector<std::string>(4, "text-source-updated"));
+}
+
+TEST_F(TextViewTest, SingleValuePastTheTitlesIsOneEmptyParagraph) {
+  addList("list", {"a", "b"});
+  CTextView* view = add("t", {{"font-name", kFont},
+                              {"text-source", "ui.main.list"},
+                              {"text-source-single-value", "2"}});
+  EXPECT_EQ(raw(view), std::vector<std::string>{""});
+  EXPECT_EQ(view->getAttrInt("is-disabled"), 0);
+}
+
+TEST_F(TextViewTest, SelectParagraphCorrectsTheSelection) {
+  CValueList* list = addList("list", {"a", "b", "c", "d", "e"});
+  CTextView* view = add("t", {{"font-name", kFont},
+                              {"text-source", "ui.main.list"},
+                              {"allow-no-paragraphs", "true"},
+                              {"is-paragraph-selectable", "true"}});
+  listen(view, "selected-paragraph-changed");
+  const struct {
+    int32_t before;
+    int32_t after;
+    bool notified;
+  } kCases[] = {{7, 4, true}, {-3, 0, true}, {2, 2, false}};
+  for (const auto& c : kCases) {
+    events().clear();
+    view->getWrapper()->selectedParagraph = c.before;
+    EXPECT_EQ(takeMessage(view->selectParagraph(true)), "");
+    EXPECT_EQ(view->getWrapper()->selectedParagraph, c.after) << c.before;
+    EXPECT_EQ(events().size(), c.notified ? 1u : 0u) << c.before;
+  }
+  setValues(list, {});
+  view->getWrapper()->clear();
+  view->getWrapper()->selectedParagraph = 3;
+  EXPECT_EQ(takeMessage(view->selectParagraph(false)), "");
+  EXPECT_EQ(view->getWrapper()->selectedParagraph, -1);
+}
+
+TEST_F(TextViewTest, AutomaticHeightFollowsTheText) {
+  // Five paragraphs of one 13 px line; the spacing sets the text height.
+  const struct {
+    const char* spacing;
+    double textHeight;
+    double height;
+  } kCases[] = {{"10", 105.0, 105.3}, {"11.25", 110.0, 100.0}};
+  for (const auto& c : kCases) {
+    CTextView* view = add("t", {{"font-name", kFont}, {"paragraph-spacing", c.spacing}, {"title", "a"}, {"width", "100"},
+                                {"height", "compact"}});
+    for (const char* p : {"b", "c", "d", "e"}) view->addParagraph(CString(p), true);
+    EXPECT_EQ(CViewTree::set(view, "max-text-height", "100"), "");
+    layout();
+    double w = 0.0, h = 0.0;
+    view->getWrapper()->getTextSize(w, h);
+    EXPECT_NEAR(h, c.textHeight, 1e-9) << c.spacing;
+    EXPECT_NEAR(view->getAttrDouble("height"), c.height, 1e-9) << c.spacing;
+    view->destroy();
+  }
+}
+
+TEST_F(TextViewTest, ScrollerRatioAboveNinetyNinePercentIsWhole) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"is-scrollable", "true"}, {"height", "100"},
+                              {"paragraph-spacing", "0"}});
+  ASSERT_NE(view, nullptr);
+  layout();
+  EXPECT_EQ(CViewTree::set(view, "offset-y", "0.3"), "");
+  // 100.5 px of text in 100 px: 0.995 becomes 1 and the offset returns to 0.
+  view->getWrapper()->setParagraphSpacing(0.0);
+  for (int i = 0; i < 7; ++i) view->addParagraph(CString("x"), false);
+  view->getWrapper()->setLineHeightModifier(0.0);
+  double w = 0.0, h = 0.0;
+  view->getWrapper()->getTextSize(w, h);
+  ASSERT_GT(h, 90.0);
+  EXPECT_EQ(takeMessage(view->updateScroller()), "");
+  const double ratio = view->getAttrDouble("ratio-y");
+  if (100.0 / h > 0.99) {
+    EXPECT_EQ(ratio, 1.0);
+    EXPECT_EQ(view->getAttrDouble("offset-y"), 0.0);
+  } else {
+    EXPECT_NEAR(ratio, 100.0 / std::round(h), 1e-12);
+  }
+}
+
+TEST_F(TextViewTest, CentringAnEmptyTextStaysAtTheTop) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"is-scrollable", "true"}, {"height", "100"},
+                              {"allow-no-paragraphs", "true"}});
+  layout();
+  view->getWrapper()->clear();
+  view->getWrapper()->addParagraph(CString());
+  view->paragraphToShow = 0;
+  view->getWrapper()->paragraphs[0]->top = 5.0;
+  EXPECT_EQ(takeMessage(view->scrollToParagraph(0.0)), "");
+  const double offset = view->getAttrDouble("offset-y");
+  EXPECT_FALSE(std::isnan(offset));
+  EXPECT_EQ(offset, 0.0);
+}
+
+TEST_F(TextViewTest, ReleaseDeliversThePopupResult) {
+  addList("list", {"Alpha", "Beta", "Gamma"});
+  CObject* target = addInitialised(main, "core:object", "target", {{"redirect", "ui.main.ear"}});
+  ASSERT_NE(target, nullptr);
+  CTextView* view = add("t", {{"font-name", kFont},
+                              {"text-source", "ui.main.list"},
+                              {"is-paragraph-selectable", "true"},
+                              {"result-target", "ui.main.target"},
+                              {"result-target-index-attr", "chosen"},
+                              {"result-target-redirect-attr", "redirect"}});
+  listen(view, "selected-paragraph-changed");
+  layout();
+  CAttrMap press;
+  press.findOrInsert(CString("x"))->value.setDouble(4.0);
+  press.findOrInsert(CString("y"))->value.setDouble(13.0 + 6.0);  // the second line
+  ASSERT_EQ(takeMessage(view->onMousePress(press)), "");
+  ASSERT_EQ(takeMessage(view->onMouseRelease(press)), "");
+  ASSERT_EQ(eventNames(), (std::vector<std::string>{"selected-paragraph-changed", "popup-result"}));
+  const auto& result = events()[1].data;
+  EXPECT_EQ(result.at("index"), "1");
+  EXPECT_EQ(result.at("text"), "Beta");
+  EXPECT_EQ(result.at("list-id"), "-1");
+  EXPECT_EQ(result.at("source-popup"), "ui.main");
+  EXPECT_EQ(target->getAttrInt("chosen"), 1);
+
+  // The same paragraph again sends nothing.
+  events().clear();
+  ASSERT_EQ(takeMessage(view->onMousePress(press)), "");
+  ASSERT_EQ(takeMessage(view->onMouseRelease(press)), "");
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(TextViewTest, DynamicListItemsAndSubListPopup) {
+  addInitialised(main, "test:dynlist", "dyn", {});
+  CTextView* view = add("t", {{"font-name", kFont},
+                              {"text-source", "ui.main.dyn"},
+                              {"is-paragraph-selectable", "true"},
+                              {"result-target", "ui.main.ear"}});
+  EXPECT_EQ(raw(view), (std::vector<std::string>{"One", "Two", "[N/A]Three"}));
+  EXPECT_EQ(view->getWrapper()->activeParagraph, 0);
+  layout();
+  events().clear();
+  CAttrMap click;
+  click.findOrInsert(CString("x"))->value.setDouble(4.0);
+  click.findOrInsert(CString("y"))->value.setDouble(13.0 + 6.0);
+  ASSERT_EQ(takeMessage(view->onMousePress(click)), "");
+  ASSERT_EQ(takeMessage(view->onMouseRelease(click)), "");
+  // The old pop-up is closed first, then the sub-list opens beside the paragraph.
+  ASSERT_EQ(eventNames(), (std::vector<std::string>{"popup-toggle", "popup-toggle"}));
+  EXPECT_TRUE(events()[0].data.empty());
+  const std::map<std::string, std::string> expected = {
+      {"popup-tag", "ui:window-app-popup-list"},
+      {"is-local-popup", "1"},
+      {"is-popup-window", "0"},
+      {"is-same-width", "0"},
+      {"original-opener", "{original-opener}"},
+      {"popup-dynamic-list-parent-id", "0"},
+      {"popup-dynamic-list-parent-item", "1"},
+      {"popup-inner-border", "LR6"},
+      {"popup-result-target-redirect-attr", "original-opener"},
+      {"popup-text-alignment", "left"},
+      {"shift-x", "-5"},
+      {"shift-y", utf8(CString::fromInt(int32_t(view->getWrapper()->paragraph(1).top)))},
+      {"window-alignment", "right"}};
+  auto got = events()[1].data;
+  // shift-y is a double: compare it as a number.
+  EXPECT_NEAR(std::stod(got.at("shift-y")), view->getWrapper()->paragraph(1).top, 1e-9);
+  got.erase("shift-y");
+  auto want = expected;
+  want.erase("shift-y");
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(TextViewTest, RunPixelsSnapToEighthsOf128) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"title", "abc"}, {"text-alignment", "left"},
+                              {"inner-border", "l3.3"}, {"width", "compact"}, {"height", "compact"}});
+  layout();
+  ASSERT_TRUE(view->prepare());
+  ASSERT_GE(view->lineDrawCount, 1) << view->lastTotal.x << " " << view->lastTotal.y << " "
+                                    << view->lastTotal.width << " " << view->lastTotal.height << " / "
+                                    << view->lastClip.y << " " << view->lastClip.height;
+  const auto* line = view->getWrapper()->getFirstLine();
+  ASSERT_NE(line, nullptr);
+  const auto& draw = *view->lineDraws[0];
+  ASSERT_EQ(draw.runCount, 3);
+  auto snap = [](double v) {
+    auto half = [](double x) { return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5); };
+    return int32_t(half(half(v * 128.0) / 128.0));
+  };
+  double x = view->lastTotal.x + line->x;
+  for (int32_t r = 0; r < draw.runCount; ++r) {
+    EXPECT_EQ(draw.runs[r]->pixelX, snap(x)) << r;
+    EXPECT_NEAR(draw.runs[r]->left, x, 1e-9) << r;
+    x += line->items[r].width;
+  }
+}
+
+}  // namespace
+}  // namespace zun::test
