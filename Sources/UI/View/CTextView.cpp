@@ -166,6 +166,22 @@ CError* CTextView::init() {
 
   globalSettings.init(this, CString("ui.global-settings"), CString(), nullptr, CString());
   globalSettings.reportMissing = true;
+
+  if (getAttrBool("is-paragraph-removable")) {
+    CImageSetObject* setObject = nullptr;
+    if (CError* e = findObjectByAttr(&setObject, CString("remove-paragraph-image-set"), true))
+      return ZUN_LOCATION(kPath, e, getFullName());
+    CImageSet* set = setObject ? setObject->getImageSet() : nullptr;
+    if (!set)
+      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                          CString("@zunstr_CTextView_init_BadRemoveParagraphImageSet Image set "
+                                  "not found"));
+    const int32_t index = set->findRange(getAttrString("remove-paragraph-glyph"));
+    removeGlyph = index >= 0 && index < set->imageCount() ? set->getImage(index) : nullptr;
+    if (!removeGlyph)
+      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                          CString("@zunstr_CTextView_init_BadRemoveGlyph Glyph not found"));
+  }
   return nullptr;
 }
 

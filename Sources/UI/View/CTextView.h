@@ -128,6 +128,14 @@ public:
   CError* openEditBox();
   CError* updateScroller();
   CError* scrollToParagraph(double mode);
+  // Places the remove glyph on the hovered paragraph (and prepares its drawing).
+  void layoutRemoveGlyph(bool prepare);
+  void updateRemoveGlyphHover(double x, double y);
+  // Removes the hovered paragraph from the view and from its value list.
+  CError* removeHoveredParagraph();
+  // "outer-border" of an edit box over a paragraph: the inner-left border in pixels and
+  // the paragraph's top in units, four decimals each.
+  static CString editBoxOuterBorder(double innerLeftPixels, double paragraphTop, double scale);
   // The vertical scroller bar of a scrollable text view, or null.
   virtual CView* getScrollerBar();
 
@@ -200,6 +208,10 @@ public:
   int32_t lineDrawCount = 0;
   bool isRegionDrawingOn = false;
   double autoHeightCache = 0.0;
+  CImage* removeGlyph = nullptr;
+  CImageDrawItem* removeGlyphItem = nullptr;
+  bool isRemoveGlyphHovered = false;
+  bool isRemoveGlyphPressed = false;
 
 private:
   // Sets a colour slot: the table grows to hold it; a changed name marks it dirty.

@@ -1,7 +1,7 @@
 // Keys, tab groups, virtual keys, the mouse, the wheel, paste and the edit box.
 
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
 
 #include "CDynList.h"
 #include "CTextView.h"
@@ -147,6 +147,7 @@ CError* CTextView::onMouseMove(CAttrMap& data) {
         return ZUN_LOCATION(kPath, e, getFullName());
     }
   }
+  updateRemoveGlyphHover(number(data, "x"), number(data, "y"));
   if (CError* e = runCommand(CString("mouse-move"), &data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
@@ -155,11 +156,17 @@ CError* CTextView::onMousePress(CAttrMap& data) {
   if (!wrapper) return nullptr;
   const double x = number(data, "x"), y = number(data, "y");
   bool doubleClick = flag(data, "is-double-click");
-  if (doubleClick && wrapper->isDisabledAt(x, y)) {
+  updateRemoveGlyphHover(x, y);
+  if (doubleClick && (isRemoveGlyphHovered || wrapper->isDisabledAt(x, y))) {
     data.findOrInsert(CString("is-double-click"))->value.setInt(0);
     doubleClick = false;
   }
   isButtonDown = true;
+  if (isRemoveGlyphHovered) {
+    isRemoveGlyphPressed = true;
+    wrapper->invalidateParagraph(wrapper->hoveredParagraph);
+    return nullptr;
+  }
   if (wrapper->isReadOnly) {
     CError* e = nullptr;
     if (!doubleClick && isEditboxOnSingleclick) {
@@ -216,6 +223,12 @@ CError* CTextView::onMouseRelease(CAttrMap& data) {
   isButtonDown = false;
   const double x = number(data, "x"), y = number(data, "y");
   if (wrapper->isDisabledAt(x, y)) return nullptr;
+  if (isRemoveGlyphPressed) {
+    if (CError* e = removeHoveredParagraph()) return ZUN_LOCATION(kPath, e, getFullName());
+    pendingMousePos[0] = x + lastTotal.x;
+    pendingMousePos[1] = y + lastTotal.y;
+    return nullptr;
+  }
   const int32_t old = wrapper->selectedParagraph;
   wrapper->releaseAt(x, y);
   const int32_t sel = wrapper->selectedParagraph;
@@ -255,6 +268,63 @@ CError* CTextView::onMouseRelease(CAttrMap& data) {
   if (CError* e = runCommand(CString("mouse-release"), &data))
     return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
+}
+
+void CTextView::updateRemoveGlyphHover(double x, double y) {
+  if (!removeGlyph || !wrapper) {
+    isRemoveGlyphHovered = isRemoveGlyphPressed = false;
+    return;
+  }
+  layoutRemoveGlyph(false);
+  auto half = [](double v) { return v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5); };
+  const double px = half(lastTotal.x + x), py = half(lastTotal.y + y);
+  const double m = half(4.0 * windowScale());
+  const int32_t* g = removeGlyphRect;
+  const bool hovered = g[2] > 0 && g[0] - m <= px && px < g[0] + g[2] + m && g[1] - m <= py &&
+                       py < g[1] + g[3] + m;
+  if (hovered != isRemoveGlyphHovered) {
+    isRemoveGlyphHovered = hovered;
+    wrapper->invalidateParagraph(wrapper->hoveredParagraph);
+  }
+}
+
+CError* CTextView::removeHoveredParagraph() {
+  isRemoveGlyphPressed = false;
+  const int32_t h = wrapper->hoveredParagraph;
+  CValueList* list = valueList();
+  if (!list || h < 0 || h >= wrapper->paragraphCount()) return nullptr;
+  const bool hasScroller = area && area->hasVar(CViewArea::kOffsetY);
+  double width = 0.0, height = 0.0;
+  wrapper->getTextSize(width, height);
+  const double pixels = (hasScroller ? area->var(CViewArea::kOffsetY) : 0.0) * height;
+  CStringList values(list->items());
+  if (h < values.count()) {
+    values.remove(h);
+    const int32_t selected = wrapper->selectedParagraph;
+    if (selected == h)
+      wrapper->setSelectedParagraph(-1);
+    else if (selected > h)
+      wrapper->setSelectedParagraph(selected - 1);
+  }
+  wrapper->removeParagraph(h);
+  wrapper->hoveredParagraph = -1;
+  if (CError* e = list->setValues(values)) return e;
+  wrapper->getTextSize(width, height);
+  const double ratio = hasScroller ? area->var(CViewArea::kRatioY) : 1.0;
+  // Without text there is no height to keep the place in: the view goes to the top.
+  const double offset = height > 0.0 ? std::max(0.0, std::min(pixels / height, 1.0 - ratio)) : 0.0;
+  if (CError* e = setAttrDouble(CString("offset-y"), offset, true)) return e;
+  return sendUpdateScroller();
+}
+
+CString CTextView::editBoxOuterBorder(double innerLeftPixels, double paragraphTop, double scale) {
+  auto fixed = [](double v) {
+    CString out;
+    const double r = std::round(v * 10000.0);
+    CString::fromFixed(out, int64_t(r), 4);
+    return out;
+  };
+  return CString("L") + fixed(innerLeftPixels) + " T" + fixed(paragraphTop / scale);
 }
 
 CError* CTextView::onMouseReleaseR(CAttrMap& data) {
@@ -340,11 +410,7 @@ CError* CTextView::openEditBox() {
   literal("height", CString(full ? "100%" : "compact"));
   if (!full) {
     const double left = area ? area->var(CViewArea::kInnerBorderLeft) : 0.0;
-    const double top = wrapper->paragraph(p).top / windowScale();
-    char border[96];
-    std::snprintf(border, sizeof border, "L%.4f T%.4f", std::round(left * 10000.0) / 10000.0,
-                  std::round(top * 10000.0) / 10000.0);
-    literal("outer-border", CString(border));
+    literal("outer-border", editBoxOuterBorder(left, wrapper->paragraph(p).top, windowScale()));
   }
   CObject* box = nullptr;
   if (CError* e = createChild<CObject>(&box, getAttrString("editbox-popup-tag"),

@@ -339,7 +339,34 @@ bool CTextView::prepare() {
       prepareImageLayer(draw.arrowItem, layer, ramp, false, 0, 1.0);
     }
   }
+  layoutRemoveGlyph(true);
   return true;
+}
+
+void CTextView::layoutRemoveGlyph(bool prepare) {
+  const int32_t h = wrapper ? wrapper->hoveredParagraph : -1;
+  if (!removeGlyph || h < 0 || h >= wrapper->paragraphCount() || removeGlyph->layers.count() == 0) {
+    for (int32_t& v : removeGlyphRect) v = 0;
+    removeGlyphItem = nullptr;
+    return;
+  }
+  const bool selected = h == wrapper->selectedParagraph;
+  const CViewRegion* region = getRegion(selected ? selectionRegion : hoverRegion);
+  const double s = windowScale();
+  CImageLayer* layer = removeGlyph->layers[0];
+  const int32_t gw = int32_t(std::trunc((layer->x + layer->width) * layer->invScale * s));
+  const int32_t gh = int32_t(std::trunc((layer->y + layer->height) * layer->invScale * s));
+  const auto& p = wrapper->paragraph(h);
+  const double right = region->clippedRect.x + region->clippedRect.width;
+  removeGlyphRect[0] = int32_t(std::trunc(right - gw - 4.0 * s));
+  removeGlyphRect[1] = snapPixel(p.top + roundHalfAway(lastTotal.y) + (p.height - gh) / 2.0);
+  removeGlyphRect[2] = gw;
+  removeGlyphRect[3] = gh;
+  if (prepare) {
+    CColorRamp* ramp = colorTable ? colorTable->getRamp(selected ? kSlotSelectText : kSlotText) : nullptr;
+    if (!ramp) ramp = fallbackColor();
+    prepareImageLayer(removeGlyphItem, layer, ramp, false, 0, 1.0);
+  }
 }
 
 void CTextView::draw(CRenderSector& sector) {
@@ -353,6 +380,10 @@ void CTextView::draw(CRenderSector& sector) {
   const double sectorTop = cell.y - lastTotal.y;
   const double sectorBottom = cell.y + cell.height - lastTotal.y;
   const double sectorLeft = cell.x, sectorRight = cell.x + cell.width;
+  // The glyph covers the end of the hovered line: runs under it are left out.
+  const bool glyphShown = removeGlyphItem && removeGlyphRect[2] > 0;
+  const int32_t glyphTop = removeGlyphRect[1], glyphBottom = removeGlyphRect[1] + removeGlyphRect[3];
+  const double glyphLeft = removeGlyphRect[0] - 16.0 * windowScale();
   for (int32_t li = 0; li < lineDrawCount; ++li) {
     const CLineDraw& line = *lineDraws[li];
     if (li + 1 < lineDrawCount && lineDraws[li + 1]->top <= sectorTop) continue;
@@ -361,6 +392,8 @@ void CTextView::draw(CRenderSector& sector) {
       const CRunDraw& run = *line.runs[r];
       if (run.right < sectorLeft && !line.hasRule) continue;
       if (run.left >= sectorRight) break;
+      if (glyphShown && run.pixelY > glyphTop && run.pixelY < glyphBottom && run.pixelX > glyphLeft)
+        continue;
       for (int32_t k = 0; k < run.layerCount; ++k) {
         if (run.layerItems[k])
           sector.currentTarget->drawImageLayer(*run.layerItems[k], run.pixelX - cell.x,
@@ -375,6 +408,9 @@ void CTextView::draw(CRenderSector& sector) {
     for (int32_t r : selectionRectRegions) highlightRegion(sector, r);
     highlightRegion(sector, caretRegion);
   }
+  if (glyphShown)
+    sector.currentTarget->drawImageLayer(*removeGlyphItem, removeGlyphRect[0] - cell.x,
+                                         removeGlyphRect[1] - cell.y, clip);
 }
 
 void CTextView::detach() {

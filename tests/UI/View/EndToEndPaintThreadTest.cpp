@@ -9,7 +9,6 @@
 // names the first pixel that differs.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,35 +25,6 @@ using namespace zun::test;
 
 namespace {
 
-struct CPicture {
-  int64_t width = 0;
-  int64_t height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-// An 8-bit RGB PNG, as the native view writes them; empty when the file is not one.
-CPicture readPNG(const std::string& path) {
-  CPicture picture;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return picture;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png && info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    if (png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB) {
-      picture.width = png_get_image_width(png, info);
-      picture.height = png_get_image_height(png, info);
-      picture.rgb.resize(size_t(picture.width * picture.height * 3));
-      for (int64_t y = 0; y < picture.height; ++y)
-        png_read_row(png, picture.rgb.data() + y * picture.width * 3, nullptr);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return picture;
-}
-
 // The scene painted at scale; hovering cell3 half way through its morph, so the
 // cross-fade is in the picture too.
 CPicture paint(double scale, int threads, NSView** keep) {
@@ -67,12 +37,8 @@ CPicture paint(double scale, int threads, NSView** keep) {
   CError::free(scene.window->sendRender());
   paintCells(scene.main, threads, threads);
   NSView* view = copyCells(scene.main, scale);
-  CPicture picture;
-  picture.width = view->pixelsWide();
-  picture.height = view->pixelsHigh();
-  picture.rgb.assign(view->pixelAt(0, 0), view->pixelAt(0, 0) + picture.width * picture.height * 3);
   *keep = view;
-  return picture;
+  return pictureOf(view);
 }
 
 TEST(EndToEndPaintThreads, WorkersPaintTheReferencePixels) {
@@ -90,21 +56,16 @@ TEST(EndToEndPaintThreads, WorkersPaintTheReferencePixels) {
     if (writeTo) {
       EXPECT_TRUE(alone->writePNG((std::filesystem::path(writeTo) / name).c_str()));
     } else {
-      const CPicture reference = readPNG(std::string(ZUN_VIEW_TEST_DATA) + "/" + name);
+      const CPicture reference = readPNG((std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string());
       ASSERT_EQ(reference.width, single.width) << name;
       ASSERT_EQ(reference.height, single.height) << name;
-      for (size_t i = 0; i < single.rgb.size(); ++i) {
-        if (std::abs(int(single.rgb[i]) - int(reference.rgb[i])) <= 1) continue;
-        const size_t p = i / 3;
+      const std::string difference = firstDifference(single, reference, 1);
+      if (!difference.empty()) {
         const std::string err = (std::filesystem::path(testing::TempDir()) /
                                  ("paint-scale" + std::to_string(s) + "_err.png"))
                                     .string();
         alone->writePNG(err.c_str());
-        ADD_FAILURE() << "first difference at (" << p % size_t(single.width) << ", "
-                      << p / size_t(single.width) << ") channel " << i % 3 << ": "
-                      << int(single.rgb[i]) << ", reference " << int(reference.rgb[i])
-                      << "; painted picture: " << err;
-        break;
+        ADD_FAILURE() << difference << "; painted picture: " << err;
       }
     }
     objc_release(alone);

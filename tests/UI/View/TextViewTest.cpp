@@ -393,13 +393,13 @@ TEST_F(TextViewTest, ScrollerRatioAboveNinetyNinePercentIsWhole) {
 }
 
 TEST_F(TextViewTest, CentringAnEmptyTextStaysAtTheTop) {
-  CTextView* view = add("t", {{"font-name", kFont}, {"is-scrollable", "true"}, {"height", "100"},
-                              {"allow-no-paragraphs", "true"}});
+  // Without a font an empty paragraph has no height: nothing to divide by.
+  CTextView* view = add("t", {{"is-scrollable", "true"}, {"width", "50"}, {"height", "100"}});
   layout();
-  view->getWrapper()->clear();
-  view->getWrapper()->addParagraph(CString());
+  double w = 0.0, h = 0.0;
+  view->getWrapper()->getTextSize(w, h);
+  ASSERT_EQ(h, 0.0);
   view->paragraphToShow = 0;
-  view->getWrapper()->paragraphs[0]->top = 5.0;
   EXPECT_EQ(takeMessage(view->scrollToParagraph(0.0)), "");
   const double offset = view->getAttrDouble("offset-y");
   EXPECT_FALSE(std::isnan(offset));
@@ -501,6 +501,98 @@ TEST_F(TextViewTest, RunPixelsSnapToEighthsOf128) {
     EXPECT_NEAR(draw.runs[r]->left, x, 1e-9) << r;
     x += line->items[r].width;
   }
+}
+
+}  // namespace
+}  // namespace zun::test
+
+namespace zun::test {
+namespace {
+
+TEST(TextViewNames, EditBoxOuterBorder) {
+  const struct {
+    double left, top, scale;
+    const char* border;
+  } kCases[] = {{4.0, 25.0, 2.0, "L4.0000 T12.5000"},
+                {0.0, 13.0, 1.5, "L0.0000 T8.6667"},
+                {2.5, 0.0, 1.0, "L2.5000 T0.0000"}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(utf8(CTextView::editBoxOuterBorder(c.left, c.top, c.scale)), c.border) << c.border;
+}
+
+TEST_F(TextViewTest, RemovableParagraphsNeedTheirGlyph) {
+  const struct {
+    const char* set;
+    const char* glyph;
+    const char* error;  // part of the first error line, "" for none
+  } kCases[] = {{"", "HR", "cannot be empty"},
+                {"shared::is.none", "HR", "non-existent object"},
+                {"shared::is.button", "HR", ""},
+                {"shared::is.button", "Nothing", ""}};
+  for (const auto& c : kCases) {
+    std::string error;
+    CTextView* view = add("t", {{"is-paragraph-removable", "true"},
+                                {"remove-paragraph-image-set", c.set},
+                                {"remove-paragraph-glyph", c.glyph}},
+                          &error);
+    if (*c.error)
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    else
+      EXPECT_EQ(error, "") << c.glyph;
+    if (view) view->destroy();
+  }
+  // A name the set lacks falls back to its first range and says so.
+  bool logged = false;
+  for (const auto& line : console.lines) logged = logged || line == "Range not found <Nothing>";
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(TextViewTest, RemovingAParagraphKeepsTheSelectedItem) {
+  const struct {
+    int32_t selected;
+    int32_t removed;
+    int32_t after;
+    std::vector<std::string> values;
+  } kCases[] = {{2, 2, -1, {"a", "b", "d"}},
+                {3, 1, 2, {"a", "c", "d"}},
+                {0, 2, 0, {"a", "b", "d"}}};
+  for (const auto& c : kCases) {
+    CValueList* list = addList("list", {"a", "b", "c", "d"});
+    CTextView* view = add("t", {{"font-name", kFont},
+                                {"text-source", "ui.main.list"},
+                                {"is-paragraph-selectable", "true"},
+                                {"is-paragraph-removable", "true"},
+                                {"remove-paragraph-image-set", "shared::is.button"},
+                                {"remove-paragraph-glyph", "HR"}});
+    view->getWrapper()->setSelectedParagraph(c.selected);
+    view->getWrapper()->hoveredParagraph = c.removed;
+    EXPECT_EQ(takeMessage(view->removeHoveredParagraph()), "");
+    EXPECT_EQ(view->getWrapper()->selectedParagraph, c.after) << c.removed;
+    std::vector<std::string> values;
+    for (int32_t i = 0; i < list->items().count(); ++i) values.push_back(utf8(list->items().at(i)));
+    EXPECT_EQ(values, c.values);
+    EXPECT_EQ(raw(view), c.values);
+    view->destroy();
+    list->destroy();
+  }
+}
+
+TEST_F(TextViewTest, RemovingTheLastParagraphScrollsToTheTop) {
+  addList("list", {"only"});
+  CTextView* view = add("t", {{"font-name", kFont},
+                              {"text-source", "ui.main.list"},
+                              {"allow-no-paragraphs", "true"},
+                              {"is-scrollable", "true"},
+                              {"height", "40"},
+                              {"is-paragraph-removable", "true"},
+                              {"remove-paragraph-image-set", "shared::is.button"},
+                              {"remove-paragraph-glyph", "HR"}});
+  layout();
+  view->getWrapper()->hoveredParagraph = 0;
+  EXPECT_EQ(takeMessage(view->removeHoveredParagraph()), "");
+  const double offset = view->getAttrDouble("offset-y");
+  EXPECT_FALSE(std::isnan(offset));
+  EXPECT_EQ(offset, 0.0);
 }
 
 }  // namespace

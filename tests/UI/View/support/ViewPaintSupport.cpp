@@ -1,6 +1,10 @@
 #include "ViewPaintSupport.h"
 
+#include <png.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <map>
@@ -255,6 +259,48 @@ CView* CPaintTree::add(CObject* parent, const char* type, const char* name, CAtt
 
 void CPaintTree::layoutAt(double scale) {
   layoutWindow(main, scale);
+}
+
+CPicture readPNG(const std::string& path) {
+  CPicture picture;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return picture;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png && info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB) {
+      picture.width = png_get_image_width(png, info);
+      picture.height = png_get_image_height(png, info);
+      picture.rgb.resize(size_t(picture.width * picture.height * 3));
+      for (int64_t y = 0; y < picture.height; ++y)
+        png_read_row(png, picture.rgb.data() + y * picture.width * 3, nullptr);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return picture;
+}
+
+CPicture pictureOf(NSView* view) {
+  CPicture picture;
+  picture.width = view->pixelsWide();
+  picture.height = view->pixelsHigh();
+  picture.rgb.assign(view->pixelAt(0, 0), view->pixelAt(0, 0) + picture.width * picture.height * 3);
+  return picture;
+}
+
+std::string firstDifference(const CPicture& a, const CPicture& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return "sizes differ";
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    if (std::abs(int(a.rgb[i]) - int(b.rgb[i])) <= tolerance) continue;
+    const size_t p = i / 3;
+    return "first difference at (" + std::to_string(p % size_t(a.width)) + ", " +
+           std::to_string(p / size_t(a.width)) + ") channel " + std::to_string(i % 3) + ": " +
+           std::to_string(int(a.rgb[i])) + ", reference " + std::to_string(int(b.rgb[i]));
+  }
+  return "";
 }
 
 void layoutWindow(CView* main, double scale) {

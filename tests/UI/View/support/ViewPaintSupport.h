@@ -105,6 +105,19 @@ public:
   std::vector<int> readyOrder;
 };
 
+// An 8-bit RGB picture.
+struct CPicture {
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+// An 8-bit RGB PNG, as the native view writes them; empty when the file is not one.
+CPicture readPNG(const std::string& path);
+// The pixels of a native view.
+CPicture pictureOf(NSView* view);
+// "" when every channel of a is within tolerance of b's; else the first pixel that is not.
+std::string firstDifference(const CPicture& a, const CPicture& b, int tolerance);
+
 // Window scale = pixel ratio = scale for root's tree: the scale record, the layout, the
 // sector map.
 void layoutWindow(CView* root, double scale);
