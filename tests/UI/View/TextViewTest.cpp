@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CClipboard.h"
 #include "CDynList.h"
 #include "CNotifyServer.h"
 #include "CTextView.h"
@@ -593,6 +594,69 @@ TEST_F(TextViewTest, RemovingTheLastParagraphScrollsToTheTop) {
   const double offset = view->getAttrDouble("offset-y");
   EXPECT_FALSE(std::isnan(offset));
   EXPECT_EQ(offset, 0.0);
+}
+
+}  // namespace
+}  // namespace zun::test
+
+namespace zun::test {
+namespace {
+
+std::string clipboardText() {
+  CString s;
+  CClipboard::getText(s);
+  return utf8(s);
+}
+
+// Keys reach the wrapper through the view's "key-press"; "copy" takes the whole text,
+// "paste" replaces it, and losing the focus reports the text or, after Escape, restores it.
+TEST_F(TextViewTest, KeysCopyPasteAndBlur) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"is-read-only", "false"}, {"title", "ab"},
+                              {"paragraph-index", "2"}, {"width", "100"}, {"height", "compact"}});
+  listen(view, "title-changed");
+  ear->listenObject(view->getFullName(), CString("editbox-text-changed"), CString("popup-result"));
+  layout();
+  auto key = [&](int32_t code, bool ctrl) {
+    CAttrMap data;
+    data.findOrInsert(CString("keycode"))->value.setInt(code);
+    data.findOrInsert(CString("is-ctrl"))->value.setInt(ctrl ? 1 : 0);
+    data.findOrInsert(CString("is-shift"))->value.setInt(0);
+    EXPECT_EQ(takeMessage(view->runEvent(CString("key-press"), data)), "") << code;
+  };
+  CAttrMap none;
+  ASSERT_EQ(takeMessage(view->onFocus(none)), "");
+  EXPECT_TRUE(view->hasFocus);
+  key(int32_t(CTextWrapper::kKeyEnd), false);
+  key('c', false);
+  EXPECT_EQ(raw(view), std::vector<std::string>{"abc"});
+
+  CClipboard::setText(CString("(before)"));
+  key(int32_t(CTextWrapper::kKeyLeft), false);
+  EXPECT_EQ(takeMessage(view->runEvent(CString("copy"))), "");
+  EXPECT_EQ(clipboardText(), "abc");
+  CClipboard::setText(CString("xy"));
+  EXPECT_EQ(takeMessage(view->runEvent(CString("paste"))), "");
+  EXPECT_EQ(raw(view), std::vector<std::string>{"xy"});
+  key(int32_t(CTextWrapper::kKeyUndo), false);  // Ctrl+z as the window translates it
+  EXPECT_EQ(raw(view), std::vector<std::string>{"abc"});
+
+  events().clear();
+  ASSERT_EQ(takeMessage(view->onBlur()), "");
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].data["text"], "abc");
+  EXPECT_EQ(events()[0].data["paragraph-index"], "2");
+  EXPECT_EQ(events()[0].data["is-cancelled"], "0");
+
+  // Escape cancels: the blur puts back the text the view had when it got the focus.
+  ASSERT_EQ(takeMessage(view->onFocus(none)), "");
+  key('d', false);
+  key(int32_t(CTextWrapper::kKeyEscape), false);
+  events().clear();
+  ASSERT_EQ(takeMessage(view->onBlur()), "");
+  EXPECT_EQ(raw(view), std::vector<std::string>{"abc"});
+  ASSERT_FALSE(events().empty());
+  EXPECT_EQ(events().back().data["is-cancelled"], "1");
+  EXPECT_EQ(events().back().data["text"], "abc");
 }
 
 }  // namespace
