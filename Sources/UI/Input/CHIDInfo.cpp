@@ -1,24 +1,11 @@
 #include "CHIDInfo.h"
 
+#include "CAttrMapValues.h"
 #include "CGEvent.h"
 #include "CHIDInfoUpdateHandler.h"
 #include "CarbonEvents.h"
 
 namespace zun {
-
-namespace {
-
-double doubleOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getDouble() : 0.0;
-}
-
-bool boolOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getBool() : false;
-}
-
-}  // namespace
 
 void CHIDInfo::readSystemState(bool withPosition, bool setStart) {
   if (withPosition) {
@@ -42,11 +29,11 @@ void CHIDInfo::readSystemState(bool withPosition, bool setStart) {
 }
 
 void CHIDInfo::readEventParams(CAttrMap& data, bool skipButtons) {
-  pointerX = doubleOf(data, "x");
-  pointerY = doubleOf(data, "y");
+  pointerX = attrDouble(data, "x");
+  pointerY = attrDouble(data, "y");
   if (!skipButtons) {
-    left = boolOf(data, "is-button-l");
-    right = boolOf(data, "is-button-r");
+    left = attrBool(data, "is-button-l");
+    right = attrBool(data, "is-button-r");
     readModifierParams(data);
   }
   eventX = pointerX;
@@ -54,9 +41,9 @@ void CHIDInfo::readEventParams(CAttrMap& data, bool skipButtons) {
 }
 
 void CHIDInfo::readModifierParams(CAttrMap& data) {
-  alt = boolOf(data, "is-alt");
-  ctrl = boolOf(data, "is-ctrl");
-  shift = boolOf(data, "is-shift");
+  alt = attrBool(data, "is-alt");
+  ctrl = attrBool(data, "is-ctrl");
+  shift = attrBool(data, "is-shift");
 }
 
 void CHIDInfo::addHandler(CHIDInfoUpdateHandler* handler) {

@@ -1,6 +1,7 @@
 // Pop-ups a view opens ("popup-toggle"), their creation report, their results and the
 // view's answer to a window closer.
 
+#include "CAttrMapValues.h"
 #include "CLog.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
@@ -18,20 +19,8 @@ CError* located(CError* e, const CString& context) {
   return e ? CError::make(e, CString(kPath), __LINE__, context, CString::empty()) : nullptr;
 }
 
-bool boolOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getBool() : false;
-}
 
-double doubleOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getDouble() : 0.0;
-}
 
-CString stringOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getString() : CString();
-}
 
 }  // namespace
 
@@ -40,8 +29,8 @@ CError* CView::onPopupClosed() {
 }
 
 CError* CView::onPopupToggle(CAttrMap& data) {
-  const CString tag = stringOf(data, "popup-tag");
-  const bool alwaysCreate = boolOf(data, "is-popup-toggle-always-create");
+  const CString tag = attrString(data, "popup-tag");
+  const bool alwaysCreate = attrBool(data, "is-popup-toggle-always-create");
   CString waitFor;
   if (!localPopupWindow.isEmpty()) {
     CObject* local = findObject(localPopupWindow);
@@ -77,19 +66,19 @@ CError* CView::onPopupToggle(CAttrMap& data) {
   const double S = area->scaleRecord->scale;
   const double k = area->scaleRecord->inversePixelRatio;
   double x, y;
-  if (boolOf(data, "is-manual-coords")) {
-    x = doubleOf(data, "shift-x") * S;
-    y = doubleOf(data, "shift-y") * S;
+  if (attrBool(data, "is-manual-coords")) {
+    x = attrDouble(data, "shift-x") * S;
+    y = attrDouble(data, "shift-y") * S;
     params.findOrInsert(CString("is-manual-coords"))->value.setInt(1);
   } else {
-    x = area->totalRect.x + doubleOf(data, "shift-x") * S;
-    y = area->totalRect.y + area->totalRect.height + doubleOf(data, "shift-y") * S;
+    x = area->totalRect.x + attrDouble(data, "shift-x") * S;
+    y = area->totalRect.y + area->totalRect.height + attrDouble(data, "shift-y") * S;
   }
   params.findOrInsert(CString("window-x"))->value.setDouble(x * k + window->getAttrDouble("actual-x"));
   params.findOrInsert(CString("window-y"))->value.setDouble(y * k + window->getAttrDouble("actual-y"));
-  if (boolOf(data, "is-same-width"))
+  if (attrBool(data, "is-same-width"))
     params.findOrInsert(CString("popup-width"))
-        ->value.setDouble(doubleOf(data, "width-modif") + area->totalRect.width / S);
+        ->value.setDouble(attrDouble(data, "width-modif") + area->totalRect.width / S);
   else
     params.findOrInsert(CString("popup-width"))->value.setFromString("compact");
   params.findOrInsert(CString("window-tag"))->value.setFromString(tag);
@@ -100,20 +89,20 @@ CError* CView::onPopupToggle(CAttrMap& data) {
     if (CView* top = getTopRootView()) owner = top;
   }
   if (CError* e = sharedData->openPopupWindow(owner->getFullName(), tag, name, &params, waitFor,
-                                              boolOf(data, "do-showerror")))
+                                              attrBool(data, "do-showerror")))
     return located(e, getFullName());
   return nullptr;
 }
 
 CError* CView::onPopupCreated(CAttrMap& data) {
-  if (boolOf(data, "is-local-popup")) {
-    localPopupWindow = stringOf(data, "window");
+  if (attrBool(data, "is-local-popup")) {
+    localPopupWindow = attrString(data, "window");
     isPopupOpen = true;
     return nullptr;
   }
   if (!getWindow()) return nullptr;
   if (CView* top = getTopRootView())
-    top->popupWindows.findOrInsert(stringOf(data, "window-tag"))->value = stringOf(data, "window");
+    top->popupWindows.findOrInsert(attrString(data, "window-tag"))->value = attrString(data, "window");
   return nullptr;
 }
 
@@ -122,8 +111,8 @@ CError* CView::onPopupResult(CAttrMap& data) {
   // The views the result came through: a target chain that leads back to any of them
   // would pass it round for ever.
   CStringList chain;
-  stringOf(data, kResultChain).split(chain, '\n', true, true);
-  bool seen = stringOf(data, "source") == self;
+  attrString(data, kResultChain).split(chain, '\n', true, true);
+  bool seen = attrString(data, "source") == self;
   for (int32_t i = 0; i < chain.count() && !seen; ++i) seen = *chain[i] == self;
   if (seen || chain.count() >= kMaxPopupResultHops) {
     CConsole::printNamed("Infinite loop caused by popup-result-target", self);
@@ -134,7 +123,7 @@ CError* CView::onPopupResult(CAttrMap& data) {
   if (CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath)) {
     CAttrMap forwarded(data);
     forwarded.findOrInsert(CString("source"))->value.setFromString(self);
-    CString joined = stringOf(data, kResultChain);
+    CString joined = attrString(data, kResultChain);
     if (!joined.isEmpty()) joined.appendChar('\n');
     forwarded.findOrInsert(CString(kResultChain))->value.setFromString(joined + self);
     if (CError* e = target->runEvent(CString("popup-result"), forwarded)) return located(e, self);
@@ -153,7 +142,7 @@ CError* CView::answerCloseWindow(CAttrMap& data, bool confirm, bool bridged) {
   CAttrMap::CNode* idNode = data.find("queue-id");
   const int32_t id = idNode ? idNode->value.getInt() : 0;
   CObject* closer = nullptr;
-  if (CError* e = findObjectChecked(&closer, stringOf(data, "window-closer")))
+  if (CError* e = findObjectChecked(&closer, attrString(data, "window-closer")))
     return located(e, getFullName());
   CAttrMap answer;
   answer.findOrInsert(CString("queue-id"))->value.setInt(id);

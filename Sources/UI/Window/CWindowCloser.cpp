@@ -1,6 +1,7 @@
 #include "CWindowCloser.h"
 
 #include "Application.h"
+#include "CAttrMapValues.h"
 #include "CIntervalTimer.h"
 #include "CLog.h"
 #include "CView.h"
@@ -18,10 +19,6 @@ uint32_t queueIdOf(CAttrMap& data) {
   return n ? uint32_t(n->value.getInt()) : 0;
 }
 
-CString stringOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getString() : CString();
-}
 
 template <CError* (CWindowCloser::*Handler)(CAttrMap&)>
 CError* closerEvent(CObject* o, CAttrMap* data) {
@@ -136,7 +133,7 @@ CError* CWindowCloser::checkQueue(uint32_t id) {
 
 CError* CWindowCloser::onConfirmCloseWindow(CAttrMap& data) {
   const uint32_t id = queueIdOf(data);
-  setAnswer(id, stringOf(data, "window"), true);
+  setAnswer(id, attrString(data, "window"), true);
   return checkQueue(id);
 }
 
@@ -144,7 +141,7 @@ CError* CWindowCloser::onDenyCloseWindow(CAttrMap& data) {
   // Any denial ends the queue, also one that arrives before an earlier view answered:
   // that queue could never perform its close and would stay for ever.
   const uint32_t id = queueIdOf(data);
-  setAnswer(id, stringOf(data, "window"), false);
+  setAnswer(id, attrString(data, "window"), false);
   removeQueue(id);
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CAppData.h"
+#include "CAttrMapValues.h"
 #include "CIntervalTimer.h"
 #include "CKeyFocusHolder.h"
 #include "CLog.h"
@@ -43,6 +44,9 @@ CError* CWindowRenderer::showWindow() {
   if (m_sectorMap) m_sectorMap->resize(m_rootView, clip.width, clip.height, scaleRecord()->pixelRatio);
   appliedFrame = getNativeFrameRect();
   if (CError* e = openNativeWindow()) return located(e, __LINE__);
+  // A host's view sits at the origin of its parent: the position the window would have
+  // had on its own is not its frame.
+  if (hosted) appliedFrame = getNativeFrameRect();
   const struct {
     CObject* timer;
     const char* handler;
@@ -197,10 +201,8 @@ CError* CWindowRenderer::onDeactivateTimer() {
 CError* CWindowRenderer::onPopupChanged(CAttrMap& data) {
   CWindowSharedData* sd = shared();
   if (!sd) return nullptr;
-  CAttrMap::CNode* openerNode = data.find("opener");
-  CAttrMap::CNode* popupNode = data.find("popup");
-  const CString openerPath = openerNode ? openerNode->value.getString() : CString();
-  const CString popupPath = popupNode ? popupNode->value.getString() : CString();
+  const CString openerPath = attrString(data, "opener");
+  const CString popupPath = attrString(data, "popup");
   CObject* opener = openerPath.isEmpty() ? nullptr : findObject(openerPath);
   CWindowRenderer* popup = nullptr;
   if (!popupPath.isEmpty()) {
@@ -251,11 +253,9 @@ CError* CWindowRenderer::onPopupPositionTimer() {
 CError* CWindowRenderer::onChangeKeyFocus(CAttrMap& data) {
   CWindowSharedData* sd = shared();
   if (!sd) return nullptr;
-  CAttrMap::CNode* path = data.find("key-focus-view");
-  CAttrMap::CNode* tab = data.find("is-tab");
-  const CString name = path ? path->value.getString() : CString();
+  const CString name = attrString(data, "key-focus-view");
   CView* view = name.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(name));
-  if (CError* e = sd->setKeyFocus(view, tab ? tab->value.getBool() : false)) return located(e, __LINE__);
+  if (CError* e = sd->setKeyFocus(view, attrBool(data, "is-tab"))) return located(e, __LINE__);
   return nullptr;
 }
 
@@ -297,16 +297,14 @@ CError* CWindowRenderer::onUpdatePixelSize() {
 
 CError* CWindowRenderer::onUpdateWindowBounds(CAttrMap& data) {
   if (CError* e = updateWindowGeometry()) return located(e, __LINE__);
-  CAttrMap::CNode* winsize = data.find("is-winsize");
-  if (winsize && winsize->value.getBool()) {
+  if (attrBool(data, "is-winsize")) {
     if (CError* e = constrainWindow()) return located(e, __LINE__);
   }
   return nullptr;
 }
 
 CError* CWindowRenderer::onUpdateWindowScale(CAttrMap& data) {
-  CAttrMap::CNode* mode = data.find("mode");
-  switch (mode ? mode->value.getInt() : 0) {
+  switch (attrInt(data, "mode")) {
     case 1:
       storeWindowPosition();
       return nullptr;

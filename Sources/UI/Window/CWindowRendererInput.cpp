@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "CAttrMapValues.h"
 #include "CGEvent.h"
 #include "CLog.h"
 #include "CSectorMap.h"
@@ -21,18 +22,6 @@ constexpr int32_t kButtonL = 'L';
 constexpr int32_t kButtonR = 'R';
 constexpr int32_t kButtonNone = '?';
 
-bool boolOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getBool() : false;
-}
-int32_t intOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getInt() : 0;
-}
-double doubleOf(CAttrMap& data, const char* key) {
-  CAttrMap::CNode* n = data.find(key);
-  return n ? n->value.getDouble() : 0.0;
-}
 void copyKey(CAttrMap& from, CAttrMap& to, const char* key) {
   if (CAttrMap::CNode* n = from.find(key)) to.findOrInsert(CString(key))->value.assign(n->value);
 }
@@ -94,10 +83,10 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
   CWindowSharedData* sd = shared();
   if (!sd) return nullptr;
   sd->hid.readEventParams(data, false);
-  int32_t button = intOf(data, "button");
-  const bool down = boolOf(data, "is-button-down");
+  int32_t button = attrInt(data, "button");
+  const bool down = attrBool(data, "is-button-down");
   if (down) {
-    sd->rightClickSimulated = boolOf(data, "is-right-click-simulated");
+    sd->rightClickSimulated = attrBool(data, "is-right-click-simulated");
     if (CError* e = refreshScreenRect()) return located(e, __LINE__);
     if (sd->pressedButton == button) sd->pressedButton = kButtonNone;
     if (sd->pressedButton != kButtonNone) return nullptr;
@@ -128,7 +117,7 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
     }
     if (!down) sd->capturedViewPath = CString();
   } else {
-    if (down && boolOf(data, "is-double-click")) {
+    if (down && attrBool(data, "is-double-click")) {
       CView* hit = sd->findViewAt(this, 0, false);
       const CString& shotPath = hit ? hit->getAttrString("is-screenshot-on-double-click") : CString::empty();
       if (!shotPath.isEmpty()) {
@@ -194,7 +183,7 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
   } else {
     event = button == kButtonL ? "mouse-release" : "mouse-release-r";
   }
-  if (const int32_t xbutton = intOf(data, "xbutton"); xbutton > 0) {
+  if (const int32_t xbutton = attrInt(data, "xbutton"); xbutton > 0) {
     putInt(params, "xbutton", xbutton);
     copyKey(data, params, "is-xbutton1");
     copyKey(data, params, "is-xbutton2");
@@ -277,7 +266,7 @@ CError* CWindowRenderer::onMouseMove(CAttrMap& data) {
     putInt(params, "button", sd->pressedButton);
     for (const char* key : {"is-button-l", "is-button-r", "is-alt", "is-ctrl", "is-shift"})
       copyKey(data, params, key);
-    const double delta = doubleOf(data, "delta");
+    const double delta = attrDouble(data, "delta");
     if (delta != 0.0) {
       putInt(params, "delta", delta > 0 ? 1 : -1);
       if (CError* e = target->runEvent(CString("mouse-wheel"), params)) return located(e, __LINE__);
@@ -405,13 +394,13 @@ CError* CWindowRenderer::routeKey(CAttrMap& data, const char* event) {
   if (!sd) return nullptr;
   sd->hid.readModifierParams(data);
   if (blocked(this)) return nullptr;
-  const bool ctrl = boolOf(data, "is-ctrl"), shift = boolOf(data, "is-shift");
-  const int32_t code = translateKey(intOf(data, "keycode"), ctrl, shift);
+  const bool ctrl = attrBool(data, "is-ctrl"), shift = attrBool(data, "is-shift");
+  const int32_t code = translateKey(attrInt(data, "keycode"), ctrl, shift);
   if (!code) return nullptr;
   CView* focus = sd->resolveView(sd->keyFocusViewPath);
   if (!focus || focus->isDisabled()) return nullptr;
   CAttrMap params;
-  putInt(params, "is-alt", boolOf(data, "is-alt"));
+  putInt(params, "is-alt", attrBool(data, "is-alt"));
   putInt(params, "is-ctrl", ctrl);
   putInt(params, "is-shift", shift);
   putInt(params, "keycode", code);
@@ -423,7 +412,7 @@ CError* CWindowRenderer::routeKey(CAttrMap& data, const char* event) {
 
 CError* CWindowRenderer::onMoveMouseCursor(CAttrMap& data) {
   CWindowSharedData* sd = shared();
-  const double x = doubleOf(data, "x"), y = doubleOf(data, "y");
+  const double x = attrDouble(data, "x"), y = attrDouble(data, "y");
   if (sd) {
     sd->hid.pointerX = sd->hid.eventX = x;
     sd->hid.pointerY = sd->hid.eventY = y;

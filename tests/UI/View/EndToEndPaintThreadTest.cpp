@@ -56,17 +56,9 @@ TEST(EndToEndPaintThreads, WorkersPaintTheReferencePixels) {
     if (writeTo) {
       EXPECT_TRUE(alone->writePNG((std::filesystem::path(writeTo) / name).c_str()));
     } else {
-      const CPicture reference = readPNG((std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string());
-      ASSERT_EQ(reference.width, single.width) << name;
-      ASSERT_EQ(reference.height, single.height) << name;
-      const std::string difference = firstDifference(single, reference, 1);
-      if (!difference.empty()) {
-        const std::string err = (std::filesystem::path(testing::TempDir()) /
-                                 ("paint-scale" + std::to_string(s) + "_err.png"))
-                                    .string();
-        alone->writePNG(err.c_str());
-        ADD_FAILURE() << difference << "; painted picture: " << err;
-      }
+      EXPECT_EQ(compareToReference(single, alone, std::string(ZUN_VIEW_TEST_DATA) + "/" + name, 1,
+                                   "paint-scale" + std::to_string(s) + "_err.png"),
+                "");
     }
     objc_release(alone);
     objc_release(shared);

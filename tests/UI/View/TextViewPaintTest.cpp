@@ -103,18 +103,10 @@ TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
       EXPECT_TRUE(list.painted->writePNG((std::filesystem::path(writeTo) / name).c_str()));
       continue;
     }
-    const CPicture reference = readPNG((std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string());
-    const CPicture picture = pictureOf(list.painted);
-    ASSERT_EQ(reference.width, picture.width) << name;
-    ASSERT_EQ(reference.height, picture.height) << name;
-    const std::string difference = firstDifference(picture, reference, 1);
-    if (!difference.empty()) {
-      const std::string err =
-          (std::filesystem::path(testing::TempDir()) / ("textview-scale" + std::to_string(s) + "_err.png"))
-              .string();
-      list.painted->writePNG(err.c_str());
-      ADD_FAILURE() << difference << "; painted picture: " << err;
-    }
+    EXPECT_EQ(compareToReference(pictureOf(list.painted), list.painted,
+                                 (std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string(), 1,
+                                 "textview-scale" + std::to_string(s) + "_err.png"),
+              "");
   }
 }
 

@@ -227,6 +227,25 @@ TEST_F(InputRouting, KeysAreTranslatedForTheKeyFocus) {
   }
 }
 
+TEST_F(InputRouting, FocusLostWaitsForTheKeepTime) {
+  CView* button = editor->at("ui.main.top.button");
+  CWindowRenderer* win = editor->window;
+  ASSERT_EQ(test::takeMessage(editor->data->setKeyFocus(button, false)), "");
+  editor->data->frameTime = 10.0;
+  win->focusKeepTime = 10.5;
+  EXPECT_EQ(CEditor::run(win, "focus-lost"), "");
+  EXPECT_EQ(test::str(editor->data->keyFocusViewPath), "ui.main.top.button");
+  editor->data->frameTime = 10.6;
+  EXPECT_EQ(CEditor::run(win, "focus-lost"), "");
+  EXPECT_TRUE(editor->data->keyFocusViewPath.isEmpty());
+  // By default the focus goes at once; "change-key-focus" brings it back.
+  win->focusKeepTime = 0.0;
+  EXPECT_EQ(CEditor::run(win, "change-key-focus", {{"key-focus-view", "ui.main.top.button"}}), "");
+  EXPECT_EQ(test::str(editor->data->keyFocusViewPath), "ui.main.top.button");
+  EXPECT_EQ(CEditor::run(win, "focus-lost"), "");
+  EXPECT_TRUE(editor->data->keyFocusViewPath.isEmpty());
+}
+
 TEST_F(InputRouting, AutoClickRepeatsOverATextView) {
   CWindowRenderer* win = editor->window;
   NSInputStandIn::move(w, 350, 270, 0);  // over "text"

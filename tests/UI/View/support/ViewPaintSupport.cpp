@@ -1,16 +1,16 @@
 #include "ViewPaintSupport.h"
 
-#include <png.h>
-
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <cmath>
 
@@ -254,53 +254,23 @@ CPaintTree::~CPaintTree() {
 
 CView* CPaintTree::add(CObject* parent, const char* type, const char* name, CAttrList attrs,
                        std::string* error) {
-  return dynamic_cast<CView*>(addInitialised(parent, type, name, attrs, error));
+  CObject* o = nullptr;
+  CError::free(parent->addChild(&o, CString(type), CString(name), false));
+  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+  std::string first;
+  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+    std::string line = takeMessage(e);
+    if (first.empty()) first = line;
+  }
+  if (error)
+    *error = first;
+  else if (!first.empty())
+    ADD_FAILURE() << name << ": " << first;
+  return dynamic_cast<CView*>(o);
 }
 
 void CPaintTree::layoutAt(double scale) {
   layoutWindow(main, scale);
-}
-
-CPicture readPNG(const std::string& path) {
-  CPicture picture;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return picture;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png && info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    if (png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB) {
-      picture.width = png_get_image_width(png, info);
-      picture.height = png_get_image_height(png, info);
-      picture.rgb.resize(size_t(picture.width * picture.height * 3));
-      for (int64_t y = 0; y < picture.height; ++y)
-        png_read_row(png, picture.rgb.data() + y * picture.width * 3, nullptr);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return picture;
-}
-
-CPicture pictureOf(NSView* view) {
-  CPicture picture;
-  picture.width = view->pixelsWide();
-  picture.height = view->pixelsHigh();
-  picture.rgb.assign(view->pixelAt(0, 0), view->pixelAt(0, 0) + picture.width * picture.height * 3);
-  return picture;
-}
-
-std::string firstDifference(const CPicture& a, const CPicture& b, int tolerance) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    if (std::abs(int(a.rgb[i]) - int(b.rgb[i])) <= tolerance) continue;
-    const size_t p = i / 3;
-    return "first difference at (" + std::to_string(p % size_t(a.width)) + ", " +
-           std::to_string(p / size_t(a.width)) + ") channel " + std::to_string(i % 3) + ": " +
-           std::to_string(int(a.rgb[i])) + ", reference " + std::to_string(int(b.rgb[i]));
-  }
-  return "";
 }
 
 void layoutWindow(CView* main, double scale) {
@@ -375,6 +345,56 @@ NSView* copyCells(CView* root, double scale) {
   for (CRenderSector* sector : map->sectors) sector->canvas->drawToView(view, map->extent);
   view->unlockFocus();
   return view;
+}
+
+CPicture readPNG(const std::string& path) {
+  CPicture picture;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return picture;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png && info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB) {
+      picture.width = png_get_image_width(png, info);
+      picture.height = png_get_image_height(png, info);
+      picture.rgb.resize(size_t(picture.width * picture.height * 3));
+      for (int64_t y = 0; y < picture.height; ++y)
+        png_read_row(png, picture.rgb.data() + y * picture.width * 3, nullptr);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return picture;
+}
+
+CPicture pictureOf(const NSView* view) {
+  CPicture picture;
+  picture.width = view->pixelsWide();
+  picture.height = view->pixelsHigh();
+  if (picture.width > 0 && picture.height > 0)
+    picture.rgb.assign(view->pixelAt(0, 0), view->pixelAt(0, 0) + picture.width * picture.height * 3);
+  return picture;
+}
+
+std::string compareToReference(const CPicture& picture, const NSView* view, const std::string& path,
+                               int tolerance, const std::string& errName) {
+  const CPicture reference = readPNG(path);
+  if (reference.width != picture.width || reference.height != picture.height)
+    return "reference " + path + " is " + std::to_string(reference.width) + " x " +
+           std::to_string(reference.height);
+  for (size_t i = 0; i < picture.rgb.size(); ++i) {
+    if (std::abs(int(picture.rgb[i]) - int(reference.rgb[i])) <= tolerance) continue;
+    const size_t p = i / 3;
+    const std::string err = (std::filesystem::path(testing::TempDir()) / errName).string();
+    view->writePNG(err.c_str());
+    return "first difference at (" + std::to_string(p % size_t(picture.width)) + ", " +
+           std::to_string(p / size_t(picture.width)) + ") channel " + std::to_string(i % 3) + ": " +
+           std::to_string(int(picture.rgb[i])) + ", reference " + std::to_string(int(reference.rgb[i])) +
+           "; painted picture: " + err;
+  }
+  return "";
 }
 
 }  // namespace zun::test

@@ -105,19 +105,6 @@ public:
   std::vector<int> readyOrder;
 };
 
-// An 8-bit RGB picture.
-struct CPicture {
-  int64_t width = 0;
-  int64_t height = 0;
-  std::vector<uint8_t> rgb;
-};
-// An 8-bit RGB PNG, as the native view writes them; empty when the file is not one.
-CPicture readPNG(const std::string& path);
-// The pixels of a native view.
-CPicture pictureOf(NSView* view);
-// "" when every channel of a is within tolerance of b's; else the first pixel that is not.
-std::string firstDifference(const CPicture& a, const CPicture& b, int tolerance);
-
 // Window scale = pixel ratio = scale for root's tree: the scale record, the layout, the
 // sector map.
 void layoutWindow(CView* root, double scale);
@@ -131,5 +118,21 @@ void paintCells(CView* root, int cellThreads, int imageWorkers);
 // A native view of the window's size in points (pixels / scale) at backing scale scale,
 // holding every cell of root's map. The caller releases it.
 NSView* copyCells(CView* root, double scale);
+
+// An 8-bit RGB picture, rows top to bottom.
+struct CPicture {
+  int64_t width = 0;
+  int64_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+// An 8-bit RGB PNG, as the native view writes them; empty when the file is not one.
+CPicture readPNG(const std::string& path);
+// The view's backing store as a picture.
+CPicture pictureOf(const NSView* view);
+// "" when every channel of picture is within tolerance of the reference PNG at path;
+// otherwise the first difference, with the picture written to the test's temporary
+// folder as errName.
+std::string compareToReference(const CPicture& picture, const NSView* view, const std::string& path,
+                               int tolerance, const std::string& errName);
 
 }  // namespace zun::test

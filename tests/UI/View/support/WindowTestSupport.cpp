@@ -95,6 +95,19 @@ public:
   double getOpaqueness() override { return 1.0; }
 };
 
+// "test:drop-fill": a fill view that notes the files dropped on it.
+class CDropFill : public CFillView {
+public:
+  static CObject* create() { return poolNew<CDropFill>(); }
+  CError* onDropFiles(CAttrMap& data) override {
+    CNote n{str(getName()), "drop-files", {}};
+    for (auto it = data.begin(); it != data.end(); ++it)
+      n.params[str((*it).key)] = str(CAttrValue((*it).value).getString());
+    notes().push_back(std::move(n));
+    return nullptr;
+  }
+};
+
 }  // namespace
 
 void ensureWindowTypes() {
@@ -106,6 +119,7 @@ void ensureWindowTypes() {
         {"test:rec", &CRecView::create, &CRecView::registerHandlers},
         {"test:text", &CRecText::create, &CRecText::registerHandlers},
         {"test:opaque-fill", &COpaqueFill::create, &CView::registerHandlers},
+        {"test:drop-fill", &CDropFill::create, &CView::registerHandlers},
         {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(kTypes));
     return true;
@@ -150,6 +164,7 @@ std::string CEditor::run(CObject* o, const char* event, const Params& params) {
 
 CPaintEditor::CPaintEditor(bool host, double backingScale) {
   ensureWindowTypes();
+  notes().clear();
   NSScreen::standInReset();
   NSInputStandIn::reset();
   SetMainEventLoop(CRunLoop::current());
@@ -161,7 +176,7 @@ CPaintEditor::CPaintEditor(bool host, double backingScale) {
   if (host) {
     // The host's window and the plug-in's view in it, as a host shows an AudioUnit view.
     hostWindow = NSWindow::alloc()->initWithContentRect(NSMakeRect(100, 300, 530, 358), 0, 2, NO);
-    hostView = CWindowCocoaContent_k4tzrw0e::alloc();
+    hostView = CWindowCocoaContentDropFiles_k4tzrw0e::alloc();
     hostWindow->setContentView(hostView);
     objc_release(hostView);
     hostWindow->standInSetBackingScaleFactor(backingScale);

@@ -1,0 +1,155 @@
+// Native event sequences from untrusted bytes on an editor with two windows (the main
+// window and a floating tool window) and a pop-up list a view opens and closes: presses,
+// releases, moves, wheel turns, enters and exits, keys, drops, pop-up toggles, ticks and
+// paints in any order. Nothing may crash, and once every button is let go the pressed
+// button is '?' again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CDynamicPalette.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+#include "CRunLoop.h"
+#include "CStreamFields.h"
+#include "CUpdateTimerGroup.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
+#include "CWriteSeqBuffer.h"
+#include "FuzzLibraryFolder.h"
+#include "NSEvent.h"
+#include "NSWindow.h"
+
+extern const zun::CEmbeddedResource g_zunFuzzResources[];
+
+namespace {
+
+using namespace zun;
+
+void setUp() {
+  static const bool done = [] {
+    (void)fuzzLibraryFolder();
+    CError::free(CTypeRegistry::registerSystemTypes());
+    CEmbeddedResources::index(g_zunFuzzResources);
+    SetMainEventLoop(CRunLoop::current());
+    return true;
+  }();
+  (void)done;
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  uint8_t byte() {
+    if (!size) return 0;
+    --size;
+    return *data++;
+  }
+};
+
+void free(CError* e) {
+  CError::free(e);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUp();
+  NSScreen::standInReset();
+  NSInputStandIn::reset();
+  CObject* shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
+  CObject::setSharedObject(shared);
+  CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
+  free(root->setAttrDouble(CString("VisualScale"), 1.0, false));
+  if (CError* e = root->loadXMLData(CString("NativeEvents.xml"), true)) {
+    CError::print(e);
+    CError::free(e);
+    std::abort();
+  }
+  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette")))) {
+    CWriteSeqBuffer out;
+    free(CStreamFields::writeU32(out, CDynamicPalette::kParamVersion));
+    free(out.writeString(CString()));
+    CByteBuffer bytes;
+    out.copyTo(bytes);
+    free(palette->applyParamData(bytes));
+  }
+  auto* sharedData = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
+  auto* mainWindow = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.main.window")));
+  auto* toolWindow = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.tool.window")));
+  auto* opener = dynamic_cast<CView*>(root->findObject(CString("ui.main.opener")));
+  if (!sharedData || !mainWindow || !toolWindow || !opener || !mainWindow->nativeWindow() ||
+      !toolWindow->nativeWindow())
+    std::abort();
+
+  Reader in{data, size};
+  static const NSEventModifierFlags kModifiers[] = {0, NSEventModifierFlagControl,
+                                                    NSEventModifierFlagCommand,
+                                                    NSEventModifierFlagShift,
+                                                    NSEventModifierFlagOption};
+  for (int step = 0; step < 64 && in.size; ++step) {
+    const uint8_t op = in.byte();
+    // The window: main, tool, or the open pop-up (main when none is open).
+    NSWindow* w = mainWindow->nativeWindow();
+    const uint8_t which = in.byte() % 3;
+    if (which == 1) w = toolWindow->nativeWindow();
+    if (which == 2) {
+      CWindowRenderer* popup = sharedData->getPopupWindow();
+      if (popup && popup->nativeWindow()) w = popup->nativeWindow();
+    }
+    const double x = double(int8_t(in.byte())) * 3.0;
+    const double y = double(int8_t(in.byte())) * 3.0;
+    const int button = in.byte() % 5;
+    const NSEventModifierFlags m = kModifiers[in.byte() % 5];
+    switch (op % 12) {
+      case 0: NSInputStandIn::press(w, x, y, button, m, 1 + in.byte() % 4); break;
+      case 1: NSInputStandIn::release(w, x, y, button, m); break;
+      case 2: NSInputStandIn::move(w, x, y, m); break;
+      case 3: NSInputStandIn::wheel(w, x, y, double(int8_t(in.byte())) / 16.0, m); break;
+      case 4: NSInputStandIn::enter(w); break;
+      case 5: NSInputStandIn::exit(w); break;
+      case 6: {
+        const char16_t c = char16_t(in.byte());
+        NSInputStandIn::key(w, true, uint16_t(in.byte() % 128), c ? std::u16string(1, c) : std::u16string(), m);
+        break;
+      }
+      case 7: NSInputStandIn::dropFiles(w, x, y, {"/tmp/a b.wav", "/tmp/c.wav"}); break;
+      case 8: {
+        CAttrMap params;
+        params.findOrInsert(CString("popup-tag"))->value.setFromString("fuzz:popup");
+        if (in.byte() & 1) params.findOrInsert(CString("is-popup-toggle-always-create"))->value.setInt(1);
+        free(opener->runEvent(CString("popup-toggle"), params));
+        break;
+      }
+      case 9: CRunLoop::current()->runPending(); break;
+      case 10:
+        for (auto it = sharedData->timerGroups.begin(); it != sharedData->timerGroups.end(); ++it)
+          free((*it).value->onSystemTimerTick());
+        break;
+      case 11:
+        if (NSView* content = w->contentView()) {
+          content->setNeedsDisplay(YES);
+          content->displayIfNeeded();
+        }
+        break;
+    }
+  }
+  // Every button let go, with and without the modifier that simulates a right click.
+  for (NSWindow* w : {mainWindow->nativeWindow(), toolWindow->nativeWindow()}) {
+    for (int button = 0; button < 5; ++button) {
+      NSInputStandIn::release(w, 10, 10, button, 0);
+      NSInputStandIn::release(w, 10, 10, button, NSEventModifierFlagControl);
+    }
+  }
+  if (sharedData->pressedButton != '?') std::abort();
+  root->destroy();
+  shared->destroy();
+  CObject::setSharedObject(nullptr);
+  CRunLoop::current()->runPending();
+  NSInputStandIn::reset();
+  return 0;
+}
