@@ -53,12 +53,18 @@ struct Lists {
     CByteBuffer bytes;
     out.copyTo(bytes);
     CMemoryReader in(bytes.data(), int32_t(bytes.size()));
-    if (b->onUpdateParamInfo(in)) std::abort();
+    if (CError* e = b->onUpdateParamInfo(in)) {
+      CError::print(e);
+      std::abort();
+    }
   }
 
   Lists() {
     CEmbeddedResources::index(g_zunUIEditorTemplates);
-    if (CError* e = tree.root->loadXMLData(CString("EditorTemplates.xml"), true)) std::abort();
+    if (CError* e = tree.root->loadXMLData(CString("EditorTemplates.xml"), true)) {
+      CError::print(e);
+      std::abort();
+    }
     CObject* ui = tree.ui;
     for (int i = 0; i < 5; ++i) {
       const std::string name = std::string(kNumbers[i]) + "-bridge";

@@ -30,7 +30,11 @@ inline CObject* child(CObject* parent, const char* type, const char* name,
   if (!e) e = c->init();
   if (!e) e = c->initAttrs();
   if (!e && finish) e = c->initChilds();
-  if (e) std::abort();
+  if (e) {
+    // The fixed tree must build: say why it did not.
+    CError::print(e);
+    std::abort();
+  }
   return c;
 }
 
@@ -61,6 +65,14 @@ struct Tree {
     CObject* data = nullptr;
     CError::free(ui->addChild(&data, CString("ui:window-shared-data"),
                               CString("window-shared-data"), false));
+    // Root views take their colours from "ui.palette".
+    CObject* palette =
+        child(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false);
+    child(palette, "ui:value-list-manual", "list", {});
+    if (CError* e = palette->initChilds()) {
+      CError::print(e);
+      std::abort();
+    }
     auto* base =
         dynamic_cast<CParamInterfaceLoopbackBase*>(child(ui, "fuzz:loopback-base", "base", {}));
     auto* connector = dynamic_cast<CParamInterfaceLoopbackClient*>(

@@ -46,10 +46,13 @@ struct Meter {
                        false);
     child(b, "ui:level-meter-listener", "listener",
           {{"viz-name", "m"}, {"group-selector", "ui.groupsel"}});
-    if (b->initChilds()) std::abort();
+    if (CError* e = b->initChilds()) {
+      CError::print(e);
+      std::abort();
+    }
     base = dynamic_cast<CLevelMeterBase*>(b);
-    listener = base ? base->listeners[0] : nullptr;
-    if (!listener) std::abort();
+    if (!base || base->listeners.isEmpty()) std::abort();
+    listener = base->listeners[0];
   }
 };
 

@@ -341,6 +341,21 @@ TEST(StringSearch, FindAcrossWidths) {
   EXPECT_EQ(CString("a\0b").find(CString("b"), 0), -1);  // the constructor stops at the NUL
 }
 
+TEST(StringSearch, FindLastAcrossWidths) {
+  const CString text("a;b;c");
+  struct Case {
+    const char* needle;
+    int32_t start;
+    int32_t at;
+  } cases[] = {{";", -1, 3}, {";", 2, 1}, {";", 3, 3}, {";", 0, -1}, {";", 99, 3},
+               {"a;b;c", -1, 0}, {"a;b;cd", -1, -1}, {"", -1, -1}, {"x", -1, -1}, {"c", 4, 4}};
+  for (const Case& c : cases)
+    EXPECT_EQ(text.findLast(CString(c.needle), c.start), c.at) << c.needle << " " << c.start;
+  const CString w = wide(U"\u0100;x;\u0100");
+  EXPECT_EQ(w.findLast(CString(";")), 3);
+  EXPECT_EQ(text.findLast(wide(U"b;")), 2);
+}
+
 TEST(StringEdit, ReplaceAndReplaceAll) {
   struct Case {
     const char *text, *pattern, *replacement, *expected;

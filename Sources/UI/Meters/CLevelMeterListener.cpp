@@ -318,6 +318,14 @@ bool CLevelMeterListener::combineValues(const double* values, int32_t count, dou
   return true;
 }
 
+bool CLevelMeterListener::combinePair(const CValues& peaks, const CValues& levels, double* peak,
+                                      double* level) const {
+  const int32_t peakMode = m_owner ? m_owner->peakMode : CLevelMeterListenerOwner::kMax;
+  const int32_t levelMode = m_owner ? m_owner->levelMode : CLevelMeterListenerOwner::kSum;
+  if (!combineValues(peaks.data(), peaks.count(), peak, peakMode)) return false;
+  return combineValues(levels.data(), levels.count(), level, levelMode);
+}
+
 bool CLevelMeterListener::getChannelValues(int32_t channel, double* peak, double* level) {
   *peak = *level = m_floor;
   if (channel < 0 || channel >= channelHasData.count() || !channelHasData[channel]) return false;
@@ -329,10 +337,7 @@ bool CLevelMeterListener::getChannelValues(int32_t channel, double* peak, double
     p.add(peaks[b]);
     l.add(levels[b]);
   }
-  const int32_t peakMode = m_owner ? m_owner->peakMode : CLevelMeterListenerOwner::kMax;
-  const int32_t levelMode = m_owner ? m_owner->levelMode : CLevelMeterListenerOwner::kSum;
-  if (!combineValues(p.data(), p.count(), peak, peakMode)) return false;
-  return combineValues(l.data(), l.count(), level, levelMode);
+  return combinePair(p, l, peak, level);
 }
 
 bool CLevelMeterListener::getBandValues(int32_t band, double* peak, double* level) {
@@ -344,10 +349,7 @@ bool CLevelMeterListener::getBandValues(int32_t band, double* peak, double* leve
     p.add((*channelBandPeaks[c])[band]);
     l.add((*channelBandLevels[c])[band]);
   }
-  const int32_t peakMode = m_owner ? m_owner->peakMode : CLevelMeterListenerOwner::kMax;
-  const int32_t levelMode = m_owner ? m_owner->levelMode : CLevelMeterListenerOwner::kSum;
-  if (!combineValues(p.data(), p.count(), peak, peakMode)) return false;
-  return combineValues(l.data(), l.count(), level, levelMode);
+  return combinePair(p, l, peak, level);
 }
 
 void CLevelMeterListener::updateBandValues(double time) {

@@ -87,6 +87,9 @@ public:
 
 private:
   void markBandChanged(int32_t band);
+  // Peaks by the owner's peak mode, then (when there were any) levels by its level mode.
+  bool combinePair(const CArray<double, 8>& peaks, const CArray<double, 8>& levels, double* peak,
+                   double* level) const;
   void updateBandValues(double time);
   int32_t currentGroup();
   static void dropError(CError* e);

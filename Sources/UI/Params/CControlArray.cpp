@@ -74,7 +74,6 @@ void CControlArray::registerHandlers(CClassInfo* info) {
   info->addDataHandler("set-object-value-by-string",
                        &dataThunk<&CControlArray::onSetObjectValueByString>);
   info->addDataHandler("toggle-default-value", &dataThunk<&CControlArray::onToggleDefaultValue>);
-  info->addDataHandler("popup-result", &dataThunk<&CControlArray::onPopupResult>);
 }
 
 CError* CControlArray::init() {

@@ -36,7 +36,7 @@ public:
   CError* setDisabled(bool disabled) override;
   CError* attrIsDisabled(CAttrValue& value) override;
   CError* onDisabledChanged() override;
-  virtual CError* onPopupResult(CAttrMap& data);
+  CError* onPopupResult(CAttrMap& data) override;
 
   // --- Own operations (in slot order) ----------------------------------------------------
   void onUIParamAttach(CUIParam* param) override;

@@ -48,15 +48,7 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
     int32_t produced = 0;
     double time = 0.0;
     while (produced < kRecords && !stop.load()) {
-      CAudioVizCollector::CLocalChangeList* pending = nullptr;
-      bool namesChanged = false;
-      {
-        CSpinLockGuard guard(env->spinLock);
-        pending = viz->takePendingLocalChanges();
-        namesChanged = viz->takeSlotNamesChanged();
-        env->chunkEndTime = time + kBlockSeconds;
-      }
-      viz->onRenderChunk(pending, namesChanged);
+      in.vizChunk(time + kBlockSeconds);
       in.renderBlock();
       // The meter runs only while somebody listens.
       if (source->listeners > 0 && produced - received.load() < kAhead) {

@@ -13,21 +13,10 @@
 #include "CValueListAudio.h"
 #include "support/ParamsTestSupport.h"
 
-extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
-
 namespace zun {
 namespace {
 
 using test::str;
-
-class Capture : public CConsole {
-public:
-  Capture() { CConsole::setCurrent(this); }
-  ~Capture() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 std::vector<std::string> texts(const CStringList& l) {
   std::vector<std::string> out;
@@ -43,16 +32,7 @@ struct Editor : test::BridgeFixture {
   std::vector<std::unique_ptr<Described>> bridges;
 
   Editor() : BridgeFixture("param.gain", "", "interface-client") {
-    static const bool done = [] {
-      CEmbeddedResources::index(g_zunUIEditorTemplates);
-      return true;
-    }();
-    (void)done;
-    SetMainEventLoop(CRunLoop::current());
-    if (CError* e = root->loadXMLData(CString("EditorTemplates.xml"), true)) {
-      ADD_FAILURE() << str(e->lines().at(0));
-      CError::free(e);
-    }
+    test::loadEditorTemplates(root);
     test::make(ui, "ptest:group-selector", "groupsel");
   }
   void io(uint32_t inputs, uint32_t outputs, uint32_t sideChain) {
@@ -177,7 +157,7 @@ TEST(AudioValueList, EnumeratedValues) {
   e.describe(test::Desc{.name = "wide", .converter = "audio.paramcvt.enum", .maxima = {1e6},
                         .defaults = {0.0}},
              wide, wideInfo);
-  Capture log;
+  test::CaptureLog log;
   CValueListAudio* w = e.list({{"mode", "audio-enum-value"}, {"bridge", "ui.wide-bridge"}});
   EXPECT_EQ(w->items().count(), 0);
   EXPECT_GE(std::count_if(log.lines.begin(), log.lines.end(),

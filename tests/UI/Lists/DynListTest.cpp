@@ -24,22 +24,12 @@
 #include "CZunMemAllocator.h"
 #include "support/InterfaceTestSupport.h"
 #include "support/LoopInstance.h"
-
-extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
+#include "support/ParamsTestSupport.h"
 
 namespace zun {
 namespace {
 
 using test::str;
-
-class Capture : public CConsole {
-public:
-  Capture() { CConsole::setCurrent(this); }
-  ~Capture() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 // Counts "dynamic-list-updated" of the list it names by "item-list".
 class ListOwner : public CObject {
@@ -64,17 +54,12 @@ const CCreatorEntry kTypes[] = {
 struct Editor : test::ClientFixture {
   Editor() {
     static const bool done = [] {
-      test::ensureLoopEnvironment();
-      CEmbeddedResources::index(g_zunUIEditorTemplates);
+      test::ensureParamsTestTypes();
       CError::free(CTypeRegistry::registerCreators(kTypes));
       return true;
     }();
     (void)done;
-    SetMainEventLoop(CRunLoop::current());
-    if (CError* e = root->loadXMLData(CString("EditorTemplates.xml"), true)) {
-      ADD_FAILURE() << str(e->lines().at(0));
-      CError::free(e);
-    }
+    test::loadEditorTemplates(root);
   }
   CObject* make(CObject* parent, const char* type, const char* name,
                 std::vector<std::pair<const char*, std::string>> attrs) {
@@ -336,7 +321,7 @@ TEST(PresetList, FlatModeRoutingMarksAndReloads) {
   EXPECT_EQ(items(p, 0).back(), "Only");
 
   // A damaged item keeps the banks shown, with a log line.
-  Capture log;
+  test::CaptureLog log;
   CByteBuffer bad;
   bad.resize(6);
   const uint8_t damaged[6] = {3, 0, 0, 0, 200, 0};
@@ -388,7 +373,7 @@ TEST(PluginControl, CommandsAndTheStoredDefault) {
   EXPECT_EQ(str(a->defaultPreset()->name), "Default A");
 
   // A damaged item keeps the good default, silently.
-  Capture log;
+  test::CaptureLog log;
   e.audio->seen.clear();
   CByteBuffer bad;
   bad.resize(3);

@@ -19,8 +19,6 @@
 #include "support/LoopInstance.h"
 #include "support/ParamsTestSupport.h"
 
-extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
-
 namespace zun {
 namespace {
 
@@ -35,12 +33,6 @@ struct Editor {
 
   Editor() {
     test::ensureParamsTestTypes();
-    static const bool indexed = [] {
-      CEmbeddedResources::index(g_zunUIEditorTemplates);
-      return true;
-    }();
-    (void)indexed;
-    SetMainEventLoop(CRunLoop::current());
     // The routing registry as the product's description has it: names relative to
     // "plugin.modMain" (the stored routing presets name "io-params.in-routing").
     CObject* registry = nullptr;
@@ -64,10 +56,7 @@ struct Editor {
              (std::string("audio.modMain.io-params.") + p).c_str());
     ui = in.client->getParent();
     EXPECT_EQ(in.poll(), "");
-    if (CError* e = in.editorRoot->loadXMLData(CString("EditorTemplates.xml"), true)) {
-      ADD_FAILURE() << str(e->lines().at(0));
-      CError::free(e);
-    }
+    test::loadEditorTemplates(in.editorRoot);
     CObject* data = nullptr;
     CError::free(ui->addChild(&data, CString("ui:window-shared-data"),
                               CString("window-shared-data"), false));

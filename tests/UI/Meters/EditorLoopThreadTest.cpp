@@ -27,7 +27,7 @@ constexpr double kBlockSeconds = 512.0 / 48000.0;
 TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
   test::LoopInstance in("interface-client");
   test::ensureParamsTestTypes();
-  SetMainEventLoop(CRunLoop::current());
+  test::loadEditorTemplates(in.editorRoot);
   ASSERT_EQ(in.poll(), "");
   CObject* ui = in.client->getParent();
   CObject* data = nullptr;
@@ -53,22 +53,13 @@ TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
   ASSERT_EQ(e, nullptr) << str(CError::getText(e));
 
   CAudioVizCollector* viz = in.audio->vizCollector();
-  CAudioEnv* env = viz->environment();
   CAudioVizCollector::CSource* source = viz->acquireSource(CString(kMeter));
   std::atomic<bool> stop{false};
   std::atomic<int32_t> produced{0};
   std::thread render([&] {
     double time = 0.0;
     while (!stop.load() && produced.load() < 2000) {
-      CAudioVizCollector::CLocalChangeList* pending = nullptr;
-      bool namesChanged = false;
-      {
-        CSpinLockGuard guard(env->spinLock);
-        pending = viz->takePendingLocalChanges();
-        namesChanged = viz->takeSlotNamesChanged();
-        env->chunkEndTime = time + kBlockSeconds;
-      }
-      viz->onRenderChunk(pending, namesChanged);
+      in.vizChunk(time + kBlockSeconds);
       if (source->listeners > 0) {
         auto* record = poolNew<CAudioVizDataMeter>();
         record->time = time;

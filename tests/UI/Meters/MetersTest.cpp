@@ -25,8 +25,6 @@
 #include "CMemoryReader.h"
 #include "support/ParamsTestSupport.h"
 
-extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
-
 namespace zun {
 namespace {
 
@@ -35,15 +33,6 @@ using test::str;
 double db(double x) {
   return x <= 0.0 ? -300.0 : 20.0 * std::log10(x);
 }
-
-class Capture : public CConsole {
-public:
-  Capture() { CConsole::setCurrent(this); }
-  ~Capture() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 // Records what the exchange hands it.
 class Recorder : public CVizListener {
@@ -112,16 +101,7 @@ struct Editor : test::BridgeFixture {
   test::TestGroupSelector* selector = nullptr;
 
   explicit Editor(const char* fps = "30") {
-    static const bool indexed = [] {
-      CEmbeddedResources::index(g_zunUIEditorTemplates);
-      return true;
-    }();
-    (void)indexed;
-    SetMainEventLoop(CRunLoop::current());
-    if (CError* e = root->loadXMLData(CString("EditorTemplates.xml"), true)) {
-      ADD_FAILURE() << str(e->lines().at(0));
-      CError::free(e);
-    }
+    test::loadEditorTemplates(root);
     selector = dynamic_cast<test::TestGroupSelector*>(
         test::make(ui, "ptest:group-selector", "groupsel"));
     exchange = dynamic_cast<CVizExchange*>(test::make(ui, "ui:viz-exchange", "viz-exchange",
@@ -280,10 +260,17 @@ TEST(LevelMeterListener, ExpiryGivesOneExpiryAndOneReset) {
     EXPECT_FALSE(l->channelHasData[0]);  // expired
     EXPECT_TRUE(l->channelHasData[1]);   // no reset yet
     EXPECT_EQ(l->channelCount(), 2);
+    EXPECT_EQ(str(b->getAttrString("sum-value")), "-6.0");  // channel 1 still counts
     clock_nsec_override_advance(0.4);
     ASSERT_EQ(l->onUpdateTimer(), nullptr);
     EXPECT_FALSE(l->channelHasData[1]);
     EXPECT_EQ(l->bandCount(), 0);  // the reset went back to the initial band count
+    EXPECT_EQ(str(b->getAttrString("sum-value")), "-inf");
+    // Nothing left to expire: later ticks change nothing.
+    CError::free(b->setAttr(CString("sum-value"), CString("untouched"), true));
+    clock_nsec_override_advance(0.4);
+    ASSERT_EQ(l->onUpdateTimer(), nullptr);
+    EXPECT_EQ(str(b->getAttrString("sum-value")), "untouched");
   }
   clock_nsec_override_end();
 }
@@ -337,7 +324,7 @@ TEST(LevelMeterBase, FormatsThatAreNoSingleNumberFallBack) {
                {"%n", false},     {"%f %f", false}, {"", false},      {"%d", false},
                {"%.1f%", false},  {"%*f", false}};
   for (const Case& c : cases) {
-    Capture log;
+    test::CaptureLog log;
     CLevelMeterBase* b = e.base(
         {{"combo-mode", "max"}, {"combo-mode-peak", "max"}, {"out-format", c.format}},
         {{{"viz-name", "levels"}}});
@@ -424,6 +411,15 @@ TEST(VizExchange, RatesAndInactivity) {
   }
   Editor e("30");
   EXPECT_EQ(e.exchange->inactivityTicks(), 30u);
+  // The count is clamped: a timeout of any size stays a count of ticks.
+  for (const char* timeout : {"1e300", "inf"}) {
+    ASSERT_EQ(e.exchange->setAttr(CString("inactive-timeout"), CString(timeout), false), nullptr);
+    ASSERT_EQ(e.exchange->setAttr(CString("fps"), CString("30"), true), nullptr);
+    EXPECT_LE(e.exchange->inactivityTicks(), CVizExchange::kMaxInactivityTicks) << timeout;
+  }
+  ASSERT_EQ(e.exchange->setAttr(CString("inactive-timeout"), CString("1.0"), false), nullptr);
+  ASSERT_EQ(e.exchange->setAttr(CString("fps"), CString("30"), true), nullptr);
+  EXPECT_EQ(e.exchange->inactivityTicks(), 30u);
   Recorder r;
   e.exchange->addListener(&r, CString("levels"), -1, -1, -1);
   e.exchange->addListener(&r, CString("levels"), -1, -1, -1);
@@ -499,6 +495,14 @@ TEST(VizExchange, RecordsArriveInTimeOrder) {
   EXPECT_EQ(r.calls, (std::vector<std::string>{"levels t=1.2 ch=1", "levels t=1.5 ch=2",
                                                "levels t=1.5 ch=4"}));
   EXPECT_EQ(e.exchange->queuedCount(), 0);
+
+  // A waiting record goes out before the own records of the packet that reaches it.
+  r.calls.clear();
+  Meter later = meter(8, 0, 0.5, 0.5, 0, 1.8);
+  ASSERT_EQ(Packet(1.6).block("levels", {later.get()}).sendTo(e.exchange), nullptr);
+  Meter due = meter(9, 0, 0.5, 0.5, 0, 1.9);
+  ASSERT_EQ(Packet(1.9).block("levels", {due.get()}).sendTo(e.exchange), nullptr);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"levels t=1.8 ch=8", "levels t=1.9 ch=9"}));
 
   // A record of type 2 is skipped and the block goes on.
   r.calls.clear();

@@ -16,8 +16,6 @@
 #include "CZunMemAllocator.h"
 #include "support/ParamsTestSupport.h"
 
-extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
-
 namespace zun {
 namespace {
 
@@ -48,16 +46,11 @@ struct Editor : test::BridgeFixture {
   Editor() : BridgeFixture("param.values") {
     static const bool done = [] {
       test::ensureParamsTestTypes();
-      CEmbeddedResources::index(g_zunUIEditorTemplates);
       CError::free(CTypeRegistry::registerCreators(kTypes));
       return true;
     }();
     (void)done;
-    SetMainEventLoop(CRunLoop::current());
-    if (CError* e = root->loadXMLData(CString("EditorTemplates.xml"), true)) {
-      ADD_FAILURE() << str(e->lines().at(0));
-      CError::free(e);
-    }
+    test::loadEditorTemplates(root);
     journal().clear();
   }
   // Values 0..9 stored from -1; elements as given.

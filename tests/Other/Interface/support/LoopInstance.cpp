@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "CAppData.h"
+#include "CAudioEnv.h"
 #include "CAudioVizCollector.h"
 #include "CError.h"
 #include "CNotifyServer.h"
@@ -160,6 +161,20 @@ void LoopInstance::renderBlock() {
   CAudioParamChangeList* list = collector->takePendingChanges();
   collector->applyQueuedChanges(list);
   CAudioParamCollector::freeChangeList(list);
+}
+
+void LoopInstance::vizChunk(double chunkEnd) {
+  CAudioVizCollector* viz = audio->vizCollector();
+  CAudioEnv* env = viz->environment();
+  CAudioVizCollector::CLocalChangeList* pending = nullptr;
+  bool namesChanged = false;
+  {
+    CSpinLockGuard guard(env->spinLock);
+    pending = viz->takePendingLocalChanges();
+    namesChanged = viz->takeSlotNamesChanged();
+    env->chunkEndTime = chunkEnd;
+  }
+  viz->onRenderChunk(pending, namesChanged);
 }
 
 double LoopInstance::value(const char* fullName, int32_t group) {

@@ -72,6 +72,9 @@ struct LoopInstance {
   std::string poll();
   // Takes the changes queued for the render thread over, as a render block does.
   void renderBlock();
+  // The visualisation side of a render block ending at chunkEnd (audio clock seconds):
+  // listener counts and slot names taken over, the chunk's end time set.
+  void vizChunk(double chunkEnd);
   double value(const char* fullName, int32_t group = 0);
 };
 

@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "CError.h"
+#include "CResourceReader.h"
+#include "CRunLoop.h"
+#include "support/ViewTestSupport.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 #include "support/LoopInstance.h"
+
+extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
 
 namespace zun::test {
 
@@ -155,6 +160,22 @@ CError* ViewOwner::onUIParamUpdate(const CUIParamUpdate& u) {
 
 CObject* TestGroupSelector::create() {
   return poolNew<TestGroupSelector>();
+}
+
+void loadEditorTemplates(CObject* root) {
+  static const bool indexed = [] {
+    CEmbeddedResources::index(g_zunUIEditorTemplates);
+    return true;
+  }();
+  (void)indexed;
+  SetMainEventLoop(CRunLoop::current());
+  if (CError* e = root->loadXMLData(CString("EditorTemplates.xml"), true)) {
+    ADD_FAILURE() << str(e->lines().at(0));
+    CError::free(e);
+  }
+  // Root views take their colours from "ui.palette".
+  CObject* ui = root->findChild(CString("ui"));
+  if (ui && !ui->findChild(CString("palette"))) addPalette(ui, {"Panel"});
 }
 
 void ensureParamsTestTypes() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CAudioParamInfo.h"
+#include "CLog.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
 #include "CUIParam.h"
@@ -92,6 +93,21 @@ public:
 };
 
 void ensureParamsTestTypes();
+
+// Takes the log lines while it lives.
+class CaptureLog : public CConsole {
+public:
+  CaptureLog() { CConsole::setCurrent(this); }
+  ~CaptureLog() override { CConsole::setCurrent(nullptr); }
+  void clear() override { lines.clear(); }
+  void writeLine(const char* line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+// Loads the run-time templates of the editor tests ("EditorTemplates.xml") into root, with
+// the run loop of this thread as the main event loop (store notices and timers use it),
+// and gives root's "ui" a palette for its root views.
+void loadEditorTemplates(CObject* root);
 
 // Creates, sets up and initialises a child (attributes with empty values are left out).
 CObject* make(CObject* parent, const char* type, const char* name,
