@@ -15,10 +15,8 @@
 
 #include "CTextView.h"
 #include "CTextWrapper.h"
-#include "CValueList.h"
 #include "CWindowSharedData.h"
-#include "support/TextFixtures.h"
-#include "support/ViewPaintSupport.h"
+#include "support/TextViewPaintSupport.h"
 
 namespace zun::test {
 namespace {
@@ -28,49 +26,11 @@ int32_t snap(double v) {
   return int32_t(half(half(v * 128.0) / 128.0));
 }
 
-struct CPaintedList {
-  explicit CPaintedList(double scale) {
-    computeDefaultColors(tree.palette);
-    auto* list = dynamic_cast<CValueList*>(addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
-    if (!list) return;
-    CStringList values;
-    for (const char* v : {"Alpha", "[N/A]Beta", CValueList::kRuleLine, "Gamma delta"})
-      values.add(CString(v));
-    if (CError* e = list->setValues(values)) ADD_FAILURE() << takeMessage(e);
-    view = dynamic_cast<CTextView*>(tree.add(tree.main, "ui:textview", "list",
-                                             {{"font-name", "shared::font.base"},
-                                              {"text-source", "ui.items"},
-                                              {"text-source-single-value", "-1"},
-                                              {"is-paragraph-selectable", "true"},
-                                              {"is-paragraph-hoverable", "true"},
-                                              {"selected-paragraph", "3"},
-                                              {"disabled-paragraph-opacity", "0.33"},
-                                              {"text-alignment", "left"},
-                                              {"text-color", "/Text"},
-                                              {"paragraph-select-color", "/Sel"},
-                                              {"paragraph-select-text-color", "/SelText"},
-                                              {"paragraph-hover-color", "/Hover"},
-                                              {"inner-border", "l3 r3"},
-                                              {"width", "120"},
-                                              {"height", "compact"}}));
-    tree.layoutAt(scale);
-    paintCells(tree.main, 0, 0);
-    painted = copyCells(tree.main, scale);
-  }
-  ~CPaintedList() { objc_release(painted); }
-
-  CPaintTree tree{{"Back", "Text", "Sel", "SelText", "Hover"},
-                  {{"width", "160"}, {"height", "90"}, {"color", "Back"}}};
-  textfixtures::CTextWorld world;
-  CTextView* view = nullptr;
-  NSView* painted = nullptr;
-};
-
 TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
   const char* writeTo = std::getenv("ZUN_WRITE_TEXT_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
-    CPaintedList list(s);
+    CPaintedList list(s, 0);
     ASSERT_NE(list.view, nullptr);
     CTextWrapper* wrapper = list.view->getWrapper();
     ASSERT_EQ(wrapper->paragraphCount(), 4);

@@ -165,27 +165,12 @@ protected:
   // A text view with the defaults every description gives ("text-source-single-value" -1,
   // "dynamic-list-parent-id" -1 for the list shown first) before attrs.
   CTextView* add(const char* name, CAttrList attrs, std::string* error = nullptr) {
-    CObject* o = nullptr;
-    if (CError* e = main->addChild(&o, CString("test:tv"), CString(name), false)) {
-      ADD_FAILURE() << takeMessage(e);
-      return nullptr;
-    }
-    for (const auto& [key, value] : {std::pair<const char*, const char*>{"text-source-single-value", "-1"},
-                                     {"dynamic-list-parent-id", "-1"},
-                                     {"selected-paragraph", "-1"},
-                                     {"text-color", "Text"}})
-      CError::free(o->setAttr(CString(key), CString(value), false));
-    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
-    std::string first;
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
-      std::string line = takeMessage(e);
-      if (first.empty()) first = line;
-    }
-    if (error)
-      *error = first;
-    else if (!first.empty())
-      ADD_FAILURE() << name << ": " << first;
-    return dynamic_cast<CTextView*>(o);
+    std::vector<std::pair<const char*, const char*>> all = {{"text-source-single-value", "-1"},
+                                                            {"dynamic-list-parent-id", "-1"},
+                                                            {"selected-paragraph", "-1"},
+                                                            {"text-color", "Text"}};
+    all.insert(all.end(), attrs.begin(), attrs.end());
+    return dynamic_cast<CTextView*>(addInitialised(main, "test:tv", name, all, error));
   }
   void listen(CTextView* view, const char* event) {
     ear->listenObject(view->getFullName(), CString(event), CString(event));
