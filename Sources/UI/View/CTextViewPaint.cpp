@@ -302,13 +302,13 @@ bool CTextView::prepare() {
       for (int32_t k = 0; k < layers; ++k) {
         CImageLayer* layer = item.image->layers[k];
         CColorRamp* ramp = nullptr;
-        if (selected && item.useTextColour) {
+        if (selected && item.useTextColour && item.colourIndex == 0) {
           // Without a select-text colour the selected text keeps the text colour.
-          ramp = selectTextColor ? selectTextColor : slotColor(kSlotText + int32_t(item.colourIndex));
+          ramp = selectTextColor ? selectTextColor : fallbackColor();
           arrowColor = ramp;
         } else if (item.useTextColour) {
           ramp = colorTable ? colorTable->getRamp(kSlotText + int32_t(item.colourIndex)) : nullptr;
-          if (item.colourIndex == 0) arrowColor = ramp;
+          if (item.colourIndex == 0 || selected) arrowColor = ramp;
         } else {
           CDynamicPalette* palette = colorTable ? colorTable->palette : nullptr;
           if (palette && item.colourNameIndex >= 0 &&

@@ -646,3 +646,30 @@ TEST_F(TextViewTest, KeysCopyPasteAndBlur) {
 
 }  // namespace
 }  // namespace zun::test
+
+namespace zun::test {
+namespace {
+
+// A tab group whose list cannot be made stops init before the wrapper exists: such a view
+// takes every event without effect and draws nothing.
+TEST_F(TextViewTest, ViewWithoutWrapperIgnoresEverything) {
+  std::string error;
+  CTextView* view = add("t", {{"tab-group", "g"}, {"value-list-manual-tag", "no-such-template"}}, &error);
+  ASSERT_NE(view, nullptr);
+  EXPECT_NE(error.find("no-such-template"), std::string::npos) << error;
+  ASSERT_EQ(view->getWrapper(), nullptr);
+  CAttrMap data;
+  data.findOrInsert(CString("x"))->value.setDouble(1.0);
+  data.findOrInsert(CString("y"))->value.setDouble(1.0);
+  data.findOrInsert(CString("keycode"))->value.setInt('a');
+  for (const char* event : {"key-press", "mouse-press", "mouse-release", "mouse-move", "copy", "paste",
+                            "auto-click", "virtual-keyboard-press", "text-source-update"})
+    EXPECT_EQ(takeMessage(view->runEvent(CString(event), data)), "") << event;
+  EXPECT_EQ(CViewTree::set(view, "title", "x"), "");
+  EXPECT_TRUE(view->prepare());
+  EXPECT_EQ(view->lineDrawCount, 0);
+  EXPECT_EQ(takeMessage(view->updateTextSize()), "");
+}
+
+}  // namespace
+}  // namespace zun::test
