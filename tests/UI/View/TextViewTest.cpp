@@ -673,3 +673,39 @@ TEST_F(TextViewTest, ViewWithoutWrapperIgnoresEverything) {
 
 }  // namespace
 }  // namespace zun::test
+
+namespace zun::test {
+namespace {
+
+// Virtual keys become the view's own "key-press": "CAPS" toggles the CAPS button, which
+// then keeps capitals; without a button "CAPS" is key code -1, which inserts nothing.
+TEST_F(TextViewTest, VirtualKeyboardTypesThroughKeyPress) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"is-read-only", "false"}, {"title", ""},
+                              {"width", "100"}, {"height", "compact"}});
+  CObject* caps = addInitialised(main, "core:object", "caps", {{"is-active", "0"}});
+  layout();
+  CAttrMap none;
+  ASSERT_EQ(takeMessage(view->onFocus(none)), "");
+  auto press = [&](const char* label, const char* button) {
+    CAttrMap data;
+    data.findOrInsert(CString("key"))->value.setFromString(label);
+    data.findOrInsert(CString("caps-button"))->value.setFromString(button);
+    EXPECT_EQ(takeMessage(view->runEvent(CString("virtual-keyboard-press"), data)), "") << label;
+  };
+  const struct {
+    const char* label;
+    const char* button;
+    const char* text;
+    int32_t capsActive;
+  } kSteps[] = {{"A", "ui.main.caps", "a", 0},    {"CAPS", "ui.main.caps", "a", 1},
+                {"A", "ui.main.caps", "aA", 1},   {"CAPS", "", "aA", 1},
+                {"Bkspace", "", "a", 1},          {"", "", "a", 1}};
+  for (const auto& s : kSteps) {
+    press(s.label, s.button);
+    EXPECT_EQ(raw(view), std::vector<std::string>{s.text}) << s.label;
+    EXPECT_EQ(caps->getAttrInt("is-active"), s.capsActive) << s.label;
+  }
+}
+
+}  // namespace
+}  // namespace zun::test
