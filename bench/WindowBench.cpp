@@ -18,26 +18,16 @@ using namespace zun::test;
 
 namespace {
 
-constexpr int kGridViews = 286;
+constexpr int kGridViews = 287;  // with the 13 of the description: 300
 
 void addGrid(CPaintEditor& editor) {
   CObject* stage = editor.root->findObject(CString("ui.main.stage"));
-  auto add = [](CObject* parent, const std::string& name,
-                std::initializer_list<std::pair<const char*, const char*>> attrs) {
-    CObject* o = nullptr;
-    CError::free(parent->addChild(&o, CString("test:fill-view"), CString(name.c_str()), false));
-    for (const auto& [k, v] : attrs) CError::free(o->setAttr(CString(k), CString(v), false));
-    CError::free(o->init());
-    CError::free(o->initAttrs());
-    CError::free(o->initChilds());
-    return o;
-  };
-  CObject* grid = add(stage, "grid",
+  CObject* grid = addInitialised(stage, "test:fill-view", "grid",
                       {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"},
                        {"outer-border", "L160"}, {"color", "Side"},
                        {"inline-alignment-h", "left"}, {"inline-alignment-v", "top"}});
   for (int i = 0; i < kGridViews; ++i)
-    add(grid, "g" + std::to_string(i),
+    addInitialised(grid, "test:fill-view", ("g" + std::to_string(i)).c_str(),
         {{"placement", "inline"}, {"width", "10"}, {"height", "10"}, {"outer-border", "R2 B2"},
          {"color", i % 3 ? "Cell" : "Accent"}});
   CError::free(static_cast<CView*>(editor.main)->ensureLayout());

@@ -86,10 +86,12 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
   int32_t button = attrInt(data, "button");
   const bool down = attrBool(data, "is-button-down");
   if (down) {
-    sd->rightClickSimulated = attrBool(data, "is-right-click-simulated");
     if (CError* e = refreshScreenRect()) return located(e, __LINE__);
     if (sd->pressedButton == button) sd->pressedButton = kButtonNone;
     if (sd->pressedButton != kButtonNone) return nullptr;
+    // Only a press that is taken says how its release reads: a Control-click ignored
+    // while the left button is held must not turn that button's release into a right one.
+    sd->rightClickSimulated = attrBool(data, "is-right-click-simulated");
     sd->pressedButton = button;
   } else {
     if (button == kButtonL && sd->rightClickSimulated) button = kButtonR;

@@ -24,14 +24,9 @@ protected:
   void TearDown() override { editor.reset(); }
   // A root view with no window of its own, under "ui".
   CView* looseView() {
-    CObject* ui = editor->root->findObject(CString("ui"));
-    CObject* o = nullptr;
-    CError::free(ui->addChild(&o, CString("test:rec"), CString("loose"), false));
-    for (auto [k, v] : {std::pair{"is-root-view", "true"}, {"width", "50"}, {"height", "40"}})
-      CError::free(o->setAttr(CString(k), CString(v), false));
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()})
-      if (e) ADD_FAILURE() << test::takeMessage(e);
-    return dynamic_cast<CView*>(o);
+    return dynamic_cast<CView*>(test::addInitialised(
+        editor->root->findObject(CString("ui")), "test:rec", "loose",
+        {{"is-root-view", "true"}, {"width", "50"}, {"height", "40"}}));
   }
   double scale = 1.0;
   std::unique_ptr<CEditor> editor;

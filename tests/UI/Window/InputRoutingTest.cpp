@@ -133,6 +133,14 @@ TEST_F(InputRouting, AnotherButtonWhileOneIsHeldIsIgnored) {
   release(10, 20, kRight);
   release(10, 20, kLeft);
   EXPECT_EQ(routed(), (Names{"button:mouse-press", "button:mouse-release"}));
+  // A Control-click while the left button is held is ignored, and the left button's
+  // release still reads as the left one.
+  notes().clear();
+  press(10, 20, kLeft);
+  press(10, 20, kLeft, NSEventModifierFlagControl);
+  release(10, 20, kLeft);
+  EXPECT_EQ(routed(), (Names{"button:mouse-press", "button:mouse-release"}));
+  EXPECT_EQ(editor->data->pressedButton, '?');
   // A release with no press on record reaches nobody and frees a captured view.
   notes().clear();
   editor->data->capturedViewPath = CString("ui.main.top.grab");

@@ -135,17 +135,23 @@ TEST(WindowPaint, CopiedRectangleAtPixelRatio2) {
 }
 
 TEST(WindowPaint, ACoveredViewIsNotPaintedButThePixelsAreTheSame) {
-  // "cover" (opaque) hides part of "under"; without its opaque border nothing is cut.
+  // "cover" (opaque) hides part of "under"; when it does not count as opaque nothing is cut.
   std::vector<uint8_t> cut, uncut;
   for (bool occlusion : {true, false}) {
     CPaintEditor editor;
     if (!occlusion) {
       CObject* c = editor.root->findObject(CString("ui.main.stage.cover"));
       ASSERT_NE(c, nullptr);
-      CError::free(c->setAttr(CString("opaque-border"), CString(""), true));
+      CError::free(c->setAttr(CString("is-opaque"), CString("false"), true));
     }
     editor.paintAll();
     (occlusion ? cut : uncut) = editor.pixels();
+    // The cover's opaque rectangle (it lives in its total region) is what cuts "under".
+    int covering = 0;
+    for (CRenderSector* cell : editor.main->sectorMap->sectors)
+      for (int32_t i = 0; i < cell->drawList.count(); ++i)
+        if (cell->opaqueRects[i].width > 0) ++covering;
+    EXPECT_EQ(covering > 0, occlusion);
   }
   ASSERT_FALSE(cut.empty());
   EXPECT_EQ(cut, uncut);

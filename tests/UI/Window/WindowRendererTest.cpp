@@ -156,11 +156,18 @@ TEST_F(WindowRenderer, AWindowDraggedOffTheScreenComesBack) {
   CEditor editor;
   CWindowRenderer* w = editor.window;
   NSWindow* native = w->nativeWindow();
-  // 300 of its 400 points out on the right: more than two thirds.
-  native->setFrame(NSMakeRect(1340, 300, 400, 300), NO);
+  ASSERT_EQ(takeMessage(editor.main->setAttr(CString("height"), CString("400"), true)), "");
+  ASSERT_EQ(takeMessage(editor.main->setAttr(CString("width"), CString("500"), true)), "");
+  ASSERT_EQ(takeMessage(editor.main->ensureLayout()), "");
+  // 400 of its 500 points out on the right: more than two thirds.
+  native->setFrame(NSMakeRect(1340, 300, 500, 400), NO);
   ASSERT_EQ(CEditor::run(w, "constrain-window"), "");
-  EXPECT_EQ(w->windowX, 1040.0);
-  EXPECT_EQ(native->frame().origin.x, 1040.0);
+  EXPECT_EQ(w->windowX, 940.0);
+  EXPECT_EQ(native->frame().origin.x, 940.0);
+  // Out by no more than two thirds: it stays.
+  native->setFrame(NSMakeRect(1200, 300, 500, 400), NO);
+  ASSERT_EQ(CEditor::run(w, "constrain-window"), "");
+  EXPECT_EQ(native->frame().origin.x, 1200.0);
 }
 
 class WindowClose : public WindowRenderer {

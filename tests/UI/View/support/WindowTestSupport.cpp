@@ -88,11 +88,12 @@ void CRecText::registerHandlers(CClassInfo* info) {
 
 namespace {
 
-// "test:opaque-fill": a fill view that covers its opaque rectangle completely.
+// "test:opaque-fill": a fill view that covers its opaque rectangle completely while its
+// "is-opaque" is set.
 class COpaqueFill : public CFillView {
 public:
   static CObject* create() { return poolNew<COpaqueFill>(); }
-  double getOpaqueness() override { return 1.0; }
+  double getOpaqueness() override { return getAttrBool("is-opaque") ? 1.0 : 0.0; }
 };
 
 // "test:drop-fill": a fill view that notes the files dropped on it.
