@@ -46,6 +46,16 @@ struct Lists {
     info.maxima.add(hi);
     info.converters.clear();
     CError::free(info.parseConverterNames(CString()));
+    // Defaults as a definition holds them: one element, group 0 made of it.
+    const double zero = 0.0;
+    CAudioParamChange all;
+    all.group = kParamAllGroups;
+    all.count = 1;
+    all.truncate = 1;
+    all.setFormat(info.format());
+    all.values = &zero;
+    info.defaultValues.reset(info.format());
+    info.defaultValues.applyChange(all);
     CWriteSeqBuffer out;
     const uint32_t present = 1;
     CError::free(out.write(&present, 4));

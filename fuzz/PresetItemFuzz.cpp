@@ -11,7 +11,6 @@
 #include "CAudioPreset.h"
 #include "CDynListPresets.h"
 #include "CPluginControl.h"
-#include "CRunLoop.h"
 #include "EditorFuzzTree.h"
 #include "FuzzLibraryFolder.h"
 
@@ -27,6 +26,7 @@ struct Lists {
   CPluginControl* control = nullptr;
   Lists() {
     fuzzLibraryFolder();
+    CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     tree = new fuzzeditor::Tree();
     banks = dynamic_cast<CDynListPresets*>(child(tree->ui, "ui:dynlist-presets", "banks",
@@ -60,8 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     CAppData::local()->write(CString(which & 2 ? "fuzz-user" : "fuzz-banks"), bytes, nullptr,
                              kBankListTag);
-  // The stores' notices run the reloads on this thread.
-  CRunLoop::current()->runPending();
+  // The stores' notices would run these on this thread; the item stays in the store's
+  // cache (the file is not replaced: nothing here needs the disk).
+  CError::free(lists.banks->runEvent(CString("shared-banks-update")));
+  CError::free(lists.flat->runEvent(CString("shared-banks-update")));
+  CError::free(lists.control->runEvent(CString("default-preset-update")));
   for (int32_t list = -1; list < 6; ++list) {
     CStringList items;
     lists.banks->getItems(list, items);
