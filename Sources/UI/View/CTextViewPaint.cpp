@@ -123,7 +123,8 @@ CError* CTextView::onTextChanged() {
 
 CError* CTextView::updateScroller() {
   if (!wrapper || !scrollable || !area || !area->hasVar(CViewArea::kRatioY)) return nullptr;
-  const double visibleW = lastTotal.width, visibleH = lastTotal.height;
+  // A scrollable area is as large as its content; what shows of it is its clip.
+  const double visibleW = lastClip.width, visibleH = lastClip.height;
   if (visibleH < 1.0) return nullptr;
   double width = 0.0, height = 0.0;
   wrapper->getTextSize(width, height);
@@ -161,7 +162,7 @@ CError* CTextView::updateScroller() {
 CError* CTextView::scrollToParagraph(double mode) {
   if (!wrapper || !area) return nullptr;
   const int32_t p = paragraphToShow;
-  if (p < 0 || lastTotal.height < 1.0) return nullptr;
+  if (p < 0 || lastClip.height < 1.0) return nullptr;
   const bool hasScroller = area->hasVar(CViewArea::kRatioY);
   const double ratio = hasScroller ? area->var(CViewArea::kRatioY) : 1.0;
   wrapper->updateLayout();
@@ -177,7 +178,7 @@ CError* CTextView::scrollToParagraph(double mode) {
     double width = 0.0, height = 0.0;
     wrapper->getTextSize(width, height);
     // An empty text has no height to divide by: the view stays at the top.
-    const double target = height > 0.0 ? ((y0 + y1) / 2.0 - lastTotal.height / 2.0) / height : 0.0;
+    const double target = height > 0.0 ? ((y0 + y1) / 2.0 - lastClip.height / 2.0) / height : 0.0;
     offset = height > 0.0 ? std::max(0.0, std::min(1.0 - ratio, target)) : 0.0;
   }
   if (CError* e = setAttrDouble(CString("offset-y"), offset, true))

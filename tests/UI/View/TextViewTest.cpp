@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -356,25 +357,29 @@ TEST_F(TextViewTest, AutomaticHeightFollowsTheText) {
 }
 
 TEST_F(TextViewTest, ScrollerRatioAboveNinetyNinePercentIsWhole) {
-  CTextView* view = add("t", {{"font-name", kFont}, {"is-scrollable", "true"}, {"height", "100"},
-                              {"paragraph-spacing", "0"}});
-  ASSERT_NE(view, nullptr);
-  layout();
-  EXPECT_EQ(CViewTree::set(view, "offset-y", "0.3"), "");
-  // 100.5 px of text in 100 px: 0.995 becomes 1 and the offset returns to 0.
-  view->getWrapper()->setParagraphSpacing(0.0);
-  for (int i = 0; i < 7; ++i) view->addParagraph(CString("x"), false);
-  view->getWrapper()->setLineHeightModifier(0.0);
-  double w = 0.0, h = 0.0;
-  view->getWrapper()->getTextSize(w, h);
-  ASSERT_GT(h, 90.0);
-  EXPECT_EQ(takeMessage(view->updateScroller()), "");
-  const double ratio = view->getAttrDouble("ratio-y");
-  if (100.0 / h > 0.99) {
-    EXPECT_EQ(ratio, 1.0);
-    EXPECT_EQ(view->getAttrDouble("offset-y"), 0.0);
-  } else {
-    EXPECT_NEAR(ratio, 100.0 / std::round(h), 1e-12);
+  // Seven 13 px lines (91 px) with the spacing between them in a 100 px view: 101 px of
+  // content gives 100 / 101 = 0.990..., which counts as whole; 111 px gives 0.9009 and
+  // pulls the offset back to 1 - 0.9009.
+  const struct {
+    const char* name;
+    const char* spacing;
+    double content;
+  } kCases[] = {{"a", "1.6666666666666667", 101.0}, {"b", "3.3333333333333335", 111.0}};
+  for (const auto& c : kCases) {
+    CTextView* view = add(c.name, {{"font-name", kFont}, {"is-scrollable", "true"}, {"width", "100"},
+                                   {"height", "100"}, {"title", "x"}, {"paragraph-spacing", c.spacing}});
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 6; ++i) view->addParagraph(CString("x"), false);
+    layout();
+    ASSERT_EQ(view->lastClip.height, 100.0);
+    double w = 0.0, h = 0.0;
+    view->getWrapper()->getTextSize(w, h);
+    ASSERT_NEAR(h, c.content, 1e-9);
+    EXPECT_EQ(CViewTree::set(view, "offset-y", "0.3"), "");
+    EXPECT_EQ(takeMessage(view->updateScroller()), "");
+    const double ratio = 100.0 / c.content > 0.99 ? 1.0 : 100.0 / c.content;
+    EXPECT_NEAR(view->getAttrDouble("ratio-y"), ratio, 1e-12) << c.name;
+    EXPECT_NEAR(view->getAttrDouble("offset-y"), std::min(0.3, 1.0 - ratio), 1e-12) << c.name;
   }
 }
 
