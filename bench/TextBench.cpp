@@ -1,7 +1,8 @@
 // The text engine at window scales 1 and 2: the full layout of a 1000-paragraph, 400 KB
 // marked-up text wrapped at 400 px, the relayout after one paragraph changed, and one
 // character typed into a 5000-character paragraph (layout of that paragraph, caret and
-// repaint bookkeeping included).
+// repaint bookkeeping included); with the view tests' painter, prepare and draw of a
+// 530 x 358 list view in frames per second.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,12 @@
 
 #include "CTextWrapper.h"
 #include "TextFuzzWorld.h"
+#ifdef ZUN_TEXT_BENCH_PAINT
+#include "CTextView.h"
+#include "CValueList.h"
+#include "support/TextFixtures.h"
+#include "support/ViewPaintSupport.h"
+#endif
 
 using namespace zun;
 
@@ -88,6 +95,46 @@ void BM_TypeOneCharacter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypeOneCharacter)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+
+#ifdef ZUN_TEXT_BENCH_PAINT
+// A pop-up style list filling a 530 x 358 window: 60 items (every 7th unavailable, every
+// 11th a rule line), the selected and the hovered paragraph highlighted, painted whole
+// (prepare of every view, then every cell) once per iteration.
+void BM_ListViewPaint(benchmark::State& state) {
+  const double scale = double(state.range(0));
+  test::CPaintTree tree{{"Back", "Text", "Sel", "SelText", "Hover"},
+                        {{"width", "530"}, {"height", "358"}, {"color", "Back"}}};
+  textfixtures::CTextWorld world;
+  test::computeDefaultColors(tree.palette);
+  auto* list = dynamic_cast<CValueList*>(test::addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
+  CStringList values;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 11 == 10)
+      values.add(CString(CValueList::kRuleLine));
+    else
+      values.add(CString((std::string(i % 7 == 6 ? "[N/A]" : "") + "Preset number " +
+                          std::to_string(i) + " [B]bold[/B] tail")
+                             .c_str()));
+  }
+  if (list) CError::free(list->setValues(values));
+  auto* view = dynamic_cast<CTextView*>(tree.add(
+      tree.main, "ui:textview", "list",
+      {{"font-name", "shared::font.base"}, {"text-source", "ui.items"},
+       {"text-source-single-value", "-1"}, {"is-paragraph-selectable", "true"},
+       {"is-paragraph-hoverable", "true"}, {"selected-paragraph", "3"},
+       {"disabled-paragraph-opacity", "0.33"}, {"text-alignment", "left"},
+       {"text-color", "/Text"}, {"paragraph-select-color", "/Sel"},
+       {"paragraph-select-text-color", "/SelText"}, {"paragraph-hover-color", "/Hover"},
+       {"inner-border", "l3 r3"}, {"width", "530"}, {"height", "358"}}));
+  tree.layoutAt(scale);
+  if (view) view->getWrapper()->hoveredParagraph = 5;
+  for (auto _ : state) test::paintCells(tree.main, 0, 0);
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines"] = view ? double(view->lineDrawCount) : 0.0;
+}
+BENCHMARK(BM_ListViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

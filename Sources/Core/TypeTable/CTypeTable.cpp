@@ -142,7 +142,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:view-command", &CViewCommand::create, &CObject::registerHandlers},
     {"ui:view-color-slot", &CViewColorSlot::create, &CObject::registerHandlers},
     {"ui:view", &CView::create, &CView::registerHandlers},
-    {"ui:textview", &CTextView::create, &CView::registerHandlers},
+    {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
     {"ui:frame-base", &CFrame::create, &CFrame::registerHandlers},
     {"ui:shadow", &CFrame::create, &CFrame::registerHandlers},
     {"ui:button-base", &CButton::create, &CButton::registerHandlers},

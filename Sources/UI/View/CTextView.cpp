@@ -1,9 +1,392 @@
 #include "CTextView.h"
 
+#include <cmath>
+
+#include "CDynList.h"
+#include "CFontObject.h"
+#include "CGlobalSettings.h"
+#include "CImageSetObject.h"
+#include "CLog.h"
+#include "CTextWrapper.h"
+#include "CValueList.h"
+#include "CViewAreaExprStore.h"
+#include "CViewColorTable.h"
+#include "CWindowSharedData.h"
+
 namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/UI/CTextView";
+constexpr const char* kHeaderPath = "Sources/UI/Controls/../CTextView";
+
+// The display form of a paragraph text: "[N/A]" taken off, cut to the length limit.
+CString shownText(const CString& text, int32_t maxLength) {
+  static const CString kDisabled(CValueList::kUnavailable);
+  CString shown = text;
+  if (shown.length() >= kDisabled.length() && shown.substring(0, kDisabled.length()) == kDisabled)
+    shown = shown.substring(kDisabled.length(), -1);
+  if (maxLength > 0 && shown.length() > maxLength) shown = shown.substring(0, maxLength);
+  return shown;
+}
+
+}  // namespace
+
+CTextView::CTextView() = default;
+
+CTextView::~CTextView() {
+  for (int32_t i = 0; i < lineDraws.count(); ++i) {
+    CLineDraw* line = lineDraws[i];
+    for (int32_t r = 0; r < line->runs.count(); ++r) poolDelete(line->runs[r]);
+    poolDelete(line);
+  }
+  delete wrapper;
+  wrapper = nullptr;
+}
 
 CObject* CTextView::create() {
   return poolNew<CTextView>();
+}
+
+#define ZUN_TV_SETTER(name, method)                                             \
+  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* {              \
+    if (CError* e = static_cast<CTextView*>(o)->method(*v))                     \
+      return ZUN_LOCATION(kHeaderPath, e, CString::empty());                    \
+    return nullptr;                                                             \
+  })
+#define ZUN_TV_HANDLER(name, method)                                            \
+  info->addHandler(name, [](CObject* o) -> CError* {                            \
+    if (CError* e = static_cast<CTextView*>(o)->method())                       \
+      return ZUN_LOCATION(kHeaderPath, e, CString::empty());                    \
+    return nullptr;                                                             \
+  })
+#define ZUN_TV_DATA(name, method)                                               \
+  info->addDataHandler(name, [](CObject* o, CAttrMap* d) -> CError* {           \
+    if (CError* e = static_cast<CTextView*>(o)->method(*d))                     \
+      return ZUN_LOCATION(kHeaderPath, e, CString::empty());                    \
+    return nullptr;                                                             \
+  })
+
+void CTextView::registerHandlers(CClassInfo* info) {
+  CView::registerHandlers(info);
+  ZUN_TV_SETTER("font-name", attrFontName);
+  ZUN_TV_SETTER("is-paragraph-hoverable", attrIsParagraphHoverable);
+  ZUN_TV_SETTER("is-paragraph-selectable", attrIsParagraphSelectable);
+  ZUN_TV_SETTER("is-text-wrapped", attrIsTextWrapped);
+  ZUN_TV_SETTER("line-height-modifier", attrLineHeightModifier);
+  ZUN_TV_SETTER("max-text-height", attrMaxTextHeight);
+  ZUN_TV_SETTER("paragraph-hover-color", attrParagraphHoverColor);
+  ZUN_TV_SETTER("paragraph-select-color", attrParagraphSelectColor);
+  ZUN_TV_SETTER("paragraph-select-text-color", attrParagraphSelectTextColor);
+  ZUN_TV_SETTER("paragraph-spacing", attrParagraphSpacing);
+  ZUN_TV_SETTER("text-alignment", attrTextAlignment);
+  ZUN_TV_SETTER("text-alignment-v", attrTextAlignmentV);
+  ZUN_TV_SETTER("text-color", attrTextColor);
+  ZUN_TV_SETTER("text-color1", attrTextColor1);
+  ZUN_TV_SETTER("text-color2", attrTextColor2);
+  ZUN_TV_SETTER("title", attrTitle);
+  ZUN_TV_DATA("auto-click", onAutoClick);
+  ZUN_TV_HANDLER("copy", onCopy);
+  ZUN_TV_HANDLER("cursor-timer", onCursorTimer);
+  ZUN_TV_DATA("editbox-text-changed", onEditboxTextChanged);
+  ZUN_TV_HANDLER("editbox-timer", onEditboxTimer);
+  ZUN_TV_HANDLER("paste", onPaste);
+  ZUN_TV_HANDLER("text-source-update", onTextSourceUpdate);
+  ZUN_TV_DATA("virtual-keyboard-press", onVirtualKeyboardPress);
+}
+
+#undef ZUN_TV_SETTER
+#undef ZUN_TV_HANDLER
+#undef ZUN_TV_DATA
+
+CString CTextView::tabGroupListNameOf(const CString& group) {
+  if (group.isEmpty()) return CString();
+  CString name = group;
+  name.replaceAll(".", "--");
+  name.replaceAll("#", "--");
+  return CString(".tab-group-value-list-") + name;
+}
+
+CString CTextView::cutAtSeparator(const CString& text, const CString& separator) {
+  if (separator.isEmpty()) return text;
+  const int32_t at = text.findLast(separator);
+  return at >= 0 ? text.substring(0, at) : text;
+}
+
+CError* CTextView::init() {
+  if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());
+  disabledParagraphOpacity = getAttrDouble("disabled-paragraph-opacity");
+  separatorChar = getAttrString("separator-char");
+  textRegion = 1;
+  isAcceptEnter = getAttrBool("is-accept-enter");
+  isEditboxOnDblclick = getAttrBool("is-editbox-on-dblclick");
+  isEditboxOnSingleclick = !isEditboxOnDblclick && getAttrBool("is-editbox-on-singleclick");
+  isEditboxOnClick = !isEditboxOnDblclick && getAttrBool("is-editbox-on-click");
+  isSelectAllOnFocus = getAttrBool("is-select-all-on-focus");
+  isVirtualKeyboardAllowed = getAttrBool("is-virtual-keyboard-allowed");
+  doSendSameResult = getAttrBool("do-send-same-result");
+  doUpdateWhenFocused = getAttrBool("do-update-when-focused");
+  maxParagraphLength = getAttrInt("max-paragraph-length");
+
+  tabGroupListName = tabGroupListNameOf(getAttrString("tab-group"));
+  if (!tabGroupListName.isEmpty() && rootCView) {
+    auto* list = dynamic_cast<CValueList*>(rootCView->findObject(tabGroupListName));
+    if (!list) {
+      CObject* made = nullptr;
+      if (CError* e = rootCView->createChild<CObject>(&made, getAttrString("value-list-manual-tag"),
+                                                      tabGroupListName.substring(1, -1), true,
+                                                      nullptr, nullptr))
+        return ZUN_LOCATION(kPath, e, getFullName());
+      list = dynamic_cast<CValueList*>(made);
+      if (!list)
+        return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                            CString("@zunstr_CTextView_init_FailTabGroupValueList Unable to "
+                                    "create tab group value list"));
+    }
+    CStringList names(list->titles());
+    names.add(getFullName());
+    if (CError* e = list->setValues(names)) return ZUN_LOCATION(kPath, e, getFullName());
+  }
+
+  caretRegion = addRegion();
+  hoverRegion = addRegion();
+  selectionRegion = addRegion();
+  for (int32_t& r : selectionRectRegions) r = addRegion();
+
+  delete wrapper;
+  wrapper = new CTextWrapper(this);
+  wrapper->isPassword = getAttrBool("is-password");
+  wrapper->isReadOnly = getAttrBool("is-read-only");
+  wrapper->setAcceptChars(getAttrString("accept-chars"));
+  wrapper->activePrefix = getAttrString("active-paragraph-prefix");
+  wrapper->allowNoParagraphs = getAttrBool("allow-no-paragraphs");
+  isTextWrapped = getAttrBool("is-text-wrapped");
+  wrapper->setTextWrapped(isTextWrapped);
+  wrapper->maxParagraphLength = maxParagraphLength > 0 ? uint32_t(maxParagraphLength) : 0;
+
+  globalSettings.init(this, CString("ui.global-settings"), CString(), nullptr, CString());
+  globalSettings.reportMissing = true;
+
+  if (getAttrBool("is-paragraph-removable")) {
+    CImageSetObject* setObject = nullptr;
+    if (CError* e = findObjectByAttr(&setObject, CString("remove-paragraph-image-set"), true))
+      return ZUN_LOCATION(kPath, e, getFullName());
+    CImageSet* set = setObject ? setObject->getImageSet() : nullptr;
+    if (!set)
+      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                          CString("@zunstr_CTextView_init_BadRemoveParagraphImageSet Image set "
+                                  "not found"));
+    const int32_t index = set->findRange(getAttrString("remove-paragraph-glyph"));
+    removeGlyph = index >= 0 && index < set->imageCount() ? set->getImage(index) : nullptr;
+    if (!removeGlyph)
+      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                          CString("@zunstr_CTextView_init_BadRemoveGlyph Glyph not found"));
+  }
+  return nullptr;
+}
+
+CError* CTextView::initChilds() {
+  if (CError* e = CView::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (!wrapper) return nullptr;
+  setColorSlot(kSlotText, getAttrString("text-color"));
+  setColorSlot(kSlotText1, getAttrString("text-color1"));
+  setColorSlot(kSlotText2, getAttrString("text-color2"));
+
+  if (getAttrString("title").isEmpty()) {
+    wrapper->clear();
+    textSourceList.init(this, CString(), CString(), nullptr, CString("text-source"));
+    if (textSourceList.resolve()) {
+      listParentId = getAttrInt("dynamic-list-parent-id");
+      listParentItem = getAttrInt("dynamic-list-parent-item");
+      textSourceList.listen(CString("dynamic-list-updated"), CString("text-source-update"));
+      subListArrow = CImageSetObject::findImage(CString("is.button"), CString("DynListArrow"), false);
+      if (CError* e = updateTextSource()) return ZUN_LOCATION(kPath, e, getFullName());
+    } else {
+      textSourceValues.init(this, CString(), CString(), nullptr, CString("text-source"));
+      textSourceValues.reportMissing = getAttrBool("is-text-source-forced");
+      textSourceValues.listen(CString("values-changed"), CString("text-source-update"));
+      if (textSourceValues.resolve()) {
+        if (CError* e = updateTextSource()) return ZUN_LOCATION(kPath, e, getFullName());
+      } else {
+        CStringList manual;
+        CValueList::collectManualItems(this, manual);
+        for (int32_t i = 0; i < manual.count(); ++i) wrapper->addParagraph(manual.at(i));
+        if (CError* e = updateTextSize()) return ZUN_LOCATION(kPath, e, getFullName());
+      }
+    }
+  }
+
+  const int32_t n = getAttrInt("max-item-count");
+  if (n > 0) {
+    wrapper->updateLayout();
+    const double v = windowScale();
+    const double height =
+        ((n + 1) * (wrapper->ascent + wrapper->descent) + n * wrapper->paragraphSpacing) / v;
+    if (CError* e = setAttrDouble(CString("max-text-height"), height, true))
+      return ZUN_LOCATION(kPath, e, getFullName());
+  }
+
+  const int32_t selected = getAttrInt("selected-paragraph");
+  if (selected >= -1 && selected < wrapper->paragraphCount()) wrapper->setSelectedParagraph(selected);
+  paragraphToShow = wrapper->selectedParagraph;
+  scrollToParagraphUntil = getCurrentTime() + 1.0;
+  queueAreaResize();
+  return nullptr;
+}
+
+void CTextView::queueAreaResize() {
+  if (area && area->store) area->store->queueResize(area);
+}
+
+void CTextView::requestLayoutUpdate() {
+  if (area && area->store) area->store->queueUpdate(area);
+}
+
+void CTextView::setColorSlot(int32_t slot, const CString& name) {
+  if (colorTable) colorTable->setSlotName(slot, name);
+}
+
+CError* CTextView::setColorAttr(int32_t slot, CAttrValue& value) {
+  setColorSlot(slot, value.getString());
+  invalidate();
+  return nullptr;
+}
+
+int32_t CTextView::addParagraph(const CString& text, bool update) {
+  if (!wrapper) return -1;
+  const int32_t i = wrapper->addParagraph(text);
+  if (update) {
+    if (CError* e = updateTextSize()) {
+      CError::log(e);
+      CError::free(e);
+    }
+  }
+  return i;
+}
+
+// --- Attribute handlers ---------------------------------------------------------------
+
+CError* CTextView::attrFontName(CAttrValue& value) {
+  const CString name = value.getString();
+  if (name.isEmpty())
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CTextView_attrFontName_FontNameEmpty Attribute "
+                                "'font-name' is empty"));
+  if (name == fontName || !wrapper) return nullptr;
+  auto* font = dynamic_cast<CFontObject*>(findObject(name));
+  // The name is kept only once its font is bound, so asking again for a font that was
+  // missing reports it again instead of succeeding without a font.
+  if (!font)
+    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                        CString("@zunstr_CTextView_attrFontName_NoFont Font '%1' not found."), name);
+  if (CError* e = wrapper->setFontObject(font)) return ZUN_LOCATION(kPath, e, getFullName());
+  fontName = name;
+  if (CError* e = updateTextSize()) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::attrIsParagraphHoverable(CAttrValue& value) {
+  if (wrapper) wrapper->isParagraphHoverable = value.getBool();
+  return nullptr;
+}
+
+CError* CTextView::attrIsParagraphSelectable(CAttrValue& value) {
+  if (wrapper) wrapper->isParagraphSelectable = value.getBool();
+  return nullptr;
+}
+
+CError* CTextView::attrIsTextWrapped(CAttrValue& value) {
+  const bool on = value.getBool();
+  if (on == isTextWrapped) return nullptr;
+  isTextWrapped = on;
+  if (wrapper) wrapper->setTextWrapped(on);
+  return nullptr;
+}
+
+CError* CTextView::attrLineHeightModifier(CAttrValue& value) {
+  if (wrapper) wrapper->setLineHeightModifier(value.getDouble());
+  return nullptr;
+}
+
+CError* CTextView::attrParagraphSpacing(CAttrValue& value) {
+  if (wrapper) wrapper->setParagraphSpacing(value.getDouble());
+  return nullptr;
+}
+
+CError* CTextView::attrMaxTextHeight(CAttrValue& value) {
+  maxTextHeight = value.getDouble();
+  requestLayoutUpdate();
+  return nullptr;
+}
+
+CError* CTextView::attrParagraphHoverColor(CAttrValue& value) {
+  return setColorAttr(kSlotHover, value);
+}
+CError* CTextView::attrParagraphSelectColor(CAttrValue& value) {
+  return setColorAttr(kSlotSelect, value);
+}
+CError* CTextView::attrParagraphSelectTextColor(CAttrValue& value) {
+  return setColorAttr(kSlotSelectText, value);
+}
+CError* CTextView::attrTextColor(CAttrValue& value) {
+  return setColorAttr(kSlotText, value);
+}
+CError* CTextView::attrTextColor1(CAttrValue& value) {
+  return setColorAttr(kSlotText1, value);
+}
+CError* CTextView::attrTextColor2(CAttrValue& value) {
+  return setColorAttr(kSlotText2, value);
+}
+
+CError* CTextView::attrTextAlignment(CAttrValue& value) {
+  const CString& text = value.getString();
+  uint32_t alignment = 0;
+  if (text == CString("left"))
+    alignment = 1;
+  else if (text == CString("right"))
+    alignment = 2;
+  else if (text == CString("justify"))
+    alignment = 3;
+  if (wrapper && alignment != wrapper->textAlignment) {
+    wrapper->setTextAlignment(alignment);
+    invalidate();
+  }
+  return nullptr;
+}
+
+CError* CTextView::attrTextAlignmentV(CAttrValue& value) {
+  const uint32_t top = value.getString() == CString("top") ? 1 : 0;
+  if (wrapper && top != wrapper->topAligned) {
+    wrapper->setTopAligned(top);
+    invalidate();
+  }
+  return nullptr;
+}
+
+CError* CTextView::attrTitle(CAttrValue& value) {
+  if (!wrapper) return nullptr;
+  if (hasFocus && !doUpdateWhenFocused) return nullptr;
+  const CString text = value.getString();
+  if (wrapper->paragraphCount() < 2 &&
+      wrapper->paragraph(0).text == shownText(text, int32_t(wrapper->maxParagraphLength)))
+    return nullptr;
+  title = text;
+  wrapper->clear();
+  wrapper->addParagraph(text);
+  if (CError* e = updateTextSize()) return ZUN_LOCATION(kPath, e, getFullName());
+  invalidate();
+  if (hasFocus) wrapper->selectAll(true);
+  if (CError* e = sendEvent(CString("title-changed"), false))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::dump(CObject* object, int32_t level, const CStringList* extraLines) {
+  CStringList lines;
+  if (extraLines) lines = *extraLines;
+  if (wrapper && (!object || object == this)) wrapper->dumpLayout(lines);
+  if (CError* e = CView::dump(object, level, &lines)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
 }
 
 }  // namespace zun

@@ -254,7 +254,19 @@ CPaintTree::~CPaintTree() {
 
 CView* CPaintTree::add(CObject* parent, const char* type, const char* name, CAttrList attrs,
                        std::string* error) {
-  return dynamic_cast<CView*>(addInitialised(parent, type, name, attrs, error));
+  CObject* o = nullptr;
+  CError::free(parent->addChild(&o, CString(type), CString(name), false));
+  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
+  std::string first;
+  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
+    std::string line = takeMessage(e);
+    if (first.empty()) first = line;
+  }
+  if (error)
+    *error = first;
+  else if (!first.empty())
+    ADD_FAILURE() << name << ": " << first;
+  return dynamic_cast<CView*>(o);
 }
 
 void CPaintTree::layoutAt(double scale) {

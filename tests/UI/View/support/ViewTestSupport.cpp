@@ -73,6 +73,13 @@ void ensureViewTypes() {
 
 CObject* addInitialised(CObject* parent, const char* type, const char* name, CAttrList attrs,
                         std::string* error) {
+  return addInitialised(parent, type, name, std::vector<std::pair<const char*, const char*>>(attrs),
+                        error);
+}
+
+CObject* addInitialised(CObject* parent, const char* type, const char* name,
+                        const std::vector<std::pair<const char*, const char*>>& attrs,
+                        std::string* error) {
   CObject* o = nullptr;
   if (CError* e = parent->addChild(&o, CString(type), CString(name), false)) {
     const std::string line = takeMessage(e);

@@ -69,6 +69,9 @@ void ensureViewTypes();
 // initChilds. The first error line goes to *error when given, else it fails the test.
 CObject* addInitialised(CObject* parent, const char* type, const char* name, CAttrList attrs,
                         std::string* error = nullptr);
+CObject* addInitialised(CObject* parent, const char* type, const char* name,
+                        const std::vector<std::pair<const char*, const char*>>& attrs,
+                        std::string* error = nullptr);
 // A "ui:view-state" child of view with the given attributes; an error fails the test.
 CObject* addViewState(CObject* view, CAttrList attrs);
 

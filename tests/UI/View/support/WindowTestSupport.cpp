@@ -76,7 +76,7 @@ CObject* CRecText::create() {
 }
 
 void CRecText::registerHandlers(CClassInfo* info) {
-  CView::registerHandlers(info);
+  CTextView::registerHandlers(info);
   info->addDataHandler("auto-click", [](CObject* o, CAttrMap* d) -> CError* {
     CNote n{str(o->getName()), "auto-click", {}};
     for (auto it = d->begin(); it != d->end(); ++it)

@@ -1,0 +1,26 @@
+#pragma once
+
+// A pop-up style list in a 160 x 90 window, painted: a value list with a disabled item and
+// a rule line, the last item selected, the text fixture font and image set.
+
+#include "CTextView.h"
+#include "support/TextFixtures.h"
+#include "support/ViewPaintSupport.h"
+
+namespace zun::test {
+
+struct CPaintedList {
+  // Lays the window out at scale and paints it with cellThreads painters beside this one.
+  CPaintedList(double scale, int cellThreads);
+  ~CPaintedList();
+  CPaintedList(const CPaintedList&) = delete;
+  CPaintedList& operator=(const CPaintedList&) = delete;
+
+  CPaintTree tree{{"Back", "Text", "Sel", "SelText", "Hover"},
+                  {{"width", "160"}, {"height", "90"}, {"color", "Back"}}};
+  textfixtures::CTextWorld world;
+  CTextView* view = nullptr;
+  NSView* painted = nullptr;
+};
+
+}  // namespace zun::test
