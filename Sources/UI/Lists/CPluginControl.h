@@ -9,14 +9,13 @@
 #include <cstdint>
 
 #include "CAppDataBridgedListener.h"
+#include "CAudioInterfaceClient.h"
 #include "CAudioPreset.h"
 #include "CObject.h"
 #include "CParamInterfaceListener.h"
 #include "CTarget.h"
 
 namespace zun {
-
-class CAudioInterfaceClient;
 
 class CPluginControl : public CObject, public CParamInterfaceRegistryListener {
 public:

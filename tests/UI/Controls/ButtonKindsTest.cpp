@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CAudioInterfaceClient.h"
 #include "CButtonAB.h"
 #include "CButtonOK.h"
 #include "CClipboard.h"

@@ -1,7 +1,5 @@
 #include "CButtonAB.h"
 
-// The plug-in control's header uses the client without including it.
-#include "CAudioInterfaceClient.h"
 #include "CPluginControl.h"
 #include "CUIParam.h"
 #include "CZunMemAllocator.h"
