@@ -97,8 +97,8 @@ endfunction()
 # of its own reuses one of ZUN_PCH_HEADERS. A header is reused only by targets compiled with
 # the same options and code model as its carrier (the compiler refuses any other), so there
 # is one carrier per kind of target, set of options and code model, made where at least
-# four sources share it. The plain builds leave this off: they check that every source includes what it
-# uses.
+# four sources share it. The plain builds leave this off, so they still check that every
+# source includes what it uses.
 function(zun_precompile_tree)
   _zun_directory_targets(${PROJECT_SOURCE_DIR} _targets)
   set(_groups "")
