@@ -245,10 +245,11 @@ constexpr int32_t kTogetherTerminals = 32;
 bool CAudioProcess::matches(const CAudioProcess& other) const {
   const int32_t n = m_sequence.count();
   if (other.m_definition != m_definition || other.m_sequence.count() != n) return false;
-  for (int32_t i = 0; i < n; ++i)
-    if (typeid(*other.m_sequence[i]) != typeid(*m_sequence[i]) ||
-        other.m_withNext[i] != m_withNext[i])
-      return false;
+  for (int32_t i = 0; i < n; ++i) {
+    const CAudioProcessBase& mine = *m_sequence[i];
+    const CAudioProcessBase& theirs = *other.m_sequence[i];
+    if (typeid(theirs) != typeid(mine) || other.m_withNext[i] != m_withNext[i]) return false;
+  }
   return true;
 }
 
@@ -285,6 +286,9 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
     }
     i += width - 1;
   }
+  // Children left out of a ring never run to release what their inputs were given.
+  for (int32_t c = 0; c < n; ++c)
+    for (CAudioProcessBase* p : composites[c]->m_leftOut) p->dropInputs();
 }
 
 // --- Building the wiring -----------------------------------------------------------------------
@@ -530,7 +534,12 @@ void CAudioProcess::order() {
       }
     }
   }
-  if (remaining > 0) logProcessLine("process seq err");
+  m_leftOut.clear();
+  if (remaining > 0) {
+    logProcessLine("process seq err");
+    for (int32_t i = 0; i < entries.count(); ++i)
+      if (!placed[i] && entries[i] && entries[i]->process) m_leftOut.add(entries[i]->process);
+  }
   markTogether(sequenced);
 }
 
@@ -552,7 +561,8 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
     if (!dynamic_cast<CAudioProcessTerminalBase*>(a)) continue;
     int32_t partner = -1;
     for (int32_t j = i + 1; j < n && partner < 0; ++j) {
-      if (typeid(*m_sequence[j]) != typeid(*a)) continue;
+      const CAudioProcessBase& candidate = *m_sequence[j];
+      if (typeid(candidate) != typeid(*a)) continue;
       bool ready = true;
       for (const CAudioProcessConnection& c : children[j]->connections)
         if (c.count >= 1 && c.source && (c.source->isNode || position(c.source) >= i))

@@ -124,6 +124,8 @@ private:
   CArray<CAudioProcessBase*, 8> m_sequence;
   // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).
   CArray<uint8_t, 8> m_withNext;
+  // Children a ring keeps out of m_sequence: their inputs are dropped after every block.
+  CArray<CAudioProcessBase*, 4> m_leftOut;
   CCompositeBuildJob* m_job = nullptr;
   uint8_t m_posted = 0;
   // Set while an update rebuilds the wiring with a builder: released children are left

@@ -97,6 +97,8 @@ public:
   // --- Per block -----------------------------------------------------------------------
   void prepareInputs();
   void releaseInputs();
+  // For a process that does not run: releases what its inputs hold and forgets it.
+  void dropInputs();
 
   // --- Parameter binding ---------------------------------------------------------------
   // Binds the parameter of the definition's parameter-alloc with that index; nothing when

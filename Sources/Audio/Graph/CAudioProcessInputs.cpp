@@ -90,6 +90,14 @@ void CAudioProcessBase::combineJobs() {
   }
 }
 
+void CAudioProcessBase::dropInputs() {
+  for (CAudioProcessLink* link : m_inputList)
+    for (uint32_t i = 0; i < link->channelCount; ++i) {
+      releaseAudioBuffer(&link->channels[i].ch.buffer);
+      link->channels[i].ch.buffer = nullptr;
+    }
+}
+
 void CAudioProcessBase::releaseInputs() {
   for (CAudioPortChannel* job = m_combineJobs; job; job = job->nextJob)
     releaseAudioBuffer(&job->ch.buffer);

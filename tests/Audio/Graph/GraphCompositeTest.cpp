@@ -170,6 +170,15 @@ TEST_F(GraphComposite, RingsAreReportedAndLeftOut) {
     renderRamp(d, 64);
     EXPECT_EQ(sequenceNames(d.main()).size(), c.running);
     EXPECT_TRUE(console.contains("process seq err // plugin.modMain"));
+    // What the input hands to the children left out comes back to the pool every block.
+    auto freeBlocks = [&] {
+      int32_t n = 0;
+      for (uint32_t k = 0; k <= CAudioBufferPool::kLargeClass; ++k) n += d.pool()->freeCount(k);
+      return n;
+    };
+    const int32_t before = freeBlocks();
+    for (int i = 0; i < 20; ++i) renderRamp(d, 64);
+    EXPECT_EQ(freeBlocks(), before);
   }
 }
 
