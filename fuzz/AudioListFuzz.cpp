@@ -105,14 +105,16 @@ struct Lists {
           {{"mode", "audio-min-max"}, {"value-count", "5"}, {"format", "%.2f"}});
     for (const char* mode : {"full", "active-channels", "active-channel-names",
                              "active-in-channel-labels", "active-groups",
-                             "active-groups-with-channels", "active-group-per-channel"})
-      child(ui, "ui:value-list", ("routing" + std::to_string(n++)).c_str(),
+                             "active-groups-with-channels", "active-group-per-channel"}) {
+      const int index = n++;
+      child(ui, "ui:value-list", ("routing" + std::to_string(index)).c_str(),
             {{"mode", "audio-routing-labels"},
              {"routing-label-mode", mode},
-             {"routing-label-show-all-groups", n % 2 ? "true" : ""},
-             {"routing-label-disable-current", n % 3 ? "true" : ""},
+             {"routing-label-show-all-groups", index % 2 ? "true" : ""},
+             {"routing-label-disable-current", index % 3 ? "true" : ""},
              {"group-selector", "ui.groupsel"},
              {"ui-param-tag", "ui:ui-param"}});
+    }
   }
 };
 

@@ -339,7 +339,9 @@ TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) 
   for (const CAudioProcess* band : bands) {
     ASSERT_EQ(band->sequence().count(), bands[0]->sequence().count());
     for (int32_t i = 0; i < band->sequence().count(); ++i) {
-      EXPECT_EQ(typeid(*band->sequence()[i]), typeid(*bands[0]->sequence()[i])) << i;
+      const CAudioProcessBase& step = *band->sequence()[i];
+      const CAudioProcessBase& firstStep = *bands[0]->sequence()[i];
+      EXPECT_EQ(typeid(step), typeid(firstStep)) << i;
       EXPECT_EQ(band->runsWithNext(i), bands[0]->runsWithNext(i)) << i;
     }
   }
