@@ -15,6 +15,7 @@
 #include "CDynList.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "FuzzBytes.h"
 #include "CRunLoop.h"
 #include "CSelector.h"
 #include "CSharedAttribute.h"
@@ -71,16 +72,7 @@ void setUp() {
   (void)done;
 }
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  uint8_t byte() {
-    if (!size) return 0;
-    --size;
-    return *data++;
-  }
-  int32_t small() { return int32_t(int8_t(byte())); }
-};
+using Reader = CFuzzBytes;
 
 const char* const kPieces[] = {"A", "B|2", "|", "---", "?", "", "[N/A]x", "[IMG=is.button#HR:Action]",
                                "60", "72", "x|", "|y", "0x10", "-1"};

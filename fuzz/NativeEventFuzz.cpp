@@ -14,6 +14,7 @@
 #include "CDynamicPalette.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "FuzzBytes.h"
 #include "CRunLoop.h"
 #include "CStreamFields.h"
 #include "CUpdateTimerGroup.h"
@@ -43,15 +44,7 @@ void setUp() {
   (void)done;
 }
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  uint8_t byte() {
-    if (!size) return 0;
-    --size;
-    return *data++;
-  }
-};
+using Reader = CFuzzBytes;
 
 void free(CError* e) {
   CError::free(e);
