@@ -239,7 +239,11 @@ void CTextView::queueAreaResize() {
 }
 
 void CTextView::requestLayoutUpdate() {
-  if (area && area->store) area->store->queueUpdate(area);
+  if (!area || !area->store) return;
+  // The pass reports only changed rectangles; a request (an edit box, the virtual
+  // keyboard, an active paragraph) must reach the layout pass all the same.
+  area->forceReport = true;
+  area->store->queueUpdate(area);
 }
 
 void CTextView::setColorSlot(int32_t slot, const CString& name) {

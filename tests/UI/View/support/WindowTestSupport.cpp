@@ -163,14 +163,15 @@ std::string CEditor::run(CObject* o, const char* event, const Params& params) {
   return takeMessage(o->runEvent(CString(event), data));
 }
 
-CPaintEditor::CPaintEditor(bool host, double backingScale) {
+CPaintEditor::CPaintEditor(bool host, double backingScale, const char* description, bool ownShared)
+    : ownsShared(ownShared) {
   ensureWindowTypes();
   notes().clear();
   NSScreen::standInReset();
   NSInputStandIn::reset();
   SetMainEventLoop(CRunLoop::current());
   previousShared = CObject::sharedObject();
-  shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
+  shared = ownShared ? poolNew<CObject>(static_cast<CNotifyServer*>(nullptr)) : previousShared;
   CObject::setSharedObject(shared);
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   CError::free(root->setAttrDouble(CString("VisualScale"), 1.0, false));
@@ -183,7 +184,7 @@ CPaintEditor::CPaintEditor(bool host, double backingScale) {
     hostWindow->standInSetBackingScaleFactor(backingScale);
     CError::free(root->setAttrPointer(CString("ContentView"), hostView, false));
   }
-  if (CError* e = root->loadXMLData(CString("WindowPaint.xml"), true)) ADD_FAILURE() << takeMessage(e);
+  if (CError* e = root->loadXMLData(CString(description), true)) ADD_FAILURE() << takeMessage(e);
   if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
     computeDefaultColors(palette);
   data = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
@@ -198,7 +199,7 @@ CPaintEditor::CPaintEditor(bool host, double backingScale) {
 
 CPaintEditor::~CPaintEditor() {
   root->destroy();
-  shared->destroy();
+  if (ownsShared) shared->destroy();
   CObject::setSharedObject(previousShared);
   CRunLoop::current()->runPending();
   SetMainEventLoop(nullptr);

@@ -99,11 +99,14 @@ public:
   CWindowRenderer* window = nullptr;
 };
 
-// WindowPaint.xml loaded with its renderer: own window, or (host true) joining a host
-// window's content view as the plug-in's view does. paint() lets the platform draw.
+// WindowPaint.xml (or another description) loaded with its renderer: own window, or
+// (host true) joining a host window's content view as the plug-in's view does. paint()
+// lets the platform draw. ownShared false keeps the shared object in place (the caller's,
+// holding what the description refers to) instead of making and destroying a fresh one.
 class CPaintEditor {
 public:
-  explicit CPaintEditor(bool host = false, double backingScale = 1.0);
+  explicit CPaintEditor(bool host = false, double backingScale = 1.0,
+                        const char* description = "WindowPaint.xml", bool ownShared = true);
   ~CPaintEditor();
   CPaintEditor(const CPaintEditor&) = delete;
   CPaintEditor& operator=(const CPaintEditor&) = delete;
@@ -125,6 +128,7 @@ public:
   CWindowRenderer* window = nullptr;
   NSWindow* hostWindow = nullptr;
   NSView* hostView = nullptr;
+  bool ownsShared = true;
 };
 
 }  // namespace zun::test
