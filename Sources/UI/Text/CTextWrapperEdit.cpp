@@ -658,9 +658,11 @@ void CTextWrapper::updateHover(bool dragging, double x, double y) {
     int32_t h = line ? int32_t(line->paragraph) : -1;
     if (h >= 0 && paragraph(h).disabled) h = -1;
     if (h != hoveredParagraph) {
-      repaintBand(hoveredParagraph);
-      repaintBand(h);
+      // The repaint hands the owner its regions: the new hover must be in place by then.
+      const int32_t old = hoveredParagraph;
       hoveredParagraph = h;
+      repaintBand(old);
+      repaintBand(h);
     }
   }
   if (dragging && !selectAllPending) {

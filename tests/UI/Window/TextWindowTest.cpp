@@ -23,6 +23,7 @@
 #include "CRunLoop.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
+#include "CValueList.h"
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "NSEvent.h"
@@ -414,6 +415,72 @@ TEST_P(TextWindowInput, SubListOpensItsPopupAndItemsDeliverTheirParameters) {
   EXPECT_EQ(result.at("list-id"), "0");
   EXPECT_EQ(result.at("index"), "0");
   EXPECT_EQ(result.at("text"), "One");
+}
+
+// The remove glyph "HR" (20 x 2 units) sits 4 units left of the hover band's right edge
+// (where the list's clip ends, beside its scroller), centred on the hovered paragraph's
+// line, and counts as hovered within round(4 · s) pixels round it. A press on it and the
+// release remove the paragraph from the list and its value list.
+TEST_P(TextWindowInput, RemoveGlyphHoverGeometryAndClick) {
+  // Window pixels: x = trunc(band right − 20 s − 4 s); paragraph 0 ("Alpha") starts below
+  // the 20-unit caption, y = round(20 s + (13 s − 2 s) / 2).
+  const double bandRight = list->lastClip.x + list->lastClip.width;
+  ASSERT_GT(bandRight, 100.0 * s);
+  const int32_t gx = int32_t(std::trunc(bandRight - 24.0 * s)), gy = s == 1 ? 26 : 51,
+                gw = int32_t(20 * s), gh = int32_t(2 * s), m = int32_t(4 * s);
+  auto moveTo = [&](double px, double py) { NSInputStandIn::move(native, px / s, py / s, 0); };
+  moveTo(20.0, gy);
+  ASSERT_EQ(list->getWrapper()->hoveredParagraph, 0);
+  EXPECT_FALSE(list->isRemoveGlyphHovered);
+  EXPECT_EQ(std::vector<int32_t>(list->removeGlyphRect, list->removeGlyphRect + 4),
+            (std::vector<int32_t>{gx, gy, gw, gh}));
+  const struct {
+    double x, y;  // window pixels; rounded half away from zero
+    bool hovered;
+  } kPoints[] = {
+      {gx - m + 0.0, gy + 0.0, true},      {gx - m - 0.6, gy + 0.0, false},
+      {gx - m - 0.5, gy + 0.0, true},  // a half pixel rounds away from zero, inside
+      {gx + gw + m - 1.0, gy + 0.0, true}, {gx + gw + m - 0.5, gy + 0.0, false},
+      {gx + 1.0, gy - m + 0.0, true},      {gx + 1.0, gy - m - 1.0, false},
+      {gx + 1.0, gy + gh + m - 1.0, true}, {gx + 1.0, gy + gh + m + 0.0, false},
+  };
+  for (const auto& p : kPoints) {
+    moveTo(p.x, p.y);
+    ASSERT_EQ(list->getWrapper()->hoveredParagraph, 0) << p.x << ", " << p.y;
+    EXPECT_EQ(list->isRemoveGlyphHovered, p.hovered) << p.x << ", " << p.y;
+  }
+  // Hovering the selected paragraph, the glyph takes the same place in the selection band.
+  list->getWrapper()->setSelectedParagraph(0);
+  moveTo(20.0, gy);
+  EXPECT_EQ(list->removeGlyphRect[0], gx);
+
+  // With "Alpha" selected, click the glyph of "Gamma delta": it leaves the view and the
+  // value list, the selection stays on "Alpha", and the next paint looks at the hover again
+  // where the pointer still is, now over "Epsilon".
+  clickParagraph(list, 0);
+  ASSERT_EQ(list->getWrapper()->selectedParagraph, 0);
+  const auto& gamma = list->getWrapper()->paragraph(3);
+  moveTo(20.0, list->lastTotal.y + gamma.top + gamma.height / 2.0);
+  ASSERT_EQ(list->getWrapper()->hoveredParagraph, 3);
+  const double px = list->removeGlyphRect[0] + 2.0, py = list->removeGlyphRect[1] + 1.0;
+  w->ear()->listenTo(list, {"selected-paragraph-changed"});
+  textEvents().clear();
+  moveTo(px, py);
+  NSInputStandIn::press(native, px / s, py / s, 0, 0);
+  EXPECT_TRUE(list->isRemoveGlyphPressed);
+  EXPECT_EQ(list->getWrapper()->paragraphCount(), 5);
+  NSInputStandIn::release(native, px / s, py / s, 0, 0);
+  EXPECT_FALSE(list->isRemoveGlyphPressed);
+  ASSERT_EQ(list->getWrapper()->paragraphCount(), 4);
+  EXPECT_EQ(rawText(list, 3), "Epsilon");
+  auto* items = w->at<CValueList>("ui.items");
+  ASSERT_EQ(items->items().count(), 4);
+  EXPECT_EQ(test::str(items->items().at(3)), "Epsilon");
+  EXPECT_EQ(list->getWrapper()->selectedParagraph, 0);
+  EXPECT_TRUE(textEvents().empty());  // a removal is no choice
+  EXPECT_EQ(list->getWrapper()->hoveredParagraph, -1);
+  w->editor.paintAll();
+  EXPECT_EQ(list->getWrapper()->hoveredParagraph, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TextWindowInput, testing::Values(1, 2));
