@@ -19,6 +19,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "support/TextFixtures.h"
+#include "support/TextWindowSupport.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {
@@ -27,104 +28,23 @@ namespace {
 using textfixtures::CTextWorld;
 using textfixtures::utf8;
 
-struct CEvent {
-  std::string name;
-  std::map<std::string, std::string> data;
-};
-
-std::vector<CEvent>& events() {
-  static std::vector<CEvent> list;
-  return list;
-}
-
-std::vector<std::string> eventNames() {
-  std::vector<std::string> names;
-  for (const auto& e : events()) names.push_back(e.name);
-  return names;
-}
-
-void record(const char* name, CAttrMap* data) {
-  CEvent e{name, {}};
-  if (data) {
-    for (auto it = data->begin(); it != data->end(); ++it)
-      e.data[utf8((*it).key)] = utf8(CAttrValue((*it).value).getString());
-  }
-  events().push_back(std::move(e));
-}
-
-// "test:tv-listener": notes the text view's events and the pop-up results it receives.
-class CListener : public CObject {
-public:
-  static CObject* create() { return poolNew<CListener>(); }
-  static void registerHandlers(CClassInfo* info) {
-    CObject::registerHandlers(info);
-    info->addHandler("title-changed", [](CObject*) -> CError* {
-      record("title-changed", nullptr);
-      return nullptr;
-    });
-    info->addHandler("selected-paragraph-changed", [](CObject*) -> CError* {
-      record("selected-paragraph-changed", nullptr);
-      return nullptr;
-    });
-    info->addHandler("text-source-updated", [](CObject*) -> CError* {
-      record("text-source-updated", nullptr);
-      return nullptr;
-    });
-    info->addDataHandler("popup-result", [](CObject*, CAttrMap* d) -> CError* {
-      record("popup-result", d);
-      return nullptr;
-    });
-  }
-};
-
 // "test:tv": a text view whose pop-up toggles are noted instead of opening windows.
 class CNotingTextView : public CTextView {
 public:
   static CObject* create() { return poolNew<CNotingTextView>(); }
   CError* onPopupToggle(CAttrMap& data) override {
-    record("popup-toggle", &data);
+    noteTextEvent("popup-toggle", &data);
     return nullptr;
   }
-};
-
-// A dynamic list of three items; item 1 opens sub-list 5 (two items), item 2 is unavailable.
-class CTestDynList : public CDynListObject {
-public:
-  static CObject* create() { return poolNew<CTestDynList>(); }
-  int32_t getSubListId(int32_t listId, int32_t itemIndex) override {
-    if (listId == -1) return 0;
-    return listId == 0 && itemIndex == 1 ? 5 : -1;
-  }
-  void getItems(int32_t listId, CStringList& items) override {
-    const char* const top[] = {"One", "Two", "Three"};
-    const char* const sub[] = {"Sub A", "Sub B"};
-    if (listId == 0) {
-      for (int32_t i = 0; i < 3; ++i) {
-        items.add(CString(top[i]));
-        item(listId, i).unavailable = i == 2 && thirdUnavailable;
-      }
-    } else if (listId == 5) {
-      for (const char* s : sub) items.add(CString(s));
-    }
-  }
-  int32_t getActiveItem(int32_t) override { return 0; }
-  CError* getItemParams(int32_t listId, int32_t itemIndex, CStringMap& params) override {
-    params.clear();
-    params.findOrInsert(CString("preset"))->value = CString::fromInt(listId * 10 + itemIndex);
-    return nullptr;
-  }
-  bool thirdUnavailable = true;
 };
 
 void ensureTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  ensureViewTypes();
+  ensureTextViewTypes();
   static const CCreatorEntry kTypes[] = {
-      {"test:tv-listener", &CListener::create, &CListener::registerHandlers},
       {"test:tv", &CNotingTextView::create, &CTextView::registerHandlers},
-      {"test:dynlist", &CTestDynList::create, &CObject::registerHandlers},
       {"", nullptr, nullptr}};
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
 }
@@ -139,12 +59,12 @@ protected:
   void TearDown() override {
     if (root) root->destroy();
     root = nullptr;
-    events().clear();
+    textEvents().clear();
   }
 
   void build(double scale) {
     ensureTypes();
-    events().clear();
+    textEvents().clear();
     root = poolNew<CObject>(poolNew<CNotifyServer>());
     // Under an event bridge, so sent events reach their listeners.
     CObject* ui = nullptr;
@@ -160,7 +80,7 @@ protected:
       main->getArea()->scaleRecord->scale = scale;
       main->getArea()->setScale(scale, 1);
     }
-    ear = addInitialised(main, "test:tv-listener", "ear", {});
+    ear = addInitialised(main, "test:text-ear", "ear", {});
   }
 
   // A text view with the defaults every description gives ("text-source-single-value" -1,
@@ -260,9 +180,9 @@ TEST_F(TextViewTest, TitleChangesOnlyWhenTheShownTextDiffers) {
   CTextView* view = add("t", {{"font-name", kFont}, {"title", "Gain"}});
   listen(view, "title-changed");
   EXPECT_EQ(CViewTree::set(view, "title", "Gain"), "");
-  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(textEvents().empty());
   EXPECT_EQ(CViewTree::set(view, "title", "Mix"), "");
-  EXPECT_EQ(eventNames(), std::vector<std::string>{"title-changed"});
+  EXPECT_EQ(textEventNames(), std::vector<std::string>{"title-changed"});
   EXPECT_EQ(raw(view), std::vector<std::string>{"Mix"});
   // While focused the title holds, unless "do-update-when-focused" is set.
   view->hasFocus = true;
@@ -297,7 +217,7 @@ TEST_F(TextViewTest, ValueListRefills) {
   setValues(list, {"z"});
   EXPECT_EQ(raw(view), std::vector<std::string>{"z"});
   EXPECT_EQ(view->getAttrInt("is-disabled"), 0);
-  EXPECT_EQ(eventNames(), std::vector<std::string>(4, "text-source-updated"));
+  EXPECT_EQ(textEventNames(), std::vector<std::string>(4, "text-source-updated"));
 }
 
 TEST_F(TextViewTest, SingleValuePastTheTitlesIsOneEmptyParagraph) {
@@ -322,11 +242,11 @@ TEST_F(TextViewTest, SelectParagraphCorrectsTheSelection) {
     bool notified;
   } kCases[] = {{7, 4, true}, {-3, 0, true}, {2, 2, false}};
   for (const auto& c : kCases) {
-    events().clear();
+    textEvents().clear();
     view->getWrapper()->selectedParagraph = c.before;
     EXPECT_EQ(takeMessage(view->selectParagraph(true)), "");
     EXPECT_EQ(view->getWrapper()->selectedParagraph, c.after) << c.before;
-    EXPECT_EQ(events().size(), c.notified ? 1u : 0u) << c.before;
+    EXPECT_EQ(textEvents().size(), c.notified ? 1u : 0u) << c.before;
   }
   setValues(list, {});
   view->getWrapper()->clear();
@@ -414,8 +334,8 @@ TEST_F(TextViewTest, ReleaseDeliversThePopupResult) {
   press.findOrInsert(CString("y"))->value.setDouble(13.0 + 6.0);  // the second line
   ASSERT_EQ(takeMessage(view->onMousePress(press)), "");
   ASSERT_EQ(takeMessage(view->onMouseRelease(press)), "");
-  ASSERT_EQ(eventNames(), (std::vector<std::string>{"selected-paragraph-changed", "popup-result"}));
-  const auto& result = events()[1].data;
+  ASSERT_EQ(textEventNames(), (std::vector<std::string>{"selected-paragraph-changed", "popup-result"}));
+  const auto& result = textEvents()[1].data;
   EXPECT_EQ(result.at("index"), "1");
   EXPECT_EQ(result.at("text"), "Beta");
   EXPECT_EQ(result.at("list-id"), "-1");
@@ -423,10 +343,10 @@ TEST_F(TextViewTest, ReleaseDeliversThePopupResult) {
   EXPECT_EQ(target->getAttrInt("chosen"), 1);
 
   // The same paragraph again sends nothing.
-  events().clear();
+  textEvents().clear();
   ASSERT_EQ(takeMessage(view->onMousePress(press)), "");
   ASSERT_EQ(takeMessage(view->onMouseRelease(press)), "");
-  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(textEvents().empty());
 }
 
 TEST_F(TextViewTest, DynamicListItemsAndSubListPopup) {
@@ -438,15 +358,15 @@ TEST_F(TextViewTest, DynamicListItemsAndSubListPopup) {
   EXPECT_EQ(raw(view), (std::vector<std::string>{"One", "Two", "[N/A]Three"}));
   EXPECT_EQ(view->getWrapper()->activeParagraph, 0);
   layout();
-  events().clear();
+  textEvents().clear();
   CAttrMap click;
   click.findOrInsert(CString("x"))->value.setDouble(4.0);
   click.findOrInsert(CString("y"))->value.setDouble(13.0 + 6.0);
   ASSERT_EQ(takeMessage(view->onMousePress(click)), "");
   ASSERT_EQ(takeMessage(view->onMouseRelease(click)), "");
   // The old pop-up is closed first, then the sub-list opens beside the paragraph.
-  ASSERT_EQ(eventNames(), (std::vector<std::string>{"popup-toggle", "popup-toggle"}));
-  EXPECT_TRUE(events()[0].data.empty());
+  ASSERT_EQ(textEventNames(), (std::vector<std::string>{"popup-toggle", "popup-toggle"}));
+  EXPECT_TRUE(textEvents()[0].data.empty());
   const std::map<std::string, std::string> expected = {
       {"popup-tag", "ui:window-app-popup-list"},
       {"is-local-popup", "1"},
@@ -461,7 +381,7 @@ TEST_F(TextViewTest, DynamicListItemsAndSubListPopup) {
       {"shift-x", "-5"},
       {"shift-y", utf8(CString::fromInt(int32_t(view->getWrapper()->paragraph(1).top)))},
       {"window-alignment", "right"}};
-  auto got = events()[1].data;
+  auto got = textEvents()[1].data;
   // shift-y is a double: compare it as a number.
   EXPECT_NEAR(std::stod(got.at("shift-y")), view->getWrapper()->paragraph(1).top, 1e-9);
   got.erase("shift-y");
@@ -630,23 +550,23 @@ TEST_F(TextViewTest, KeysCopyPasteAndBlur) {
   key(int32_t(CTextWrapper::kKeyUndo), false);  // Ctrl+z as the window translates it
   EXPECT_EQ(raw(view), std::vector<std::string>{"abc"});
 
-  events().clear();
+  textEvents().clear();
   ASSERT_EQ(takeMessage(view->onBlur()), "");
-  ASSERT_EQ(events().size(), 1u);
-  EXPECT_EQ(events()[0].data["text"], "abc");
-  EXPECT_EQ(events()[0].data["paragraph-index"], "2");
-  EXPECT_EQ(events()[0].data["is-cancelled"], "0");
+  ASSERT_EQ(textEvents().size(), 1u);
+  EXPECT_EQ(textEvents()[0].data["text"], "abc");
+  EXPECT_EQ(textEvents()[0].data["paragraph-index"], "2");
+  EXPECT_EQ(textEvents()[0].data["is-cancelled"], "0");
 
   // Escape cancels: the blur puts back the text the view had when it got the focus.
   ASSERT_EQ(takeMessage(view->onFocus(none)), "");
   key('d', false);
   key(int32_t(CTextWrapper::kKeyEscape), false);
-  events().clear();
+  textEvents().clear();
   ASSERT_EQ(takeMessage(view->onBlur()), "");
   EXPECT_EQ(raw(view), std::vector<std::string>{"abc"});
-  ASSERT_FALSE(events().empty());
-  EXPECT_EQ(events().back().data["is-cancelled"], "1");
-  EXPECT_EQ(events().back().data["text"], "abc");
+  ASSERT_FALSE(textEvents().empty());
+  EXPECT_EQ(textEvents().back().data["is-cancelled"], "1");
+  EXPECT_EQ(textEvents().back().data["text"], "abc");
 }
 
 }  // namespace

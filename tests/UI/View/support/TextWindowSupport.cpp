@@ -25,6 +25,15 @@ std::vector<std::string> textEventNames() {
   return names;
 }
 
+void noteTextEvent(const char* name, CAttrMap* data) {
+  CTextEvent e{name, {}};
+  if (data) {
+    for (auto it = data->begin(); it != data->end(); ++it)
+      e.data[str((*it).key)] = str(CAttrValue((*it).value).getString());
+  }
+  textEvents().push_back(std::move(e));
+}
+
 namespace {
 
 constexpr const char* kEarEvents[] = {"title-changed",      "selected-paragraph-changed",
@@ -34,12 +43,7 @@ constexpr const char* kEarEvents[] = {"title-changed",      "selected-paragraph-
 
 template <size_t I>
 CError* heard(CObject*, CAttrMap* d) {
-  CTextEvent e{kEarEvents[I], {}};
-  if (d) {
-    for (auto it = d->begin(); it != d->end(); ++it)
-      e.data[str((*it).key)] = str(CAttrValue((*it).value).getString());
-  }
-  textEvents().push_back(std::move(e));
+  noteTextEvent(kEarEvents[I], d);
   return nullptr;
 }
 

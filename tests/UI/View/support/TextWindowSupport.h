@@ -25,6 +25,8 @@ struct CTextEvent {
 // Everything "test:text-ear" heard since the last clear, in order.
 std::vector<CTextEvent>& textEvents();
 std::vector<std::string> textEventNames();
+// Adds an event with its data (may be null) to textEvents().
+void noteTextEvent(const char* name, CAttrMap* data);
 
 // "test:text-ear": notes "title-changed", "selected-paragraph-changed",
 // "text-source-updated", "popup-result", "editbox-shown", "editbox-hidden" and
