@@ -6,7 +6,8 @@
 // the reference pictures kept beside this test (textwindow-scale1.png, -scale2.png) within
 // 1 per channel. Synthetic clicks and keys through the native window select, deliver
 // pop-up results, open the edit box after the click delay, edit, copy, paste, undo, tab
-// between fields, wheel the list and open the sub list's pop-up.
+// between fields, wheel the list, remove a paragraph by its glyph and open the sub list's
+// pop-up.
 //
 // ZUN_WRITE_TEXT_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 
@@ -188,10 +189,9 @@ TEST_P(TextWindowInput, ListClicksDeliverTheChoiceAndOpenTheEditBoxAfterTheDelay
     int32_t selected;
     Names events;
   } kClicks[] = {
-      {3, 3, {"selected-paragraph-changed", "popup-result"}},
-      {1, 3, {}},  // disabled: nothing
-      {0, 0, {"selected-paragraph-changed", "popup-result"}},
-      {2, 0, {}},  // the rule line: nothing
+      // Paragraph 1 is disabled and paragraph 2 the rule line: clicks there do nothing.
+      {3, 3, {"selected-paragraph-changed", "popup-result"}}, {1, 3, {}},
+      {0, 0, {"selected-paragraph-changed", "popup-result"}}, {2, 0, {}},
       {3, 3, {"selected-paragraph-changed", "popup-result"}},
   };
   for (const auto& c : kClicks) {
@@ -258,8 +258,7 @@ TEST_P(TextWindowInput, ListClicksDeliverTheChoiceAndOpenTheEditBoxAfterTheDelay
               {"virtual-keyboard-tag", "ui:virtual-keyboard"},
               {"width", "compact"},
               {"height", "compact"}};
-  for (const auto& a : kBox)
-    EXPECT_EQ(test::str(box->getAttrString(a.attr)), a.value) << a.attr;
+  for (const auto& a : kBox) EXPECT_EQ(test::str(box->getAttrString(a.attr)), a.value) << a.attr;
   EXPECT_EQ(box->getAttrInt("z-index"), list->zIndex + 10000);
   const std::string readoutPath = std::string(kList) + ".temp-editbox.readout";
   EXPECT_EQ(focus(), readoutPath);
@@ -327,8 +326,8 @@ TEST_P(TextWindowInput, TabMovesThroughTheGroupSkippingDisabledFields) {
       {false, 0, "ui.main.edit"},                          // wraps round
       {false, NSEventModifierFlagShift, "ui.main.edit2"},  // backwards, wrapping
       {false, NSEventModifierFlagShift, "ui.main.edit"},
-      {true, 0, "ui.main.edit"},                       // the only other one is disabled
-      {false, NSEventModifierFlagCommand, "ui.main.edit"},  // Ctrl+Tab goes to the text
+      {true, 0, "ui.main.edit"},                            // the only other one is disabled
+      {false, NSEventModifierFlagCommand, "ui.main.edit"},  // Ctrl+Tab is no tab step
   };
   for (const auto& step : kSteps) {
     SCOPED_TRACE(step.focus);
@@ -353,9 +352,11 @@ TEST_P(TextWindowInput, WheelScrollsTheListAndDropsTheKeyFocus) {
   EXPECT_NEAR(bar->getAttrDouble("scroll-step-size"), 13.0 * s / (48.0 * s), 1e-12);
   EXPECT_LT(list->getAttrDouble("ratio-y"), 1.0);
   // With two more pixels of line height per line at each end.
-  ASSERT_EQ(test::takeMessage(list->setAttr(CString("line-height-modifier"), CString("4"), true)), "");
+  ASSERT_EQ(test::takeMessage(list->setAttr(CString("line-height-modifier"), CString("4"), true)),
+            "");
   ASSERT_EQ(test::takeMessage(list->updateTextSize()), "");
-  EXPECT_NEAR(bar->getAttrDouble("scroll-step-size"), (2.0 * 2.0 * s + 13.0 * s) / (48.0 * s), 1e-12);
+  EXPECT_NEAR(bar->getAttrDouble("scroll-step-size"), (2.0 * 2.0 * s + 13.0 * s) / (48.0 * s),
+              1e-12);
 
   CTextView* edit = w->at<CTextView>("ui.main.edit");
   const CViewRect& r = edit->lastTotal;
@@ -400,11 +401,14 @@ TEST_P(TextWindowInput, SubListOpensItsPopupAndItemsDeliverTheirParameters) {
                 {"popup-text-alignment", "left"},
                 {"popup-width", "compact"},
                 {"window-alignment", "right"}};
-  for (const auto& a : kPopup) EXPECT_EQ(test::str(popup->getAttrString(a.attr)), a.value) << a.attr;
+  for (const auto& a : kPopup)
+    EXPECT_EQ(test::str(popup->getAttrString(a.attr)), a.value) << a.attr;
   for (const char* dropped : {"shift-x", "shift-y", "is-same-width"})
     EXPECT_EQ(test::str(popup->getAttrString(dropped)), "") << dropped;
-  EXPECT_NEAR(popup->getAttrDouble("window-x"), x * k + w->editor.window->getAttrDouble("actual-x"), 1e-9);
-  EXPECT_NEAR(popup->getAttrDouble("window-y"), y * k + w->editor.window->getAttrDouble("actual-y"), 1e-9);
+  EXPECT_NEAR(popup->getAttrDouble("window-x"), x * k + w->editor.window->getAttrDouble("actual-x"),
+              1e-9);
+  EXPECT_NEAR(popup->getAttrDouble("window-y"), y * k + w->editor.window->getAttrDouble("actual-y"),
+              1e-9);
 
   // An item without a sub list hands its parameters on.
   textEvents().clear();

@@ -36,9 +36,9 @@ void noteTextEvent(const char* name, CAttrMap* data) {
 
 namespace {
 
-constexpr const char* kEarEvents[] = {"title-changed",      "selected-paragraph-changed",
-                                      "text-source-updated", "popup-result",
-                                      "editbox-shown",       "editbox-hidden",
+constexpr const char* kEarEvents[] = {"title-changed",         "selected-paragraph-changed",
+                                      "text-source-updated",   "popup-result",
+                                      "editbox-shown",         "editbox-hidden",
                                       "paragraph-text-changed"};
 
 template <size_t I>
