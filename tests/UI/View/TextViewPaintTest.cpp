@@ -21,11 +21,6 @@
 namespace zun::test {
 namespace {
 
-int32_t snap(double v) {
-  auto half = [](double x) { return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5); };
-  return int32_t(half(half(v * 128.0) / 128.0));
-}
-
 TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
   const char* writeTo = std::getenv("ZUN_WRITE_TEXT_REFERENCES");
   for (int s : {1, 2}) {
@@ -37,26 +32,12 @@ TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
     EXPECT_TRUE(wrapper->paragraph(1).disabled);
     EXPECT_EQ(wrapper->selectedParagraph, 3);
 
-    // Line tops: each line as tall as the font (13 px at scale 1), stacked without spacing.
+    // Each line as tall as the font (13 px at scale 1), stacked without spacing.
     const CViewRect& total = list.view->lastTotal;
     ASSERT_EQ(list.view->lineDrawCount, 4);
-    const CTextWrapper::CLine* line = wrapper->getFirstLine();
-    for (int32_t li = 0; li < list.view->lineDrawCount; ++li, line = line->next) {
-      ASSERT_NE(line, nullptr);
-      const auto& draw = *list.view->lineDraws[li];
-      EXPECT_EQ(draw.top, line->top) << li;
-      double x = total.x + line->x;
-      for (int32_t r = 0; r < draw.runCount; ++r) {
-        const auto& item = line->items[r];
-        EXPECT_EQ(draw.runs[r]->pixelX, snap(x)) << li << "/" << r;
-        EXPECT_EQ(draw.runs[r]->pixelY,
-                  snap(line->top + std::round(total.y) + line->baselineShift + item.shiftY))
-            << li << "/" << r;
-        x += item.width + (item.isSpace ? line->justifyExtra : 0.0);
-      }
-    }
+    expectRunsFollowTheLayout(list.view);
     // The first glyph of "Alpha" starts at the inner-left border.
-    EXPECT_EQ(list.view->lineDraws[0]->runs[0]->pixelX, snap(total.x + 3.0 * s));
+    EXPECT_EQ(list.view->lineDraws[0]->runs[0]->pixelX, snapRun(total.x + 3.0 * s));
 
     const std::string name = "textview-scale" + std::to_string(s) + ".png";
     if (writeTo) {

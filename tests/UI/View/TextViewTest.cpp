@@ -19,6 +19,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "support/TextFixtures.h"
+#include "support/TextViewPaintSupport.h"
 #include "support/TextWindowSupport.h"
 #include "support/ViewTestSupport.h"
 
@@ -402,13 +403,9 @@ TEST_F(TextViewTest, RunPixelsSnapToEighthsOf128) {
   ASSERT_NE(line, nullptr);
   const auto& draw = *view->lineDraws[0];
   ASSERT_EQ(draw.runCount, 3);
-  auto snap = [](double v) {
-    auto half = [](double x) { return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5); };
-    return int32_t(half(half(v * 128.0) / 128.0));
-  };
   double x = view->lastTotal.x + line->x;
   for (int32_t r = 0; r < draw.runCount; ++r) {
-    EXPECT_EQ(draw.runs[r]->pixelX, snap(x)) << r;
+    EXPECT_EQ(draw.runs[r]->pixelX, snapRun(x)) << r;
     EXPECT_NEAR(draw.runs[r]->left, x, 1e-9) << r;
     x += line->items[r].width;
   }

@@ -30,6 +30,7 @@
 #include "NSEvent.h"
 #include "NSWindow.h"
 #include "support/LoopInstance.h"
+#include "support/TextViewPaintSupport.h"
 #include "support/TextWindowSupport.h"
 #include "support/ViewPaintSupport.h"
 
@@ -42,11 +43,6 @@ using test::textEvents;
 using Names = std::vector<std::string>;
 
 constexpr const char* kList = "ui.main.left.list";
-
-int32_t snap(double v) {
-  auto half = [](double x) { return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5); };
-  return int32_t(half(half(v * 128.0) / 128.0));
-}
 
 std::string fixed4(double v) {
   char buffer[64];
@@ -99,25 +95,11 @@ TEST(TextWindow, PaintsTheLayoutAndTheReferencePictures) {
     // Every visible line and run where the formulas put it.
     const CViewRect& total = list->lastTotal;
     ASSERT_GE(list->lineDrawCount, 4);
-    const CTextWrapper::CLine* line = wrapper->getFirstLine();
-    for (int32_t li = 0; li < list->lineDrawCount; ++li, line = line->next) {
-      ASSERT_NE(line, nullptr);
-      const auto& draw = *list->lineDraws[li];
-      EXPECT_EQ(draw.top, line->top) << li;
-      double x = total.x + line->x;
-      for (int32_t r = 0; r < draw.runCount; ++r) {
-        const auto& item = line->items[r];
-        EXPECT_EQ(draw.runs[r]->pixelX, snap(x)) << li << "/" << r;
-        EXPECT_EQ(draw.runs[r]->pixelY,
-                  snap(line->top + std::round(total.y) + line->baselineShift + item.shiftY))
-            << li << "/" << r;
-        x += item.width + (item.isSpace ? line->justifyExtra : 0.0);
-      }
-    }
+    test::expectRunsFollowTheLayout(list);
     // "Alpha" starts at the inner-left border (3 units), 8 px per glyph at scale 1.
     ASSERT_GE(list->lineDraws[0]->runCount, 2);
-    EXPECT_EQ(list->lineDraws[0]->runs[0]->pixelX, snap(total.x + 3.0 * s));
-    EXPECT_EQ(list->lineDraws[0]->runs[1]->pixelX, snap(total.x + 3.0 * s + 8.0 * s));
+    EXPECT_EQ(list->lineDraws[0]->runs[0]->pixelX, test::snapRun(total.x + 3.0 * s));
+    EXPECT_EQ(list->lineDraws[0]->runs[1]->pixelX, test::snapRun(total.x + 3.0 * s + 8.0 * s));
 
     NSView* view = w.editor.content();
     ASSERT_EQ(view->pixelsWide(), 240 * s);

@@ -1,8 +1,37 @@
 #include "TextViewPaintSupport.h"
 
+#include <cmath>
+
+#include "CTextWrapper.h"
 #include "CValueList.h"
 
 namespace zun::test {
+
+int32_t snapRun(double v) {
+  auto half = [](double x) { return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5); };
+  return int32_t(half(half(v * 128.0) / 128.0));
+}
+
+void expectRunsFollowTheLayout(CTextView* view) {
+  CTextWrapper* wrapper = view->getWrapper();
+  ASSERT_NE(wrapper, nullptr);
+  const CViewRect& total = view->lastTotal;
+  const CTextWrapper::CLine* line = wrapper->getFirstLine();
+  for (int32_t li = 0; li < view->lineDrawCount; ++li, line = line->next) {
+    ASSERT_NE(line, nullptr);
+    const auto& draw = *view->lineDraws[li];
+    EXPECT_EQ(draw.top, line->top) << li;
+    double x = total.x + line->x;
+    for (int32_t r = 0; r < draw.runCount; ++r) {
+      const auto& item = line->items[r];
+      EXPECT_EQ(draw.runs[r]->pixelX, snapRun(x)) << li << "/" << r;
+      EXPECT_EQ(draw.runs[r]->pixelY,
+                snapRun(line->top + std::round(total.y) + line->baselineShift + item.shiftY))
+          << li << "/" << r;
+      x += item.width + (item.isSpace ? line->justifyExtra : 0.0);
+    }
+  }
+}
 
 CPaintedList::CPaintedList(double scale, int cellThreads) {
   computeDefaultColors(tree.palette);

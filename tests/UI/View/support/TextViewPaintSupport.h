@@ -9,6 +9,15 @@
 
 namespace zun::test {
 
+// round(round(v · 128) / 128), halves away from zero: the pixel a run at v is drawn at.
+int32_t snapRun(double v);
+
+// Every line view prepared sits at its wrapper line's top, and every run (none cut off on
+// the left) at snapRun of its pen x (area x + line x + the widths before it, with the
+// justification extra after spaces) and of its baseline (line top + round(area y) +
+// baseline shift + the item's shift).
+void expectRunsFollowTheLayout(CTextView* view);
+
 struct CPaintedList {
   // Lays the window out at scale and paints it with cellThreads painters beside this one.
   CPaintedList(double scale, int cellThreads);
