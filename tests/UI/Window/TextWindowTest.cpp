@@ -209,12 +209,15 @@ TEST_P(TextWindowInput, ListClicksDeliverTheChoiceAndOpenTheEditBoxAfterTheDelay
   timer = dynamic_cast<CIntervalTimer*>(list->findObject(CString(".editbox-timer")));
   ASSERT_NE(timer, nullptr);
 
-  // A quarter of the delay later the frame passes without a tick ...
-  timer->lastTick -= 125000000u;
+  // The timer reads the system's clock, so the test moves it by hand. While the delay
+  // has not run (an hour stands in for it) frames pass without a tick ...
+  timer->interval = 3600.0;
   frame();
   frame();
   EXPECT_EQ(list->findObject(CString(".temp-editbox")), nullptr);
-  // ... after the whole delay the tick requests the box and the next layout opens it.
+  // ... once the half second has passed the tick requests the box and the next layout
+  // opens it.
+  timer->interval = 0.5;
   timer->lastTick -= 500000000u;
   frame();
   frame();
