@@ -7,6 +7,7 @@
 
 #include "CAppData.h"
 #include "CAudioEnv.h"
+#include "CAudioPreset.h"
 #include "CAudioVizCollector.h"
 #include "CError.h"
 #include "CNotifyServer.h"
@@ -93,7 +94,7 @@ void ValueListener::onUpdateParam(const CAudioParamChange& change) {
   values.push_back({change.group, change.count > 0 && change.values ? change.values[0] : kNoValue});
 }
 
-LoopInstance::LoopInstance(const char* clientName) {
+LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
   ensureLoopEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   add(root, "audio:audio-env", "audio-env", {});
@@ -109,16 +110,36 @@ LoopInstance::LoopInstance(const char* clientName) {
                                                   {"viz-collector", "viz-collector"},
                                                   {"undo-count-max", "32"}}));
   if (audio) audio->setDataProvider(&provider);
-  master = dynamic_cast<CAudioParamRegistry*>(
-      add(root, "audio:param-registry", "master",
-          {{"param-collector", "param-collector"},
-           {"param-undo", "interface"},
-           {"id", "master"},
-           {"hierarchy", "plugin"},
-           {"def-name-remap", "plugin=audio"},
-           {"is-master", "true"},
-           {"preset-naming", "Master preset"},
-           {"preset-name-param", "plugin.modMain.preset-name"}}));
+  if (productMaster) {
+    // The product description's master registry (SharedData.xml, template "plugin").
+    master = dynamic_cast<CAudioParamRegistry*>(
+        add(root, "audio:param-registry", "param-registry",
+            {{"param-collector", "param-collector"},
+             {"param-undo", "interface"},
+             {"id", "plugin"},
+             {"hierarchy", "plugin.modMain"},
+             {"def-name-remap", "plugin=audio"},
+             {"is-master", "true"},
+             {"preset-naming", "Master preset"},
+             {"preset-name-param", "plugin.modMain.preset-name"},
+             {"group-names-param", "plugin.modMain.io-params.group-names"},
+             {"file", "FactoryROM.cbf"}}));
+    if (master && master->factoryBank())
+      for (const CAudioPreset* preset : master->factoryBank()->presets)
+        for (auto* v = preset->values.first(); v; v = CAudioPreset::CValues::next(v))
+          collector->acquireParam(CString("plugin.modMain.") + v->key);
+  } else {
+    master = dynamic_cast<CAudioParamRegistry*>(
+        add(root, "audio:param-registry", "master",
+            {{"param-collector", "param-collector"},
+             {"param-undo", "interface"},
+             {"id", "master"},
+             {"hierarchy", "plugin"},
+             {"def-name-remap", "plugin=audio"},
+             {"is-master", "true"},
+             {"preset-naming", "Master preset"},
+             {"preset-name-param", "plugin.modMain.preset-name"}}));
+  }
   routing = dynamic_cast<CAudioParamRegistry*>(add(root, "audio:param-registry", "routing",
                                                    {{"param-collector", "param-collector"},
                                                     {"param-undo", "interface"},

@@ -65,8 +65,12 @@ struct LoopInstance {
   EventObserver* observer = nullptr;
 
   // clientName: the editor's interface client below "ui" ("interface-client" in a
-  // complete editor).
-  explicit LoopInstance(const char* clientName = "client");
+  // complete editor). productMaster: the master registry is the product's own
+  // ("param-registry", id "plugin", names relative to "plugin.modMain"), loading its
+  // factory bank "FactoryROM.cbf" as the product's description has it, and the instance
+  // holds every parameter the factory presets set; else a bare master "master" (id
+  // "master", names relative to "plugin") without a factory bank.
+  explicit LoopInstance(const char* clientName = "client", bool productMaster = false);
   ~LoopInstance();
   // Fetches and runs every queued update; the batch's error as text ("" for none).
   std::string poll();
