@@ -171,11 +171,35 @@ LoopInstance::~LoopInstance() {
   root->destroy();
 }
 
-std::string LoopInstance::poll() {
+LoopInstance::EditorTree LoopInstance::joinEditor() {
+  EditorTree t;
+  t.root = poolNew<CObject>(poolNew<CNotifyServer>());
+  if (CError* e = t.root->addChild(&t.ui, CString("ui:ui-event-bridge"), CString("ui"), false))
+    CError::free(e);
+  t.connector = dynamic_cast<CParamInterfaceLoopbackClient*>(add(t.ui, "itest:loopback-client", "connector", {}));
+  if (!t.connector || !t.connector->connect(base)) ADD_FAILURE() << "no client id";
+  t.client = dynamic_cast<CAudioInterfaceClient*>(
+      add(t.ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
+  return t;
+}
+
+namespace {
+
+std::string pollConnector(CParamInterfaceLoopbackClient* connector) {
   CError* e = connector->onTimer();
   std::string text = e ? str(e->lines().at(0)) : std::string();
   CError::free(e);
   return text;
+}
+
+}  // namespace
+
+std::string LoopInstance::poll() {
+  return pollConnector(connector);
+}
+
+std::string LoopInstance::poll(const EditorTree& editor) {
+  return editor.connector ? pollConnector(editor.connector) : std::string();
 }
 
 void LoopInstance::renderBlock() {

@@ -133,9 +133,7 @@ CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph) {
   return makeImageSet(pieces, {{"Active", 9, 17}, {"Pushed", 18, 26}, {"B", 27, 35}, {"Picture", 36, 36}});
 }
 
-CControlTree::CControlTree(CAttrList rootAttrs)
-    : CPaintTree({"Panel", "Button", "ButtonAB", "Selection", "Shadow", "SpotlightColor"}, rootAttrs,
-                 "ui:view") {
+void loadControlTemplates(CObject* root) {
   static const bool done = [] {
     static const CCreatorEntry kTypes[] = {{"test:note", &CNoteView::create, &CNoteView::registerHandlers},
                                            {"", nullptr, nullptr}};
@@ -144,10 +142,16 @@ CControlTree::CControlTree(CAttrList rootAttrs)
     return true;
   }();
   (void)done;
+  if (CError* e = root->loadXMLData(CString("ControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
+}
+
+CControlTree::CControlTree(CAttrList rootAttrs)
+    : CPaintTree({"Panel", "Button", "ButtonAB", "Selection", "Shadow", "SpotlightColor"}, rootAttrs,
+                 "ui:view") {
   SetMainEventLoop(CRunLoop::current());
   CNoteView::seen().clear();
   CNoteView::failing().clear();
-  if (CError* e = root->loadXMLData(CString("ControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
+  loadControlTemplates(root);
 }
 
 CControlTree::~CControlTree() {

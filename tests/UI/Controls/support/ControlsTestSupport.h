@@ -54,6 +54,9 @@ std::string text(const CString& s);
 // Fresh app-data stores in a scratch folder of this process (removed at exit).
 void freshStores();
 
+// The control tests' run-time templates (ControlTemplates.xml) and types, loaded under root.
+void loadControlTemplates(CObject* root);
+
 class CControlTree : public CPaintTree {
 public:
   explicit CControlTree(CAttrList rootAttrs = {{"width", "200"}, {"height", "100"}});
