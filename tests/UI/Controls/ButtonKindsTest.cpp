@@ -258,6 +258,7 @@ TEST(WinDrag, MovesByTheTotalPointerTravel) {
   EXPECT_EQ(CControlTree::run(t.drag, "mouse-release", {{"x", "0"}}), "");
   EXPECT_FALSE(t.drag->isDragging());
   EXPECT_EQ(t.count("constrain-window"), 1);
+  EXPECT_EQ(t.count("update-window-origin"), 1) << "the press reads a fresh window position";
   EXPECT_EQ(t.count("mouse-enter"), 5) << "press, three moves, release ran their commands";
 }
 

@@ -84,6 +84,7 @@ void CNoteView::registerHandlers(CClassInfo* info) {
   ZUN_NOTE_PLAIN("on-ab");
   ZUN_NOTE_PLAIN("state-changed");
   ZUN_NOTE_PLAIN("constrain-window");
+  ZUN_NOTE_PLAIN("update-window-origin");
   ZUN_NOTE_PLAIN("close-window");
   ZUN_NOTE_DATA("mouse-press");
   ZUN_NOTE_DATA("mouse-move");
