@@ -103,7 +103,7 @@ CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
     fixtures::FixtureLayer layer;
     layer.colorSlot = 0;
     fixtures::LayerRecord& r = layer.record;
-    r.scale = 1.0;
+    r.scale = p.scale;
     r.width = p.width;
     r.height = p.height;
     r.background = -1;
@@ -121,16 +121,17 @@ CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
   return set;
 }
 
-CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph) {
+CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph, double layerScale) {
   std::vector<CPiece> pieces;
   for (int32_t range = 0; range < 4; ++range)
     for (int32_t i = 0; i < 9; ++i) {
       // Corners cw x ch; bottom and top edges (0, 3) 1 x ch, left and right (1, 2) cw x 1.
       const bool corner = i >= 4 && i <= 7;
       const bool across = i == 0 || i == 3, down = i == 1 || i == 2;
-      pieces.push_back({range * 9 + i, int16_t(corner || down ? cw : 1), int16_t(corner || across ? ch : 1)});
+      pieces.push_back(
+          {range * 9 + i, int16_t(corner || down ? cw : 1), int16_t(corner || across ? ch : 1), -1, layerScale});
     }
-  pieces.push_back({36, pw, ph});
+  pieces.push_back({36, pw, ph, -1, layerScale});
   return makeImageSet(pieces, {{"Active", 9, 17}, {"Pushed", 18, 26}, {"B", 27, 35}, {"Picture", 36, 36}});
 }
 
