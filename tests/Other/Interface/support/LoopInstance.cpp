@@ -110,36 +110,28 @@ LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
                                                   {"viz-collector", "viz-collector"},
                                                   {"undo-count-max", "32"}}));
   if (audio) audio->setDataProvider(&provider);
+  // The bare master ("master", names relative to "plugin"), or the product description's
+  // own (SharedData.xml, template "plugin") with its factory bank.
+  std::vector<std::pair<const char*, const char*>> masterAttrs = {
+      {"param-collector", "param-collector"},
+      {"param-undo", "interface"},
+      {"id", productMaster ? "plugin" : "master"},
+      {"hierarchy", productMaster ? "plugin.modMain" : "plugin"},
+      {"def-name-remap", "plugin=audio"},
+      {"is-master", "true"},
+      {"preset-naming", "Master preset"},
+      {"preset-name-param", "plugin.modMain.preset-name"}};
   if (productMaster) {
-    // The product description's master registry (SharedData.xml, template "plugin").
-    master = dynamic_cast<CAudioParamRegistry*>(
-        add(root, "audio:param-registry", "param-registry",
-            {{"param-collector", "param-collector"},
-             {"param-undo", "interface"},
-             {"id", "plugin"},
-             {"hierarchy", "plugin.modMain"},
-             {"def-name-remap", "plugin=audio"},
-             {"is-master", "true"},
-             {"preset-naming", "Master preset"},
-             {"preset-name-param", "plugin.modMain.preset-name"},
-             {"group-names-param", "plugin.modMain.io-params.group-names"},
-             {"file", "FactoryROM.cbf"}}));
-    if (master && master->factoryBank())
-      for (const CAudioPreset* preset : master->factoryBank()->presets)
-        for (auto* v = preset->values.first(); v; v = CAudioPreset::CValues::next(v))
-          collector->acquireParam(CString("plugin.modMain.") + v->key);
-  } else {
-    master = dynamic_cast<CAudioParamRegistry*>(
-        add(root, "audio:param-registry", "master",
-            {{"param-collector", "param-collector"},
-             {"param-undo", "interface"},
-             {"id", "master"},
-             {"hierarchy", "plugin"},
-             {"def-name-remap", "plugin=audio"},
-             {"is-master", "true"},
-             {"preset-naming", "Master preset"},
-             {"preset-name-param", "plugin.modMain.preset-name"}}));
+    masterAttrs.push_back({"group-names-param", "plugin.modMain.io-params.group-names"});
+    masterAttrs.push_back({"file", "FactoryROM.cbf"});
   }
+  master = dynamic_cast<CAudioParamRegistry*>(
+      add(root, "audio:param-registry", productMaster ? "param-registry" : "master", masterAttrs));
+  // The parameters the factory presets set exist in the instance, as in the product's.
+  if (master && master->factoryBank())
+    for (const CAudioPreset* preset : master->factoryBank()->presets)
+      for (auto* v = preset->values.first(); v; v = CAudioPreset::CValues::next(v))
+        collector->acquireParam(CString("plugin.modMain.") + v->key);
   routing = dynamic_cast<CAudioParamRegistry*>(add(root, "audio:param-registry", "routing",
                                                    {{"param-collector", "param-collector"},
                                                     {"param-undo", "interface"},
