@@ -77,14 +77,14 @@ TEST(ControlsWindow, ListButtonOpensADraggablePopup) {
   ASSERT_NE(e.window, nullptr);
   NSWindow* main = e.window->nativeWindow();
   ASSERT_NE(main, nullptr);
-  // The press on the list button (6, 6, 100 x 24) opens the pop-up below it. (The opener's
-  // window position is read from its attributes, which only a refresh with attributes
-  // writes.)
+  // A press in the middle of the list button (centred in the top row) opens the pop-up below
+  // it. (The opener's window position is read from its attributes, which only a refresh
+  // with attributes writes.)
   ASSERT_EQ(takeMessage(e.window->runEvent(CString("update-window-origin"))), "");
   const uint32_t popups = e.data->popupCounter;
   NSInputStandIn::enter(main);
-  NSInputStandIn::press(main, 50, 18, 0, 0);
-  NSInputStandIn::release(main, 50, 18, 0, 0);
+  NSInputStandIn::press(main, 100, 18, 0, 0);
+  NSInputStandIn::release(main, 100, 18, 0, 0);
   e.tick();
   EXPECT_EQ(e.data->popupCounter, popups + 1);
   CWindowRenderer* popup = e.data->getPopupWindow();
