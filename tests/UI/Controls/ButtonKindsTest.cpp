@@ -13,6 +13,7 @@
 #include "CViewStateData.h"
 #include "CWinDrag.h"
 #include "CWindowSharedData.h"
+#include "ClockNsec.h"
 #include "CZunMemAllocator.h"
 #include "support/ControlsTestSupport.h"
 
@@ -150,6 +151,11 @@ TEST(ButtonAB, FailedExchangeTakesEverythingBack) {
 // --- OK button ---------------------------------------------------------------------------
 
 TEST(ButtonOK, TimedTitleAndHeldWidth) {
+  // The UI clock is the test's: the timer starts at 1 s and moves only when told.
+  clock_nsec_override_begin(1000000000ull);
+  struct ClockBack {
+    ~ClockBack() { clock_nsec_override_end(); }
+  } clockBack;
   CControlTree tree;
   auto* ok = dynamic_cast<CButtonOK*>(tree.make(
       tree.main, "ui:button-ok", "copy",
@@ -164,11 +170,21 @@ TEST(ButtonOK, TimedTitleAndHeldWidth) {
   auto* timer = dynamic_cast<CIntervalTimer*>(ok->findObject(CString(".ok-wait-timer")));
   ASSERT_NE(timer, nullptr);
   EXPECT_DOUBLE_EQ(timer->interval, 0.8);
-  // A second show while shown changes nothing.
+  // A second show 0.5 s later changes nothing (nor does it restart the wait).
+  clock_nsec_override_advance(0.5);
   EXPECT_EQ(CControlTree::run(ok, "show-ok-title"), "");
   EXPECT_EQ(ok->findObject(CString(".ok-wait-timer")), timer);
-  // The timer's interval has passed: the next render ticks and ends the show.
-  timer->lastTick = 0;
+  // Renders up to just before 0.8 s after the show restore nothing ...
+  for (double step : {0.0, 0.2, 0.099}) {
+    clock_nsec_override_advance(step);
+    ASSERT_EQ(timer->onUpdateTimer(), nullptr);
+    tree.runPending();
+    EXPECT_TRUE(ok->isOkTitleShown());
+    EXPECT_EQ(text(ok->getAttrString("title")), "OK");
+    EXPECT_EQ(ok->findObject(CString(".ok-wait-timer")), timer);
+  }
+  // ... the first render at or after it restores title and width and drops the timer.
+  clock_nsec_override_advance(0.001);
   ASSERT_EQ(timer->onUpdateTimer(), nullptr);
   tree.runPending();
   EXPECT_FALSE(ok->isOkTitleShown());
@@ -242,6 +258,7 @@ TEST(WinDrag, MovesByTheTotalPointerTravel) {
   EXPECT_EQ(CControlTree::run(t.drag, "mouse-release", {{"x", "0"}}), "");
   EXPECT_FALSE(t.drag->isDragging());
   EXPECT_EQ(t.count("constrain-window"), 1);
+  EXPECT_EQ(t.count("update-window-origin"), 1) << "the press reads a fresh window position";
   EXPECT_EQ(t.count("mouse-enter"), 5) << "press, three moves, release ran their commands";
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "CFrame.h"
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
@@ -28,9 +30,9 @@ std::ostream& operator<<(std::ostream& o, const Rect& r) {
 
 class Frames : public testing::Test {
 protected:
-  CFrame* frame(CAttrList attrs, int16_t cw, int16_t ch, double scale = 1.0) {
+  CFrame* frame(CAttrList attrs, int16_t cw, int16_t ch, double scale = 1.0, double layerScale = 1.0) {
     auto* f = dynamic_cast<CFrame*>(tree.make(tree.main, "ui:frame-base", "f", attrs));
-    tree.giveImages(f, makeFrameSet(cw, ch));
+    tree.giveImages(f, makeFrameSet(cw, ch, 30, 10, layerScale));
     tree.layoutAt(scale);
     EXPECT_TRUE(f->prepareForPaint());
     tree.data->runPrepareJobs(0);
@@ -181,6 +183,27 @@ TEST_F(Frames, TinyFrameLaysOutNothing) {
   paint(f);
   for (int32_t y = 0; y < 100; ++y)
     for (int32_t x = 0; x < 200; ++x) ASSERT_FALSE(lit(x - ox, y - oy));
+}
+
+// Pieces whose layers are drawn at a 16th of their size: corners of 128 x 96 pixels cover
+// 8 x 6 points, the edge and centre pieces (1 pixel across) under one pixel. Each of those
+// is drawn once where it starts instead of tiled along its edge (tiling by a step of 0
+// pixels would never reach the far corner, and the painter would draw nothing at all): the
+// top edge between the corners shows exactly one lit column, 6 points high.
+TEST_F(Frames, PiecesUnderOnePixelAreDrawnOnce) {
+  CFrame* f = frame({{"placement", "left"}, {"width", "60"}, {"height", "40"}, {"color", "Panel"},
+                     {"has-borders", "true"}, {"has-center", "true"}},
+                    128, 96, 1.0, 16.0);
+  paint(f);
+  std::map<int32_t, int32_t> topEdge;  // lit pixels per column between the corners
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 8; x < 52; ++x)
+      if (lit(x, y)) ++topEdge[x];
+  ASSERT_EQ(topEdge.size(), 1u);
+  EXPECT_EQ(topEdge.begin()->first, 8);
+  EXPECT_EQ(topEdge.begin()->second, 6);
+  // The corners themselves are whole.
+  for (auto [x, y] : {std::pair{0, 0}, {7, 5}, {52, 0}, {59, 39}}) EXPECT_TRUE(lit(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "CColorFill.h"
 #include "CDynamicPalette.h"
@@ -121,6 +122,34 @@ TEST(Picture, TilesAcrossFromAnAlignmentTarget) {
   for (int32_t copy = start - 60; copy < 100; copy += 30)
     if (copy + 25 >= 0 && copy + 25 < 100) want.push_back(copy + 25);
   EXPECT_EQ(litColumns, want);
+}
+
+// An image whose layer is drawn at a 64th of its size (30 x 640 pixels cover 0.47 x 10
+// points) is under one pixel wide at scales 1 and 2. A picture tiling it across and down
+// draws it once across (tiling by a step of 0 pixels would never reach the far edge, and
+// the painter would draw nothing at all) and tiles it down: one lit column, full height.
+TEST(Picture, ImageUnderOnePixelIsDrawnOnceAcross) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    CControlTree tree;
+    auto* p = dynamic_cast<zun::CPicture*>(
+        tree.make(tree.main, "ui:picture", "p",
+                  {{"placement", "left"}, {"width", "100"}, {"height", "full-simple"}, {"color", "Panel"},
+                   {"crop", "0"}, {"is-tiling-x", "true"}, {"is-tiling-y", "true"}}));
+    tree.giveImages(p, makeImageSet({{0, 30, 640, -1, 64.0}}, {}));
+    tree.layoutAt(scale);
+    ASSERT_TRUE(p->prepareForPaint());
+    tree.data->runPrepareJobs(0);
+    Canvas canvas(int32_t(200 * scale), int32_t(100 * scale), CPixel32{0, 0, 0, 255});
+    canvas.draw(p);
+    std::map<int32_t, int32_t> litPerColumn;
+    for (int32_t y = 0; y < canvas.bitmap.height; ++y)
+      for (int32_t x = 0; x < canvas.bitmap.width; ++x)
+        if (canvas.bitmap.at(x, y).red != 0) ++litPerColumn[x];
+    ASSERT_EQ(litPerColumn.size(), 1u);
+    EXPECT_EQ(litPerColumn.begin()->first, p->getRegion(1)->rect.x);
+    EXPECT_EQ(litPerColumn.begin()->second, canvas.bitmap.height);
+  }
 }
 
 TEST(Picture, CompactSizeIsTheUnscaledImage) {

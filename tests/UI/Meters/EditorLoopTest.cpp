@@ -2,10 +2,12 @@
 // transport and the product's shared description): the group selector writes the
 // instance's group parameter and falls back to the first active group when its group
 // loses its channels; routing labels follow the routing parameters as routing presets
-// from the stored system list are activated; a control-array pick is one undo entry.
+// from the stored system list are activated; a factory preset chosen in the preset list
+// reaches the audio side; a control-array pick is one undo entry.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,11 @@ const char* const kIoParams[] = {"in-routing", "grouping", "ms-pairs", "group-na
                                  "in-channel-names"};
 
 struct Editor {
-  test::LoopInstance in{"interface-client"};
+  test::LoopInstance in;
   CObject* ui = nullptr;
 
-  Editor() {
+  // productMaster: the instance's master registry is the product's, with its factory bank.
+  explicit Editor(bool productMaster = false) : in("interface-client", productMaster) {
     test::ensureParamsTestTypes();
     // The routing registry as the product's description has it: names relative to
     // "plugin.modMain" (the stored routing presets name "io-params.in-routing").
@@ -170,6 +173,68 @@ TEST(EditorLoop, RoutingLabelsFollowTheRoutingPresets) {
   EXPECT_EQ(texts(names->items()), (std::vector<std::string>{"R", "L"}));
   e.activate(presets, 2);  // "Dual Mono": channel 1 moves to group 1
   EXPECT_EQ(texts(full->items()), (std::vector<std::string>{"L[SUP]1[/SUP]"}));
+}
+
+// The product's factory bank, as its master registry loads it: the bank-mode preset list
+// shows the factory presets; choosing one there sets its values on the audio side (one
+// undo entry) and renames the current program, which the session-bank list follows.
+TEST(EditorLoop, AFactoryPresetFromTheListReachesTheAudioSide) {
+  Editor e(true);
+  ASSERT_NE(e.in.master->factoryBank(), nullptr);
+  auto* p = dynamic_cast<CDynListPresets*>(test::make(e.ui, "ui:dynlist-presets", "presets",
+                                                      {{"interface-client", "ui.interface-client"},
+                                                       {"param-registry", "param-registry"},
+                                                       {"store-name", "factory-loop-banks"},
+                                                       {"is-show-banks", "true"}}));
+  ASSERT_NE(p, nullptr);
+  e.settle();
+  auto items = [&](int32_t listId) {
+    CStringList out;
+    p->getItems(listId, out);
+    return texts(out);
+  };
+  EXPECT_EQ(items(0), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+  const std::vector<std::string> factory = items(2);
+  ASSERT_GE(factory.size(), 3u);
+  EXPECT_EQ(factory[0], "Default");
+  EXPECT_EQ(factory[1], "Drum Punch");
+  EXPECT_EQ(factory[2], "Snare Crack");
+  // The session bank starts as a copy of the factory bank, at its first program.
+  EXPECT_EQ(items(1), factory);
+  EXPECT_EQ(p->getActiveItem(1), 0);
+  // The description's defaults before: not the preset's values.
+  const char* const kAlgo = "plugin.modMain.modSurgewinder.mainalgo";
+  const char* const kSustain = "plugin.modMain.modSurgewinder.susgain";
+  const char* const kGain = "plugin.modMain.modOutGain.gain";
+  ASSERT_NE(e.in.value(kAlgo), 1.0);
+  const int32_t undoBefore = e.in.client->undoLabels().count();
+
+  // "Drum Punch" (FactoryROM.txt): mainalgo 1, susgain -2 dB, output gain -2 dB; gains are
+  // held as factors, 10^(-2/20).
+  CAttrMap pick;
+  pick.findOrInsert("list-id")->value.setInt(2);
+  pick.findOrInsert("index")->value.setInt(1);
+  ASSERT_EQ(p->runEvent(CString("activate-preset"), pick), nullptr);
+  e.settle();
+  EXPECT_DOUBLE_EQ(e.in.value(kAlgo), 1.0);
+  const double minus2dB = std::pow(10.0, -2.0 / 20.0);
+  EXPECT_NEAR(e.in.value(kSustain), minus2dB, 1e-12);
+  EXPECT_NEAR(e.in.value(kGain), minus2dB, 1e-12);
+  ASSERT_EQ(e.in.client->undoLabels().count(), undoBefore + 1);
+  EXPECT_EQ(str(e.in.client->undoLabels().at(undoBefore)), "ROM preset activate");
+  // The list follows: the current program now carries the preset's name.
+  std::vector<std::string> session = factory;
+  session[0] = "Drum Punch";
+  EXPECT_EQ(items(1), session);
+  EXPECT_EQ(p->getActiveItem(1), 0);
+  EXPECT_EQ(items(2), factory);
+
+  // An index past the bank changes nothing.
+  pick.findOrInsert("index")->value.setInt(int32_t(factory.size()));
+  ASSERT_EQ(p->runEvent(CString("activate-preset"), pick), nullptr);
+  e.settle();
+  EXPECT_DOUBLE_EQ(e.in.value(kAlgo), 1.0);
+  EXPECT_EQ(e.in.client->undoLabels().count(), undoBefore + 1);
 }
 
 TEST(EditorLoop, AControlArrayPickIsOneUndoEntry) {

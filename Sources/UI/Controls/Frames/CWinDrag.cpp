@@ -31,6 +31,11 @@ CError* CWinDrag::onMousePress(CAttrMap& data) {
   if (!m_draggable) return nullptr;
   CObject* window = m_window.resolve();
   if (!window) return nullptr;
+  // "actual-x"/"actual-y" are written only when the window origin is refreshed with its
+  // attributes; without this the start would be wherever the window was last refreshed
+  // (the screen corner for a pop-up never refreshed) and the window would jump there. As
+  // for the view's cursor moves, the refresh only informs: its error is logged.
+  if (CError* e = window->runEvent(CString("update-window-origin"))) CError::log(e), CError::free(e);
   m_dragging = true;
   m_startX = window->getAttrDouble("actual-x");
   m_startY = window->getAttrDouble("actual-y");

@@ -7,6 +7,7 @@
 
 #include "CAppData.h"
 #include "CAudioEnv.h"
+#include "CAudioPreset.h"
 #include "CAudioVizCollector.h"
 #include "CError.h"
 #include "CNotifyServer.h"
@@ -93,7 +94,7 @@ void ValueListener::onUpdateParam(const CAudioParamChange& change) {
   values.push_back({change.group, change.count > 0 && change.values ? change.values[0] : kNoValue});
 }
 
-LoopInstance::LoopInstance(const char* clientName) {
+LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
   ensureLoopEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   add(root, "audio:audio-env", "audio-env", {});
@@ -109,16 +110,28 @@ LoopInstance::LoopInstance(const char* clientName) {
                                                   {"viz-collector", "viz-collector"},
                                                   {"undo-count-max", "32"}}));
   if (audio) audio->setDataProvider(&provider);
+  // The bare master ("master", names relative to "plugin"), or the product description's
+  // own (SharedData.xml, template "plugin") with its factory bank.
+  std::vector<std::pair<const char*, const char*>> masterAttrs = {
+      {"param-collector", "param-collector"},
+      {"param-undo", "interface"},
+      {"id", productMaster ? "plugin" : "master"},
+      {"hierarchy", productMaster ? "plugin.modMain" : "plugin"},
+      {"def-name-remap", "plugin=audio"},
+      {"is-master", "true"},
+      {"preset-naming", "Master preset"},
+      {"preset-name-param", "plugin.modMain.preset-name"}};
+  if (productMaster) {
+    masterAttrs.push_back({"group-names-param", "plugin.modMain.io-params.group-names"});
+    masterAttrs.push_back({"file", "FactoryROM.cbf"});
+  }
   master = dynamic_cast<CAudioParamRegistry*>(
-      add(root, "audio:param-registry", "master",
-          {{"param-collector", "param-collector"},
-           {"param-undo", "interface"},
-           {"id", "master"},
-           {"hierarchy", "plugin"},
-           {"def-name-remap", "plugin=audio"},
-           {"is-master", "true"},
-           {"preset-naming", "Master preset"},
-           {"preset-name-param", "plugin.modMain.preset-name"}}));
+      add(root, "audio:param-registry", productMaster ? "param-registry" : "master", masterAttrs));
+  // The parameters the factory presets set exist in the instance, as in the product's.
+  if (master && master->factoryBank())
+    for (const CAudioPreset* preset : master->factoryBank()->presets)
+      for (auto* v = preset->values.first(); v; v = CAudioPreset::CValues::next(v))
+        collector->acquireParam(CString("plugin.modMain.") + v->key);
   routing = dynamic_cast<CAudioParamRegistry*>(add(root, "audio:param-registry", "routing",
                                                    {{"param-collector", "param-collector"},
                                                     {"param-undo", "interface"},
@@ -150,11 +163,35 @@ LoopInstance::~LoopInstance() {
   root->destroy();
 }
 
-std::string LoopInstance::poll() {
+LoopInstance::EditorTree LoopInstance::joinEditor() {
+  EditorTree t;
+  t.root = poolNew<CObject>(poolNew<CNotifyServer>());
+  if (CError* e = t.root->addChild(&t.ui, CString("ui:ui-event-bridge"), CString("ui"), false))
+    CError::free(e);
+  t.connector = dynamic_cast<CParamInterfaceLoopbackClient*>(add(t.ui, "itest:loopback-client", "connector", {}));
+  if (!t.connector || !t.connector->connect(base)) ADD_FAILURE() << "no client id";
+  t.client = dynamic_cast<CAudioInterfaceClient*>(
+      add(t.ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
+  return t;
+}
+
+namespace {
+
+std::string pollConnector(CParamInterfaceLoopbackClient* connector) {
   CError* e = connector->onTimer();
   std::string text = e ? str(e->lines().at(0)) : std::string();
   CError::free(e);
   return text;
+}
+
+}  // namespace
+
+std::string LoopInstance::poll() {
+  return pollConnector(connector);
+}
+
+std::string LoopInstance::poll(const EditorTree& editor) {
+  return editor.connector ? pollConnector(editor.connector) : std::string();
 }
 
 void LoopInstance::renderBlock() {

@@ -65,11 +65,27 @@ struct LoopInstance {
   EventObserver* observer = nullptr;
 
   // clientName: the editor's interface client below "ui" ("interface-client" in a
-  // complete editor).
-  explicit LoopInstance(const char* clientName = "client");
+  // complete editor). productMaster: the master registry is the product's own
+  // ("param-registry", id "plugin", names relative to "plugin.modMain"), loading its
+  // factory bank "FactoryROM.cbf" as the product's description has it, and the instance
+  // holds every parameter the factory presets set; else a bare master "master" (id
+  // "master", names relative to "plugin") without a factory bank.
+  explicit LoopInstance(const char* clientName = "client", bool productMaster = false);
   ~LoopInstance();
+  // Another editor joined to the same audio side: its own root, "ui" event bridge,
+  // loopback connector "connector" and interface client "client". The caller destroys
+  // root before the instance goes.
+  struct EditorTree {
+    CObject* root = nullptr;
+    CObject* ui = nullptr;
+    CParamInterfaceLoopbackClient* connector = nullptr;
+    CAudioInterfaceClient* client = nullptr;
+  };
+  EditorTree joinEditor();
   // Fetches and runs every queued update; the batch's error as text ("" for none).
   std::string poll();
+  // The same for another editor.
+  static std::string poll(const EditorTree& editor);
   // Takes the changes queued for the render thread over, as a render block does.
   void renderBlock();
   // The visualisation side of a render block ending at chunkEnd (audio clock seconds):

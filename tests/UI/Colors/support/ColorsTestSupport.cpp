@@ -184,17 +184,9 @@ void ColorEditor::closeFirst() {
 }
 
 ColorEditor::Tree ColorEditor::addEditor(const char* description) {
-  Tree t;
-  t.root = poolNew<CObject>(poolNew<CNotifyServer>());
-  CError::free(t.root->addChild(&t.ui, CString("ui:ui-event-bridge"), CString("ui"), false));
+  const LoopInstance::EditorTree joined = in->joinEditor();
+  Tree t{joined.root, joined.ui, joined.client, joined.connector};
   CObject* o = nullptr;
-  EXPECT_EQ(message(tryMake(o, t.ui, "itest:loopback-client", "connector", {})), "");
-  t.connector = dynamic_cast<CParamInterfaceLoopbackClient*>(o);
-  if (!t.connector || !t.connector->connect(in->base)) ADD_FAILURE() << "no client id";
-  EXPECT_EQ(message(tryMake(o, t.ui, "audio:interface-client", "client",
-                            {{"client-connector", "^.connector"}})),
-            "");
-  t.client = dynamic_cast<CAudioInterfaceClient*>(o);
   EXPECT_EQ(message(tryMake(o, t.ui, "ui:window-shared-data", "window-shared-data", {})), "");
   EXPECT_EQ(message(t.ui->loadXMLData(CString(description), false)), "");
   extra.push_back(t);

@@ -84,6 +84,7 @@ void CNoteView::registerHandlers(CClassInfo* info) {
   ZUN_NOTE_PLAIN("on-ab");
   ZUN_NOTE_PLAIN("state-changed");
   ZUN_NOTE_PLAIN("constrain-window");
+  ZUN_NOTE_PLAIN("update-window-origin");
   ZUN_NOTE_PLAIN("close-window");
   ZUN_NOTE_DATA("mouse-press");
   ZUN_NOTE_DATA("mouse-move");
@@ -102,7 +103,7 @@ CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
     fixtures::FixtureLayer layer;
     layer.colorSlot = 0;
     fixtures::LayerRecord& r = layer.record;
-    r.scale = 1.0;
+    r.scale = p.scale;
     r.width = p.width;
     r.height = p.height;
     r.background = -1;
@@ -120,22 +121,21 @@ CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
   return set;
 }
 
-CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph) {
+CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph, double layerScale) {
   std::vector<CPiece> pieces;
   for (int32_t range = 0; range < 4; ++range)
     for (int32_t i = 0; i < 9; ++i) {
       // Corners cw x ch; bottom and top edges (0, 3) 1 x ch, left and right (1, 2) cw x 1.
       const bool corner = i >= 4 && i <= 7;
       const bool across = i == 0 || i == 3, down = i == 1 || i == 2;
-      pieces.push_back({range * 9 + i, int16_t(corner || down ? cw : 1), int16_t(corner || across ? ch : 1)});
+      pieces.push_back(
+          {range * 9 + i, int16_t(corner || down ? cw : 1), int16_t(corner || across ? ch : 1), -1, layerScale});
     }
-  pieces.push_back({36, pw, ph});
+  pieces.push_back({36, pw, ph, -1, layerScale});
   return makeImageSet(pieces, {{"Active", 9, 17}, {"Pushed", 18, 26}, {"B", 27, 35}, {"Picture", 36, 36}});
 }
 
-CControlTree::CControlTree(CAttrList rootAttrs)
-    : CPaintTree({"Panel", "Button", "ButtonAB", "Selection", "Shadow", "SpotlightColor"}, rootAttrs,
-                 "ui:view") {
+void loadControlTemplates(CObject* root) {
   static const bool done = [] {
     static const CCreatorEntry kTypes[] = {{"test:note", &CNoteView::create, &CNoteView::registerHandlers},
                                            {"", nullptr, nullptr}};
@@ -144,10 +144,16 @@ CControlTree::CControlTree(CAttrList rootAttrs)
     return true;
   }();
   (void)done;
+  if (CError* e = root->loadXMLData(CString("ControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
+}
+
+CControlTree::CControlTree(CAttrList rootAttrs)
+    : CPaintTree({"Panel", "Button", "ButtonAB", "Selection", "Shadow", "SpotlightColor"}, rootAttrs,
+                 "ui:view") {
   SetMainEventLoop(CRunLoop::current());
   CNoteView::seen().clear();
   CNoteView::failing().clear();
-  if (CError* e = root->loadXMLData(CString("ControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
+  loadControlTemplates(root);
 }
 
 CControlTree::~CControlTree() {

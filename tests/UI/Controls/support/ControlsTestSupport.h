@@ -32,11 +32,13 @@ public:
   static std::vector<std::string>& failing();
 };
 
-// One image of width x height pixels in colour slot 0: solid, or lit only in one column.
+// One image of width x height pixels in colour slot 0: solid, or lit only in one column;
+// scale is its layer's scale (the image covers width / scale points).
 struct CPiece {
   int32_t index;
   int16_t width, height;
   int16_t litColumn = -1;
+  double scale = 1.0;
 };
 
 // The bytes of an image set with those pieces and ranges {name, first, last}, read back
@@ -46,13 +48,17 @@ CImageSet* makeImageSet(const std::vector<CPiece>& pieces,
 // The nine frame pieces 0..8: corners (4..7) cw x ch, top and bottom edges 1 x ch, left
 // and right edges cw x 1, the centre 1 x 1; ranges "" (0..8), "Active" (9..17), "Pushed" (18..26), "B" (27..35);
 // image 36 a picture of pw x ph.
-CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw = 30, int16_t ph = 10);
+// layerScale: the scale of every piece's layer.
+CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw = 30, int16_t ph = 10, double layerScale = 1.0);
 
 // The text as UTF-8.
 std::string text(const CString& s);
 
 // Fresh app-data stores in a scratch folder of this process (removed at exit).
 void freshStores();
+
+// The control tests' run-time templates (ControlTemplates.xml) and types, loaded under root.
+void loadControlTemplates(CObject* root);
 
 class CControlTree : public CPaintTree {
 public:
