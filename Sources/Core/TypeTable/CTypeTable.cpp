@@ -30,6 +30,9 @@
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CSelectorFPS.h"
+#include "CReadOut.h"
+#include "CReadOutAlt.h"
+#include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
 #include "CStatusLineController.h"
@@ -150,6 +153,9 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:button-ok", &CButtonOK::create, &CButtonOK::registerHandlers},
     {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
     {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
+    {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
+    {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
+    {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
