@@ -7,7 +7,9 @@
 
 #include <cmath>
 
+#include "CClipboard.h"
 #include "CReadOut.h"
+#include "CReadOutAlt.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "support/TextControlsFixture.h"
@@ -158,6 +160,48 @@ TEST(ReadOut, AControllerTemplateOfAnotherClassGivesNoController) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->controller(), nullptr);
   EXPECT_EQ(test::CControlTree::run(r, "mouse-wheel", {{"delta", "1"}}), "");
+}
+
+// The edit box bound to the same gain: an edit is committed when the focus leaves, as one
+// undo entry; a paste writes at once; an empty edit writes "default-value".
+TEST(ReadOutAltLoop, CommitsThroughItsParameter) {
+  test::CTextLoop t;
+  auto* box = dynamic_cast<CReadOutAlt*>(t.make(t.main, "ui:readout-alt", "box",
+                                               {{"bridge", "ui.wind-bridge"},
+                                                {"ui-param-tag", "ui:ui-param"},
+                                                {"accept-chars", "0123456789.-"},
+                                                {"default-value", "-4"}}));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isDisabled());
+  EXPECT_EQ(text(box->text), "6.0");
+  const int32_t before = t.undoCount();
+  auto edit = [&](const char* typed) {
+    EXPECT_EQ(test::CControlTree::run(box, "focus", {{"is-tab", "1"}}), "");
+    for (const char* p = typed; *p; ++p)
+      EXPECT_EQ(test::CControlTree::run(box, "key-press", {{"keycode", std::to_string(int(*p))}}), "");
+    if (!*typed) {
+      EXPECT_EQ(test::CControlTree::run(box, "key-press", {{"keycode", std::to_string(CReadOutAlt::kKeyDelete)}}), "");
+    }
+    EXPECT_EQ(test::CControlTree::run(box, "blur"), "");
+    EXPECT_EQ(t.in.poll(), "");
+  };
+  // Retyping the shown text commits nothing.
+  edit("6.0");
+  EXPECT_EQ(t.undoCount(), before);
+  edit("3");
+  EXPECT_EQ(t.undoCount(), before + 1);
+  EXPECT_NEAR(t.in.value(kWind), std::pow(10.0, 3.0 / 20.0), 1e-12);
+  EXPECT_EQ(text(box->text), "3.0");
+  edit("");
+  EXPECT_EQ(t.undoCount(), before + 2);
+  EXPECT_EQ(text(box->text), "-4.0");
+
+  CClipboard::setText(CString("1.5 dB"));
+  EXPECT_EQ(test::CControlTree::run(box, "paste"), "");
+  EXPECT_EQ(t.in.poll(), "");
+  EXPECT_EQ(t.undoCount(), before + 3);
+  EXPECT_NEAR(t.in.value(kWind), std::pow(10.0, 1.5 / 20.0), 1e-12);
+  EXPECT_EQ(text(box->text), "1.5");
 }
 
 }  // namespace
