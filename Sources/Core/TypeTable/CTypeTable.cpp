@@ -30,6 +30,7 @@
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CSelectorFPS.h"
+#include "CCaption.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
 #include "CUIParamController.h"
@@ -153,6 +154,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:button-ok", &CButtonOK::create, &CButtonOK::registerHandlers},
     {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
     {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
+    {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},

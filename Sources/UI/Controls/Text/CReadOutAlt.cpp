@@ -459,7 +459,7 @@ bool CReadOutAlt::prepare() {
   glyphs.clear();
   CFont* f = face();
   if (!f) return true;
-  CColorRamp* c = colorTable ? colorTable->getColor(0) : nullptr;
+  CColorRamp* c = colorTable ? colorTable->getRamp(0) : nullptr;
   const double s = windowScale();
   const double ax = lastTotal.x, ay = lastTotal.y;
   CImage* dot = f->imageCount() > 46 ? f->getImage(46) : nullptr;
