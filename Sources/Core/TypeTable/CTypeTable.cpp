@@ -31,6 +31,7 @@
 #include "CPicture.h"
 #include "CSelectorFPS.h"
 #include "CCaption.h"
+#include "CLastCheckDate.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
 #include "CUIParamController.h"
@@ -155,6 +156,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
     {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
+    {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
