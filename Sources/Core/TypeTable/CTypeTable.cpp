@@ -30,6 +30,8 @@
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CSelectorFPS.h"
+#include "CSelectorGroupMinimal.h"
+#include "CSelectorScale.h"
 #include "CCaption.h"
 #include "CLastCheckDate.h"
 #include "CReadOut.h"
@@ -155,6 +157,8 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:button-ok", &CButtonOK::create, &CButtonOK::registerHandlers},
     {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
     {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
+    {"ui:selector-group-minimal2", &CSelectorGroupMinimal::create, &CSelectorGroupMinimal::registerHandlers},
+    {"ui:selector-scale", &CSelectorScale::create, &CSelectorScale::registerHandlers},
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
