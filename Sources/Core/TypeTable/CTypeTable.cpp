@@ -34,6 +34,7 @@
 #include "CSelectorScale.h"
 #include "CCaption.h"
 #include "CLastCheckDate.h"
+#include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
 #include "CUIParamController.h"
@@ -173,6 +174,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
     {"ui:status-line-controller", &CStatusLineController::create, &CFrame::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
