@@ -12,28 +12,13 @@
 #include "CClipboard.h"
 #include "CReadOutAlt.h"
 #include "CRunLoop.h"
+#include "EditorFuzzTree.h"
 #include "FuzzBytes.h"
 #include "TextFuzzWorld.h"
 
 using namespace zun;
 
 namespace {
-
-CObject* made(CObject* parent, const char* type, const char* name,
-              std::initializer_list<std::pair<const char*, const char*>> attrs) {
-  CObject* c = nullptr;
-  CError* e = parent->addChild(&c, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = c->setAttr(CString(k), CString(v), false);
-  if (!e) e = c->init();
-  if (!e) e = c->initAttrs();
-  if (!e) e = c->initChilds();
-  if (e) {
-    CError::print(e);
-    std::abort();
-  }
-  return c;
-}
 
 // Bytes as text: each byte one code point, a few of them wide or private.
 CString textOf(CFuzzBytes& in, int n) {
@@ -91,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject* ui = nullptr;
   CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-  made(ui, "ui:window-shared-data", "window-shared-data", {});
-  CObject* main = made(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "120"}, {"height", "40"}});
+  fuzzeditor::child(ui, "ui:window-shared-data", "window-shared-data", {});
+  CObject* main = fuzzeditor::child(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "120"}, {"height", "40"}});
   const std::string max = std::to_string(maxLength);
   auto* box = dynamic_cast<CReadOutAlt*>(
-      made(main, "ui:readout-alt", "box",
+      fuzzeditor::child(main, "ui:readout-alt", "box",
            {{"placement", "top"}, {"width", "80"}, {"height", "20"}, {"font-name", "shared::font.base"},
             {"max-paragraph-length", max.c_str()}, {"word-break-chars", " ."},
             {"accept-chars", digitsOnly ? "0123456789.-" : ""}, {"is-select-all-on-focus", (setup & 2) ? "true" : "false"},

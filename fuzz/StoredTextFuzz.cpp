@@ -15,28 +15,13 @@
 #include "CSelectorScale.h"
 #include "CSharedAttribute.h"
 #include "CValueList.h"
+#include "EditorFuzzTree.h"
 #include "FuzzBytes.h"
 #include "FuzzLibraryFolder.h"
 
 using namespace zun;
 
 namespace {
-
-CObject* made(CObject* parent, const char* type, const char* name,
-              std::initializer_list<std::pair<const char*, const char*>> attrs) {
-  CObject* c = nullptr;
-  CError* e = parent->addChild(&c, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = c->setAttr(CString(k), CString(v), false);
-  if (!e) e = c->init();
-  if (!e) e = c->initAttrs();
-  if (!e) e = c->initChilds();
-  if (e) {
-    CError::print(e);
-    std::abort();
-  }
-  return c;
-}
 
 CString textOf(CFuzzBytes& in) {
   const int n = in.byte() % 24;
@@ -82,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CError::free(root->setAttrInt(CString("VisualScale"), (in.byte() & 1) ? 0 : 2, false));
   CObject* ui = nullptr;
   CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-  made(ui, "ui:window-shared-data", "window-shared-data", {});
+  fuzzeditor::child(ui, "ui:window-shared-data", "window-shared-data", {});
   for (const char* name : {"ui-scale", "ui-scale2"})
-    made(ui, "core:shared-attribute", name,
+    fuzzeditor::child(ui, "core:shared-attribute", name,
          {{"storage-type", "local"}, {"attribute", "scale"}, {"def-value", "1.0"}, {"data-name", name}});
-  CObject* main = made(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "200"}, {"height", "60"}});
+  CObject* main = fuzzeditor::child(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "200"}, {"height", "60"}});
   auto* date = dynamic_cast<CLastCheckDate*>(
-      made(main, "ui:last-check-date", "date", {{"placement", "top"}, {"title", "(last checked on %date%)"}}));
+      fuzzeditor::child(main, "ui:last-check-date", "date", {{"placement", "top"}, {"title", "(last checked on %date%)"}}));
   CObject* selector = nullptr;
   CError::free(main->addChild(&selector, CString("ui:selector-scale"), CString("scale"), false));
   for (auto [k, v] : {std::pair{"dropdown-button-path", ".button"}, {"shared-attribute", "ui.ui-scale"},
@@ -96,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CError::free(selector->setAttr(CString(k), CString(v), false));
   CError::free(selector->init());
   CError::free(selector->initAttrs());
-  made(selector, "ui:button-base", "button", {{"placement", "top"}, {"width", "40"}, {"height", "20"}});
-  auto* list = dynamic_cast<CValueList*>(made(selector, "ui:value-list-manual", "ui-scale-titles", {{"separator-char", ";"}}));
+  fuzzeditor::child(selector, "ui:button-base", "button", {{"placement", "top"}, {"width", "40"}, {"height", "20"}});
+  auto* list = dynamic_cast<CValueList*>(fuzzeditor::child(selector, "ui:value-list-manual", "ui-scale-titles", {{"separator-char", ";"}}));
   CStringList entries;
   for (const char* e : {"80%;0.8", "100%;1.0", "125%;1.25", "150%;1.5"}) entries.add(CString(e));
   CError::free(list->setValues(entries));

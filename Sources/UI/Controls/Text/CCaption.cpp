@@ -1,14 +1,12 @@
 #include "CCaption.h"
 
-#include <cmath>
-
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CSectorMap.h"
 #include "CViewArea.h"
-#include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
 
@@ -20,12 +18,6 @@ constexpr const char* kHeader = "Sources/UI/Controls/CCaption.h";
 uint32_t engineAlignment(int32_t a) {
   // The engine: 0 centre, 1 right or bottom, anything else left or top.
   return a == 1 ? 1u : a == 0 ? 0u : 2u;
-}
-
-int32_t alignmentOf(const CString& text, const char* far) {
-  if (text == CString(far)) return 1;
-  if (text == CString("center")) return 0;
-  return -1;
 }
 
 }  // namespace
@@ -69,14 +61,7 @@ CError* CCaption::init() {
 
 CError* CCaption::initChilds() {
   if (CError* e = CView::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
-  const CString width = getAttrString("width");
-  if (!(width == CString("compact"))) {
-    if (CError* e = setAttr(CString("compact-width"), width, true)) return ZUN_LOCATION(kPath, e, getFullName());
-  }
-  const CString height = getAttrString("height");
-  if (!(height == CString("compact"))) {
-    if (CError* e = setAttr(CString("compact-height"), height, true)) return ZUN_LOCATION(kPath, e, getFullName());
-  }
+  if (CError* e = textcontrol::takeFixedSizes(this)) return ZUN_LOCATION(kPath, e, getFullName());
   if (colorTable) colorTable->setSlotName(0, getAttrString("text-color"));
   caption.textColourIndex = 0;
   const CString& shadow = getAttrString("shadow-color");
@@ -94,25 +79,14 @@ void CCaption::measure(double& width, double& height, bool fine) {
 
 CError* CCaption::updateCompactSize() {
   measure(measuredWidth, measuredHeight, false);
-  const double s = windowScale();
-  if (getAttrString("width") == CString("compact")) {
-    if (CError* e = setAttrDouble(CString("compact-width"), measuredWidth / s, true))
-      return ZUN_LOCATION(kPath, e, getFullName());
-  }
-  if (getAttrString("height") == CString("compact")) {
-    if (CError* e = setAttrDouble(CString("compact-height"), std::ceil(measuredHeight) / s, true))
-      return ZUN_LOCATION(kPath, e, getFullName());
-  }
+  if (CError* e = textcontrol::setCompactSize(this, measuredWidth, measuredHeight))
+    return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
 CError* CCaption::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
   if (CError* e = CView::handleViewAreaUpdate(total, clip)) return ZUN_LOCATION(kPath, e, getFullName());
-  const double s = windowScale();
-  if (s != visualScale) {
-    visualScale = s;
-    if (area && area->store) area->store->queueResize(area);
-  }
+  textcontrol::noteScale(this, visualScale);
   return nullptr;
 }
 
@@ -152,14 +126,9 @@ CError* CCaption::attrTitle(CAttrValue& value) {
 }
 
 CError* CCaption::attrFontName(CAttrValue& value) {
-  const CString path = value.getString();
-  if (path.isEmpty())
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CCaption_attrFontName_FontNameEmpty Attribute 'font-name' is empty"));
-  auto* found = dynamic_cast<CFontObject*>(findObject(path));
-  if (!found)
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CCaption_attrFontName_NoFont Font '%1' not found."), path);
+  CFontObject* found = nullptr;
+  if (CError* e = textcontrol::findFont(this, value.getString(), "CCaption", found))
+    return ZUN_LOCATION(kPath, e, getFullName());
   if (found == caption.fontObject) return nullptr;
   caption.fontObject = found;
   if (CError* e = updateCompactSize()) return ZUN_LOCATION(kPath, e, getFullName());
@@ -168,7 +137,7 @@ CError* CCaption::attrFontName(CAttrValue& value) {
 }
 
 CError* CCaption::attrTextAlignment(CAttrValue& value) {
-  const uint32_t a = engineAlignment(alignmentOf(value.getString(), "right"));
+  const uint32_t a = engineAlignment(textcontrol::alignmentOf(value.getString(), "right"));
   if (a != caption.hAlign) {
     caption.hAlign = a;
     invalidate();
@@ -177,7 +146,7 @@ CError* CCaption::attrTextAlignment(CAttrValue& value) {
 }
 
 CError* CCaption::attrTextAlignmentV(CAttrValue& value) {
-  const uint32_t a = engineAlignment(alignmentOf(value.getString(), "bottom"));
+  const uint32_t a = engineAlignment(textcontrol::alignmentOf(value.getString(), "bottom"));
   if (a != caption.vAlign) {
     caption.vAlign = a;
     invalidate();

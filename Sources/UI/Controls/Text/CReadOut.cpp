@@ -4,8 +4,12 @@
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CZunMemAllocator.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
+
+using textcontrol::flag;
+using textcontrol::number;
 
 namespace {
 
@@ -16,16 +20,6 @@ void logAndFree(CError* e) {
   if (!e) return;
   CError::log(e);
   CError::free(e);
-}
-
-bool flag(CAttrMap& data, const char* key) {
-  auto* n = data.find(CString(key));
-  return n && n->value.getBool();
-}
-
-double number(CAttrMap& data, const char* key) {
-  auto* n = data.find(CString(key));
-  return n ? n->value.getDouble() : 0.0;
 }
 
 }  // namespace

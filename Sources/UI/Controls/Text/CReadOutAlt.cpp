@@ -10,9 +10,9 @@
 #include "CSectorMap.h"
 #include "CUIParam.h"
 #include "CViewArea.h"
-#include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
 
@@ -24,12 +24,6 @@ constexpr const char* kHeader = "Sources/UI/Controls/CReadOutAlt.h";
 // A pixel position: rounded to 1/128, then to a whole pixel, halves away from zero.
 int32_t snapPixel(double v) {
   return int32_t(CColor::roundHalfAway(CColor::roundHalfAway(v * 128.0) / 128.0));
-}
-
-int32_t alignmentOf(const CString& text, const char* far) {
-  if (text == CString(far)) return 1;
-  if (text == CString("center")) return 0;
-  return -1;
 }
 
 // The advance of a glyph's first layer in window pixels at visual scale s.
@@ -154,14 +148,7 @@ CError* CReadOutAlt::init() {
 CError* CReadOutAlt::initChilds() {
   if (CError* e = CView::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
   if (CError* e = setElement(getAttrInt("element"))) return ZUN_LOCATION(kPath, e, getFullName());
-  const CString width = getAttrString("width");
-  if (!(width == CString("compact"))) {
-    if (CError* e = setAttr(CString("compact-width"), width, true)) return ZUN_LOCATION(kPath, e, getFullName());
-  }
-  const CString height = getAttrString("height");
-  if (!(height == CString("compact"))) {
-    if (CError* e = setAttr(CString("compact-height"), height, true)) return ZUN_LOCATION(kPath, e, getFullName());
-  }
+  if (CError* e = textcontrol::takeFixedSizes(this)) return ZUN_LOCATION(kPath, e, getFullName());
   if (colorTable) colorTable->setSlotName(0, getAttrString("text-color"));
   return nullptr;
 }
@@ -357,25 +344,13 @@ void CReadOutAlt::layoutText() {
 
 CError* CReadOutAlt::updateCompactSize() {
   layoutText();
-  const double s = windowScale();
-  if (getAttrString("width") == CString("compact")) {
-    if (CError* e = setAttrDouble(CString("compact-width"), textWidth / s, true))
-      return ZUN_LOCATION(kPath, e, getFullName());
-  }
-  if (getAttrString("height") == CString("compact")) {
-    if (CError* e = setAttrDouble(CString("compact-height"), std::ceil(lineHeight) / s, true))
-      return ZUN_LOCATION(kPath, e, getFullName());
-  }
+  if (CError* e = textcontrol::setCompactSize(this, textWidth, lineHeight)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
 CError* CReadOutAlt::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
   if (CError* e = CView::handleViewAreaUpdate(total, clip)) return ZUN_LOCATION(kPath, e, getFullName());
-  const double s = windowScale();
-  if (s != visualScale) {
-    visualScale = s;
-    if (area && area->store) area->store->queueResize(area);
-  }
+  textcontrol::noteScale(this, visualScale);
   layoutText();
   const int32_t c = caret, a = selectionAnchor, b = selectionEnd;
   placeCaret(-1, -1, -1);
@@ -393,14 +368,9 @@ CError* CReadOutAlt::handleViewAreaUpdate(const CViewRect& total, const CViewRec
 // --- Attributes ---------------------------------------------------------------------------
 
 CError* CReadOutAlt::attrFontName(CAttrValue& value) {
-  const CString path = value.getString();
-  if (path.isEmpty())
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CReadOutAlt_attrFontName_FontNameEmpty Attribute 'font-name' is empty"));
-  auto* found = dynamic_cast<CFontObject*>(findObject(path));
-  if (!found)
-    return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                        CString("@zunstr_CReadOutAlt_attrFontName_NoFont Font '%1' not found."), path);
+  CFontObject* found = nullptr;
+  if (CError* e = textcontrol::findFont(this, value.getString(), "CReadOutAlt", found))
+    return ZUN_LOCATION(kPath, e, getFullName());
   if (found == font) return nullptr;
   font = found;
   if (CError* e = updateCompactSize()) return ZUN_LOCATION(kPath, e, getFullName());
@@ -409,7 +379,7 @@ CError* CReadOutAlt::attrFontName(CAttrValue& value) {
 }
 
 CError* CReadOutAlt::attrTextAlignment(CAttrValue& value) {
-  const int32_t a = alignmentOf(value.getString(), "right");
+  const int32_t a = textcontrol::alignmentOf(value.getString(), "right");
   if (a != textAlignment) {
     textAlignment = a;
     layoutText();
@@ -419,7 +389,7 @@ CError* CReadOutAlt::attrTextAlignment(CAttrValue& value) {
 }
 
 CError* CReadOutAlt::attrTextAlignmentV(CAttrValue& value) {
-  const int32_t a = alignmentOf(value.getString(), "bottom");
+  const int32_t a = textcontrol::alignmentOf(value.getString(), "bottom");
   if (a != textAlignmentV) {
     textAlignmentV = a;
     layoutText();

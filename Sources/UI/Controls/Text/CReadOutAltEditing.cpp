@@ -10,22 +10,16 @@
 #include "CViewArea.h"
 #include "CWindowRenderer.h"
 #include "CZunMemAllocator.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
+
+using textcontrol::flag;
+using textcontrol::number;
 
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CReadOutAlt";
-
-bool flag(CAttrMap& data, const char* key) {
-  auto* n = data.find(CString(key));
-  return n && n->value.getBool();
-}
-
-double number(CAttrMap& data, const char* key) {
-  auto* n = data.find(CString(key));
-  return n ? n->value.getDouble() : 0.0;
-}
 
 bool sameValue(double a, double b) {
   return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;

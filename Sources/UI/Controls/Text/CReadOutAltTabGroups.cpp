@@ -19,36 +19,13 @@ constexpr const char* kPath = "Sources/UI/Controls/CReadOutAlt";
 
 CError* CReadOutAlt::registerInTabGroup() {
   tabGroupPath = CTextView::tabGroupListNameOf(getAttrString("tab-group"));
-  if (!rootCView) return nullptr;
-  auto* list = dynamic_cast<CValueList*>(rootCView->findObject(tabGroupPath));
-  if (!list) {
-    CObject* made = nullptr;
-    if (CError* e = rootCView->createChild<CObject>(&made, getAttrString("value-list-manual-tag"),
-                                                    tabGroupPath.substring(1, -1), true, nullptr, nullptr))
-      return ZUN_LOCATION(kPath, e, getFullName());
-    list = dynamic_cast<CValueList*>(made);
-    if (!list)
-      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                          CString("@zunstr_CTextView_init_FailTabGroupValueList Unable to create tab "
-                                  "group value list"));
-  }
-  CStringList names(list->titles());
-  names.add(getFullName());
-  if (CError* e = list->setValues(names)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = CTextView::joinTabGroup(this, tabGroupPath, getAttrString("value-list-manual-tag")))
+    return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
 void CReadOutAlt::leaveTabGroup() {
-  if (tabGroupPath.isEmpty() || !rootCView) return;
-  auto* list = dynamic_cast<CValueList*>(rootCView->findObject(tabGroupPath));
-  if (!list) return;
-  CStringList names(list->titles());
-  const int32_t at = names.indexOf(getFullName());
-  if (at >= 0) names.remove(at);
-  if (CError* e = list->setValues(names)) {
-    CError::log(e);
-    CError::free(e);
-  }
+  CTextView::leaveTabGroup(this, tabGroupPath);
 }
 
 CError* CReadOutAlt::moveFocusInTabGroup(bool backwards) {
@@ -87,21 +64,8 @@ void CReadOutAlt::requestKeyboard() {
 
 CError* CReadOutAlt::openKeyboard() {
   isKeyboardRequested = 0;
-  CObject* window = windowObject();
-  if (!window) return nullptr;
-  const CString& last = window->getAttrString("last-virtual-keyboard");
-  if (!last.isEmpty()) {
-    if (CObject* old = findObject(last)) {
-      if (CError* e = old->runEvent(CString("close-window"))) return ZUN_LOCATION(kPath, e, getFullName());
-    }
-  }
-  CAttrMap data;
-  data.findOrInsert(CString("popup-tag"))->value.setLiteralString(getAttrString("virtual-keyboard-tag"));
-  data.findOrInsert(CString("is-popup-toggle-always-create"))->value.setInt(1);
-  data.findOrInsert(CString("window-alignment"))->value.setLiteralString(CString("bottom-local-center"));
-  if (CError* e = onPopupToggle(data)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = window->setAttrLiteral(CString("last-virtual-keyboard"), localPopupWindow, true))
-    return ZUN_LOCATION(kPath, e, getFullName());
+  if (!windowObject()) return nullptr;
+  if (CError* e = CTextView::openVirtualKeyboard(this)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 

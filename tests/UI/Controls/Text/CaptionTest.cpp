@@ -14,7 +14,7 @@
 #include "CFont.h"
 #include "CViewArea.h"
 #include "CViewColorTable.h"
-#include "CLog.h"
+#include "support/ParamsTestSupport.h"
 #include "support/TextControlsFixture.h"
 #include "support/TextFixtures.h"
 
@@ -29,32 +29,12 @@ struct CaptionTree {
     caption = add("caption", std::move(attrs));
     tree.layoutAt(scale);
   }
-  CCaption* add(const char* name, test::CAttrs attrs) {
-    CObject* o = nullptr;
-    CError* e = tree.main->addChild(&o, CString("ui:caption"), CString(name), false);
-    for (const auto& [k, v] : attrs)
-      if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e) e = o->initChilds();
-    const std::string message = test::takeMessage(e);
-    if (!message.empty()) ADD_FAILURE() << name << ": " << message;
-    if (o) o->setPhase(4);
-    return dynamic_cast<CCaption*>(o);
+  CCaption* add(const char* name, const test::CAttrs& attrs) {
+    return dynamic_cast<CCaption*>(test::makeChild(tree.main, "ui:caption", name, attrs));
   }
   test::CControlTree tree{{{"width", "200"}, {"height", "60"}}};
   textfixtures::CTextWorld world;
   CCaption* caption = nullptr;
-};
-
-// Takes the log lines while it lives.
-class CaptureLog : public CConsole {
-public:
-  CaptureLog() { CConsole::setCurrent(this); }
-  ~CaptureLog() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
 };
 
 const test::CAttrs kFont = {{"font-name", "shared::font.base"}, {"placement", "top"}, {"width", "compact"},
@@ -90,7 +70,7 @@ TEST(Caption, CompactSizeFollowsTheFont) {
 }
 
 TEST(Caption, BadMarkupIsLoggedAndSkipped) {
-  CaptureLog log;
+  test::CaptureLog log;
   CaptionTree t(with(kFont, {{"title", "[B]x"}}));
   ASSERT_TRUE(t.caption->prepare());
   EXPECT_EQ(t.caption->caption.items.count(), 1);

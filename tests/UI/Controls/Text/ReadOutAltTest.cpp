@@ -36,18 +36,7 @@ struct EditBox {
     test::CAttrs all = {{"placement", "top"}, {"width", "100"}, {"height", "20"},
                         {"font-name", "shared::font.base"}};
     for (auto& a : attrs) all.push_back(a);
-    std::vector<std::pair<const char*, const char*>> plain;
-    for (auto& a : all) plain.push_back({a.first, a.second.c_str()});
-    CObject* o = nullptr;
-    CError* e = (parent ? parent : tree.main)->addChild(&o, CString("ui:readout-alt"), CString(name), false);
-    for (auto& [k, v] : plain)
-      if (!e) e = o->setAttr(CString(k), CString(v), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e) e = o->initChilds();
-    const std::string message = test::takeMessage(e);
-    if (!message.empty()) ADD_FAILURE() << name << ": " << message;
-    if (o) o->setPhase(4);
+    CObject* o = test::makeChild(parent ? parent : tree.main, "ui:readout-alt", name, all);
     return dynamic_cast<CReadOutAlt*>(o);
   }
   std::string key(int32_t code, bool ctrl = false, bool shift = false, CReadOutAlt* to = nullptr) {
@@ -357,17 +346,7 @@ struct FocusWindow {
     listener = dynamic_cast<test::CListenerView*>(make("test:listener", "listener", {}));
   }
   CObject* make(const char* type, const char* name, const test::CAttrs& attrs, CObject* parent = nullptr) {
-    CObject* o = nullptr;
-    CError* e = (parent ? parent : editor.main)->addChild(&o, CString(type), CString(name), false);
-    for (const auto& [k, v] : attrs)
-      if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e) e = o->initChilds();
-    const std::string message = test::takeMessage(e);
-    if (!message.empty()) ADD_FAILURE() << name << ": " << message;
-    if (o) o->setPhase(4);
-    return o;
+    return test::makeChild(parent ? parent : editor.main, type, name, attrs);
   }
   CReadOutAlt* field(const char* name, test::CAttrs attrs, CObject* parent = nullptr) {
     attrs.push_back({"placement", "top"});
@@ -513,6 +492,29 @@ TEST(ReadOutAlt, VirtualKeys) {
   EXPECT_EQ(press("OK"), "");
   EXPECT_EQ(text(box->text), "abz");
   EXPECT_FALSE(box->hasKeyFocus);
+}
+
+TEST(ReadOutAlt, KeyboardRequests) {
+  struct Case {
+    const char* name;
+    const char* allowed;
+    const char* setting;
+    bool requested;
+  } cases[] = {
+      {"allowed and on", "true", "true", true},
+      {"setting off", "true", "false", false},
+      {"not allowed", "false", "true", false},
+  };
+  for (const Case& c : cases) {
+    FocusWindow w;
+    w.make("ui:global-settings", "global-settings", {{"show-virtual-keyboard", c.setting}}, w.editor.root->findObject(CString("ui")));
+    CReadOutAlt* box = w.field("box", {{"is-virtual-keyboard-allowed", c.allowed}});
+    w.editor.window->focusKeepTime = 0.0;
+    ASSERT_EQ(w.focus(box), "") << c.name;
+    EXPECT_EQ(box->isKeyboardRequested != 0, c.requested) << c.name;
+    // The window keeps the focus for 0.2 s while the keyboard window opens.
+    EXPECT_DOUBLE_EQ(w.editor.window->focusKeepTime, c.requested ? box->getCurrentTime() + 0.2 : 0.0) << c.name;
+  }
 }
 
 }  // namespace

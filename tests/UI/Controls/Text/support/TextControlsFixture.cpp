@@ -82,8 +82,7 @@ CTextLoop::CTextLoop() {
   main = dynamic_cast<CView*>(make(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "200"}, {"height", "60"}}));
 }
 
-CObject* CTextLoop::make(CObject* parent, const char* type, const char* name, const CAttrs& attrs,
-                         std::string* error) {
+CObject* makeChild(CObject* parent, const char* type, const char* name, const CAttrs& attrs, std::string* error) {
   CObject* o = nullptr;
   CError* e = parent->addChild(&o, CString(type), CString(name), false);
   for (const auto& [k, v] : attrs)

@@ -38,12 +38,17 @@ void ensureTextControlTypes();
 // Attributes of a child, in order.
 using CAttrs = std::vector<std::pair<const char*, std::string>>;
 
+// A child set up and fully initialised (setters queued, then init, initAttrs,
+// initChilds); its first error line goes to *error when given, else fails the test.
+CObject* makeChild(CObject* parent, const char* type, const char* name, const CAttrs& attrs,
+                   std::string* error = nullptr);
+
 struct CTextLoop {
   CTextLoop();
-  // A child set up and fully initialised (setters queued, then init, initAttrs,
-  // initChilds); its first error line goes to *error when given, else fails the test.
   CObject* make(CObject* parent, const char* type, const char* name, const CAttrs& attrs,
-                std::string* error = nullptr);
+                std::string* error = nullptr) {
+    return makeChild(parent, type, name, attrs, error);
+  }
   int32_t undoCount() const;
   std::string lastUndo() const;
 
