@@ -33,6 +33,7 @@
 #include "CSelectorGroupMinimal.h"
 #include "CSelectorScale.h"
 #include "CCaption.h"
+#include "CColorPicker.h"
 #include "CLastCheckDate.h"
 #include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
@@ -160,6 +161,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
     {"ui:selector-group-minimal2", &CSelectorGroupMinimal::create, &CSelectorGroupMinimal::registerHandlers},
     {"ui:selector-scale", &CSelectorScale::create, &CSelectorScale::registerHandlers},
+    {"ui:color-picker", &CColorPicker::create, &CColorPicker::registerHandlers},
     {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
     {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
