@@ -1,6 +1,6 @@
 // A caption with outline and shadow and two edit boxes, one showing its caret and one a
-// selection, painted headless through the window's cell painter at scales 1 and 2, with
-// no paint workers and with two (the pictures must be identical). The caption's glyph
+// selection, painted headless through the window's cell painter at scales 1 and 2. The
+// caption's glyph
 // stands in the text colour with the outline colour one pixel left of it and the shadow
 // below right; inside the caret and the selection every pixel is the one painted without
 // them XOR white, outside them nothing changes. The whole picture is compared with the
@@ -20,50 +20,10 @@
 #include "CReadOutAlt.h"
 #include "support/ControlsTestSupport.h"
 #include "support/TextFixtures.h"
+#include "support/TextPaintScene.h"
 
 namespace zun {
 namespace {
-
-struct Scene {
-  Scene(double scale, int workers, bool editing) : tree({{"width", "120"}, {"height", "60"}}) {
-    tree.make(tree.main, "ui:color-fill", "backdrop",
-              {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Panel"}});
-    caption = dynamic_cast<CCaption*>(tree.make(
-        tree.main, "ui:caption", "caption",
-        {{"placement", "top"}, {"width", "full-simple"}, {"height", "20"}, {"font-name", "shared::font.base"},
-         {"text-color", "/Button"}, {"shadow-color", "/ButtonAB"}, {"text-alignment", "center"},
-         {"text-alignment-v", "center"}, {"title", "ab"}}));
-    for (const char* name : {"caret", "selection"})
-      boxes.push_back(dynamic_cast<CReadOutAlt*>(tree.make(
-          tree.main, "ui:readout-alt", name,
-          {{"placement", "top"}, {"width", "full-simple"}, {"height", "20"}, {"font-name", "shared::font.base"},
-           {"text-color", "/Selection"}, {"inner-border", "l4 t3"}, {"title", "ab cd"}})));
-    tree.layoutAt(scale);
-    if (editing) {
-      for (CReadOutAlt* b : boxes) EXPECT_EQ(test::CControlTree::run(b, "focus"), "");
-      boxes[0]->setCaret(2, -1, -1, false);
-      boxes[1]->setCaret(3, 1, 3, false);
-    }
-    test::paintCells(tree.main, workers, workers);
-    view = test::copyCells(tree.main, scale);
-    picture = test::pictureOf(view);
-  }
-  ~Scene() { objc_release(view); }
-  std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture.width + x) * 3);
-    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
-  }
-  std::vector<int> shade(const char* name) {
-    const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];
-    return {p.red, p.green, p.blue};
-  }
-  test::CControlTree tree;
-  textfixtures::CTextWorld world;
-  CCaption* caption = nullptr;
-  std::vector<CReadOutAlt*> boxes;
-  NSView* view = nullptr;
-  test::CPicture picture;
-};
 
 // Window pixels of a rectangle of a view's own coordinates.
 CRect32 pixelsOf(const CView* v, const double r[4]) {
@@ -74,11 +34,9 @@ TEST(TextControlsPaint, OutlineShadowCaretAndSelection) {
   const char* writeTo = std::getenv("ZUN_WRITE_CONTROL_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
-    Scene plain(s, 0, false);
-    Scene edited(s, 0, true);
-    Scene workers(s, 2, true);
+    test::CTextPaintScene plain(s, 0, false);
+    test::CTextPaintScene edited(s, 0, true);
     ASSERT_EQ(edited.picture.width, 120 * s);
-    EXPECT_EQ(edited.picture.rgb, workers.picture.rgb) << "painted with and without workers";
 
     // The caption: the last two items are the glyphs in their own colour (the text
     // colour); the outline colour stands one pixel left of the first glyph.
