@@ -1,5 +1,6 @@
 #include "CReadOutAlt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CClipboard.h"
@@ -229,6 +230,11 @@ CError* CReadOutAlt::setText(const CString& t) {
   if (maxLength >= 1 && f.length() > maxLength) f = f.substring(0, maxLength);
   if (f == text) return nullptr;
   text = f;
+  // A shorter text (a parameter refresh while editing) must not leave a position past
+  // its end.
+  caret = std::min(caret, text.length());
+  selectionAnchor = std::min(selectionAnchor, text.length());
+  selectionEnd = std::min(selectionEnd, text.length());
   if (CError* e = setAttrLiteral(CString("title"), f, false)) return ZUN_LOCATION(kPath, e, getFullName());
   if (CError* e = updateCompactSize()) return ZUN_LOCATION(kPath, e, getFullName());
   invalidate();

@@ -517,5 +517,16 @@ TEST(ReadOutAlt, KeyboardRequests) {
   }
 }
 
+TEST(ReadOutAlt, AShorterTitleWhileEditingKeepsPositionsInside) {
+  EditBox b(test::CAttrs{{"title", "abcdef"}});
+  ASSERT_EQ(b.focus(), "");
+  b.box->setCaret(6, 2, 6, false);
+  ASSERT_EQ(test::takeMessage(b.box->setAttr(CString("title"), CString("ab"), true)), "");
+  EXPECT_EQ(b.state(), "ab 2 2 2");
+  // Typing goes on at the end.
+  EXPECT_EQ(b.key('x'), "");
+  EXPECT_EQ(text(b.box->text), "abx");
+}
+
 }  // namespace
 }  // namespace zun
