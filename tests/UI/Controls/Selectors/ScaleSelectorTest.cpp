@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "support/ControlsTestSupport.h"
+#include "support/ParamsTestSupport.h"
 
 namespace zun {
 namespace {
@@ -126,6 +128,7 @@ TEST(SelectorScale, AChoiceIsStoredAndAnnounced) {
     const char* text;
     const char* stored;
     std::vector<std::string> log;
+    bool refused = false;  // one log line
   } cases[] = {
       {0.0, "150%;1.5", "1.5000",
        {"w1 mode 1 store 1.0000", "w2 mode 1 store 1.0000", "w1 mode 2 store 1.5000", "w2 mode 2 store 1.5000"}},
@@ -135,14 +138,19 @@ TEST(SelectorScale, AChoiceIsStoredAndAnnounced) {
       {0.0, "150%", "1.0000", {}},
       {0.0, "a;1.5;b", "1.0000", {}},
       // Not a finite number above 0: refused, nothing announced or stored.
-      {0.0, "0%;0.0", "1.0000", {}},
-      {0.0, "x;abc", "1.0000", {}},
-      {0.0, "x;-1.5", "1.0000", {}},
-      {0.0, "x;1e999", "1.0000", {}},
+      {0.0, "0%;0.0", "1.0000", {}, true},
+      {0.0, "x;abc", "1.0000", {}, true},
+      {0.0, "x;-1.5", "1.0000", {}, true},
+      {0.0, "x;1e999", "1.0000", {}, true},
   };
   for (const Case& c : cases) {
     ScaleTree t(c.visualScale);
+    test::CaptureLog log;
     EXPECT_EQ(t.select(c.text), "") << c.text;
+    // A refused scale says so in one line.
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Scale refused: not a number above 0 // ui.main.scale"),
+              c.refused ? 1 : 0)
+        << c.text;
     EXPECT_EQ(t.stored(), c.stored) << c.text;
     EXPECT_EQ(g_log, c.log) << c.text;
   }
