@@ -77,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CObject* ui = nullptr;
   CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
   fuzzeditor::child(ui, "ui:window-shared-data", "window-shared-data", {});
-  // Root views take their colours from "ui.palette".
-  CObject* palette = fuzzeditor::child(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false);
-  fuzzeditor::child(palette, "ui:value-list-manual", "list", {});
-  CError::free(palette->initChilds());
+  fuzzeditor::addPalette(ui);
   CObject* main = fuzzeditor::child(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "120"}, {"height", "40"}});
   const std::string max = std::to_string(maxLength);
   auto* box = dynamic_cast<CReadOutAlt*>(

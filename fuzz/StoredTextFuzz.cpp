@@ -70,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CObject* ui = nullptr;
   CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
   fuzzeditor::child(ui, "ui:window-shared-data", "window-shared-data", {});
-  // Root views take their colours from "ui.palette".
-  CObject* palette = fuzzeditor::child(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false);
-  fuzzeditor::child(palette, "ui:value-list-manual", "list", {});
-  CError::free(palette->initChilds());
+  fuzzeditor::addPalette(ui);
   for (const char* name : {"ui-scale", "ui-scale2"})
     fuzzeditor::child(ui, "core:shared-attribute", name,
          {{"storage-type", "local"}, {"attribute", "scale"}, {"def-value", "1.0"}, {"data-name", name}});
