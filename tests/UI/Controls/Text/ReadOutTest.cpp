@@ -9,6 +9,7 @@
 
 #include "CClipboard.h"
 #include "CReadOut.h"
+#include "CParamBridge.h"
 #include "CReadOutAlt.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
@@ -190,6 +191,9 @@ TEST(ReadOutAltLoop, CommitsThroughItsParameter) {
   EXPECT_EQ(t.undoCount(), before);
   edit("3");
   EXPECT_EQ(t.undoCount(), before + 1);
+  // The audio side's entry is titled by the parameter's name.
+  ASSERT_NE(box->param, nullptr);
+  EXPECT_EQ(t.lastUndo(), text(box->param->bridge()->info()->name) + " change (1)");
   EXPECT_NEAR(t.in.value(kWind), std::pow(10.0, 3.0 / 20.0), 1e-12);
   EXPECT_EQ(text(box->text), "3.0");
   edit("");
