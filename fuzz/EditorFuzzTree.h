@@ -38,6 +38,17 @@ inline CObject* child(CObject* parent, const char* type, const char* name,
   return c;
 }
 
+// "ui.palette", where root views take their colours from, with an empty colour list.
+inline CObject* addPalette(CObject* ui) {
+  CObject* palette = child(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false);
+  child(palette, "ui:value-list-manual", "list", {});
+  if (CError* e = palette->initChilds()) {
+    CError::print(e);
+    std::abort();
+  }
+  return palette;
+}
+
 inline const CCreatorEntry kLoopTypes[] = {
     {"fuzz:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},
     {"fuzz:loopback-client", &CParamInterfaceLoopbackClient::create,
@@ -65,14 +76,7 @@ struct Tree {
     CObject* data = nullptr;
     CError::free(ui->addChild(&data, CString("ui:window-shared-data"),
                               CString("window-shared-data"), false));
-    // Root views take their colours from "ui.palette".
-    CObject* palette =
-        child(ui, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false);
-    child(palette, "ui:value-list-manual", "list", {});
-    if (CError* e = palette->initChilds()) {
-      CError::print(e);
-      std::abort();
-    }
+    addPalette(ui);
     auto* base =
         dynamic_cast<CParamInterfaceLoopbackBase*>(child(ui, "fuzz:loopback-base", "base", {}));
     auto* connector = dynamic_cast<CParamInterfaceLoopbackClient*>(

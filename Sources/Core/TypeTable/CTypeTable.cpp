@@ -30,6 +30,15 @@
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CSelectorFPS.h"
+#include "CSelectorGroupMinimal.h"
+#include "CSelectorScale.h"
+#include "CCaption.h"
+#include "CColorPicker.h"
+#include "CLastCheckDate.h"
+#include "CMultiChangeDisplay.h"
+#include "CReadOut.h"
+#include "CReadOutAlt.h"
+#include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
 #include "CStatusLineController.h"
@@ -150,6 +159,14 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:button-ok", &CButtonOK::create, &CButtonOK::registerHandlers},
     {"ui:selector-fps", &CSelectorFPS::create, &CSelectorFPS::registerHandlers},
     {"ui:selector-shared-attr", &CSelectorSharedAttr::create, &CSelectorSharedAttr::registerHandlers},
+    {"ui:selector-group-minimal2", &CSelectorGroupMinimal::create, &CSelectorGroupMinimal::registerHandlers},
+    {"ui:selector-scale", &CSelectorScale::create, &CSelectorScale::registerHandlers},
+    {"ui:color-picker", &CColorPicker::create, &CColorPicker::registerHandlers},
+    {"ui:caption", &CCaption::create, &CCaption::registerHandlers},
+    {"ui:last-check-date", &CLastCheckDate::create, &CLastCheckDate::registerHandlers},
+    {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
+    {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
+    {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
@@ -159,6 +176,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
     {"ui:status-line-controller", &CStatusLineController::create, &CFrame::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
+    {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},

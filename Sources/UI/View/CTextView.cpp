@@ -113,6 +113,60 @@ CString CTextView::cutAtSeparator(const CString& text, const CString& separator)
   return at >= 0 ? text.substring(0, at) : text;
 }
 
+CError* CTextView::joinTabGroup(CView* member, const CString& listName, const CString& listTag) {
+  CView* root = member->rootCView;
+  if (listName.isEmpty() || !root) return nullptr;
+  auto* list = dynamic_cast<CValueList*>(root->findObject(listName));
+  if (!list) {
+    CObject* made = nullptr;
+    if (CError* e = root->createChild<CObject>(&made, listTag, listName.substring(1, -1), true, nullptr, nullptr))
+      return ZUN_LOCATION(kPath, e, member->getFullName());
+    list = dynamic_cast<CValueList*>(made);
+    if (!list)
+      return CError::make(nullptr, CString(kPath), __LINE__, member->getFullName(),
+                          CString("@zunstr_CTextView_init_FailTabGroupValueList Unable to "
+                                  "create tab group value list"));
+  }
+  CStringList names(list->titles());
+  names.add(member->getFullName());
+  if (CError* e = list->setValues(names)) return ZUN_LOCATION(kPath, e, member->getFullName());
+  return nullptr;
+}
+
+void CTextView::leaveTabGroup(CView* member, const CString& listName) {
+  CView* root = member->rootCView;
+  if (listName.isEmpty() || !root) return;
+  auto* list = dynamic_cast<CValueList*>(root->findObject(listName));
+  if (!list) return;
+  CStringList names(list->titles());
+  const int32_t at = names.indexOf(member->getFullName());
+  if (at >= 0) names.remove(at);
+  if (CError* e = list->setValues(names)) {
+    CError::log(e);
+    CError::free(e);
+  }
+}
+
+CError* CTextView::openVirtualKeyboard(CView* view) {
+  CView* root = view->rootCView;
+  CObject* window = root ? view->findObject(root->getAttrString("window")) : nullptr;
+  if (window) {
+    if (CObject* last = view->findObject(window->getAttrString("last-virtual-keyboard"))) {
+      if (CError* e = last->runEvent(CString("close-window"))) return ZUN_LOCATION(kPath, e, view->getFullName());
+    }
+  }
+  CAttrMap data;
+  data.findOrInsert(CString("popup-tag"))->value.setLiteralString(view->getAttrString("virtual-keyboard-tag"));
+  data.findOrInsert(CString("is-popup-toggle-always-create"))->value.setInt(1);
+  data.findOrInsert(CString("window-alignment"))->value.setLiteralString(CString("bottom-local-center"));
+  if (CError* e = view->onPopupToggle(data)) return ZUN_LOCATION(kPath, e, view->getFullName());
+  if (window) {
+    if (CError* e = window->setAttrLiteral(CString("last-virtual-keyboard"), view->localPopupWindow, true))
+      return ZUN_LOCATION(kPath, e, view->getFullName());
+  }
+  return nullptr;
+}
+
 CError* CTextView::init() {
   if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());
   disabledParagraphOpacity = getAttrDouble("disabled-paragraph-opacity");
@@ -129,23 +183,9 @@ CError* CTextView::init() {
   maxParagraphLength = getAttrInt("max-paragraph-length");
 
   tabGroupListName = tabGroupListNameOf(getAttrString("tab-group"));
-  if (!tabGroupListName.isEmpty() && rootCView) {
-    auto* list = dynamic_cast<CValueList*>(rootCView->findObject(tabGroupListName));
-    if (!list) {
-      CObject* made = nullptr;
-      if (CError* e = rootCView->createChild<CObject>(&made, getAttrString("value-list-manual-tag"),
-                                                      tabGroupListName.substring(1, -1), true,
-                                                      nullptr, nullptr))
-        return ZUN_LOCATION(kPath, e, getFullName());
-      list = dynamic_cast<CValueList*>(made);
-      if (!list)
-        return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
-                            CString("@zunstr_CTextView_init_FailTabGroupValueList Unable to "
-                                    "create tab group value list"));
-    }
-    CStringList names(list->titles());
-    names.add(getFullName());
-    if (CError* e = list->setValues(names)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (!tabGroupListName.isEmpty()) {
+    if (CError* e = joinTabGroup(this, tabGroupListName, getAttrString("value-list-manual-tag")))
+      return ZUN_LOCATION(kPath, e, getFullName());
   }
 
   caretRegion = addRegion();

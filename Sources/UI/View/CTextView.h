@@ -148,6 +148,14 @@ public:
   static void registerHandlers(CClassInfo* info);
   // The tab-group list name of a "tab-group" text ("" for an empty one).
   static CString tabGroupListNameOf(const CString& group);
+  // Adds member's full name to the tab group's value list under its root view, making the
+  // list from the run-time template listTag when there is none yet.
+  static CError* joinTabGroup(CView* member, const CString& listName, const CString& listTag);
+  // Takes member's full name out of the tab group's list (an error is logged).
+  static void leaveTabGroup(CView* member, const CString& listName);
+  // Opens view's virtual keyboard pop-up ("virtual-keyboard-tag") below it, closing the
+  // one its window opened last, and remembers it in the window's "last-virtual-keyboard".
+  static CError* openVirtualKeyboard(CView* view);
   // The text cut before the last occurrence of separator (unchanged without one).
   static CString cutAtSeparator(const CString& text, const CString& separator);
   // The key code of a virtual-keyboard label; -1 for "CAPS" (toggled elsewhere).

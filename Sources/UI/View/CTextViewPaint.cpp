@@ -77,21 +77,7 @@ CError* CTextView::handleViewAreaUpdate(const CViewRect& total, const CViewRect&
   }
   if (isVirtualKeyboardRequested) {
     isVirtualKeyboardRequested = false;
-    if (CObject* window = rootCView ? findObject(rootCView->getAttrString("window")) : nullptr) {
-      if (CObject* last = findObject(window->getAttrString("last-virtual-keyboard"))) {
-        if (CError* e = last->runEvent(CString("close-window")))
-          return ZUN_LOCATION(kPath, e, getFullName());
-      }
-    }
-    CAttrMap data;
-    data.findOrInsert(CString("popup-tag"))->value.setLiteralString(getAttrString("virtual-keyboard-tag"));
-    data.findOrInsert(CString("is-popup-toggle-always-create"))->value.setInt(1);
-    data.findOrInsert(CString("window-alignment"))->value.setLiteralString(CString("bottom-local-center"));
-    if (CError* e = onPopupToggle(data)) return ZUN_LOCATION(kPath, e, getFullName());
-    if (CObject* window = rootCView ? findObject(rootCView->getAttrString("window")) : nullptr) {
-      if (CError* e = window->setAttrLiteral(CString("last-virtual-keyboard"), localPopupWindow, true))
-        return ZUN_LOCATION(kPath, e, getFullName());
-    }
+    if (CError* e = openVirtualKeyboard(this)) return ZUN_LOCATION(kPath, e, getFullName());
   }
   return nullptr;
 }
@@ -415,17 +401,7 @@ void CTextView::draw(CRenderSector& sector) {
 }
 
 void CTextView::detach() {
-  if (!tabGroupListName.isEmpty() && rootCView) {
-    if (auto* list = dynamic_cast<CValueList*>(rootCView->findObject(tabGroupListName))) {
-      CStringList names(list->titles());
-      const int32_t at = names.indexOf(getFullName());
-      if (at >= 0) names.remove(at);
-      if (CError* e = list->setValues(names)) {
-        CError::log(e);
-        CError::free(e);
-      }
-    }
-  }
+  leaveTabGroup(this, tabGroupListName);
   CView::detach();
 }
 

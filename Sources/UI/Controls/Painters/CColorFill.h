@@ -15,6 +15,8 @@ public:
   static CObject* create();
 
   void draw(CRenderSector& sector) override;
+  // The ramp the fill paints in while it has no colour slots (the colour picker's hue).
+  CColorRamp& ownRamp() { return m_ownRamp; }
 
 private:
   CColorRamp m_ownRamp;

@@ -1,0 +1,184 @@
+#include "CCaption.h"
+
+#include "CDynamicPalette.h"
+#include "CFontObject.h"
+#include "CSectorMap.h"
+#include "CViewArea.h"
+#include "CViewColorTable.h"
+#include "CZunMemAllocator.h"
+#include "private/TextControlCommon.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/UI/Controls/CCaption";
+constexpr const char* kHeader = "Sources/UI/Controls/CCaption.h";
+
+uint32_t engineAlignment(int32_t a) {
+  // The engine: 0 centre, 1 right or bottom, anything else left or top.
+  return a == 1 ? 1u : a == 0 ? 0u : 2u;
+}
+
+}  // namespace
+
+CCaption::CCaption() {
+  caption.textColourIndex = -1;
+  caption.hAlign = engineAlignment(-1);
+  caption.vAlign = engineAlignment(-1);
+}
+
+CCaption::~CCaption() = default;
+
+CObject* CCaption::create() {
+  return poolNew<CCaption>();
+}
+
+#define ZUN_CAPTION_SETTER(name, method)                           \
+  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* { \
+    if (CError* e = static_cast<CCaption*>(o)->method(*v))         \
+      return ZUN_LOCATION(kHeader, e, CString::empty());           \
+    return nullptr;                                                \
+  })
+
+void CCaption::registerHandlers(CClassInfo* info) {
+  CView::registerHandlers(info);
+  ZUN_CAPTION_SETTER("font-name", attrFontName);
+  ZUN_CAPTION_SETTER("text-alignment", attrTextAlignment);
+  ZUN_CAPTION_SETTER("text-alignment-v", attrTextAlignmentV);
+  ZUN_CAPTION_SETTER("text-color", attrTextColor);
+  ZUN_CAPTION_SETTER("title", attrTitle);
+}
+
+#undef ZUN_CAPTION_SETTER
+
+CError* CCaption::init() {
+  if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());
+  caption.owner = this;
+  caption.rightMargin = getAttrDouble("right-side-gap");
+  return nullptr;
+}
+
+CError* CCaption::initChilds() {
+  if (CError* e = CView::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = textcontrol::takeFixedSizes(this)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (colorTable) colorTable->setSlotName(0, getAttrString("text-color"));
+  caption.textColourIndex = 0;
+  const CString& shadow = getAttrString("shadow-color");
+  if (!shadow.isEmpty() && colorTable) {
+    colorTable->setSlotName(1, shadow);
+    caption.outlineColourIndex = 1;
+  }
+  return nullptr;
+}
+
+void CCaption::measure(double& width, double& height, bool fine) {
+  caption.scale = windowScale();
+  caption.measure(width, height, fine);
+}
+
+CError* CCaption::updateCompactSize() {
+  measure(measuredWidth, measuredHeight, false);
+  if (CError* e = textcontrol::setCompactSize(this, measuredWidth, measuredHeight))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CCaption::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
+  if (CError* e = CView::handleViewAreaUpdate(total, clip)) return ZUN_LOCATION(kPath, e, getFullName());
+  textcontrol::noteScale(this, visualScale);
+  return nullptr;
+}
+
+void CCaption::feedCaption() {
+  caption.scale = windowScale();
+  caption.width = measuredWidth;
+  caption.height = measuredHeight;
+  caption.boxX = lastTotal.x;
+  caption.boxY = lastTotal.y;
+  caption.boxWidth = lastTotal.width;
+  caption.boxHeight = lastTotal.height;
+  caption.rightInset = area ? area->var(CViewArea::kInnerBorderRight) : 0.0;
+}
+
+bool CCaption::prepare() {
+  feedCaption();
+  return caption.layout();
+}
+
+void CCaption::draw(CRenderSector& sector) {
+  if (!sector.currentTarget) return;
+  const CRect32& cell = sector.windowRect;
+  const CRect32 clip = sector.clipRect;
+  caption.draw(*sector.currentTarget, cell.x, cell.y, clip);
+}
+
+// --- Attributes -----------------------------------------------------------------------------
+
+CError* CCaption::attrTitle(CAttrValue& value) {
+  const CString title = value.getString();
+  if (title == caption.text) return nullptr;
+  caption.text = title;
+  if (CError* e = updateCompactSize()) return ZUN_LOCATION(kPath, e, getFullName());
+  invalidate();
+  if (CError* e = sendEvent(CString("title-changed"), false)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CCaption::attrFontName(CAttrValue& value) {
+  CFontObject* found = nullptr;
+  if (CError* e = textcontrol::findFont(this, value.getString(), "CCaption", found))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  if (found == caption.fontObject) return nullptr;
+  caption.fontObject = found;
+  if (CError* e = updateCompactSize()) return ZUN_LOCATION(kPath, e, getFullName());
+  invalidate();
+  return nullptr;
+}
+
+CError* CCaption::attrTextAlignment(CAttrValue& value) {
+  const uint32_t a = engineAlignment(textcontrol::alignmentOf(value.getString(), "right"));
+  if (a != caption.hAlign) {
+    caption.hAlign = a;
+    invalidate();
+  }
+  return nullptr;
+}
+
+CError* CCaption::attrTextAlignmentV(CAttrValue& value) {
+  const uint32_t a = engineAlignment(textcontrol::alignmentOf(value.getString(), "bottom"));
+  if (a != caption.vAlign) {
+    caption.vAlign = a;
+    invalidate();
+  }
+  return nullptr;
+}
+
+CError* CCaption::attrTextColor(CAttrValue& value) {
+  if (colorTable) colorTable->setSlotName(0, value.getString());
+  invalidate();
+  return nullptr;
+}
+
+// --- Engine owner ---------------------------------------------------------------------------
+
+const CColorRamp* CCaption::getTableColor(int32_t index) {
+  return colorTable ? colorTable->getRamp(index) : nullptr;
+}
+
+const CColorRamp* CCaption::getPaletteColor(const CString& name) {
+  if (!colorTable) return nullptr;
+  colorTable->update();
+  CDynamicPalette* palette = colorTable->palette;
+  if (!palette) return nullptr;
+  CColorRamp* ramp = palette->getColor(name, 0.0);
+  return ramp ? ramp : palette->defaultColor();
+}
+
+CImageDrawItem* CCaption::prepareImageLayer(CImageLayerData* layer, const CColorRamp* colour, double opacity) {
+  CImageDrawItem* item = nullptr;
+  CView::prepareImageLayer(item, layer, const_cast<CColorRamp*>(colour), true, 0, opacity);
+  return item;
+}
+
+}  // namespace zun

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the caption and the edit box share: their font lookup, alignment words, the
+// compact size they report and the fixed sizes they take over, and the reading of event
+// data. Inside the controls library only.
+
+#include <cstdint>
+
+#include "CObject.h"
+
+namespace zun {
+
+class CFontObject;
+class CView;
+
+namespace textcontrol {
+
+// The font object at path from view: the error "Attribute 'font-name' is empty" or
+// "Font '<path>' not found." (with the class's message keys) when there is none.
+CError* findFont(CView* view, const CString& path, const char* className, CFontObject*& out);
+// "right"/"bottom" (far) 1, "center" 0, anything else -1.
+int32_t alignmentOf(const CString& text, const char* far);
+// "compact-width" := width / s and "compact-height" := ceil(height) / s for the axes whose
+// size is "compact" (s the view's window scale).
+CError* setCompactSize(CView* view, double width, double height);
+// A "width" or "height" other than "compact" is the compact size as written.
+CError* takeFixedSizes(CView* view);
+// Queues a resize of the view's area when the window scale is no longer seen; true then.
+bool noteScale(CView* view, double& seenScale);
+
+bool flag(CAttrMap& data, const char* key);
+double number(CAttrMap& data, const char* key);
+
+}  // namespace textcontrol
+}  // namespace zun

@@ -1,0 +1,115 @@
+// The last-check date: empty until a check, then the local date of the check stored in the
+// local app-data store ("Dec 9, 2026") and shown through "%date%" in the title; the
+// version-check page opened through the URL opener; the clock and time zone replaced here.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "CAppData.h"
+#include "CLastCheckDate.h"
+#include "CURLOpener.h"
+#include "support/TextControlsFixture.h"
+
+namespace zun {
+namespace {
+
+using test::text;
+
+time_t g_now = 0;
+std::vector<std::vector<std::string>> g_spawned;
+
+time_t fixedNow() {
+  return g_now;
+}
+bool utc(time_t t, struct tm* out) {
+  return gmtime_r(&t, out) != nullptr;
+}
+bool noLocalTime(time_t, struct tm*) {
+  return false;
+}
+time_t at(int year, int month, int day, int hour = 12) {
+  struct tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  return timegm(&t);
+}
+
+struct DateTree {
+  explicit DateTree(const char* title = "(last checked on %date%)") {
+    test::freshStores();
+    CLastCheckDate::clock() = {&fixedNow, &utc};
+    CURLOpener::s_spawn = [](const std::vector<std::string>& argv) { g_spawned.push_back(argv); };
+    g_spawned.clear();
+    view = make(title);
+  }
+  ~DateTree() {
+    CLastCheckDate::clock() = {};
+    CURLOpener::s_spawn = &CURLOpener::spawnAndWait;
+  }
+  CLastCheckDate* make(const char* title) {
+    return dynamic_cast<CLastCheckDate*>(tree.make(
+        tree.main, "ui:last-check-date", ("date" + std::to_string(count++)).c_str(),
+        {{"placement", "top"}, {"width", "100"}, {"height", "20"}, {"title", title}},
+        [](CObject* o) {
+          CObject* opener = nullptr;
+          CError::free(o->addChild(&opener, CString("ui:url-opener"), CString("url-opener"), false));
+          CError::free(opener->setAttr(CString("url"), CString("https://example.invalid/check?version=1"), false));
+          for (CError* e : {opener->init(), opener->initAttrs(), opener->initChilds()}) CError::free(e);
+        }));
+  }
+  std::string shown() const { return text(view->getAttrString("title")); }
+  test::CControlTree tree;
+  CLastCheckDate* view = nullptr;
+  int count = 0;
+};
+
+TEST(LastCheckDate, FormatsTheLocalDate) {
+  CLastCheckDate::clock() = {&fixedNow, &utc};
+  struct Case {
+    time_t t;
+    const char* text;
+  } cases[] = {
+      {at(2026, 12, 9), "Dec 9, 2026"},
+      {at(2027, 1, 31, 23), "Jan 31, 2027"},
+      {at(2024, 2, 29), "Feb 29, 2024"},
+      {at(1999, 10, 10), "Oct 10, 1999"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(CLastCheckDate::formatDate(c.t)), c.text);
+  CLastCheckDate::clock().toLocal = &noLocalTime;
+  EXPECT_EQ(text(CLastCheckDate::formatDate(at(2026, 12, 9))), "");
+  CLastCheckDate::clock() = {};
+}
+
+TEST(LastCheckDate, ACheckStoresShowsAndOpensThePage) {
+  DateTree t;
+  EXPECT_EQ(t.shown(), "");
+  g_now = at(2026, 12, 9);
+  ASSERT_EQ(test::CControlTree::run(t.view, "check"), "");
+  EXPECT_EQ(t.shown(), "(last checked on Dec 9, 2026)");
+  EXPECT_EQ(text(CAppData::readString(CAppData::local(), CString("last-check-date"), CString())), "Dec 9, 2026");
+  t.tree.runPending();
+  ASSERT_EQ(g_spawned.size(), 1u);
+  EXPECT_EQ(g_spawned[0].back(), "https://example.invalid/check?version=1");
+
+  // Another view (another instance) shows the stored date from the start, twice when the
+  // title asks twice, and a title without the placeholder unchanged.
+  CLastCheckDate* twice = t.make("%date% / %date%");
+  EXPECT_EQ(text(twice->getAttrString("title")), "Dec 9, 2026 / Dec 9, 2026");
+  CLastCheckDate* plain = t.make("checked");
+  EXPECT_EQ(text(plain->getAttrString("title")), "checked");
+
+  // A clock that cannot give a local date keeps what was stored.
+  CLastCheckDate::clock().toLocal = &noLocalTime;
+  g_now = at(2027, 3, 1);
+  ASSERT_EQ(test::CControlTree::run(t.view, "check"), "");
+  EXPECT_EQ(t.shown(), "(last checked on Dec 9, 2026)");
+  EXPECT_EQ(text(CAppData::readString(CAppData::local(), CString("last-check-date"), CString())), "Dec 9, 2026");
+}
+
+}  // namespace
+}  // namespace zun

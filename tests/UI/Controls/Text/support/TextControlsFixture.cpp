@@ -1,0 +1,111 @@
+#include "support/TextControlsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include "CAudioParamDef.h"
+#include "CResourceReader.h"
+#include "CParamBridge.h"
+#include "CClassInfo.h"
+#include "CZunMemAllocator.h"
+
+extern const zun::CEmbeddedResource g_zunUITextControlsTestResources[];
+
+namespace zun::test {
+
+namespace {
+
+constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
+
+CError* hear(CObject* o, const char* event, CAttrMap* data) {
+  auto* v = static_cast<CListenerView*>(o);
+  CListenerView::CHeard heard{event, {}};
+  if (data)
+    for (auto& entry : *data) heard.data[text(entry.key)] = text(entry.value.getString());
+  v->heard.push_back(heard);
+  return nullptr;
+}
+
+const char* const kHeardEvents[] = {"editbox-text-changed", "text-changed", "title-changed"};
+
+}  // namespace
+
+void loadTextControlTemplates(CObject* root) {
+  static const bool indexed = [] {
+    CEmbeddedResources::index(g_zunUITextControlsTestResources);
+    return true;
+  }();
+  (void)indexed;
+  if (CError* e = root->loadXMLData(CString("TextControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
+}
+
+CObject* CListenerView::create() {
+  return poolNew<CListenerView>();
+}
+
+void CListenerView::registerHandlers(CClassInfo* info) {
+  CView::registerHandlers(info);
+  info->addDataHandler("heard-editbox-text-changed",
+                       [](CObject* o, CAttrMap* d) { return hear(o, "editbox-text-changed", d); });
+  info->addDataHandler("heard-text-changed", [](CObject* o, CAttrMap* d) { return hear(o, "text-changed", d); });
+  info->addDataHandler("heard-title-changed", [](CObject* o, CAttrMap* d) { return hear(o, "title-changed", d); });
+}
+
+void CListenerView::listenTo(CObject* sender) {
+  for (const char* event : kHeardEvents)
+    listenObject(sender->getFullName(), CString(event), CString("heard-") + event);
+}
+
+void ensureTextControlTypes() {
+  static const bool done = [] {
+    static const CCreatorEntry kTypes[] = {{"test:listener", &CListenerView::create, &CListenerView::registerHandlers},
+                                           {"", nullptr, nullptr}};
+    CError::free(CTypeRegistry::registerCreators(kTypes));
+    return true;
+  }();
+  (void)done;
+}
+
+CTextLoop::CTextLoop() {
+  ensureTextControlTypes();
+  auto* def = dynamic_cast<CAudioParamDef*>(
+      CObject::sharedObject()->findObject(CString("audio.modMain.modSurgewinder.surgewind")));
+  EXPECT_NE(def, nullptr);
+  if (def) in.collector->acquireParam(CString(kWind))->setDef(&def->info(), nullptr, nullptr);
+  EXPECT_EQ(in.poll(), "");
+  ui = in.client->getParent();
+  loadTextControlTemplates(in.editorRoot);
+  make(ui, "ui:window-shared-data", "window-shared-data", {});
+  addPalette(ui, {"Panel", "Text"});
+  make(ui, "ui:param-bridge", "wind-bridge", {{"interface-client", "^.client"}, {"param", kWind}});
+  make(ui, "ui:param-bridge", "none-bridge", {{"interface-client", "^.client"}, {"param", "plugin.nothing"}});
+  EXPECT_EQ(in.poll(), "");
+  main = dynamic_cast<CView*>(make(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "200"}, {"height", "60"}}));
+}
+
+CObject* makeChild(CObject* parent, const char* type, const char* name, const CAttrs& attrs, std::string* error) {
+  CObject* o = nullptr;
+  CError* e = parent->addChild(&o, CString(type), CString(name), false);
+  for (const auto& [k, v] : attrs)
+    if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
+  if (!e) e = o->init();
+  if (!e) e = o->initAttrs();
+  if (!e) e = o->initChilds();
+  const std::string message = takeMessage(e);
+  if (error)
+    *error = message;
+  else if (!message.empty())
+    ADD_FAILURE() << name << ": " << message;
+  if (o) o->setPhase(4);
+  return o;
+}
+
+int32_t CTextLoop::undoCount() const {
+  return in.client->undoLabels().count();
+}
+
+std::string CTextLoop::lastUndo() const {
+  const CStringList& labels = in.client->undoLabels();
+  return labels.count() ? text(labels.at(labels.count() - 1)) : std::string();
+}
+
+}  // namespace zun::test
