@@ -70,6 +70,7 @@
 #include "CStdEventBridge.h"
 #include "CStyle.h"
 #include "CTimerQueued.h"
+#include "CStateSwitch.h"
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
 #include "CURLOpener.h"
@@ -111,6 +112,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
