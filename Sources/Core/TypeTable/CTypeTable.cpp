@@ -29,6 +29,7 @@
 #include "CGradientBase.h"
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
+#include "CPresetManager.h"
 #include "CSelectorFPS.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
@@ -158,6 +159,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
     {"ui:window-drag", &CWinDrag::create, &CFrame::registerHandlers},
+    {"ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers},
     {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
     {"ui:status-line-controller", &CStatusLineController::create, &CFrame::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
