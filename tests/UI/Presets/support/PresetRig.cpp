@@ -1,0 +1,339 @@
+#include "support/PresetRig.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+
+#include "CAppData.h"
+#include "CClassInfo.h"
+#include "CRunLoop.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CWriteSeqBuffer.h"
+#include "CZunMemAllocator.h"
+
+namespace zun::test {
+
+namespace {
+
+const char* const kErrorEvents[] = {"error-bank-load", "error-bank-save", "error-preset-load",
+                                    "error-preset-save", "error-preset-type"};
+
+// "ptest:error-recorder": notes each error command a window runs.
+class ErrorRecorder : public CObject {
+public:
+  static CObject* create() { return poolNew<ErrorRecorder>(); }
+  template <int I>
+  static CError* note(CObject*) {
+    PresetRig::errorsRun().push_back(kErrorEvents[I]);
+    return nullptr;
+  }
+  static void registerHandlers(CClassInfo* info) {
+    CObject::registerHandlers(info);
+    info->addHandler(kErrorEvents[0], &note<0>);
+    info->addHandler(kErrorEvents[1], &note<1>);
+    info->addHandler(kErrorEvents[2], &note<2>);
+    info->addHandler(kErrorEvents[3], &note<3>);
+    info->addHandler(kErrorEvents[4], &note<4>);
+  }
+};
+
+const CCreatorEntry kTypes[] = {
+    {"ptest:error-recorder", &ErrorRecorder::create, &ErrorRecorder::registerHandlers},
+    {nullptr, nullptr, nullptr},
+};
+
+CObject* build(CObject* parent, const char* type, const char* name, const CAttrPairs& attrs,
+               const std::function<void(CObject*)>& before, CError*& error) {
+  CObject* o = nullptr;
+  error = parent->addChild(&o, CString(type), CString(name), false);
+  for (const auto& [k, v] : attrs)
+    if (!error && !v.empty()) error = o->setAttr(CString(k), CString(v.c_str()), false);
+  if (!error) error = o->init();
+  if (!error) error = o->initAttrs();
+  if (!error && before) before(o);
+  if (!error) error = o->initChilds();
+  if (!error && o) o->setPhase(4);
+  return o;
+}
+
+CObject* child(CObject* parent, const char* type, const char* name, const CAttrPairs& attrs = {},
+               const std::function<void(CObject*)>& before = {}) {
+  CError* e = nullptr;
+  CObject* o = build(parent, type, name, attrs, before, e);
+  if (e) {
+    ADD_FAILURE() << name << ": " << str(e->lines().at(0));
+    CError::free(e);
+  }
+  return o;
+}
+
+template <typename F>
+std::vector<uint8_t> written(F write) {
+  CWriteSeqBuffer out;
+  if (CError* e = write(out)) {
+    ADD_FAILURE() << str(e->lines().at(0));
+    CError::free(e);
+  }
+  CByteBuffer b;
+  out.copyTo(b);
+  return bytesOf(b);
+}
+
+CAttrPairs listAttrs(const std::string& source, const char* maxLength) {
+  return {{"text-source", source},
+          {"text-source-single-value", "-1"},
+          {"dynamic-list-parent-id", "-1"},
+          {"selected-paragraph", "-1"},
+          {"is-paragraph-selectable", "true"},
+          {"font-name", "shared::font.base"},
+          {"text-color", "Panel"},
+          {"no-items-title", "(none)"},
+          {"active-paragraph-prefix", "> "},
+          {"max-paragraph-length", maxLength},
+          {"width", "120"},
+          {"height", "100"}};
+}
+
+}  // namespace
+
+CAudioPreset makePreset(const std::string& name, std::vector<std::pair<std::string, uint8_t>> values) {
+  CAudioPreset p;
+  p.name = CString(name.c_str());
+  for (const auto& [key, byte] : values) {
+    CByteBuffer& b = p.values.findOrInsert(CString(key.c_str()))->value;
+    b.resize(1);
+    b.data()[0] = byte;
+  }
+  return p;
+}
+
+void fillBank(CAudioPresetBank& bank, const std::string& name, const std::vector<std::string>& names) {
+  bank.name = CString(name.c_str());
+  bank.setCount(0);
+  for (const auto& n : names) *bank.addPreset() = makePreset(n, {{"gain", 1}});
+}
+
+std::vector<uint8_t> bankListPayload(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& banks) {
+  CAudioPresetBankList list;
+  for (const auto& [name, presets] : banks) {
+    auto* b = poolNew<CAudioPresetBank>();
+    fillBank(*b, name, presets);
+    list.banks.add(b);
+  }
+  return written([&](COutputStream& out) { return list.save(out); });
+}
+
+std::vector<uint8_t> bytesOfBank(const CAudioPresetBank& bank) {
+  return written([&](COutputStream& out) { return bank.save(out); });
+}
+
+std::vector<uint8_t> bytesOfPreset(const CAudioPreset& preset) {
+  return written([&](COutputStream& out) { return preset.save(out); });
+}
+
+std::vector<std::string>& PresetRig::errorsRun() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+PresetRig::PresetRig() {
+  static const bool done = [] {
+    ensureParamsTestTypes();
+    CError::free(CTypeRegistry::registerCreators(kTypes));
+    return true;
+  }();
+  (void)done;
+  loadEditorTemplates(root);
+  CObject* data = nullptr;
+  CError::free(ui->addChild(&data, CString("ui:window-shared-data"), CString("window-shared-data"), false));
+  child(ui, "ptest:error-recorder", "errors");
+  errorsRun().clear();
+  std::error_code ignored;
+  for (const char* item : {kItem, "preset-manager-selection", "default-preset"}) {
+    std::filesystem::remove(itemPath(item), ignored);
+    std::filesystem::remove(itemPath(item) + "-damaged", ignored);
+    std::filesystem::remove(itemPath(item) + "-damaged-2", ignored);
+  }
+  // Drop what the stores cached of earlier rigs.
+  CAppData::teardown();
+  CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
+  std::string pattern = (std::filesystem::temp_directory_path() / "zunpresetsXXXXXX").string();
+  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
+  folder = pattern + "/";
+}
+
+PresetRig::~PresetRig() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+CPresetManager* PresetRig::open(const char* name, CAttrPairs attrs, bool withBankList,
+                                std::string* error) {
+  const std::string self = std::string("ui.") + name;
+  CAttrPairs all = {{"is-root-view", "true"},
+                    {"width", "300"},
+                    {"height", "220"},
+                    {"interface-client", "ui.client"},
+                    {"param-registry", "plugin.param-registry"},
+                    {"store-name", kItem},
+                    {"is-mid-side", "true"},
+                    {"bank-list-path", "c.banks.frame.list"},
+                    {"preset-list-path", "c.presets.frame.list"},
+                    {"bank-buttons-path", "c.banks.buttons"},
+                    {"preset-buttons-path", "c.presets.buttons"},
+                    {"defbankname", "Bank"},
+                    {"defpresetname", "Preset"},
+                    {"filename-prefix", "Surgewinder_"}};
+  for (const auto& a : attrs) {
+    bool replaced = false;
+    for (auto& b : all)
+      if (std::string(b.first) == a.first) {
+        b.second = a.second;
+        replaced = true;
+      }
+    if (!replaced) all.push_back(a);
+  }
+  auto children = [&](CObject* pm) {
+    child(pm, "ui:value-list-manual", "bank-values");
+    child(pm, "ui:value-list-manual", "preset-values");
+    for (const char* e : kErrorEvents)
+      child(pm, "ui:view-command", e, {{"on-event", e}, {"run-event", e}, {"run-event-target", "ui.errors"}});
+    child(pm, "ui:view", "c", {{"width", "300"}, {"height", "220"}}, [&](CObject* c) {
+      if (withBankList)
+        child(c, "ui:view", "banks", {{"width", "140"}, {"height", "200"}}, [&](CObject* banks) {
+          child(banks, "ui:view", "frame", {{"width", "140"}, {"height", "120"}}, [&](CObject* f) {
+            child(f, "ui:textview", "list", listAttrs(self + ".bank-values", "15"));
+          });
+          child(banks, "ui:view", "buttons", {{"width", "140"}, {"height", "20"}}, [&](CObject* b) {
+            for (const char* n : {"add", "delete", "load", "save"})
+              child(b, "ui:view", n, {{"width", "20"}, {"height", "20"}});
+          });
+        });
+      child(c, "ui:view", "presets", {{"width", "140"}, {"height", "200"}}, [&](CObject* presets) {
+        child(presets, "ui:view", "frame", {{"width", "140"}, {"height", "120"}}, [&](CObject* f) {
+          child(f, "ui:textview", "list", listAttrs(self + ".preset-values", "28"));
+        });
+        child(presets, "ui:view", "buttons", {{"width", "140"}, {"height", "20"}}, [&](CObject* b) {
+          for (const char* n : {"add", "delete", "replace", "load", "save", "activate", "set-default"})
+            child(b, "ui:view", n, {{"width", "20"}, {"height", "20"}});
+        });
+      });
+    });
+  };
+  CError* e = nullptr;
+  CObject* o = build(ui, "ui:preset-manager", name, all, children, e);
+  if (e) {
+    if (error)
+      *error = str(e->lines().at(0));
+    else
+      ADD_FAILURE() << str(e->lines().at(0));
+    CError::free(e);
+  }
+  return dynamic_cast<CPresetManager*>(o);
+}
+
+void PresetRig::close(CPresetManager*& manager) {
+  if (!manager) return;
+  manager->deinit();
+  manager->destroy();
+  manager = nullptr;
+}
+
+void PresetRig::updateRegistry(CPresetManager* m, const std::vector<std::string>& programs,
+                               uint32_t current, const std::vector<std::string>& factory,
+                               const std::string& registryId) {
+  for (int kind = 0; kind < 2; ++kind) {
+    const auto& names = kind == 0 ? programs : factory;
+    Bytes b;
+    b.str("update-registry").u32(m->listenId()).u32(uint32_t(kind)).str(registryId)
+        .u32(kind == 0 ? current : 0xFFFFFFFFu).u32(uint32_t(names.size()));
+    for (const auto& n : names) b.str(n);
+    ClientFixture::run(b);
+  }
+}
+
+void PresetRig::selectBank(CPresetManager* m, int32_t row) {
+  m->bankList()->getWrapper()->setSelectedParagraph(row);
+  CError::free(m->bankList()->sendEvent(CString("selected-paragraph-changed"), false));
+}
+
+void PresetRig::selectPreset(CPresetManager* m, int32_t row) {
+  m->presetList()->getWrapper()->setSelectedParagraph(row);
+  CError::free(m->presetList()->sendEvent(CString("selected-paragraph-changed"), false));
+}
+
+std::vector<std::string> PresetRig::rows(CTextView* list) {
+  std::vector<std::string> out;
+  if (!list || list->isNoItems) return out;
+  for (int32_t i = 0; i < list->getWrapper()->paragraphCount(); ++i)
+    out.push_back(str(list->getWrapper()->paragraph(i).rawText));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> PresetRig::banks(CPresetManager* m) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  for (const CAudioPresetBank* b : m->userBanks()) {
+    std::vector<std::string> names;
+    for (const CAudioPreset* p : b->presets) names.push_back(str(p->name));
+    out.emplace_back(str(b->name), names);
+  }
+  return out;
+}
+
+std::string PresetRig::command(CPresetManager* m, const char* event, CAttrPairs data) {
+  CAttrMap map;
+  for (const auto& [k, v] : data) map.findOrInsert(CString(k))->value.setFromString(CString(v.c_str()));
+  CError* e = m->runEvent(CString(event), map);
+  std::string text = e ? str(e->lines().at(0)) : std::string();
+  CError::free(e);
+  return text;
+}
+
+int PresetRig::runPending() {
+  return CRunLoop::current()->runPending();
+}
+
+void PresetRig::answerPreset(CPresetManager* m, uint32_t tag, const CAudioPreset& preset) {
+  ClientFixture::run(Bytes().str("registry-data").u32(m->listenId()).u32(tag).u32(1).raw(bytesOfPreset(preset)));
+}
+
+void PresetRig::answerBank(CPresetManager* m, uint32_t tag, const CAudioPresetBank& bank) {
+  ClientFixture::run(Bytes().str("registry-data").u32(m->listenId()).u32(tag).u32(0).raw(bytesOfBank(bank)));
+}
+
+std::vector<std::vector<uint8_t>> PresetRig::sent(const char* name) const {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& s : audio->seen)
+    if (s.name == name) out.push_back(s.fields);
+  return out;
+}
+
+std::string PresetRig::itemPath(const char* item) {
+  return str(CAppData::local()->storeFolder()) + item;
+}
+
+void PresetRig::writeItem(const std::vector<uint8_t>& payload, const char* item) {
+  CByteBuffer b;
+  b.resize(uint32_t(payload.size()));
+  if (!payload.empty()) std::memcpy(b.data(), payload.data(), payload.size());
+  if (!CAppData::local()->write(CString(item), b, nullptr, kBankListTag)) ADD_FAILURE() << "item not written";
+}
+
+std::vector<uint8_t> PresetRig::readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void PresetRig::writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace zun::test
