@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "CAppData.h"
+#include "CAudioParamStorage.h"
 #include "CClassInfo.h"
 #include "CRunLoop.h"
 #include "CTextView.h"
@@ -111,6 +112,33 @@ CAudioPreset makePreset(const std::string& name, std::vector<std::pair<std::stri
     b.data()[0] = byte;
   }
   return p;
+}
+
+CAudioPreset midSidePreset(const std::string& name) {
+  CAudioPreset p = makePreset(name);
+  CWriteSeqBuffer out;
+  CError::free(out.writeString(CString("value")));
+  const CAudioParamFormat format{1, kParamDataFloat, false, false};
+  CAudioParamStorage storage;
+  storage.reset(format);
+  std::vector<double> values{1, 1};
+  CAudioParamChange c;
+  c.group = 0;
+  c.count = 2;
+  c.truncate = 1;
+  c.setFormat(format);
+  c.values = values.data();
+  storage.applyChange(c);
+  CError::free(storage.save(out, 0));
+  out.copyTo(p.values.findOrInsert(CString("ms-pairs"))->value);
+  return p;
+}
+
+std::vector<uint8_t> itemFileBytes(const std::vector<uint8_t>& payload) {
+  CByteBuffer b;
+  b.resize(uint32_t(payload.size()));
+  if (!payload.empty()) std::memcpy(b.data(), payload.data(), payload.size());
+  return written([&](COutputStream& out) { return out.writeCompressedData(b, kBankListTag); });
 }
 
 void fillBank(CAudioPresetBank& bank, const std::string& name, const std::vector<std::string>& names) {

@@ -20,11 +20,15 @@ using CAttrPairs = std::vector<std::pair<const char*, std::string>>;
 
 // A preset named name with one entry per (parameter, value byte) pair.
 CAudioPreset makePreset(const std::string& name, std::vector<std::pair<std::string, uint8_t>> values = {});
+// A preset whose stored routing uses mid/side.
+CAudioPreset midSidePreset(const std::string& name);
 // A bank of presets named by names.
 void fillBank(CAudioPresetBank& bank, const std::string& name, const std::vector<std::string>& names);
 // The payload of a user-bank item: each bank (name, preset names).
 std::vector<uint8_t> bankListPayload(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& banks);
+// The bytes of an "alst" item holding that payload, as the store writes them.
+std::vector<uint8_t> itemFileBytes(const std::vector<uint8_t>& payload);
 std::vector<uint8_t> bytesOfBank(const CAudioPresetBank& bank);
 std::vector<uint8_t> bytesOfPreset(const CAudioPreset& preset);
 
