@@ -12,6 +12,8 @@
 #include "CAppData.h"
 #include "CAudioParamStorage.h"
 #include "CClassInfo.h"
+#include "CFileDialog.h"
+#include "NSPanel.h"
 #include "CRunLoop.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -86,7 +88,8 @@ std::vector<uint8_t> written(F write) {
   return bytesOf(b);
 }
 
-CAttrPairs listAttrs(const std::string& source, const char* maxLength) {
+CAttrPairs listAttrs(const std::string& manager, const std::string& source, const char* maxLength,
+                     const char* renameEvent) {
   return {{"text-source", source},
           {"text-source-single-value", "-1"},
           {"dynamic-list-parent-id", "-1"},
@@ -97,11 +100,29 @@ CAttrPairs listAttrs(const std::string& source, const char* maxLength) {
           {"no-items-title", "(none)"},
           {"active-paragraph-prefix", "> "},
           {"max-paragraph-length", maxLength},
+          {"editbox-can-rename-event", renameEvent},
+          {"editbox-can-rename-target", manager},
           {"width", "120"},
           {"height", "100"}};
 }
 
+NSPanelStandInAnswer g_dialogAnswer;
+NSPanelStandInAnswer scriptedDialog(const NSPanelStandInRequest&) {
+  return g_dialogAnswer;
+}
+
 }  // namespace
+
+void PresetRig::answerDialog(const std::string& path) {
+  g_dialogAnswer = NSPanelStandInAnswer{!path.empty(), path.empty() ? std::vector<std::string>{}
+                                                                    : std::vector<std::string>{path}};
+}
+
+int PresetRig::turns() {
+  int n = 0;
+  for (; n < 20 && CRunLoop::current()->pendingCount() > 0; ++n) CRunLoop::current()->runPending();
+  return n;
+}
 
 CAudioPreset makePreset(const std::string& name, std::vector<std::pair<std::string, uint8_t>> values) {
   CAudioPreset p;
@@ -195,9 +216,14 @@ PresetRig::PresetRig() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zunpresetsXXXXXX").string();
   if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
   folder = pattern + "/";
+  if (!CFileDialog::global()) CFileDialog::startup();
+  NSSavePanel::s_backend = &scriptedDialog;
+  NSSavePanel::standInRequests().clear();
+  answerDialog("");
 }
 
 PresetRig::~PresetRig() {
+  NSSavePanel::s_backend = nullptr;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
@@ -237,7 +263,7 @@ CPresetManager* PresetRig::open(const char* name, CAttrPairs attrs, bool withBan
       if (withBankList)
         child(c, "ui:view", "banks", {{"width", "140"}, {"height", "200"}}, [&](CObject* banks) {
           child(banks, "ui:view", "frame", {{"width", "140"}, {"height", "120"}}, [&](CObject* f) {
-            child(f, "ui:textview", "list", listAttrs(self + ".bank-values", "15"));
+            child(f, "ui:textview", "list", listAttrs(self, self + ".bank-values", "15", "bank-can-rename"));
           });
           child(banks, "ui:view", "buttons", {{"width", "140"}, {"height", "20"}}, [&](CObject* b) {
             for (const char* n : {"add", "delete", "load", "save"})
@@ -246,7 +272,7 @@ CPresetManager* PresetRig::open(const char* name, CAttrPairs attrs, bool withBan
         });
       child(c, "ui:view", "presets", {{"width", "140"}, {"height", "200"}}, [&](CObject* presets) {
         child(presets, "ui:view", "frame", {{"width", "140"}, {"height", "120"}}, [&](CObject* f) {
-          child(f, "ui:textview", "list", listAttrs(self + ".preset-values", "28"));
+          child(f, "ui:textview", "list", listAttrs(self, self + ".preset-values", "28", "preset-can-rename"));
         });
         child(presets, "ui:view", "buttons", {{"width", "140"}, {"height", "20"}}, [&](CObject* b) {
           for (const char* n : {"add", "delete", "replace", "load", "save", "activate", "set-default"})

@@ -81,6 +81,12 @@ struct PresetRig : ClientFixture {
   // A fresh folder for files of this rig (removed with it), ending with '/'.
   std::string folder;
 
+  // The file dialog's scripted user: the next panel is answered with path (UTF-8; empty
+  // cancels). The panels' requests are NSSavePanel::standInRequests().
+  static void answerDialog(const std::string& path);
+  // Runs the main loop until nothing is queued (a bounded number of turns).
+  static int turns();
+
   // The error commands the windows ran, in order (event names).
   static std::vector<std::string>& errorsRun();
 };
