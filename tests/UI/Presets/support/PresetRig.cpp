@@ -193,16 +193,10 @@ std::vector<std::string>& PresetRig::errorsRun() {
 }
 
 PresetRig::PresetRig() {
-  static const bool done = [] {
-    ensureParamsTestTypes();
-    CError::free(CTypeRegistry::registerCreators(kTypes));
-    return true;
-  }();
-  (void)done;
+  preparePresetEditor(ui);
   loadEditorTemplates(root);
   CObject* data = nullptr;
   CError::free(ui->addChild(&data, CString("ui:window-shared-data"), CString("window-shared-data"), false));
-  child(ui, "ptest:error-recorder", "errors");
   errorsRun().clear();
   std::error_code ignored;
   for (const char* item : {kItem, "preset-manager-selection", "default-preset"}) {
@@ -230,13 +224,28 @@ PresetRig::~PresetRig() {
 
 CPresetManager* PresetRig::open(const char* name, CAttrPairs attrs, bool withBankList,
                                 std::string* error) {
+  return openManager(ui, name, std::move(attrs), withBankList, error);
+}
+
+void preparePresetEditor(CObject* ui) {
+  static const bool done = [] {
+    ensureParamsTestTypes();
+    CError::free(CTypeRegistry::registerCreators(kTypes));
+    return true;
+  }();
+  (void)done;
+  if (!ui->findChild(CString("errors"))) child(ui, "ptest:error-recorder", "errors");
+}
+
+CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, bool withBankList,
+                            std::string* error) {
   const std::string self = std::string("ui.") + name;
   CAttrPairs all = {{"is-root-view", "true"},
                     {"width", "300"},
                     {"height", "220"},
                     {"interface-client", "ui.client"},
                     {"param-registry", "plugin.param-registry"},
-                    {"store-name", kItem},
+                    {"store-name", PresetRig::kItem},
                     {"is-mid-side", "true"},
                     {"bank-list-path", "c.banks.frame.list"},
                     {"preset-list-path", "c.presets.frame.list"},

@@ -32,6 +32,13 @@ std::vector<uint8_t> itemFileBytes(const std::vector<uint8_t>& payload);
 std::vector<uint8_t> bytesOfBank(const CAudioPresetBank& bank);
 std::vector<uint8_t> bytesOfPreset(const CAudioPreset& preset);
 
+// A manager window "name" under ui (which holds the window shared data, a palette with
+// "Panel", and the interface client "client"), as PresetRig::open builds it.
+CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, bool withBankList,
+                            std::string* error);
+// The editor types of the rig and an error recorder "errors" under ui.
+void preparePresetEditor(CObject* ui);
+
 // The files of the stores of this process live in a scratch folder; each rig starts with
 // the items it uses removed.
 struct PresetRig : ClientFixture {
