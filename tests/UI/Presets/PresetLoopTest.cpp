@@ -44,7 +44,7 @@ struct Instance {
     EXPECT_EQ(in.poll(), "");
     ui = in.client->getParent();
     test::make(ui, "ui:window-shared-data", "window-shared-data");
-    test::addPalette(ui, {"Panel"});
+    test::computeDefaultColors(test::addPalette(ui, {"Panel", "Text", "Sel", "Button"}));
   }
   CPresetManager* open() {
     // The loopback instance names its master registry "master".

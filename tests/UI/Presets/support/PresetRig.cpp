@@ -19,6 +19,7 @@
 #include "CTextWrapper.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
+#include "support/ViewTestSupport.h"
 
 namespace zun::test {
 
@@ -96,14 +97,16 @@ CAttrPairs listAttrs(const std::string& manager, const std::string& source, cons
           {"selected-paragraph", "-1"},
           {"is-paragraph-selectable", "true"},
           {"font-name", "shared::font.base"},
-          {"text-color", "Panel"},
+          {"text-color", "/Text"},
+          {"paragraph-select-color", "/Sel"},
+          {"paragraph-hover-color", "/Sel"},
+          {"text-alignment", "left"},
+          {"inner-border", "l3 r3"},
           {"no-items-title", "(none)"},
           {"active-paragraph-prefix", "> "},
           {"max-paragraph-length", maxLength},
           {"editbox-can-rename-event", renameEvent},
-          {"editbox-can-rename-target", manager},
-          {"width", "120"},
-          {"height", "100"}};
+          {"editbox-can-rename-target", manager}};
 }
 
 NSPanelStandInAnswer g_dialogAnswer;
@@ -194,6 +197,7 @@ std::vector<std::string>& PresetRig::errorsRun() {
 
 PresetRig::PresetRig() {
   preparePresetEditor(ui);
+  computeDefaultColors(addPalette(ui, {"Panel", "Text", "Sel", "Button"}));
   loadEditorTemplates(root);
   CObject* data = nullptr;
   CError::free(ui->addChild(&data, CString("ui:window-shared-data"), CString("window-shared-data"), false));
@@ -241,6 +245,7 @@ CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, boo
                             std::string* error) {
   const std::string self = std::string("ui.") + name;
   CAttrPairs all = {{"is-root-view", "true"},
+                    {"window", ui->findChild(CString("win")) ? "ui.win" : ""},
                     {"width", "300"},
                     {"height", "220"},
                     {"interface-client", "ui.client"},
@@ -263,31 +268,37 @@ CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, boo
       }
     if (!replaced) all.push_back(a);
   }
+  // Two columns (banks, presets) of 150 x 220: a list frame of 150 x 160 over a row of
+  // 30 x 24 buttons.
+  const CAttrPairs full = {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}};
   auto children = [&](CObject* pm) {
     child(pm, "ui:value-list-manual", "bank-values");
     child(pm, "ui:value-list-manual", "preset-values");
     for (const char* e : kErrorEvents)
       child(pm, "ui:view-command", e, {{"on-event", e}, {"run-event", e}, {"run-event-target", "ui.errors"}});
-    child(pm, "ui:view", "c", {{"width", "300"}, {"height", "220"}}, [&](CObject* c) {
-      if (withBankList)
-        child(c, "ui:view", "banks", {{"width", "140"}, {"height", "200"}}, [&](CObject* banks) {
-          child(banks, "ui:view", "frame", {{"width", "140"}, {"height", "120"}}, [&](CObject* f) {
-            child(f, "ui:textview", "list", listAttrs(self, self + ".bank-values", "15", "bank-can-rename"));
-          });
-          child(banks, "ui:view", "buttons", {{"width", "140"}, {"height", "20"}}, [&](CObject* b) {
-            for (const char* n : {"add", "delete", "load", "save"})
-              child(b, "ui:view", n, {{"width", "20"}, {"height", "20"}});
-          });
+    CAttrPairs backdrop = full;
+    backdrop.push_back({"color", "Panel"});
+    child(pm, "ui:color-fill", "backdrop", backdrop);
+    auto column = [&](CObject* c, const char* side, const char* values, const char* maxLength,
+                      const char* renameEvent, std::vector<const char*> buttons) {
+      child(c, "ui:view", side, {{"placement", "left"}, {"width", "150"}, {"height", "full-simple"}}, [&](CObject* col) {
+        child(col, "ui:view", "frame", {{"placement", "top"}, {"width", "full-simple"}, {"height", "160"}}, [&](CObject* f) {
+          CAttrPairs list = listAttrs(self, self + "." + values, maxLength, renameEvent);
+          list.insert(list.end(), full.begin(), full.end());
+          child(f, "ui:textview", "list", list);
         });
-      child(c, "ui:view", "presets", {{"width", "140"}, {"height", "200"}}, [&](CObject* presets) {
-        child(presets, "ui:view", "frame", {{"width", "140"}, {"height", "120"}}, [&](CObject* f) {
-          child(f, "ui:textview", "list", listAttrs(self, self + ".preset-values", "28", "preset-can-rename"));
-        });
-        child(presets, "ui:view", "buttons", {{"width", "140"}, {"height", "20"}}, [&](CObject* b) {
-          for (const char* n : {"add", "delete", "replace", "load", "save", "activate", "set-default"})
-            child(b, "ui:view", n, {{"width", "20"}, {"height", "20"}});
+        child(col, "ui:view", "buttons", {{"placement", "top"}, {"width", "full-simple"}, {"height", "24"}}, [&](CObject* b) {
+          for (const char* n : buttons)
+            child(b, "ui:color-fill", n, {{"placement", "left"}, {"width", "20"}, {"height", "full-simple"},
+                                          {"outer-border", "r1"}, {"color", "Button"}});
         });
       });
+    };
+    child(pm, "ui:view", "c", full, [&](CObject* c) {
+      if (withBankList)
+        column(c, "banks", "bank-values", "15", "bank-can-rename", {"add", "delete", "load", "save"});
+      column(c, "presets", "preset-values", "28", "preset-can-rename",
+             {"add", "delete", "replace", "load", "save", "activate", "set-default"});
     });
   };
   CError* e = nullptr;
