@@ -140,6 +140,23 @@ int64_t CAppData::getUpdateKey(const void* argument) {
   return argument ? getDataId(*static_cast<const CString*>(argument)) : 0;
 }
 
+CInputStream* CAppData::openItem(const CString& name, CFileReader& file, CResourceReader& resource) {
+  for (const CString* folder : {&m_storeFolder, &m_prefsFolder, &m_sidePath}) {
+    if (folder->isEmpty() || (folder == &m_storeFolder && !m_pathsOk)) continue;
+    if (CError* e = file.open(*folder + name, false)) {
+      CError::free(e);
+      continue;
+    }
+    return &file;
+  }
+  // Defaults come only from the embedded resources, never from the working folder.
+  if (CError* e = resource.open(m_resourcePrefix + name, CResourceReader::EOpen::kResourceOnly)) {
+    CError::free(e);
+    return nullptr;
+  }
+  return &resource;
+}
+
 void CAppData::read(const CString& name, CByteBuffer& out, uint32_t tag, bool reload) {
   out.clear();
   CMutexLock lock(m_storeMutex);
@@ -163,24 +180,7 @@ void CAppData::read(const CString& name, CByteBuffer& out, uint32_t tag, bool re
   }
   CFileReader file;
   CResourceReader resource;
-  CInputStream* source = nullptr;
-  auto tryFile = [&](const CString& folder) {
-    if (source || folder.isEmpty()) return;
-    if (CError* e = file.open(folder + name, false))
-      CError::free(e);
-    else
-      source = &file;
-  };
-  if (m_pathsOk) tryFile(m_storeFolder);
-  tryFile(m_prefsFolder);
-  tryFile(m_sidePath);
-  if (!source) {
-    // Defaults come only from the embedded resources, never from the working folder.
-    if (CError* e = resource.open(m_resourcePrefix + name, CResourceReader::EOpen::kResourceOnly))
-      CError::free(e);
-    else
-      source = &resource;
-  }
+  CInputStream* source = openItem(name, file, resource);
   if (!source) {
     useCache();
     return;
@@ -203,23 +203,7 @@ CAppData::EReadResult CAppData::readChecked(const CString& name, CByteBuffer& ou
   if (!isValidDataName(name)) return EReadResult::kAbsent;
   CFileReader file;
   CResourceReader resource;
-  CInputStream* source = nullptr;
-  auto tryFile = [&](const CString& folder) {
-    if (source || folder.isEmpty()) return;
-    if (CError* e = file.open(folder + name, false))
-      CError::free(e);
-    else
-      source = &file;
-  };
-  if (m_pathsOk) tryFile(m_storeFolder);
-  tryFile(m_prefsFolder);
-  tryFile(m_sidePath);
-  if (!source) {
-    if (CError* e = resource.open(m_resourcePrefix + name, CResourceReader::EOpen::kResourceOnly))
-      CError::free(e);
-    else
-      source = &resource;
-  }
+  CInputStream* source = openItem(name, file, resource);
   if (!source) return EReadResult::kAbsent;
   EReadResult result = EReadResult::kRead;
   if (CError* e = source->readCompressedData(out, tag)) {

@@ -19,6 +19,10 @@
 
 namespace zun {
 
+class CFileReader;
+class CInputStream;
+class CResourceReader;
+
 // Item tags: the four characters as stored, first character in the lowest byte.
 constexpr uint32_t appDataTag(const char (&t)[5]) {
   return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
@@ -102,6 +106,9 @@ private:
   void prepareFolders();
   int64_t dataIdLocked(const CString& name);
   bool storeFile(const CString& name, const CByteBuffer& data, uint32_t tag);
+  // The item's file (store folder, preferences folder, side path) or embedded default,
+  // opened into one of the two readers; null when there is none.
+  CInputStream* openItem(const CString& name, CFileReader& file, CResourceReader& resource);
 
   CString m_folderPart;
   CString m_sideFolder;

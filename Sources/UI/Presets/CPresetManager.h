@@ -148,6 +148,8 @@ private:
   void selectRow(CTextView* list, int32_t row, bool reveal);
   CError* openDialog(bool save, bool bank);
   static bool fileChoice(CAttrMap& data, CString& fullPath);
+  // Removes the request of that id into out; false when there is none.
+  bool takeRequest(uint32_t tag, CPresetRequest& out);
   // "request-preset" for the current state, answered into the current user bank.
   CError* requestCurrentState(bool insert, bool replace);
   CError* addAnsweredPreset(CPresetRequest& request, const CAudioPreset& preset);

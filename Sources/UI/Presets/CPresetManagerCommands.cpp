@@ -8,19 +8,13 @@
 #include "CTextWrapper.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
-#include "private/CPresetListEdit.h"
+#include "private/CPresetManagerSupport.h"
 
 namespace zun {
 
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CPresetManagerCommands";
-
-void dropError(CError* e) {
-  if (!e) return;
-  CError::log(e);
-  CError::free(e);
-}
 
 bool boolOf(CAttrMap& data, const char* key) {
   CAttrMap::CNode* n = data.find(key);
@@ -44,13 +38,6 @@ CString paragraphText(CTextView* list, int32_t row) {
 CString prefixOf(const CString& name) {
   const int32_t colon = name.find(CString(":"), 0);
   return colon < 0 ? CString() : name.substring(0, colon);
-}
-
-CError* serialise(const CAudioPreset& preset, CByteBuffer& out) {
-  CWriteSeqBuffer buffer;
-  if (CError* e = preset.save(buffer)) return e;
-  buffer.copyTo(out);
-  return nullptr;
 }
 
 }  // namespace
@@ -217,31 +204,37 @@ CError* CPresetManager::onPresetSetDefault() {
   if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
   CByteBuffer bytes;
   if (CError* e = serialise(*m_userBanks[b]->at(s), bytes)) {
-    dropError(e);
+    logAndFree(e);
     return nullptr;
   }
-  dropError(storeDefaultPreset(bytes));
+  logAndFree(storeDefaultPreset(bytes));
   return nullptr;
 }
 
-CError* CPresetManager::onRegistryPreset(uint32_t tag, const CAudioPreset& preset) {
+bool CPresetManager::takeRequest(uint32_t tag, CPresetRequest& out) {
   auto* node = m_requests.find(tag);
-  if (!node) return nullptr;
-  CPresetRequest request = node->value;
+  if (!node) return false;
+  out = node->value;
   m_requests.removeNode(node);
+  return true;
+}
+
+CError* CPresetManager::onRegistryPreset(uint32_t tag, const CAudioPreset& preset) {
+  CPresetRequest request;
+  if (!takeRequest(tag, request)) return nullptr;
   if (request.addPreset) {
     if (CError* e = addAnsweredPreset(request, preset)) return ZUN_LOCATION(kPath, e, getFullName());
     return nullptr;
   }
   CByteBuffer bytes;
   if (CError* e = serialise(preset, bytes)) {
-    dropError(e);
+    logAndFree(e);
     return nullptr;
   }
   if (request.presetToFile) {
     if (CError* e = writePresetFile(request.path, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
   } else if (request.setDefault) {
-    dropError(storeDefaultPreset(bytes));
+    logAndFree(storeDefaultPreset(bytes));
   }
   return nullptr;
 }
@@ -288,18 +281,13 @@ CError* CPresetManager::addAnsweredPreset(CPresetRequest& request, const CAudioP
 }
 
 CError* CPresetManager::onRegistryBank(uint32_t tag, const CAudioPresetBank& bank) {
-  auto* node = m_requests.find(tag);
-  if (!node) return nullptr;
-  CPresetRequest request = node->value;
-  m_requests.removeNode(node);
-  if (!request.bankToFile) return nullptr;
-  CWriteSeqBuffer buffer;
-  if (CError* e = bank.save(buffer)) {
-    dropError(e);
+  CPresetRequest request;
+  if (!takeRequest(tag, request) || !request.bankToFile) return nullptr;
+  CByteBuffer bytes;
+  if (CError* e = serialise(bank, bytes)) {
+    logAndFree(e);
     return nullptr;
   }
-  CByteBuffer bytes;
-  buffer.copyTo(bytes);
   if (CError* e = writeBankFile(request.path, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

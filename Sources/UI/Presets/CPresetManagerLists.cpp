@@ -8,6 +8,7 @@
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CValueList.h"
+#include "private/CPresetManagerSupport.h"
 
 namespace zun {
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CPresetManagerLists";
 constexpr const char* kSelectionItem = "preset-manager-selection";
-
-void dropError(CError* e) {
-  if (!e) return;
-  CError::log(e);
-  CError::free(e);
-}
 
 int32_t selectedOf(const CTextView* list) {
   return list && list->getWrapper() ? list->getWrapper()->selectedParagraph : -1;
@@ -98,7 +93,7 @@ CError* CPresetManager::initChilds() {
     if (CAudioInterfaceClient* c = client()) c->listenRegistry(registry, this, &m_listenId);
   m_storeName = getAttrString("store-name");
   if (!m_storeName.isEmpty()) m_listListener.attachTo(store(), m_storeName);
-  dropError(loadBanks(true));
+  logAndFree(loadBanks(true));
   if (CError* e = onPresetUpdate()) return ZUN_LOCATION(kPath, e, getFullName());
   if (m_bankList)
     if (CError* e = restoreSelection()) return ZUN_LOCATION(kPath, e, getFullName());
@@ -181,15 +176,15 @@ void CPresetManager::updateButtons() {
       !hasSelection,
       !hasSelection};
   for (int32_t i = 0; i < kBankButtons; ++i)
-    if (m_bankButtons[i]) dropError(m_bankButtons[i]->setDisabled(bankDisabled[i]));
+    if (m_bankButtons[i]) logAndFree(m_bankButtons[i]->setDisabled(bankDisabled[i]));
   for (int32_t i = 0; i < kPresetButtons; ++i)
-    if (m_presetButtons[i]) dropError(m_presetButtons[i]->setDisabled(presetDisabled[i]));
+    if (m_presetButtons[i]) logAndFree(m_presetButtons[i]->setDisabled(presetDisabled[i]));
   int32_t hidden = 0;
   if (!m_presetList || m_presetList->isNoItems)
     hidden = 1;
   else
     hidden = rowsOf(m_presetList) < 2 || (m_bankList && r < 2) ? 1 : 0;
-  dropError(setAttrInt(CString("is-sort-button-hidden"), hidden, true));
+  logAndFree(setAttrInt(CString("is-sort-button-hidden"), hidden, true));
 }
 
 void CPresetManager::onUpdateRegistry(bool factory, const CString& registryId,
@@ -201,7 +196,7 @@ void CPresetManager::onUpdateRegistry(bool factory, const CString& registryId,
   } else {
     m_factoryNames = names;
   }
-  dropError(onPresetUpdate());
+  logAndFree(onPresetUpdate());
 }
 
 void CPresetManager::saveSelection() {

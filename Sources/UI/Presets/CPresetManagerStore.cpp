@@ -11,7 +11,7 @@
 #include "CTextWrapper.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
-#include "private/CPresetListEdit.h"
+#include "private/CPresetManagerSupport.h"
 
 namespace zun {
 
@@ -19,12 +19,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CPresetManagerStore";
 constexpr const char* kDefaultPresetItem = "default-preset";
-
-void dropError(CError* e) {
-  if (!e) return;
-  CError::log(e);
-  CError::free(e);
-}
 
 CString stringOf(CAttrMap& data, const char* key) {
   CAttrMap::CNode* n = data.find(key);
@@ -113,7 +107,7 @@ bool CPresetManager::reloadIfChangedElsewhere() {
   if (result == CAppData::EReadResult::kAbsent) return false;
   if (result == CAppData::EReadResult::kRead && sameBytes(bytes, m_loadedBytes)) return false;
   if (result == CAppData::EReadResult::kDamaged) bytes.clear();
-  dropError(parseBanks(bytes, true));
+  logAndFree(parseBanks(bytes, true));
   // A damaged item changes nothing here: the command goes ahead (its save moves the item
   // aside first).
   return !m_storeDamaged;
@@ -126,13 +120,12 @@ CError* CPresetManager::saveBanks() {
   CWriteSeqBuffer out;
   CPtrList<CByteBuffer> owned;
   for (int32_t b = 0; b < m_userBanks.count(); ++b) {
-    CWriteSeqBuffer one;
-    if (CError* e = m_userBanks[b]->save(one)) {
-      dropError(e);
+    auto* bytes = poolNew<CByteBuffer>();
+    if (CError* e = serialise(*m_userBanks[b], *bytes)) {
+      logAndFree(e);
+      poolDelete(bytes);
       continue;
     }
-    auto* bytes = poolNew<CByteBuffer>();
-    one.copyTo(*bytes);
     owned.add(bytes);
   }
   CError* err = nullptr;
@@ -140,7 +133,7 @@ CError* CPresetManager::saveBanks() {
   for (int32_t i = 0; i < owned.count() && !err; ++i)
     err = out.write(owned[i]->data(), int32_t(owned[i]->size()));
   if (err) {
-    dropError(err);
+    logAndFree(err);
     return runError("error-bank-save");
   }
   CByteBuffer payload;
@@ -161,7 +154,7 @@ CError* CPresetManager::storeDefaultPreset(const CByteBuffer& preset) {
 }
 
 CError* CPresetManager::onSharedBanksUpdate() {
-  dropError(loadBanks(false));
+  logAndFree(loadBanks(false));
   return nullptr;
 }
 
@@ -316,13 +309,11 @@ CError* CPresetManager::onPerformBankSave(CAttrMap& data) {
     return nullptr;
   }
   if (b < 0 || b >= m_userBanks.count()) return nullptr;
-  CWriteSeqBuffer out;
-  if (CError* e = m_userBanks[b]->save(out)) {
-    dropError(e);
+  CByteBuffer bytes;
+  if (CError* e = serialise(*m_userBanks[b], bytes)) {
+    logAndFree(e);
     return nullptr;
   }
-  CByteBuffer bytes;
-  out.copyTo(bytes);
   if (CError* e = writeBankFile(full, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
@@ -377,13 +368,11 @@ CError* CPresetManager::onPerformPresetSave(CAttrMap& data) {
     return nullptr;
   }
   if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
-  CWriteSeqBuffer out;
-  if (CError* e = m_userBanks[b]->at(s)->save(out)) {
-    dropError(e);
+  CByteBuffer bytes;
+  if (CError* e = serialise(*m_userBanks[b]->at(s), bytes)) {
+    logAndFree(e);
     return nullptr;
   }
-  CByteBuffer bytes;
-  out.copyTo(bytes);
   if (CError* e = writePresetFile(full, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

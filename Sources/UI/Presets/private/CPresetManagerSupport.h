@@ -1,10 +1,13 @@
 #pragma once
 
-// Insertion and removal in the owning lists of banks and presets.
+// What the preset manager's parts share: edits of the owning lists of banks and presets,
+// serialising one of them, and dropping an error that only needs logging.
 
 #include <cstdint>
 
 #include "CArray.h"
+#include "CError.h"
+#include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -25,6 +28,21 @@ void removeOwned(CPtrList<T>& list, int32_t index) {
   if (index < 0 || index >= list.count()) return;
   poolDelete(list[index]);
   list.removeAt(index);
+}
+
+// A preset's or bank's bytes as its save writes them.
+template <typename T>
+CError* serialise(const T& item, CByteBuffer& out) {
+  CWriteSeqBuffer buffer;
+  if (CError* e = item.save(buffer)) return e;
+  buffer.copyTo(out);
+  return nullptr;
+}
+
+inline void logAndFree(CError* e) {
+  if (!e) return;
+  CError::log(e);
+  CError::free(e);
 }
 
 }  // namespace zun
