@@ -14,7 +14,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/CPresetManagerCommands";
+constexpr const char* kPath = "Sources/UI/CPresetManager";
 
 bool boolOf(CAttrMap& data, const char* key) {
   CAttrMap::CNode* n = data.find(key);

@@ -14,7 +14,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/CPresetManagerLists";
+constexpr const char* kPath = "Sources/UI/CPresetManager";
 constexpr const char* kSelectionItem = "preset-manager-selection";
 
 int32_t selectedOf(const CTextView* list) {

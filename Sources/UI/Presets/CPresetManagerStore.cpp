@@ -17,7 +17,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/CPresetManagerStore";
+constexpr const char* kPath = "Sources/UI/CPresetManager";
 constexpr const char* kDefaultPresetItem = "default-preset";
 
 CString stringOf(CAttrMap& data, const char* key) {

@@ -321,6 +321,13 @@ TEST(PresetStore, PresetFiles) {
   CAudioPreset written;
   ASSERT_EQ(written.loadFile(CString((r.folder + "f.cpf").c_str()), true), nullptr);
   EXPECT_EQ(test::str(written.name), "reg:F0");
+
+  // The audio side out of reach: a preset for the Session Bank is refused.
+  PresetRig::errorsRun().clear();
+  r.selectBank(m, 0);
+  r.connector->disconnect();
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-preset-type"});
 }
 
 // Files cut anywhere, and writes stopped between the temporary file and the rename: the
