@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 2:
-        d.findOrInsert(CString("is-insert"))->value.setBool(in.byte() & 1);
+        d.findOrInsert(CString("is-insert"))->value.setFromString(CString(in.byte() & 1 ? "true" : "false"));
         CError::free(m->runEvent(CString(in.byte() & 1 ? "bank-add" : "preset-add"), d));
         lastTag = uint32_t(m->pendingRequests().count() ? m->pendingRequests().first()->key : lastTag);
         break;
@@ -228,9 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7: {
         // A chosen file: any bytes, as a block of the right tag or raw.
         const bool bank = op % 14 == 6;
+        const bool raw = in.byte() & 1;
         const size_t n = std::min<size_t>(in.byte(), in.size);
         const std::string name = std::string("in.") + (bank ? "cbf" : "cpf");
-        if (in.byte() & 1) {
+        if (raw) {
           writeFile(setup.files + name, in.data, n);
         } else {
           CError::free(CFileWriter::writeCompressedFile(CString((setup.files + name).c_str()), buffer(in.data, n),

@@ -258,11 +258,13 @@ void CAudioPresetBank::assignSorted(CAudioPresetBank& dst) const {
     }
     keyed.add(poolNew<CKeyed>(CKeyed{lower, p}));
   }
-  std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*),
-             [](const void* a, const void* b) {
-               return CString::compare((*static_cast<CKeyed* const*>(a))->key,
-                                       (*static_cast<CKeyed* const*>(b))->key);
-             });
+  // An empty list has no storage, which qsort must not be handed.
+  if (keyed.count() > 1)
+    std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*),
+               [](const void* a, const void* b) {
+                 return CString::compare((*static_cast<CKeyed* const*>(a))->key,
+                                         (*static_cast<CKeyed* const*>(b))->key);
+               });
   CAudioPresetBank copy;
   copy.name = name;
   for (CKeyed* k : keyed) {

@@ -198,6 +198,9 @@ TEST(PresetCommands, RenamesSortsAndDeletes) {
   EXPECT_EQ(PresetRig::banks(m)[1], (std::pair<std::string, std::vector<std::string>>{"Two", {}}));
   EXPECT_TRUE(m->presetButton(CPresetManager::kPresetDelete)->isDisabled());
   EXPECT_TRUE(m->presetButton(CPresetManager::kPresetActivate)->isDisabled());
+  // Sorting an empty bank keeps it empty.
+  EXPECT_EQ(PresetRig::command(m, "bank-sort"), "");
+  EXPECT_EQ(PresetRig::banks(m)[1], (std::pair<std::string, std::vector<std::string>>{"Two", {}}));
   // Registry rows cannot be deleted or renamed as banks.
   r.selectBank(m, 1);
   EXPECT_EQ(PresetRig::command(m, "bank-delete"), "");
