@@ -143,6 +143,8 @@ private:
   // last load (the banks were reloaded and the change must not be applied).
   bool reloadIfChangedElsewhere();
   CError* parseBanks(const CByteBuffer& bytes, bool notifyRebuild);
+  // Whether the item's file holds no readable bank list now.
+  bool isStoredItemDamaged();
   // Accepts a preset name made by this registry (or "preset-id-compat", converted).
   bool acceptPrefix(CString& name) const;
   void selectRow(CTextView* list, int32_t row, bool reveal);

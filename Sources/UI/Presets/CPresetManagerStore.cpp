@@ -98,6 +98,18 @@ CError* CPresetManager::loadBanks(bool reload) {
   return nullptr;
 }
 
+bool CPresetManager::isStoredItemDamaged() {
+  CByteBuffer bytes;
+  const CAppData::EReadResult result = store()->readChecked(m_storeName, bytes, kBankListTag);
+  if (result != CAppData::EReadResult::kRead) return result == CAppData::EReadResult::kDamaged;
+  CAudioPresetBankList list;
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  CError* e = list.load(reader);
+  const bool damaged = e != nullptr;
+  CError::free(e);
+  return damaged;
+}
+
 bool CPresetManager::reloadIfChangedElsewhere() {
   if (m_storeName.isEmpty()) return false;
   CAppData* s = store();
@@ -138,8 +150,10 @@ CError* CPresetManager::saveBanks() {
   }
   CByteBuffer payload;
   out.copyTo(payload);
-  // A damaged item is kept aside, never written over.
-  if (m_storeDamaged && !s->moveAside(m_storeName)) return runError("error-bank-save");
+  // A damaged item is kept aside, never written over: also one damaged since the last
+  // load, which only the file shows.
+  if ((m_storeDamaged || isStoredItemDamaged()) && !s->moveAside(m_storeName))
+    return runError("error-bank-save");
   if (!s->write(m_storeName, payload, this, kBankListTag)) return runError("error-bank-save");
   m_loadedBytes = payload;
   m_storeDamaged = 0;

@@ -101,6 +101,8 @@ TEST(PresetStore, DamagedItemsAreKeptAsideNeverWrittenOver) {
 TEST(PresetStore, ALaterDamagedCopyNeverReplacesAnEarlierOne) {
   PresetRig r;
   CPresetManager* m = openWith(r, {{"Old", {}}});
+  std::error_code ignored;
+  std::filesystem::remove(PresetRig::itemPath() + "-damaged-3", ignored);
   const std::vector<std::vector<uint8_t>> junk = {{'o', 'n', 'e'}, {'t', 'w', 'o'}};
   for (const auto& bytes : junk) {
     PresetRig::writeFileBytes(PresetRig::itemPath(), bytes);
@@ -111,6 +113,12 @@ TEST(PresetStore, ALaterDamagedCopyNeverReplacesAnEarlierOne) {
   EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank", "Bank"}));
   // Reported once per window.
   EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
+  // A save that no command started (no re-read before it) keeps a damaged file too.
+  PresetRig::writeFileBytes(PresetRig::itemPath(), {'t', 'h', 'r', 'e', 'e'});
+  EXPECT_EQ(m->saveBanks(), nullptr);
+  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged-3"),
+            (std::vector<uint8_t>{'t', 'h', 'r', 'e', 'e'}));
+  EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {}}, {"Bank", {}}, {"Bank", {}}}));
 }
 
 TEST(PresetStore, AFailedWriteIsShownAndTheEditStays) {
