@@ -150,6 +150,9 @@ private:
   void selectRow(CTextView* list, int32_t row, bool reveal);
   CError* openDialog(bool save, bool bank);
   static bool fileChoice(CAttrMap& data, CString& fullPath);
+  // Asks the audio side for preset s of a registry row (b -2 programs, -1 factory) with
+  // the request's flag (and file path) set; nothing without a registry link.
+  void requestRegistryPreset(int32_t b, int32_t s, uint8_t CPresetRequest::*flag, const CString& path);
   // Removes the request of that id into out; false when there is none.
   bool takeRequest(uint32_t tag, CPresetRequest& out);
   // "request-preset" for the current state, answered into the current user bank.

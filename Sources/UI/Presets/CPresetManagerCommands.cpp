@@ -192,13 +192,7 @@ CError* CPresetManager::onPresetSetDefault() {
   if (s < 0) return nullptr;
   const int32_t b = currentBankIndex();
   if (b < 0) {
-    if (m_listenId == kNoListen) return nullptr;
-    CAudioInterfaceClient* c = client();
-    if (!c) return nullptr;
-    CPresetRequest* request = nullptr;
-    const uint32_t id = newRequest(request);
-    request->setDefault = 1;
-    c->requestPreset(m_listenId, id, b == -1, s, CParamInterfaceClient::kAllPresetGroups);
+    requestRegistryPreset(b, s, &CPresetRequest::setDefault, CString());
     return nullptr;
   }
   if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
@@ -209,6 +203,18 @@ CError* CPresetManager::onPresetSetDefault() {
   }
   logAndFree(storeDefaultPreset(bytes));
   return nullptr;
+}
+
+void CPresetManager::requestRegistryPreset(int32_t b, int32_t s, uint8_t CPresetRequest::*flag,
+                                           const CString& path) {
+  if (m_listenId == kNoListen) return;
+  CAudioInterfaceClient* c = client();
+  if (!c) return;
+  CPresetRequest* request = nullptr;
+  const uint32_t id = newRequest(request);
+  request->*flag = 1;
+  request->path = path;
+  c->requestPreset(m_listenId, id, b == -1, s, CParamInterfaceClient::kAllPresetGroups);
 }
 
 bool CPresetManager::takeRequest(uint32_t tag, CPresetRequest& out) {

@@ -371,14 +371,7 @@ CError* CPresetManager::onPerformPresetSave(CAttrMap& data) {
   if (s < 0) return nullptr;
   const int32_t b = currentBankIndex();
   if (b < 0) {
-    if (m_listenId == kNoListen) return nullptr;
-    CAudioInterfaceClient* c = client();
-    if (!c) return nullptr;
-    CPresetRequest* request = nullptr;
-    const uint32_t id = newRequest(request);
-    request->presetToFile = 1;
-    request->path = full;
-    c->requestPreset(m_listenId, id, b == -1, s, CParamInterfaceClient::kAllPresetGroups);
+    requestRegistryPreset(b, s, &CPresetRequest::presetToFile, full);
     return nullptr;
   }
   if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
