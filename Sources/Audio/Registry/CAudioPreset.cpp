@@ -60,12 +60,23 @@ bool readGroup0(const CAudioPreset::CValues& values, const char* name, CArray<in
 
 // --- Tagged files ----------------------------------------------------------------------------
 
-CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload) {
+CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload, bool fileOnly) {
+  if (fileOnly) {
+    CFileReader file;
+    CError* e = file.open(name, false);
+    if (!e) {
+      e = file.readCompressedData(payload, tag);
+      CError::free(file.close());
+    }
+    return e ? ZUN_PRESET_PASS(e) : nullptr;
+  }
   CResourceReader reader;
   CError* e = reader.open(name);
   if (!e) e = reader.readCompressedData(payload, tag);
   return e ? ZUN_PRESET_PASS(e) : nullptr;
 }
+
+bool (*g_taggedFileBeforeReplace)(const CString& tempPath, const CString& path) = nullptr;
 
 CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_t tag) {
   // The temporary file lives in the target's folder, so the rename never crosses file
@@ -82,7 +93,8 @@ CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_
                         path);
   const CString temp = folder + "." + base + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
   CError* err = CFileWriter::writeCompressedFile(temp, payload, tag);
-  if (!err && !CSystem::renameFile(temp, path))
+  const bool stopped = !err && g_taggedFileBeforeReplace && !g_taggedFileBeforeReplace(temp, path);
+  if (!err && (stopped || !CSystem::renameFile(temp, path)))
     err = CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                        CString("@zunstr_CAudioPreset_saveFile_Replace Unable to replace file "
                                "'%1'."),
@@ -124,9 +136,9 @@ CError* CAudioPreset::load(CInputStream& stream) {
   return nullptr;
 }
 
-CError* CAudioPreset::loadFile(const CString& fileName) {
+CError* CAudioPreset::loadFile(const CString& fileName, bool fileOnly) {
   CByteBuffer payload;
-  if (CError* e = readTaggedFile(fileName, kPresetTag, payload)) return ZUN_PRESET_PASS(e);
+  if (CError* e = readTaggedFile(fileName, kPresetTag, payload, fileOnly)) return ZUN_PRESET_PASS(e);
   CMemoryReader reader(payload.data(), static_cast<int32_t>(payload.size()));
   if (CError* e = load(reader)) return ZUN_PRESET_PASS(e);
   return nullptr;
@@ -183,9 +195,9 @@ CError* CAudioPresetBank::load(CInputStream& stream) {
   return nullptr;
 }
 
-CError* CAudioPresetBank::loadFile(const CString& fileName) {
+CError* CAudioPresetBank::loadFile(const CString& fileName, bool fileOnly) {
   CByteBuffer payload;
-  if (CError* e = readTaggedFile(fileName, kBankTag, payload)) return ZUN_PRESET_PASS(e);
+  if (CError* e = readTaggedFile(fileName, kBankTag, payload, fileOnly)) return ZUN_PRESET_PASS(e);
   CMemoryReader reader(payload.data(), static_cast<int32_t>(payload.size()));
   if (CError* e = load(reader)) return ZUN_PRESET_PASS(e);
   return nullptr;
@@ -246,11 +258,13 @@ void CAudioPresetBank::assignSorted(CAudioPresetBank& dst) const {
     }
     keyed.add(poolNew<CKeyed>(CKeyed{lower, p}));
   }
-  std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*),
-             [](const void* a, const void* b) {
-               return CString::compare((*static_cast<CKeyed* const*>(a))->key,
-                                       (*static_cast<CKeyed* const*>(b))->key);
-             });
+  // An empty list has no storage, which qsort must not be handed.
+  if (keyed.count() > 1)
+    std::qsort(keyed.data(), size_t(keyed.count()), sizeof(CKeyed*),
+               [](const void* a, const void* b) {
+                 return CString::compare((*static_cast<CKeyed* const*>(a))->key,
+                                         (*static_cast<CKeyed* const*>(b))->key);
+               });
   CAudioPresetBank copy;
   copy.name = name;
   for (CKeyed* k : keyed) {

@@ -39,8 +39,9 @@ public:
   CError* save(COutputStream& stream) const;
   // Replaces name and values. On failure the entries read so far stay.
   CError* load(CInputStream& stream);
-  // Reads one "aprs" block from an embedded resource or a file.
-  CError* loadFile(const CString& name);
+  // Reads one "aprs" block from an embedded resource or a file (only a file with
+  // fileOnly: for names users choose).
+  CError* loadFile(const CString& name, bool fileOnly = false);
   // Writes one "aprs" block to a file: a temporary file in the same folder, renamed over
   // the old one only when complete.
   CError* saveFile(const CString& path) const;
@@ -64,7 +65,7 @@ public:
   // Replaces name and presets. The list grows only as presets arrive, so a forged count
   // costs nothing; on failure the list keeps what was read, later old presets dropped.
   CError* load(CInputStream& stream);
-  CError* loadFile(const CString& name);
+  CError* loadFile(const CString& name, bool fileOnly = false);
   CError* saveFile(const CString& path) const;
   void setCount(int32_t n);
   CAudioPreset* addPreset();
@@ -95,7 +96,12 @@ public:
 
 // Writes bytes as one tagged block to path through a temporary file in the same folder.
 CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_t tag);
-// Reads one tagged block of that tag from an embedded resource or a file.
-CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload);
+// Test seam of writeTaggedFile: called after the temporary file is written, before it
+// replaces path; false fails the write there (the temporary file is removed, path kept).
+extern bool (*g_taggedFileBeforeReplace)(const CString& tempPath, const CString& path);
+// Reads one tagged block of that tag from an embedded resource or a file (only a file
+// with fileOnly).
+CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload,
+                       bool fileOnly = false);
 
 }  // namespace zun

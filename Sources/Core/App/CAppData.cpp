@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "CError.h"
 #include "CFileStream.h"
 #include "CLog.h"
@@ -138,6 +140,23 @@ int64_t CAppData::getUpdateKey(const void* argument) {
   return argument ? getDataId(*static_cast<const CString*>(argument)) : 0;
 }
 
+CInputStream* CAppData::openItem(const CString& name, CFileReader& file, CResourceReader& resource) {
+  for (const CString* folder : {&m_storeFolder, &m_prefsFolder, &m_sidePath}) {
+    if (folder->isEmpty() || (folder == &m_storeFolder && !m_pathsOk)) continue;
+    if (CError* e = file.open(*folder + name, false)) {
+      CError::free(e);
+      continue;
+    }
+    return &file;
+  }
+  // Defaults come only from the embedded resources, never from the working folder.
+  if (CError* e = resource.open(m_resourcePrefix + name, CResourceReader::EOpen::kResourceOnly)) {
+    CError::free(e);
+    return nullptr;
+  }
+  return &resource;
+}
+
 void CAppData::read(const CString& name, CByteBuffer& out, uint32_t tag, bool reload) {
   out.clear();
   CMutexLock lock(m_storeMutex);
@@ -161,24 +180,7 @@ void CAppData::read(const CString& name, CByteBuffer& out, uint32_t tag, bool re
   }
   CFileReader file;
   CResourceReader resource;
-  CInputStream* source = nullptr;
-  auto tryFile = [&](const CString& folder) {
-    if (source || folder.isEmpty()) return;
-    if (CError* e = file.open(folder + name, false))
-      CError::free(e);
-    else
-      source = &file;
-  };
-  if (m_pathsOk) tryFile(m_storeFolder);
-  tryFile(m_prefsFolder);
-  tryFile(m_sidePath);
-  if (!source) {
-    // Defaults come only from the embedded resources, never from the working folder.
-    if (CError* e = resource.open(m_resourcePrefix + name, CResourceReader::EOpen::kResourceOnly))
-      CError::free(e);
-    else
-      source = &resource;
-  }
+  CInputStream* source = openItem(name, file, resource);
   if (!source) {
     useCache();
     return;
@@ -192,6 +194,47 @@ void CAppData::read(const CString& name, CByteBuffer& out, uint32_t tag, bool re
     entry.data = out;
   }
   if (source == &file) CError::free(file.close());
+}
+
+CAppData::EReadResult CAppData::readChecked(const CString& name, CByteBuffer& out, uint32_t tag) {
+  out.clear();
+  CMutexLock lock(m_storeMutex);
+  initPaths();
+  if (!isValidDataName(name)) return EReadResult::kAbsent;
+  CFileReader file;
+  CResourceReader resource;
+  CInputStream* source = openItem(name, file, resource);
+  if (!source) return EReadResult::kAbsent;
+  EReadResult result = EReadResult::kRead;
+  if (CError* e = source->readCompressedData(out, tag)) {
+    CError::free(e);
+    out.clear();
+    result = EReadResult::kDamaged;
+  } else {
+    CEntry& entry = m_cache.findOrInsert(dataIdLocked(name))->value;
+    entry.tag = tag;
+    entry.data = out;
+  }
+  if (source == &file) CError::free(file.close());
+  return result;
+}
+
+bool CAppData::moveAside(const CString& name) {
+  CMutexLock lock(m_storeMutex);
+  initPaths();
+  if (!m_pathsOk || !isValidDataName(name)) return false;
+  const CString path = m_storeFolder + name;
+  if (!CSystem::fileExists(path)) return true;
+  const CByteBuffer from = CSystem::toSystemPath(path);
+  for (int32_t n = 1; n < 1000; ++n) {
+    const CString aside = path + "-damaged" + (n == 1 ? CString() : CString("-") + CString::fromInt(n));
+    const CByteBuffer to = CSystem::toSystemPath(aside);
+    // link refuses an existing name, so no earlier copy is ever replaced.
+    if (::link(reinterpret_cast<const char*>(from.data()), reinterpret_cast<const char*>(to.data())) == 0)
+      return ::unlink(reinterpret_cast<const char*>(from.data())) == 0;
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32_t tag) {

@@ -19,6 +19,10 @@
 
 namespace zun {
 
+class CFileReader;
+class CInputStream;
+class CResourceReader;
+
 // Item tags: the four characters as stored, first character in the lowest byte.
 constexpr uint32_t appDataTag(const char (&t)[5]) {
   return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
@@ -47,6 +51,16 @@ public:
   // The item's decoded payload; empty when absent, unreadable or of another tag. With
   // reload false a cached item is served without touching the disk.
   void read(const CString& name, CByteBuffer& out, uint32_t tag, bool reload);
+  // What readChecked found.
+  enum class EReadResult { kRead, kAbsent, kDamaged };
+  // The item's payload read from disk (never the cache): kAbsent when neither a file nor
+  // an embedded default exists, kDamaged when one exists but holds no block of that tag.
+  // A good read refreshes the cache.
+  EReadResult readChecked(const CString& name, CByteBuffer& out, uint32_t tag);
+  // Keeps a damaged item's file out of the way of the next write: renames it to name +
+  // "-damaged" (then "-damaged-2", ...; never over an earlier copy). True when no file of
+  // that name is left in the store's folder.
+  bool moveAside(const CString& name);
   // Caches the item, stores it on disk and, when stored, notifies the listeners of the
   // name. A failure is logged; false when the file was not written.
   bool write(const CString& name, const CByteBuffer& data, const void* sender, uint32_t tag);
@@ -92,6 +106,9 @@ private:
   void prepareFolders();
   int64_t dataIdLocked(const CString& name);
   bool storeFile(const CString& name, const CByteBuffer& data, uint32_t tag);
+  // The item's file (store folder, preferences folder, side path) or embedded default,
+  // opened into one of the two readers; null when there is none.
+  CInputStream* openItem(const CString& name, CFileReader& file, CResourceReader& resource);
 
   CString m_folderPart;
   CString m_sideFolder;

@@ -29,6 +29,7 @@
 #include "CGradientBase.h"
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
+#include "CPresetManager.h"
 #include "CSelectorFPS.h"
 #include "CSelectorGroupMinimal.h"
 #include "CSelectorScale.h"
@@ -79,6 +80,7 @@
 #include "CStdEventBridge.h"
 #include "CStyle.h"
 #include "CTimerQueued.h"
+#include "CStateSwitch.h"
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
 #include "CURLOpener.h"
@@ -120,6 +122,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:update-timer", &CUpdateTimer::create, &CUpdateTimer::registerHandlers},
     {"ui:update-timer-group", &CUpdateTimerGroup::create, &CUpdateTimerGroup::registerHandlers},
     {"ui:state-data", &CObject::create, &CObject::registerHandlers},
+    {"ui:state-switch", &CStateSwitch::create, &CObject::registerHandlers},
     {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
     {"ui:ui-event-bridge", &CStdEventBridge::create, &CObject::registerHandlers},
     {"ui:param-bridge", &CParamBridge::create, &CParamBridge::registerHandlers},
@@ -173,6 +176,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
     {"ui:window-drag", &CWinDrag::create, &CFrame::registerHandlers},
+    {"ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers},
     {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
     {"ui:status-line-controller", &CStatusLineController::create, &CFrame::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},

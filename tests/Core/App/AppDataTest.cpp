@@ -261,3 +261,36 @@ TEST(AppData, PortableSettingsFolderBesideTheBundle) {
   ASSERT_TRUE(CAppData::writeString(&normal, CString("n"), CString("n"), nullptr));
   EXPECT_EQ(utf8(normal.storeFolder()), scope.prefs() + "Tembrik/");
 }
+
+TEST(AppData, CheckedReadsTellAbsentFromDamagedAndDamagedFilesMoveAside) {
+  indexProductResources();
+  PrefsScope scope;
+  CAppDataLocal store = makeLocal();
+  const CString name("checked-item");
+  CByteBuffer out;
+  EXPECT_EQ(store.readChecked(name, out, kAppDataRaw), CAppData::EReadResult::kAbsent);
+  // An embedded default counts as there.
+  EXPECT_EQ(store.readChecked(CString("uicolor-name"), out, kAppDataString), CAppData::EReadResult::kRead);
+  ASSERT_TRUE(store.write(name, bytes("good"), nullptr, kAppDataRaw));
+  EXPECT_EQ(store.readChecked(name, out, kAppDataRaw), CAppData::EReadResult::kRead);
+  EXPECT_EQ(text(out), "good");
+  // Another tag and bytes that are no block at all are damaged, never served from the cache.
+  EXPECT_EQ(store.readChecked(name, out, kAppDataList), CAppData::EReadResult::kDamaged);
+  EXPECT_EQ(out.size(), 0u);
+  const std::string path = utf8(store.storeFolder()) + "checked-item";
+  const std::vector<std::string> junk = {"junk one", "junk two"};
+  for (const std::string& j : junk) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << j;
+    EXPECT_EQ(store.readChecked(name, out, kAppDataRaw), CAppData::EReadResult::kDamaged);
+    EXPECT_TRUE(store.moveAside(name));
+    EXPECT_FALSE(fs::exists(path));
+  }
+  // Each damaged copy kept under its own name, the first never replaced.
+  for (const auto& [suffix, content] : {std::pair{"-damaged", junk[0]}, {"-damaged-2", junk[1]}}) {
+    std::ifstream in(path + suffix, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << suffix;
+  }
+  // Nothing to move: the way is clear.
+  EXPECT_TRUE(store.moveAside(name));
+  EXPECT_FALSE(store.moveAside(CString("../escape")));
+}

@@ -1,0 +1,387 @@
+// The preset manager's bank item, its default preset, and bank and preset files.
+
+#include <cstring>
+
+#include "CAudioInterfaceClient.h"
+#include "CFileDialog.h"
+#include "CLog.h"
+#include "CMemoryReader.h"
+#include "CPresetManager.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CWriteSeqBuffer.h"
+#include "CZunMemAllocator.h"
+#include "private/CPresetManagerSupport.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/UI/CPresetManager";
+constexpr const char* kDefaultPresetItem = "default-preset";
+
+CString stringOf(CAttrMap& data, const char* key) {
+  CAttrMap::CNode* n = data.find(key);
+  return n ? n->value.getString() : CString();
+}
+
+bool isControl(uint32_t c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+int32_t utf8Length(uint32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+CString joinPath(const CString& folder, const CString& name) {
+  return folder.at(folder.length() - 1) == '/' ? folder + name : folder + "/" + name;
+}
+
+bool sameBytes(const CByteBuffer& a, const CByteBuffer& b) {
+  return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+void writeCount(COutputStream& out, uint32_t n, CError*& err) {
+  const uint8_t bytes[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+  err = out.write(bytes, 4);
+}
+
+}  // namespace
+
+CError* CPresetManager::runError(const char* event) {
+  if (CError* e = runCommand(CString(event), nullptr)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+// --- The bank item ----------------------------------------------------------------------
+
+CError* CPresetManager::parseBanks(const CByteBuffer& bytes, bool notifyRebuild) {
+  // Into a scratch list: the banks change only when the whole item reads.
+  CAudioPresetBankList fresh;
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  if (CError* e = fresh.load(reader)) {
+    CError::free(e);
+    m_storeDamaged = 1;
+    if (!m_damageReported) {
+      m_damageReported = 1;
+      if (CError* c = runError("error-bank-load")) return ZUN_LOCATION(kPath, c, getFullName());
+    }
+    return nullptr;
+  }
+  m_userBanks.setCapacity(0);
+  for (int32_t i = 0; i < fresh.banks.count(); ++i) m_userBanks.add(fresh.banks[i]);
+  fresh.banks.clear();
+  m_loadedBytes = bytes;
+  m_storeDamaged = 0;
+  if (notifyRebuild)
+    if (CError* e = onPresetUpdate()) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CPresetManager::loadBanks(bool reload) {
+  if (m_storeName.isEmpty()) return nullptr;
+  CAppData* s = store();
+  if (!s) return nullptr;
+  CByteBuffer bytes;
+  if (reload) {
+    const CAppData::EReadResult result = s->readChecked(m_storeName, bytes, kBankListTag);
+    if (result == CAppData::EReadResult::kAbsent) return nullptr;
+    if (result == CAppData::EReadResult::kDamaged) {
+      // An empty payload never parses: the same report as a damaged list.
+      bytes.clear();
+    }
+  } else {
+    s->read(m_storeName, bytes, kBankListTag, false);
+    if (bytes.size() == 0) return nullptr;
+  }
+  if (CError* e = parseBanks(bytes, true)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+bool CPresetManager::isStoredItemDamaged() {
+  CByteBuffer bytes;
+  const CAppData::EReadResult result = store()->readChecked(m_storeName, bytes, kBankListTag);
+  if (result != CAppData::EReadResult::kRead) return result == CAppData::EReadResult::kDamaged;
+  CAudioPresetBankList list;
+  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  CError* e = list.load(reader);
+  const bool damaged = e != nullptr;
+  CError::free(e);
+  return damaged;
+}
+
+bool CPresetManager::reloadIfChangedElsewhere() {
+  if (m_storeName.isEmpty()) return false;
+  CAppData* s = store();
+  if (!s) return false;
+  CByteBuffer bytes;
+  const CAppData::EReadResult result = s->readChecked(m_storeName, bytes, kBankListTag);
+  if (result == CAppData::EReadResult::kAbsent) return false;
+  if (result == CAppData::EReadResult::kRead && sameBytes(bytes, m_loadedBytes)) return false;
+  if (result == CAppData::EReadResult::kDamaged) bytes.clear();
+  logAndFree(parseBanks(bytes, true));
+  // A damaged item changes nothing here: the command goes ahead (its save moves the item
+  // aside first).
+  return !m_storeDamaged;
+}
+
+CError* CPresetManager::saveBanks() {
+  if (m_storeName.isEmpty()) return nullptr;
+  CAppData* s = store();
+  if (!s) return nullptr;
+  CWriteSeqBuffer out;
+  CPtrList<CByteBuffer> owned;
+  for (int32_t b = 0; b < m_userBanks.count(); ++b) {
+    auto* bytes = poolNew<CByteBuffer>();
+    if (CError* e = serialise(*m_userBanks[b], *bytes)) {
+      logAndFree(e);
+      poolDelete(bytes);
+      continue;
+    }
+    owned.add(bytes);
+  }
+  CError* err = nullptr;
+  writeCount(out, uint32_t(owned.count()), err);
+  for (int32_t i = 0; i < owned.count() && !err; ++i)
+    err = out.write(owned[i]->data(), int32_t(owned[i]->size()));
+  if (err) {
+    logAndFree(err);
+    return runError("error-bank-save");
+  }
+  CByteBuffer payload;
+  out.copyTo(payload);
+  // A damaged item is kept aside, never written over: also one damaged since the last
+  // load, which only the file shows.
+  if ((m_storeDamaged || isStoredItemDamaged()) && !s->moveAside(m_storeName))
+    return runError("error-bank-save");
+  if (!s->write(m_storeName, payload, this, kBankListTag)) return runError("error-bank-save");
+  m_loadedBytes = payload;
+  m_storeDamaged = 0;
+  return nullptr;
+}
+
+CError* CPresetManager::storeDefaultPreset(const CByteBuffer& preset) {
+  CAppData* s = store();
+  if (!s || !s->write(CString(kDefaultPresetItem), preset, this, kPresetTag))
+    return runError("error-bank-save");
+  return nullptr;
+}
+
+CError* CPresetManager::onSharedBanksUpdate() {
+  logAndFree(loadBanks(false));
+  return nullptr;
+}
+
+// --- Files ------------------------------------------------------------------------------
+
+CError* CPresetManager::writeBankFile(const CString& path, const CByteBuffer& bank) {
+  if (CError* e = writeTaggedFile(path, bank, kBankTag)) {
+    CError::free(e);
+    return runError("error-bank-save");
+  }
+  return nullptr;
+}
+
+CError* CPresetManager::writePresetFile(const CString& path, const CByteBuffer& preset) {
+  if (CError* e = writeTaggedFile(path, preset, kPresetTag)) {
+    CError::free(e);
+    return runError("error-preset-save");
+  }
+  return nullptr;
+}
+
+CString CPresetManager::proposeFileName(const CString& prefix, const CString& text,
+                                        const CString& extension) {
+  const CString whole = prefix + text;
+  int32_t budget = kMaxFileNameBytes - (extension.isEmpty() ? 0 : int32_t(extension.toUTF8().size()));
+  int32_t start = 0;
+  while (start < whole.length() && whole.at(start) == '.') ++start;
+  int32_t end = start;
+  while (end < whole.length()) {
+    budget -= utf8Length(whole.at(end));
+    if (budget < 0) break;
+    ++end;
+  }
+  CString out = whole.substring(start, end - start);
+  for (int32_t i = 0; i < out.length(); ++i)
+    if (isControl(out.at(i))) out.replace(i, 1, " ");
+  return out;
+}
+
+bool CPresetManager::isSafeFileChoice(const CString& fileName, const CString& path) {
+  if (fileName.isEmpty() || fileName == CString(".") || fileName == CString("..")) return false;
+  for (int32_t i = 0; i < fileName.length(); ++i) {
+    const uint32_t c = fileName.at(i);
+    if (c == '/' || isControl(c)) return false;
+  }
+  if (path.isEmpty() || path.at(0) != '/') return false;
+  for (int32_t i = 0; i < path.length(); ++i)
+    if (isControl(path.at(i))) return false;
+  return true;
+}
+
+bool CPresetManager::acceptPrefix(CString& name) const {
+  const int32_t colon = name.find(CString(":"), 0);
+  const CString prefix = colon < 0 ? CString() : name.substring(0, colon);
+  if (prefix == m_presetId) return true;
+  const CString& compat = const_cast<CPresetManager*>(this)->getAttrString("preset-id-compat");
+  if (compat.isEmpty() || prefix != compat) return false;
+  name = m_presetId + name.substring(colon, -1);
+  return true;
+}
+
+CError* CPresetManager::openDialog(bool save, bool bank) {
+  CFileDialog* dialog = CFileDialog::global();
+  if (!dialog) return nullptr;
+  CFileDialogRequest request;
+  request.mode = save ? CFileDialogRequest::kSave : CFileDialogRequest::kOpen;
+  const CString extension(bank ? "cbf" : "cpf");
+  request.extensions.findOrInsert(extension)->value =
+      CString(bank ? "Compressed bank files" : "Compressed preset files");
+  request.resultEvent = CString(bank ? (save ? "on-bank-save" : "on-bank-load")
+                                     : (save ? "on-preset-save" : "on-preset-load"));
+  request.directoryKey = CString(bank ? "defpath-bank" : "defpath-preset");
+  if (save) {
+    CString text;
+    if (bank) {
+      if (m_bankList && m_bankList->getWrapper())
+        text = m_bankList->getWrapper()->paragraph(selectedBankRow()).rawText;
+      else if (m_userBanks.count() > 0)
+        text = m_userBanks[0]->name;
+    } else if (m_presetList->getWrapper()) {
+      text = m_presetList->getWrapper()->paragraph(selectedPresetRow()).rawText;
+    }
+    request.fileName = proposeFileName(getAttrString("filename-prefix"), text, extension);
+  }
+  if (CError* e = dialog->open(this, request)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CPresetManager::onBankLoad() {
+  return openDialog(false, true);
+}
+CError* CPresetManager::onBankSave() {
+  return openDialog(true, true);
+}
+CError* CPresetManager::onPresetLoad() {
+  return openDialog(false, false);
+}
+CError* CPresetManager::onPresetSave() {
+  return openDialog(true, false);
+}
+
+enum class EChoice { kCancelled, kChosen, kRefused };
+
+// The dialog's answer: an empty name is a cancelled dialog; a name that could leave the
+// chosen folder is refused.
+static EChoice chosenFile(CAttrMap& data, CString& full) {
+  const CString fileName = stringOf(data, "filename");
+  if (fileName.isEmpty()) return EChoice::kCancelled;
+  const CString folder = stringOf(data, "path");
+  if (!CPresetManager::isSafeFileChoice(fileName, folder)) return EChoice::kRefused;
+  full = joinPath(folder, fileName);
+  return EChoice::kChosen;
+}
+
+CError* CPresetManager::onPerformBankLoad(CAttrMap& data) {
+  int32_t i = selectedBankRow() - 2;
+  if (i < 0) i = -1;
+  if (i >= m_userBanks.count()) i = m_userBanks.count() - 1;
+  CString full;
+  if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
+    return choice == EChoice::kRefused ? runError("error-bank-load") : nullptr;
+  CAudioPresetBank loaded;
+  if (CError* e = loaded.loadFile(full, true)) {
+    CError::free(e);
+    return runError("error-bank-load");
+  }
+  for (int32_t p = 0; p < loaded.count(); ++p)
+    if (!acceptPrefix(loaded.at(p)->name)) return runError("error-bank-load");
+  if (reloadIfChangedElsewhere()) return nullptr;
+  auto* bank = poolNew<CAudioPresetBank>();
+  bank->copyFrom(loaded);
+  insertOwned(m_userBanks, i + 1, bank);
+  if (CError* e = saveBanks()) return ZUN_LOCATION(kPath, e, getFullName());
+  selectRow(m_bankList, i + 3, true);
+  return nullptr;
+}
+
+CError* CPresetManager::onPerformBankSave(CAttrMap& data) {
+  CString full;
+  if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
+    return choice == EChoice::kRefused ? runError("error-bank-save") : nullptr;
+  const int32_t b = currentBankIndex();
+  if (b == -2 || b == -1) {
+    if (m_listenId == kNoListen) return nullptr;
+    CAudioInterfaceClient* c = client();
+    if (!c) return nullptr;
+    CPresetRequest* request = nullptr;
+    const uint32_t id = newRequest(request);
+    request->bankToFile = 1;
+    request->path = full;
+    c->requestBank(m_listenId, id, b == -1);
+    return nullptr;
+  }
+  if (b < 0 || b >= m_userBanks.count()) return nullptr;
+  CByteBuffer bytes;
+  if (CError* e = serialise(*m_userBanks[b], bytes)) {
+    logAndFree(e);
+    return nullptr;
+  }
+  if (CError* e = writeBankFile(full, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
+  CString full;
+  if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
+    return choice == EChoice::kRefused ? runError("error-preset-load") : nullptr;
+  CAudioPreset loaded;
+  if (CError* e = loaded.loadFile(full, true)) {
+    CError::free(e);
+    return runError("error-preset-load");
+  }
+  if (!acceptPrefix(loaded.name)) return runError("error-preset-load");
+  const int32_t b = currentBankIndex();
+  const int32_t s = presetRowOrNone();
+  if (b == -2) {
+    if (m_listenId == kNoListen) return nullptr;
+    CAudioInterfaceClient* c = client();
+    if (!c) return nullptr;
+    if (!c->activatePreset(m_listenId, loaded, CParamInterfaceClient::kAllPresetGroups))
+      return runError("error-preset-type");
+    return nullptr;
+  }
+  if (b < 0 || b >= m_userBanks.count() || s >= m_userBanks[b]->count()) return nullptr;
+  if (reloadIfChangedElsewhere()) return nullptr;
+  if (b >= m_userBanks.count() || s >= m_userBanks[b]->count()) return nullptr;
+  auto* preset = poolNew<CAudioPreset>();
+  *preset = loaded;
+  insertOwned(m_userBanks[b]->presets, s + 1, preset);
+  if (CError* e = saveBanks()) return ZUN_LOCATION(kPath, e, getFullName());
+  selectRow(m_presetList, s + 1, true);
+  return nullptr;
+}
+
+CError* CPresetManager::onPerformPresetSave(CAttrMap& data) {
+  CString full;
+  if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
+    return choice == EChoice::kRefused ? runError("error-preset-save") : nullptr;
+  const int32_t s = presetRowOrNone();
+  if (s < 0) return nullptr;
+  const int32_t b = currentBankIndex();
+  if (b < 0) {
+    requestRegistryPreset(b, s, &CPresetRequest::presetToFile, full);
+    return nullptr;
+  }
+  if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
+  CByteBuffer bytes;
+  if (CError* e = serialise(*m_userBanks[b]->at(s), bytes)) {
+    logAndFree(e);
+    return nullptr;
+  }
+  if (CError* e = writePresetFile(full, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+}  // namespace zun

@@ -1,0 +1,403 @@
+// The preset manager's store and files: the bytes of the bank item, damaged items that
+// are reported and kept aside instead of written over, failed writes, two managers and
+// an outside writer editing one item, bank and preset files through the file dialog
+// (proposed names, refused names, foreign presets, where loaded files go, writes stopped
+// before the rename), and answers that write files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CAppData.h"
+#include "CMemoryReader.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "NSPanel.h"
+#include "support/PresetRig.h"
+
+namespace zun {
+namespace {
+
+using test::PresetRig;
+using Rows = std::vector<std::string>;
+using Banks = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+CPresetManager* openWith(PresetRig& r, const Banks& banks, const char* name = "pm",
+                         test::CAttrPairs attrs = {}) {
+  PresetRig::writeItem(test::bankListPayload(banks));
+  CPresetManager* m = r.open(name, attrs);
+  if (m) r.updateRegistry(m, {"reg:P0", "reg:P1"}, 0, {"reg:F0"});
+  r.audio->seen.clear();
+  return m;
+}
+
+std::vector<uint8_t> storedPayload() {
+  CByteBuffer b;
+  CAppData::local()->readChecked(CString(PresetRig::kItem), b, kBankListTag);
+  return test::bytesOf(b);
+}
+
+std::vector<std::string> bankNames(CPresetManager* m) {
+  std::vector<std::string> out;
+  for (const auto& b : PresetRig::banks(m)) out.push_back(b.first);
+  return out;
+}
+
+TEST(PresetStore, ItemBytes) {
+  PresetRig r;
+  CPresetManager* m = r.open("pm", {{"defbankname", "B"}});
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+  EXPECT_EQ(storedPayload(), (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0, 'B', 0, 0, 0, 0}));
+  // A count of 0: no user banks.
+  PresetRig::writeItem({0, 0, 0, 0});
+  PresetRig::runPending();
+  EXPECT_EQ(PresetRig::bankRows(m), (Rows{"Session Bank", "Factory ROM"}));
+}
+
+// Every cut of a good item and forged counts: nothing shown changes, the damage is
+// reported once, and the next save keeps the damaged file aside.
+TEST(PresetStore, DamagedItemsAreKeptAsideNeverWrittenOver) {
+  const std::vector<uint8_t> good = test::bankListPayload({{"A", {"reg:a", "reg:b"}}, {"B", {"reg:c"}}});
+  std::vector<std::vector<uint8_t>> damaged;
+  for (size_t n = 1; n < good.size(); ++n)
+    damaged.push_back(test::itemFileBytes(std::vector<uint8_t>(good.begin(), good.begin() + long(n))));
+  std::vector<uint8_t> forged = good;
+  forged[0] = 0xFF;  // bank count
+  damaged.push_back(test::itemFileBytes(forged));
+  forged = good;
+  forged[4 + 4 + 1] = 0x7F;  // first bank's preset count
+  damaged.push_back(test::itemFileBytes(forged));
+  forged = good;
+  forged[4] = 0xF0;  // first bank's name length
+  damaged.push_back(test::itemFileBytes(forged));
+  damaged.push_back({'n', 'o', 't', ' ', 'a', ' ', 'b', 'l', 'o', 'c', 'k'});
+  std::vector<uint8_t> otherTag = test::itemFileBytes(good);
+  otherTag[0] ^= 1;
+  damaged.push_back(otherTag);
+  int n = 0;
+  for (const auto& bytes : damaged) {
+    SCOPED_TRACE(n++);
+    PresetRig r;
+    // An open window with good banks; then someone leaves a damaged file.
+    CPresetManager* m = openWith(r, {{"Old", {"reg:o"}}});
+    ASSERT_NE(m, nullptr);
+    PresetRig::writeFileBytes(PresetRig::itemPath(), bytes);
+    CPresetManager* second = r.open("second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
+    EXPECT_EQ(second->userBanks().count(), 0);
+    // The first window's command sees the damage, keeps its banks and goes ahead.
+    r.selectBank(m, 2);
+    EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+    EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank"}));
+    EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged"), bytes);
+    EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {"reg:o"}}, {"Bank", {}}}));
+    PresetRig::runPending();
+    EXPECT_EQ(bankNames(second), (Rows{"Old", "Bank"}));
+  }
+}
+
+TEST(PresetStore, ALaterDamagedCopyNeverReplacesAnEarlierOne) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"Old", {}}});
+  std::error_code ignored;
+  std::filesystem::remove(PresetRig::itemPath() + "-damaged-3", ignored);
+  const std::vector<std::vector<uint8_t>> junk = {{'o', 'n', 'e'}, {'t', 'w', 'o'}};
+  for (const auto& bytes : junk) {
+    PresetRig::writeFileBytes(PresetRig::itemPath(), bytes);
+    EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+  }
+  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged"), junk[0]);
+  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged-2"), junk[1]);
+  EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank", "Bank"}));
+  // Reported once per window.
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
+  // A save that no command started (no re-read before it) keeps a damaged file too.
+  PresetRig::writeFileBytes(PresetRig::itemPath(), {'t', 'h', 'r', 'e', 'e'});
+  EXPECT_EQ(m->saveBanks(), nullptr);
+  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged-3"),
+            (std::vector<uint8_t>{'t', 'h', 'r', 'e', 'e'}));
+  EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {}}, {"Bank", {}}, {"Bank", {}}}));
+}
+
+TEST(PresetStore, AFailedWriteIsShownAndTheEditStays) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"Old", {"reg:o"}}});
+  const std::vector<uint8_t> before = PresetRig::readFileBytes(PresetRig::itemPath());
+  CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
+  EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+  r.selectBank(m, 2);
+  r.selectPreset(m, 0);
+  EXPECT_EQ(PresetRig::command(m, "preset-set-default"), "");
+  CAppData::s_beforeReplace = nullptr;
+  EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-save", "error-bank-save"}));
+  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath()), before);
+  EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank"}));
+  // The next write stores the edit too.
+  EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+  EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {"reg:o"}}, {"Bank", {}}, {"Bank", {}}}));
+}
+
+TEST(PresetStore, TwoManagersAndAnOutsideWriterKeepEveryBank) {
+  PresetRig r;
+  CPresetManager* a = openWith(r, {{"Start", {}}}, "a");
+  CPresetManager* b = r.open("b");
+  ASSERT_NE(b, nullptr);
+  // a adds; b runs a command before it heard of it: it reloads instead.
+  EXPECT_EQ(PresetRig::command(a, "bank-add", {}), "");
+  EXPECT_EQ(PresetRig::command(b, "bank-add", {}), "");
+  EXPECT_EQ(bankNames(b), (Rows{"Start", "Bank"}));
+  EXPECT_EQ(PresetRig::command(b, "bank-add", {}), "");
+  PresetRig::runPending();
+  EXPECT_EQ(bankNames(a), (Rows{"Start", "Bank", "Bank"}));
+  // Another process writes the file; no notice reaches this one.
+  PresetRig::writeFileBytes(PresetRig::itemPath(),
+                            test::itemFileBytes(test::bankListPayload({{"Start", {}}, {"Theirs", {}}})));
+  r.selectBank(a, 2);
+  EXPECT_EQ(PresetRig::command(a, "bank-delete"), "");
+  EXPECT_EQ(bankNames(a), (Rows{"Start", "Theirs"}));
+  // A bank deleted in one window disappears from the other.
+  r.selectBank(a, 3);
+  EXPECT_EQ(PresetRig::command(a, "bank-delete"), "");
+  PresetRig::runPending();
+  EXPECT_EQ(bankNames(b), (Rows{"Start"}));
+  EXPECT_EQ(PresetRig::bankRows(b), (Rows{"Session Bank", "Factory ROM", "Start"}));
+}
+
+TEST(PresetStore, ProposedFileNames) {
+  const struct {
+    std::string prefix, text, extension, expected;
+  } cases[] = {
+      {"Surgewinder_", "a/b?c", "cbf", "Surgewinder_a/b?c"},  // the dialog cleans these
+      {"", "..hidden", "cpf", "hidden"},
+      {"", "tab\there\x7f", "cpf", "tab here "},
+      {"", std::string(300, 'x'), "cbf", std::string(251, 'x')},
+      // Cut before a two-byte character that would not fit whole.
+      {"", std::string(250, 'x') + "\xC3\xA9" + "y", "cbf", std::string(250, 'x')},
+      {"", std::string(249, 'x') + "\xC3\xA9" + "y", "cbf", std::string(249, 'x') + "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    CString prefix, text;
+    prefix.setUTF8(c.prefix.c_str());
+    text.setUTF8(c.text.c_str());
+    EXPECT_EQ(test::str(CPresetManager::proposeFileName(prefix, text, CString(c.extension.c_str()))),
+              c.expected)
+        << c.text;
+  }
+  // Through the dialog: the dialog's own cleaning, the extension apart.
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"a/b?c", {}}});
+  r.selectBank(m, 2);
+  EXPECT_EQ(PresetRig::command(m, "bank-save"), "");
+  PresetRig::turns();
+  ASSERT_EQ(NSSavePanel::standInRequests().size(), 1u);
+  EXPECT_EQ(NSSavePanel::standInRequests()[0].name, "Surgewinder_a b c");
+  EXPECT_EQ(NSSavePanel::standInRequests()[0].types, (std::vector<std::string>{"cbf"}));
+  EXPECT_EQ(NSSavePanel::standInRequests()[0].mode, 1);
+}
+
+TEST(PresetStore, ChosenNamesThatLeaveTheFolderAreRefused) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}});
+  r.selectBank(m, 2);
+  const struct {
+    const char* filename;
+    std::string path;
+    bool refused;
+  } cases[] = {
+      {"", r.folder, false},  // a cancelled dialog
+      {"../up.cbf", r.folder, true}, {"a/b.cbf", r.folder, true}, {".", r.folder, true},
+      {"..", r.folder, true},        {"x\n.cbf", r.folder, true}, {"ok.cbf", "relative/", true},
+      {"ok.cbf", "", true},          {"ok.cbf", r.folder, false},
+  };
+  for (const char* event : {"perform-bank-save", "perform-bank-load", "perform-preset-save",
+                            "perform-preset-load"}) {
+    for (const auto& c : cases) {
+      PresetRig::errorsRun().clear();
+      EXPECT_EQ(PresetRig::command(m, event, {{"filename", c.filename}, {"path", c.path}}), "");
+      const bool load = std::string(event).find("load") != std::string::npos;
+      const bool bank = std::string(event).find("bank") != std::string::npos;
+      const std::string error = std::string("error-") + (bank ? "bank-" : "preset-") + (load ? "load" : "save");
+      // A good name is written (save) or fails to read as the wrong kind of file (load).
+      const bool expectError = c.refused || (load && *c.filename);
+      EXPECT_EQ(PresetRig::errorsRun(), expectError ? Rows{error} : Rows{}) << event << " " << c.filename;
+    }
+    std::filesystem::remove(r.folder + "ok.cbf");
+  }
+  EXPECT_FALSE(std::filesystem::exists(r.folder + "../up.cbf"));
+}
+
+TEST(PresetStore, BankFiles) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}, {"B", {}}, {"C", {}}});
+  // Saved through the dialog and its answer.
+  r.selectBank(m, 2);
+  PresetRig::answerDialog(r.folder + "mine.cbf");
+  EXPECT_EQ(PresetRig::command(m, "bank-save"), "");
+  PresetRig::turns();
+  CAudioPresetBank saved;
+  ASSERT_EQ(saved.loadFile(CString((r.folder + "mine.cbf").c_str()), true), nullptr);
+  EXPECT_EQ(test::str(saved.name), "A");
+  ASSERT_EQ(saved.count(), 1);
+
+  // Loaded below the selected user bank, or first from a registry row.
+  const struct {
+    int32_t row;
+    std::vector<std::string> names;
+    int32_t selected;
+  } cases[] = {{3, {"A", "B", "A", "C"}, 4}, {1, {"A", "A", "B", "A", "C"}, 2}};
+  for (const auto& c : cases) {
+    r.selectBank(m, c.row);
+    PresetRig::answerDialog(r.folder + "mine.cbf");
+    EXPECT_EQ(PresetRig::command(m, "bank-load"), "");
+    PresetRig::turns();
+    EXPECT_EQ(bankNames(m), c.names);
+    EXPECT_EQ(m->selectedBankRow(), c.selected);
+  }
+  EXPECT_TRUE(PresetRig::errorsRun().empty());
+
+  // Another product's presets: refused, unless its id is the accepted one (converted).
+  CAudioPresetBank foreign;
+  test::fillBank(foreign, "Theirs", {"other:x", "other:y:z"});
+  ASSERT_EQ(foreign.saveFile(CString((r.folder + "theirs.cbf").c_str())), nullptr);
+  const size_t count = PresetRig::banks(m).size();
+  EXPECT_EQ(PresetRig::command(m, "perform-bank-load", {{"filename", "theirs.cbf"}, {"path", r.folder}}), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
+  EXPECT_EQ(PresetRig::banks(m).size(), count);
+  m->setAttr(CString("preset-id-compat"), CString("other"), true);
+  r.selectBank(m, 1);
+  EXPECT_EQ(PresetRig::command(m, "perform-bank-load", {{"filename", "theirs.cbf"}, {"path", r.folder}}), "");
+  EXPECT_EQ(PresetRig::banks(m)[0], (std::pair<std::string, std::vector<std::string>>{"Theirs", {"reg:x", "reg:y:z"}}));
+
+  // A registry bank is asked for and written when it arrives.
+  r.selectBank(m, 1);
+  r.audio->seen.clear();
+  EXPECT_EQ(PresetRig::command(m, "perform-bank-save", {{"filename", "factory.cbf"}, {"path", r.folder}}), "");
+  ASSERT_EQ(r.sent("request-bank").size(), 1u);
+  test::Fields q(r.sent("request-bank")[0]);
+  EXPECT_EQ(q.u32(), m->listenId());
+  const uint32_t tag = q.u32();
+  EXPECT_EQ(q.u32(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(r.folder + "factory.cbf"));
+  CAudioPresetBank factory;
+  test::fillBank(factory, "Factory", {"reg:F0"});
+  r.answerBank(m, tag, factory);
+  CAudioPresetBank written;
+  ASSERT_EQ(written.loadFile(CString((r.folder + "factory.cbf").c_str()), true), nullptr);
+  EXPECT_EQ(test::str(written.name), "Factory");
+}
+
+TEST(PresetStore, PresetFiles) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a", "reg:b"}}, {"Empty", {}}});
+  ASSERT_EQ(test::makePreset("reg:Loaded", {{"gain", 3}}).saveFile(CString((r.folder + "p.cpf").c_str())), nullptr);
+  const test::CAttrPairs file = {{"filename", "p.cpf"}, {"path", r.folder}};
+  // Into the empty bank: preset 0; below the selected preset otherwise.
+  r.selectBank(m, 3);
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
+  r.selectBank(m, 2);
+  r.selectPreset(m, 0);
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
+  EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a", "reg:Loaded", "reg:b"}}, {"Empty", {"reg:Loaded"}}}));
+  EXPECT_EQ(m->selectedPresetRow(), 1);
+  // Factory ROM: nothing; Session Bank: the audio side applies it.
+  r.selectBank(m, 1);
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
+  EXPECT_TRUE(r.sent("activate-preset").empty());
+  r.selectBank(m, 0);
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
+  ASSERT_EQ(r.sent("activate-preset").size(), 1u);
+  EXPECT_TRUE(PresetRig::errorsRun().empty());
+  // Another product's preset.
+  ASSERT_EQ(test::makePreset("other:X").saveFile(CString((r.folder + "o.cpf").c_str())), nullptr);
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", {{"filename", "o.cpf"}, {"path", r.folder}}), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-preset-load"});
+
+  // A factory preset goes to a file when it arrives.
+  r.selectBank(m, 1);
+  r.selectPreset(m, 0);
+  r.audio->seen.clear();
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-save", {{"filename", "f.cpf"}, {"path", r.folder}}), "");
+  ASSERT_EQ(r.sent("request-preset").size(), 1u);
+  test::Fields q(r.sent("request-preset")[0]);
+  q.u32();
+  const uint32_t tag = q.u32();
+  EXPECT_EQ(q.u32(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(r.folder + "f.cpf"));
+  r.answerPreset(m, tag, test::makePreset("reg:F0"));
+  CAudioPreset written;
+  ASSERT_EQ(written.loadFile(CString((r.folder + "f.cpf").c_str()), true), nullptr);
+  EXPECT_EQ(test::str(written.name), "reg:F0");
+
+  // The audio side out of reach: a preset for the Session Bank is refused.
+  PresetRig::errorsRun().clear();
+  r.selectBank(m, 0);
+  r.connector->disconnect();
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-preset-type"});
+}
+
+// Files cut anywhere, and writes stopped between the temporary file and the rename: the
+// banks and the old file stay, and the message shows.
+TEST(PresetStore, DamagedFilesAndStoppedWrites) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}});
+  CAudioPresetBank bank;
+  test::fillBank(bank, "Good", {"reg:x", "reg:y"});
+  ASSERT_EQ(bank.saveFile(CString((r.folder + "good.cbf").c_str())), nullptr);
+  ASSERT_EQ(test::makePreset("reg:p", {{"gain", 1}}).saveFile(CString((r.folder + "good.cpf").c_str())), nullptr);
+  r.selectBank(m, 2);
+  for (const char* kind : {"cbf", "cpf"}) {
+    const bool isBank = std::string(kind) == "cbf";
+    const std::vector<uint8_t> whole = PresetRig::readFileBytes(r.folder + "good." + kind);
+    for (size_t n = 0; n < whole.size(); ++n) {
+      SCOPED_TRACE(std::string(kind) + " cut at " + std::to_string(n));
+      PresetRig::writeFileBytes(r.folder + "cut." + kind, std::vector<uint8_t>(whole.begin(), whole.begin() + long(n)));
+      PresetRig::errorsRun().clear();
+      r.selectBank(m, 2);
+      r.selectPreset(m, 0);
+      EXPECT_EQ(PresetRig::command(m, isBank ? "perform-bank-load" : "perform-preset-load",
+                                   {{"filename", std::string("cut.") + kind}, {"path", r.folder}}),
+                "");
+      // Either refused with the message, or (a cut in the block's trailer only) read whole.
+      if (PresetRig::errorsRun().empty()) {
+        const auto banks = PresetRig::banks(m);
+        if (isBank) {
+          EXPECT_EQ(banks[1], (std::pair<std::string, std::vector<std::string>>{"Good", {"reg:x", "reg:y"}}));
+          r.selectBank(m, 3);
+          EXPECT_EQ(PresetRig::command(m, "bank-delete"), "");
+        } else {
+          EXPECT_EQ(banks[0].second, (Rows{"reg:a", "reg:p"}));
+          r.selectPreset(m, 1);
+          EXPECT_EQ(PresetRig::command(m, "preset-delete"), "");
+        }
+        EXPECT_GE(n, whole.size() - 8);
+      } else {
+        EXPECT_EQ(PresetRig::errorsRun(), Rows{isBank ? "error-bank-load" : "error-preset-load"});
+      }
+      EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a"}}}));
+    }
+  }
+
+  g_taggedFileBeforeReplace = [](const CString&, const CString&) { return false; };
+  PresetRig::errorsRun().clear();
+  r.selectPreset(m, 0);
+  EXPECT_EQ(PresetRig::command(m, "perform-bank-save", {{"filename", "good.cbf"}, {"path", r.folder}}), "");
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-save", {{"filename", "good.cpf"}, {"path", r.folder}}), "");
+  g_taggedFileBeforeReplace = nullptr;
+  EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-save", "error-preset-save"}));
+  CAudioPresetBank still;
+  ASSERT_EQ(still.loadFile(CString((r.folder + "good.cbf").c_str()), true), nullptr);
+  EXPECT_EQ(test::str(still.name), "Good");
+  CAudioPreset stillPreset;
+  ASSERT_EQ(stillPreset.loadFile(CString((r.folder + "good.cpf").c_str()), true), nullptr);
+  EXPECT_EQ(test::str(stillPreset.name), "reg:p");
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(r.folder)) files += e.is_regular_file();
+  EXPECT_EQ(files, 4);
+}
+
+}  // namespace
+}  // namespace zun
