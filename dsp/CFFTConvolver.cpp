@@ -207,20 +207,25 @@ CError* CFFTConvolver::initStage(CFFTConvolverStage* stage, CSampleBufferSource*
 }
 
 void CFFTConvolver::mulAccSpectra(CFFTConvolverStage* stage) {
+  // The frame's spectrum times every segment into its accumulator, up to kTogether in one
+  // call; a fresh accumulator takes the product, the others add it.
+  constexpr int32_t kTogether = 16;
+  const double* segments[kTogether];
+  double* accumulators[kTogether];
+  uint8_t fresh[kTogether];
   const int32_t N = int32_t(2 * stage->blockSize);
   const double* frame = stage->frame;
   CFFTConvolverNode* acc = stage->accumulators;
-  for (CFFTConvolverNode* seg = stage->segments; seg && acc; seg = seg->next, acc = acc->next) {
-    double* a = acc->buffer;
-    const double* s = seg->buffer;
-    if (!acc->filled) {
+  CFFTConvolverNode* seg = stage->segments;
+  while (seg && acc) {
+    int32_t count = 0;
+    for (; seg && acc && count < kTogether; seg = seg->next, acc = acc->next, ++count) {
+      segments[count] = seg->buffer;
+      accumulators[count] = acc->buffer;
+      fresh[count] = acc->filled ? 0 : 1;
       acc->filled = 1;
-      vecMulPacked(frame, s, a, N);
-    } else {
-      a[0] += s[0] * frame[0];
-      a[1] += s[1] * frame[1];
-      vecMulAccComplex(frame + 2, s + 2, a + 2, N / 2 - 1);
     }
+    vecMulAccPackedMany(frame, segments, accumulators, fresh, count, N);
   }
   if (stage->preChargePending) {
     stage->preChargePending = 0;

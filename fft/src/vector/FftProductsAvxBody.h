@@ -6,15 +6,18 @@ namespace zun::ZUN_FFT_NS {
 
 namespace {
 
-// acc += a * b for two complex values: p = (a.re*b.re - a.im*b.im, a.im*b.re + a.re*b.im),
-// then acc + p. All accesses unaligned.
-inline void mulAccTwo(const double* a, const double* b, double* acc) {
-  const __m256d va = _mm256_loadu_pd(a);
-  const __m256d vb = _mm256_loadu_pd(b);
+// The products of two complex values, p = (a.re*b.re - a.im*b.im, a.im*b.re + a.re*b.im),
+// from va = a, swapped = va with re and im exchanged, and vb = b.
+inline __m256d productTwo(__m256d va, __m256d swapped, __m256d vb) {
   const __m256d br = _mm256_movedup_pd(vb);
   const __m256d bi = _mm256_permute_pd(vb, 0xF);
-  const __m256d swapped = _mm256_permute_pd(va, 0x5);
-  const __m256d p = _mm256_addsub_pd(_mm256_mul_pd(va, br), _mm256_mul_pd(swapped, bi));
+  return _mm256_addsub_pd(_mm256_mul_pd(va, br), _mm256_mul_pd(swapped, bi));
+}
+
+// acc += a * b for two complex values: acc + p. All accesses unaligned.
+inline void mulAccTwo(const double* a, const double* b, double* acc) {
+  const __m256d va = _mm256_loadu_pd(a);
+  const __m256d p = productTwo(va, _mm256_permute_pd(va, 0x5), _mm256_loadu_pd(b));
   _mm256_storeu_pd(acc, _mm256_add_pd(_mm256_loadu_pd(acc), p));
 }
 
@@ -92,6 +95,33 @@ void vecMulAccComplexPrefetch(const double* a, const double* b, double* acc, std
 
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n) {
   return productsMulAcc(a, b, acc, n, vecMulAccComplexPrefetch);
+}
+
+// One spectrum after the other, each in 256-bit steps: a fresh accumulator takes the
+// product (vecMulPacked's 128-bit arithmetic, lane for lane), another adds it (as
+// vecMulAccComplex).
+FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
+                              const std::uint8_t* fresh, std::int32_t count, std::int32_t n) {
+  const FftStatus status = productsManyChecks(a, b, acc, fresh, count, n);
+  if (status != statusOk) return status;
+  for (std::int32_t j = 0; j < count; ++j) {
+    const std::int32_t start = productsManyEnds(a, b[j], acc[j], fresh[j] != 0, n);
+    const std::int32_t pairs = (n - start) / 2;
+    const double* x = a + start;
+    const double* y = b[j] + start;
+    double* d = acc[j] + start;
+    if (!fresh[j]) {
+      if (pairs > 0) vecMulAccComplexKernel(x, y, d, pairs, 0, 0, 0);
+      continue;
+    }
+    std::int32_t k = 0;
+    for (; pairs - k >= 2; k += 2, x += 4, y += 4, d += 4) {
+      const __m256d va = _mm256_loadu_pd(x);
+      _mm256_storeu_pd(d, productTwo(va, _mm256_permute_pd(va, 0x5), _mm256_loadu_pd(y)));
+    }
+    if (k < pairs) _mm_storeu_pd(d, productsMul<Combine>(_mm_loadu_pd(x), y));
+  }
+  return statusOk;
 }
 
 }  // namespace zun::ZUN_FFT_NS
