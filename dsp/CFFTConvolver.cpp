@@ -148,15 +148,12 @@ CError* CFFTConvolver::initStage(CFFTConvolverStage* stage, CSampleBufferSource*
     stage->setup = getFFTSetup(order + 1, &error);
     if (!stage->setup) return error;
   }
-  if (stage->historyCapacity < B) {
-    pool->releaseSamples(stage->history);
-    stage->history = pool->acquireSamples(B);
-    stage->historyCapacity = stage->history ? B : 0;
-  }
   if (stage->frameCapacity < 2 * B) {
     pool->releaseSamples(stage->frame);
+    pool->releaseSamples(stage->nextFrame);
     stage->frame = pool->acquireSamples(2 * B);
-    stage->frameCapacity = stage->frame ? 2 * B : 0;
+    stage->nextFrame = pool->acquireSamples(2 * B);
+    stage->frameCapacity = stage->frame && stage->nextFrame ? 2 * B : 0;
   }
   auto noMemory = [&]() {
     return CError::make(nullptr, CString(kPath), __LINE__, CString(),
@@ -164,7 +161,7 @@ CError* CFFTConvolver::initStage(CFFTConvolverStage* stage, CSampleBufferSource*
                                 "convolution stage of block %1."),
                         CString::fromInt(int32_t(B)));
   };
-  if (!stage->history || !stage->frame) return noMemory();
+  if (!stage->frameCapacity) return noMemory();
   stage->output = stage->newNode();
   if (!stage->output) return noMemory();
   stage->emitAdds = !isFirst;
@@ -250,26 +247,23 @@ void CFFTConvolver::process(CFFTConvolverStage* stage, const double* input, doub
     stage->resetOutput = stage->resetInput * stage->dcSum;
     stage->preChargePending = 1;
     stage->remaining = B;
-    std::fill(stage->history, stage->history + B, x0);
+    std::fill(stage->frame + B, stage->frame + 2 * B, x0);
     std::fill(stage->output->buffer, stage->output->buffer + B, stage->resetOutput);
     for (CFFTConvolverNode* a = stage->accumulators; a; a = a->next) a->filled = 0;
     stage->resetPending = 0;
   }
-  double* frame = stage->frame;
-  double* history = stage->history;
   while (count > 0) {
     const uint32_t c = std::min(uint32_t(count), stage->remaining);
     const uint32_t pos = B - stage->remaining;
-    // The previous block moves to the frame's second half, the new samples into the history
-    // and the first half (three separate buffers).
-    std::memcpy(frame + B + pos, history + pos, c * sizeof(double));
-    std::memcpy(history + pos, input, c * sizeof(double));
-    std::memcpy(frame + pos, input, c * sizeof(double));
+    // The new samples into this frame's first half and the next frame's second half.
+    std::memcpy(stage->frame + pos, input, c * sizeof(double));
+    std::memcpy(stage->nextFrame + B + pos, input, c * sizeof(double));
     emit(stage->emitAdds, output, stage->output->buffer + pos, c);
     if (c == stage->remaining) {
       const CFFTSetup* setup = stage->setup;
-      fftForwardReal(frame, frame, setup->spec, setup->workMemory);
+      fftForwardReal(stage->frame, stage->frame, setup->spec, setup->workMemory);
       mulAccSpectra(stage);
+      std::swap(stage->frame, stage->nextFrame);
       CFFTConvolverNode* done = stage->output;
       done->next = stage->freeNodes;
       stage->freeNodes = done;
@@ -311,7 +305,7 @@ void CFFTConvolver::destroyStage(CFFTConvolverStage* stage) {
   freeNodeList(stage->accumulators, pool);
   if (pool) {
     pool->releaseSamples(stage->frame);
-    pool->releaseSamples(stage->history);
+    pool->releaseSamples(stage->nextFrame);
   }
   releaseFFTSetup(stage->setup);
   poolDelete(stage);
