@@ -274,6 +274,10 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
     b.process(inB, outB, count);
     return;
   }
+  if (!glissNarrowOnly && glissWideAvailable()) {
+    glissReleasePairWide(a, inA, outA, b, inB, outB, count);
+    return;
+  }
   CReleaseRun runA(a, inA, outA, count), runB(b, inB, outB, count);
   for (int n = 2; n < count; ++n) {
     runA.step(n);

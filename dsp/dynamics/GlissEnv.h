@@ -64,8 +64,8 @@ struct CGlissEnvRelease {
   void setup(const CGlissEnvRlsParams& p, double sampleRate);
   void reset() { s[0] = s[1] = s[2] = s[3] = 1.0; }
   void process(const double* in, double* out, int count);
-  // process() of a and of b with their steps interleaved: the same bits, the two chains
-  // overlapping in time.
+  // process() of a and of b with their steps interleaved (where the processor has AVX, the
+  // two in the halves of 256-bit operations): the same bits, the two chains overlapping in time.
   static void processPair(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
   // process() of four shapers, where the processor has AVX two in each 256-bit chain and the

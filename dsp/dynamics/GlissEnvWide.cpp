@@ -239,6 +239,13 @@ void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, d
   second.finish();
 }
 
+void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
+                          CGlissEnvRelease& b, const double* inB, double* outB, int count) {
+  CReleaseWide run(&a, inA, outA, &b, inB, outB, count);
+  for (int n = 2; n < count; ++n) run.step(n);
+  run.finish();
+}
+
 void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                          double* outA, CGlissEnvDetector& b, const double* mainB,
                          const double* secondB, double* outB, int count) {

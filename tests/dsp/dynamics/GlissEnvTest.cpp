@@ -304,7 +304,12 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
         EXPECT_EQ(pb.bias, sb.bias);
         glissNarrowOnly = false;
       }
-  for (bool invert : {false, true}) {
+  // A release pair runs in one 256-bit chain where the processor has AVX, else (and with the
+  // seam set) as two interleaved two-lane runs.
+  for (const auto& [invert, narrow] : {std::pair{false, false}, {true, false}, {false, true},
+                                       {true, true}}) {
+    SCOPED_TRACE(invert + 2 * narrow);
+    glissNarrowOnly = narrow;
     CGlissEnvRelease pa, pb;
     pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
     pb.setup(CGlissEnvRlsParams{invert, 0.0003, 0.0002, 2.0}, kFs);
@@ -336,6 +341,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
       EXPECT_EQ(pb.s[i], sb.s[i]);
     }
+    glissNarrowOnly = false;
   }
   // Four release shapers in one call (two per 256-bit chain where the processor has AVX, else
   // two pairs), inverted and not, with their own times and inputs, the fourth reading the
