@@ -369,6 +369,17 @@ bool CGlissEnvSustain::processPair(CGlissEnvSustain& a, const double* inA, doubl
   return true;
 }
 
+bool CGlissEnvSustain::processWide(CGlissEnvSustain* const* g, const double* const* in,
+                                   double* const* out, int lanes, int count) {
+  if (lanes < 3 || lanes > 4 || glissNarrowOnly || !glissWideAvailable()) return false;
+  for (int k = 1; k < lanes; ++k)
+    if (g[k]->params.invert != g[0]->params.invert ||
+        (g[k]->params.type != 0) != (g[0]->params.type != 0))
+      return false;
+  glissSustainWide(g, in, out, lanes, count);
+  return true;
+}
+
 void CGlissEnvSustain::process(const double* in, double* out, int count) {
   const bool sq = params.type != 0;
   if (params.invert)

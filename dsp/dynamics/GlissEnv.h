@@ -95,6 +95,11 @@ struct CGlissEnvSustain {
   // false, with nothing done, when the two differ in invert or type.
   static bool processPair(CGlissEnvSustain& a, const double* inA, double* outA,
                           CGlissEnvSustain& b, const double* inB, double* outB, int count);
+  // process() of g[0 .. lanes-1] (three or four) in the lanes of one 256-bit vector, with the
+  // same bits; false, with nothing done, where the processor has no AVX or when they differ
+  // in invert or type.
+  static bool processWide(CGlissEnvSustain* const* g, const double* const* in,
+                          double* const* out, int lanes, int count);
 };
 
 }  // namespace zun

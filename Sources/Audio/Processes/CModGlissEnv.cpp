@@ -143,4 +143,33 @@ bool CModGlissEnvSusModule::processWith(CAudioModule* next) {
                          });
 }
 
+int32_t CModGlissEnvSusModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  constexpr int32_t kWide = 4;
+  CModGlissEnvSusModule* row[kWide];
+  CGlissEnvSustain* cores[kWide];
+  const double* in[kWide];
+  double* out[kWide];
+  int32_t lanes = 0;
+  for (; lanes < n && lanes < kWide; ++lanes) {
+    auto* m = dynamic_cast<CModGlissEnvSusModule*>(modules[lanes]);
+    if (!m || m->frames != frames || !m->input(0)) break;
+    row[lanes] = m;
+    cores[lanes] = &m->m_core;
+    in[lanes] = m->input(0);
+  }
+  if (lanes < 3) return CAudioModule::processGroup(modules, n);
+  for (int32_t k = 0; k < lanes; ++k) out[k] = row[k]->allocOutput(0);
+  if (CGlissEnvSustain::processWide(cores, in, out, int(lanes), int(frames))) return lanes;
+  // No AVX, or gains of different forms: in pairs where they can, the rest one by one.
+  int32_t k = 0;
+  for (; k + 1 < lanes; k += 2)
+    if (!CGlissEnvSustain::processPair(*cores[k], in[k], out[k], *cores[k + 1], in[k + 1],
+                                       out[k + 1], int(frames))) {
+      cores[k]->process(in[k], out[k], int(frames));
+      cores[k + 1]->process(in[k + 1], out[k + 1], int(frames));
+    }
+  if (k < lanes) cores[k]->process(in[k], out[k], int(frames));
+  return lanes;
+}
+
 }  // namespace zun

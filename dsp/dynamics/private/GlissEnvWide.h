@@ -23,4 +23,8 @@ void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
 void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                           int count);
 
+// CGlissEnvSustain::processWide: three or four gains equal in invert and type.
+void glissSustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,
+                      int lanes, int count);
+
 }  // namespace zun
