@@ -97,31 +97,31 @@ FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::i
   return productsMulAcc(a, b, acc, n, vecMulAccComplexPrefetch);
 }
 
+namespace {
+
+// dst = a * b over count complex values in 256-bit steps: vecMulPacked's 128-bit arithmetic,
+// lane for lane.
+void productsMulWide(const double* a, const double* b, double* dst, std::int32_t count) {
+  std::int32_t k = 0;
+  for (; count - k >= 2; k += 2, a += 4, b += 4, dst += 4) {
+    const __m256d va = _mm256_loadu_pd(a);
+    _mm256_storeu_pd(dst, productTwo(va, _mm256_permute_pd(va, 0x5), _mm256_loadu_pd(b)));
+  }
+  if (k < count) _mm_storeu_pd(dst, productsMul<Combine>(_mm_loadu_pd(a), b));
+}
+
+void productsMulAccNear(const double* a, const double* b, double* acc, std::int32_t count) {
+  vecMulAccComplexKernel(a, b, acc, count, 0, 0, 0);
+}
+
+}  // namespace
+
 // One spectrum after the other, each in 256-bit steps: a fresh accumulator takes the
-// product (vecMulPacked's 128-bit arithmetic, lane for lane), another adds it (as
-// vecMulAccComplex).
+// product, another adds it (as vecMulAccComplex, without prefetching: a convolver's spectra
+// are small).
 FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
                               const std::uint8_t* fresh, std::int32_t count, std::int32_t n) {
-  const FftStatus status = productsManyChecks(a, b, acc, fresh, count, n);
-  if (status != statusOk) return status;
-  for (std::int32_t j = 0; j < count; ++j) {
-    const std::int32_t start = productsManyEnds(a, b[j], acc[j], fresh[j] != 0, n);
-    const std::int32_t pairs = (n - start) / 2;
-    const double* x = a + start;
-    const double* y = b[j] + start;
-    double* d = acc[j] + start;
-    if (!fresh[j]) {
-      if (pairs > 0) vecMulAccComplexKernel(x, y, d, pairs, 0, 0, 0);
-      continue;
-    }
-    std::int32_t k = 0;
-    for (; pairs - k >= 2; k += 2, x += 4, y += 4, d += 4) {
-      const __m256d va = _mm256_loadu_pd(x);
-      _mm256_storeu_pd(d, productTwo(va, _mm256_permute_pd(va, 0x5), _mm256_loadu_pd(y)));
-    }
-    if (k < pairs) _mm_storeu_pd(d, productsMul<Combine>(_mm_loadu_pd(x), y));
-  }
-  return statusOk;
+  return productsMulAccMany(a, b, acc, fresh, count, n, productsMulWide, productsMulAccNear);
 }
 
 }  // namespace zun::ZUN_FFT_NS

@@ -201,6 +201,30 @@ inline std::int32_t productsManyEnds(const double* a, const double* b, double* a
   return 2;
 }
 
+inline void productsMulNarrow(const double* a, const double* b, double* dst, std::int32_t count) {
+  productsMulKernel<Combine>(a, b, dst, static_cast<std::uint32_t>(count));
+}
+
+// vecMulAccPackedMany over a variant's kernels: mul(a, b, dst, pairs) for a fresh
+// accumulator's complex pairs, mulAcc(a, b, acc, pairs) for the others'.
+template <class Mul, class MulAcc>
+FftStatus productsMulAccMany(const double* a, const double* const* b, double* const* acc,
+                             const std::uint8_t* fresh, std::int32_t count, std::int32_t n,
+                             Mul mul, MulAcc mulAcc) {
+  const FftStatus status = productsManyChecks(a, b, acc, fresh, count, n);
+  if (status != statusOk) return status;
+  for (std::int32_t j = 0; j < count; ++j) {
+    const std::int32_t start = productsManyEnds(a, b[j], acc[j], fresh[j] != 0, n);
+    const std::int32_t pairs = (n - start) / 2;
+    if (pairs == 0) continue;
+    if (fresh[j])
+      mul(a + start, b[j] + start, acc[j] + start, pairs);
+    else
+      mulAcc(a + start, b[j] + start, acc[j] + start, pairs);
+  }
+  return statusOk;
+}
+
 }  // namespace
 
 void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count) {
@@ -226,18 +250,7 @@ FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::i
 // One spectrum after the other through the variant's kernels.
 FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
                               const std::uint8_t* fresh, std::int32_t count, std::int32_t n) {
-  const FftStatus status = productsManyChecks(a, b, acc, fresh, count, n);
-  if (status != statusOk) return status;
-  for (std::int32_t j = 0; j < count; ++j) {
-    const std::int32_t start = productsManyEnds(a, b[j], acc[j], fresh[j] != 0, n);
-    const auto pairs = static_cast<std::uint32_t>((n - start) / 2);
-    if (pairs == 0) continue;
-    if (fresh[j])
-      vecMulComplexKernel(a + start, b[j] + start, acc[j] + start, pairs);
-    else
-      vecMulAccComplexKernel(a + start, b[j] + start, acc[j] + start, pairs);
-  }
-  return statusOk;
+  return productsMulAccMany(a, b, acc, fresh, count, n, productsMulNarrow, vecMulAccComplexKernel);
 }
 #endif
 
