@@ -148,15 +148,12 @@ CError* CFFTConvolver::initStage(CFFTConvolverStage* stage, CSampleBufferSource*
     stage->setup = getFFTSetup(order + 1, &error);
     if (!stage->setup) return error;
   }
-  if (stage->historyCapacity < B) {
-    pool->releaseSamples(stage->history);
-    stage->history = pool->acquireSamples(B);
-    stage->historyCapacity = stage->history ? B : 0;
-  }
   if (stage->frameCapacity < 2 * B) {
     pool->releaseSamples(stage->frame);
+    pool->releaseSamples(stage->nextFrame);
     stage->frame = pool->acquireSamples(2 * B);
-    stage->frameCapacity = stage->frame ? 2 * B : 0;
+    stage->nextFrame = pool->acquireSamples(2 * B);
+    stage->frameCapacity = stage->frame && stage->nextFrame ? 2 * B : 0;
   }
   auto noMemory = [&]() {
     return CError::make(nullptr, CString(kPath), __LINE__, CString(),
@@ -164,7 +161,7 @@ CError* CFFTConvolver::initStage(CFFTConvolverStage* stage, CSampleBufferSource*
                                 "convolution stage of block %1."),
                         CString::fromInt(int32_t(B)));
   };
-  if (!stage->history || !stage->frame) return noMemory();
+  if (!stage->frameCapacity) return noMemory();
   stage->output = stage->newNode();
   if (!stage->output) return noMemory();
   stage->emitAdds = !isFirst;
@@ -207,20 +204,25 @@ CError* CFFTConvolver::initStage(CFFTConvolverStage* stage, CSampleBufferSource*
 }
 
 void CFFTConvolver::mulAccSpectra(CFFTConvolverStage* stage) {
+  // The frame's spectrum times every segment into its accumulator, up to kTogether in one
+  // call; a fresh accumulator takes the product, the others add it.
+  constexpr int32_t kTogether = 16;
+  const double* segments[kTogether];
+  double* accumulators[kTogether];
+  uint8_t fresh[kTogether];
   const int32_t N = int32_t(2 * stage->blockSize);
   const double* frame = stage->frame;
   CFFTConvolverNode* acc = stage->accumulators;
-  for (CFFTConvolverNode* seg = stage->segments; seg && acc; seg = seg->next, acc = acc->next) {
-    double* a = acc->buffer;
-    const double* s = seg->buffer;
-    if (!acc->filled) {
+  CFFTConvolverNode* seg = stage->segments;
+  while (seg && acc) {
+    int32_t count = 0;
+    for (; seg && acc && count < kTogether; seg = seg->next, acc = acc->next, ++count) {
+      segments[count] = seg->buffer;
+      accumulators[count] = acc->buffer;
+      fresh[count] = acc->filled ? 0 : 1;
       acc->filled = 1;
-      vecMulPacked(frame, s, a, N);
-    } else {
-      a[0] += s[0] * frame[0];
-      a[1] += s[1] * frame[1];
-      vecMulAccComplex(frame + 2, s + 2, a + 2, N / 2 - 1);
     }
+    vecMulAccPackedMany(frame, segments, accumulators, fresh, count, N);
   }
   if (stage->preChargePending) {
     stage->preChargePending = 0;
@@ -245,26 +247,23 @@ void CFFTConvolver::process(CFFTConvolverStage* stage, const double* input, doub
     stage->resetOutput = stage->resetInput * stage->dcSum;
     stage->preChargePending = 1;
     stage->remaining = B;
-    std::fill(stage->history, stage->history + B, x0);
+    std::fill(stage->frame + B, stage->frame + 2 * B, x0);
     std::fill(stage->output->buffer, stage->output->buffer + B, stage->resetOutput);
     for (CFFTConvolverNode* a = stage->accumulators; a; a = a->next) a->filled = 0;
     stage->resetPending = 0;
   }
-  double* frame = stage->frame;
-  double* history = stage->history;
   while (count > 0) {
     const uint32_t c = std::min(uint32_t(count), stage->remaining);
     const uint32_t pos = B - stage->remaining;
-    // The previous block moves to the frame's second half, the new samples into the history
-    // and the first half (three separate buffers).
-    std::memcpy(frame + B + pos, history + pos, c * sizeof(double));
-    std::memcpy(history + pos, input, c * sizeof(double));
-    std::memcpy(frame + pos, input, c * sizeof(double));
+    // The new samples into this frame's first half and the next frame's second half.
+    std::memcpy(stage->frame + pos, input, c * sizeof(double));
+    std::memcpy(stage->nextFrame + B + pos, input, c * sizeof(double));
     emit(stage->emitAdds, output, stage->output->buffer + pos, c);
     if (c == stage->remaining) {
       const CFFTSetup* setup = stage->setup;
-      fftForwardReal(frame, frame, setup->spec, setup->workMemory);
+      fftForwardReal(stage->frame, stage->frame, setup->spec, setup->workMemory);
       mulAccSpectra(stage);
+      std::swap(stage->frame, stage->nextFrame);
       CFFTConvolverNode* done = stage->output;
       done->next = stage->freeNodes;
       stage->freeNodes = done;
@@ -306,7 +305,7 @@ void CFFTConvolver::destroyStage(CFFTConvolverStage* stage) {
   freeNodeList(stage->accumulators, pool);
   if (pool) {
     pool->releaseSamples(stage->frame);
-    pool->releaseSamples(stage->history);
+    pool->releaseSamples(stage->nextFrame);
   }
   releaseFFTSetup(stage->setup);
   poolDelete(stage);

@@ -36,9 +36,10 @@ struct CFFTConvolverStage {
   double resetInput = 0.0;
   double resetOutput = 0.0;
   double dcSum = 0.0;
-  double* history = nullptr;
-  uint32_t historyCapacity = 0;
+  // Two frames of 2B taking turns: the block's input goes into the first half of `frame` and
+  // the second half of `nextFrame`, so the next frame holds its previous block already.
   double* frame = nullptr;
+  double* nextFrame = nullptr;
   uint32_t frameCapacity = 0;
   CFFTConvolverNode* output = nullptr;
   uint32_t remaining = 0;

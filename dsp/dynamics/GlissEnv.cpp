@@ -274,6 +274,10 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
     b.process(inB, outB, count);
     return;
   }
+  if (!glissNarrowOnly && glissWideAvailable()) {
+    glissReleasePairWide(a, inA, outA, b, inB, outB, count);
+    return;
+  }
   CReleaseRun runA(a, inA, outA, count), runB(b, inB, outB, count);
   for (int n = 2; n < count; ++n) {
     runA.step(n);
@@ -362,6 +366,17 @@ bool CGlissEnvSustain::processPair(CGlissEnvSustain& a, const double* inA, doubl
   else
     sq ? sustainPair<false, true>(a, inA, outA, b, inB, outB, count)
        : sustainPair<false, false>(a, inA, outA, b, inB, outB, count);
+  return true;
+}
+
+bool CGlissEnvSustain::processWide(CGlissEnvSustain* const* g, const double* const* in,
+                                   double* const* out, int lanes, int count) {
+  if (lanes < 3 || lanes > 4 || glissNarrowOnly || !glissWideAvailable()) return false;
+  for (int k = 1; k < lanes; ++k)
+    if (g[k]->params.invert != g[0]->params.invert ||
+        (g[k]->params.type != 0) != (g[0]->params.type != 0))
+      return false;
+  glissSustainWide(g, in, out, lanes, count);
   return true;
 }
 

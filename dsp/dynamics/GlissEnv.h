@@ -64,8 +64,8 @@ struct CGlissEnvRelease {
   void setup(const CGlissEnvRlsParams& p, double sampleRate);
   void reset() { s[0] = s[1] = s[2] = s[3] = 1.0; }
   void process(const double* in, double* out, int count);
-  // process() of a and of b with their steps interleaved: the same bits, the two chains
-  // overlapping in time.
+  // process() of a and of b with their steps interleaved (where the processor has AVX, the
+  // two in the halves of 256-bit operations): the same bits, the two chains overlapping in time.
   static void processPair(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
   // process() of four shapers, where the processor has AVX two in each 256-bit chain and the
@@ -95,6 +95,11 @@ struct CGlissEnvSustain {
   // false, with nothing done, when the two differ in invert or type.
   static bool processPair(CGlissEnvSustain& a, const double* inA, double* outA,
                           CGlissEnvSustain& b, const double* inB, double* outB, int count);
+  // process() of g[0 .. lanes-1] (three or four) in the lanes of one 256-bit vector, with the
+  // same bits; false, with nothing done, where the processor has no AVX or when they differ
+  // in invert or type.
+  static bool processWide(CGlissEnvSustain* const* g, const double* const* in,
+                          double* const* out, int lanes, int count);
 };
 
 }  // namespace zun

@@ -225,6 +225,46 @@ struct CReleaseWide {
   }
 };
 
+// Three or four sustain gains in the lanes of one 256-bit vector, each lane what its lane of
+// the two-lane pair does (GlissEnv.cpp). With three, the fourth lane repeats the third and
+// its output is dropped.
+template <bool Invert, bool Squared>
+void sustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,
+                 int lanes, int count) {
+  CGlissEnvSustain& last = *g[lanes - 1];
+  const __m256d d = _mm256_setr_pd(g[0]->params.dyn, g[1]->params.dyn, g[2]->params.dyn,
+                                   last.params.dyn);
+  const __m256d a = _mm256_setr_pd(g[0]->a, g[1]->a, g[2]->a, last.a);
+  const __m256d one = _mm256_set1_pd(1.0), floor = _mm256_set1_pd(kControlFloor);
+  const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(kStateFlush);
+  __m256d q = _mm256_setr_pd(g[0]->q, g[1]->q, g[2]->q, last.q);
+  __m256d y = _mm256_setr_pd(g[0]->y, g[1]->y, g[2]->y, last.y);
+  const double* in3 = in[lanes - 1];
+  for (int i = 0; i < count; ++i) {
+    const __m256d v0 = _mm256_setr_pd(in[0][i], in[1][i], in[2][i], in3[i]);
+    const __m256d x = Invert ? _mm256_sub_pd(one, v0) : v0;
+    const __m256d delta = _mm256_andnot_pd(sign, _mm256_sub_pd(q, x));
+    q = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, x), limit, _CMP_LT_OS), x);
+    const __m256d v = _mm256_mul_pd(_mm256_sub_pd(one, delta), x);
+    const __m256d t = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_sub_pd(Squared ? _mm256_mul_pd(v, v) : v, one), d), one);
+    y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_sub_pd(_mm256_max_pd(t, floor), y), a));
+    const __m256d tiny = _mm256_cmp_pd(_mm256_andnot_pd(sign, y), limit, _CMP_LT_OS);
+    if (_mm256_movemask_pd(tiny)) [[unlikely]]
+      y = _mm256_andnot_pd(tiny, y);
+    const __m256d o = Invert ? _mm256_sub_pd(one, y) : y;
+    const __m128d low = _mm256_castpd256_pd128(o), high = _mm256_extractf128_pd(o, 1);
+    _mm_store_sd(out[0] + i, low);
+    _mm_storeh_pd(out[1] + i, low);
+    _mm_store_sd(out[2] + i, high);
+    if (lanes == 4) _mm_storeh_pd(out[3] + i, high);
+  }
+  alignas(32) double qs[4], ys[4];
+  _mm256_store_pd(qs, q);
+  _mm256_store_pd(ys, y);
+  for (int k = 0; k < lanes; ++k) g[k]->q = qs[k], g[k]->y = ys[k];
+}
+
 }  // namespace
 
 void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
@@ -239,6 +279,13 @@ void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, d
   second.finish();
 }
 
+void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
+                          CGlissEnvRelease& b, const double* inB, double* outB, int count) {
+  CReleaseWide run(&a, inA, outA, &b, inB, outB, count);
+  for (int n = 2; n < count; ++n) run.step(n);
+  run.finish();
+}
+
 void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                          double* outA, CGlissEnvDetector& b, const double* mainB,
                          const double* secondB, double* outB, int count) {
@@ -249,6 +296,17 @@ void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double
   else
     expo ? detectWide<false, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
          : detectWide<false, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+}
+
+void glissSustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,
+                      int lanes, int count) {
+  const bool sq = g[0]->params.type != 0;
+  if (g[0]->params.invert)
+    sq ? sustainWide<true, true>(g, in, out, lanes, count)
+       : sustainWide<true, false>(g, in, out, lanes, count);
+  else
+    sq ? sustainWide<false, true>(g, in, out, lanes, count)
+       : sustainWide<false, false>(g, in, out, lanes, count);
 }
 
 }  // namespace zun

@@ -7,7 +7,7 @@
 
 namespace zun {
 
-// The six public operations: each reads the variant index and calls the member of that
+// The seven public operations: each reads the variant index and calls the member of that
 // variant with its arguments untouched.
 FftStatus fftGetSizes(std::int32_t order, std::int32_t flag, std::int32_t hint,
                       std::uint32_t* specBytes, std::uint32_t* initBytes, std::int32_t* workBytes);
@@ -17,5 +17,10 @@ FftStatus fftForwardReal(const double* src, double* dst, const CFFTSpec* spec, s
 FftStatus fftInverseReal(const double* src, double* dst, const CFFTSpec* spec, std::uint8_t* work);
 FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32_t n);
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n);
+// For j < count: acc[j] = a * b[j] where fresh[j] is set (as vecMulPacked), else
+// acc[j] += a * b[j] (DC and Nyquist acc + a*b, the pairs as vecMulAccComplex): the bits of
+// those calls in one. Accumulators overlap no source and no other accumulator.
+FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
+                              const std::uint8_t* fresh, std::int32_t count, std::int32_t n);
 
 }  // namespace zun

@@ -22,15 +22,19 @@ namespace {
 
 using MulPackedFn = FftStatus (*)(const double*, const double*, double*, std::int32_t);
 using MulAccFn = FftStatus (*)(const double*, const double*, double*, std::int32_t);
+using MulAccManyFn = FftStatus (*)(const double*, const double* const*, double* const*,
+                                   const std::uint8_t*, std::int32_t, std::int32_t);
 
 struct CProductFns {
   int variant;
   MulPackedFn mulPacked;
   MulAccFn mulAcc;
+  MulAccManyFn mulAccMany;
 };
 
 const CProductFns productFns[] = {
-#define ZUN_PRODUCT_ROW(index, ns) {index, ns::vecMulPacked, ns::vecMulAccComplex},
+#define ZUN_PRODUCT_ROW(index, ns) \
+  {index, ns::vecMulPacked, ns::vecMulAccComplex, ns::vecMulAccPackedMany},
     ZUN_FFT_ROWS_PER_VARIANT(ZUN_PRODUCT_ROW)
 #undef ZUN_PRODUCT_ROW
 };
@@ -180,6 +184,68 @@ TEST_P(Products, MulAccWithAccumulatorEqualToASource) {
   EXPECT_EQ(0, std::memcmp(want.data(), acc.data(), 16 * static_cast<std::size_t>(n)));
 }
 
+// Several spectra in one call: each accumulator gets the bits of the product (fresh) or of the
+// direct multiply-accumulate with DC and Nyquist added as acc + a*b; a is never written.
+TEST_P(Products, MulAccManyMatchesDirectProducts) {
+  constexpr int kMax = 5;
+  // Fresh patterns: none, all, only the last (the convolver's steady state), alternating.
+  const std::uint8_t patterns[][kMax] = {
+      {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 1}, {1, 0, 1, 0, 1}};
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 64, 67, 256}) {
+    for (int count : {0, 1, 3, 5}) {
+      for (const auto& fresh : patterns) {
+        for (std::size_t offset : {std::size_t{0}, std::size_t{8}, std::size_t{4}}) {
+          SCOPED_TRACE("n = " + std::to_string(n) + ", count " + std::to_string(count) +
+                       ", offset " + std::to_string(offset) + ", fresh[0] " +
+                       std::to_string(fresh[0]));
+          const auto seed = static_cast<std::uint32_t>(n * 16 + count);
+          const auto a = test::randomSignal(n, 31u + seed);
+          CGuarded ga(n, offset);
+          ga.fill(a);
+          std::vector<std::vector<double>> b, acc0;
+          std::vector<CGuarded> gb, gacc;
+          gb.reserve(kMax);
+          gacc.reserve(kMax);
+          const double* bp[kMax] = {};
+          double* accp[kMax] = {};
+          for (int j = 0; j < count; ++j) {
+            b.push_back(test::randomSignal(n, 41u + seed + 100u * j));
+            acc0.push_back(test::randomSignal(n, 51u + seed + 100u * j));
+            gb.emplace_back(n, offset);
+            gacc.emplace_back(n, (offset + 8 * j) % 16);
+            gb[j].fill(b[j]);
+            gacc[j].fill(acc0[j]);
+            bp[j] = gb[j].data();
+            accp[j] = gacc[j].data();
+          }
+          ASSERT_EQ(statusOk, fns().mulAccMany(ga.data(), bp, accp, fresh, count, n));
+          for (int j = 0; j < count; ++j) {
+            std::vector<double> want;
+            if (fresh[j]) {
+              want = expectedPacked(a, b[j]);
+            } else {
+              const std::size_t start = n % 2 == 0 ? 2 : 1;
+              want = acc0[j];
+              want[0] = want[0] + a[0] * b[j][0];
+              if (start == 2) want[1] = want[1] + a[1] * b[j][1];
+              const std::vector<double> tailA(a.begin() + start, a.end());
+              const std::vector<double> tailB(b[j].begin() + start, b[j].end());
+              const std::vector<double> tailAcc(want.begin() + start, want.end());
+              const auto tail = expectedMulAcc(GetParam(), tailA, tailB, tailAcc);
+              std::copy(tail.begin(), tail.end(), want.begin() + start);
+            }
+            EXPECT_EQ(0, std::memcmp(want.data(), gacc[j].data(), 8 * static_cast<std::size_t>(n)))
+                << "spectrum " << j;
+            EXPECT_TRUE(gacc[j].guardsIntact());
+            EXPECT_EQ(0, std::memcmp(b[j].data(), gb[j].data(), 8 * static_cast<std::size_t>(n)));
+          }
+          EXPECT_EQ(0, std::memcmp(a.data(), ga.data(), 8 * static_cast<std::size_t>(n)));
+        }
+      }
+    }
+  }
+}
+
 TEST_P(Products, StatusesLeaveTheDestinationUntouched) {
   double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8}, d[4] = {9, 9, 9, 9};
   const auto& f = fns();
@@ -194,6 +260,17 @@ TEST_P(Products, StatusesLeaveTheDestinationUntouched) {
     EXPECT_EQ(statusNullPointer, f.mulAcc(a, nullptr, d, n));
     EXPECT_EQ(statusNullPointer, f.mulAcc(a, b, nullptr, n));
   }
+  // Several spectra: a null list, or a null entry in one, is -8 before anything is written.
+  const double* bs[2] = {b, nullptr};
+  double* accs[2] = {d, d + 2};
+  const std::uint8_t fresh[2] = {1, 1};
+  EXPECT_EQ(statusNullPointer, f.mulAccMany(a, bs, accs, fresh, 2, 2));
+  EXPECT_EQ(statusNullPointer, f.mulAccMany(nullptr, bs, accs, fresh, 1, 2));
+  EXPECT_EQ(statusNullPointer, f.mulAccMany(a, nullptr, accs, fresh, 1, 2));
+  EXPECT_EQ(statusNullPointer, f.mulAccMany(a, bs, nullptr, fresh, 1, 2));
+  EXPECT_EQ(statusNullPointer, f.mulAccMany(a, bs, accs, nullptr, 1, 2));
+  EXPECT_EQ(statusBadLength, f.mulAccMany(a, bs, accs, fresh, 1, 0));
+  EXPECT_EQ(statusBadLength, f.mulAccMany(a, bs, accs, fresh, -1, 2));
   for (int n : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
     EXPECT_EQ(statusBadLength, f.mulPacked(a, b, d, n));
     EXPECT_EQ(statusBadLength, f.mulPacked(a, d, d, n));

@@ -18,6 +18,21 @@ bool withNextChannel(Module* self, CAudioModule* next, Run run) {
   return true;
 }
 
+// The row of modules of type Module from modules[0] (at most max of the n), each with the
+// first one's frames and its input present: its length, the modules and inputs in row and in.
+template <typename Module>
+int32_t readyRow(CAudioModule* const* modules, int32_t n, int32_t max, Module** row,
+                 const double** in) {
+  int32_t length = 0;
+  for (; length < n && length < max; ++length) {
+    auto* m = dynamic_cast<Module*>(modules[length]);
+    if (!m || m->frames != modules[0]->frames || !m->input(0)) break;
+    row[length] = m;
+    in[length] = m->input(0);
+  }
+  return length;
+}
+
 }  // namespace
 
 void CModGlissEnvModule::bindParams() {
@@ -100,14 +115,10 @@ int32_t CModGlissEnvRlsModule::processGroup(CAudioModule* const* modules, int32_
   CGlissEnvRelease* cores[kFour];
   const double* in[kFour];
   double* out[kFour];
-  bool four = n >= kFour;
-  for (int32_t k = 0; k < kFour && four; ++k) {
-    shapers[k] = dynamic_cast<CModGlissEnvRlsModule*>(modules[k]);
-    four = shapers[k] && shapers[k]->frames == frames && shapers[k]->input(0);
-    if (four) cores[k] = &shapers[k]->m_core, in[k] = shapers[k]->input(0);
-  }
-  if (!four) return CAudioModule::processGroup(modules, n);
-  for (int32_t k = 0; k < kFour; ++k) out[k] = shapers[k]->allocOutput(0);
+  if (readyRow(modules, n, kFour, shapers, in) < kFour)
+    return CAudioModule::processGroup(modules, n);
+  for (int32_t k = 0; k < kFour; ++k)
+    cores[k] = &shapers[k]->m_core, out[k] = shapers[k]->allocOutput(0);
   CGlissEnvRelease::processFour(cores, in, out, int(frames));
   return kFour;
 }
@@ -141,6 +152,28 @@ bool CModGlissEnvSusModule::processWith(CAudioModule* next) {
                            m_core.process(in, out, int(frames));
                            o.m_core.process(otherIn, otherOut, int(frames));
                          });
+}
+
+int32_t CModGlissEnvSusModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  constexpr int32_t kWide = 4;
+  CModGlissEnvSusModule* row[kWide];
+  CGlissEnvSustain* cores[kWide];
+  const double* in[kWide];
+  double* out[kWide];
+  const int32_t lanes = readyRow(modules, n, kWide, row, in);
+  if (lanes < 3) return CAudioModule::processGroup(modules, n);
+  for (int32_t k = 0; k < lanes; ++k) cores[k] = &row[k]->m_core, out[k] = row[k]->allocOutput(0);
+  if (CGlissEnvSustain::processWide(cores, in, out, int(lanes), int(frames))) return lanes;
+  // No AVX, or gains of different forms: in pairs where they can, the rest one by one.
+  int32_t k = 0;
+  for (; k + 1 < lanes; k += 2)
+    if (!CGlissEnvSustain::processPair(*cores[k], in[k], out[k], *cores[k + 1], in[k + 1],
+                                       out[k + 1], int(frames))) {
+      cores[k]->process(in[k], out[k], int(frames));
+      cores[k + 1]->process(in[k + 1], out[k + 1], int(frames));
+    }
+  if (k < lanes) cores[k]->process(in[k], out[k], int(frames));
+  return lanes;
 }
 
 }  // namespace zun

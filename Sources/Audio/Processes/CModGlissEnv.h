@@ -55,6 +55,9 @@ public:
   void process() override;
   // The other channel's sustain gain in the other vector lane.
   bool processWith(CAudioModule* next) override;
+  // Three or four sustain gains in a row (the bands) in the lanes of one 256-bit vector where
+  // the processor has AVX; else as pairs.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CGlissEnvSustain& core() const { return m_core; }
 

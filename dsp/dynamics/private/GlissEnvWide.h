@@ -15,8 +15,16 @@ void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double
                          double* outA, CGlissEnvDetector& b, const double* mainB,
                          const double* secondB, double* outB, int count);
 
+// CGlissEnvRelease::processPair for blocks of at least three samples: one 256-bit chain.
+void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
+                          CGlissEnvRelease& b, const double* inB, double* outB, int count);
+
 // CGlissEnvRelease::processFour for blocks of at least three samples.
 void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                           int count);
+
+// CGlissEnvSustain::processWide: three or four gains equal in invert and type.
+void glissSustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,
+                      int lanes, int count);
 
 }  // namespace zun

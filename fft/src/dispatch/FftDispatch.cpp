@@ -9,7 +9,7 @@ namespace zun {
 
 namespace {
 
-// The members of one variant; every variant has all six (variant 0 its own, without SSE3).
+// The members of one variant; every variant has all seven (variant 0 its own, without SSE3).
 struct CVariantEntries {
   decltype(&fftGetSizes) getSizes;
   decltype(&fftInitSpec) initSpec;
@@ -17,11 +17,12 @@ struct CVariantEntries {
   decltype(&fftInverseReal) inverse;
   decltype(&vecMulPacked) mulPacked;
   decltype(&vecMulAccComplex) mulAcc;
+  decltype(&vecMulAccPackedMany) mulAccMany;
 };
 
-#define ZUN_FFT_VARIANT_ENTRIES(index, ns)                      \
-  {&ns::fftGetSizes,    &ns::fftInitSpec,  &ns::fftForwardReal, \
-   &ns::fftInverseReal, &ns::vecMulPacked, &ns::vecMulAccComplex},
+#define ZUN_FFT_VARIANT_ENTRIES(index, ns)                                          \
+  {&ns::fftGetSizes,    &ns::fftInitSpec,  &ns::fftForwardReal,     &ns::fftInverseReal, \
+   &ns::vecMulPacked,   &ns::vecMulAccComplex, &ns::vecMulAccPackedMany},
 
 // Row i holds the members of variant i.
 const CVariantEntries entries[] = {ZUN_FFT_ROWS_PER_VARIANT(ZUN_FFT_VARIANT_ENTRIES)};
@@ -59,6 +60,11 @@ FftStatus vecMulPacked(const double* a, const double* b, double* dst, std::int32
 
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n) {
   return current().mulAcc(a, b, acc, n);
+}
+
+FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
+                              const std::uint8_t* fresh, std::int32_t count, std::int32_t n) {
+  return current().mulAccMany(a, b, acc, fresh, count, n);
 }
 
 }  // namespace zun

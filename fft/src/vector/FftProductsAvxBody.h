@@ -6,15 +6,18 @@ namespace zun::ZUN_FFT_NS {
 
 namespace {
 
-// acc += a * b for two complex values: p = (a.re*b.re - a.im*b.im, a.im*b.re + a.re*b.im),
-// then acc + p. All accesses unaligned.
-inline void mulAccTwo(const double* a, const double* b, double* acc) {
-  const __m256d va = _mm256_loadu_pd(a);
-  const __m256d vb = _mm256_loadu_pd(b);
+// The products of two complex values, p = (a.re*b.re - a.im*b.im, a.im*b.re + a.re*b.im),
+// from va = a, swapped = va with re and im exchanged, and vb = b.
+inline __m256d productTwo(__m256d va, __m256d swapped, __m256d vb) {
   const __m256d br = _mm256_movedup_pd(vb);
   const __m256d bi = _mm256_permute_pd(vb, 0xF);
-  const __m256d swapped = _mm256_permute_pd(va, 0x5);
-  const __m256d p = _mm256_addsub_pd(_mm256_mul_pd(va, br), _mm256_mul_pd(swapped, bi));
+  return _mm256_addsub_pd(_mm256_mul_pd(va, br), _mm256_mul_pd(swapped, bi));
+}
+
+// acc += a * b for two complex values: acc + p. All accesses unaligned.
+inline void mulAccTwo(const double* a, const double* b, double* acc) {
+  const __m256d va = _mm256_loadu_pd(a);
+  const __m256d p = productTwo(va, _mm256_permute_pd(va, 0x5), _mm256_loadu_pd(b));
   _mm256_storeu_pd(acc, _mm256_add_pd(_mm256_loadu_pd(acc), p));
 }
 
@@ -92,6 +95,33 @@ void vecMulAccComplexPrefetch(const double* a, const double* b, double* acc, std
 
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n) {
   return productsMulAcc(a, b, acc, n, vecMulAccComplexPrefetch);
+}
+
+namespace {
+
+// dst = a * b over count complex values in 256-bit steps: vecMulPacked's 128-bit arithmetic,
+// lane for lane.
+void productsMulWide(const double* a, const double* b, double* dst, std::int32_t count) {
+  std::int32_t k = 0;
+  for (; count - k >= 2; k += 2, a += 4, b += 4, dst += 4) {
+    const __m256d va = _mm256_loadu_pd(a);
+    _mm256_storeu_pd(dst, productTwo(va, _mm256_permute_pd(va, 0x5), _mm256_loadu_pd(b)));
+  }
+  if (k < count) _mm_storeu_pd(dst, productsMul<Combine>(_mm_loadu_pd(a), b));
+}
+
+void productsMulAccNear(const double* a, const double* b, double* acc, std::int32_t count) {
+  vecMulAccComplexKernel(a, b, acc, count, 0, 0, 0);
+}
+
+}  // namespace
+
+// One spectrum after the other, each in 256-bit steps: a fresh accumulator takes the
+// product, another adds it (as vecMulAccComplex, without prefetching: a convolver's spectra
+// are small).
+FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
+                              const std::uint8_t* fresh, std::int32_t count, std::int32_t n) {
+  return productsMulAccMany(a, b, acc, fresh, count, n, productsMulWide, productsMulAccNear);
 }
 
 }  // namespace zun::ZUN_FFT_NS

@@ -178,6 +178,53 @@ FftStatus productsMulAcc(const double* a, const double* b, double* acc, std::int
   return statusOk;
 }
 
+// The checks of vecMulAccPackedMany: every pointer present, n at least 1, count not negative.
+inline FftStatus productsManyChecks(const double* a, const double* const* b, double* const* acc,
+                                    const std::uint8_t* fresh, std::int32_t count,
+                                    std::int32_t n) {
+  if (a == nullptr || b == nullptr || acc == nullptr || fresh == nullptr) return statusNullPointer;
+  for (std::int32_t j = 0; j < count; ++j)
+    if (b[j] == nullptr || acc[j] == nullptr) return statusNullPointer;
+  if (n < 1 || count < 0) return statusBadLength;
+  return statusOk;
+}
+
+// The real DC (and Nyquist) values of one spectrum of vecMulAccPackedMany; returns where its
+// complex pairs start.
+inline std::int32_t productsManyEnds(const double* a, const double* b, double* acc, bool fresh,
+                                     std::int32_t n) {
+  const double dc = fftLoadDouble(a) * fftLoadDouble(b);
+  fftStoreDouble(acc, fresh ? dc : fftLoadDouble(acc) + dc);
+  if ((n & 1) != 0) return 1;
+  const double nyquist = fftLoadDouble(a + 1) * fftLoadDouble(b + 1);
+  fftStoreDouble(acc + 1, fresh ? nyquist : fftLoadDouble(acc + 1) + nyquist);
+  return 2;
+}
+
+inline void productsMulNarrow(const double* a, const double* b, double* dst, std::int32_t count) {
+  productsMulKernel<Combine>(a, b, dst, static_cast<std::uint32_t>(count));
+}
+
+// vecMulAccPackedMany over a variant's kernels: mul(a, b, dst, pairs) for a fresh
+// accumulator's complex pairs, mulAcc(a, b, acc, pairs) for the others'.
+template <class Mul, class MulAcc>
+FftStatus productsMulAccMany(const double* a, const double* const* b, double* const* acc,
+                             const std::uint8_t* fresh, std::int32_t count, std::int32_t n,
+                             Mul mul, MulAcc mulAcc) {
+  const FftStatus status = productsManyChecks(a, b, acc, fresh, count, n);
+  if (status != statusOk) return status;
+  for (std::int32_t j = 0; j < count; ++j) {
+    const std::int32_t start = productsManyEnds(a, b[j], acc[j], fresh[j] != 0, n);
+    const std::int32_t pairs = (n - start) / 2;
+    if (pairs == 0) continue;
+    if (fresh[j])
+      mul(a + start, b[j] + start, acc[j] + start, pairs);
+    else
+      mulAcc(a + start, b[j] + start, acc[j] + start, pairs);
+  }
+  return statusOk;
+}
+
 }  // namespace
 
 void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count) {
@@ -199,6 +246,11 @@ void vecMulAccComplexKernel(const double* a, const double* b, double* acc, std::
 }
 FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n) {
   return productsMulAcc(a, b, acc, n, vecMulAccComplexKernel);
+}
+// One spectrum after the other through the variant's kernels.
+FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,
+                              const std::uint8_t* fresh, std::int32_t count, std::int32_t n) {
+  return productsMulAccMany(a, b, acc, fresh, count, n, productsMulNarrow, vecMulAccComplexKernel);
 }
 #endif
 

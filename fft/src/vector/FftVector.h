@@ -1,15 +1,15 @@
 #pragma once
 
 // Vector operations of the FFT library: the memory primitives (scale, zero,
-// copy) and the two spectrum products, one member per code variant.
+// copy) and the spectrum products, one member per code variant.
 //
 // Every variant lives in its own namespace (dispatch/FftVariants.h) and keeps
 // the same names there, so a variant's code calls its own members directly
-// (the real FFT of a variant calls that variant's vecScaleInPlace). Only vecMulPacked and
-// vecMulAccComplex are reached from outside the library, through the dispatch
-// tables. Variants 0 and 1 share their code except where variant 1 uses an
-// SSE3 instruction: variant 0 then runs an SSE2 form with the same arithmetic,
-// so that it works on a processor without SSE3 and gives the same bits.
+// (the real FFT of a variant calls that variant's vecScaleInPlace). Only vecMulPacked,
+// vecMulAccComplex and vecMulAccPackedMany (the two over several spectra in one call) are reached
+// from outside the library, through the dispatch tables. Variants 0 and 1 share their code
+// except where variant 1 uses an SSE3 instruction: variant 0 then runs an SSE2 form with
+// the same arithmetic, so that it works on a processor without SSE3 and gives the same bits.
 //
 // Statuses: 0 success, -8 null pointer, -6 count below 1 (nothing written).
 
@@ -34,6 +34,12 @@ namespace zun {
   FftStatus vecMulPackedInPlace(const double* src, double* dst, std::int32_t n);                \
   /* acc[k] += a[k] * b[k] over n complex elements. */                                          \
   FftStatus vecMulAccComplex(const double* a, const double* b, double* acc, std::int32_t n);    \
+  /* For j < count, on packed spectra of n doubles: acc[j] = a * b[j] as vecMulPacked where   */ \
+  /* fresh[j] is set, else acc[j] += a * b[j] (DC and Nyquist acc + a*b, the pairs as         */ \
+  /* vecMulAccComplex); the same bits as those calls, without their per-call overhead. The   */ \
+  /* accumulators overlap no source and no other accumulator.                                 */ \
+  FftStatus vecMulAccPackedMany(const double* a, const double* const* b, double* const* acc,  \
+                                const std::uint8_t* fresh, std::int32_t count, std::int32_t n); \
                                                                                                 \
   /* Kernels: no argument checks; counts are at least 1. */                                     \
   void vecMulComplexKernel(const double* a, const double* b, double* dst, std::uint32_t count); \

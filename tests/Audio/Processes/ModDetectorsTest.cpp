@@ -311,45 +311,52 @@ TEST_F(Detectors, ReleaseShapersFedByOneDetectorRunTogetherWithTheBitsOfSingleRu
   for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], expected[i]) << i;
 }
 
-// The bands of a multiband process with that body (two channels, three bands behind
-// crossovers that scale) run step by step together, their running orders matching entry for
-// entry: the output is, bit for bit, what the bands give run one after the other.
+// The bands of a multiband process with that body and a sustain gain after the third shaper
+// (three bands behind crossovers that scale) run step by step together, their running orders
+// matching entry for entry: the output is, bit for bit, what the bands give run one after the
+// other. With one channel the bands' sustain gains form a row of three, with two a row of six.
 TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) {
-  Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
-  for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
-  const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
-  std::vector<Signal> apart;
-  {
-    CAudioProcessMB::s_bandsApart = true;
-    Rig rig("mbReleases", 2);
-    apart = rig.run({left, right}, chunks);
-    CAudioProcessMB::s_bandsApart = false;
-  }
-  Rig rig("mbReleases", 2);
-  const std::vector<Signal> y = rig.run({left, right}, chunks);
+  for (const int32_t channels : {2, 1}) {
+    SCOPED_TRACE(channels);
+    Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
+    for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
+    const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
+    std::vector<Signal> input = {left, right};
+    input.resize(size_t(channels));
+    std::vector<Signal> apart;
+    {
+      CAudioProcessMB::s_bandsApart = true;
+      Rig rig("mbReleases", channels);
+      apart = rig.run(input, chunks);
+      CAudioProcessMB::s_bandsApart = false;
+    }
+    Rig rig("mbReleases", channels);
+    const std::vector<Signal> y = rig.run(input, chunks);
 
-  auto* mb = dynamic_cast<CAudioProcessMB*>(rig.find(""));
-  ASSERT_NE(mb, nullptr);
-  ASSERT_EQ(mb->bandCount(), 3);
-  std::vector<const CAudioProcess*> bands;
-  for (int32_t b = 0; b < 3; ++b) {
-    bands.push_back(dynamic_cast<const CAudioProcess*>(mb->band(b)->band));
-    ASSERT_NE(bands.back(), nullptr);
-  }
-  for (const CAudioProcess* band : bands) {
-    ASSERT_EQ(band->sequence().count(), bands[0]->sequence().count());
-    for (int32_t i = 0; i < band->sequence().count(); ++i) {
-      const CAudioProcessBase& step = *band->sequence()[i];
-      const CAudioProcessBase& firstStep = *bands[0]->sequence()[i];
-      EXPECT_EQ(typeid(step), typeid(firstStep)) << i;
-      EXPECT_EQ(band->runsWithNext(i), bands[0]->runsWithNext(i)) << i;
+    auto* mb = dynamic_cast<CAudioProcessMB*>(rig.find(""));
+    ASSERT_NE(mb, nullptr);
+    ASSERT_EQ(mb->bandCount(), 3);
+    std::vector<const CAudioProcess*> bands;
+    for (int32_t b = 0; b < 3; ++b) {
+      bands.push_back(dynamic_cast<const CAudioProcess*>(mb->band(b)->band));
+      ASSERT_NE(bands.back(), nullptr);
+    }
+    for (const CAudioProcess* band : bands) {
+      ASSERT_EQ(band->sequence().count(), bands[0]->sequence().count());
+      for (int32_t i = 0; i < band->sequence().count(); ++i) {
+        const CAudioProcessBase& step = *band->sequence()[i];
+        const CAudioProcessBase& firstStep = *bands[0]->sequence()[i];
+        EXPECT_EQ(typeid(step), typeid(firstStep)) << i;
+        EXPECT_EQ(band->runsWithNext(i), bands[0]->runsWithNext(i)) << i;
+      }
+    }
+    ASSERT_EQ(y.size(), size_t(channels));
+    ASSERT_EQ(apart.size(), size_t(channels));
+    for (int32_t c = 0; c < channels; ++c) EXPECT_EQ(y[size_t(c)], apart[size_t(c)]);
+    if (channels == 2) {
+      EXPECT_NE(y[0], y[1]);
     }
   }
-  ASSERT_EQ(y.size(), 2u);
-  ASSERT_EQ(apart.size(), 2u);
-  EXPECT_EQ(y[0], apart[0]);
-  EXPECT_EQ(y[1], apart[1]);
-  EXPECT_NE(y[0], y[1]);
 }
 
 TEST_F(Detectors, GlissReleaseFollowsADipThroughTwoEqualPoles) {

@@ -304,7 +304,12 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
         EXPECT_EQ(pb.bias, sb.bias);
         glissNarrowOnly = false;
       }
-  for (bool invert : {false, true}) {
+  // A release pair runs in one 256-bit chain where the processor has AVX, else (and with the
+  // seam set) as two interleaved two-lane runs.
+  for (const auto& [invert, narrow] : {std::pair{false, false}, {true, false}, {false, true},
+                                       {true, true}}) {
+    SCOPED_TRACE(invert + 2 * narrow);
+    glissNarrowOnly = narrow;
     CGlissEnvRelease pa, pb;
     pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
     pb.setup(CGlissEnvRlsParams{invert, 0.0003, 0.0002, 2.0}, kFs);
@@ -336,6 +341,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
       EXPECT_EQ(pb.s[i], sb.s[i]);
     }
+    glissNarrowOnly = false;
   }
   // Four release shapers in one call (two per 256-bit chain where the processor has AVX, else
   // two pairs), inverted and not, with their own times and inputs, the fourth reading the
@@ -393,6 +399,43 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     EXPECT_EQ(pb.y, sb.y);
     EXPECT_EQ(pb.q, sb.q);
   }
+  // Three and four sustain gains in one 256-bit vector (where the processor has AVX), with
+  // their own depths, cut-offs and inputs: each gives the bits and states of its own calls.
+  const bool wide = __builtin_cpu_supports("avx");
+  for (const int lanes : {3, 4})
+    for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
+      SCOPED_TRACE(lanes * 10 + invert * 2 + type);
+      const std::vector<double>* inputs[4] = {&a, &b, &a2, &b2};
+      CGlissEnvSustain group[4], single[4];
+      std::vector<double> gy[4], sy[4];
+      for (int k = 0; k < 4; ++k) {
+        group[k].setup(CGlissEnvSusParams{invert, 1.0 + k, type, 500.0 * (k + 1)}, kFs);
+        group[k].reset();
+        single[k] = group[k];
+        gy[k].assign(total, 0.0);
+        sy[k].assign(total, 0.0);
+      }
+      blocks([&](size_t at, int count) {
+        CGlissEnvSustain* g[4] = {&group[0], &group[1], &group[2], &group[3]};
+        const double* in[4];
+        double* out[4];
+        for (int k = 0; k < 4; ++k) in[k] = &(*inputs[k])[at], out[k] = &gy[k][at];
+        ASSERT_EQ(wide, CGlissEnvSustain::processWide(g, in, out, lanes, count));
+        if (!wide)
+          for (int k = 0; k < lanes; ++k) group[k].process(in[k], out[k], count);
+        for (int k = 0; k < lanes; ++k) single[k].process(in[k], &sy[k][at], count);
+      });
+      for (int k = 0; k < lanes; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(gy[k], sy[k]);
+        EXPECT_EQ(group[k].y, single[k].y);
+        EXPECT_EQ(group[k].q, single[k].q);
+      }
+      // A lane past the group is left alone.
+      if (lanes == 3) {
+        EXPECT_EQ(gy[3], std::vector<double>(total, 0.0));
+      }
+    }
   // Instances of different forms do not pair.
   CGlissEnvDetector lin = detector(0, 0.5), expo = detector(1, 0.5), biased = detector(0, 0.5, true);
   std::vector<double> y(4), y2(4);
@@ -408,6 +451,16 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
                                              y2.data(), 4));
   EXPECT_FALSE(CGlissEnvSustain::processPair(plain, a.data(), y.data(), inverted, b.data(),
                                              y2.data(), 4));
+  // Nor do they share a vector, and a group of two or five is no group: nothing is written.
+  std::vector<double> y3(4, 7.0);
+  CGlissEnvSustain plain2 = plain, plain3 = plain;
+  CGlissEnvSustain* mixed[3] = {&plain, &plain2, &squared};
+  CGlissEnvSustain* same[3] = {&plain, &plain2, &plain3};
+  const double* ins[3] = {a.data(), b.data(), a.data()};
+  double* outs[3] = {y3.data(), y3.data(), y3.data()};
+  EXPECT_FALSE(CGlissEnvSustain::processWide(mixed, ins, outs, 3, 4));
+  EXPECT_FALSE(CGlissEnvSustain::processWide(same, ins, outs, 2, 4));
+  EXPECT_EQ(y3, std::vector<double>(4, 7.0));
 }
 
 }  // namespace
