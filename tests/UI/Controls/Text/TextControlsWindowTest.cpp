@@ -4,7 +4,8 @@
 // the channel-group selector and the scale selector. A click and typed "6" + Return in
 // the edit box reach the audio side as one titled undo entry and the readout shows the new
 // text; Tab walks the ring through the window; choosing the second group moves the group
-// selector, and the readout and edit box then show and write the second group's gain.
+// selector and its hint, and the readout and edit box then show and write the second
+// group's gain.
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,13 @@ struct TextWindow {
     NSScreen::standInReset();
     NSInputStandIn::reset();
     SetMainEventLoop(CRunLoop::current());
-    auto* def = dynamic_cast<CAudioParamDef*>(
-        CObject::sharedObject()->findObject(CString("audio.modMain.modSurgewinder.surgewind")));
-    EXPECT_NE(def, nullptr);
-    if (def) in.collector->acquireParam(CString(kWind))->setDef(&def->info(), nullptr, nullptr);
+    for (const char* name : {"modSurgewinder.surgewind", "io-params.grouping", "io-params.group-names",
+                             "io-params.in-channel-names", "io-params.in-routing"}) {
+      auto* def = dynamic_cast<CAudioParamDef*>(
+          CObject::sharedObject()->findObject(CString("audio.modMain.") + name));
+      EXPECT_NE(def, nullptr) << name;
+      if (def) in.collector->acquireParam(CString("plugin.modMain.") + name)->setDef(&def->info(), nullptr, nullptr);
+    }
     EXPECT_EQ(in.poll(), "");
     ui = in.client->getParent();
     CError::free(in.editorRoot->setAttrDouble(CString("VisualScale"), 1.0, false));
@@ -58,7 +62,6 @@ struct TextWindow {
     if (CError* e = ui->loadXMLData(CString("TextControlsWindow.xml"), false)) ADD_FAILURE() << takeMessage(e);
     EXPECT_EQ(in.poll(), "");
     fill("groups", {"Main;1", "Side;2"});
-    fill("channels", {"L", "R"});
     fill("main.scale.ui-scale-titles", {"100%;1.0", "150%;1.5"});
     data = dynamic_cast<CWindowSharedData*>(ui->findObject(CString(".window-shared-data")));
     window = dynamic_cast<CWindowRenderer*>(ui->findObject(CString(".main.window")));
@@ -122,7 +125,7 @@ struct TextWindow {
   }
   std::string title(CObject* o) const { return text(o->getAttrString("title")); }
 
-  test::LoopInstance in;
+  test::LoopInstance in{"interface-client"};
   CObject* ui = nullptr;
   CWindowSharedData* data = nullptr;
   CWindowRenderer* window = nullptr;
@@ -213,6 +216,8 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   ASSERT_EQ(takeMessage(w.groups->runEvent(CString("popup-result"), choice)), "");
   w.tick();
   EXPECT_EQ(w.groupSelector->getGroupIndex(), 1);
+  // No input is routed into the second group's channels.
+  EXPECT_EQ(text(w.groups->getAttrString("hint")), "Channels: N/A");
   enter(u"0");
   enter(u"-3");
   EXPECT_EQ(w.undoCount(), count + 2);
@@ -225,6 +230,7 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   ASSERT_EQ(takeMessage(w.groups->runEvent(CString("popup-result"), choice)), "");
   w.tick();
   EXPECT_EQ(w.groupSelector->getGroupIndex(), 0);
+  EXPECT_EQ(text(w.groups->getAttrString("hint")), "Channels: L, R");
   EXPECT_EQ(w.title(w.readout), "6.0");
   EXPECT_EQ(text(w.edit->text), "6.0");
 }
