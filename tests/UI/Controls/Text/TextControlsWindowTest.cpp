@@ -210,11 +210,15 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
 
   // The second group chosen in the drop-down: the group selector follows, and the value
   // controls show and write the second group's gain, leaving the first group's alone.
-  CAttrMap choice;
-  choice.findOrInsert(CString("index"))->value.setInt(1);
-  choice.findOrInsert(CString("object-value-string"))->value.setLiteralString(CString("Side;2"));
-  ASSERT_EQ(takeMessage(w.groups->runEvent(CString("popup-result"), choice)), "");
-  w.tick();
+  // (The drop-down's list hands its pick to the selector as "popup-result".)
+  auto choose = [&](int32_t index, const char* entry) {
+    CAttrMap choice;
+    choice.findOrInsert(CString("index"))->value.setInt(index);
+    choice.findOrInsert(CString("object-value-string"))->value.setLiteralString(CString(entry));
+    EXPECT_EQ(takeMessage(w.groups->runEvent(CString("popup-result"), choice)), "");
+    w.tick();
+  };
+  choose(1, "Side;2");
   EXPECT_EQ(w.groupSelector->getGroupIndex(), 1);
   // No input is routed into the second group's channels.
   EXPECT_EQ(text(w.groups->getAttrString("hint")), "Channels: N/A");
@@ -225,10 +229,7 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   EXPECT_NEAR(w.in.value(kWind, 0), std::pow(10.0, 6.0 / 20.0), 1e-12);
   EXPECT_EQ(w.title(w.readout), "-3.0");
   // Back to the first group: its value is shown again.
-  choice.findOrInsert(CString("index"))->value.setInt(0);
-  choice.findOrInsert(CString("object-value-string"))->value.setLiteralString(CString("Main;1"));
-  ASSERT_EQ(takeMessage(w.groups->runEvent(CString("popup-result"), choice)), "");
-  w.tick();
+  choose(0, "Main;1");
   EXPECT_EQ(w.groupSelector->getGroupIndex(), 0);
   EXPECT_EQ(text(w.groups->getAttrString("hint")), "Channels: L, R");
   EXPECT_EQ(w.title(w.readout), "6.0");
