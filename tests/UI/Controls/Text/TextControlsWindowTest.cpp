@@ -152,6 +152,7 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   EXPECT_EQ(w.title(w.scale->findObject(CString(".button"))), "100%");
   ASSERT_GT(w.edit->lastTotal.width, 0.0);
 
+  const int32_t before = w.undoCount();
   // A click gives the edit box the key focus; Tab from it walks the ring and back.
   w.click(w.edit);
   EXPECT_EQ(w.focused(), text(w.edit->getFullName()));
@@ -168,7 +169,6 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
     EXPECT_EQ(s.to->selectionEnd, s.to->text.length());
   }
   // Return ends the edit; tabbing through the ring and back wrote nothing.
-  const int32_t before = w.undoCount();
   w.key(kReturnKey, u"\r");
   w.tick();
   EXPECT_EQ(w.focused(), "");
