@@ -37,11 +37,10 @@ bool sameValue(double a, double b) {
 }
 
 // The pointer in window pixels relative to a view's total rectangle (outside it too).
-bool pointerOver(CView* self, CView* view, double& x, double& y, bool& inside) {
-  CHIDInfo* hid = self->getHIDInfo();
-  if (!hid || !view) return false;
-  x = hid->pointerX - view->lastTotal.x;
-  y = hid->pointerY - view->lastTotal.y;
+bool pointerOver(CView* view, double& x, double& y, bool& inside) {
+  // The pointer is kept in screen points: the view's window places it in window pixels.
+  if (!view || !view->getWindow() || !view->getArea()) return false;
+  view->getMousePosition(x, y, false, true);
   inside = x >= 0 && y >= 0 && x < view->lastTotal.width && y < view->lastTotal.height;
   return true;
 }
@@ -407,11 +406,11 @@ CError* CColorPicker::onMousePress(CAttrMap& data) {
   double x = 0.0, y = 0.0;
   bool inside = false;
   // A press on the square or the strip belongs to the tone field, taken or not.
-  if (pointerOver(this, grad.resolve(), x, y, inside) && inside) {
+  if (pointerOver(grad.resolve(), x, y, inside) && inside) {
     pressGrad(x, y);
     return nullptr;
   }
-  if (pointerOver(this, spec.resolve(), x, y, inside) && inside) {
+  if (pointerOver(spec.resolve(), x, y, inside) && inside) {
     pressSpec(x, y);
     return nullptr;
   }
@@ -424,12 +423,12 @@ CError* CColorPicker::onMouseMove(CAttrMap& data) {
   bool inside = false;
   CDynamicColor* color = selectedColor.resolve();
   if (isDraggingGrad) {
-    if (pointerOver(this, grad.resolve(), x, y, inside)) setGradPosition(x, y);
+    if (pointerOver(grad.resolve(), x, y, inside)) setGradPosition(x, y);
     pendingTone = true;
     return nullptr;
   }
   if (isDraggingSpec && color && color->isToneEditable) {
-    if (pointerOver(this, spec.resolve(), x, y, inside)) setSpecPosition(x, y);
+    if (pointerOver(spec.resolve(), x, y, inside)) setSpecPosition(x, y);
     pendingTone = true;
     return nullptr;
   }

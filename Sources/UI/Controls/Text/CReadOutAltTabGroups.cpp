@@ -59,7 +59,12 @@ void CReadOutAlt::requestKeyboard() {
   if (!settings || !settings->getAttrBool("show-virtual-keyboard")) return;
   isKeyboardRequested = 1;
   if (CWindowRenderer* window = getWindow()) window->focusKeepTime = getCurrentTime() + 0.2;
-  if (area && area->store) area->store->queueUpdate(area);
+  // The keyboard opens in the next layout pass, which reports only changed rectangles
+  // unless told otherwise.
+  if (area && area->store) {
+    area->forceReport = true;
+    area->store->queueUpdate(area);
+  }
 }
 
 CError* CReadOutAlt::openKeyboard() {

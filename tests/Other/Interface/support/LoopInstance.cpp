@@ -20,6 +20,8 @@ namespace zun::test {
 namespace {
 
 std::string g_scratch;
+// The shared object holding the product's description, made once.
+CObject* g_productShared = nullptr;
 
 void removeScratch() {
   std::error_code ignored;
@@ -63,6 +65,7 @@ void ensureLoopEnvironment() {
     ensureInterfaceTypes();
     CEmbeddedResources::index(g_zunEmbeddedResources);
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
+    g_productShared = shared;
     CObject::setSharedObject(shared);
     if (CError* e = shared->loadXMLData(CString("SharedData.xml"), true)) {
       CError::print(e);
@@ -71,6 +74,8 @@ void ensureLoopEnvironment() {
     return true;
   }();
   (void)done;
+  // Picture fixtures leave no shared object behind them: the product's comes back.
+  if (!CObject::sharedObject()) CObject::setSharedObject(g_productShared);
 }
 
 ValueListener::~ValueListener() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,13 @@
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
 #include "CValueList.h"
+#include "CWindowRenderer.h"
 #include "CZunMemAllocator.h"
+#include "NSEvent.h"
 #include "support/ParamsTestSupport.h"
 #include "support/TextControlsFixture.h"
+#include "support/ViewPaintSupport.h"
+#include "support/WindowTestSupport.h"
 
 namespace zun {
 namespace {
@@ -46,10 +51,26 @@ void ensureTypes() {
   (void)done;
 }
 
+// The picker with four colours and its list, built in a control tree or (inWindow) in the
+// main window of an editor whose platform window takes synthetic input.
 struct Picker {
-  Picker() {
+  explicit Picker(bool inWindow = false) {
     ensureTypes();
-    ui = tree.ui;
+    if (inWindow) {
+      editor = std::make_unique<test::CEditor>();
+      ui = editor->root->findObject(CString("ui"));
+      palette = ui ? ui->findObject(CString(".palette")) : nullptr;
+      main = editor->main;
+      // The window's own test views make room for the picker.
+      for (const char* other : {"ui.main.top", "ui.main.bottom"})
+        if (CObject* o = editor->root->findObject(CString(other)))
+          CError::free(o->setAttr(CString("is-hidden"), CString("true"), true));
+    } else {
+      tree = std::make_unique<test::CControlTree>(test::CAttrList{{"width", "400"}, {"height", "320"}});
+      ui = tree->ui;
+      palette = tree->palette;
+      main = tree->main;
+    }
     for (const auto& c : std::vector<std::vector<std::pair<const char*, std::string>>>{
              {{"name", "Tint"}, {"editable-features", "bcot"}, {"brightness", "5"}, {"contrast", "0.7"}},
              {{"name", "Lamp"}, {"editable-features", "be"}, {"brightness", "10"}},
@@ -60,14 +81,15 @@ struct Picker {
                             {"gradient-size", "1"}, {"editable-brightness-min", "-25"}, {"editable-brightness-max", "25"}};
       for (const auto& [k, v] : c)
         if (std::string(k) != "name") attrs.push_back({k, v});
-      colors.push_back(dynamic_cast<CDynamicColor*>(test::makeChild(tree.palette, "ui:dynamic-color", c[0].second.c_str(), attrs)));
+      colors.push_back(dynamic_cast<CDynamicColor*>(test::makeChild(palette, "ui:dynamic-color", c[0].second.c_str(), attrs)));
     }
-    list = tree.values("colors", {"[IMG=is.button#Color:Tint] Tint;Tint", "[IMG=is.button#Color:Lamp] Lamp;Lamp",
+    list = dynamic_cast<CValueList*>(test::CControlTree::make(ui, "ui:value-list-manual", "colors", {}, {}, nullptr));
+    fill(list, {"[IMG=is.button#Color:Tint] Tint;Tint", "[IMG=is.button#Color:Lamp] Lamp;Lamp",
                                   "[IMG=is.button#Color:Fixed] Fixed;Fixed", "Group title",
                                   "[IMG=is.button#Color:Flat] Flat;Flat", "Gone;Missing"});
-    picker = dynamic_cast<CColorPicker*>(tree.make(
-        tree.main, "ui:color-picker", "picker",
-        {{"placement", "top"}, {"width", "300"}, {"height", "300"}, {"color-list", "ui.colors"},
+    picker = dynamic_cast<CColorPicker*>(test::CControlTree::make(
+        main, "ui:color-picker", "picker",
+        {{"placement", "top"}, {"width", "400"}, {"height", "300"}, {"inner-border", "l8 t8"}, {"is-intercepting", "true"}, {"color-list", "ui.colors"},
          {"color-list-object", ".list"}, {"color-readout", ".readout"}, {"color-fill", ".grad.color-fill"},
          {"grad", ".grad"}, {"grad-selector", ".grad.selector"}, {"spec", ".spec"}, {"spec-selector", ".spec.selector"},
          {"update-timer", ".update-timer"}, {"brightness-param", ".brightness-slider.ui-param"},
@@ -76,25 +98,38 @@ struct Picker {
          {"edit-group-contrast", ".contrast-slider"}, {"edit-group-enabled", ".enabled-checkbox"},
          {"edit-group-opacity", ".opacity-slider"}, {"edit-group-tone", ".tone-editor"}},
         [this](CObject* p) {
-          listView = dynamic_cast<CTextView*>(tree.make(p, "ui:textview", "list", {{"placement", "left"}, {"width", "60"}, {"height", "60"}}));
-          readout = dynamic_cast<CReadOut*>(tree.make(p, "ui:readout", "readout", {{"placement", "top"}, {"width", "60"}, {"height", "20"}}));
+          // The square and the strip first, on the left; a press on them or their markers
+          // falls through to the picker.
+          for (auto [field, width] : {std::pair{"grad", "256"}, {"spec", "20"}}) {
+            CObject* picture = test::CControlTree::make(
+                p, "ui:picture", field, {{"placement", "left"}, {"width", width}, {"height", "256"}, {"is-click-through", "true"}});
+            if (std::string(field) == "grad")
+              test::CControlTree::make(picture, "ui:color-fill", "color-fill",
+                                       {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"},
+                                        {"is-click-through", "true"}});
+            test::CControlTree::make(picture, "ui:picture", "selector",
+                                     {{"placement", "overlay"}, {"width", "30"}, {"height", "30"}, {"is-click-through", "true"}});
+          }
+          listView = dynamic_cast<CTextView*>(test::CControlTree::make(p, "ui:textview", "list", {{"placement", "left"}, {"width", "60"}, {"height", "60"}}));
+          readout = dynamic_cast<CReadOut*>(test::CControlTree::make(p, "ui:readout", "readout", {{"placement", "top"}, {"width", "60"}, {"height", "20"}}));
           for (const char* slider : {"brightness-slider", "contrast-slider", "opacity-slider"}) {
-            CObject* holder = tree.make(p, "test:param-holder", slider, {{"placement", "top"}, {"width", "60"}, {"height", "10"}});
-            tree.make(holder, "ui:ui-param", "ui-param",
+            CObject* holder = test::CControlTree::make(p, "test:param-holder", slider, {{"placement", "top"}, {"width", "60"}, {"height", "10"}});
+            test::CControlTree::make(holder, "ui:ui-param", "ui-param",
                       {{"is-simple-attr", "true"}, {"simple-min-value", "0"}, {"simple-max-value", "1"},
                        {"shared-attribute-value", "0.5"}});
           }
-          CObject* check = tree.make(p, "ui:view", "enabled-checkbox", {{"placement", "top"}, {"width", "60"}, {"height", "10"}});
-          checkbox = dynamic_cast<CButton*>(tree.make(check, "ui:button-base", "button",
+          CObject* check = test::CControlTree::make(p, "ui:view", "enabled-checkbox", {{"placement", "top"}, {"width", "60"}, {"height", "10"}});
+          checkbox = dynamic_cast<CButton*>(test::CControlTree::make(check, "ui:button-base", "button",
                                                       {{"placement", "top"}, {"width", "10"}, {"height", "10"}, {"is-checkbox", "true"}}));
-          tree.make(p, "ui:view", "tone-editor", {{"placement", "top"}, {"width", "60"}, {"height", "10"}});
-          for (const char* field : {"grad", "spec"}) {
-            CObject* picture = tree.make(p, "ui:picture", field, {{"placement", "left"}, {"width", "256"}, {"height", "256"}});
-            if (std::string(field) == "grad")
-              tree.make(picture, "ui:color-fill", "color-fill", {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}});
-            tree.make(picture, "ui:picture", "selector", {{"placement", "overlay"}, {"width", "30"}, {"height", "30"}});
-          }
+          test::CControlTree::make(p, "ui:view", "tone-editor", {{"placement", "top"}, {"width", "60"}, {"height", "10"}});
         }));
+  }
+  static void fill(CValueList* list, std::initializer_list<const char*> entries) {
+    CStringList v;
+    for (const char* e : entries) v.add(CString(e));
+    if (list) {
+      EXPECT_EQ(test::takeMessage(list->setValues(v)), "");
+    }
   }
   // Selects list entry i as the list view would and announces it.
   std::string select(int32_t i) {
@@ -111,8 +146,11 @@ struct Picker {
   }
   CView* group(const char* name) { return dynamic_cast<CView*>(picker->findObject(CString(".") + name)); }
 
-  test::CControlTree tree{{{"width", "400"}, {"height", "320"}}};
+  std::unique_ptr<test::CEditor> editor;
+  std::unique_ptr<test::CControlTree> tree;
   CObject* ui = nullptr;
+  CObject* palette = nullptr;
+  CView* main = nullptr;
   std::vector<CDynamicColor*> colors;
   CValueList* list = nullptr;
   CColorPicker* picker = nullptr;
@@ -249,6 +287,75 @@ TEST(ColorPicker, RgbToHsvAgainstTheClosedForm) {
     EXPECT_NEAR(s, c.s, 1e-12);
     EXPECT_NEAR(v, c.v, 1e-12);
   }
+}
+
+
+// The square and the strip under the platform's mouse in a window: a press on the strip
+// sets the hue, a press on the square saturation and value, a drag follows the pointer
+// (kept to the square's edges outside it) until the release, which moves nothing; each
+// tick writes the tone.
+// A colour without an editable tone takes no press.
+TEST(ColorPickerWindow, PressAndDragOnTheSquareAndTheStrip) {
+  Picker p(true);
+  ASSERT_NE(p.picker, nullptr);
+  test::layoutWindow(p.main, 1.0);
+  NSWindow* native = p.editor->window->nativeWindow();
+  ASSERT_NE(native, nullptr);
+  NSInputStandIn::enter(native);
+  ASSERT_EQ(p.select(0), "");
+  const CViewRect grad = p.group("grad")->lastTotal, spec = p.group("spec")->lastTotal;
+  ASSERT_EQ(grad.width, 256.0);
+  ASSERT_EQ(spec.height, 256.0);
+  enum Action { kPress, kMove, kRelease };
+  struct Step {
+    const char* name;
+    Action action;
+    const CViewRect* field;
+    double x, y;  // from the field's top left, in points (scale 1)
+    const char* hex;
+  } steps[] = {
+      // Hue 1 - y / 256 on the strip; the square: saturation x / 256, value 1 - y / 256.
+      {"strip half way: cyan hue", kPress, &spec, 5, 128, "000000"},
+      {"strip released", kRelease, &spec, 5, 128, "000000"},
+      {"square top left: white", kPress, &grad, 0, 0, "ffffff"},
+      {"dragged to the top right: the pure hue", kMove, &grad, 255.9, 0, "00ffff"},
+      {"dragged half way down", kMove, &grad, 255.9, 128, "008080"},
+      {"dragged outside keeps to the edge", kMove, &grad, -40, -40, "ffffff"},
+      {"dragged back to the top right", kMove, &grad, 255.9, 0, "00ffff"},
+      {"released there", kRelease, &grad, 255.9, 0, "00ffff"},
+      {"a move after the release changes nothing", kMove, &grad, 0, 200, "00ffff"},
+      // Hue 0.1 / 256 of a turn: green 255 * 6 * 0.1 / 256 = 0.6 rounds to 1.
+      {"strip at its last pixel: red", kPress, &spec, 5, 255.9, "ff0100"},
+      {"strip released", kRelease, &spec, 5, 255.9, "ff0100"},
+  };
+  // The square's marker at value 0 first: a hue alone gives black.
+  p.picker->setGradPosition(0, 256);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    const double x = s.field->x + s.x, y = s.field->y + s.y;
+    if (s.action == kPress) {
+      NSInputStandIn::move(native, x, y, 0);
+      NSInputStandIn::press(native, x, y, 0, 0);
+    } else if (s.action == kMove) {
+      NSInputStandIn::move(native, x, y, 0);
+    } else {
+      NSInputStandIn::release(native, x, y, 0, 0);
+    }
+    ASSERT_EQ(p.tick(), "");
+    EXPECT_EQ(text(p.colors[0]->getAttrString("tone")), s.hex);
+    EXPECT_EQ(text(p.readout->getAttrString("title")), s.hex);
+  }
+
+  // "Fixed" has no editable tone: a press on the square neither drags nor writes.
+  ASSERT_EQ(p.select(2), "");
+  const std::string tone = text(p.colors[2]->getAttrString("tone"));
+  const double x = grad.x + 100, y = grad.y + 100;
+  NSInputStandIn::move(native, x, y, 0);
+  NSInputStandIn::press(native, x, y, 0, 0);
+  EXPECT_FALSE(p.picker->isDraggingGrad);
+  NSInputStandIn::release(native, x, y, 0, 0);
+  ASSERT_EQ(p.tick(), "");
+  EXPECT_EQ(text(p.colors[2]->getAttrString("tone")), tone);
 }
 
 }  // namespace

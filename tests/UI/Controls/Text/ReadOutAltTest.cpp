@@ -517,6 +517,41 @@ TEST(ReadOutAlt, KeyboardRequests) {
   }
 }
 
+// The keyboard opens with the layout after the focus; the second field's keyboard
+// replaces the first's window.
+TEST(ReadOutAlt, ASecondFieldsKeyboardClosesTheFirsts) {
+  FocusWindow w;
+  w.make("ui:global-settings", "global-settings", {{"show-virtual-keyboard", "true"}},
+         w.editor.root->findObject(CString("ui")));
+  CReadOutAlt* f[2];
+  for (int i = 0; i < 2; ++i) {
+    f[i] = w.field(("f" + std::to_string(i)).c_str(),
+                   {{"is-virtual-keyboard-allowed", "true"}, {"virtual-keyboard-tag", "test:list-popup"}});
+    ASSERT_NE(f[i], nullptr);
+  }
+  test::layoutWindow(w.editor.main, 1.0);
+  // The keyboard window open after the next layout pass, and the field it was opened for.
+  auto keyboard = [&]() -> std::pair<std::string, std::string> {
+    EXPECT_EQ(test::takeMessage(w.editor.main->getArea()->runLayoutPasses()), "");
+    CRunLoop::current()->runPending();
+    CWindowRenderer* popup = w.editor.data->getPopupWindow();
+    if (!popup) return {"", ""};
+    CObject* root = popup->getRootView();
+    return {text(popup->getFullName()), root ? text(root->getAttrString("opener")) : "?"};
+  };
+  ASSERT_EQ(keyboard().first, "");
+  ASSERT_EQ(w.focus(f[0]), "");
+  const auto first = keyboard();
+  ASSERT_NE(first.first, "");
+  EXPECT_EQ(first.second, text(f[0]->getFullName()));
+  ASSERT_EQ(w.focus(f[1]), "");
+  const auto second = keyboard();
+  ASSERT_NE(second.first, "");
+  EXPECT_NE(second.first, first.first);
+  EXPECT_EQ(second.second, text(f[1]->getFullName()));
+  EXPECT_EQ(w.editor.root->findObject(CString(first.first.c_str())), nullptr) << "the first keyboard is closed";
+}
+
 TEST(ReadOutAlt, AShorterTitleWhileEditingKeepsPositionsInside) {
   EditBox b(test::CAttrs{{"title", "abcdef"}});
   ASSERT_EQ(b.focus(), "");

@@ -68,8 +68,8 @@ public:
   // A non-view or view object with attributes, initialised fully; before runs between
   // initAttrs and initChilds (to add children). Its first error line goes to *error
   // when given, else an error fails the test.
-  CObject* make(CObject* parent, const char* type, const char* name, CAttrList attrs,
-                const std::function<void(CObject*)>& before = {}, std::string* error = nullptr);
+  static CObject* make(CObject* parent, const char* type, const char* name, CAttrList attrs,
+                       const std::function<void(CObject*)>& before = {}, std::string* error = nullptr);
   CValueList* values(const char* name, const std::vector<std::string>& entries,
                      const char* separator = "");
   // Gives a view an image set it does not own (kept by the tree).
