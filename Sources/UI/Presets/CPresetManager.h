@@ -99,6 +99,7 @@ public:
   CError* storeDefaultPreset(const CByteBuffer& preset);
   CError* writeBankFile(const CString& path, const CByteBuffer& bank);
   CError* writePresetFile(const CString& path, const CByteBuffer& preset);
+  bool userPresetBytes(int32_t bank, int32_t row, CByteBuffer& bytes);
 
   // --- Lists ----------------------------------------------------------------------------
   void updateButtons();

@@ -195,13 +195,8 @@ CError* CPresetManager::onPresetSetDefault() {
     requestRegistryPreset(b, s, &CPresetRequest::setDefault, CString());
     return nullptr;
   }
-  if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
   CByteBuffer bytes;
-  if (CError* e = serialise(*m_userBanks[b]->at(s), bytes)) {
-    logAndFree(e);
-    return nullptr;
-  }
-  logAndFree(storeDefaultPreset(bytes));
+  if (userPresetBytes(b, s, bytes)) logAndFree(storeDefaultPreset(bytes));
   return nullptr;
 }
 

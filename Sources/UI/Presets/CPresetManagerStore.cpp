@@ -374,14 +374,21 @@ CError* CPresetManager::onPerformPresetSave(CAttrMap& data) {
     requestRegistryPreset(b, s, &CPresetRequest::presetToFile, full);
     return nullptr;
   }
-  if (b >= m_userBanks.count() || !m_userBanks[b]->at(s)) return nullptr;
   CByteBuffer bytes;
-  if (CError* e = serialise(*m_userBanks[b]->at(s), bytes)) {
-    logAndFree(e);
-    return nullptr;
-  }
+  if (!userPresetBytes(b, s, bytes)) return nullptr;
   if (CError* e = writePresetFile(full, bytes)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
+}
+
+// A user bank's preset as file bytes; false when there is no such preset or it could not be
+// written out (logged), so the command does nothing.
+bool CPresetManager::userPresetBytes(int32_t bank, int32_t row, CByteBuffer& bytes) {
+  if (bank < 0 || bank >= m_userBanks.count() || !m_userBanks[bank]->at(row)) return false;
+  if (CError* e = serialise(*m_userBanks[bank]->at(row), bytes)) {
+    logAndFree(e);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zun

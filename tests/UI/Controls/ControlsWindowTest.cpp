@@ -18,6 +18,7 @@
 #include "NSWindow.h"
 #include "support/ControlsTestSupport.h"
 #include "support/LoopInstance.h"
+#include "support/WindowTestSupport.h"
 
 namespace zun {
 namespace {
@@ -59,9 +60,7 @@ struct WindowEditor {
   static NSPoint topLeft(NSWindow* w) { return local(w, 0, 0); }
   // The system timers of the editor's update-timer groups fire.
   void tick(int frames = 2) {
-    for (int i = 0; i < frames; ++i)
-      for (auto it = data->timerGroups.begin(); it != data->timerGroups.end(); ++it)
-        EXPECT_EQ(takeMessage((*it).value->onSystemTimerTick()), "");
+    test::tickTimerGroups(data, frames);
     CRunLoop::current()->runPending();
   }
 

@@ -34,10 +34,7 @@ NSRect hostFrameAt(double top) {
 
 // The system timers of the editor's update-timer groups fire.
 void tickFrames(CPaintEditor& editor, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    for (auto it = editor.data->timerGroups.begin(); it != editor.data->timerGroups.end(); ++it)
-      ASSERT_EQ(test::takeMessage((*it).value->onSystemTimerTick()), "");
-  }
+  test::tickTimerGroups(editor.data, frames);
 }
 
 TEST(EndToEndWindow, TicksPaintTheReferencePixels) {

@@ -30,6 +30,7 @@
 #include "NSEvent.h"
 #include "NSWindow.h"
 #include "support/TextControlsFixture.h"
+#include "support/WindowTestSupport.h"
 
 namespace zun {
 namespace {
@@ -99,9 +100,7 @@ struct TextWindow {
   }
   // The update timers fire, then the run loop's pending work and the audio side's replies.
   void tick(int frames = 2) {
-    for (int i = 0; i < frames; ++i)
-      for (auto it = data->timerGroups.begin(); it != data->timerGroups.end(); ++it)
-        EXPECT_EQ(takeMessage((*it).value->onSystemTimerTick()), "");
+    test::tickTimerGroups(data, frames);
     CRunLoop::current()->runPending();
     EXPECT_EQ(in.poll(), "");
   }

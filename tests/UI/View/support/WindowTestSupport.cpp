@@ -6,6 +6,7 @@
 #include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
 #include "CRunLoop.h"
+#include "CUpdateTimerGroup.h"
 #include "NSEvent.h"
 #include "NSWindow.h"
 #include "ViewPaintSupport.h"
@@ -231,6 +232,12 @@ std::vector<uint8_t> CPaintEditor::pixels() const {
   if (!v || v->pixelsWide() == 0) return {};
   const unsigned char* p = v->pixelAt(0, 0);
   return std::vector<uint8_t>(p, p + v->pixelsWide() * v->pixelsHigh() * 3);
+}
+
+void tickTimerGroups(CWindowSharedData* data, int frames) {
+  for (int i = 0; i < frames; ++i)
+    for (auto it = data->timerGroups.begin(); it != data->timerGroups.end(); ++it)
+      EXPECT_EQ(takeMessage((*it).value->onSystemTimerTick()), "");
 }
 
 }  // namespace zun::test

@@ -70,6 +70,9 @@ std::vector<CNote>& notes();
 std::vector<std::string> noteNames();
 
 void ensureWindowTypes();
+// The system timers of an editor's update-timer groups fire `frames` times; each error
+// a tick returns fails the test.
+void tickTimerGroups(CWindowSharedData* data, int frames);
 
 // Loads Windows.xml under a fresh root (with "VisualScale" 1 unless given) and shows
 // the main window; stand-ins reset first.
