@@ -15,6 +15,8 @@ jobs=$(nproc)
 # case name says Thread or Concurren); the tsan preset builds only the executables that hold them.
 # Both sanitizer presets precompile the common standard headers once for every library and
 # program (ZUN_PRECOMPILE), which roughly halves the compile time of each of their sources.
+# All three builds here compile each target's sources a few at a time as one unit (ZUN_UNITY),
+# which cuts their compile time again; the default preset keeps one object per source.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target zun_all_tests
 ctest --preset tsan
