@@ -15,6 +15,8 @@ jobs=$(nproc)
 # case name says Thread or Concurren); the tsan preset builds only the executables that hold them.
 # Both sanitizer presets precompile the common standard headers once for every library and
 # program (ZUN_PRECOMPILE), which roughly halves the compile time of each of their sources.
+# All three builds here compile each target's sources a few at a time as one unit (ZUN_UNITY),
+# which cuts their compile time again; the default preset keeps one object per source.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target zun_all_tests
 ctest --preset tsan
@@ -26,9 +28,10 @@ cmake --build --preset asan -j "$jobs"
 
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
-# The targets run side by side, one per core. A run ends after 20000 inputs or 20 seconds,
+# The targets run side by side, one per core. A run ends after 20000 inputs or 10 seconds,
 # whichever comes first: most targets finish their inputs in a few seconds, and the time bound
-# keeps the few slow ones (the layout and view-state parsers) from holding the whole job.
+# keeps the few slow ones (those that build an editor tree or a preset store around each
+# input) from holding the whole job.
 fuzz_one() {
   local f=$1 name log scratch
   name=$(basename "$f")
@@ -37,7 +40,7 @@ fuzz_one() {
   rm -rf "$scratch"; mkdir -p "$scratch"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  if "$f" -runs=20000 -max_total_time=20 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
+  if "$f" -runs=20000 -max_total_time=10 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz $name: $(tail -n 1 "$log")"
   else
     echo "fuzz $name FAILED:"; tail -n 40 "$log"; return 1

@@ -167,3 +167,38 @@ function(zun_precompile_tree)
     endforeach()
   endforeach()
 endfunction()
+
+# zun_unity_tree(): in the CI builds every library and program compiles its sources a
+# few at a time as one unit, so the headers they share are parsed, instrumented and compiled
+# once per unit instead of once per source (most of those builds' compile time). Each source
+# keeps its own file-local error-location constants (kPath and the like, defined in most
+# sources and never in a header) under a name of its own within the unit. The targets listed
+# define other file-local names more than once, or include a kernel body several times with
+# different settings, and keep one object per source.
+set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath)
+set(ZUN_UNITY_EXCLUDE zun_platform zun_streams zun_system zun_app zun_other zun_fft zun_dsp
+    zun_audio_filters zun_ui_view zun_audio_graph zun_audio_processes zun_audio_wrapper
+    zun_ui_colors zun_ui_controls zun_ui_lists zun_ui_params
+    Core_tests Core_Streams_tests fft_tests dsp_dynamics_tests Audio_tests Audio_Shaper_tests
+    Audio_Processes_Filters_tests Host_tests Other_Interface_tests UI_Text_tests UI_View_tests
+    UI_Window_tests UI_Lists_tests UI_Meters_tests UI_Params_tests)
+
+function(zun_unity_tree)
+  set(_before "#define ZUN_UNIT_JOIN2(a, b) a##b\n#define ZUN_UNIT_JOIN(a, b) ZUN_UNIT_JOIN2(a, b)")
+  set(_after "")
+  foreach(_name IN LISTS ZUN_UNITY_LOCAL_NAMES)
+    string(APPEND _before "\n#define ${_name} ZUN_UNIT_JOIN(${_name}_, ZUN_UNIT_ID)")
+    string(APPEND _after "#undef ${_name}\n")
+  endforeach()
+  _zun_directory_targets(${PROJECT_SOURCE_DIR} _targets)
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$"
+       OR _t IN_LIST ZUN_UNITY_EXCLUDE)
+      continue()
+    endif()
+    set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID ZUN_UNIT_ID
+                          UNITY_BUILD_CODE_BEFORE_INCLUDE "${_before}"
+                          UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
+  endforeach()
+endfunction()
