@@ -21,8 +21,9 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target zun_all_tests
 ctest --preset tsan
 
-# The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test
-# and the fuzz targets, so the framework is compiled once for both.
+# The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test,
+# the fuzz targets and the benchmarks, so the framework is compiled once for all of them. The
+# benchmarks are only built here, to keep them compiling; timings come from the default preset.
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 
@@ -53,9 +54,10 @@ find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -type f -executable -print0 | sor
 ctest --preset asan
 
 # The plain build last: the shipped optimisation, whose tests are the cases that count what a
-# sanitizer changes (allocations on the render thread); the sanitizer build ran the rest.
+# sanitizer changes (allocations on the render thread); the sanitizer build ran the rest. It
+# builds only what runs here: those tests, the effect, the offline host and the bundled loop.
 cmake --preset plain >/dev/null
-cmake --build --preset plain -j "$jobs"
+cmake --build --preset plain -j "$jobs" --target zun_all_tests swrender drumloop_wav
 ctest --preset plain
 
 # The main job end to end: the bundled loop through the built effect by the offline host.
