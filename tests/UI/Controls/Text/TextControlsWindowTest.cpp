@@ -74,7 +74,7 @@ struct TextWindow {
     EXPECT_EQ(in.poll(), "");
     fill("groups", {"Main;1", "Side;2"});
     fill("main.scale.ui-scale-titles", {"100%;1.0", "150%;1.5"});
-    fill("picker-colors", {"Accent;Accent"});
+    fill("picker-colors", {"Panel;Panel", "Accent;Accent"});
     data = dynamic_cast<CWindowSharedData*>(ui->findObject(CString(".window-shared-data")));
     window = dynamic_cast<CWindowRenderer*>(ui->findObject(CString(".main.window")));
     native = window ? window->nativeWindow() : nullptr;
@@ -253,9 +253,10 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   EXPECT_EQ(text(w.edit->text), "6.0");
 }
 
-// The picker's own window of the same editor: with its colour chosen in the list, a press
-// on the strip sets the hue and a drag on the square saturation and value; the update
-// timer writes the tone into the palette's colour and the picker's readout.
+// The picker's own window of the same editor: a click on a row of its list chooses the
+// colour (one without an editable tone takes no press); a press on the strip sets the
+// hue and a drag on the square saturation and value, and the update timer writes the
+// tone into the palette's colour and the picker's readout.
 TEST(TextControlsWindow, PickerWindowWritesTheToneUnderTheMouse) {
   TextWindow w;
   ASSERT_TRUE(w.picker && w.pickerWindow && w.accent);
@@ -268,12 +269,25 @@ TEST(TextControlsWindow, PickerWindowWritesTheToneUnderTheMouse) {
   auto* grad = dynamic_cast<CView*>(w.picker->findObject(CString(".grad")));
   auto* spec = dynamic_cast<CView*>(w.picker->findObject(CString(".spec")));
   ASSERT_TRUE(list && readout && grad && spec);
-  list->getWrapper()->selectedParagraph = 0;
-  ASSERT_EQ(takeMessage(w.picker->runEvent(CString("color-index-update"))), "");
-  EXPECT_EQ(w.picker->selectedColor.resolve(), w.accent);
-  EXPECT_EQ(w.title(readout), "2a2a2a");
   ASSERT_EQ(grad->lastTotal.width, 256.0);
   ASSERT_EQ(spec->lastTotal.height, 256.0);
+  auto press = [&](double x, double y) {
+    NSInputStandIn::move(native, x, y, 0);
+    NSInputStandIn::press(native, x, y, 0, 0);
+  };
+  // A click on a row of the list chooses that colour.
+  auto choose = [&](int32_t row) {
+    CTextWrapper* rows = list->getWrapper();
+    ASSERT_GT(rows->paragraphCount(), row);
+    const double x = list->lastTotal.x + 10;
+    const double y = list->lastTotal.y + rows->paragraph(row).top + rows->paragraph(row).height / 2;
+    press(x, y);
+    NSInputStandIn::release(native, x, y, 0, 0);
+    w.tick(1);
+  };
+  choose(1);
+  ASSERT_EQ(w.picker->selectedColor.resolve(), w.accent);
+  EXPECT_EQ(w.title(readout), "2a2a2a");
 
   // Hue 1 - y / 256 on the strip; on the square saturation x / 256 and value 1 - y / 256.
   enum Action { kPress, kMove, kRelease };
@@ -297,19 +311,31 @@ TEST(TextControlsWindow, PickerWindowWritesTheToneUnderTheMouse) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     const double x = s.field->lastTotal.x + s.x, y = s.field->lastTotal.y + s.y;
-    if (s.action == kPress) {
+    if (s.action == kPress)
+      press(x, y);
+    else if (s.action == kMove)
       NSInputStandIn::move(native, x, y, 0);
-      NSInputStandIn::press(native, x, y, 0, 0);
-    } else if (s.action == kMove) {
-      NSInputStandIn::move(native, x, y, 0);
-    } else {
+    else
       NSInputStandIn::release(native, x, y, 0, 0);
-    }
     w.tick(1);
     if (!s.hex) continue;
     EXPECT_EQ(text(w.accent->getAttrString("tone")), s.hex);
     EXPECT_EQ(w.title(readout), s.hex);
   }
+  // "Panel" has no editable tone: a press on the square neither drags nor writes.
+  choose(0);
+  auto* panel = dynamic_cast<CDynamicColor*>(w.ui->findObject(CString(".palette.Panel")));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(w.picker->selectedColor.resolve(), panel);
+  const std::string panelTone = text(panel->getAttrString("tone"));
+  const double x = grad->lastTotal.x + 100, y = grad->lastTotal.y + 100;
+  press(x, y);
+  w.tick(1);
+  EXPECT_FALSE(w.picker->isDraggingGrad);
+  NSInputStandIn::release(native, x, y, 0, 0);
+  w.tick(1);
+  EXPECT_EQ(text(panel->getAttrString("tone")), panelTone);
+  EXPECT_EQ(text(w.accent->getAttrString("tone")), "0000ff");
   // The main window and the audio side saw none of it.
   EXPECT_EQ(w.focused(), "");
   EXPECT_NEAR(w.in.value(kWind), std::pow(10.0, 6.0 / 20.0), 1e-12);
