@@ -5,7 +5,8 @@
 // the edit box reach the audio side as one titled undo entry and the readout shows the new
 // text; Tab walks the ring through the window; choosing the second group moves the group
 // selector and its hint, and the readout and edit box then show and write the second
-// group's gain.
+// group's gain. The same editor's second window holds the colour picker, driven by the
+// mouse in that window.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 
 #include "CAudioParamDef.h"
 #include "CCaption.h"
+#include "CColorPicker.h"
+#include "CDynamicColor.h"
+#include "CDynamicPalette.h"
 #include "CNotifyServer.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
@@ -22,6 +26,8 @@
 #include "CRunLoop.h"
 #include "CSelectorGroupMinimal.h"
 #include "CSelectorScale.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
 #include "CUIParam.h"
 #include "CUpdateTimerGroup.h"
 #include "CValueList.h"
@@ -59,11 +65,17 @@ struct TextWindow {
     CError::free(in.editorRoot->setAttrDouble(CString("VisualScale"), 1.0, false));
     test::loadControlTemplates(in.editorRoot);
     test::loadTextControlTemplates(in.editorRoot);
-    test::addPalette(ui, {"Panel", "Button", "Text"});
+    CObject* palette = test::addPalette(ui, {"Panel", "Button", "Text"});
+    // The picker's colour: its tone editable.
+    accent = dynamic_cast<CDynamicColor*>(test::makeChild(
+        palette, "ui:dynamic-color", "Accent",
+        {{"palette", "ui.palette"}, {"tone", "2a2a2a"}, {"brightness", "0"}, {"contrast", "0.5"}, {"opacity", "1"},
+         {"gradient-size", "1"}, {"editable-features", "t"}}));
     if (CError* e = ui->loadXMLData(CString("TextControlsWindow.xml"), false)) ADD_FAILURE() << takeMessage(e);
     EXPECT_EQ(in.poll(), "");
     fill("groups", {"Main;1", "Side;2"});
     fill("main.scale.ui-scale-titles", {"100%;1.0", "150%;1.5"});
+    fill("picker-colors", {"Panel;Panel", "Accent;Accent"});
     data = dynamic_cast<CWindowSharedData*>(ui->findObject(CString(".window-shared-data")));
     window = dynamic_cast<CWindowRenderer*>(ui->findObject(CString(".main.window")));
     native = window ? window->nativeWindow() : nullptr;
@@ -74,6 +86,8 @@ struct TextWindow {
     groups = at<CSelectorGroupMinimal>("main.groups");
     groupSelector = at<CParamGroupSelector>("group-selector");
     scale = at<CSelectorScale>("main.scale");
+    picker = at<CColorPicker>("picker-window.picker");
+    pickerWindow = dynamic_cast<CWindowRenderer*>(ui->findObject(CString(".picker-window.window")));
     tick();
     if (native) NSInputStandIn::enter(native);
   }
@@ -136,6 +150,9 @@ struct TextWindow {
   CSelectorGroupMinimal* groups = nullptr;
   CParamGroupSelector* groupSelector = nullptr;
   CSelectorScale* scale = nullptr;
+  CDynamicColor* accent = nullptr;
+  CColorPicker* picker = nullptr;
+  CWindowRenderer* pickerWindow = nullptr;
 };
 
 TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
@@ -233,6 +250,94 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   EXPECT_EQ(text(w.groups->getAttrString("hint")), "Channels: L, R");
   EXPECT_EQ(w.title(w.readout), "6.0");
   EXPECT_EQ(text(w.edit->text), "6.0");
+}
+
+// The picker's own window of the same editor: a click on a row of its list chooses the
+// colour (one without an editable tone takes no press); a press on the strip sets the
+// hue and a drag on the square saturation and value, and the update timer writes the
+// tone into the palette's colour and the picker's readout.
+TEST(TextControlsWindow, PickerWindowWritesTheToneUnderTheMouse) {
+  TextWindow w;
+  ASSERT_TRUE(w.picker && w.pickerWindow && w.accent);
+  NSWindow* native = w.pickerWindow->nativeWindow();
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(native, w.native);
+  NSInputStandIn::enter(native);
+  auto* list = dynamic_cast<CTextView*>(w.picker->findObject(CString(".list")));
+  auto* readout = dynamic_cast<CReadOut*>(w.picker->findObject(CString(".readout")));
+  auto* grad = dynamic_cast<CView*>(w.picker->findObject(CString(".grad")));
+  auto* spec = dynamic_cast<CView*>(w.picker->findObject(CString(".spec")));
+  ASSERT_TRUE(list && readout && grad && spec);
+  ASSERT_EQ(grad->lastTotal.width, 256.0);
+  ASSERT_EQ(spec->lastTotal.height, 256.0);
+  auto press = [&](double x, double y) {
+    NSInputStandIn::move(native, x, y, 0);
+    NSInputStandIn::press(native, x, y, 0, 0);
+  };
+  // A click on a row of the list chooses that colour.
+  auto choose = [&](int32_t row) {
+    CTextWrapper* rows = list->getWrapper();
+    ASSERT_GT(rows->paragraphCount(), row);
+    const double x = list->lastTotal.x + 10;
+    const double y = list->lastTotal.y + rows->paragraph(row).top + rows->paragraph(row).height / 2;
+    press(x, y);
+    NSInputStandIn::release(native, x, y, 0, 0);
+    w.tick(1);
+  };
+  choose(1);
+  ASSERT_EQ(w.picker->selectedColor.resolve(), w.accent);
+  EXPECT_EQ(w.title(readout), "2a2a2a");
+
+  // Hue 1 - y / 256 on the strip; on the square saturation x / 256 and value 1 - y / 256.
+  enum Action { kPress, kMove, kRelease };
+  struct Step {
+    const char* name;
+    Action action;
+    const CView* field;
+    double x, y;  // from the field's top left, in points
+    const char* hex;
+  } steps[] = {
+      {"strip a third of the way down: blue hue", kPress, spec, 5, 256.0 / 3, nullptr},
+      {"strip released", kRelease, spec, 5, 256.0 / 3, nullptr},
+      {"square top right: the pure hue", kPress, grad, 255.9, 0, "0000ff"},
+      {"dragged half way down", kMove, grad, 255.9, 128, "000080"},
+      {"dragged to the top left: white", kMove, grad, 0, 0, "ffffff"},
+      {"dragged outside the bottom keeps to black", kMove, grad, 100, 400, "000000"},
+      {"dragged back to the top right", kMove, grad, 255.9, 0, "0000ff"},
+      {"released", kRelease, grad, 255.9, 0, "0000ff"},
+      {"a move after the release writes nothing", kMove, grad, 0, 0, "0000ff"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    const double x = s.field->lastTotal.x + s.x, y = s.field->lastTotal.y + s.y;
+    if (s.action == kPress)
+      press(x, y);
+    else if (s.action == kMove)
+      NSInputStandIn::move(native, x, y, 0);
+    else
+      NSInputStandIn::release(native, x, y, 0, 0);
+    w.tick(1);
+    if (!s.hex) continue;
+    EXPECT_EQ(text(w.accent->getAttrString("tone")), s.hex);
+    EXPECT_EQ(w.title(readout), s.hex);
+  }
+  // "Panel" has no editable tone: a press on the square neither drags nor writes.
+  choose(0);
+  auto* panel = dynamic_cast<CDynamicColor*>(w.ui->findObject(CString(".palette.Panel")));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(w.picker->selectedColor.resolve(), panel);
+  const std::string panelTone = text(panel->getAttrString("tone"));
+  const double x = grad->lastTotal.x + 100, y = grad->lastTotal.y + 100;
+  press(x, y);
+  w.tick(1);
+  EXPECT_FALSE(w.picker->isDraggingGrad);
+  NSInputStandIn::release(native, x, y, 0, 0);
+  w.tick(1);
+  EXPECT_EQ(text(panel->getAttrString("tone")), panelTone);
+  EXPECT_EQ(text(w.accent->getAttrString("tone")), "0000ff");
+  // The main window and the audio side saw none of it.
+  EXPECT_EQ(w.focused(), "");
+  EXPECT_NEAR(w.in.value(kWind), std::pow(10.0, 6.0 / 20.0), 1e-12);
 }
 
 }  // namespace
