@@ -279,11 +279,9 @@ void CTextView::queueAreaResize() {
 }
 
 void CTextView::requestLayoutUpdate() {
-  if (!area || !area->store) return;
-  // The pass reports only changed rectangles; a request (an edit box, the virtual
-  // keyboard, an active paragraph) must reach the layout pass all the same.
-  area->forceReport = true;
-  area->store->queueUpdate(area);
+  // A request (an edit box, the virtual keyboard, an active paragraph) must reach the
+  // layout pass even when nothing moved.
+  if (area && area->store) area->requestReport();
 }
 
 void CTextView::setColorSlot(int32_t slot, const CString& name) {

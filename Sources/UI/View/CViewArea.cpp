@@ -185,6 +185,10 @@ void CViewArea::updateVisibility() {
 
 void CViewArea::setUnclipLevel(int32_t level) {
   unclipLevel = level;
+  requestReport();
+}
+
+void CViewArea::requestReport() {
   forceReport = true;
   store->queueUpdate(this);
 }

@@ -74,6 +74,9 @@ public:
   void setNewInlineRow(bool on);
   void setVisible(bool visible);
   void setUnclipLevel(int32_t level);
+  // Queues this area for the next layout pass and has the pass report it to its view even
+  // when its rectangles stay the same (the pass reports only changed ones otherwise).
+  void requestReport();
   void setOpaqueBorder(bool has, double left, double top, double right, double bottom);
   void setSpreadBottom(double pixels) { setSpread(spread[0], pixels); }
   void setSpreadLeft(double pixels) { setSpread(spread[1], pixels); }

@@ -59,12 +59,8 @@ void CReadOutAlt::requestKeyboard() {
   if (!settings || !settings->getAttrBool("show-virtual-keyboard")) return;
   isKeyboardRequested = 1;
   if (CWindowRenderer* window = getWindow()) window->focusKeepTime = getCurrentTime() + 0.2;
-  // The keyboard opens in the next layout pass, which reports only changed rectangles
-  // unless told otherwise.
-  if (area && area->store) {
-    area->forceReport = true;
-    area->store->queueUpdate(area);
-  }
+  // The keyboard opens in the next layout pass, even when nothing moved.
+  if (area && area->store) area->requestReport();
 }
 
 CError* CReadOutAlt::openKeyboard() {
