@@ -415,12 +415,14 @@ void CUIParamController::resetToDefault(int32_t first, int32_t count) {
   if (!findRun(first, count, start, length)) return;
   // The groups active now, not those of the last write.
   collectActiveGroups();
+  // The last argument is the undo record to file under: none, so each reset makes its own.
+  constexpr int32_t kOwnRecord = -1;
   for (int32_t e = start; e < start + length; ++e) {
     if (m_activeGroups.isEmpty()) {
-      m_param->resetToDefault(e, true, m_useFirstElementReset, -1, m_valueIndex);
+      m_param->resetToDefault(e, true, m_useFirstElementReset, -1, kOwnRecord);
     } else {
       for (int32_t g : m_activeGroups)
-        m_param->resetToDefault(e, true, m_useFirstElementReset, g, m_valueIndex);
+        m_param->resetToDefault(e, true, m_useFirstElementReset, g, kOwnRecord);
     }
   }
 }

@@ -171,7 +171,7 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
     // The drag is recorded by the controller's undo group, which needs an interface
     // client: the readout names none, so only the notch leaves an entry.
     EXPECT_EQ(t.undoCount(), undos + c.newUndos) << c.name;
-    p->resetToDefault(0, false, false, -1, 0);
+    p->resetToDefault(0, false, false, -1, -1);
   }
 }
 
