@@ -59,9 +59,9 @@ struct Engine : test::BridgeFixture {
     return dynamic_cast<CUIParam*>(test::make(owner, "ui:ui-param", name,
                                               {{"bridge", bridgePath}, {"group-selector", "0"}}));
   }
-  CUIParamController* controller(const char* name, Attrs attrs = {}) {
+  CUIParamController* controller(const char* name, Attrs attrs = {}, bool withClient = true) {
     attrs.push_back({"ui-param", "ui.owner.p"});
-    attrs.push_back({"interface-client", "ui.client"});
+    if (withClient) attrs.push_back({"interface-client", "ui.client"});
     attrs.push_back({"timer-tag", "ui:update-timer"});
     return dynamic_cast<CUIParamController*>(
         test::make(main, "ui:ui-param-controller", name, attrs));
@@ -342,6 +342,54 @@ TEST(DragEngine, MultiGroupEditsMoveEveryActiveGroup) {
   ctl->endDrag();
   EXPECT_NEAR(e.value(0, 0), 0.5, 1e-12);
   EXPECT_NEAR(e.value(0, 1), 0.35, 1e-12);
+
+  // A double click resets in the groups active now, even before any write collected them.
+  CUIParamController* fresh =
+      e.controller("fresh", {{"is-vertical", "true"}, {"active-audio-groups", "ui.active"}});
+  fresh->setMultiGroupEdit(true);
+  e.forget();
+  fresh->resetToDefault(0, 1);
+  std::vector<uint32_t> groupsReset;
+  for (const auto& bytes : e.sent("reset-param")) {
+    test::Fields f(bytes);
+    f.u32();
+    groupsReset.push_back(f.u32());
+  }
+  EXPECT_EQ(groupsReset, (std::vector<uint32_t>{0, 1}));
+}
+
+// The limits of the value written: value 1 of a two-value element is clamped to value 1's
+// range (0..1), not to value 0's (0.2..0.4).
+TEST(DragEngine, TheMinMaxClampUsesTheEditedValuesLimits) {
+  Engine e(Desc{.elementSize = 2, .minima = {0.2, 0.0}, .maxima = {0.4, 1.0}, .defaults = {0.3, 0.5}}, "0");
+  CUIParamController* ctl =
+      e.controller("c", {{"is-vertical", "true"}, {"is-param-min-max-enabled", "true"}});
+  ctl->beginDrag(CUIParamController::kShift, 0, 1);
+  e.move(0, -4);
+  ctl->drag(false, false, false);
+  ctl->endDrag();
+  EXPECT_NEAR(e.p->getNormalizedValue(0, -1).v[1], 0.7, 1e-12);
+}
+
+// Without an interface client a drag still writes, but opens and submits no undo record;
+// the missing client is logged once.
+TEST(DragEngine, WithoutAClientADragHasNoUndoRecord) {
+  Engine e(Desc{}, "0");
+  test::CaptureLog log;
+  CUIParamController* ctl = e.controller("c", {{"is-vertical", "true"}}, false);
+  for (int gesture = 0; gesture < 2; ++gesture) {
+    ctl->beginDrag(CUIParamController::kShift, 0, 1);
+    e.move(0, -2);
+    ctl->drag(false, false, false);
+    ctl->endDrag();
+  }
+  EXPECT_NEAR(e.value(), 0.7, 1e-12);
+  EXPECT_TRUE(e.sent("create-undo-data").empty());
+  EXPECT_TRUE(e.sent("submit-undo-data").empty());
+  EXPECT_EQ(e.sent("change-param").size(), 2u);
+  size_t missing = 0;
+  for (const std::string& line : log.lines) missing += line.find("interface-client") != std::string::npos;
+  EXPECT_EQ(missing, 1u);
 }
 
 TEST(DragEngine, MasterAndFollowerOpenOneChange) {
