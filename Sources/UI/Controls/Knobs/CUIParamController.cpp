@@ -218,6 +218,9 @@ void CUIParamController::beginDrag(int32_t mode, int32_t first, int32_t count,
                                    CUIParamController* master, bool axisGiven, bool vertical) {
   resolveTargets();
   if (!m_param) return;
+  // A press while a drag runs (its release was lost) ends that gesture first, so its
+  // change is closed and its undo record submitted.
+  if (m_dragging || m_changeOpen) endDrag();
   m_mode = mode;
   int32_t start = 0, length = 0;
   findRun(first, count, start, length);

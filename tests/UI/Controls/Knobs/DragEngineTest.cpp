@@ -410,6 +410,22 @@ TEST(DragEngine, MasterAndFollowerOpenOneChange) {
   EXPECT_EQ(e.submittedTitles(), std::vector<std::string>{"Gain change (1-2)"});
 }
 
+// A press while a drag runs (its release lost) closes the running gesture with its own
+// record instead of leaving its change open.
+TEST(DragEngine, APressDuringADragEndsThatDragFirst) {
+  Engine e(Desc{}, "0");
+  CUIParamController* ctl = e.controller("c", {{"is-vertical", "true"}});
+  for (int press = 0; press < 2; ++press) {
+    ctl->beginDrag(CUIParamController::kShift, 0, 1);
+    e.move(0, -2);
+    ctl->drag(false, false, false);
+  }
+  ctl->endDrag();
+  EXPECT_EQ(e.p->changeDepth(), 0);
+  EXPECT_EQ(e.submittedTitles().size(), 2u);
+  EXPECT_NEAR(e.value(), 0.7, 1e-12);
+}
+
 TEST(DragEngine, TheUpdateTimerFollowsUpdateFps) {
   Engine e;
   CUIParamController* ctl = e.controller("c", {{"update-fps", "15"}});
