@@ -27,16 +27,6 @@ using fuzzeditor::child;
 
 namespace {
 
-class Owner : public CObject, public CUIParamUpdateHandler {
-public:
-  static CObject* create() { return poolNew<Owner>(); }
-};
-
-const CCreatorEntry kTypes[] = {
-    {"fuzz:owner", &Owner::create, &CObject::registerHandlers},
-    {nullptr, nullptr, nullptr},
-};
-
 struct Editor : fuzzeditor::Tree {
   CParamBridge* bridge = nullptr;
   CUIParam* param = nullptr;
@@ -48,7 +38,7 @@ struct Editor : fuzzeditor::Tree {
   int32_t count = 0;
 
   Editor() {
-    CError::free(CTypeRegistry::registerCreators(kTypes));
+    CError::free(CTypeRegistry::registerCreators(fuzzeditor::kOwnerTypes));
     CObject* cvt = CObject::sharedObject()->findObject(CString("audio.paramcvt"));
     if (!cvt) std::abort();
     child(cvt, "audio:cvt-enum", "discrete", {{"is-discrete", "true"}});
