@@ -16,6 +16,7 @@
 #include "CNotifyServer.h"
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessageCatalogue.h"
+#include "CUIParamUpdateHandler.h"
 #include "CWriteSeqBuffer.h"
 
 namespace zun::fuzzeditor {
@@ -48,6 +49,17 @@ inline CObject* addPalette(CObject* ui) {
   }
   return palette;
 }
+
+// "fuzz:owner": a bare owner of UI parameters.
+class ParamOwner : public CObject, public CUIParamUpdateHandler {
+public:
+  static CObject* create() { return poolNew<ParamOwner>(); }
+};
+
+inline const CCreatorEntry kOwnerTypes[] = {
+    {"fuzz:owner", &ParamOwner::create, &CObject::registerHandlers},
+    {nullptr, nullptr, nullptr},
+};
 
 inline const CCreatorEntry kLoopTypes[] = {
     {"fuzz:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},

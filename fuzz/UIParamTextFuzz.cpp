@@ -15,20 +15,11 @@
 #include "CNotifyServer.h"
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
+#include "EditorFuzzTree.h"
 
 using namespace zun;
 
 namespace {
-
-class Owner : public CObject, public CUIParamUpdateHandler {
-public:
-  static CObject* create() { return poolNew<Owner>(); }
-};
-
-const CCreatorEntry kTypes[] = {
-    {"fuzz:owner", &Owner::create, &CObject::registerHandlers},
-    {nullptr, nullptr, nullptr},
-};
 
 const char* const kSettings[] = {
     "drag-precision",          "frames-per-second",     "is-curve-drag-adds-points",
@@ -57,7 +48,7 @@ struct Tree {
 
   Tree() {
     CError::free(CTypeRegistry::registerSystemTypes());
-    CError::free(CTypeRegistry::registerCreators(kTypes));
+    CError::free(CTypeRegistry::registerCreators(fuzzeditor::kOwnerTypes));
     // A shared object keeps the tree writable after its initialisation.
     CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));
     CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());

@@ -1,5 +1,6 @@
 #include "CColor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,10 @@ const double kInv255 = 1.0 / 255.0;
 
 uint8_t toByte(double x) {
   return uint8_t(int64_t(CColor::roundHalfAway(x)) & 0xFF);
+}
+
+bool sameValue(double a, double b) {
+  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
 }
 
 double labF(double t) {
@@ -132,6 +137,60 @@ void CColor::buildLinearRamp(CColorRamp& ramp, int32_t red, int32_t green, int32
     double t = double(i) * kInv255;
     ramp.shades[i] = CPixel32{toByte(t * red), toByte(t * green), toByte(t * blue), 255};
   }
+}
+
+void CColor::buildVividRamp(CColorRamp& ramp, double red, double green, double blue) {
+  ++ramp.version;
+  ramp.ensureShades();
+  ramp.opacity = 1.0;
+  for (int i = 0; i < 256; ++i) {
+    const double t = double(i) * kInv255;
+    double h = 0.0, s = 0.0, v = 0.0;
+    rgbToHSV(red * t, green * t, blue * t, h, s, v);
+    double k = (i - 193) / 49.0;
+    k = k < 0.0 ? 0.0 : (k > 1.0 ? 1.0 : k);
+    double rgb[3];
+    hsvToRGB(h, s * (1.0 + 0.65 * (1.0 - k)), v * (1.0 + 0.35 * k), rgb[0], rgb[1], rgb[2]);
+    uint8_t bytes[3];
+    for (int c = 0; c < 3; ++c) {
+      double x = rgb[c];
+      if (!(x >= 0.0)) x = 0.0;
+      if (x > 1.0) x = 1.0;
+      bytes[c] = toByte(255.0 * x);
+    }
+    ramp.shades[i] = CPixel32{bytes[0], bytes[1], bytes[2], 255};
+  }
+}
+
+void CColor::rgbToHSV(double r, double g, double b, double& h, double& s, double& v) {
+  v = std::max({r, g, b});
+  const double d = v - std::min({r, g, b});
+  h = s = 0.0;
+  if (d == 0.0) return;
+  s = d / v;
+  const double dR = ((v - r) / 6.0 + d / 2.0) / d;
+  const double dG = ((v - g) / 6.0 + d / 2.0) / d;
+  const double dB = ((v - b) / 6.0 + d / 2.0) / d;
+  if (sameValue(r, v))
+    h = dB - dG;
+  else if (sameValue(g, v))
+    h = 1.0 / 3.0 + dR - dB;
+  else if (sameValue(b, v))
+    h = 2.0 / 3.0 + dG - dR;
+  if (h < 0.0) h += 1.0;
+  if (h > 1.0) h -= 1.0;
+}
+
+void CColor::hsvToRGB(double h, double s, double v, double& r, double& g, double& b) {
+  const double whole = std::floor(6.0 * h);
+  const double f = 6.0 * h - whole;
+  const double p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
+  int sector = int(std::fmod(whole, 6.0));
+  if (sector < 0) sector += 6;
+  const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+  r = table[sector][0];
+  g = table[sector][1];
+  b = table[sector][2];
 }
 
 CError* CColor::readColorData(CColorRamp& ramp, CInputStream& in) {

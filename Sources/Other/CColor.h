@@ -48,6 +48,15 @@ public:
                              double contrast, double opacity, double lightnessShift);
   // Shade i = round(i / 255 * colour); opacity 1.
   static void buildLinearRamp(CColorRamp& ramp, int32_t red, int32_t green, int32_t blue);
+  // Shade i = i / 255 * colour (channels 0..1) made more vivid: up to shade 193 the
+  // saturation is 1.65 times, from shade 242 the value 1.35 times, blended between;
+  // opacity 1.
+  static void buildVividRamp(CColorRamp& ramp, double red, double green, double blue);
+
+  // Channels 0..1 to hue, saturation and value 0..1 (hue and saturation 0 for grey).
+  static void rgbToHSV(double r, double g, double b, double& h, double& s, double& v);
+  // The inverse, by the six sectors of the hue circle.
+  static void hsvToRGB(double h, double s, double v, double& r, double& g, double& b);
 
   // Reads a stored ramp. Nothing is taken until the whole record is present, so a short
   // record leaves the ramp as it was; the version is not touched.

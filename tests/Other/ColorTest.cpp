@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,6 +126,38 @@ TEST(ColorRamp, LinearRampAndVersionCounter) {
   CColor::buildShadeRamp(ramp, 255, 128, 0, 0.5, 1.0, 0.0);
   EXPECT_EQ(ramp.version, 3);
   EXPECT_EQ(ramp.shades, table);  // one table, reused
+}
+
+// Closed forms of the vivid ramp: with t = i / 255 and k the blend from shade 193 to 242,
+// pure red is (min(1, t (1 + 0.35 k)), 0, 0), a grey g stays grey at g t (1 + 0.35 k),
+// and orange (1, 0.5, 0) in the dark shades is (t, 0.175 t, 0) (saturation 1.65 pushes
+// the lowest channel below 0 and the middle one to 1 - 0.825 of the highest).
+TEST(ColorRamp, VividRampClosedForms) {
+  const auto byte = [](double x) { return int(std::floor(255.0 * std::min(1.0, x) + 0.5)); };
+  const auto blend = [](int i) { return std::clamp((i - 193) / 49.0, 0.0, 1.0); };
+  CColorRamp red, grey, orange;
+  CColor::buildVividRamp(red, 1.0, 0.0, 0.0);
+  CColor::buildVividRamp(grey, 0.5, 0.5, 0.5);
+  CColor::buildVividRamp(orange, 1.0, 0.5, 0.0);
+  expectShade(red, 0, 0, 0, 0);
+  expectShade(red, 255, 255, 0, 0);
+  expectShade(grey, 255, 172, 172, 172);
+  EXPECT_EQ(red.opacity, 1.0);
+  EXPECT_EQ(red.version, 1);
+  // Within one step: exact halves of the closed form may round either way in floating point.
+  const auto near = [](const CColorRamp& r, int i, int red, int green, int blue) {
+    EXPECT_NEAR(r.shades[i].red, red, 1) << "shade " << i;
+    EXPECT_NEAR(r.shades[i].green, green, 1) << "shade " << i;
+    EXPECT_NEAR(r.shades[i].blue, blue, 1) << "shade " << i;
+  };
+  for (int i = 0; i < 256; ++i) {
+    const double t = i / 255.0, lift = 1.0 + 0.35 * blend(i);
+    near(red, i, byte(t * lift), 0, 0);
+    const int g = byte(0.5 * t * lift);
+    near(grey, i, g, g, g);
+    EXPECT_TRUE(grey.shades[i].red == grey.shades[i].green && grey.shades[i].green == grey.shades[i].blue) << i;
+    if (i <= 193) near(orange, i, byte(t), byte(0.175 * t), 0);
+  }
 }
 
 TEST(ColorStoredRamp, RoundTripLayoutAndTruncation) {

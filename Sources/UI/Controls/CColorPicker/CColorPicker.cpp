@@ -32,10 +32,6 @@ double clamp01(double v) {
   return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
 }
 
-bool sameValue(double a, double b) {
-  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
-}
-
 // The pointer in window pixels relative to a view's total rectangle (outside it too).
 bool pointerOver(CView* view, double& x, double& y, bool& inside) {
   // The pointer is kept in screen points: the view's window places it in window pixels.
@@ -351,32 +347,13 @@ CError* CColorPicker::updateHexReadout() {
   return nullptr;
 }
 
-void CColorPicker::rgbToHSV(double r, double g, double b, double& h, double& s, double& v) {
-  v = std::max({r, g, b});
-  const double d = v - std::min({r, g, b});
-  h = s = 0.0;
-  if (d == 0.0) return;
-  s = d / v;
-  const double dR = ((v - r) / 6.0 + d / 2.0) / d;
-  const double dG = ((v - g) / 6.0 + d / 2.0) / d;
-  const double dB = ((v - b) / 6.0 + d / 2.0) / d;
-  if (sameValue(r, v))
-    h = dB - dG;
-  else if (sameValue(g, v))
-    h = 1.0 / 3.0 + dR - dB;
-  else if (sameValue(b, v))
-    h = 2.0 / 3.0 + dG - dR;
-  if (h < 0.0) h += 1.0;
-  if (h > 1.0) h -= 1.0;
-}
-
 void CColorPicker::syncSelectorsFromReadout() {
   CReadOut* readout = colorReadout.resolve();
   if (isUpdatingTone || !readout) return;
   const int32_t rgb = hexTextToColor(readout->getAttrString("title"));
   if (rgb < 0) return;
   double h = 0.0, sat = 0.0, val = 0.0;
-  rgbToHSV(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, h, sat, val);
+  CColor::rgbToHSV(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, h, sat, val);
   const double s = windowScale();
   setSpecPosition(0.0, (1.0 - h) * 256.0 * s);
   setGradPosition(sat * 256.0 * s, (1.0 - val) * 256.0 * s);

@@ -58,7 +58,6 @@ public:
   bool pressSpec(double x, double y);
   // The tone of the square's point and the strip's hue as 0xRRGGBB.
   int32_t markerColor() const;
-  static void rgbToHSV(double r, double g, double b, double& h, double& s, double& v);
 
   CTarget<CUIParam*> brightnessParam;
   CTarget<CColorFill*> colorFill;

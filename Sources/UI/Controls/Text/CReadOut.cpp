@@ -179,7 +179,7 @@ CError* CReadOut::onMouseMove(CAttrMap& data) {
 }
 
 CError* CReadOut::onMousePress(CAttrMap& data) {
-  if (m_controller && !m_dragDisabled) m_controller->beginDrag(1, m_element, 1, 0);
+  if (m_controller && !m_dragDisabled) m_controller->beginDrag(1, m_element, 1);
   if (CError* e = CTextView::onMousePress(data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

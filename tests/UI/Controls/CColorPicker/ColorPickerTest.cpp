@@ -282,7 +282,7 @@ TEST(ColorPicker, RgbToHsvAgainstTheClosedForm) {
   };
   for (const Case& c : cases) {
     double h = -1, s = -1, v = -1;
-    CColorPicker::rgbToHSV(c.r, c.g, c.b, h, s, v);
+    CColor::rgbToHSV(c.r, c.g, c.b, h, s, v);
     EXPECT_NEAR(h, c.h, 1e-12) << c.r << " " << c.g << " " << c.b;
     EXPECT_NEAR(s, c.s, 1e-12);
     EXPECT_NEAR(v, c.v, 1e-12);

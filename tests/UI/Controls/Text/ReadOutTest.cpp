@@ -13,6 +13,7 @@
 #include "CReadOutAlt.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
+#include "CWindowSharedData.h"
 #include "support/TextControlsFixture.h"
 
 namespace zun {
@@ -119,15 +120,25 @@ TEST(ReadOut, ElementChangesOnlyWhenDifferent) {
   EXPECT_EQ(t.title(r), "6.0");
 }
 
-TEST(ReadOut, GesturesReachTheController) {
+// A press, a move 10 points up, a release and a wheel notch down, through the drag
+// engine: the drag raises the gain by ten drag steps (unless dragging is disabled), the
+// notch lowers it by one wheel step as an undo entry (merged with an earlier notch's).
+TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
   ReadOutLoop t;
+  t.make(t.ui, "ui:global-settings", "global-settings",
+         {{"drag-precision", "0.8"}, {"mouse-wheel-precision", "0.5"}});
+  auto* data = dynamic_cast<CWindowSharedData*>(t.ui->findObject(CString("ui.window-shared-data")));
+  ASSERT_NE(data, nullptr);
+  const double dragStep = 0.05 * std::pow(0.02, 0.8), wheelStep = 0.2 * std::pow(0.025, 0.5);
   struct Case {
     const char* name;
     const char* dragDisabled;
-    std::vector<std::string> calls;
+    double dragSteps;
+    int32_t newUndos;
   } cases[] = {
-      {"drag enabled", "false", {"beginDrag 1 0 1 0", "drag 1 0 1", "endDrag", "onWheel 0 1 1 -1"}},
-      {"drag disabled keeps the wheel", "true", {"onWheel 0 1 1 -1"}},
+      {"drag enabled", "false", 10.0, 1},
+      // This notch merges into the entry of the previous one (same element).
+      {"drag disabled keeps the wheel", "true", 0.0, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -135,7 +146,6 @@ TEST(ReadOut, GesturesReachTheController) {
                              {"needs-ui-param-controller", "true"},
                              {"ui-param-controller-tag", "ui:ui-param-controller"},
                              {"is-vertical-controller", "true"},
-                             {"update-fps", "30"},
                              {"is-ui-param-controller-drag-disabled", c.dragDisabled}},
                             ("g" + std::to_string(n++)).c_str());
     ASSERT_NE(r, nullptr);
@@ -143,13 +153,25 @@ TEST(ReadOut, GesturesReachTheController) {
     ASSERT_NE(controller, nullptr) << c.name;
     EXPECT_EQ(controller->uiParam(), r->valueParam()) << c.name;
     EXPECT_TRUE(controller->getAttrBool("is-vertical")) << c.name;
-    EXPECT_DOUBLE_EQ(controller->getAttrDouble("update-fps"), 30.0) << c.name;
-    for (const char* event : {"mouse-press", "mouse-move", "mouse-release", "mouse-wheel"})
-      EXPECT_EQ(test::CControlTree::run(r, event, {{"x", "2"}, {"y", "2"}, {"is-shift", "1"}, {"delta", "-1"}}), "")
-          << c.name << " " << event;
-    std::vector<std::string> calls;
-    for (int32_t i = 0; i < controller->calls().count(); ++i) calls.push_back(text(controller->calls().at(i)));
-    EXPECT_EQ(calls, c.calls) << c.name;
+    CUIParam* p = r->valueParam();
+    const double start = p->getNormalizedValue(0, -1).v[0];
+    const int32_t undos = t.undoCount();
+    const auto at = [&](double y) { data->hid.eventX = data->hid.pointerX = 50.0, data->hid.eventY = data->hid.pointerY = y; };
+    at(100.0);
+    EXPECT_EQ(test::CControlTree::run(r, "mouse-press", {{"x", "2"}, {"y", "2"}}), "") << c.name;
+    at(90.0);
+    EXPECT_EQ(test::CControlTree::run(r, "mouse-move", {{"x", "2"}, {"y", "2"}}), "") << c.name;
+    EXPECT_EQ(test::CControlTree::run(r, "mouse-release", {{"x", "2"}, {"y", "2"}}), "") << c.name;
+    EXPECT_FALSE(controller->isDragging()) << c.name;
+    const double dragged = p->getNormalizedValue(0, -1).v[0];
+    EXPECT_NEAR(dragged, start + c.dragSteps * dragStep, 1e-9) << c.name;
+    EXPECT_EQ(test::CControlTree::run(r, "mouse-wheel", {{"delta", "-1"}}), "") << c.name;
+    EXPECT_EQ(t.in.poll(), "") << c.name;
+    EXPECT_NEAR(p->getNormalizedValue(0, -1).v[0], dragged - wheelStep, 1e-9) << c.name;
+    // The drag is recorded by the controller's undo group, which needs an interface
+    // client: the readout names none, so only the notch leaves an entry.
+    EXPECT_EQ(t.undoCount(), undos + c.newUndos) << c.name;
+    p->resetToDefault(0, false, false, -1, -1);
   }
 }
 

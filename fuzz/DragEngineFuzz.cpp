@@ -1,0 +1,210 @@
+// Random parameter descriptions (element sizes, equal range ends, discrete converters,
+// values in two groups) and random gestures through a drag controller: presses in every
+// mode, pointer moves with fine, invert and the range cap, direct values, wheel notches
+// of any delta, resets, "scale" events, multi-group edits and update-timer ticks. Every
+// value the bridge holds stays finite within its range, and every gesture ends with no change left
+// open. Input: the description bytes, then operation bytes.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CAudioParamInfo.h"
+#include "CAudioParamStorage.h"
+#include "CParamBridge.h"
+#include "CUIParam.h"
+#include "CUIParamController.h"
+#include "CUIParamUpdateHandler.h"
+#include "CValueList.h"
+#include "CWindowSharedData.h"
+#include "EditorFuzzTree.h"
+#include "FuzzBytes.h"
+
+using namespace zun;
+using fuzzeditor::child;
+
+namespace {
+
+struct Editor : fuzzeditor::Tree {
+  CParamBridge* bridge = nullptr;
+  CUIParam* param = nullptr;
+  CUIParamController* controller = nullptr;
+  CWindowSharedData* window = nullptr;
+  CAudioParamInfo info;
+  int lastOp = -1;
+  bool discrete = false;
+  int32_t count = 0;
+
+  Editor() {
+    CError::free(CTypeRegistry::registerCreators(fuzzeditor::kOwnerTypes));
+    CObject* cvt = CObject::sharedObject()->findObject(CString("audio.paramcvt"));
+    if (!cvt) std::abort();
+    child(cvt, "audio:cvt-enum", "discrete", {{"is-discrete", "true"}});
+    window = dynamic_cast<CWindowSharedData*>(ui->findObject(CString("ui.window-shared-data")));
+    child(ui, "ui:global-settings", "global-settings",
+          {{"drag-precision", "0.5"}, {"mouse-wheel-precision", "0.5"}, {"shift-key-precision", "0.5"}});
+    auto* groups = dynamic_cast<CValueList*>(child(ui, "ui:value-list-manual", "active", {}));
+    CStringList items;
+    items.add(CString("1-2;1"));
+    items.add(CString("3-4;2"));
+    if (!groups || groups->setValues(items)) std::abort();
+    bridge = dynamic_cast<CParamBridge*>(child(
+        ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.interface-client"}, {"param", "fuzzed"}}));
+    CObject* owner = child(ui, "fuzz:owner", "owner", {});
+    param = dynamic_cast<CUIParam*>(child(owner, "ui:ui-param", "p", {{"bridge", "ui.bridge"}}));
+    CObject* main = child(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "100"}});
+    controller = dynamic_cast<CUIParamController*>(
+        child(main, "ui:ui-param-controller", "c",
+              {{"ui-param", "ui.owner.p"}, {"interface-client", "ui.interface-client"},
+               {"active-audio-groups", "ui.active"}, {"is-vertical", "true"}}));
+    if (!bridge || !param || !controller || !window) std::abort();
+  }
+
+  void send(const char* name, const CAudioParamChange* change, bool withInfo) {
+    CWriteSeqBuffer message;
+    CError::free(message.writeString(CString(name)));
+    const uint32_t id = bridge->listenId(), one = 1;
+    CError::free(message.write(&id, 4));
+    if (withInfo) {
+      CError::free(message.write(&one, 4));
+      CError::free(info.save(message));
+      CError::free(message.write(&one, 4));
+    }
+    CError::free(CAudioParamStorage::writeChange(*change, message));
+    CByteBuffer bytes;
+    message.copyTo(bytes);
+    CError::free(
+        client->runMessage(*client, bytes.data(), int32_t(bytes.size()), 0, kParamAllClients));
+  }
+
+  // A description of 1..4 values per element and 1..6 elements, real or discrete, whose
+  // range ends may be equal; then values for two groups.
+  void describe(CFuzzBytes& in) {
+    const int32_t size = in.byte() % 4 + 1;
+    count = in.byte() % 6 + 1;
+    discrete = in.byte() & 1;
+    info.minima.clear();
+    info.maxima.clear();
+    info.converters.clear();
+    info.name = CString("Fuzzed");
+    info.visualName = info.name;
+    info.elementCount = size;
+    info.converterNames.clear();
+    for (int32_t k = 0; k < size; ++k) {
+      info.converterNames.add(CString(discrete ? "shared::audio.paramcvt.discrete" : "shared::audio.paramcvt.real"));
+      const double lo = in.small() / 8.0;
+      info.minima.add(lo);
+      info.maxima.add(lo + (in.byte() % 4) * 1.5);  // 0 gives equal ends
+    }
+    CError::free(info.parseConverterNames(CString()));
+    double defaults[24];
+    for (int32_t i = 0; i < size * count; ++i) defaults[i] = in.small() / 4.0;
+    CAudioParamChange all;
+    all.group = kParamAllGroups;
+    all.count = count;
+    all.truncate = 1;
+    all.setFormat(info.format());
+    all.values = defaults;
+    info.defaultValues.reset(info.format());
+    info.defaultValues.applyChange(all);
+    send(msg::kUpdateParamInfo, &all, true);
+    for (uint32_t g = 0; g < 2; ++g) {
+      // Values the audio side would send: within each value's range.
+      double v[24];
+      for (int32_t i = 0; i < size * count; ++i) {
+        const int32_t k = i % size;
+        v[i] = info.minima[k] + (info.maxima[k] - info.minima[k]) * (in.byte() / 255.0);
+      }
+      all.group = g;
+      all.values = v;
+      send(msg::kUpdateParam, &all, false);
+    }
+  }
+
+  void operate(CFuzzBytes& in) {
+    const uint8_t op = in.byte();
+    lastOp = op % 11;
+    const int32_t a = in.small() % 8, b = in.small() % 8;
+    switch (op % 11) {
+      case 0:
+        controller->beginDrag(op / 11 % 3, a, b);
+        break;
+      case 1:
+        window->hid.eventX += in.small();
+        window->hid.eventY += in.small();
+        controller->drag(op & 16, op & 32, op & 64);
+        break;
+      case 2:
+        controller->endDrag();
+        if (controller->isChangeOpen() || param->changeDepth() != 0) std::abort();
+        break;
+      case 3:
+        controller->setDirectValue(in.small() / 50.0);
+        break;
+      case 4: {
+        const double deltas[] = {1.0, -1.0, 0.01, 0.0, 1e308, -1e308, NAN, INFINITY};
+        controller->onWheel(a, b, op & 16, deltas[in.byte() % 8]);
+        break;
+      }
+      case 5:
+        controller->resetToDefault(a, b);
+        break;
+      case 6:
+        controller->scaleValues(a, b, in.small() / 16.0);
+        break;
+      case 7:
+        controller->setMultiGroupEdit(op & 16);
+        break;
+      case 8:
+        CError::free(controller->setUpdateFps(op & 16 ? 0 : 20));
+        break;
+      case 9:
+        CError::free(controller->onUpdateTimer());
+        break;
+      default: {
+        CAttrMap shift;
+        shift.findOrInsert(CString("element"))->value.setInt(a);
+        shift.findOrInsert(CString("element-count"))->value.setInt(b);
+        CError::free(controller->runEvent(CString(op & 16 ? "start-shift" : "finish-shift"), shift));
+        break;
+      }
+    }
+    check();
+  }
+
+  void check() {
+    for (int32_t g = 0; g < 2; ++g) {
+      const int32_t n = bridge->getElementCount(g);
+      for (int32_t e = 0; e < n && e < count; ++e) {
+        // Plain values: finite, and for the real converter within the range (also where its
+        // ends are equal); the discrete one counts its own units.
+        double v[8] = {};
+        const int32_t k = bridge->getValues(g, e, v);
+        for (int32_t i = 0; i < k && i < 8 && i < info.elementCount; ++i) {
+          const double lo = info.minima[i], hi = info.maxima[i], slack = 1e-9 * (1.0 + std::fabs(hi - lo));
+          const bool outside = !discrete && (v[i] < lo - slack || v[i] > hi + slack);
+          if (!std::isfinite(v[i]) || outside) {
+            std::fprintf(stderr, "group %d element %d value %d: %g outside %g..%g (op %d)\n", g, e, i, v[i], lo, hi, lastOp);
+            std::abort();
+          }
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Editor editor;
+  if (size > 1 << 16) return 0;
+  CFuzzBytes in{data, size};
+  editor.controller->endDrag();
+  editor.describe(in);
+  while (in.size) editor.operate(in);
+  editor.controller->endDrag();
+  if (editor.controller->isChangeOpen() || editor.param->changeDepth() != 0) std::abort();
+  return 0;
+}
