@@ -27,9 +27,13 @@
 #include "CColorFill.h"
 #include "CFrame.h"
 #include "CGradientBase.h"
+#include "CHistory.h"
+#include "CInstancePresetSelector.h"
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
+#include "CParamGroupController.h"
 #include "CPresetManager.h"
+#include "CQuickPresetSelector.h"
 #include "CSelectorFPS.h"
 #include "CSelectorGroupMinimal.h"
 #include "CSelectorScale.h"
@@ -177,6 +181,13 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
     {"ui:window-drag", &CWinDrag::create, &CFrame::registerHandlers},
     {"ui:preset-manager", &CPresetManager::create, &CPresetManager::registerHandlers},
+    {"ui:history", &CHistory::create, &CHistory::registerHandlers},
+    {"ui:instance-preset-selector", &CInstancePresetSelector::create,
+     &CInstancePresetSelector::registerHandlers},
+    {"ui:quick-preset-selector", &CQuickPresetSelector::create,
+     &CQuickPresetSelector::registerHandlers},
+    {"ui:param-group-controller", &CParamGroupController::create,
+     &CParamGroupController::registerHandlers},
     {"ui:win-error-message", &CWinErrorMessage::create, &CWinErrorMessage::registerHandlers},
     {"ui:status-line-controller", &CStatusLineController::create, &CFrame::registerHandlers},
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
