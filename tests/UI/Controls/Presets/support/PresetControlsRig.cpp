@@ -15,6 +15,7 @@
 #include "CZunMemAllocator.h"
 #include "NSPanel.h"
 #include "support/ControlsTestSupport.h"
+#include "support/LoopInstance.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {
@@ -83,6 +84,9 @@ PresetControlsRig::~PresetControlsRig() {
 }
 
 PresetControlsRig::PresetControlsRig() {
+  // Objects initialised without a shared object turn read-only, and descriptions find
+  // their converters there; picture fixtures leave none behind: the product's comes back.
+  ensureLoopEnvironment();
   SetMainEventLoop(CRunLoop::current());
   freshStores();
   std::string pattern = (std::filesystem::temp_directory_path() / "zunpresetctlXXXXXX").string();
