@@ -201,20 +201,28 @@ CError* CDynListPresets::onSharedBanksUpdate() {
   return nullptr;
 }
 
-CError* CDynListPresets::loadBanks(const CString& itemName, CPtrList<CAudioPresetBank>& target) {
-  if (itemName.isEmpty()) return nullptr;
-  CAppData* s = store();
-  if (!s) return nullptr;
+CError* CDynListPresets::readStoredBanks(CAppData* store, const CString& itemName, bool reload,
+                                         CPtrList<CAudioPresetBank>& target, bool* taken) {
+  *taken = false;
+  if (itemName.isEmpty() || !store) return nullptr;
   CByteBuffer bytes;
-  s->read(itemName, bytes, kBankListTag, false);
+  store->read(itemName, bytes, kBankListTag, reload);
   if (bytes.size() == 0) return nullptr;
   // Read into a fresh list: a damaged item leaves the banks shown as they are.
   CAudioPresetBankList fresh;
   CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
-  if (CError* e = fresh.load(reader)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = fresh.load(reader)) return ZUN_LOCATION(kPath, e, itemName);
   target.setCapacity(0);
   for (int32_t i = 0; i < fresh.banks.count(); ++i) target.add(fresh.banks[i]);
   fresh.banks.clear();
+  *taken = true;
+  return nullptr;
+}
+
+CError* CDynListPresets::loadBanks(const CString& itemName, CPtrList<CAudioPresetBank>& target) {
+  bool taken = false;
+  if (CError* e = readStoredBanks(store(), itemName, false, target, &taken)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (!taken) return nullptr;
   if (CError* e = notifyListUpdated()) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

@@ -47,6 +47,11 @@ public:
 
   // The text after the first ':' (all of it without one).
   static CString displayTitle(const CString& name);
+  // Reads the stored bank list "itemName" (the file with reload, else the store's cached
+  // copy) into target, only when the whole list reads; an absent or empty item leaves
+  // target as it is and sets *taken false, a damaged one returns its error.
+  static CError* readStoredBanks(CAppData* store, const CString& itemName, bool reload,
+                                 CPtrList<CAudioPresetBank>& target, bool* taken);
 
   uint32_t listenId() const { return m_listenId; }
   const CPtrList<CAudioPresetBank>& banks() const { return m_banks; }

@@ -1,9 +1,7 @@
 // The quick preset selector's stored lists, their entries, choosing and stepping.
 
-#include "CAppData.h"
 #include "CAudioInterfaceClient.h"
 #include "CDynListPresets.h"
-#include "CMemoryReader.h"
 #include "CParamBridge.h"
 #include "CQuickPresetSelector.h"
 #include "CUIParam.h"
@@ -33,21 +31,12 @@ void appendAll(CStringList& to, const CStringList& from) {
 }  // namespace
 
 CError* CQuickPresetSelector::loadBankList(const CString& itemName, EList which, bool reload) {
-  if (itemName.isEmpty()) return nullptr;
-  CAppData* s = store();
-  if (!s) return nullptr;
-  CByteBuffer bytes;
-  s->read(itemName, bytes, kBankListTag, reload);
-  if (bytes.size() == 0) return nullptr;
-  // Into a scratch list: the banks and their titles change only when the whole item reads,
-  // so old titles never stand for another list's presets.
-  CAudioPresetBankList fresh;
-  CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
-  if (CError* e = fresh.load(reader)) return ZUN_LOCATION(kPath, e, getFullName());
-  CPtrList<CAudioPresetBank>& banks = m_banks[which];
-  banks.setCapacity(0);
-  for (int32_t i = 0; i < fresh.banks.count(); ++i) banks.add(fresh.banks[i]);
-  fresh.banks.clear();
+  // The banks and their titles change only when the whole item reads, so old titles never
+  // stand for another list's presets.
+  bool taken = false;
+  if (CError* e = CDynListPresets::readStoredBanks(store(), itemName, reload, m_banks[which], &taken))
+    return ZUN_LOCATION(kPath, e, getFullName());
+  if (!taken) return nullptr;
   if (CError* e = rebuildItemTitles(which)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

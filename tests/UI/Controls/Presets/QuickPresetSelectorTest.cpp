@@ -146,6 +146,11 @@ TEST(QuickPresetSelector, EntriesAreTheFirstBanksWithARuleLineBetween) {
   PresetControlsRig::writeList(kUser, {{"Mine", {}}});
   ASSERT_EQ(PresetControlsRig::event(r.selector, "shared-banks-update"), "");
   EXPECT_EQ(r.items(), (std::vector<std::string>{"Dark", "Light: warm", "Plain"}));
+  // A title is the text after the first colon: later colons stay, a name without one is
+  // whole, one ending with it is empty.
+  PresetControlsRig::writeList(kShared, {{"Names", {"a:b:c", "plain", "x:", ":lead"}}});
+  ASSERT_EQ(PresetControlsRig::event(r.selector, "shared-banks-update"), "");
+  EXPECT_EQ(r.items(), (std::vector<std::string>{"b:c", "plain", "", "lead"}));
 }
 
 TEST(QuickPresetSelector, AStoredListIsTakenOnlyWhole) {
