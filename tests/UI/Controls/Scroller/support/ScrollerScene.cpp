@@ -51,7 +51,7 @@ CObject* CScrollerScene::make(CObject* parent, const std::string& type, const st
 
 CScrollerScene::CScrollerScene(bool vert, const CBarAttrs& extra, double s, bool withParams)
     : CPaintTree({"Panel", "Scroll", "ScrollEdge", "Scroll_Hilite", "ScrollEdge_Hover"},
-                 {{"width", "200"}, {"height", "120"}}, "ui:view"),
+                 {{"width", "200"}, {"height", "120"}, {"color", "Panel"}}, "test:fill-view"),
       scale(s),
       vertical(vert) {
   clock_nsec_override_begin(100000000000ull);

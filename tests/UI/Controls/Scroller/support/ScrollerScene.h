@@ -1,7 +1,7 @@
 #pragma once
 
 // A scrolled view with one scroller bar beside it, painted headless: the 200 x 120 root
-// view "ui.main" holds the scrolled view "list" (scrollable, 160 units wide) and the bar's
+// view "ui.main" (filled with the palette colour "Panel") holds the scrolled view "list" (scrollable, 160 units wide) and the bar's
 // container "box" (8 units across, beside the list for a vertical bar, below it for a
 // horizontal one, across the whole width), whose "scrolled-view" names the list; its view state "shown" fades its opacity from 0 to
 // 1 in 0.25 s. The bar "ui.main.box.bar" draws
