@@ -124,6 +124,8 @@ private:
   bool hitPart(int32_t part, double x, double y) const;
   double axisPos(double x, double y) const { return m_vertical ? y : x; }
   void endMoveDrag();
+  // pressAt from a press event's data, hovering the thumb after a pan.
+  CError* pressFromEvent(bool right, CAttrMap& data);
   void centreCursorOn(int32_t part);
 
   int32_t m_regions[5] = {1, 1, 1, 1, 1};

@@ -93,20 +93,20 @@ CError* CScrollerBar::onMousePress(CAttrMap& data) {
     if (CError* e = switchSnapshot()) return ZUN_LOCATION(kPath, e, getFullName());
     return nullptr;
   }
-  if (CError* e = pressAt(false, pan, true, numberOf(data, "x"), numberOf(data, "y")))
-    return ZUN_LOCATION(kPath, e, getFullName());
-  if (pan) {
-    m_hoveredPart = kThumb;
-    invalidate();
-  }
+  if (CError* e = pressFromEvent(false, data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
 CError* CScrollerBar::onMousePressR(CAttrMap& data) {
   if (CError* e = CView::onMousePressR(data)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = pressFromEvent(true, data)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CScrollerBar::pressFromEvent(bool right, CAttrMap& data) {
   const bool pan = flagOf(data, "is-pan");
-  if (CError* e = pressAt(true, pan, true, numberOf(data, "x"), numberOf(data, "y")))
-    return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = pressAt(right, pan, true, numberOf(data, "x"), numberOf(data, "y"))) return e;
+  // A pan holds the thumb wherever the pointer is: it shows as hovered.
   if (pan) {
     m_hoveredPart = kThumb;
     invalidate();
