@@ -146,7 +146,8 @@ TEST(ScrollerInput, TheStepSizeCanBeSetLater) {
   EXPECT_NEAR(s.bar->offset(), 0.4 + 0.25 * 0.2, kTol);
 }
 
-// Edge drags resize the window and stop at the content's ends.
+// Edge drags resize the window and stop at the content's ends; the release puts the
+// hidden pointer back and shows it.
 TEST(ScrollerInput, EdgeDragsStopAtTheEnds) {
   struct Case {
     const char* what;
@@ -175,7 +176,12 @@ TEST(ScrollerInput, EdgeDragsStopAtTheEnds) {
         EXPECT_NEAR(s.bar->offset(), c.offset, 1e-9);
         EXPECT_NEAR(s.bar->ratio(), c.ratio, 1e-9);
         EXPECT_NEAR(s.viewRatio(), c.ratio, 1e-9);
+        // The hidden pointer is put back (in the middle of the edge zone) and shown.
+        EXPECT_TRUE(s.data->cursorHidden);
+        const size_t warps = CGStandInWarps().size();
         ASSERT_EQ(s.release(), "");
+        EXPECT_EQ(CGStandInWarps().size(), warps + 1);
+        EXPECT_FALSE(s.data->cursorHidden);
       }
     }
   }
