@@ -22,7 +22,7 @@ namespace {
 
 using test::CBarAttrs;
 using test::CScrollerScene;
-constexpr double kTol = 1e-12;
+constexpr double kNear = 1e-12;
 const std::string kRight = std::to_string(int('R'));
 
 std::string runNumber(CScrollerScene& s, const char* event, double delta) {
@@ -42,12 +42,12 @@ TEST(ScrollerInput, TrackPressPagesWithHoldAndRateLimit) {
                             {"scroll-hold-time", "0.2"}},
                      scale);
     s.showWindow(0.6, 0.1);
-    ASSERT_NEAR(s.bar->thumbLen(), 1.0 / 3.0, kTol);
+    ASSERT_NEAR(s.bar->thumbLen(), 1.0 / 3.0, kNear);
     const auto [x, y] = s.at(0.05 * s.length());
     ASSERT_EQ(s.press(x, y), "");
     EXPECT_EQ(s.bar->pressedPart(), CScrollerBar::kNoPart);
-    EXPECT_NEAR(s.bar->offset(), 0.6 - 0.09, kTol);
-    EXPECT_NEAR(s.viewOffset(), 0.51, kTol);
+    EXPECT_NEAR(s.bar->offset(), 0.6 - 0.09, kNear);
+    EXPECT_NEAR(s.viewOffset(), 0.51, kNear);
     std::vector<int> stepTicks;
     std::vector<double> offsets;
     double last = s.bar->offset();
@@ -93,10 +93,10 @@ TEST(ScrollerInput, ScrollStartMovesOneStepAtOnceAndPerTick) {
                             {"scroll-hold-time", "0.1"}});
     s.showWindow(0.4, 0.2);
     ASSERT_EQ(s.run("scroll-start", {{"delta", c.delta}}), "");
-    EXPECT_NEAR(s.bar->offset(), 0.4 + 0.02 * c.direction, kTol);
+    EXPECT_NEAR(s.bar->offset(), 0.4 + 0.02 * c.direction, kNear);
     for (int k = 1; k <= 5; ++k) {  // up to 0.085 s: held
       s.tick(0.017);
-      EXPECT_NEAR(s.bar->offset(), 0.4 + 0.02 * c.direction, kTol) << "held at tick " << k;
+      EXPECT_NEAR(s.bar->offset(), 0.4 + 0.02 * c.direction, kNear) << "held at tick " << k;
     }
     s.tick(0.017);  // 0.102 s
     EXPECT_NEAR(s.bar->offset(), 0.4 + 0.02 * c.direction * 2, 1e-9);
@@ -143,7 +143,7 @@ TEST(ScrollerInput, TheStepSizeCanBeSetLater) {
   s.showWindow(0.4, 0.2);
   ASSERT_EQ(test::takeMessage(s.bar->setAttrDouble(CString("scroll-step-size"), 0.25, true)), "");
   ASSERT_EQ(s.run("scroll-start", {{"delta", "1"}}), "");
-  EXPECT_NEAR(s.bar->offset(), 0.4 + 0.25 * 0.2, kTol);
+  EXPECT_NEAR(s.bar->offset(), 0.4 + 0.25 * 0.2, kNear);
 }
 
 // Edge drags resize the window and stop at the content's ends; the release puts the
@@ -212,7 +212,7 @@ TEST(ScrollerInput, ThumbDragPastTheEndIsSwallowed) {
     ASSERT_EQ(s.move(x, y), "");
     EXPECT_LT(s.bar->offset(), 0.5);
     EXPECT_GE(s.bar->offset(), 0.0);
-    EXPECT_NEAR(s.viewOffset(), s.bar->offset(), kTol);
+    EXPECT_NEAR(s.viewOffset(), s.bar->offset(), kNear);
     ASSERT_EQ(s.release(), "");
   }
 }
@@ -230,7 +230,7 @@ TEST(ScrollerInput, RightDragZoomsAboutTheCentre) {
       auto [tx, ty] = s.at(0.1 * l);
       ASSERT_EQ(s.pressR(tx, ty), "");
       EXPECT_EQ(s.bar->pressedPart(), CScrollerBar::kNoPart);
-      EXPECT_NEAR(s.bar->offset(), 0.4, kTol);
+      EXPECT_NEAR(s.bar->offset(), 0.4, kNear);
       ASSERT_EQ(s.releaseR(), "");
 
       auto [x, y] = s.at(0.5 * l);
@@ -239,8 +239,8 @@ TEST(ScrollerInput, RightDragZoomsAboutTheCentre) {
       const double travel = vertical ? -0.1 * l : 0.1 * l;  // up, or right
       std::tie(x, y) = s.at(0.5 * l + travel);
       ASSERT_EQ(s.move(x, y, {{"button", kRight}}), "");
-      EXPECT_NEAR(s.bar->ratio(), 0.3, kTol);
-      EXPECT_NEAR(s.bar->offset(), 0.35, kTol);
+      EXPECT_NEAR(s.bar->ratio(), 0.3, kNear);
+      EXPECT_NEAR(s.bar->offset(), 0.35, kNear);
       ASSERT_EQ(s.releaseR(), "");
       EXPECT_EQ(s.bar->pressedPart(), CScrollerBar::kNoPart);
     }
@@ -272,16 +272,16 @@ TEST(ScrollerInput, WheelZoomsOrScrolls) {
     CScrollerScene s(true, c.resizeable ? CBarAttrs{{"is-resizeable", "true"}} : CBarAttrs{});
     s.showWindow(0.4, 0.2);
     ASSERT_EQ(runNumber(s, "mouse-wheel", c.delta), "");
-    EXPECT_NEAR(s.bar->offset(), c.offset, kTol);
-    EXPECT_NEAR(s.bar->ratio(), c.ratio, kTol);
-    EXPECT_NEAR(s.viewOffset(), c.offset, kTol);
+    EXPECT_NEAR(s.bar->offset(), c.offset, kNear);
+    EXPECT_NEAR(s.bar->ratio(), c.ratio, kNear);
+    EXPECT_NEAR(s.viewOffset(), c.offset, kNear);
   }
   CScrollerScene s(true, {});
   s.showWindow(0.4, 0.2);
   const auto [x, y] = s.at(0.5 * s.length());
   ASSERT_EQ(s.press(x, y), "");
   ASSERT_EQ(runNumber(s, "mouse-wheel", 1.0), "");
-  EXPECT_NEAR(s.bar->offset(), 0.4, kTol) << "ignored during a drag";
+  EXPECT_NEAR(s.bar->offset(), 0.4, kNear) << "ignored during a drag";
 }
 
 TEST(ScrollerInput, ChangeRatioByZoomsOnlyAResizeableBar) {
@@ -295,8 +295,8 @@ TEST(ScrollerInput, ChangeRatioByZoomsOnlyAResizeableBar) {
     CScrollerScene s(true, c.resizeable ? CBarAttrs{{"is-resizeable", "true"}} : CBarAttrs{});
     s.showWindow(0.4, 0.2);
     ASSERT_EQ(runNumber(s, "change-ratio-by", c.delta), "");
-    EXPECT_NEAR(s.bar->ratio(), c.ratio, kTol);
-    EXPECT_NEAR(s.bar->offset() + s.bar->ratio() / 2.0, 0.5, kTol) << "about the centre";
+    EXPECT_NEAR(s.bar->ratio(), c.ratio, kNear);
+    EXPECT_NEAR(s.bar->offset() + s.bar->ratio() / 2.0, 0.5, kNear) << "about the centre";
   }
 }
 
@@ -309,23 +309,23 @@ TEST(ScrollerInput, DoubleClickSwapsSnapshots) {
   ASSERT_EQ(s.press(x, y, {{"is-double-click", "1"}}), "");
   EXPECT_EQ(s.bar->pressedPart(), CScrollerBar::kNoPart);
   EXPECT_EQ(s.bar->snapshotIndex(), 1);
-  EXPECT_NEAR(s.viewOffset(), 0.0, kTol);
-  EXPECT_NEAR(s.viewRatio(), 1.0, kTol);
-  EXPECT_NEAR(s.bar->ratio(), 1.0, kTol);
+  EXPECT_NEAR(s.viewOffset(), 0.0, kNear);
+  EXPECT_NEAR(s.viewRatio(), 1.0, kNear);
+  EXPECT_NEAR(s.bar->ratio(), 1.0, kNear);
   EXPECT_NEAR(s.ratioParam->getNormalizedValue(0, -1).v[0], 1.0, 1e-4);
   ASSERT_EQ(s.release(), "");
   ASSERT_EQ(s.run("switch-snapshot"), "");
   EXPECT_EQ(s.bar->snapshotIndex(), 0);
-  EXPECT_NEAR(s.viewOffset(), 0.3, kTol);
-  EXPECT_NEAR(s.viewRatio(), 0.2, kTol);
-  EXPECT_NEAR(s.bar->offset(), 0.3, kTol);
+  EXPECT_NEAR(s.viewOffset(), 0.3, kNear);
+  EXPECT_NEAR(s.viewRatio(), 0.2, kNear);
+  EXPECT_NEAR(s.bar->offset(), 0.3, kNear);
   EXPECT_NEAR(s.offsetParam->getNormalizedValue(0, -1).v[0], 0.3, 1e-4);
 
   CScrollerScene plain(true, {});
   plain.showWindow(0.3, 0.2);
   ASSERT_EQ(plain.press(x, y, {{"is-double-click", "1"}}), "");
   EXPECT_EQ(plain.bar->pressedPart(), CScrollerBar::kThumb);
-  EXPECT_NEAR(plain.viewRatio(), 0.2, kTol);
+  EXPECT_NEAR(plain.viewRatio(), 0.2, kNear);
 }
 
 // Hover follows the pointer over the thumb and the edge zones and ends on exit.
