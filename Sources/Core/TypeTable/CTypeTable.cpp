@@ -44,6 +44,7 @@
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
 #include "CUIParamController.h"
+#include "CScrollerBar.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
 #include "CStatusLineController.h"
@@ -174,6 +175,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
+    {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
