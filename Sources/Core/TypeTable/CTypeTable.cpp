@@ -39,6 +39,7 @@
 #include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
+#include "CKnob.h"
 #include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
@@ -170,6 +171,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
+    {"ui:knob", &CKnob::create, &CKnob::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},

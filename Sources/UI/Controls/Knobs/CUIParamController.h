@@ -69,6 +69,9 @@ public:
   virtual void resetToDefault(int32_t first, int32_t count);
   virtual void scaleValues(int32_t first, int32_t count, double factor);
   CError* setUpdateFps(int32_t fps);
+  // While this drag's change is open, files another parameter's writes (a linked
+  // control's) under the same undo record; otherwise nothing.
+  void addLinkedParam(CUIParam* param);
 
   // The all-groups flag (set and cleared by the multi-change display).
   void setMultiGroupEdit(bool on) { m_multiGroupEdit = on; }
