@@ -75,6 +75,12 @@ struct Row {
     for (const CKnob::CLayerEntry& e : k->drawList) out.push_back(e.image);
     return out;
   }
+  // The paint tree takes the process's shared object away when it goes; the other tests
+  // of this program need it back.
+  struct KeepShared {
+    CObject* before = CObject::sharedObject();
+    ~KeepShared() { CObject::setSharedObject(before); }
+  } keepShared;
   test::CPaintTree tree;
   std::vector<CImageSet*> sets;
 };
