@@ -238,6 +238,39 @@ TEST(Knob, AdjustValueLowersTheDisplayValue) {
   }
 }
 
+// The zero mark: at the normalised place z of display 0, on the outer radius at 225 - 270 z
+// degrees, unless z is near an end or the middle; a flat display range has no zero.
+TEST(Knob, ZeroMarkSitsAtDisplayZero) {
+  struct Case {
+    const char* name;
+    double low, high;
+    bool mark;
+  } cases[] = {
+      {"-24..24: zero in the middle", -24, 24, false},
+      {"-12..36: a quarter", -12, 36, true},
+      {"0..1: zero at the start", 0, 1, false},
+      {"flat at zero (0 / 0)", 0, 0, false},
+      {"flat", 5, 5, false},
+  };
+  for (const Case& c : cases) {
+    Knobs f(Desc{.minima = {c.low}, .maxima = {c.high}, .defaults = {c.low}});
+    CKnob* k = f.knob("k");
+    // No image set: the images' origin is (0, 0).
+    if (!c.mark) {
+      EXPECT_EQ(k->zeroPointX, 0) << c.name;
+      EXPECT_EQ(k->zeroPointY, 0) << c.name;
+      continue;
+    }
+    const double z = -c.low / (c.high - c.low);
+    const double angle = (225 - 270 * z) * std::numbers::pi / 180;
+    EXPECT_NEAR(z, 0.25, 1e-12);
+    EXPECT_EQ(k->zeroPointX, std::lround(40 * std::cos(angle))) << c.name;  // 157.5 degrees
+    EXPECT_EQ(k->zeroPointY, -std::lround(40 * std::sin(angle))) << c.name;
+    EXPECT_EQ(k->zeroPointX, -37) << c.name;
+    EXPECT_EQ(k->zeroPointY, -15) << c.name;
+  }
+}
+
 // --- Glow and pop-up ----------------------------------------------------------------------------
 
 // The glow ramps over 0.15 s of frame time, reversing from wherever it is, and listens to
