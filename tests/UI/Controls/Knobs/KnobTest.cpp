@@ -19,154 +19,15 @@
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
-#include "support/ParamsTestSupport.h"
+#include "support/KnobTestSupport.h"
 
 namespace zun {
 namespace {
 
+using test::Attrs;
 using test::Desc;
-using Attrs = std::vector<std::pair<const char*, std::string>>;
-
-// The pop-up of the tests: notes how often it was asked to rebuild its labels.
-class TestLabels : public CView {
-public:
-  static CObject* create() { return poolNew<TestLabels>(); }
-  static void registerHandlers(CClassInfo* info) {
-    CView::registerHandlers(info);
-    info->addHandler("scale-values-change", [](CObject* o) -> CError* {
-      ++static_cast<TestLabels*>(o)->rebuilds;
-      return nullptr;
-    });
-  }
-  int rebuilds = 0;
-};
-
-void ensureKnobTestTypes() {
-  static const bool done = [] {
-    static const CCreatorEntry types[] = {
-        {"ktest:labels", &TestLabels::create, &TestLabels::registerHandlers},
-        {nullptr, nullptr, nullptr},
-    };
-    CError::free(CTypeRegistry::registerCreators(types));
-    return true;
-  }();
-  (void)done;
-}
-
-// Knob views of 100 x 100 pixels (backing scale 1), centre (50, 50), inner radius 20,
-// outer radius 40, value 0 at "zone-start" 0.89 and 1 at "zone-end" 0.60.
-struct Knobs : test::BridgeFixture {
-  CGlobalSettings* settings = nullptr;
-  CView* main = nullptr;
-  CWindowSharedData* data = nullptr;
-  test::TestGroupSelector* selector = nullptr;
-  CObject* window = nullptr;
-
-  explicit Knobs(const Desc& d = Desc{}) : BridgeFixture("param.gain", "param.group-names") {
-    ensureKnobTestTypes();
-    test::loadEditorTemplates(root);
-    nameGroups({"1-2", "3-4"});
-    describe(d);
-    settings = dynamic_cast<CGlobalSettings*>(
-        test::make(ui, "ui:global-settings", "global-settings",
-                   {{"drag-precision", "0"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}}));
-    auto* active = dynamic_cast<CValueList*>(test::make(ui, "ui:value-list-manual", "active", {}));
-    CStringList items;
-    items.add(CString("1-2;1"));
-    items.add(CString("3-4;2"));
-    CError::free(active->setValues(items));
-    selector = dynamic_cast<test::TestGroupSelector*>(
-        test::make(ui, "ptest:group-selector", "groupsel", {{"active-groups-list", "ui.active"}}));
-    window = test::make(ui, "ptest:owner", "win");
-    main = dynamic_cast<CView*>(test::make(ui, "ui:view", "main",
-                                           {{"is-root-view", "true"},
-                                            {"width", "400"},
-                                            {"height", "100"},
-                                            {"window", "ui.win"}}));
-    data = dynamic_cast<CWindowSharedData*>(windowData);
-    forget();
-  }
-
-  // A knob "ui.main.<holder>.knob-base" with its parameter and drag engine.
-  CKnob* knob(const char* holder, Attrs extra = {}, const char* bridgePath = "ui.bridge") {
-    CObject* h = test::make(main, "ui:view", holder, {});
-    CObject* o = nullptr;
-    CError* e = h->addChild(&o, CString("ui:knob"), CString("knob-base"), false);
-    Attrs attrs = {{"element", "0"},          {"center-x", "0.5"},      {"center-y", "0.5"},
-                   {"inner-radius", "0.2"},   {"outer-radius", "0.4"},  {"zone-start", "0.89"},
-                   {"zone-end", "0.60"},      {"knob-labels-tag", "ktest:knob-labels"},
-                   {"knob-label-count", "7"}, {"show-all-channels-bridge", "ui.all"}};
-    for (const auto& [k, v] : extra) {
-      bool replaced = false;
-      for (auto& a : attrs)
-        if (std::string(a.first) == k) a.second = v, replaced = true;
-      if (!replaced) attrs.push_back({k, v});
-    }
-    for (const auto& [k, v] : attrs)
-      if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    const std::string full = test::str(o->getFullName());
-    test::make(o, "ui:ui-param", "ui-param", {{"bridge", bridgePath}, {"group-selector", "ui.groupsel"}});
-    test::make(o, "ui:ui-param-controller", "ui-param-controller",
-               {{"ui-param", full + ".ui-param"},
-                {"interface-client", "ui.client"},
-                {"is-vertical", "true"},
-                {"timer-tag", "ui:update-timer"}});
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << test::str(e->lines().at(0));
-      CError::free(e);
-    }
-    o->setPhase(4);
-    auto* k = dynamic_cast<CKnob*>(o);
-    const CViewRect r{0, 0, 100, 100};
-    CError::free(k->handleViewAreaUpdate(r, r));
-    CError::free(k->onUIParamChange(k->uiParam, 0, 0));
-    return k;
-  }
-
-  // The pointer of the next event, in screen points (backing scale 1: window pixels).
-  void at(double x, double y) {
-    data->hid.eventX = data->hid.pointerX = x;
-    data->hid.eventY = data->hid.pointerY = y;
-  }
-  static CAttrMap eventData(double x, double y, const Attrs& extra) {
-    CAttrMap m;
-    m.findOrInsert(CString("x"))->value.setDouble(x);
-    m.findOrInsert(CString("y"))->value.setDouble(y);
-    for (const auto& [k, v] : extra) m.findOrInsert(CString(k))->value.setFromString(CString(v.c_str()));
-    return m;
-  }
-  std::string run(CKnob* k, const char* event, double x, double y, const Attrs& extra = {}) {
-    at(x, y);
-    CAttrMap m = eventData(x, y, extra);
-    CError* e = k->runEvent(CString(event), m);
-    std::string out = e ? test::str(e->lines().at(0)) : "";
-    CError::free(e);
-    return out;
-  }
-  void set(const std::vector<double>& normalized, uint32_t group = 0, CParamBridge* target = nullptr,
-           const CAudioParamInfo* targetInfo = nullptr) {
-    CParamBridge* b = target ? target : bridge;
-    std::vector<double> plain;
-    for (double x : normalized) plain.push_back(b->normalizedToValue(0, x));
-    values(b, targetInfo ? *targetInfo : info, group, plain);
-  }
-  double value(CKnob* k, int32_t group = -1) { return k->uiParam->getNormalizedValue(k->element, group).v[0]; }
-  double shown(CKnob* k, int32_t group = -1) {
-    return k->uiParam->normalizedToDisplay(0, value(k, group));
-  }
-  std::vector<std::string> titles(const char* request) const {
-    std::vector<std::string> out;
-    for (const auto& bytes : sent(request)) {
-      test::Fields f(bytes);
-      f.u32();
-      out.push_back(f.str());
-    }
-    return out;
-  }
-};
+using test::Knobs;
+using test::TestLabels;
 
 constexpr double kStep = 0.05;  // drag step at "drag-precision" 0
 
