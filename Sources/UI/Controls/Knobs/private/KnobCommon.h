@@ -8,6 +8,7 @@
 
 #include "CArray.h"
 #include "CAttrValue.h"
+#include "CColor.h"
 #include "CError.h"
 
 namespace zun::knob {
@@ -18,7 +19,7 @@ inline constexpr double kEpsilon = 2.2204461e-16;
 
 // Halves away from zero.
 inline double round(double x) {
-  return x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
+  return CColor::roundHalfAway(x);
 }
 
 inline int32_t roundInt(double x) {
