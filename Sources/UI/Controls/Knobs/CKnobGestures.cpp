@@ -91,9 +91,9 @@ CError* CKnob::onMouseMove(CAttrMap& data) {
   if (meterInvert != lastMeterInvert) {
     // The followers start again from the values they have now.
     if (followersActive) {
+      followersActive = false;
       for (CTarget<CKnob*>* t : linkedKnobs)
         if (CKnob* k = t ? t->resolve() : nullptr) k->stopDrag();
-      followersActive = false;
     }
     setFollowersActive(true, x, y, false, multi);
     lastMeterInvert = meterInvert;
@@ -200,9 +200,10 @@ void CKnob::setFollowersActive(bool on, double x, double y, bool resetOnStart, b
       if (CKnob* k = t ? t->resolve() : nullptr)
         k->startDrag(dragMode == kLinear, resetOnStart, multi, this, false, false, x, y);
   } else if (!on && followersActive) {
+    // Cleared first: knobs linked both ways stop each other once, not in a loop.
+    followersActive = false;
     for (CTarget<CKnob*>* t : linkedKnobs)
       if (CKnob* k = t ? t->resolve() : nullptr) k->stopDrag();
-    followersActive = false;
   }
 }
 
@@ -255,19 +256,20 @@ void CKnob::stopDrag() {
   dragMode = kNoDrag;
   if (controller) {
     // The pointer reappears at the same place on the knob when the layout moved it.
-    if (const CViewArea* a = getArea())
+    if (const CViewArea* a = getArea()) {
       controller->dragInfo().moveRestorePos(a->totalRect.x - areaAtPressX, a->totalRect.y - areaAtPressY);
-    const CViewArea* a = getArea();
-    areaAtPressX = a ? a->totalRect.x : 0.0;
-    areaAtPressY = a ? a->totalRect.y : 0.0;
+      areaAtPressX = a->totalRect.x;
+      areaAtPressY = a->totalRect.y;
+    }
     controller->endDrag();
   }
   drop(onUIParamChange(uiParam, 0, 0));
   if (followersActive) {
-    for (CTarget<CKnob*>* t : linkedKnobs)
-      if (CKnob* k = t ? t->resolve() : nullptr) k->stopDrag();
+    // Cleared first: knobs linked both ways stop each other once, not in a loop.
     followersActive = false;
     lastMeterInvert = false;
+    for (CTarget<CKnob*>* t : linkedKnobs)
+      if (CKnob* k = t ? t->resolve() : nullptr) k->stopDrag();
   }
 }
 

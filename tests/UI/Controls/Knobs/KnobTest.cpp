@@ -416,6 +416,25 @@ TEST(Knob, CtrlResetsAndWheelsTheLinkedKnobs) {
   }
 }
 
+// Two knobs linked to each other, both taking the other along at once (the state a right
+// drag on one reaches while the other's gesture still runs): ending one ends both, once.
+TEST(Knob, KnobsLinkedBothWaysStopEachOtherOnce) {
+  Knobs f(Desc{.defaults = {0.5, 0.5}});
+  CKnob* a = f.knob("a", {{"linked-knob", "ui.main.b"}});
+  CKnob* b = f.knob("b", {{"linked-knob", "ui.main.a"}, {"element", "1"}});
+  EXPECT_EQ(f.run(b, "mouse-press-r", 50, 50), "");
+  EXPECT_EQ(f.run(a, "mouse-press-r", 50, 50), "");
+  ASSERT_EQ(a->linkedKnobs.count(), 1);
+  ASSERT_EQ(b->linkedKnobs.count(), 1);
+  a->followersActive = b->followersActive = true;
+  a->dragMode = b->dragMode = CKnob::kLinear;
+  EXPECT_EQ(f.run(a, "mouse-release-r", 50, 50), "");
+  EXPECT_FALSE(a->followersActive);
+  EXPECT_FALSE(b->followersActive);
+  EXPECT_EQ(b->dragMode, CKnob::kNoDrag);
+  EXPECT_FALSE(b->controller->isDragging());
+}
+
 // When the layout moves the knob during a drag, the hidden pointer comes back at the same
 // place on the knob.
 TEST(Knob, ThePointerReturnsToItsPlaceOnAMovedKnob) {
