@@ -24,7 +24,9 @@
 #include "CError.h"
 #include "CGlobalSettings.h"
 #include "CKnob.h"
+#include "CUIParam.h"
 #include "CUIParamController.h"
+#include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "CNotifyServer.h"
 #include "CParamMessage.h"
@@ -301,6 +303,15 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   loop.add(ui, "ui:global-settings", "global-settings",
            {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
   loop.add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
+  // Root views take their colours from here: a palette with an empty colour list.
+  CObject* palette = nullptr;
+  CError* made = ui->addChild(&palette, CString("ui:dynamic-palette"), CString("palette"), false);
+  if (!made) made = palette->setAttr(CString("color-list"), CString("ui.palette.list"), false);
+  if (!made) made = palette->init();
+  if (!made) made = palette->initAttrs();
+  if (!made) loop.add(palette, "ui:value-list-manual", "list", {});
+  if (!made) made = palette->initChilds();
+  ASSERT_EQ(made, nullptr) << test::str(*made->lines()[0]);
   CObject* main = loop.add(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "100"}});
   CObject* holder = loop.add(main, "ui:view", "gain", {});
   ASSERT_NE(holder, nullptr);
