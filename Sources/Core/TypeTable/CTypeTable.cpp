@@ -27,6 +27,7 @@
 #include "CColorFill.h"
 #include "CFrame.h"
 #include "CGradientBase.h"
+#include "CKnobLabels.h"
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CPresetManager.h"
@@ -172,6 +173,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
+    {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},
