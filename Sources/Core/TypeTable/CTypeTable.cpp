@@ -42,6 +42,7 @@
 #include "CReadOutAlt.h"
 #include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
+#include "CSimpleSlider.h"
 #include "CSpotlightBase.h"
 #include "CStatusLineController.h"
 #include "CWinDrag.h"
@@ -171,6 +172,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:readout", &CReadOut::create, &CReadOut::registerHandlers},
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
+    {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
     {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
