@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CAudioParamDef.h"
+#include "CDynamicPalette.h"
 #include "CGlobalSettings.h"
 #include "CImageSet.h"
 #include "CMultiChangeDisplay.h"
@@ -61,6 +62,8 @@ struct SliderLoop : test::CTextLoop {
       make(palette, "ui:dynamic-color", name,
            {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"}, {"opacity", "1"},
             {"gradient-size", "1"}});
+    // Their shades, as a palette rebuild computes them.
+    test::computeDefaultColors(dynamic_cast<CDynamicPalette*>(palette));
     // A bare window: enough for the pointer warps of its views.
     CObject* o = nullptr;
     CError::free(ui->addChild(&o, CString("ui:window-renderer"), CString("win"), false));
