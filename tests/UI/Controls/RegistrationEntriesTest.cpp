@@ -1,7 +1,8 @@
-// The type rows of six neighbouring controls: what each row's create function makes, and
-// the attribute and event entries its registration adds to the base class's record (an
-// entry counts as added when the base has no entry of that name or another one). The
-// mouse-move notifier adds nothing; the multi-change display's "offset-y" is its own.
+// The type rows of six neighbouring controls (and of the knob labels and the slider): what
+// each row's create function makes, and the attribute and event entries its registration
+// adds to the base class's record (an entry counts as added when the base has no entry of
+// that name or another one). The mouse-move notifier adds nothing; the multi-change
+// display's "offset-y" is its own.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 
 #include "CButtonOK.h"
 #include "CColorPicker.h"
+#include "CKnobLabels.h"
 #include "CMouseMoveNotifier.h"
 #include "CMultiChangeDisplay.h"
 #include "CReadOutAlt.h"
 #include "CViewArea.h"
 #include "CSelectorScale.h"
+#include "CSimpleSlider.h"
 #include "support/ControlsTestSupport.h"
 
 using namespace zun;
@@ -93,6 +96,11 @@ TEST(RegistrationEntries, SixRowsAddTheirEntriesToTheirBases) {
        [](CObject* o) { return dynamic_cast<CMouseMoveNotifier*>(o) != nullptr; }},
       {"ui:multichange-display", "ui:frame-base", {"element", "offset-y"}, {},
        [](CObject* o) { return dynamic_cast<CMultiChangeDisplay*>(o) != nullptr; }},
+      // The knob labels and the slider.
+      {"ui:knob-labels", "ui:picture", {}, {{"scale-values-change", false}},
+       [](CObject* o) { return dynamic_cast<CKnobLabels*>(o) != nullptr; }},
+      {"ui:simple-slider", "ui:view", {"ui-style-shadow-hidden"}, {},
+       [](CObject* o) { return dynamic_cast<CSimpleSlider*>(o) != nullptr; }},
   };
   for (const Case& c : cases) {
     const CClassInfo* info = record(c.typeId);
