@@ -27,6 +27,7 @@
 #include "CColorFill.h"
 #include "CFrame.h"
 #include "CGradientBase.h"
+#include "CKnobLabels.h"
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CPresetManager.h"
@@ -42,6 +43,7 @@
 #include "CKnob.h"
 #include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
+#include "CSimpleSlider.h"
 #include "CSpotlightBase.h"
 #include "CStatusLineController.h"
 #include "CWinDrag.h"
@@ -172,8 +174,10 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:knob", &CKnob::create, &CKnob::registerHandlers},
+    {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
+    {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},

@@ -4,6 +4,7 @@
 
 #include "CColorSwatch.h"
 #include "CGlobalSettings.h"
+#include "CKnobLabels.h"
 #include "CMultiChangeDisplay.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
@@ -300,7 +301,7 @@ CError* CKnob::updateKnobLabels() {
     creation.findOrInsert(CString("bridge"))->value.setFromString(getAttrString("bridge"));
     creation.findOrInsert(CString("group-selector"))->value.setFromString(getAttrString("group-selector"));
     creation.findOrInsert(CString("knob-label-count"))->value.setInt(getAttrInt("knob-label-count"));
-    CView* made = nullptr;
+    CKnobLabels* made = nullptr;
     if (CError* e = createChild(&made, getAttrString("knob-labels-tag"), CString("knob-labels"), true, &creation, nullptr))
       return ZUN_LOCATION(kPath, e, getFullName());
     labels = made;
@@ -317,7 +318,7 @@ CError* CKnob::updateKnobLabels() {
     popup->setOuterBorderTop(top);
   }
   if (CError* e = labels->setState(CString("show"), false)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = labels->runEvent(CString("scale-values-change"))) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = labels->onScaleValuesChange()) return ZUN_LOCATION(kPath, e, getFullName());
   labelsShown = true;
   return nullptr;
 }

@@ -26,6 +26,7 @@ namespace zun {
 
 class CColorSwatch;
 class CGlobalSettings;
+class CKnobLabels;
 class CMultiChangeDisplay;
 class CUIParam;
 class CUIParamController;
@@ -146,7 +147,7 @@ public:
   bool glowTarget = false;
   bool glowAnimating = false;
   bool renderSubscribed = false;
-  CView* labels = nullptr;
+  CKnobLabels* labels = nullptr;
   bool labelsShown = false;
   bool ctrlAtPress = false;
   double areaAtPressX = 0.0, areaAtPressY = 0.0;

@@ -83,6 +83,8 @@ public:
   int32_t mode() const { return m_mode; }
   double pivot() const { return m_pivot; }
   double dragScale() const { return m_dragScale; }
+  // Replaces the drag scale of the running drag (a host with a step of its own).
+  void setDragScale(double scale) { m_dragScale = scale; }
   int32_t getElementCount();
   double getNormalizedValue(int32_t element);
   double getValue(int32_t element);

@@ -185,7 +185,7 @@ TEST(Knob, ValueLabelPopUpFollowsHover) {
     if (!c.popUp) continue;
     auto* labels = dynamic_cast<TestLabels*>(k->labels);
     ASSERT_NE(labels, nullptr);
-    EXPECT_EQ(labels->rebuilds, 1);
+    EXPECT_EQ(labels->rebuilds, 2);  // once as it starts, once asked by the knob
     EXPECT_EQ(test::str(labels->getName()), "knob-labels");
     f.data->frameTime = 1.2;
     EXPECT_EQ(f.window->sendEvent(CString("render"), false), nullptr);

@@ -9,6 +9,7 @@
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
+#include "support/LoopInstance.h"
 
 namespace zun::test {
 
@@ -16,24 +17,25 @@ CObject* TestLabels::create() {
   return poolNew<TestLabels>();
 }
 
-void TestLabels::registerHandlers(CClassInfo* info) {
-  CView::registerHandlers(info);
-  info->addHandler("scale-values-change", [](CObject* o) -> CError* {
-    ++static_cast<TestLabels*>(o)->rebuilds;
-    return nullptr;
-  });
+CError* TestLabels::onScaleValuesChange() {
+  ++rebuilds;
+  return CKnobLabels::onScaleValuesChange();
 }
 
 void ensureKnobTestTypes() {
   static const bool done = [] {
     static const CCreatorEntry types[] = {
-        {"ktest:labels", &TestLabels::create, &TestLabels::registerHandlers},
+        {"ktest:labels", &TestLabels::create, &CKnobLabels::registerHandlers},
         {nullptr, nullptr, nullptr},
     };
     CError::free(CTypeRegistry::registerCreators(types));
     return true;
   }();
   (void)done;
+}
+
+WithProductShared::WithProductShared() {
+  ensureLoopEnvironment();
 }
 
 Knobs::Knobs(const Desc& d) : BridgeFixture("param.gain", "param.group-names") {

@@ -3,14 +3,14 @@
 // Fixtures of the knob tests and benchmarks: knobs with their parameter and drag engine
 // under a bridge fed with descriptions made here, two audio groups ("1-2", "3-4") both
 // active, the global settings at drag step 0.05, a window object that sends "render", and
-// a value-label pop-up type ("ktest:labels", template "ktest:knob-labels") that counts
-// its rebuilds.
+// knob labels ("ktest:labels", template "ktest:knob-labels") that count their rebuilds.
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CKnob.h"
+#include "CKnobLabels.h"
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
@@ -22,18 +22,24 @@ namespace zun::test {
 
 using Attrs = std::vector<std::pair<const char*, std::string>>;
 
-class TestLabels : public CView {
+class TestLabels : public CKnobLabels {
 public:
   static CObject* create();
-  static void registerHandlers(CClassInfo* info);
+  CError* onScaleValuesChange() override;
   int rebuilds = 0;
 };
 
 void ensureKnobTestTypes();
 
+// Picture fixtures that ran before leave no shared object: the product's comes back
+// before the bridge fixture builds on it.
+struct WithProductShared {
+  WithProductShared();
+};
+
 // Knob views of 100 x 100 pixels (backing scale 1), centre (50, 50), inner radius 20,
 // outer radius 40, value 0 at "zone-start" 0.89 and 1 at "zone-end" 0.60.
-struct Knobs : BridgeFixture {
+struct Knobs : WithProductShared, BridgeFixture {
   CGlobalSettings* settings = nullptr;
   CView* main = nullptr;
   CWindowSharedData* data = nullptr;
