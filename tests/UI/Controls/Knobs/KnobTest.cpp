@@ -312,6 +312,36 @@ TEST(Knob, LinearDragsAndForwardedMeterMoves) {
   }
 }
 
+// Alt edits every active group by the current group's change (the all-channels switch on),
+// within the drag's one undo record; on a single-group parameter alt does nothing special.
+TEST(Knob, AltDragsMoveEveryActiveGroup) {
+  struct Case {
+    const char* name;
+    bool singleGroup;
+    double other;  // group 1 after the drag
+  } cases[] = {{"per-group parameter", false, 0.2 + 4 * kStep}, {"single-group parameter", true, 0.2}};
+  for (const Case& c : cases) {
+    Knobs f(Desc{.singleGroup = c.singleGroup});
+    CParamBridge* all = f.addBridge("all", "param.all");
+    CAudioParamInfo allInfo;
+    f.describe(Desc{.name = "All", .defaults = {1.0}}, all, allInfo);
+    CKnob* k = f.knob("k", {}, "ui.bridge", true);
+    f.set({0.4}, 0);
+    if (!c.singleGroup) f.set({0.2}, 1);
+    f.forget();
+    EXPECT_EQ(f.run(k, "mouse-press", 50, 50, {{"is-alt", "1"}}), "") << c.name;
+    EXPECT_EQ(k->controller->isMultiGroupEdit(), !c.singleGroup) << c.name;
+    const Attrs move = {{"button", "76"}, {"is-button-l", "1"}};
+    EXPECT_EQ(f.run(k, "mouse-move", 50, 48, move), "") << c.name;
+    EXPECT_EQ(f.run(k, "mouse-move", 50, 46, move), "") << c.name;
+    EXPECT_EQ(f.run(k, "mouse-release", 50, 46), "") << c.name;
+    EXPECT_FALSE(k->controller->isMultiGroupEdit()) << c.name;
+    EXPECT_NEAR(f.value(k, 0), 0.4 + 4 * kStep, 1e-12) << c.name;
+    if (!c.singleGroup) EXPECT_NEAR(f.value(k, 1), c.other, 1e-12) << c.name;
+    EXPECT_EQ(f.titles("submit-undo-data").size(), 1u) << c.name;
+  }
+}
+
 // Two more knobs "ui.main.b" and "ui.main.c" linked to "ui.main.a" by name, each on its own
 // parameter.
 struct Linked : Knobs {

@@ -60,7 +60,7 @@ Knobs::Knobs(const Desc& d) : BridgeFixture("param.gain", "param.group-names") {
   forget();
 }
 
-CKnob* Knobs::knob(const char* holder, Attrs extra, const char* bridgePath) {
+CKnob* Knobs::knob(const char* holder, Attrs extra, const char* bridgePath, bool withDisplay) {
   CObject* h = make(main, "ui:view", holder, {});
   CObject* o = nullptr;
   CError* e = h->addChild(&o, CString("ui:knob"), CString("knob-base"), false);
@@ -80,11 +80,27 @@ CKnob* Knobs::knob(const char* holder, Attrs extra, const char* bridgePath) {
   if (!e) e = o->initAttrs();
   const std::string full = str(o->getFullName());
   make(o, "ui:ui-param", "ui-param", {{"bridge", bridgePath}, {"group-selector", "ui.groupsel"}});
+  if (withDisplay) {
+    CError::free(o->setAttr(CString("multichange-display"), CString(".multichange-display"), false));
+    CObject* display = make(o, "ui:multichange-display", "multichange-display",
+                            {{"owner-path", "^"},
+                             {"ui-param-controller-path", "^ui-param-controller"},
+                             {"active-audio-groups", ".active-audio-groups"},
+                             {"multichange-item-tag", "ui:multichange-display-item"}});
+    make(display, "ui:view-state", "show", {{"state-name", "show"}, {"state-attrs", "opacity"}, {"opacity", "1.0"}});
+    auto* groups = dynamic_cast<CValueList*>(make(display, "ui:value-list-manual", "active-audio-groups", {}));
+    CStringList items;
+    items.add(CString("1-2;1"));
+    items.add(CString("3-4;2"));
+    if (groups) CError::free(groups->setValues(items));
+    make(display, "ui:view", "items", {});
+  }
   make(o, "ui:ui-param-controller", "ui-param-controller",
        {{"ui-param", full + ".ui-param"},
         {"interface-client", "ui.client"},
         {"is-vertical", "true"},
-        {"timer-tag", "ui:update-timer"}});
+        {"timer-tag", "ui:update-timer"},
+        {"active-audio-groups", withDisplay ? full + ".multichange-display.active-audio-groups" : ""}});
   if (!e) e = o->initChilds();
   if (e) {
     ADD_FAILURE() << str(e->lines().at(0));

@@ -48,8 +48,9 @@ struct Knobs : WithProductShared, BridgeFixture {
 
   explicit Knobs(const Desc& d = Desc{});
   // A knob "ui.main.<holder>.knob-base" with its parameter and drag engine; extra
-  // attributes replace the defaults.
-  CKnob* knob(const char* holder, Attrs extra = {}, const char* bridgePath = "ui.bridge");
+  // attributes replace the defaults. withDisplay: also its multi-change display, listing
+  // both groups, whose showing switches the engine to every active group.
+  CKnob* knob(const char* holder, Attrs extra = {}, const char* bridgePath = "ui.bridge", bool withDisplay = false);
   // The pointer of the next event, in screen points (backing scale 1: window pixels).
   void at(double x, double y);
   // Runs a pointer event at (x, y) with more keys; the first error line or "".
