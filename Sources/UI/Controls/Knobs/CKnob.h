@@ -171,7 +171,6 @@ public:
   CPtrList<CTarget<CKnob*>> linkedKnobs;
 
 private:
-  bool isDisabledKnob() const { return isDisabled(); }
   void setFollowersActive(bool on, double x, double y, bool resetOnStart, bool multi);
   CError* pressAt(CAttrMap& data, bool alwaysFollow);
   void updateRenderSubscription();
