@@ -1,9 +1,13 @@
 // Random parameter descriptions (element sizes, equal range ends, discrete converters,
 // values in two groups) and random gestures through a drag controller: presses in every
 // mode, pointer moves with fine, invert and the range cap, direct values, wheel notches
-// of any delta, resets, "scale" events, multi-group edits and update-timer ticks. Every
-// value the bridge holds stays finite within its range, and every gesture ends with no change left
-// open. Input: the description bytes, then operation bytes.
+// of any delta, resets, "scale" events, multi-group edits and update-timer ticks; and two
+// linked knobs on the same parameter: presses (inner, ring, outside, double, ctrl, alt,
+// right button, forwarded from a level meter), moves with any buttons and meter flags,
+// releases, wheel notches, "adjust-value" texts, element changes, radial mode and zone
+// ends. Every value written stays finite, within its range and in 0..1 normalised, and
+// every gesture ends with no change left open. Input: the description bytes, then
+// operation bytes.
 
 #include <cmath>
 #include <cstddef>
@@ -13,6 +17,8 @@
 
 #include "CAudioParamInfo.h"
 #include "CAudioParamStorage.h"
+#include "CGlobalSettings.h"
+#include "CKnob.h"
 #include "CParamBridge.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
@@ -32,6 +38,8 @@ struct Editor : fuzzeditor::Tree {
   CUIParam* param = nullptr;
   CUIParamController* controller = nullptr;
   CWindowSharedData* window = nullptr;
+  CGlobalSettings* settings = nullptr;
+  CKnob* knobs[2] = {nullptr, nullptr};
   CAudioParamInfo info;
   int lastOp = -1;
   bool discrete = false;
@@ -43,8 +51,9 @@ struct Editor : fuzzeditor::Tree {
     if (!cvt) std::abort();
     child(cvt, "audio:cvt-enum", "discrete", {{"is-discrete", "true"}});
     window = dynamic_cast<CWindowSharedData*>(ui->findObject(CString("ui.window-shared-data")));
-    child(ui, "ui:global-settings", "global-settings",
-          {{"drag-precision", "0.5"}, {"mouse-wheel-precision", "0.5"}, {"shift-key-precision", "0.5"}});
+    settings = dynamic_cast<CGlobalSettings*>(
+        child(ui, "ui:global-settings", "global-settings",
+              {{"drag-precision", "0.5"}, {"mouse-wheel-precision", "0.5"}, {"shift-key-precision", "0.5"}}));
     auto* groups = dynamic_cast<CValueList*>(child(ui, "ui:value-list-manual", "active", {}));
     CStringList items;
     items.add(CString("1-2;1"));
@@ -59,7 +68,103 @@ struct Editor : fuzzeditor::Tree {
         child(main, "ui:ui-param-controller", "c",
               {{"ui-param", "ui.owner.p"}, {"interface-client", "ui.interface-client"},
                {"active-audio-groups", "ui.active"}, {"is-vertical", "true"}}));
-    if (!bridge || !param || !controller || !window) std::abort();
+    // Knobs "ui.main.ka" and "ui.main.kb" on elements 0 and 1, each linked to the other; 100
+    // pixels square, centre (50, 50), radii 20 and 40.
+    for (int i = 0; i < 2; ++i) {
+      CObject* holder = child(main, "ui:view", i ? "kb" : "ka", {});
+      CObject* k = child(holder, "ui:knob", "knob-base",
+                         {{"element", i ? "1" : "0"}, {"center-x", "0.5"}, {"center-y", "0.5"},
+                          {"inner-radius", "0.2"}, {"outer-radius", "0.4"}, {"zone-start", "0.89"},
+                          {"zone-end", "0.60"}, {"linked-knob", i ? "ui.main.ka" : "ui.main.kb"}},
+                         false);
+      const std::string full = CString::copyAsNarrow(k->getFullName()).narrowData();
+      child(k, "ui:ui-param", "ui-param", {{"bridge", "ui.bridge"}, {"group-selector", "ui.groupsel"}});
+      child(k, "ui:ui-param-controller", "ui-param-controller",
+            {{"ui-param", full + ".ui-param"}, {"interface-client", "ui.interface-client"}, {"is-vertical", "true"}});
+      if (CError* e = k->initChilds()) {
+        CError::print(e);
+        std::abort();
+      }
+      knobs[i] = dynamic_cast<CKnob*>(k);
+      const CViewRect r{0, 0, 100, 100};
+      if (!knobs[i] || knobs[i]->handleViewAreaUpdate(r, r)) std::abort();
+    }
+    if (!bridge || !param || !controller || !window || !settings) std::abort();
+  }
+
+  static CError* event(CKnob* k, const char* name, CAttrMap& data) {
+    return k->runEvent(CString(name), data);
+  }
+  static void put(CAttrMap& m, const char* key, double v) { m.findOrInsert(CString(key))->value.setDouble(v); }
+  static void put(CAttrMap& m, const char* key, const char* text) {
+    m.findOrInsert(CString(key))->value.setFromString(CString(text));
+  }
+
+  // One knob gesture step; op picks the step, the next bytes its data.
+  void operateKnob(uint8_t op, CFuzzBytes& in) {
+    CKnob* k = knobs[in.byte() & 1];
+    CAttrMap m;
+    const double x = 50 + in.small() / 2.0, y = 50 + in.small() / 2.0;
+    window->hid.eventX = window->hid.pointerX = x;
+    window->hid.eventY = window->hid.pointerY = y;
+    put(m, "x", x);
+    put(m, "y", y);
+    const uint8_t flags = in.byte();
+    switch (op) {
+      case 0:  // press
+        put(m, "is-double-click", flags & 1 ? "1" : "0");
+        put(m, "is-ctrl", flags & 2 ? "1" : "0");
+        put(m, "is-alt", flags & 4 ? "1" : "0");
+        put(m, "is-from-level-meter", flags & 8 ? "1" : "0");
+        put(m, "is-level-meter-vertical", flags & 16 ? "1" : "0");
+        CError::free(event(k, flags & 32 ? "mouse-press-r" : "mouse-press", m));
+        break;
+      case 1: {  // move
+        const bool right = flags & 1;
+        put(m, "button", right ? 82.0 : 76.0);
+        put(m, "is-button-l", flags & 2 ? "1" : "0");
+        put(m, "is-button-r", flags & 4 ? "1" : "0");
+        put(m, "is-shift", flags & 8 ? "1" : "0");
+        put(m, "is-ctrl", flags & 16 ? "1" : "0");
+        put(m, "is-from-level-meter", flags & 32 ? "1" : "0");
+        put(m, "is-level-meter-inverse", flags & 64 ? "1" : "0");
+        put(m, "is-level-meter-vertical", flags & 128 ? "1" : "0");
+        CError::free(event(k, "mouse-move", m));
+        break;
+      }
+      case 2:  // release: nothing of either knob's gesture stays open
+        CError::free(event(k, flags & 1 ? "mouse-release-r" : "mouse-release", m));
+        if (k->dragMode != CKnob::kNoDrag || k->controller->isChangeOpen()) std::abort();
+        break;
+      case 3: {  // wheel
+        const char* deltas[] = {"1", "-1", "0.01", "0", "1e308", "-1e308", "nan", "inf"};
+        put(m, "delta", deltas[flags % 8]);
+        put(m, "is-shift", flags & 8 ? "1" : "0");
+        put(m, "is-ctrl", flags & 16 ? "1" : "0");
+        CError::free(event(k, "mouse-wheel", m));
+        break;
+      }
+      case 4: {  // adjust-value
+        const char* deltas[] = {"3", "-1,5", "0", "abc", "1e308", "nan", "-inf", ""};
+        CAttrMap d;
+        put(d, "delta", deltas[flags % 8]);
+        CError::free(event(k, "adjust-value", d));
+        break;
+      }
+      case 5:  // the shown element, -1 disabling the knob
+        CError::free(k->setAttrInt(CString("element"), int32_t(flags % 5) - 1, true));
+        break;
+      case 6:  // radial mode and zone ends, equal ones among them
+        CError::free(settings->setAttr(CString("radial-knob-mode"), CString(flags & 1 ? "true" : "false"), true));
+        k->zoneStart = (flags >> 1 & 7) / 7.0;
+        k->zoneEnd = (flags >> 4 & 7) / 7.0;
+        break;
+      default: {  // hover changes
+        const char* names[] = {"mouse-enter", "mouse-exit", "readout-enter", "readout-exit"};
+        CError::free(k->runEvent(CString(names[flags % 4])));
+        break;
+      }
+    }
   }
 
   void send(const char* name, const CAudioParamChange* change, bool withInfo) {
@@ -125,7 +230,12 @@ struct Editor : fuzzeditor::Tree {
 
   void operate(CFuzzBytes& in) {
     const uint8_t op = in.byte();
-    lastOp = op % 11;
+    lastOp = op % 19;
+    if (op % 19 >= 11) {
+      operateKnob(op % 19 - 11, in);
+      check();
+      return;
+    }
     const int32_t a = in.small() % 8, b = in.small() % 8;
     switch (op % 11) {
       case 0:
@@ -177,16 +287,19 @@ struct Editor : fuzzeditor::Tree {
   void check() {
     for (int32_t g = 0; g < 2; ++g) {
       const int32_t n = bridge->getElementCount(g);
-      for (int32_t e = 0; e < n && e < count; ++e) {
-        // Plain values: finite, and for the real converter within the range (also where its
-        // ends are equal); the discrete one counts its own units.
-        double v[8] = {};
+      for (int32_t e = 0; e < n; ++e) {
+        // Every value held, real or discrete: finite, its plain form within the range of
+        // the description (also where the ends are equal) and its normalised form in 0..1
+        // (both to rounding: 1e-9 of the span, 1e-12).
+        double v[8] = {}, x[8] = {};
         const int32_t k = bridge->getValues(g, e, v);
+        bridge->getNormalizedValues(g, e, x);
         for (int32_t i = 0; i < k && i < 8 && i < info.elementCount; ++i) {
           const double lo = info.minima[i], hi = info.maxima[i], slack = 1e-9 * (1.0 + std::fabs(hi - lo));
-          const bool outside = !discrete && (v[i] < lo - slack || v[i] > hi + slack);
-          if (!std::isfinite(v[i]) || outside) {
-            std::fprintf(stderr, "group %d element %d value %d: %g outside %g..%g (op %d)\n", g, e, i, v[i], lo, hi, lastOp);
+          const bool outside = v[i] < lo - slack || v[i] > hi + slack || x[i] < -1e-12 || x[i] > 1.0 + 1e-12;
+          if (!std::isfinite(v[i]) || !std::isfinite(x[i]) || outside) {
+            std::fprintf(stderr, "group %d element %d value %d: %g (normalised %g) outside %g..%g (op %d)\n", g, e,
+                         i, v[i], x[i], lo, hi, lastOp);
             std::abort();
           }
         }
@@ -201,10 +314,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Editor editor;
   if (size > 1 << 16) return 0;
   CFuzzBytes in{data, size};
+  CAttrMap none;
+  Editor& ed = editor;
+  auto releaseKnobs = [&ed, &none] {
+    for (CKnob* k : ed.knobs) {
+      CError::free(k->setAttrInt(CString("element"), k == ed.knobs[0] ? 0 : 1, true));
+      CError::free(k->runEvent(CString("mouse-release"), none));
+      if (k->dragMode != CKnob::kNoDrag || k->controller->isChangeOpen()) std::abort();
+    }
+  };
   editor.controller->endDrag();
+  releaseKnobs();
   editor.describe(in);
   while (in.size) editor.operate(in);
   editor.controller->endDrag();
+  releaseKnobs();
   if (editor.controller->isChangeOpen() || editor.param->changeDepth() != 0) std::abort();
   return 0;
 }

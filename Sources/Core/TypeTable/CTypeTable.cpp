@@ -29,6 +29,7 @@
 #include "CGradientBase.h"
 #include "CHistory.h"
 #include "CInstancePresetSelector.h"
+#include "CKnobLabels.h"
 #include "CMouseMoveNotifier.h"
 #include "CPicture.h"
 #include "CParamGroupController.h"
@@ -43,9 +44,11 @@
 #include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
+#include "CKnob.h"
 #include "CUIParamController.h"
 #include "CScrollerBar.h"
 #include "CSelectorSharedAttr.h"
+#include "CSimpleSlider.h"
 #include "CSpotlightBase.h"
 #include "CStatusLineController.h"
 #include "CWinDrag.h"
@@ -176,8 +179,11 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:readout-alt", &CReadOutAlt::create, &CReadOutAlt::registerHandlers},
     {"ui:ui-param-controller", &CUIParamController::create, &CUIParamController::registerHandlers},
     {"ui:scroller-bar", &CScrollerBar::create, &CScrollerBar::registerHandlers},
+    {"ui:knob", &CKnob::create, &CKnob::registerHandlers},
+    {"ui:simple-slider", &CSimpleSlider::create, &CSimpleSlider::registerHandlers},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::create, &CView::registerHandlers},
     {"ui:picture", &CPicture::create, &CView::registerHandlers},
+    {"ui:knob-labels", &CKnobLabels::create, &CKnobLabels::registerHandlers},
     {"ui:spotlight-base", &CSpotlightBase::create, &CView::registerHandlers},
     {"ui:gradient-base", &CGradientBase::create, &CView::registerHandlers},
     {"ui:color-fill", &CColorFill::create, &CView::registerHandlers},

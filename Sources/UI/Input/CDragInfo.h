@@ -59,6 +59,11 @@ public:
   bool isCursorHidden() const { return m_cursorHidden; }
   double restoreX() const { return m_restoreX; }
   double restoreY() const { return m_restoreY; }
+  // Moves the point stopDrag puts the pointer back at, in window pixels.
+  void moveRestorePos(double dx, double dy) {
+    m_restoreX += dx;
+    m_restoreY += dy;
+  }
 
 private:
   void resetItems();

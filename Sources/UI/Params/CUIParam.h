@@ -85,6 +85,7 @@ public:
   // --- State -------------------------------------------------------------------------------
   CParamBridge* bridge() const { return m_bridge; }
   CUIParamUpdateHandler* owner() const { return m_owner; }
+  CParamGroupSelector* groupSelector() const { return m_groupSelector; }
   int32_t elementOffset() const { return m_elementOffset; }
   int32_t group() const { return m_group; }
   bool isActive() const { return m_active; }

@@ -22,6 +22,12 @@
 #include "CAudioParamInfo.h"
 #include "CAppData.h"
 #include "CError.h"
+#include "CGlobalSettings.h"
+#include "CKnob.h"
+#include "CUIParam.h"
+#include "CUIParamController.h"
+#include "CViewArea.h"
+#include "CWindowSharedData.h"
 #include "CNotifyServer.h"
 #include "CParamMessage.h"
 #include "CResourceReader.h"
@@ -279,6 +285,86 @@ TEST(AUEditorLoop, AnEditorRunsOverTheCustomPropertiesOfTheRealComponent) {
   UInt32 size = 4;
   EXPECT_EQ(AudioUnitGetProperty(loop.unit, 75000, kAudioUnitScope_Global, 0, &pending, &size),
             kAudioUnitErr_InvalidPropertyValue);
+}
+
+// A knob in the editor, bound to the output gain of group 0: a synthetic 100-point upward
+// drag moves the host parameter by 100 drag steps (0.05 x 0.02^1 = 0.001 each) and adds one
+// entry to the audio side's undo history, whose undo restores the value.
+TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
+  ASSERT_NE(registered(), nullptr);
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ASSERT_NE(loop.client, nullptr);
+  CObject* ui = loop.root->findChild(CString("ui"));
+  ASSERT_NE(ui, nullptr);
+  auto* data = dynamic_cast<CWindowSharedData*>(loop.add(ui, "ui:window-shared-data", "window-shared-data", {}));
+  ASSERT_NE(data, nullptr);
+  loop.add(ui, "ui:global-settings", "global-settings",
+           {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
+  loop.add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
+  // Root views take their colours from here: a palette with an empty colour list.
+  CObject* palette = nullptr;
+  CError* made = ui->addChild(&palette, CString("ui:dynamic-palette"), CString("palette"), false);
+  if (!made) made = palette->setAttr(CString("color-list"), CString("ui.palette.list"), false);
+  if (!made) made = palette->init();
+  if (!made) made = palette->initAttrs();
+  if (!made) loop.add(palette, "ui:value-list-manual", "list", {});
+  if (!made) made = palette->initChilds();
+  ASSERT_EQ(made, nullptr) << test::str(*made->lines()[0]);
+  CObject* main = loop.add(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "100"}});
+  CObject* holder = loop.add(main, "ui:view", "gain", {});
+  ASSERT_NE(holder, nullptr);
+  CObject* o = nullptr;
+  CError* e = holder->addChild(&o, CString("ui:knob"), CString("knob-base"), false);
+  for (const auto& [k, v] : {std::pair{"element", "0"}, {"center-x", "0.5"}, {"center-y", "0.5"},
+                             {"inner-radius", "0.2"}, {"outer-radius", "0.4"}})
+    if (!e) e = o->setAttr(CString(k), CString(v), false);
+  if (!e) e = o->init();
+  if (!e) e = o->initAttrs();
+  loop.add(o, "ui:ui-param", "ui-param", {{"bridge", "ui.bridge"}, {"group-selector", "0"}});
+  loop.add(o, "ui:ui-param-controller", "ui-param-controller",
+           {{"ui-param", "ui.main.gain.knob-base.ui-param"}, {"interface-client", "ui.client"}, {"is-vertical", "true"}});
+  if (!e) e = o->initChilds();
+  ASSERT_EQ(e, nullptr) << test::str(*e->lines()[0]);
+  auto* knob = dynamic_cast<CKnob*>(o);
+  ASSERT_NE(knob, nullptr);
+  const CViewRect r{0, 0, 100, 100};
+  ASSERT_EQ(knob->handleViewAreaUpdate(r, r), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
+  ASSERT_TRUE(knob->uiParam && knob->uiParam->isActive());
+  const float before = loop.hostGain();
+  loop.client->requestUndoHistory();
+  EXPECT_EQ(loop.cycle(), "");
+  const int32_t entries = loop.client->undoLabels().count();
+  const uint32_t position = loop.client->undoPosition();
+
+  auto event = [&](const char* name, double y) {
+    data->hid.eventX = data->hid.pointerX = 50;
+    data->hid.eventY = data->hid.pointerY = y;
+    CAttrMap m;
+    m.findOrInsert(CString("x"))->value.setDouble(50);
+    m.findOrInsert(CString("y"))->value.setDouble(y);
+    m.findOrInsert(CString("button"))->value.setInt(76);
+    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+    CError* err = knob->runEvent(CString(name), m);
+    std::string text = err ? test::str(*err->lines()[0]) : std::string();
+    CError::free(err);
+    return text;
+  };
+  EXPECT_EQ(event("mouse-press", 50), "");
+  for (int step = 1; step <= 100; ++step) EXPECT_EQ(event("mouse-move", 50 - step), "");
+  EXPECT_EQ(event("mouse-release", -50), "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
+  EXPECT_NEAR(loop.hostGain(), before + 100 * 0.001, 1e-5);
+
+  loop.client->requestUndoHistory();
+  EXPECT_EQ(loop.cycle(), "");
+  ASSERT_EQ(loop.client->undoLabels().count(), entries + 1);
+  EXPECT_EQ(loop.client->undoPosition(), position + 1);
+  loop.client->setUndoHistoryPos(position);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
+  EXPECT_NEAR(loop.hostGain(), before, 1e-6);
 }
 
 }  // namespace

@@ -349,6 +349,11 @@ void CUIParamController::applyValue(uint32_t element, double v) {
   }
 }
 
+void CUIParamController::addLinkedParam(CUIParam* param) {
+  if (!m_changeOpen || !param) return;
+  m_undoGroup.addParam(param);
+}
+
 void CUIParamController::collectActiveGroups() {
   m_activeGroups.clear();
   if (!m_multiGroupEdit) return;

@@ -69,6 +69,9 @@ public:
   virtual void resetToDefault(int32_t first, int32_t count);
   virtual void scaleValues(int32_t first, int32_t count, double factor);
   CError* setUpdateFps(int32_t fps);
+  // While this drag's change is open, files another parameter's writes (a linked
+  // control's) under the same undo record; otherwise nothing.
+  void addLinkedParam(CUIParam* param);
 
   // The all-groups flag (set and cleared by the multi-change display).
   void setMultiGroupEdit(bool on) { m_multiGroupEdit = on; }
@@ -80,6 +83,8 @@ public:
   int32_t mode() const { return m_mode; }
   double pivot() const { return m_pivot; }
   double dragScale() const { return m_dragScale; }
+  // Replaces the drag scale of the running drag (a host with a step of its own).
+  void setDragScale(double scale) { m_dragScale = scale; }
   int32_t getElementCount();
   double getNormalizedValue(int32_t element);
   double getValue(int32_t element);

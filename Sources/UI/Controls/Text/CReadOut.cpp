@@ -68,6 +68,11 @@ CError* CReadOut::init() {
       controllerParams.findOrInsert("is-vertical")->value.setInt(getAttrBool("is-vertical-controller") ? 1 : 0);
       controllerParams.findOrInsert("ui-param")->value.setLiteralString(param->getFullName());
       controllerParams.findOrInsert("update-fps")->value.setDouble(getAttrDouble("update-fps"));
+      // The path every control's drag engine takes its active groups from: the list of
+      // the owner's multi-change display, whose all-groups flag would otherwise spread
+      // nothing.
+      controllerParams.findOrInsert("active-audio-groups")
+          ->value.setFromString(CString("^multichange-display.active-audio-groups"));
       CObject* made = nullptr;
       if (CError* e = createChild(&made, getAttrString("ui-param-controller-tag"),
                                   CString("ui-param-controller"), true, &controllerParams, nullptr))

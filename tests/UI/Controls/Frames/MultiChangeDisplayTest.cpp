@@ -16,6 +16,7 @@
 #include "CUIParamController.h"
 #include "CValueList.h"
 #include "CViewStateData.h"
+#include "CWindowSharedData.h"
 #include "support/TextControlsFixture.h"
 
 namespace zun {
@@ -136,6 +137,47 @@ TEST(MultiChangeDisplay, LinesFollowTheGroups) {
   // The vertical offset is the display's own, at the window's scale.
   ASSERT_EQ(test::takeMessage(d.display->setAttr(CString("offset-y"), CString("-62"), true)), "");
   EXPECT_DOUBLE_EQ(d.display->offsetY, -62.0);
+}
+
+// A drag on the readout through its drag engine: while the display is shown the change
+// reaches every group of the display's list by the same normalised amount (group 1 from
+// -3 dB), hidden only the current group; either way one undo entry.
+TEST(MultiChangeDisplay, AllGroupsDragThroughTheReadout) {
+  struct Case {
+    const char* name;
+    bool shown;
+    bool otherMoves;
+  } cases[] = {{"shown", true, true}, {"hidden", false, false}};
+  for (const Case& c : cases) {
+    Display d;
+    d.t.make(d.t.ui, "ui:global-settings", "global-settings", {{"drag-precision", "0.8"}});
+    auto* data = dynamic_cast<CWindowSharedData*>(d.t.ui->findObject(CString("ui.window-shared-data")));
+    ASSERT_NE(data, nullptr);
+    CUIParam* p = d.owner->valueParam();
+    p->beginChange(false, CUIParam::kNoMerge, nullptr, false);
+    p->setValue(0, 1, CUIParam::CValueSet{{std::pow(10.0, -3.0 / 20.0)}});
+    p->endChange(false);
+    ASSERT_EQ(d.t.in.poll(), "");
+    d.setGroups({"Main;1", "Side;2"});
+    ASSERT_EQ(d.display->show(c.shown), nullptr);
+    const double current = p->getNormalizedValue(0, 0).v[0], other = p->getNormalizedValue(0, 1).v[0];
+    const int32_t undos = d.t.undoCount();
+    // The readout's engine is horizontal: rightward travel raises.
+    const auto at = [&](double x) {
+      data->hid.eventX = data->hid.pointerX = x;
+      data->hid.eventY = data->hid.pointerY = 20.0;
+    };
+    at(100.0);
+    ASSERT_EQ(test::CControlTree::run(d.owner, "mouse-press", {{"x", "2"}, {"y", "2"}}), "") << c.name;
+    at(110.0);
+    ASSERT_EQ(test::CControlTree::run(d.owner, "mouse-move", {{"x", "2"}, {"y", "2"}}), "") << c.name;
+    ASSERT_EQ(test::CControlTree::run(d.owner, "mouse-release", {{"x", "2"}, {"y", "2"}}), "") << c.name;
+    ASSERT_EQ(d.t.in.poll(), "") << c.name;
+    const double step = 10.0 * 0.05 * std::pow(0.02, 0.8);
+    EXPECT_NEAR(p->getNormalizedValue(0, 0).v[0], current + step, 1e-9) << c.name;
+    EXPECT_NEAR(p->getNormalizedValue(0, 1).v[0], other + (c.otherMoves ? step : 0.0), 1e-9) << c.name;
+    EXPECT_EQ(d.t.undoCount(), undos + 1) << c.name;
+  }
 }
 
 TEST(MultiChangeDisplay, PlacementKeepsItInsideTheWindow) {

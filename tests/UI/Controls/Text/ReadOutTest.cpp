@@ -121,8 +121,9 @@ TEST(ReadOut, ElementChangesOnlyWhenDifferent) {
 }
 
 // A press, a move 10 points up, a release and a wheel notch down, through the drag
-// engine: the drag raises the gain by ten drag steps (unless dragging is disabled), the
-// notch lowers it by one wheel step as an undo entry (merged with an earlier notch's).
+// engine paced by its update timer: the drag raises the gain by ten drag steps as one
+// undo entry (unless dragging is disabled), the notch lowers it by one wheel step as an
+// undo entry (merged with an earlier notch's).
 TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
   ReadOutLoop t;
   t.make(t.ui, "ui:global-settings", "global-settings",
@@ -134,11 +135,11 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
     const char* name;
     const char* dragDisabled;
     double dragSteps;
-    int32_t newUndos;
+    int32_t dragUndos, notchUndos;
   } cases[] = {
-      {"drag enabled", "false", 10.0, 1},
+      {"drag enabled", "false", 10.0, 1, 1},
       // This notch merges into the entry of the previous one (same element).
-      {"drag disabled keeps the wheel", "true", 0.0, 0},
+      {"drag disabled keeps the wheel", "true", 0.0, 0, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -146,6 +147,7 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
                              {"needs-ui-param-controller", "true"},
                              {"ui-param-controller-tag", "ui:ui-param-controller"},
                              {"is-vertical-controller", "true"},
+                             {"update-fps", "30"},
                              {"is-ui-param-controller-drag-disabled", c.dragDisabled}},
                             ("g" + std::to_string(n++)).c_str());
     ASSERT_NE(r, nullptr);
@@ -153,6 +155,7 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
     ASSERT_NE(controller, nullptr) << c.name;
     EXPECT_EQ(controller->uiParam(), r->valueParam()) << c.name;
     EXPECT_TRUE(controller->getAttrBool("is-vertical")) << c.name;
+    EXPECT_DOUBLE_EQ(controller->getAttrDouble("update-fps"), 30.0) << c.name;
     CUIParam* p = r->valueParam();
     const double start = p->getNormalizedValue(0, -1).v[0];
     const int32_t undos = t.undoCount();
@@ -165,13 +168,16 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
     EXPECT_FALSE(controller->isDragging()) << c.name;
     const double dragged = p->getNormalizedValue(0, -1).v[0];
     EXPECT_NEAR(dragged, start + c.dragSteps * dragStep, 1e-9) << c.name;
+    // The drag's own entry (one for the whole gesture) comes before the notch.
+    EXPECT_EQ(t.in.poll(), "") << c.name;
+    EXPECT_EQ(t.undoCount(), undos + c.dragUndos) << c.name;
     EXPECT_EQ(test::CControlTree::run(r, "mouse-wheel", {{"delta", "-1"}}), "") << c.name;
     EXPECT_EQ(t.in.poll(), "") << c.name;
     EXPECT_NEAR(p->getNormalizedValue(0, -1).v[0], dragged - wheelStep, 1e-9) << c.name;
-    // The drag is recorded by the controller's undo group, which needs an interface
-    // client: the readout names none, so only the notch leaves an entry.
-    EXPECT_EQ(t.undoCount(), undos + c.newUndos) << c.name;
+    EXPECT_EQ(t.undoCount(), undos + c.dragUndos + c.notchUndos) << c.name;
+    EXPECT_EQ(t.lastUndo(), "audio.modMain.modSurgewinder.surgewind change (1)") << c.name;
     p->resetToDefault(0, false, false, -1, -1);
+    EXPECT_EQ(t.in.poll(), "") << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "CAudioParamDef.h"
 #include "CResourceReader.h"
+#include "CRunLoop.h"
 #include "CParamBridge.h"
 #include "CClassInfo.h"
 #include "CZunMemAllocator.h"
@@ -73,6 +74,8 @@ CTextLoop::CTextLoop() {
   if (def) in.collector->acquireParam(CString(kWind))->setDef(&def->info(), nullptr, nullptr);
   EXPECT_EQ(in.poll(), "");
   ui = in.client->getParent();
+  // Update timers of drag controllers run on this thread's loop.
+  SetMainEventLoop(CRunLoop::current());
   loadTextControlTemplates(in.editorRoot);
   make(ui, "ui:window-shared-data", "window-shared-data", {});
   addPalette(ui, {"Panel", "Text"});
