@@ -2,8 +2,8 @@
 // values in two groups) and random gestures through a drag controller: presses in every
 // mode, pointer moves with fine, invert and the range cap, direct values, wheel notches
 // of any delta, resets, "scale" events, multi-group edits and update-timer ticks. Every
-// value the bridge holds stays finite within its range, and every gesture ends with no change left
-// open. Input: the description bytes, then operation bytes.
+// value written stays finite, within its range and in 0..1 normalised, and every gesture
+// ends with no change left open. Input: the description bytes, then operation bytes.
 
 #include <cmath>
 #include <cstddef>
@@ -177,16 +177,19 @@ struct Editor : fuzzeditor::Tree {
   void check() {
     for (int32_t g = 0; g < 2; ++g) {
       const int32_t n = bridge->getElementCount(g);
-      for (int32_t e = 0; e < n && e < count; ++e) {
-        // Plain values: finite, and for the real converter within the range (also where its
-        // ends are equal); the discrete one counts its own units.
-        double v[8] = {};
+      for (int32_t e = 0; e < n; ++e) {
+        // Every value held, real or discrete: finite, its plain form within the range of
+        // the description (also where the ends are equal) and its normalised form in 0..1
+        // (both to rounding: 1e-9 of the span, 1e-12).
+        double v[8] = {}, x[8] = {};
         const int32_t k = bridge->getValues(g, e, v);
+        bridge->getNormalizedValues(g, e, x);
         for (int32_t i = 0; i < k && i < 8 && i < info.elementCount; ++i) {
           const double lo = info.minima[i], hi = info.maxima[i], slack = 1e-9 * (1.0 + std::fabs(hi - lo));
-          const bool outside = !discrete && (v[i] < lo - slack || v[i] > hi + slack);
-          if (!std::isfinite(v[i]) || outside) {
-            std::fprintf(stderr, "group %d element %d value %d: %g outside %g..%g (op %d)\n", g, e, i, v[i], lo, hi, lastOp);
+          const bool outside = v[i] < lo - slack || v[i] > hi + slack || x[i] < -1e-12 || x[i] > 1.0 + 1e-12;
+          if (!std::isfinite(v[i]) || !std::isfinite(x[i]) || outside) {
+            std::fprintf(stderr, "group %d element %d value %d: %g (normalised %g) outside %g..%g (op %d)\n", g, e,
+                         i, v[i], x[i], lo, hi, lastOp);
             std::abort();
           }
         }

@@ -317,21 +317,28 @@ void CParamBridge::changeParam(int32_t group, int32_t first, int32_t count, cons
   const int32_t cur = storageFits() ? m_storage.elementCount(group) : 0;
   const int32_t start = cur >= first ? first : cur;
   const int32_t n = cur >= first ? count : count + first - cur;
+  // Every value sent lies within the range of its value index (given in either order).
+  auto bounded = [this](int32_t k, double v) {
+    double lo = m_info->minimum(k), hi = m_info->maximum(k);
+    if (lo > hi) std::swap(lo, hi);
+    return v < lo ? lo : (v > hi ? hi : v);
+  };
   CArray<double, 16> buffer;
   buffer.setCount(n * es);
   double* out = buffer.data();
+  // The gap takes the description's defaults, which it may state outside its own range.
   for (int32_t e = start; e < first; ++e) {
     const double* d = defaultElement(e);
-    for (int32_t k = 0; k < es; ++k) *out++ = d ? d[k] : 0.0;
+    for (int32_t k = 0; k < es; ++k) {
+      const double v = d ? d[k] : 0.0;
+      *out++ = bounded(k, std::isfinite(v) ? v : 0.0);
+    }
   }
   for (int32_t i = 0; i < count * es; ++i) {
-    const int32_t k = i % es;
-    double lo = m_info->minimum(k), hi = m_info->maximum(k);
-    if (lo > hi) std::swap(lo, hi);
     const double v = values[i];
     // A value that is no number has no place on the audio side.
     if (!std::isfinite(v)) return;
-    *out++ = v < lo ? lo : (v > hi ? hi : v);
+    *out++ = bounded(i % es, v);
   }
   m_changed = true;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -119,6 +120,44 @@ TEST(Bridge, AWritePastTheEndFillsTheGapWithDefaultsAndReportsTheWholeRange) {
   EXPECT_EQ(sent[0].values, (std::vector<double>{0.5, 0.5, 0.5, 0.9}));
   EXPECT_EQ(calls, std::vector<std::string>{"change p 2 4"});
   EXPECT_EQ(f.bridge->getElementCount(0), 6);
+}
+
+// Defaults stated outside the range (or as no number) fill a gap with the nearest value
+// of the range, like every value written; each value index keeps its own range.
+TEST(Bridge, GapDefaultsOutsideTheRangeAreBroughtIntoIt) {
+  struct Case {
+    const char* name;
+    std::vector<double> minima, maxima, defaults;
+    std::vector<double> gap;
+  } cases[] = {
+      {"above", {0.0}, {1.0}, {2.0}, {1.0}},
+      {"below", {0.0}, {1.0}, {-3.0}, {0.0}},
+      {"equal ends", {0.5}, {0.5}, {2.0}, {0.5}},
+      {"ends in either order", {1.0}, {0.0}, {4.0}, {1.0}},
+      {"no number", {0.25}, {1.0}, {std::numeric_limits<double>::quiet_NaN()}, {0.25}},
+      {"two values", {0.0, 0.5}, {1.0, 0.5}, {0.5, 2.0}, {0.5, 0.5}},
+  };
+  for (const Case& c : cases) {
+    BridgeFixture f;
+    const int32_t size = int32_t(c.minima.size());
+    f.describe(Desc{.elementSize = size, .minima = c.minima, .maxima = c.maxima, .defaults = c.defaults});
+    // Element 0 at the low end of each range.
+    std::vector<double> held;
+    for (int32_t k = 0; k < size; ++k) held.push_back(std::min(c.minima[size_t(k)], c.maxima[size_t(k)]));
+    f.values(0, held);
+    f.forget();
+    std::vector<double> v = held;
+    f.bridge->setValues(0, 2, v.data());
+    const auto sent = f.changes();
+    ASSERT_EQ(sent.size(), 1u) << c.name;
+    EXPECT_EQ(sent[0].first, 1u) << c.name;
+    std::vector<double> expected = c.gap;
+    expected.insert(expected.end(), held.begin(), held.end());
+    EXPECT_EQ(sent[0].values, expected) << c.name;
+    std::vector<double> back(held.size(), -1.0);
+    f.bridge->getValues(0, 1, back.data());
+    EXPECT_EQ(back, c.gap) << c.name;
+  }
 }
 
 TEST(Bridge, WritesOutsideTheRecordBoundsOrBelowElementZeroSendNothing) {
