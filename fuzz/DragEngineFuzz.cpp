@@ -1,9 +1,10 @@
 // Random parameter descriptions (element sizes, equal range ends, discrete converters,
 // values in two groups) and random gestures through a drag controller: presses in every
 // mode, pointer moves with fine, invert and the range cap, direct values, wheel notches
-// of any delta, resets, "scale" events, multi-group edits and update-timer ticks. Every
-// value written stays finite, within its range and in 0..1 normalised, and every gesture
-// ends with no change left open. Input: the description bytes, then operation bytes.
+// of any delta, resets, "scale" events, multi-group edits and update-timer ticks; and a
+// slider's presses (on and off its thumb, alt, double clicks), moves, releases and wheel
+// notches. Every value written stays finite, within its range and in 0..1 normalised, and
+// every gesture ends with no change left open. Input: the description bytes, then operation bytes.
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "CAudioParamInfo.h"
 #include "CAudioParamStorage.h"
 #include "CParamBridge.h"
+#include "CSimpleSlider.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CUIParamUpdateHandler.h"
@@ -31,6 +33,7 @@ struct Editor : fuzzeditor::Tree {
   CParamBridge* bridge = nullptr;
   CUIParam* param = nullptr;
   CUIParamController* controller = nullptr;
+  CSimpleSlider* slider = nullptr;
   CWindowSharedData* window = nullptr;
   CAudioParamInfo info;
   int lastOp = -1;
@@ -59,7 +62,30 @@ struct Editor : fuzzeditor::Tree {
         child(main, "ui:ui-param-controller", "c",
               {{"ui-param", "ui.owner.p"}, {"interface-client", "ui.interface-client"},
                {"active-audio-groups", "ui.active"}, {"is-vertical", "true"}}));
-    if (!bridge || !param || !controller || !window) std::abort();
+    // A slider on the same parameter, with its own drag engine. Without art its thumb is
+    // a point at the view's origin.
+    slider = dynamic_cast<CSimpleSlider*>(child(main, "ui:simple-slider", "slider", {{"width", "100"}, {"height", "20"}}, false));
+    if (!slider) std::abort();
+    child(slider, "ui:ui-param", "ui-param", {{"bridge", "ui.bridge"}});
+    child(slider, "ui:ui-param-controller", "ui-param-controller",
+          {{"ui-param", "^ui-param"}, {"is-vertical", "false"}, {"is-param-min-max-enabled", "true"},
+           {"interface-client", "ui.interface-client"}});
+    if (CError* e = slider->initChilds()) {
+      CError::print(e);
+      std::abort();
+    }
+    if (!bridge || !param || !controller || !window || !slider->controller) std::abort();
+  }
+
+  // One mouse event to the slider.
+  void toSlider(const char* event, std::initializer_list<std::pair<const char*, double>> data) {
+    CAttrMap map;
+    for (const auto& [key, value] : data) map.findOrInsert(CString(key))->value.setDouble(value);
+    CError::free(slider->runEvent(CString(event), map));
+  }
+  void releaseSlider() {
+    toSlider("mouse-release", {});
+    if (slider->controller->isChangeOpen() || slider->controller->uiParam()->changeDepth() != 0) std::abort();
   }
 
   void send(const char* name, const CAudioParamChange* change, bool withInfo) {
@@ -125,9 +151,9 @@ struct Editor : fuzzeditor::Tree {
 
   void operate(CFuzzBytes& in) {
     const uint8_t op = in.byte();
-    lastOp = op % 11;
+    lastOp = op % 15;
     const int32_t a = in.small() % 8, b = in.small() % 8;
-    switch (op % 11) {
+    switch (op % 15) {
       case 0:
         controller->beginDrag(op / 11 % 3, a, b);
         break;
@@ -163,6 +189,23 @@ struct Editor : fuzzeditor::Tree {
       case 9:
         CError::free(controller->onUpdateTimer());
         break;
+      case 11:
+        // On the thumb at (0, 0), or one pixel off it.
+        toSlider("mouse-press", {{"x", a % 3 - 1}, {"y", b % 3 - 1}, {"is-alt", (op & 16) ? 1 : 0},
+                                 {"is-double-click", (op & 32) ? 1 : 0}});
+        break;
+      case 12:
+        window->hid.eventX += in.small();
+        toSlider("mouse-move", {{"x", 0}, {"y", 0}, {"is-shift", (op & 16) ? 1 : 0}});
+        break;
+      case 13:
+        releaseSlider();
+        break;
+      case 14: {
+        const double deltas[] = {1.0, -1.0, 0.01, 0.0, 1e308, -1e308, NAN, INFINITY};
+        toSlider("mouse-wheel", {{"delta", deltas[in.byte() % 8]}, {"is-shift", (op & 16) ? 1 : 0}});
+        break;
+      }
       default: {
         CAttrMap shift;
         shift.findOrInsert(CString("element"))->value.setInt(a);
@@ -205,9 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   CFuzzBytes in{data, size};
   editor.controller->endDrag();
+  editor.releaseSlider();
   editor.describe(in);
   while (in.size) editor.operate(in);
   editor.controller->endDrag();
+  editor.releaseSlider();
   if (editor.controller->isChangeOpen() || editor.param->changeDepth() != 0) std::abort();
   return 0;
 }
