@@ -1,8 +1,9 @@
 // Random parameter descriptions (element sizes, equal range ends, discrete converters,
 // values in two groups) and random gestures through a drag controller: presses in every
 // mode, pointer moves with fine, invert and the range cap, direct values, wheel notches
-// of any delta, resets, "scale" events, multi-group edits and update-timer ticks; and two
-// linked knobs on the same parameter: presses (inner, ring, outside, double, ctrl, alt,
+// of any delta, resets, "scale" events, multi-group edits and update-timer ticks; a slider's
+// presses (on and off its thumb, alt, double clicks), moves, releases and wheel notches; and
+// two linked knobs on the same parameter: presses (inner, ring, outside, double, ctrl, alt,
 // right button, forwarded from a level meter), moves with any buttons and meter flags,
 // releases, wheel notches, "adjust-value" texts, element changes, radial mode and zone
 // ends. Every value written stays finite, within its range and in 0..1 normalised, and
@@ -20,6 +21,7 @@
 #include "CGlobalSettings.h"
 #include "CKnob.h"
 #include "CParamBridge.h"
+#include "CSimpleSlider.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CUIParamUpdateHandler.h"
@@ -37,6 +39,7 @@ struct Editor : fuzzeditor::Tree {
   CParamBridge* bridge = nullptr;
   CUIParam* param = nullptr;
   CUIParamController* controller = nullptr;
+  CSimpleSlider* slider = nullptr;
   CWindowSharedData* window = nullptr;
   CGlobalSettings* settings = nullptr;
   CKnob* knobs[2] = {nullptr, nullptr};
@@ -68,6 +71,18 @@ struct Editor : fuzzeditor::Tree {
         child(main, "ui:ui-param-controller", "c",
               {{"ui-param", "ui.owner.p"}, {"interface-client", "ui.interface-client"},
                {"active-audio-groups", "ui.active"}, {"is-vertical", "true"}}));
+    // A slider on the same parameter, with its own drag engine. Without art its thumb is
+    // a point at the view's origin.
+    slider = dynamic_cast<CSimpleSlider*>(child(main, "ui:simple-slider", "slider", {{"width", "100"}, {"height", "20"}}, false));
+    if (!slider) std::abort();
+    child(slider, "ui:ui-param", "ui-param", {{"bridge", "ui.bridge"}});
+    child(slider, "ui:ui-param-controller", "ui-param-controller",
+          {{"ui-param", "^ui-param"}, {"is-vertical", "false"}, {"is-param-min-max-enabled", "true"},
+           {"interface-client", "ui.interface-client"}});
+    if (CError* e = slider->initChilds()) {
+      CError::print(e);
+      std::abort();
+    }
     // Knobs "ui.main.ka" and "ui.main.kb" on elements 0 and 1, each linked to the other; 100
     // pixels square, centre (50, 50), radii 20 and 40.
     for (int i = 0; i < 2; ++i) {
@@ -89,7 +104,18 @@ struct Editor : fuzzeditor::Tree {
       const CViewRect r{0, 0, 100, 100};
       if (!knobs[i] || knobs[i]->handleViewAreaUpdate(r, r)) std::abort();
     }
-    if (!bridge || !param || !controller || !window || !settings) std::abort();
+    if (!bridge || !param || !controller || !window || !settings || !slider->controller) std::abort();
+  }
+
+  // One mouse event to the slider.
+  void toSlider(const char* event, std::initializer_list<std::pair<const char*, double>> data) {
+    CAttrMap map;
+    for (const auto& [key, value] : data) map.findOrInsert(CString(key))->value.setDouble(value);
+    CError::free(slider->runEvent(CString(event), map));
+  }
+  void releaseSlider() {
+    toSlider("mouse-release", {});
+    if (slider->controller->isChangeOpen() || slider->controller->uiParam()->changeDepth() != 0) std::abort();
   }
 
   static CError* event(CKnob* k, const char* name, CAttrMap& data) {
@@ -230,14 +256,14 @@ struct Editor : fuzzeditor::Tree {
 
   void operate(CFuzzBytes& in) {
     const uint8_t op = in.byte();
-    lastOp = op % 19;
-    if (op % 19 >= 11) {
-      operateKnob(op % 19 - 11, in);
+    lastOp = op % 23;
+    if (op % 23 >= 15) {
+      operateKnob(op % 23 - 15, in);
       check();
       return;
     }
     const int32_t a = in.small() % 8, b = in.small() % 8;
-    switch (op % 11) {
+    switch (op % 23) {
       case 0:
         controller->beginDrag(op / 11 % 3, a, b);
         break;
@@ -273,6 +299,23 @@ struct Editor : fuzzeditor::Tree {
       case 9:
         CError::free(controller->onUpdateTimer());
         break;
+      case 11:
+        // On the thumb at (0, 0), or one pixel off it.
+        toSlider("mouse-press", {{"x", a % 3 - 1}, {"y", b % 3 - 1}, {"is-alt", (op & 16) ? 1 : 0},
+                                 {"is-double-click", (op & 32) ? 1 : 0}});
+        break;
+      case 12:
+        window->hid.eventX += in.small();
+        toSlider("mouse-move", {{"x", 0}, {"y", 0}, {"is-shift", (op & 16) ? 1 : 0}});
+        break;
+      case 13:
+        releaseSlider();
+        break;
+      case 14: {
+        const double deltas[] = {1.0, -1.0, 0.01, 0.0, 1e308, -1e308, NAN, INFINITY};
+        toSlider("mouse-wheel", {{"delta", deltas[in.byte() % 8]}, {"is-shift", (op & 16) ? 1 : 0}});
+        break;
+      }
       default: {
         CAttrMap shift;
         shift.findOrInsert(CString("element"))->value.setInt(a);
@@ -324,10 +367,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
   editor.controller->endDrag();
+  editor.releaseSlider();
   releaseKnobs();
   editor.describe(in);
   while (in.size) editor.operate(in);
   editor.controller->endDrag();
+  editor.releaseSlider();
   releaseKnobs();
   if (editor.controller->isChangeOpen() || editor.param->changeDepth() != 0) std::abort();
   return 0;
