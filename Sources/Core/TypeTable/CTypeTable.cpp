@@ -39,6 +39,7 @@
 #include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
+#include "CRulerArea.h"
 #include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
@@ -182,6 +183,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:ruler-area", &CRulerArea::create, &CRulerArea::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
     {"ui:window-opener", &CWindowOpener::create, &CWindowOpener::registerHandlers},
