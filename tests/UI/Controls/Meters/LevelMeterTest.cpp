@@ -317,6 +317,8 @@ TEST(LevelMeterDraw, APeakAtTheRedLimitIsRed) {
     for (const CLevelMeterDrawItem* i : s.meter->drawItems)
       if (!i->hasRegion && !peak) peak = i;
     ASSERT_NE(peak, nullptr);
+    ASSERT_NE(s.meter->colorTable->getRamp(CLevelMeter::kPeak),
+              s.meter->colorTable->getRamp(CLevelMeter::kPeakRed));
     EXPECT_EQ(peak->colour, s.meter->colorTable->getRamp(c.slot));
   }
 }
@@ -353,6 +355,7 @@ TEST(LevelMeterDraw, TheThresholdMarkIsScalePlusOnePixelsThick) {
       EXPECT_EQ(m->height, th);
       EXPECT_DOUBLE_EQ(m->y, p - std::floor(th / 2.0));
       EXPECT_EQ(m->colour, s.meter->colorTable->getRamp(CLevelMeter::kThreshold));
+      EXPECT_EQ(m->colour->shades[255].blue, 255);
     }
   }
 }

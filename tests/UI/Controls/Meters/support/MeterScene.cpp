@@ -64,9 +64,10 @@ std::string num(double v) {
 }
 
 // Zone colours green, yellow, red; peak white, peak in the red zone orange, threshold blue.
+// The meter's colour is "Meter", so its slots are "MeterPeak" and so on.
 const std::pair<const char*, const char*> kTones[] = {
-    {"Peak", "e0e0e0"},  {"PeakRed", "ff8000"}, {"Threshold", "2060ff"},
-    {"Zone1", "20c040"}, {"Zone2", "e0d020"},   {"Zone3", "e02020"}};
+    {"MeterPeak", "e0e0e0"},  {"MeterPeakRed", "ff8000"}, {"MeterThreshold", "2060ff"},
+    {"MeterZone1", "20c040"}, {"MeterZone2", "e0d020"},   {"MeterZone3", "e02020"}};
 
 }  // namespace
 
@@ -76,15 +77,20 @@ std::vector<std::string>& knobEvents() {
 }
 
 CMeterScene::CMeterScene(const CMeterSetup& setup)
-    : CPaintTree({"Back", "Peak", "PeakRed", "Threshold", "Zone1", "Zone2", "Zone3"},
+    : CPaintTree({"Back", "Meter", "MeterPeak", "MeterPeakRed", "MeterThreshold", "MeterZone1",
+                  "MeterZone2", "MeterZone3"},
                  {{"width", "120"}, {"height", "120"}}) {
   ensureMeterTypes();
   knobEvents().clear();
   m_warpsBefore = CGStandInWarps().size();
   for (const auto& [name, tone] : kTones) {
     CObject* c = palette->findChild(CString(name));
-    if (c) CError::free(c->setAttr(CString("tone"), CString(tone), true));
+    if (!c) continue;
+    // The tone is a default of the colour: taken again by init, then computed.
+    CError::free(c->setAttr(CString("tone"), CString(tone), true));
+    CError::free(c->init());
   }
+  computeDefaultColors(palette);
   if (setup.withRange) {
     CObject* o = nullptr;
     CError::free(ui->addChild(&o, CString("ui:min-max"), CString("range"), false));
@@ -109,10 +115,9 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
   CObject* o = nullptr;
   CError* e = main->addChild(&o, CString("ui:level-meter"), CString("meter"), false);
   MeterAttrs attrs = {{"placement", "overlay"},
-                      {"offset-x", "10"},
-                      {"offset-y", "10"},
                       {"width", num(setup.width)},
                       {"height", num(setup.height)},
+                      {"color", "Meter"},
                       {"min-max", "ui.range"},
                       {"ruler-scale", "ui.main.scale"},
                       {"is-update-ruler-scale", "true"},

@@ -1,6 +1,6 @@
 #pragma once
 
-// A level meter at (10, 10) in a paintable window of 120 x 120 units: a palette with the meter's colour slots, a range
+// A level meter at the top left of a paintable window of 120 x 120 units: a palette with the meter's colour slots, a range
 // ("ui.range"), the ruler whose scale the meter maps through ("ui.main.scale"), the
 // meter ("ui.main.meter") with one listener whose channels the test fills by hand, and a
 // stand-in for the threshold knob ("ui.main.knob.knob-base") that notes the gestures it
