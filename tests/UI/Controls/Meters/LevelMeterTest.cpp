@@ -189,10 +189,11 @@ TEST(LevelMeterDensity, DecayAndGainPerStep) {
     const CArray<double>& h = *s.meter->densityHistograms[0];
     const double gain = flat ? 1.2 : 0.9;
     ASSERT_EQ(h.count(), 10);
-    if (!flat) {
-      for (int j = 1; j <= 7; ++j) EXPECT_NEAR(h[j], gain, 1e-12) << "lamp " << j;
-      EXPECT_EQ(h[9], 0.0);
-    }
+    // Lamps: -53.4 at 0.49, -7.2 at 7.42, lamps 1 to 7 wholly between. Flat (no half-lamp
+    // shift): 0.99 and 7.92, and the first lamp of a span of two or more is skipped.
+    const int first = flat ? 2 : 1;
+    for (int j = first; j <= 7; ++j) EXPECT_NEAR(h[j], gain, 1e-12) << "lamp " << j;
+    EXPECT_EQ(h[9], 0.0);
     const std::vector<double> before(h.begin(), h.end());
     step(-7.2, 0.3);
     // Lamps far from the level only decay, by 10^-0.1 for 0.1 s of a 1 s peak time.
