@@ -61,14 +61,6 @@ void CLevelMeter::registerHandlers(CClassInfo* info) {
   });
 }
 
-double CLevelMeter::roundHalfAway(double x) {
-  return x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
-}
-
-bool CLevelMeter::isSame(double a, double b) {
-  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * kEps;
-}
-
 CError* CLevelMeter::init() {
   if (CError* e = CLevelMeterBase::init()) return ZUN_LOCATION(kPath, e, getFullName());
   rulerChannels.init(this, CString(), CString(), nullptr, CString("ruler-channels"));
@@ -210,7 +202,7 @@ void CLevelMeter::onChannelValue(int32_t listenerIndex, int32_t band, double tim
   bool active = false;
   if (band < l->bandCount()) {
     v = l->bandLevel[band];
-    if (!isRawData()) v = std::log(std::fabs(v) + 1e-15) * 8.685889638065037;
+    if (!isRawData()) v = CLevelMeterListener::toDb(v);
     active = band < l->bandHasData.count() && l->bandHasData[band];
   }
   addDensity(band, active, v);

@@ -121,11 +121,6 @@ public:
   void addDensityRuns(int32_t bar, const CArray<double>& densities);
   void freeDrawItems();
 
-  // Halves away from zero.
-  static double roundHalfAway(double x);
-  // Two doubles equal within their relative rounding.
-  static bool isSame(double a, double b);
-
   // --- State (read by the tests) ------------------------------------------------------------
   CArray<double> channelTimeSteps;
   CArray<double> channelTimes;

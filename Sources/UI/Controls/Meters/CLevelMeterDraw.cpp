@@ -24,7 +24,7 @@ constexpr double kEps = 2.2204461e-16;
 
 // Snapped to 1/128 pixel, then to a whole pixel.
 double snap(double p) {
-  return CLevelMeter::roundHalfAway(CLevelMeter::roundHalfAway(p * 128.0) / 128.0);
+  return double(CView::toPixel(p));
 }
 
 void logAndFree(CError* e) {
@@ -117,11 +117,11 @@ void CLevelMeter::prepareBars() {
       if (s >= 0) {
         if (s < l0->bandLevel.count()) {
           level = l0->bandLevel[s];
-          if (!isRawData()) level = std::log(std::fabs(level) + 1e-15) * 8.685889638065037;
+          if (!isRawData()) level = CLevelMeterListener::toDb(level);
           active = isActive(s);
         }
         const double p = s < l0->bandPeak.count() ? l0->bandPeak[s] : 1.0;
-        peak = std::log(std::fabs(p) + 1e-15) * 8.685889638065037;
+        peak = CLevelMeterListener::toDb(p);
       }
     }
     if (s >= 0) {
@@ -206,7 +206,7 @@ CLevelMeter::CLampRange CLevelMeter::getLampRange(double a, double b) {
     }
   }
   double hi = fb, lo = fa;
-  if (fa > fb && !isSame(fa, fb)) {
+  if (fa > fb && !CMinMax::isSame(fa, fb)) {
     hi = fa;
     lo = fb;
   }
@@ -228,11 +228,11 @@ void CLevelMeter::getLampOrigin(int32_t bar, int32_t lamp, bool absolute, double
   int64_t c = int64_t(w) * bar;
   for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
   double along = 0.0;
-  if (lamp != kNoLamp) along = isLampsFromStart ? double(lamp) * ls : roundHalfAway(L) - double(lamp + 1) * ls;
+  if (lamp != kNoLamp) along = isLampsFromStart ? double(lamp) * ls : CColor::roundHalfAway(L) - double(lamp + 1) * ls;
   double across = double(c);
   if (absolute) {
-    across += roundHalfAway(isVertical ? v.x : v.y);
-    along += roundHalfAway(isVertical ? v.y : v.x);
+    across += CColor::roundHalfAway(isVertical ? v.x : v.y);
+    along += CColor::roundHalfAway(isVertical ? v.y : v.x);
     if (isHalfLampMargin) across -= w / 2;
   }
   x = isVertical ? across : along;
@@ -272,9 +272,9 @@ void CLevelMeter::addBarSegment(int32_t bar, int32_t from, int32_t to, double fi
   const int32_t w = isVertical ? lampImageWidth : lampImageHeight;
   int64_t c = int64_t(w) * bar;
   for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
-  c += int64_t(roundHalfAway(isVertical ? v.x : v.y));
+  c += int64_t(CColor::roundHalfAway(isVertical ? v.x : v.y));
   if (isHalfLampMargin) c -= w / 2;
-  int64_t along = int64_t(roundHalfAway(isVertical ? v.y : v.x));
+  int64_t along = int64_t(CColor::roundHalfAway(isVertical ? v.y : v.x));
   if (isZeroBase()) {
     along += lampOffset;
     (isVertical ? y : x) += lampOffset;
@@ -301,9 +301,9 @@ void CLevelMeter::addPeakItem(int32_t bar, double peak) {
   const int32_t w = isVertical ? lampImageWidth : lampImageHeight;
   int64_t c = int64_t(w) * bar;
   for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
-  c += int64_t(roundHalfAway(isVertical ? v.x : v.y));
+  c += int64_t(CColor::roundHalfAway(isVertical ? v.x : v.y));
   if (isHalfLampMargin) c -= w / 2;
-  const double a0 = roundHalfAway(isVertical ? v.y : v.x);
+  const double a0 = CColor::roundHalfAway(isVertical ? v.y : v.x);
   const double p = snap(std::clamp(scale->getPosition(peak, false, true), -1e9, 1e9));
   const int32_t size = isVertical ? lampImageHeight : lampImageWidth;
   double along = a0 + p - std::floor(size / 2.0);
@@ -339,7 +339,7 @@ void CLevelMeter::addThresholdItem(int32_t bar) {
   const double p = std::clamp(scale->getPosition(n->value, false, true), -1e9, 1e9);
   double ox = 0.0, oy = 0.0;
   getLampOrigin(bar, kNoLamp, true, ox, oy);
-  const double th = roundHalfAway(windowScale()) + 1.0;
+  const double th = CColor::roundHalfAway(windowScale()) + 1.0;
   const bool wide = bar < barExtraPixels.count() && barExtraPixels[bar];
   // The lamp image's size at the window scale: it was built at that scale.
   const double across = double((isVertical ? lampImageWidth : lampImageHeight) + (wide ? 1 : 0));

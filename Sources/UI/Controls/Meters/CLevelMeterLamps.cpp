@@ -9,6 +9,7 @@
 #include "CLevelMeter.h"
 #include "CLevelMeterListener.h"
 #include "CLinearBitmap.h"
+#include "CMinMax.h"
 #include "CRuler.h"
 #include "CValueList.h"
 #include "CViewArea.h"
@@ -83,7 +84,7 @@ CError* CLevelMeter::updateLamps() {
   const double scale = windowScale();
   int32_t ls = 1;
   if (!isFlat) {
-    ls = int32_t(roundHalfAway(getAttrDouble("lamp-size") * scale));
+    ls = int32_t(CColor::roundHalfAway(getAttrDouble("lamp-size") * scale));
     if (ls < 1)
       return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
                           CString("@zunstr_CLevelMeter_updateLamps_BadLampHeight Invalid lamp height."));
@@ -98,13 +99,13 @@ CError* CLevelMeter::updateLamps() {
   double start = 0.0, end = 0.0;
   if (isFlat) {
     double e = L - 1.0;
-    if (isZeroBase() && int64_t(roundHalfAway(L - 1.0)) % 2 != 0) e = L - 2.0;
-    lampCount = int32_t(roundHalfAway(e + 1.0));
+    if (isZeroBase() && int64_t(CColor::roundHalfAway(L - 1.0)) % 2 != 0) e = L - 2.0;
+    lampCount = int32_t(CColor::roundHalfAway(e + 1.0));
     start = 0.0;
     end = e;
   } else if (isZeroBase()) {
-    const int32_t half = int32_t(roundHalfAway((L - ls) / 2.0));
-    const int32_t rest = int32_t(roundHalfAway(L)) - ls - half;
+    const int32_t half = int32_t(CColor::roundHalfAway((L - ls) / 2.0));
+    const int32_t rest = int32_t(CColor::roundHalfAway(L)) - ls - half;
     const int32_t k = std::min(rest, half) / ls;
     lampCount = 2 * k + 1;
     lampOffset = isLampsFromStart ? half - k * ls : k * ls - rest;
@@ -153,13 +154,13 @@ int32_t CLevelMeter::computeBarWidths(double T) {
     }
     const double s = std::floor(T2) / n;
     for (int32_t i = 0; i < n; ++i) {
-      const double width = roundHalfAway((i + 1) * s) - roundHalfAway(i * s);
+      const double width = CColor::roundHalfAway((i + 1) * s) - CColor::roundHalfAway(i * s);
       barExtraPixels.add(width != double(w) ? 1u : 0u);
     }
     return w;
   }
-  w = int32_t(roundHalfAway(T));
-  if (isHalfLampMargin) w = int32_t(roundHalfAway(T + roundHalfAway(T)));
+  w = int32_t(CColor::roundHalfAway(T));
+  if (isHalfLampMargin) w = int32_t(CColor::roundHalfAway(T + CColor::roundHalfAway(T)));
   for (int32_t i = 0; i < n; ++i) barExtraPixels.add(0u);
   return w;
 }
@@ -261,7 +262,7 @@ CError* CLevelMeter::updateLampColors() {
   }
   zoneRedPos = zr;
   zoneYellowPos = zy;
-  const bool same = isSame(zr, zy);
+  const bool same = CMinMax::isSame(zr, zy);
   const bool zeroBase = isZeroBase();
   for (int32_t i = 0; i < lampCount; ++i) {
     const double t = double(i) / double(lampCount - 1);
@@ -284,7 +285,7 @@ CError* CLevelMeter::updateLampColors() {
         b = 0.5;
         f = (zy - t) / (zy - zr);
       } else {
-        f = isSame(zy, 1.0) ? 1.0 : (1.0 - t) / (1.0 - zy);
+        f = CMinMax::isSame(zy, 1.0) ? 1.0 : (1.0 - t) / (1.0 - zy);
       }
     } else if (t < zr || same) {
       b = 0.5;
@@ -318,8 +319,8 @@ int32_t CLevelMeter::getColorIndex(int32_t zeroLamp, int32_t i) const {
 CError* CLevelMeter::buildBarImage(int32_t variant) {
   CImageLayerData* layer = barImages[variant];
   const CViewRect r = viewPixels();
-  const int32_t width = isVertical ? lampImageWidth + variant : int32_t(roundHalfAway(r.width));
-  const int32_t height = isVertical ? int32_t(roundHalfAway(r.height)) : lampImageHeight + variant;
+  const int32_t width = isVertical ? lampImageWidth + variant : int32_t(CColor::roundHalfAway(r.width));
+  const int32_t height = isVertical ? int32_t(CColor::roundHalfAway(r.height)) : lampImageHeight + variant;
   if (lampColors.isEmpty() || width < 1 || height < 1) {
     layer->clear();
   } else {
@@ -328,16 +329,16 @@ CError* CLevelMeter::buildBarImage(int32_t variant) {
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) canvas.at(x, y) = CPixel32{0, 0, 0, 0};
     const int32_t zeroLamp =
-        int32_t(roundHalfAway(roundHalfAway(zeroPos * 128.0 * (lampCount - 1)) / 128.0));
+        int32_t(CColor::roundHalfAway(CColor::roundHalfAway(zeroPos * 128.0 * (lampCount - 1)) / 128.0));
     const int32_t ls = isVertical ? lampImageHeight : lampImageWidth;
     const double L = isVertical ? r.height : r.width;
     const CRect32 clip{0, 0, width, height};
     for (int32_t i = 0; i < lampCount; ++i) {
-      const int32_t offset = isLampsFromStart ? i * ls : int32_t(roundHalfAway(L)) - (i + 1) * ls;
+      const int32_t offset = isLampsFromStart ? i * ls : int32_t(CColor::roundHalfAway(L)) - (i + 1) * ls;
       const CLevelMeterLampColor& c = lampColors[getColorIndex(zeroLamp, i)];
-      CColor::buildLinearRamp(tintRamp, int32_t(roundHalfAway(c.red * 255.0)),
-                              int32_t(roundHalfAway(c.green * 255.0)),
-                              int32_t(roundHalfAway(c.blue * 255.0)));
+      CColor::buildLinearRamp(tintRamp, int32_t(CColor::roundHalfAway(c.red * 255.0)),
+                              int32_t(CColor::roundHalfAway(c.green * 255.0)),
+                              int32_t(CColor::roundHalfAway(c.blue * 255.0)));
       tintRamp.opacity = 1.0;
       CImageDrawItem item;
       CImageDrawItem::init(item, lampImages[variant], &tintRamp, true, 1.0);
