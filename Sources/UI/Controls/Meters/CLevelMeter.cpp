@@ -186,16 +186,17 @@ double CLevelMeter::effectivePeakTime() const {
   return std::isfinite(peakTime) && peakTime > 0.0 ? peakTime : kMinPeakTime;
 }
 
+void CLevelMeter::resetDensity() {
+  channelTimeSteps.clear();
+  channelTimes.clear();
+  channelDensityLevels.clear();
+  densityHistograms.setCapacity(0);
+  invalidate();
+}
+
 void CLevelMeter::onChannelValue(int32_t listenerIndex, int32_t band, double time) {
   if (!isDensityMode || !isMultibandDisplay()) return;
-  if (band < 0) {
-    channelTimeSteps.clear();
-    channelTimes.clear();
-    channelDensityLevels.clear();
-    densityHistograms.setCapacity(0);
-    invalidate();
-    return;
-  }
+  if (band < 0) return resetDensity();
   if (listenerIndex < 0 || listenerIndex >= listeners.count()) return;
   CLevelMeterListener* l = listeners[listenerIndex];
   double v = -300.0;
@@ -211,14 +212,7 @@ void CLevelMeter::onChannelValue(int32_t listenerIndex, int32_t band, double tim
 
 void CLevelMeter::onChannelLevel(int32_t listenerIndex, int32_t channel, double time) {
   if (!isDensityMode || isMultibandDisplay()) return;
-  if (channel < 0) {
-    channelTimeSteps.clear();
-    channelTimes.clear();
-    channelDensityLevels.clear();
-    densityHistograms.setCapacity(0);
-    invalidate();
-    return;
-  }
+  if (channel < 0) return resetDensity();
   if (listenerIndex < 0 || listenerIndex >= listeners.count()) return;
   double v = -300.0;
   const bool active = listeners[listenerIndex]->getChannelLevel(channel, false, &v);

@@ -114,6 +114,9 @@ public:
   void addChannelBar(int32_t bar, bool active, int32_t source, double level);
   void addLevelBar(int32_t bar, double level);
   CLampRange getLampRange(double a, double b);
+  // Where bar starts across the axis: its earlier bars' widths, and absolute in window
+  // pixels (less half a bar with the half-lamp margin).
+  int64_t barStart(int32_t bar, bool absolute);
   void getLampOrigin(int32_t bar, int32_t lamp, bool absolute, double& x, double& y);
   void addBarSegment(int32_t bar, int32_t from, int32_t to, double fill);
   void addPeakItem(int32_t bar, double peak);
@@ -169,6 +172,8 @@ public:
   double zoneYellow = 0.0;
 
 private:
+  // A reset call: every per-channel density array and histogram dropped, then a redraw.
+  void resetDensity();
   void addDensity(int32_t channel, bool active, double level);
   void updateChannelTime(int32_t channel, double time);
   void resetAllLevels();

@@ -220,21 +220,25 @@ CLevelMeter::CLampRange CLevelMeter::getLampRange(double a, double b) {
   return r;
 }
 
-void CLevelMeter::getLampOrigin(int32_t bar, int32_t lamp, bool absolute, double& x, double& y) {
+int64_t CLevelMeter::barStart(int32_t bar, bool absolute) {
   const int32_t w = isVertical ? lampImageWidth : lampImageHeight;
+  int64_t c = int64_t(w) * bar;
+  for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
+  if (!absolute) return c;
+  const CViewRect v = viewPixels();
+  c += int64_t(CColor::roundHalfAway(isVertical ? v.x : v.y));
+  if (isHalfLampMargin) c -= w / 2;
+  return c;
+}
+
+void CLevelMeter::getLampOrigin(int32_t bar, int32_t lamp, bool absolute, double& x, double& y) {
   const int32_t ls = isVertical ? lampImageHeight : lampImageWidth;
   const CViewRect v = viewPixels();
   const double L = isVertical ? v.height : v.width;
-  int64_t c = int64_t(w) * bar;
-  for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
   double along = 0.0;
   if (lamp != kNoLamp) along = isLampsFromStart ? double(lamp) * ls : CColor::roundHalfAway(L) - double(lamp + 1) * ls;
-  double across = double(c);
-  if (absolute) {
-    across += CColor::roundHalfAway(isVertical ? v.x : v.y);
-    along += CColor::roundHalfAway(isVertical ? v.y : v.x);
-    if (isHalfLampMargin) across -= w / 2;
-  }
+  const double across = double(barStart(bar, absolute));
+  if (absolute) along += CColor::roundHalfAway(isVertical ? v.y : v.x);
   x = isVertical ? across : along;
   y = isVertical ? along : across;
 }
@@ -269,11 +273,7 @@ void CLevelMeter::addBarSegment(int32_t bar, int32_t from, int32_t to, double fi
   }
   const double lit = std::max(0.0, std::min(1.0, 0.9 * fill + 0.1));
   const double opacity = effectiveDrawOpacity * lit * (isDisabled() ? 0.25 : 1.0);
-  const int32_t w = isVertical ? lampImageWidth : lampImageHeight;
-  int64_t c = int64_t(w) * bar;
-  for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
-  c += int64_t(CColor::roundHalfAway(isVertical ? v.x : v.y));
-  if (isHalfLampMargin) c -= w / 2;
+  const int64_t c = barStart(bar, true);
   int64_t along = int64_t(CColor::roundHalfAway(isVertical ? v.y : v.x));
   if (isZeroBase()) {
     along += lampOffset;
@@ -298,11 +298,7 @@ void CLevelMeter::addPeakItem(int32_t bar, double peak) {
   CRulerScale* scale = rulerScaleOf();
   if (!scale) return;
   const CViewRect v = viewPixels();
-  const int32_t w = isVertical ? lampImageWidth : lampImageHeight;
-  int64_t c = int64_t(w) * bar;
-  for (int32_t i = 0; i < bar && i < barExtraPixels.count(); ++i) c += barExtraPixels[i];
-  c += int64_t(CColor::roundHalfAway(isVertical ? v.x : v.y));
-  if (isHalfLampMargin) c -= w / 2;
+  const int64_t c = barStart(bar, true);
   const double a0 = CColor::roundHalfAway(isVertical ? v.y : v.x);
   const double p = snap(std::clamp(scale->getPosition(peak, false, true), -1e9, 1e9));
   const int32_t size = isVertical ? lampImageHeight : lampImageWidth;
