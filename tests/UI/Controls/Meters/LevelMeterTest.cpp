@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CImageDrawItem.h"
+#include "CRunLoop.h"
 #include "CLinearBitmap.h"
 #include "CViewArea.h"
 #include "CViewColorTable.h"
@@ -160,6 +161,46 @@ TEST(LevelMeterLamps, OneLampHasOnlyTheFirstZoneColour) {
   ASSERT_EQ(s.meter->lampColors.count(), 1);
   const CPixel32 z1 = s.meter->colorTable->getRamp(CLevelMeter::kZone1)->shades[255];
   EXPECT_DOUBLE_EQ(s.meter->lampColors[0].green, z1.green / 255.0);
+}
+
+// The channel rulers get the bar centres as their ends and a label size of a bar's width;
+// a minimal meter hides its channel ruler through an event to itself.
+TEST(LevelMeterRulers, CrossRulersFollowTheBars) {
+  struct Case {
+    const char* name;
+    test::MeterAttrs more;
+    double scale;
+    double maxPos, minPos, labelSize;
+  } cases[] = {
+      {"two bars in 24", {}, 1, 6, 18, 11},
+      {"two bars in 24 at scale 2", {}, 2, 12, 36, 11},
+      {"half-lamp margin", {{"is-half-lamp-margin", "true"}}, 1, 1, 24, 11},
+      {"a label size of its own", {{"ruler-label-size", "7"}}, 1, 6, 18, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMeterSetup setup = vertical(100, "10", c.more);
+    setup.width = 24;
+    setup.attrs.push_back({"ruler-corr-freqs", "ui.main.corr"});
+    CMeterScene s(setup);
+    auto* corr = dynamic_cast<CRuler*>(s.add(s.main, "mtest:ruler", "corr", {{"placement", "overlay"}}));
+    ASSERT_NE(corr, nullptr);
+    s.layoutAt(c.scale);
+    EXPECT_DOUBLE_EQ(corr->scale.maxPos, c.maxPos);
+    EXPECT_DOUBLE_EQ(corr->scale.minPos, c.minPos);
+    EXPECT_TRUE(corr->isExtentsGiven);
+    EXPECT_DOUBLE_EQ(corr->getAttrDouble("label-size"), c.labelSize);
+  }
+  for (bool minimal : {false, true}) {
+    SCOPED_TRACE(minimal ? "minimal" : "every channel");
+    CMeterSetup setup = vertical(100, "10", {{"is-minimal", minimal ? "true" : "false"}});
+    setup.attrs.push_back({"ruler-channels", "ui.main.channels"});
+    CMeterScene s(setup);
+    CView* channels = s.add(s.main, "mtest:ruler", "channels", {{"placement", "overlay"}});
+    s.layoutAt(1);
+    CRunLoop::current()->runPending();
+    EXPECT_EQ(channels->getAttrBool("is-hidden"), minimal);
+  }
 }
 
 // --- Density --------------------------------------------------------------------------------
