@@ -203,6 +203,42 @@ TEST(LevelMeterRulers, CrossRulersFollowTheBars) {
   }
 }
 
+TEST(LevelMeterParams, ZoneParametersRebuildAndThePeakTimeDoesNot) {
+  CMeterSetup setup = vertical(100, "10", {{"zone-red", "-1"}, {"zone-yellow", "-20"}});
+  setup.params = {{"ui-param-zone-red", -3}, {"ui-param-zone-yellow", -30}, {"ui-param-peaktime", 2.5}};
+  CMeterScene s(setup);
+  ASSERT_EQ(s.error, "");
+  ASSERT_TRUE(s.layoutAndPrepare(1));
+  // The attached parameters replace the attributes.
+  EXPECT_DOUBLE_EQ(s.meter->zoneRed, -3);
+  EXPECT_DOUBLE_EQ(s.meter->zoneYellow, -30);
+  EXPECT_DOUBLE_EQ(s.meter->peakTime, 2.5);
+  EXPECT_NEAR(s.meter->zoneRedPos, 57.0 / 66.0, 1e-12);
+  ASSERT_FALSE(s.meter->layoutChanged);
+  ASSERT_EQ(s.params[2]->setAttrDouble(CString("shared-attribute-value"), 0.5, true), nullptr);
+  EXPECT_DOUBLE_EQ(s.meter->peakTime, 0.5);
+  EXPECT_FALSE(s.meter->layoutChanged);
+  ASSERT_EQ(s.params[0]->setAttrDouble(CString("shared-attribute-value"), 0.0, true), nullptr);
+  EXPECT_DOUBLE_EQ(s.meter->zoneRed, 0.0);
+  EXPECT_TRUE(s.meter->layoutChanged);
+  ASSERT_TRUE(s.meter->prepare());
+  EXPECT_NEAR(s.meter->zoneRedPos, 60.0 / 66.0, 1e-12);
+}
+
+TEST(LevelMeterParams, FlatToItsOwnValueChangesNothing) {
+  CMeterScene s(vertical(100, "10", {{"is-density-mode", "true"}}));
+  ASSERT_TRUE(s.layoutAndPrepare(1));
+  s.level(0, -20, -20);
+  s.meter->onChannelLevel(0, 0, 0.1);
+  ASSERT_EQ(s.meter->densityHistograms.count(), 1);
+  ASSERT_EQ(s.meter->setAttr(CString("is-flat"), CString("false"), true), nullptr);
+  EXPECT_EQ(s.meter->densityHistograms.count(), 1);
+  EXPECT_FALSE(s.meter->layoutChanged);
+  ASSERT_EQ(s.meter->setAttr(CString("is-flat"), CString("true"), true), nullptr);
+  EXPECT_EQ(s.meter->densityHistograms.count(), 0);
+  EXPECT_TRUE(s.meter->layoutChanged);
+}
+
 // --- Density --------------------------------------------------------------------------------
 
 // Vertical, ten lamps of 10 pixels over -60 .. 6: the level -53.4 sits at 0.49 lamps, -7.2

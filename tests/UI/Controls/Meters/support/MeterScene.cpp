@@ -151,6 +151,20 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
     if (!e) e = p->initChilds();
     thresholdParam = dynamic_cast<CUIParam*>(p);
   }
+  for (const auto& [name, v] : setup.params) {
+    CObject* p = nullptr;
+    if (!e) e = o->addChild(&p, CString("ui:ui-param"), CString(name.c_str()), false);
+    const MeterAttrs pa = {{"is-simple-attr", "true"},
+                           {"simple-min-value", "-100"},
+                           {"simple-max-value", "100"},
+                           {"shared-attribute-value", num(v)}};
+    for (const auto& [k, val] : pa)
+      if (!e) e = p->setAttr(CString(k), CString(val.c_str()), false);
+    if (!e) e = p->init();
+    if (!e) e = p->initAttrs();
+    if (!e) e = p->initChilds();
+    params.push_back(dynamic_cast<CUIParam*>(p));
+  }
   meter = dynamic_cast<CLevelMeter*>(o);
   listener = dynamic_cast<CLevelMeterListener*>(l);
   if (listener) {

@@ -32,6 +32,8 @@ struct CMeterSetup {
   bool withRange = true;
   bool withRuler = true;
   MeterAttrs attrs;  // more meter attributes
+  // More UI parameters of the meter by name: simple values on -100 .. 100.
+  std::vector<std::pair<std::string, double>> params;
 };
 
 class CMeterScene : public CPaintTree {
@@ -53,6 +55,7 @@ public:
   CLevelMeterListener* listener = nullptr;
   CUIParam* thresholdParam = nullptr;
   CView* knob = nullptr;
+  std::vector<CUIParam*> params;
   std::string error;
 
 private:
