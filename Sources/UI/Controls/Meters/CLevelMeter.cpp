@@ -14,8 +14,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Meters/CLevelMeter";
-constexpr double kEps = 2.2204461e-16;
+constexpr const char* kMeterPath = "Sources/UI/Controls/Meters/CLevelMeter";
 // A decay time that is no positive number would divide by zero (or root a negative
 // number); it counts as this many seconds.
 constexpr double kMinPeakTime = 0.001;
@@ -41,28 +40,28 @@ void CLevelMeter::registerHandlers(CClassInfo* info) {
   CLevelMeterBase::registerHandlers(info);
   info->addSetter("is-density-mode", [](CObject* o, CAttrValue* v) -> CError* {
     if (CError* e = static_cast<CLevelMeter*>(o)->attrIsDensityMode(*v))
-      return ZUN_LOCATION(kPath, e, CString::empty());
+      return ZUN_LOCATION(kMeterPath, e, CString::empty());
     return nullptr;
   });
   info->addSetter("is-flat", [](CObject* o, CAttrValue* v) -> CError* {
     if (CError* e = static_cast<CLevelMeter*>(o)->attrIsFlat(*v))
-      return ZUN_LOCATION(kPath, e, CString::empty());
+      return ZUN_LOCATION(kMeterPath, e, CString::empty());
     return nullptr;
   });
   info->addHandler("min-max-update", [](CObject* o) -> CError* {
     if (CError* e = static_cast<CLevelMeter*>(o)->onMinMaxUpdate())
-      return ZUN_LOCATION(kPath, e, CString::empty());
+      return ZUN_LOCATION(kMeterPath, e, CString::empty());
     return nullptr;
   });
   info->addDataHandler("show-ruler-channels", [](CObject* o, CAttrMap* data) -> CError* {
     if (CError* e = static_cast<CLevelMeter*>(o)->onShowRulerChannels(*data))
-      return ZUN_LOCATION(kPath, e, CString::empty());
+      return ZUN_LOCATION(kMeterPath, e, CString::empty());
     return nullptr;
   });
 }
 
 CError* CLevelMeter::init() {
-  if (CError* e = CLevelMeterBase::init()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = CLevelMeterBase::init()) return ZUN_LOCATION(kMeterPath, e, getFullName());
   rulerChannels.init(this, CString(), CString(), nullptr, CString("ruler-channels"));
   rulerCorrFreqs.init(this, CString(), CString(), nullptr, CString("ruler-corr-freqs"));
   rulerScale.init(this, CString(), CString(), nullptr, CString("ruler-scale"));
@@ -115,7 +114,7 @@ void CLevelMeter::resetAllLevels() {
 }
 
 CError* CLevelMeter::initChilds() {
-  if (CError* e = CLevelMeterBase::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = CLevelMeterBase::initChilds()) return ZUN_LOCATION(kMeterPath, e, getFullName());
   minMax.init(this, CString(), CString(), nullptr, CString("min-max"));
   minMax.reportMissing = true;
   minMax.listen(CString("min-max-update"), CString("min-max-update"));
@@ -129,7 +128,7 @@ void CLevelMeter::readMinMax() {
   CMinMax* m = rulerScale.resolve() ? minMax.resolve() : nullptr;
   const double span = m ? m->maximum() - m->minimum() : 0.0;
   rangeMin = m ? m->minimum() : 0.0;
-  if (m && std::fabs(span) > kEps * std::fabs(span)) {
+  if (m && std::fabs(span) > kEpsilon * std::fabs(span)) {
     rangeSpan = span;
     isRangeValid = true;
     zeroPos = -rangeMin / span;
@@ -163,7 +162,7 @@ void CLevelMeter::onUIParamAttach(CUIParam* param) {
 
 CError* CLevelMeter::onUIParamChange(CUIParam* param, int32_t first, int32_t count) {
   if (CError* e = CLevelMeterBase::onUIParamChange(param, first, count))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return ZUN_LOCATION(kMeterPath, e, getFullName());
   if (param == peakTimeParam) {
     peakTime = param->getValue(0, -1).v[0];
   } else if (param == zoneRedParam || param == zoneYellowParam) {
@@ -175,7 +174,7 @@ CError* CLevelMeter::onUIParamChange(CUIParam* param, int32_t first, int32_t cou
 }
 
 CError* CLevelMeter::onChannelsChanged() {
-  if (CError* e = CLevelMeterBase::onChannelsChanged()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = CLevelMeterBase::onChannelsChanged()) return ZUN_LOCATION(kMeterPath, e, getFullName());
   invalidate();
   return nullptr;
 }
@@ -259,7 +258,7 @@ void CLevelMeter::updateChannelTime(int32_t channel, double time) {
   while (channelTimeSteps.count() <= channel) channelTimeSteps.add(0.0);
   const double t0 = channelTimes[channel];
   const double d = t - t0;
-  if (std::fabs(d) > (std::fabs(t0) + std::fabs(t)) * kEps) {
+  if (std::fabs(d) > (std::fabs(t0) + std::fabs(t)) * kEpsilon) {
     channelTimeSteps[channel] = d;
     channelTimes[channel] = t;
   }
@@ -288,18 +287,18 @@ CError* CLevelMeter::attrIsFlat(CAttrValue& value) {
 
 CError* CLevelMeter::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
   if (CError* e = CLevelMeterBase::handleViewAreaUpdate(total, clip))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return ZUN_LOCATION(kMeterPath, e, getFullName());
   layoutChanged = true;
   if (isUpdateRulerScale) {
-    if (CError* e = updateLamps()) return ZUN_LOCATION(kPath, e, getFullName());
-    if (CError* e = updateRulers()) return ZUN_LOCATION(kPath, e, getFullName());
+    if (CError* e = updateLamps()) return ZUN_LOCATION(kMeterPath, e, getFullName());
+    if (CError* e = updateRulers()) return ZUN_LOCATION(kMeterPath, e, getFullName());
   }
   return nullptr;
 }
 
 CError* CLevelMeter::onMinMaxUpdate() {
   readMinMax();
-  if (CError* e = onChannelsChanged()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = onChannelsChanged()) return ZUN_LOCATION(kMeterPath, e, getFullName());
   if (area) area->requestReport();
   return nullptr;
 }
@@ -310,7 +309,7 @@ CError* CLevelMeter::onShowRulerChannels(CAttrMap& data) {
   bool hidden = false;
   if (CAttrMap::CNode* n = data.find("is-hidden")) hidden = n->value.getBool();
   if (CError* e = r->setAttrInt(CString("is-hidden"), hidden ? 1 : 0, true))
-    return ZUN_LOCATION(kPath, e, getFullName());
+    return ZUN_LOCATION(kMeterPath, e, getFullName());
   return nullptr;
 }
 
@@ -343,7 +342,7 @@ CError* CLevelMeter::handToKnob(const char* event, CAttrMap* data, bool addKeys,
   } else {
     e = knob->runEvent(CString(event));
   }
-  if (e) return ZUN_LOCATION(kPath, e, getFullName());
+  if (e) return ZUN_LOCATION(kMeterPath, e, getFullName());
   return nullptr;
 }
 
@@ -401,6 +400,7 @@ void CLevelMeter::moveCursorToThreshold() {
   CRulerScale* scale = rulerScaleOf();
   if (!scale) return;
   const double pos = scale->getPosition(n->value, false, false);
+  if (!std::isfinite(pos)) return;
   double x = 0.0, y = 0.0;
   getMousePosition(x, y, false, false);
   const CViewRect r = viewPixels();

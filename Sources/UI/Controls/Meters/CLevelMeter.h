@@ -49,6 +49,10 @@ class CLevelMeter : public CLevelMeterBase {
 public:
   // Colour slots, in the order the meter names them.
   enum CSlot : int32_t { kPeak = 0, kPeakRed, kThreshold, kZone1, kZone2, kZone3 };
+  // Relative tolerance of two doubles counted as equal.
+  static constexpr double kEpsilon = 2.2204461e-16;
+  // Longest lamp in pixels; a longer "lamp-size" is refused like one below a pixel.
+  static constexpr double kMaxLampLength = 32767.0;
   // Lamp argument of getLampOrigin for "no lamp".
   static constexpr int32_t kNoLamp = -999;
 

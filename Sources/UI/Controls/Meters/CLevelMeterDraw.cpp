@@ -20,8 +20,6 @@ namespace zun {
 
 namespace {
 
-constexpr double kEps = 2.2204461e-16;
-
 // Snapped to 1/128 pixel, then to a whole pixel.
 double snap(double p) {
   return double(CView::toPixel(p));
@@ -210,9 +208,10 @@ CLevelMeter::CLampRange CLevelMeter::getLampRange(double a, double b) {
     hi = fa;
     lo = fb;
   }
-  // Positions of values far outside the scale stay finite but may not fit a lamp index.
-  lo = std::clamp(lo, -1e6, 1e6);
-  hi = std::clamp(hi, -1e6, 1e6);
+  // Positions of values far outside the scale may not fit a lamp index, and a level that
+  // is no number lights nothing.
+  lo = std::isnan(lo) ? -1e6 : std::clamp(lo, -1e6, 1e6);
+  hi = std::isnan(hi) ? -1e6 : std::clamp(hi, -1e6, 1e6);
   r.i0 = int32_t(std::floor(lo));
   r.w0 = 1.0 - (lo - std::floor(lo));
   r.i1 = int32_t(std::floor(hi)) + 1;
@@ -296,11 +295,14 @@ void CLevelMeter::addBarSegment(int32_t bar, int32_t from, int32_t to, double fi
 
 void CLevelMeter::addPeakItem(int32_t bar, double peak) {
   CRulerScale* scale = rulerScaleOf();
+  // A peak that has no place on the scale (no number) gets no peak lamp.
   if (!scale) return;
   const CViewRect v = viewPixels();
   const int64_t c = barStart(bar, true);
   const double a0 = CColor::roundHalfAway(isVertical ? v.y : v.x);
-  const double p = snap(std::clamp(scale->getPosition(peak, false, true), -1e9, 1e9));
+  const double position = scale->getPosition(peak, false, true);
+  if (std::isnan(position)) return;
+  const double p = snap(std::clamp(position, -1e9, 1e9));
   const int32_t size = isVertical ? lampImageHeight : lampImageWidth;
   double along = a0 + p - std::floor(size / 2.0);
   const double origin = isVertical ? v.y : v.x;
@@ -314,7 +316,7 @@ void CLevelMeter::addPeakItem(int32_t bar, double peak) {
     t = (peak - rangeMin) / rangeSpan;
     if (isInverted()) t = 1.0 - t;
   }
-  const bool red = t > zoneRedPos || std::fabs(t - zoneRedPos) <= (std::fabs(t) + std::fabs(zoneRedPos)) * kEps;
+  const bool red = t > zoneRedPos || CMinMax::isSame(t, zoneRedPos);
   auto* item = poolNew<CLevelMeterDrawItem>();
   const bool wide = bar < barExtraPixels.count() && barExtraPixels[bar];
   item->image = lampImages[wide ? 1 : 0];
@@ -333,6 +335,7 @@ void CLevelMeter::addThresholdItem(int32_t bar) {
   if (!scale) return;
   const CViewRect v = viewPixels();
   const double p = std::clamp(scale->getPosition(n->value, false, true), -1e9, 1e9);
+  if (std::isnan(p)) return;
   double ox = 0.0, oy = 0.0;
   getLampOrigin(bar, kNoLamp, true, ox, oy);
   const double th = CColor::roundHalfAway(windowScale()) + 1.0;

@@ -20,8 +20,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Meters/CLevelMeterLamps";
-constexpr double kEps = 2.2204461e-16;
+constexpr const char* kLampsPath = "Sources/UI/Controls/Meters/CLevelMeterLamps";
 
 // Pixels of a lamp image: grey levels, one byte per pixel, made into 32-bit pixels when
 // stored. Small images stay on the stack.
@@ -73,9 +72,9 @@ int32_t CLevelMeter::barCount() {
 }
 
 CError* CLevelMeter::update() {
-  if (CError* e = updateLamps()) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = updateRulers()) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = updateLampColors()) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = updateLamps()) return ZUN_LOCATION(kLampsPath, e, getFullName());
+  if (CError* e = updateRulers()) return ZUN_LOCATION(kLampsPath, e, getFullName());
+  if (CError* e = updateLampColors()) return ZUN_LOCATION(kLampsPath, e, getFullName());
   return nullptr;
 }
 
@@ -84,16 +83,18 @@ CError* CLevelMeter::updateLamps() {
   const double scale = windowScale();
   int32_t ls = 1;
   if (!isFlat) {
-    ls = int32_t(CColor::roundHalfAway(getAttrDouble("lamp-size") * scale));
+    // A lamp longer than any view (or no number at all) is as invalid as one below a pixel.
+    const double length = CColor::roundHalfAway(getAttrDouble("lamp-size") * scale);
+    ls = length >= 1.0 && length <= kMaxLampLength ? int32_t(length) : 0;
     if (ls < 1)
-      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+      return CError::make(nullptr, CString(kLampsPath), __LINE__, getFullName(),
                           CString("@zunstr_CLevelMeter_updateLamps_BadLampHeight Invalid lamp height."));
   }
   const CViewRect r = viewPixels();
   const double L = isVertical ? r.height : r.width;
   const double T = isVertical ? r.width : r.height;
   const int32_t w = computeBarWidths(T);
-  if (CError* e = buildLampImage(w, ls, 0)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = buildLampImage(w, ls, 0)) return ZUN_LOCATION(kLampsPath, e, getFullName());
   lampOffset = 0;
   partialLampSize = 0;
   double start = 0.0, end = 0.0;
@@ -229,8 +230,8 @@ CError* CLevelMeter::buildLampImage(int32_t w, int32_t ls, int32_t variant) {
   if (variant != 0) return nullptr;
   lampImageWidth = W;
   lampImageHeight = H;
-  if (CError* e = buildLampImage(w + 1, ls, 1)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = buildBarImage(0)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = buildLampImage(w + 1, ls, 1)) return ZUN_LOCATION(kLampsPath, e, getFullName());
+  if (CError* e = buildBarImage(0)) return ZUN_LOCATION(kLampsPath, e, getFullName());
   invalidate();
   return nullptr;
 }
@@ -294,7 +295,10 @@ CError* CLevelMeter::updateLampColors() {
       const double s = std::sqrt((zy - t) / (zy - zr));
       f = (s + std::sqrt(s)) / 2.0;
     }
-    const double v = f * f / 2.0 + b;
+    // Zone limits far outside the range (or no numbers) would blend beyond the zone
+    // colours; the blend stays between the first and the last.
+    double v = f * f / 2.0 + b;
+    v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
     CLevelMeterLampColor c;
     const CLevelMeterLampColor& a = v < 0.5 ? zones[0] : zones[1];
     const CLevelMeterLampColor& z = v < 0.5 ? zones[1] : zones[2];
@@ -304,7 +308,7 @@ CError* CLevelMeter::updateLampColors() {
     c.blue = a.blue + k * (z.blue - a.blue);
     lampColors.add(c);
   }
-  if (CError* e = buildBarImage(0)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = buildBarImage(0)) return ZUN_LOCATION(kLampsPath, e, getFullName());
   return nullptr;
 }
 
@@ -325,11 +329,11 @@ CError* CLevelMeter::buildBarImage(int32_t variant) {
     layer->clear();
   } else {
     CLinearBitmap canvas;
-    if (CError* e = canvas.resize(width, height, true)) return ZUN_LOCATION(kPath, e, getFullName());
+    if (CError* e = canvas.resize(width, height, true)) return ZUN_LOCATION(kLampsPath, e, getFullName());
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) canvas.at(x, y) = CPixel32{0, 0, 0, 0};
-    const int32_t zeroLamp =
-        int32_t(CColor::roundHalfAway(CColor::roundHalfAway(zeroPos * 128.0 * (lampCount - 1)) / 128.0));
+    // Snapped to 1/128 of a lamp, then to a whole lamp.
+    const int32_t zeroLamp = CView::toPixel(zeroPos * (lampCount - 1));
     const int32_t ls = isVertical ? lampImageHeight : lampImageWidth;
     const double L = isVertical ? r.height : r.width;
     const CRect32 clip{0, 0, width, height};
@@ -381,7 +385,7 @@ CError* CLevelMeter::updateRulers() {
     b = cross;
   }
   double labelSize = per / windowScale() - 1.0;
-  if (rulerLabelSize > 0.0 && rulerLabelSize > kEps * rulerLabelSize) labelSize = rulerLabelSize;
+  if (rulerLabelSize > 0.0 && rulerLabelSize > kEpsilon * rulerLabelSize) labelSize = rulerLabelSize;
   if (!isMinimal && channels && !listeners.isEmpty()) {
     CLevelMeterListener* l = listeners[0];
     CObject* list = l->labelList() ? static_cast<CObject*>(l->labelList())
@@ -391,9 +395,9 @@ CError* CLevelMeter::updateRulers() {
       channels->scale.minPos = b;
       channels->isExtentsGiven = true;
       if (CError* e = channels->setAttrDouble(CString("label-size"), labelSize, true))
-        return ZUN_LOCATION(kPath, e, getFullName());
+        return ZUN_LOCATION(kLampsPath, e, getFullName());
       if (CError* e = channels->setAttr(CString("titles"), list->getFullName(), true))
-        return ZUN_LOCATION(kPath, e, getFullName());
+        return ZUN_LOCATION(kLampsPath, e, getFullName());
       if (channels->area) channels->area->requestReport();
     }
   }
@@ -402,7 +406,7 @@ CError* CLevelMeter::updateRulers() {
     corr->scale.minPos = b;
     corr->isExtentsGiven = true;
     if (CError* e = corr->setAttrDouble(CString("label-size"), labelSize, true))
-      return ZUN_LOCATION(kPath, e, getFullName());
+      return ZUN_LOCATION(kLampsPath, e, getFullName());
     if (corr->area) corr->area->requestReport();
   }
   return nullptr;
