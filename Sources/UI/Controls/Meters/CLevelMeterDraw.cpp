@@ -158,6 +158,8 @@ void CLevelMeter::addDensityRuns(int32_t bar, const CArray<double>& h) {
 }
 
 void CLevelMeter::addLevelBar(int32_t bar, double level) {
+  // A level that is no number lights nothing: the bar shows unlit, as without data.
+  if (std::isnan(level)) return addBarSegment(bar, -1, lampCount, 0.0);
   double start = 0.0;
   if (!isZeroBase()) {
     start = level;

@@ -82,14 +82,17 @@ TEST(LevelMeterLamps, LampLengthCountAndTheScaleEnds) {
   }
 }
 
-TEST(LevelMeterLamps, ALampShorterThanAPixelIsRefused) {
-  // (With "is-update-ruler-scale" the layout pass itself would return the error.)
-  CMeterScene s(vertical(100, "0.4", {{"is-update-ruler-scale", "false"}}));
-  s.layoutAt(1);
-  EXPECT_FALSE(s.meter->prepare());
-  // Nothing of the lamp layout was made, and the ruler keeps its ends.
-  EXPECT_EQ(s.meter->lampImageHeight, 0);
-  EXPECT_FALSE(s.ruler->isExtentsGiven);
+TEST(LevelMeterLamps, ALampShorterThanAPixelOrLongerThanAnyViewIsRefused) {
+  for (const char* size : {"0.4", "0", "1e12", "nan"}) {
+    SCOPED_TRACE(size);
+    // (With "is-update-ruler-scale" the layout pass itself would return the error.)
+    CMeterScene s(vertical(100, size, {{"is-update-ruler-scale", "false"}}));
+    s.layoutAt(1);
+    EXPECT_FALSE(s.meter->prepare());
+    // Nothing of the lamp layout was made, and the ruler keeps its ends.
+    EXPECT_EQ(s.meter->lampImageHeight, 0);
+    EXPECT_FALSE(s.ruler->isExtentsGiven);
+  }
 }
 
 TEST(LevelMeterLamps, BarWidthsFillTheThickness) {
@@ -399,6 +402,23 @@ TEST(LevelMeterDraw, APeakAtTheRedLimitIsRed) {
               s.meter->colorTable->getRamp(CLevelMeter::kPeakRed));
     EXPECT_EQ(peak->colour, s.meter->colorTable->getRamp(c.slot));
   }
+}
+
+TEST(LevelMeterDraw, ALevelOrPeakThatIsNoNumberLightsNothing) {
+  CMeterScene s(vertical(100, "10", {{"is-peak-shown", "true"}}));
+  s.level(0, std::nan(""), std::nan(""));
+  s.level(1, -30, -30);
+  ASSERT_TRUE(s.layoutAndPrepare(1));
+  int peaks = 0;
+  for (const CLevelMeterDrawItem* i : s.meter->drawItems) {
+    EXPECT_TRUE(std::isfinite(i->y) && std::isfinite(i->height));
+    if (!i->hasRegion) ++peaks;
+    // Bar 0 shows every lamp unlit.
+    if (i->hasRegion && i->imageX == 0) {
+      EXPECT_NEAR(i->opacity, 0.1, 1e-12);
+    }
+  }
+  EXPECT_EQ(peaks, 1);
 }
 
 TEST(LevelMeterDraw, ThePeakLampStaysInsideTheView) {
