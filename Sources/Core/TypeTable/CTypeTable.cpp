@@ -45,6 +45,8 @@
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
 #include "CKnob.h"
+#include "CRulerArea.h"
+#include "CLevelMeter.h"
 #include "CUIParamController.h"
 #include "CScrollerBar.h"
 #include "CSelectorSharedAttr.h"
@@ -151,6 +153,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:level-meter-listener", &CLevelMeterListener::create,
      &CLevelMeterListener::registerHandlers},
     {"ui:level-meter-base", &CLevelMeterBase::create, &CLevelMeterBase::registerHandlers},
+    {"ui:level-meter", &CLevelMeter::create, &CLevelMeter::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},
@@ -201,6 +204,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:ruler-area", &CRulerArea::create, &CRulerArea::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
     {"ui:window-opener", &CWindowOpener::create, &CWindowOpener::registerHandlers},
