@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "CApplication.h"
+#include "CAudioWrapperAU.h"
 #include "CAudioWrapperAUView.h"
 #include "CObject.h"
 #include "CZunMemAllocator.h"
+#include "ObjCRuntime.h"
 #include "support/AUTransportSupport.h"
 
 namespace zun {
@@ -29,6 +33,28 @@ struct AppScope {
 
 TEST(AUView, FactoryFacts) {
   auto* factory = CAudioWrapperAUViewFactory_k4tzrw0e::alloc();
+  EXPECT_EQ(factory->interfaceVersion(), 0u);
+  EXPECT_STREQ(factory->description(), "Plug-In User Interface");
+  objc_release(factory);
+}
+
+// A host finds the factory the way the unit's Cocoa view property names it: by class name
+// through the component's own class lookup, registered when the component loads.
+TEST(AUView, TheComponentsClassLookupMakesTheFactory) {
+  void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto lookUp = reinterpret_cast<Class (*)(const char*)>(dlsym(library, "objc_lookUpClass"));
+  auto conforms =
+      reinterpret_cast<bool (*)(Class, const char*)>(dlsym(library, "class_conformsToProtocol"));
+  auto create =
+      reinterpret_cast<NSObject* (*)(Class, unsigned long)>(dlsym(library, "class_createInstance"));
+  ASSERT_TRUE(lookUp && conforms && create);
+  Class cls = lookUp(CAudioWrapperAU::kViewFactoryClass);
+  ASSERT_NE(cls, nullptr);
+  EXPECT_TRUE(conforms(cls, kAUCocoaUIBaseProtocol));
+  EXPECT_EQ(lookUp("CAudioWrapperAUView_k4tzrw0e"), nullptr);  // the view is no factory
+  auto* factory = static_cast<AUCocoaUIBase*>(create(cls, 0));
+  ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->interfaceVersion(), 0u);
   EXPECT_STREQ(factory->description(), "Plug-In User Interface");
   objc_release(factory);
