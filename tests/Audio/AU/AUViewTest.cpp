@@ -1,5 +1,5 @@
-// The editor view factory: what the view hands the editor root, and how a failed editor
-// description ends.
+// The editor view factory: how a host finds it by class name, what the view hands the
+// editor root, and how a failed editor description ends.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include "CApplication.h"
 #include "CAudioWrapperAU.h"
 #include "CAudioWrapperAUView.h"
+#include "CLog.h"
 #include "CObject.h"
+#include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "ObjCRuntime.h"
 #include "support/AUTransportSupport.h"
@@ -16,11 +18,32 @@
 namespace zun {
 namespace {
 
+class CaptureConsole : public CConsole {
+public:
+  CaptureConsole() { CConsole::setCurrent(this); }
+  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
+  void clear() override { lines.clear(); }
+  void writeLine(const char* line) override { lines.emplace_back(line); }
+  bool has(const std::string& part) const {
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+// The editor's description as a damaged resource: four bytes that are no compiled
+// description, so every load of it fails, whatever else the program has embedded.
+const uint8_t kDamagedDescription[] = {4, 0, 0, 0, 'Z', 'U', 'N', 0};
+const CEmbeddedResource kDamagedTable[] = {{kDamagedDescription, "UserInterface.xml"},
+                                           {nullptr, nullptr}};
+
 // A process application while the test runs (no set-up: roots need only the shared
-// object).
+// object), with the damaged description.
 struct AppScope {
   AppScope() {
     test::ensureTypes();
+    CEmbeddedResources::index(kDamagedTable);
     previous = CApplication::instance();
     CApplication::setInstance(poolNew<CApplication>());
   }
@@ -68,8 +91,10 @@ TEST(AUView, TheRootGetsTheUnitTheViewAndTheGeometry) {
   geometry[1] = 537;
   geometry[2] = 1500000;
   auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  // No editor description is embedded here: the load fails, the root stays with the view.
+  CaptureConsole console;
+  // The description is damaged: the load fails, the root stays with the view.
   EXPECT_EQ(view->initZunAU(f.unit), NO);
+  EXPECT_TRUE(console.has("Corrupt compiled description")) << console.lines.size();
   CObject* root = view->UIRoot;
   ASSERT_NE(root, nullptr);
   CAttrMap::CNode* var = root->attributes().find(CString("AudioUnitVarPtr"));
