@@ -4,6 +4,7 @@
 
 #include "AUCocoaUIView.h"
 #include "CAtomicFile.h"
+#include "CRunLoop.h"
 #include "ObjCRuntime.h"
 
 namespace zun {
@@ -34,11 +35,12 @@ CError* CEditorHost::open(const std::string& componentPath, CHostUnit& unit, dou
   close();
   std::string className;
   if (CError* e = unit.viewFactoryClass(className)) return e;
-  using LookUp = Class (*)(const char*);
-  using Conforms = bool (*)(Class, const char*);
-  using Create = NSObject* (*)(Class, unsigned long);
-  using GetMain = void* (*)();
-  using HandClock = void (*)(uint64_t);
+  // The component's functions, of the very types this host's copies have.
+  using LookUp = decltype(&objc_lookUpClass);
+  using Conforms = decltype(&class_conformsToProtocol);
+  using Create = decltype(&class_createInstance);
+  using GetMain = decltype(&CFRunLoopGetMain);
+  using HandClock = decltype(&CFRunLoopStandInHandClock);
   auto symbol = [&](const char* name) { return hostComponentSymbol(componentPath, name); };
   auto lookUp = reinterpret_cast<LookUp>(symbol("objc_lookUpClass"));
   if (!lookUp) return editorError("the component has no class lookup to find its editor");

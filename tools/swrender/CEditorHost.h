@@ -36,7 +36,7 @@ public:
   NSView* view() const { return m_view; }
 
 private:
-  using RunInMode = int32_t (*)(const void*, double, unsigned char);
+  using RunInMode = int32_t (*)(const struct CFStringImpl*, double, unsigned char);
   RunInMode m_runInMode = nullptr;
   AUCocoaUIBase* m_factory = nullptr;
   NSView* m_view = nullptr;

@@ -23,7 +23,6 @@
 #include "CAppData.h"
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
-#include "CLog.h"
 #include "CRunLoop.h"
 #include "CError.h"
 #include "CNotifyServer.h"
@@ -286,15 +285,6 @@ TEST(AUEditorLoop, AnEditorRunsOverTheCustomPropertiesOfTheRealComponent) {
 }
 
 
-// The log of this program's framework while a test runs.
-class CaptureConsole : public CConsole {
-public:
-  CaptureConsole() { CConsole::setCurrent(this); }
-  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
-  void clear() override { text.clear(); }
-  void writeLine(const char* line) override { text += std::string(line) + "\n"; }
-  std::string text;
-};
 
 // The product's editor as a host opens it: the view factory of this program's framework
 // builds the product's "UserInterface.xml" against the real instance. One row per fragment
@@ -310,7 +300,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   CFRunLoopGetMain();
   CApplication* previous = CApplication::instance();
   CApplication::setInstance(poolNew<CApplication>());
-  CaptureConsole console;
+  test::CaptureConsole console;
   auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
   ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
   CObject* root = view->UIRoot;

@@ -8,7 +8,6 @@
 #include "CApplication.h"
 #include "CAudioWrapperAU.h"
 #include "CAudioWrapperAUView.h"
-#include "CLog.h"
 #include "CObject.h"
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
@@ -18,19 +17,6 @@
 namespace zun {
 namespace {
 
-class CaptureConsole : public CConsole {
-public:
-  CaptureConsole() { CConsole::setCurrent(this); }
-  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  bool has(const std::string& part) const {
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 // The editor's description as a damaged resource: four bytes that are no compiled
 // description, so every load of it fails, whatever else the program has embedded.
@@ -91,10 +77,10 @@ TEST(AUView, TheRootGetsTheUnitTheViewAndTheGeometry) {
   geometry[1] = 537;
   geometry[2] = 1500000;
   auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  CaptureConsole console;
+  test::CaptureConsole console;
   // The description is damaged: the load fails, the root stays with the view.
   EXPECT_EQ(view->initZunAU(f.unit), NO);
-  EXPECT_TRUE(console.has("Corrupt compiled description")) << console.lines.size();
+  EXPECT_TRUE(console.has("Corrupt compiled description")) << console.text;
   CObject* root = view->UIRoot;
   ASSERT_NE(root, nullptr);
   CAttrMap::CNode* var = root->attributes().find(CString("AudioUnitVarPtr"));
