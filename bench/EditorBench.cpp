@@ -97,3 +97,5 @@ void BM_EditorRepaint(benchmark::State& state) {
 BENCHMARK(BM_EditorRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
