@@ -166,7 +166,9 @@ public:
   void setFrameSize(NSSize size);
   // Device pixels per point of the view's backing store (1 on creation; a window sets
   // its backingScaleFactor on its views). A change tells viewDidChangeBackingProperties.
-  void setBackingScale(CGFloat scale);
+  // The few calls a host makes on a plug-in's view are virtual: they run in the module
+  // that made the view, as a message goes to the object's own class.
+  virtual void setBackingScale(CGFloat scale);
   CGFloat backingScale() const { return m_scale; }
 
   // --- Hierarchy (subviews are retained) ---------------------------------------------
@@ -184,7 +186,7 @@ public:
   // Collects rect (points, bottom-left origin, clipped to the bounds) for the next
   // displayIfNeeded.
   void setNeedsDisplayInRect(NSRect rect);
-  void setNeedsDisplay(BOOL flag);
+  virtual void setNeedsDisplay(BOOL flag);
   // Layer backing with asynchronous drawing (recorded; the framebuffer is the same).
   void setWantsLayer(BOOL flag) { m_wantsLayer = flag; }
   BOOL wantsLayer() const { return m_wantsLayer; }
@@ -192,7 +194,7 @@ public:
   NSRect dirtyRect() const { return m_dirty; }
   // When something was collected: one drawRect: with the union, the view holding the
   // focus; then this view's subviews. Returns whether anything was drawn.
-  bool displayIfNeeded();
+  virtual bool displayIfNeeded();
   virtual void drawRect(NSRect rect) { (void)rect; }
 
   // --- Responder ----------------------------------------------------------------------
@@ -239,7 +241,7 @@ public:
     return m_pixels.data() + (y * m_pixelsWide + x) * 3;
   }
   // Writes the backing store as an 8-bit RGB PNG; false on failure.
-  bool writePNG(const char* path) const;
+  virtual bool writePNG(const char* path) const;
 
   // Keys passed on past every view (what the host would get), in order.
   struct PassedKey {

@@ -175,3 +175,24 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer) {
   if (!timer) return kEventLoopParamErr;
   return timer->loop->removeTimer(timer) ? 0 : kEventLoopParamErr;
 }
+
+extern "C" CRunLoop* CFRunLoopGetMain() {
+  CRunLoop* loop = g_mainLoop.load();
+  if (loop) return loop;
+  CRunLoop* mine = CRunLoop::current();
+  CRunLoop* expected = nullptr;
+  return g_mainLoop.compare_exchange_strong(expected, mine) ? mine : expected;
+}
+
+extern "C" int32_t CFRunLoopRunInMode(CFStringRef, double seconds, unsigned char) {
+  CRunLoop* loop = CFRunLoopGetMain();
+  loop->runPending();
+  if (seconds > 0) loop->advanceClock(seconds);
+  loop->runPending();
+  return kCFRunLoopRunTimedOut;
+}
+
+extern "C" void CFRunLoopStandInHandClock(uint64_t startNsec) {
+  if (clock_nsec_override_active()) return;
+  clock_nsec_override_begin(startNsec ? startNsec : clock_gettime_nsec_np(CLOCK_UPTIME_RAW));
+}

@@ -73,3 +73,18 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval firstFire,
                                EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
                                EventLoopTimerRef* outTimer);
 OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
+
+// The host's main run loop, as a host drives it (C names: a host finds the ones of the
+// module whose timers it runs with dlsym). The calling thread's loop becomes the main
+// event loop when none is set yet: the first caller is the host's main thread.
+typedef const struct CFStringImpl* CFStringRef;
+constexpr int32_t kCFRunLoopRunTimedOut = 3;
+extern "C" __attribute__((visibility("default"))) CRunLoop* CFRunLoopGetMain();
+// Runs the main loop for seconds of its clock: the calls queued so far, then every timer
+// that falls due. Returns kCFRunLoopRunTimedOut.
+extern "C" __attribute__((visibility("default"))) int32_t CFRunLoopRunInMode(CFStringRef mode, double seconds,
+                                      unsigned char returnAfterSourceHandled);
+// Stand-in only: every clock read of the module follows the main loop's clock from
+// startNsec on, or from the clock's present reading for 0 (a host that plays time by
+// hand, as an offline render does).
+extern "C" __attribute__((visibility("default"))) void CFRunLoopStandInHandClock(uint64_t startNsec);

@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zun::SRenderOptions options;
   bool help = false;
   std::string message;
-  zun::parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, help, message);
+  const bool parsed =
+      zun::parseRenderOptions(static_cast<int>(argv.size()), argv.data(), options, help, message);
+  // An accepted editor picture has a name and one of the two scales.
+  if (parsed && !help && !options.editorPng.empty() &&
+      options.editorScale != 1 && options.editorScale != 2)
+    __builtin_trap();
   if (args.size() >= 3) zun::hostTextTaken(args[1], args[2]);
 
   // The whole input as a library log, and as a list of layout tags with a channel count.

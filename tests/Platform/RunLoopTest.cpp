@@ -100,4 +100,31 @@ TEST(RunLoop, TestClockFollowsTheLoop) {
   SetMainEventLoop(nullptr);
 }
 
+// A host's calls: the first thread to ask for the main loop makes its own the main event
+// loop; running it for a time runs what was posted and every timer due in that time, and
+// the clock the module reads follows.
+TEST(RunLoop, TheHostRunsTheMainLoopForATime) {
+  SetMainEventLoop(nullptr);
+  CRunLoop* loop = CFRunLoopGetMain();
+  EXPECT_EQ(loop, CRunLoop::current());
+  EXPECT_EQ(GetMainEventLoop(), loop);
+  EXPECT_EQ(CFRunLoopGetMain(), loop);
+  CFRunLoopStandInHandClock(2000000000u);
+  CFRunLoopStandInHandClock(9000000000u);  // already following: no jump
+  EventLoopTimerRef timer = nullptr;
+  ASSERT_EQ(InstallEventLoopTimer(loop, 0.1, 0.1, &recordClock, nullptr, &timer), 0);
+  g_clockAtFire.clear();
+  g_ran.clear();
+  CRunLoop::performOnThread(pthread_self(), &record, nullptr, 7);
+  EXPECT_EQ(CFRunLoopRunInMode(nullptr, 0.25, 0), kCFRunLoopRunTimedOut);
+  EXPECT_EQ(g_ran, std::vector<int>{7});
+  EXPECT_EQ(g_clockAtFire, (std::vector<uint64_t>{2100000000u, 2200000000u}));
+  EXPECT_EQ(CFRunLoopRunInMode(nullptr, 0.0, 0), kCFRunLoopRunTimedOut);  // no time: no timer
+  EXPECT_EQ(g_clockAtFire.size(), 2u);
+  EXPECT_EQ(clock_gettime_nsec_np(CLOCK_UPTIME_RAW), 2250000000u);
+  EXPECT_EQ(RemoveEventLoopTimer(timer), 0);
+  clock_nsec_override_end();
+  SetMainEventLoop(nullptr);
+}
+
 }  // namespace

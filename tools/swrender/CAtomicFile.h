@@ -22,6 +22,8 @@ public:
 
   CError* open();
   int fd() const { return m_fd; }
+  // The temporary file's name, for writers that take a name rather than the descriptor.
+  const std::string& tempPath() const { return m_temp; }
   // Closes the file and renames it over the target.
   CError* commit();
 

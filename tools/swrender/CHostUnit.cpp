@@ -132,6 +132,12 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
   return nullptr;
 }
 
+void* hostComponentSymbol(const std::string& path, const char* name) {
+  // Loaded already: this only finds the handle (and keeps the library, as loading does).
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  return library ? dlsym(library, name) : nullptr;
+}
+
 AudioChannelLayoutTag hostLayoutTag(const std::vector<AudioChannelLayoutTag>& supported,
                                     UInt32 channels) {
   // The tags that name no channel count (descriptions, bitmap) carry 0 in their low bits.
@@ -440,6 +446,22 @@ CError* CHostUnit::loadState(const std::vector<uint8_t>& blob) {
     return fail(__LINE__, "the effect refused it as damaged or not its own (status " +
                               std::to_string(s) + ")");
   if (s != noErr) return failStatus(__LINE__, "restoring the state", s);
+  return nullptr;
+}
+
+CError* CHostUnit::viewFactoryClass(std::string& out) const {
+  out.clear();
+  AudioUnitCocoaViewInfo info{};
+  UInt32 size = sizeof info;
+  const OSStatus status =
+      AudioUnitGetProperty(m_unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info,
+                           &size);
+  if (status != noErr) return failStatus(__LINE__, "reading the editor's view class", status);
+  if (size < sizeof info) return fail(__LINE__, "the effect names no editor view class");
+  out = fromCF(info.mCocoaAUViewClass[0]);
+  if (info.mCocoaAUViewClass[0]) CFRelease(info.mCocoaAUViewClass[0]);
+  if (info.mCocoaAUViewBundleLocation) CFRelease(info.mCocoaAUViewBundleLocation);
+  if (out.empty()) return fail(__LINE__, "the effect names no editor view class");
   return nullptr;
 }
 

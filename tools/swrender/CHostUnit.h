@@ -30,6 +30,10 @@ struct SHostParam {
 // library and way again returns the registration made the first time.
 CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponent& out);
 
+// A symbol of a component library loaded by hostLoadComponent (null when it has none or
+// the library is not loaded).
+void* hostComponentSymbol(const std::string& path, const char* name);
+
 // UTF-8 text of an error record's lines (the record is freed).
 std::string hostTakeErrorText(CError* error);
 
@@ -73,6 +77,10 @@ public:
   // The instance's own state blob (the "ZunPluginState" item of the class info).
   CError* saveState(std::vector<uint8_t>& out) const;
   CError* loadState(const std::vector<uint8_t>& blob);
+
+  // The class name of the editor's view factory from the Cocoa view property; an error
+  // when the unit has no editor.
+  CError* viewFactoryClass(std::string& out) const;
 
   // Reported latency in whole frames at the configured rate.
   CError* latencyFrames(UInt32& out) const;

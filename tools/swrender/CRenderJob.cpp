@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "CAtomicFile.h"
+#include "CEditorHost.h"
 #include "CSoundFile.h"
 
 namespace zun {
@@ -20,6 +21,9 @@ namespace {
 // Largest block and file size the host accepts, so a typo cannot ask for absurd memory.
 constexpr UInt32 kMaxBlock = 65536;
 constexpr size_t kMaxStateBytes = 8u << 20;
+// Editor time run before its picture is taken: long enough for its window to open (the
+// opener waits 0.2 s) and for what the settings changed to be painted.
+constexpr double kEditorSettle = 1.0;
 
 const char* const kPath = "tools/swrender/CRenderJob.cpp";
 
@@ -306,7 +310,7 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
 }
 
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
-                   FILE* out, FILE* err) {
+                   CEditorHost* editor, FILE* out, FILE* err) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   UInt32 latency = 0;
   ZUN_TRY(unit.latencyFrames(latency));
@@ -354,6 +358,8 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
       std::fill(inPlanes[c].begin() + got, inPlanes[c].end(), 0.0f);  // tail: silence
     }
     ZUN_TRY(unit.render(inPtrs.data(), outPtrs.data(), block));
+    // The editor's clock follows the audio.
+    if (editor) editor->advance(double(block) / info.samplerate);
     const sf_count_t skip = std::min<sf_count_t>(toSkip, block);
     toSkip -= skip;
     const sf_count_t keep = std::min<sf_count_t>(block - skip, toWrite);
@@ -407,6 +413,9 @@ const char* renderUsage() {
          "  --compensate         drop the reported latency so output lines up with input\n"
          "  --list-params        print id, name, range, default and unit of each parameter\n"
          "  --list-presets       print the factory presets\n"
+         "  --editor-png FILE    write a picture of the effect's editor (with INPUT OUTPUT:\n"
+         "                       the editor stays open during the render and shows its end)\n"
+         "  --editor-scale 1|2   device pixels per point of the picture (default 1)\n"
          "  --quiet              print nothing but errors and warnings\n"
          "State is applied first, then the preset, the mode and the parameters in order.\n";
 }
@@ -414,6 +423,7 @@ const char* renderUsage() {
 bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bool& help,
                         std::string& message) {
   help = false;
+  bool scaleGiven = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -472,6 +482,21 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
       o.listParams = true;
     } else if (arg == "--list-presets") {
       o.listPresets = true;
+    } else if (arg == "--editor-png") {
+      if (!value(o.editorPng)) return false;
+      if (o.editorPng.empty()) {
+        message = "--editor-png needs a file name";
+        return false;
+      }
+    } else if (arg == "--editor-scale") {
+      std::string v;
+      if (!value(v)) return false;
+      if (v != "1" && v != "2") {
+        message = "editor scale must be 1 or 2, got '" + v + "'";
+        return false;
+      }
+      o.editorScale = v == "1" ? 1 : 2;
+      scaleGiven = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -481,7 +506,11 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
       positional.push_back(arg);
     }
   }
-  const bool listing = o.listParams || o.listPresets;
+  if (scaleGiven && o.editorPng.empty()) {
+    message = "--editor-scale needs --editor-png";
+    return false;
+  }
+  const bool listing = o.listParams || o.listPresets || !o.editorPng.empty();
   if (positional.size() == 2) {
     o.input = positional[0];
     o.output = positional[1];
@@ -536,7 +565,23 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     ZUN_TRY(unit.saveState(blob));
     ZUN_TRY(writeWholeFile(o.saveState, blob));
   }
-  if (reader.file) ZUN_TRY(renderFile(unit, o, reader.file, info, out, err));
+  CEditorHost editor;
+  if (!o.editorPng.empty()) {
+    for (const std::string* other : {&o.input, &o.output}) {
+      if (!other->empty() && (o.editorPng == *other || hostSameFile(o.editorPng, *other)))
+        return jobError("the picture '" + o.editorPng + "' names the file '" + *other + "'");
+    }
+    ZUN_TRY(editor.open(o.component, unit, o.editorScale));
+  }
+  if (reader.file)
+    ZUN_TRY(renderFile(unit, o, reader.file, info, o.editorPng.empty() ? nullptr : &editor, out,
+                       err));
+  if (!o.editorPng.empty()) {
+    // One more frame time of the editor's clock, so what the last block changed is shown.
+    editor.advance(kEditorSettle);
+    ZUN_TRY(editor.writePicture(o.editorPng));
+    if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());
+  }
   return nullptr;
 }
 

@@ -33,6 +33,10 @@ struct SRenderOptions {
   bool quiet = false;
   std::string input;
   std::string output;
+  // The editor's picture, written after the settings (and, with a file, after the render
+  // with the editor open all along) at editorScale pixels per point.
+  std::string editorPng;
+  int editorScale = 1;
 };
 
 // Fills options from argv; false with a message for bad usage. help is set for --help.

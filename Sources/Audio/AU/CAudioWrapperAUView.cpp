@@ -4,6 +4,7 @@
 
 #include "AudioComponent.h"
 #include "CAudioInterfaceBaseConnectorAU.h"
+#include "CAudioWrapperAU.h"
 #include "CApplication.h"
 #include "CError.h"
 #include "CObject.h"
@@ -77,4 +78,12 @@ NSView* CAudioWrapperAUViewFactory_k4tzrw0e::uiViewForAudioUnit(AudioUnit unit, 
     return nullptr;
   }
   return view;
+}
+
+Class CAudioWrapperAUViewFactory_k4tzrw0e::objcClass() {
+  static const char* const protocols[] = {kAUCocoaUIBaseProtocol, nullptr};
+  static objc_class cls{zun::CAudioWrapperAU::kViewFactoryClass,
+                        []() -> NSObject* { return CAudioWrapperAUViewFactory_k4tzrw0e::alloc(); },
+                        protocols, nullptr};
+  return &cls;
 }

@@ -5,8 +5,10 @@
 // "UserInterface.xml" and hands it the unit, so the editor's client connector reaches
 // the instance through the custom properties.
 
+#include "AUCocoaUIView.h"
 #include "AudioUnitTypes.h"
 #include "CWindowCocoaContent.h"
+#include "ObjCRuntime.h"
 
 namespace zun {
 class CObject;
@@ -29,16 +31,19 @@ private:
   void setGeometry();
 };
 
-class CAudioWrapperAUViewFactory_k4tzrw0e : public NSObject {
+class CAudioWrapperAUViewFactory_k4tzrw0e : public AUCocoaUIBase {
 public:
   static CAudioWrapperAUViewFactory_k4tzrw0e* alloc() {
     return new CAudioWrapperAUViewFactory_k4tzrw0e();
   }
-  unsigned interfaceVersion() const { return 0; }
-  const char* description() const { return "Plug-In User Interface"; }
+  // The class as the runtime's class lookup knows it (registered when the component
+  // loads), under the name the unit's Cocoa view property gives.
+  static Class objcClass();
+  unsigned interfaceVersion() const override { return 0; }
+  const char* description() const override { return "Plug-In User Interface"; }
   // A new view for unit (one reference for the caller), or null. The editor description
   // decides the size, not the host's preferred one.
-  NSView* uiViewForAudioUnit(AudioUnit unit, NSSize preferredSize);
+  NSView* uiViewForAudioUnit(AudioUnit unit, NSSize preferredSize) override;
 
 private:
   CAudioWrapperAUViewFactory_k4tzrw0e() = default;

@@ -298,8 +298,10 @@ CError* CWindowRenderer::updateScale(bool initial) {
   CAttrValue* visual = attrOf(root, "VisualScale");
   const double v = CWindowPlacement::visualScale(visual ? visual->getDouble() : 0.0);
   double p = 1.0;
-  if (!initial && m_contentView && m_contentView->window())
-    p = CWindowPlacement::pixelRatio(m_contentView->window()->backingScaleFactor());
+  // The content view's own scale: its window's, or the one a host gave the view it
+  // shows without a window of ours.
+  if (!initial && m_contentView)
+    p = CWindowPlacement::pixelRatio(m_contentView->backingScale());
   CWindowSharedData* data = shared();
   CWindowRenderer* main = data ? data->getMainWindow() : nullptr;
   bool retina = false;

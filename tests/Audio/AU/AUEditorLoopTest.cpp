@@ -21,6 +21,9 @@
 #include "CAudioParamChange.h"
 #include "CAudioParamInfo.h"
 #include "CAppData.h"
+#include "CApplication.h"
+#include "CAudioWrapperAUView.h"
+#include "CRunLoop.h"
 #include "CError.h"
 #include "CGlobalSettings.h"
 #include "CKnob.h"
@@ -365,6 +368,141 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   loop.client->setUndoHistoryPos(position);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
   EXPECT_NEAR(loop.hostGain(), before, 1e-6);
+
+
+// The product's editor as a host opens it: the view factory of this program's framework
+// builds the product's "UserInterface.xml" against the real instance. One row per fragment
+// of the description with what it resolves to (an attribute value, or with no attribute
+// the object's type); the run-time templates the controls make their parts from; every
+// colour the controls name; and no log line of a broken description.
+TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, 0);
+  // The product's own description, whatever another test embedded under its name.
+  CEmbeddedResources::index(g_zunEmbeddedResources);
+  CFRunLoopGetMain();
+  CApplication* previous = CApplication::instance();
+  CApplication::setInstance(poolNew<CApplication>());
+  test::CaptureConsole console;
+  auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
+  ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
+  CObject* root = view->UIRoot;
+
+  struct Row {
+    const char* path;
+    const char* attribute;  // "" : the value is the object's type
+    const char* value;
+  };
+  const Row rows[] = {
+      {"ui", "", "ui:ui-event-bridge"},
+      {"ui.window-shared-data", "update-timer-group-tag", "ui:update-timer-group"},
+      {"ui.window-shared-data.window-opener", "interval-timer-tag", "ui:interval-timer"},
+      {"ui.window-shared-data.window-opener", "update-interval", "0.2"},
+      {"ui.window-shared-data.window-opener", "wait-timeout", "5"},
+      {"ui.window-shared-data.window-closer", "", "ui:window-closer"},
+      {"ui.palette", "", "ui:dynamic-palette"},
+      {"ui.palette", "brightness", "0"},
+      {"ui.palette", "contrast", "0.5"},
+      {"ui.palette", "gradient-size", "1"},
+      {"ui.palette", "opacity", "1.0"},
+      {"ui.palette", "tone", "454545"},
+      {"ui.palette", "color-list", "ui.palette.list"},
+      {"ui.palette.list", "", "ui:value-list-manual"},
+      {"ui.palette.ui-param-palette", "bridge", "ui.uicolor-palette-bridge"},
+      {"ui.uicolor-palette-bridge", "param", "plugin.modMain.uicolor-params.palette"},
+      {"ui.uicolor-modename-bridge", "param", "plugin.modMain.uicolor-params.mode-name"},
+      {"ui.style", "", "ui:style"},
+      {"ui.client-connector", "", "audio:interface-client-connector-au"},
+      {"ui.interface-client", "client-connector", "^.client-connector"},
+      {"ui.plugin-control", "interface-client", "ui.interface-client"},
+      {"ui.plugin-control", "param-registry", "plugin.param-registry"},
+      {"ui.viz-exchange", "inactive-timeout", "1.0"},
+      {"ui.viz-exchange", "timer-tag", "ui:update-timer"},
+      {"ui.viz-exchange", "interface-client", "ui.interface-client"},
+      {"ui.groupsel", "group-index", "0"},
+      {"ui.groupsel", "interface-client", "ui.interface-client"},
+      {"ui.global-data.drag-precision", "value", "0.8"},
+      {"ui.global-data.frames-per-second", "value", "40"},
+      {"ui.global-data.is-curve-drag-adds-points", "value", "true"},
+      {"ui.global-data.is-mouse-wheel-on-lists", "value", "false"},
+      {"ui.global-data.mouse-wheel-precision", "value", "0.5"},
+      {"ui.global-data.radial-knob-mode", "value", "false"},
+      {"ui.global-data.shift-key-precision", "value", "0.5"},
+      {"ui.global-data.show-knob-labels", "value", "true"},
+      {"ui.global-data.show-preset-selector", "value", "false"},
+      {"ui.global-data.show-virtual-keyboard", "value", "false"},
+      {"ui.global-data.tablet-mode", "value", "false"},
+      {"ui.global-data.ui-shadows", "value", "true"},
+      {"ui.global-data.ui-spotlight", "value", "true"},
+      {"ui.global-data.ui-textures", "value", "true"},
+      {"ui.global-data.high-precision-timer", "value", "true"},
+      {"ui.global-data.frames-per-second", "storage-type", "global"},
+      {"ui.group-data.oversampling-level", "value", "1"},
+      {"ui.group-data.oversampling-level", "storage-type", "group"},
+      {"ui.local-data.lp-oversampling-enable", "value", "0"},
+      {"ui.local-data.ui-scale", "value", "1.0"},
+      {"ui.local-data.ui-scale2", "value", "1.0"},
+      {"ui.local-data.ui-scale-usesr", "value", "true"},
+      {"ui.local-data.ui-scale", "storage-type", "local"},
+      {"ui.main-window", "width", "530"},
+      {"ui.main-window", "height", "358"},
+      {"ui.main-window", "is-root-view", "true"},
+      {"ui.main-window.window", "", "ui:window-renderer"},
+      {"ui.main-window.window", "is-main-window", "true"},
+      {"ui.main-window.window.auto-click-timer", "order-asc", "0"},
+      {"ui.main-window.window.render-timer", "order-asc", "1000"},
+      {"ui.main-window.window.update-actual-pos-timer", "", "ui:interval-timer"},
+      {"ui.main-window.window.cursor-timer", "interval", "0.3"},
+      {"ui.main-window.header.ab", "", "ui:button-ab"},
+      {"ui.main-window.status", "", "ui:status-line-controller"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
+    CObject* o = root->findObject(CString(r.path));
+    ASSERT_NE(o, nullptr);
+    if (!*r.attribute) {
+      EXPECT_EQ(test::str(o->getTypeTag()), r.value);
+      continue;
+    }
+    CAttrMap::CNode* attribute = o->attributes().find(CString(r.attribute));
+    ASSERT_NE(attribute, nullptr);
+    // A switch is read as one (its text form of false is empty).
+    const std::string value = r.value;
+    if (value == "true" || value == "false")
+      EXPECT_EQ(attribute->value.getBool(), value == "true");
+    else
+      EXPECT_EQ(test::str(o->getAttrString(r.attribute)), value);
+  }
+
+  for (const char* name : {"ui:update-timer", "ui:update-timer-group", "core:timer", "ui:interval-timer",
+                           "ui:ui-param", "ui:value-list-manual", "ui:dynlist-value-list",
+                           "ui:view-command", "ui:run-event-params", "ui:param"})
+    EXPECT_TRUE(root->hasRunTimeTemplate(CString(name))) << name;
+
+  // The colours the controls and windows name.
+  std::vector<std::string> colors = {
+      "Panel", "PanelText", "Text", "Button", "ButtonAB", "Selection", "SelectionText",
+      "HoveredParagraph", "Action", "Invisible", "ListItemMarker", "Shadow", "ShadowLight",
+      "SpotlightColor", "KnobLabels", "KnobHoverGlow", "RulerLabelText", "CSSliderBar",
+      "CSSliderBarPit", "Peak", "PeakRed", "Threshold", "Zone1", "Zone2", "Zone3", "GraphLines",
+      "Graph", "Graph2", "Waveform", "Waveform2", "PanelGradient", "RealisticPanel",
+      "RealisticPanelGradient", "FlatPanels", "LargerPanelBorder", "MeterInnerBorder"};
+  for (int i = 1; i <= 8; ++i) colors.push_back("Custom" + std::to_string(i));
+  for (int i = 1; i <= 16; ++i) colors.push_back("CustomSpec" + std::to_string(i));
+  for (const std::string& c : colors) {
+    CObject* o = root->findObject(CString(("ui.palette." + c).c_str()));
+    EXPECT_TRUE(o && test::str(o->getTypeTag()) == "ui:dynamic-color") << c;
+  }
+
+  for (const char* line : {"Target object not found", "NULL pointer usage detected!",
+                           "Range not found", "Color not found", "WRONG COLOR INDEX",
+                           "does not exist"})
+    EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
+  objc_release(view);
+  CRunLoop::current()->runPending();
+  poolDelete(CApplication::instance());
+  CApplication::setInstance(previous);
 }
 
 }  // namespace

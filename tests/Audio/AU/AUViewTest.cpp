@@ -1,22 +1,35 @@
-// The editor view factory: what the view hands the editor root, and how a failed editor
-// description ends.
+// The editor view factory: how a host finds it by class name, what the view hands the
+// editor root, and how a failed editor description ends.
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "CApplication.h"
+#include "CAudioWrapperAU.h"
 #include "CAudioWrapperAUView.h"
 #include "CObject.h"
+#include "CResourceReader.h"
 #include "CZunMemAllocator.h"
+#include "ObjCRuntime.h"
 #include "support/AUTransportSupport.h"
 
 namespace zun {
 namespace {
 
+
+// The editor's description as a damaged resource: four bytes that are no compiled
+// description, so every load of it fails, whatever else the program has embedded.
+const uint8_t kDamagedDescription[] = {4, 0, 0, 0, 'Z', 'U', 'N', 0};
+const CEmbeddedResource kDamagedTable[] = {{kDamagedDescription, "UserInterface.xml"},
+                                           {nullptr, nullptr}};
+
 // A process application while the test runs (no set-up: roots need only the shared
-// object).
+// object), with the damaged description.
 struct AppScope {
   AppScope() {
     test::ensureTypes();
+    CEmbeddedResources::index(kDamagedTable);
     previous = CApplication::instance();
     CApplication::setInstance(poolNew<CApplication>());
   }
@@ -34,6 +47,28 @@ TEST(AUView, FactoryFacts) {
   objc_release(factory);
 }
 
+// A host finds the factory the way the unit's Cocoa view property names it: by class name
+// through the component's own class lookup, registered when the component loads.
+TEST(AUView, TheComponentsClassLookupMakesTheFactory) {
+  void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto lookUp = reinterpret_cast<Class (*)(const char*)>(dlsym(library, "objc_lookUpClass"));
+  auto conforms =
+      reinterpret_cast<bool (*)(Class, const char*)>(dlsym(library, "class_conformsToProtocol"));
+  auto create =
+      reinterpret_cast<NSObject* (*)(Class, unsigned long)>(dlsym(library, "class_createInstance"));
+  ASSERT_TRUE(lookUp && conforms && create);
+  Class cls = lookUp(CAudioWrapperAU::kViewFactoryClass);
+  ASSERT_NE(cls, nullptr);
+  EXPECT_TRUE(conforms(cls, kAUCocoaUIBaseProtocol));
+  EXPECT_EQ(lookUp("CAudioWrapperAUView_k4tzrw0e"), nullptr);  // the view is no factory
+  auto* factory = static_cast<AUCocoaUIBase*>(create(cls, 0));
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->interfaceVersion(), 0u);
+  EXPECT_STREQ(factory->description(), "Plug-In User Interface");
+  objc_release(factory);
+}
+
 TEST(AUView, TheRootGetsTheUnitTheViewAndTheGeometry) {
   AppScope app;
   test::TransportFixture f;
@@ -42,8 +77,10 @@ TEST(AUView, TheRootGetsTheUnitTheViewAndTheGeometry) {
   geometry[1] = 537;
   geometry[2] = 1500000;
   auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  // No editor description is embedded here: the load fails, the root stays with the view.
+  test::CaptureConsole console;
+  // The description is damaged: the load fails, the root stays with the view.
   EXPECT_EQ(view->initZunAU(f.unit), NO);
+  EXPECT_TRUE(console.has("Corrupt compiled description")) << console.text;
   CObject* root = view->UIRoot;
   ASSERT_NE(root, nullptr);
   CAttrMap::CNode* var = root->attributes().find(CString("AudioUnitVarPtr"));

@@ -19,6 +19,7 @@
 #include "CFData.h"
 #include "CFDictionary.h"
 #include "GainComponent.h"
+#include "ObjCRuntime.h"
 
 namespace {
 
@@ -102,6 +103,11 @@ public:
 
   OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                            UInt32& size, bool& writable) override {
+    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_CocoaUI) {
+      size = sizeof(AudioUnitCocoaViewInfo);
+      writable = false;
+      return noErr;
+    }
     if (scope == kAudioUnitScope_Global && (id == kAudioUnitProperty_ParameterStringFromValue ||
                                             id == kAudioUnitProperty_ParameterValueFromString)) {
       size = id == kAudioUnitProperty_ParameterStringFromValue
@@ -115,6 +121,13 @@ public:
 
   OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                        void* data) override {
+    if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_CocoaUI) {
+      // A view class its module never registered: a host finds no such class.
+      AudioUnitCocoaViewInfo info{
+          nullptr, {CFStringCreateWithCString(nullptr, kViewClass, kCFStringEncodingASCII)}};
+      std::memcpy(data, &info, sizeof info);
+      return noErr;
+    }
     if (scope == kAudioUnitScope_Global && id == kAudioUnitProperty_ParameterStringFromValue) {
       auto* request = static_cast<AudioUnitParameterStringFromValue*>(data);
       if (request->inParamID >= kParamCount) return kAudioUnitErr_InvalidPropertyValue;
@@ -305,3 +318,8 @@ extern "C" __attribute__((visibility("default"))) OSStatus CAudioWrapperAUEntry(
   }
   return AUComponentEntryDispatch(params, static_cast<AUBase*>(storage));
 }
+
+// The runtime's class lookup is exported from the module, as the platform's is one for the
+// whole process: a host asks it for the view class.
+__attribute__((used)) const void* const g_gainRuntimeLookUp =
+    reinterpret_cast<const void*>(&objc_lookUpClass);

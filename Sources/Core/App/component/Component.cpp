@@ -8,7 +8,9 @@
 #include "CAppData.h"
 #include "CApplication.h"
 #include "CAudioWrapperAUEntry.h"
+#include "CAudioWrapperAUView.h"
 #include "CClassInfo.h"
+#include "CLog.h"
 #include "CObject.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -18,6 +20,8 @@ namespace {
 struct CComponentLoader {
   CComponentLoader() {
     zun::CComponent::startup(g_zunEmbeddedResources, zun::CTypeRegistry::systemTypes());
+    // The view factory the unit's Cocoa view property names, for the host's class lookup.
+    objc_registerClassPair(CAudioWrapperAUViewFactory_k4tzrw0e::objcClass());
   }
   ~CComponentLoader() { zun::CComponent::shutdown(); }
 };
@@ -94,6 +98,14 @@ ZUN_EXPORT void zunSharedAttribute(const char* name, char* out, int size) {
 ZUN_EXPORT int zunSharedHasTemplate(const char* name) {
   zun::CObject* shared = zun::CObject::sharedObject();
   return shared && shared->hasRunTimeTemplate(zun::CString(name)) ? 1 : 0;
+}
+
+// Sends the application's log lines to the file at path ("" for none); 0 on success.
+ZUN_EXPORT int zunSetLogFile(const char* path) {
+  zun::CError* e = zun::CConsole::setLogFilePath(path);
+  const int failed = e ? 1 : 0;
+  zun::CError::free(e);
+  return failed;
 }
 
 ZUN_EXPORT int zunWriteString(int which, const char* name, const char* value) {

@@ -11,6 +11,7 @@
 #include "AUEffectBase.h"
 #include "AudioComponent.h"
 #include "CAudioInterfaceBaseConnectorAU.h"
+#include "CLog.h"
 #include "CObject.h"
 #include "CParamMessage.h"
 #include "CParamMessageEndpoint.h"
@@ -18,6 +19,17 @@
 namespace zun::test {
 
 std::string str(const CString& s);
+
+// The log lines of this program's framework while it lives.
+class CaptureConsole : public CConsole {
+public:
+  CaptureConsole() { CConsole::setCurrent(this); }
+  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
+  void clear() override { text.clear(); }
+  void writeLine(const char* line) override { text += std::string(line) + "\n"; }
+  bool has(const std::string& part) const { return text.find(part) != std::string::npos; }
+  std::string text;
+};
 std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 CByteBuffer message(const char* name, uint32_t field);
 void ensureTypes();

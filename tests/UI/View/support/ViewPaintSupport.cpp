@@ -388,7 +388,7 @@ std::string compareToReference(const CPicture& picture, const NSView* view, cons
     if (std::abs(int(picture.rgb[i]) - int(reference.rgb[i])) <= tolerance) continue;
     const size_t p = i / 3;
     const std::string err = (std::filesystem::path(testing::TempDir()) / errName).string();
-    view->writePNG(err.c_str());
+    if (view) view->writePNG(err.c_str());
     return "first difference at (" + std::to_string(p % size_t(picture.width)) + ", " +
            std::to_string(p / size_t(picture.width)) + ") channel " + std::to_string(i % 3) + ": " +
            std::to_string(int(picture.rgb[i])) + ", reference " + std::to_string(int(reference.rgb[i])) +

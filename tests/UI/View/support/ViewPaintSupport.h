@@ -130,8 +130,8 @@ CPicture readPNG(const std::string& path);
 // The view's backing store as a picture.
 CPicture pictureOf(const NSView* view);
 // "" when every channel of picture is within tolerance of the reference PNG at path;
-// otherwise the first difference, with the picture written to the test's temporary
-// folder as errName.
+// otherwise the first difference, with the view's picture (when a view is given) written
+// to the test's temporary folder as errName.
 std::string compareToReference(const CPicture& picture, const NSView* view, const std::string& path,
                                int tolerance, const std::string& errName);
 

@@ -1,0 +1,25 @@
+# cmake -DIN=<xml> -DOUT=<xml> -P SpliceDescription.cmake: writes IN to OUT with every line
+# "<?include FILE?>" replaced by what FILE (beside IN) holds between its marks
+# "<!--splice-->" and "<!--/splice-->", so one description can lend part of itself to
+# another and still be read on its own.
+file(READ ${IN} _text)
+get_filename_component(_dir ${IN} DIRECTORY)
+string(REGEX MATCHALL "<\\?include [^?]+\\?>" _includes "${_text}")
+foreach(_inc IN LISTS _includes)
+  string(REGEX REPLACE "<\\?include ([^?]+)\\?>" "\\1" _name "${_inc}")
+  if(NOT EXISTS ${_dir}/${_name})
+    message(FATAL_ERROR "${IN}: included ${_name} does not exist")
+  endif()
+  file(READ ${_dir}/${_name} _part)
+  string(FIND "${_part}" "<!--splice-->" _open)
+  string(FIND "${_part}" "<!--/splice-->" _close REVERSE)
+  if(_open LESS 0 OR _close LESS _open)
+    message(FATAL_ERROR "${_dir}/${_name}: no splice marks")
+  endif()
+  math(EXPR _from "${_open} + 14")
+  math(EXPR _length "${_close} - ${_from}")
+  string(SUBSTRING "${_part}" ${_from} ${_length} _body)
+  string(REPLACE "${_inc}\n" "${_body}" _text "${_text}")
+endforeach()
+file(WRITE ${OUT}.tmp "${_text}")
+file(RENAME ${OUT}.tmp ${OUT})

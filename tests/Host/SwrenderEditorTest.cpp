@@ -1,0 +1,190 @@
+// The offline host's editor picture: its options; the product's editor at scales 1 and 2
+// against reference pictures, opened without a log line of a broken description, and
+// open during a render without changing the audio; the runs that cannot show an editor
+// (a view class nobody registered, a factory that gives no view) end with a message, a
+// non-zero status and no picture.
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <string>
+#include <vector>
+
+#include "CRenderJob.h"
+#include "GainComponent.h"
+#include "support/SwrenderFiles.h"
+#include "support/ViewPaintSupport.h"
+
+namespace {
+
+TEST(SwrenderEditorOptions, AreParsedOrRefused) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    const char* png;
+    int scale;
+    const char* message;  // part of the refusal
+  };
+  const Case cases[] = {
+      {{"--editor-png", "e.png"}, true, "e.png", 1, ""},
+      {{"--editor-png", "e.png", "--editor-scale", "2"}, true, "e.png", 2, ""},
+      {{"--editor-scale", "1", "--editor-png", "e.png", "in.wav", "out.wav"}, true, "e.png", 1, ""},
+      {{"--editor-png", "e.png", "--editor-scale", "3"}, false, "", 0, "must be 1 or 2"},
+      {{"--editor-png", "e.png", "--editor-scale", "1.5"}, false, "", 0, "must be 1 or 2"},
+      {{"--editor-scale", "2"}, false, "", 0, "needs --editor-png"},
+      {{"--editor-png"}, false, "", 0, "needs a value"},
+      {{"--editor-png", ""}, false, "", 0, "needs a file name"},
+      {{"--editor-png", "e.png", "in.wav"}, false, "", 0, "INPUT and an OUTPUT"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"swrender"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    zun::SRenderOptions o;
+    bool help = false;
+    std::string message;
+    const bool ok = zun::parseRenderOptions(int(argv.size()), argv.data(), o, help, message);
+    SCOPED_TRACE(c.args.size() > 1 ? std::string(c.args[0]) + " " + c.args[1] : c.args[0]);
+    EXPECT_EQ(ok, c.ok) << message;
+    if (c.ok) {
+      EXPECT_EQ(o.editorPng, c.png);
+      EXPECT_EQ(o.editorScale, c.scale);
+    } else {
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+  }
+}
+
+// The product component's log, sent to a file while a test runs.
+class CProductLog {
+public:
+  explicit CProductLog(const std::string& path) {
+    void* library = dlopen(ZUN_PRODUCT_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
+    m_set = library ? reinterpret_cast<int (*)(const char*)>(dlsym(library, "zunSetLogFile"))
+                    : nullptr;
+    EXPECT_NE(m_set, nullptr);
+    if (m_set) {
+      EXPECT_EQ(m_set(path.c_str()), 0);
+    }
+  }
+  ~CProductLog() {
+    if (m_set) m_set("");
+  }
+
+private:
+  int (*m_set)(const char*) = nullptr;
+};
+
+// Lines an editor whose description names something missing would log.
+const char* const kBrokenDescriptionLines[] = {
+    "Target object not found", "NULL pointer usage detected!", "Range not found",
+    "Color not found",         "WRONG COLOR INDEX",            "does not exist"};
+
+// Pictures match their references within 1 per channel: the compilers may round a
+// resampled pixel differently.
+constexpr int kPictureTolerance = 1;
+
+TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
+  swrtest::ScratchDir dir;
+  const std::string log = dir.path() + "editor.log";
+  struct Case {
+    const char* scale;
+    int64_t width, height;  // pixels
+    const char* reference;
+  };
+  const Case cases[] = {{"1", 530, 358, "editor-scale1.png"}, {"2", 1060, 716, "editor-scale2.png"}};
+  {
+    CProductLog logging(log);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.reference);
+      const std::string png = dir.path() + c.reference;
+      const swrtest::RunResult r = swrtest::runInProcess(
+          ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", png, "--editor-scale", c.scale});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const zun::test::CPicture picture = zun::test::readPNG(png);
+      EXPECT_EQ(picture.width, c.width);
+      EXPECT_EQ(picture.height, c.height);
+      EXPECT_EQ(zun::test::compareToReference(picture, nullptr,
+                                              std::string(ZUN_HOST_DATA_DIR "/") + c.reference,
+                                              kPictureTolerance, c.reference),
+                "")
+          << "picture: " << png;
+    }
+  }
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("First render time"), std::string::npos) << text;
+  for (const char* line : kBrokenDescriptionLines)
+    EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
+// The editor open while a file renders follows the audio's time, and leaves the audio as
+// it is without an editor (within the noise floor).
+TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
+  swrtest::ScratchDir dir;
+  swrtest::Audio in;
+  in.rate = 48000;
+  in.channels = 2;
+  for (int i = 0; i < 24000; ++i) {
+    const double t = double(i % 4800) / 48000.0;
+    const float x = float(0.5 * std::exp(-t * 50.0) * std::sin(2 * M_PI * 150.0 * i / 48000.0));
+    in.samples.insert(in.samples.end(), {x, x});
+  }
+  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const std::string png = dir.path() + "editor.png";
+  const swrtest::RunResult with = swrtest::runInProcess(
+      ZUN_PRODUCT_COMPONENT_PATH,
+      {"--quiet", "--editor-png", png, dir.path() + "in.wav", dir.path() + "with.wav"});
+  ASSERT_EQ(with.status, 0) << with.err;
+  const swrtest::RunResult without = swrtest::runInProcess(
+      ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", dir.path() + "in.wav", dir.path() + "without.wav"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  swrtest::Audio a, b;
+  ASSERT_TRUE(swrtest::readAudio(dir.path() + "with.wav", a));
+  ASSERT_TRUE(swrtest::readAudio(dir.path() + "without.wav", b));
+  ASSERT_EQ(a.samples.size(), in.samples.size());
+  ASSERT_EQ(b.samples.size(), in.samples.size());
+  // Alike within the product's noise floor (it adds a denormal guard far below -120 dB).
+  double worst = 0;
+  for (size_t i = 0; i < a.samples.size(); ++i)
+    worst = std::max(worst, std::fabs(double(a.samples[i]) - double(b.samples[i])));
+  EXPECT_LT(worst, 1e-6);
+  EXPECT_EQ(zun::test::readPNG(png).width, 530);
+}
+
+TEST(SwrenderEditor, AnUnknownViewClassEndsTheRunWithoutAPicture) {
+  swrtest::ScratchDir dir;
+  const std::string png = dir.path() + "editor.png";
+  const swrtest::RunResult r = swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, {"--editor-png", png});
+  EXPECT_EQ(r.status, 1);
+  std::string expected = "editor class '";
+  expected += gaintest::kViewClass;
+  expected += "' is unknown";
+  EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(SwrenderEditor, APictureNamingTheInputOrOutputIsRefused) {
+  swrtest::ScratchDir dir;
+  swrtest::Audio a;
+  a.rate = 48000;
+  a.channels = 1;
+  a.samples.assign(480, 0.25f);
+  const std::string in = dir.path() + "in.wav", out = dir.path() + "out.wav";
+  ASSERT_TRUE(swrtest::writeAudio(in, a, 0x010006 /* WAV float */));
+  const std::string before = swrtest::readBytes(in);
+  for (const std::string& png : {in, out}) {
+    const swrtest::RunResult r =
+        swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, {"--quiet", "--editor-png", png, in, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("names the file"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(swrtest::readBytes(in), before);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});
+}
+
+}  // namespace

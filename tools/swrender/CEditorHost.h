@@ -1,0 +1,45 @@
+#pragma once
+
+// The editor of an open instance, reached as a host reaches it: the Cocoa view property
+// names the factory class, the runtime's class lookup of the component makes the factory,
+// the factory makes the view. The view gets a backing scale and is shown without a
+// window; the component's main run loop runs on a clock the host moves by hand (with the
+// audio time while a file renders) and the view repaints what changed after each turn.
+
+#include <string>
+
+#include "CError.h"
+#include "CHostUnit.h"
+
+class NSView;
+class AUCocoaUIBase;
+
+namespace zun {
+
+class CEditorHost {
+public:
+  CEditorHost() = default;
+  ~CEditorHost();
+  CEditorHost(const CEditorHost&) = delete;
+  CEditorHost& operator=(const CEditorHost&) = delete;
+
+  // Opens the editor of unit, an instance of the component library at componentPath,
+  // at backingScale device pixels per point, and paints it once.
+  CError* open(const std::string& componentPath, CHostUnit& unit, double backingScale);
+  // Moves the run loop's clock by seconds (timers fire) and repaints what changed.
+  void advance(double seconds);
+  // The view's picture as a PNG, whole or not at all.
+  CError* writePicture(const std::string& path);
+  // Releases the view and the factory (before the unit closes).
+  void close();
+
+  NSView* view() const { return m_view; }
+
+private:
+  using RunInMode = int32_t (*)(const struct CFStringImpl*, double, unsigned char);
+  RunInMode m_runInMode = nullptr;
+  AUCocoaUIBase* m_factory = nullptr;
+  NSView* m_view = nullptr;
+};
+
+}  // namespace zun
