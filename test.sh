@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpng-dev libexpat1-dev pkg-config libsndfile1-dev \
+bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpng-dev libexpat1-dev pkg-config libsndfile1-dev \
   libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
 
 jobs=$(nproc)

@@ -12,19 +12,20 @@ struct CFArrayImpl {
   CFArrayCallBacks callBacks;  // all null: plain pointers
 };
 
-static const void* retainType(CFAllocatorRef, const void* value) {
+static const void* retainArrayValue(CFAllocatorRef, const void* value) {
   return CFRetain(value);
 }
 
-static void releaseType(CFAllocatorRef, const void* value) {
+static void releaseArrayValue(CFAllocatorRef, const void* value) {
   CFRelease(value);
 }
 
-static Boolean equalType(const void* a, const void* b) {
+static Boolean equalArrayValues(const void* a, const void* b) {
   return CFEqual(a, b);
 }
 
-const CFArrayCallBacks kCFTypeArrayCallBacks = {0, retainType, releaseType, nullptr, equalType};
+const CFArrayCallBacks kCFTypeArrayCallBacks = {0, retainArrayValue, releaseArrayValue, nullptr,
+                                                equalArrayValues};
 
 static void finalizeArray(CFRuntimeBase* base) {
   CFArrayImpl* a = reinterpret_cast<CFArrayImpl*>(base);

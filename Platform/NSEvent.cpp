@@ -4,8 +4,8 @@
 
 namespace {
 
-uint64_t g_buttons = 0;
-NSEventModifierFlags g_modifiers = 0;
+uint64_t g_nsButtons = 0;
+NSEventModifierFlags g_nsModifiers = 0;
 
 // Carbon's view of the same keys.
 UInt32 carbonModifiers(NSEventModifierFlags m) {
@@ -18,8 +18,8 @@ UInt32 carbonModifiers(NSEventModifierFlags m) {
 }
 
 void setHeld(uint64_t buttons, NSEventModifierFlags modifiers) {
-  g_buttons = buttons;
-  g_modifiers = modifiers;
+  g_nsButtons = buttons;
+  g_nsModifiers = modifiers;
   CarbonStandInSetButtonState(UInt32(buttons & 3));
   CarbonStandInSetKeyModifiers(carbonModifiers(modifiers));
 }
@@ -37,11 +37,11 @@ NSPoint placePointer(NSWindow* window, CGFloat x, CGFloat y) {
 }  // namespace
 
 uint64_t NSEvent::pressedMouseButtons() {
-  return g_buttons;
+  return g_nsButtons;
 }
 
 NSEventModifierFlags NSEvent::currentModifierFlags() {
-  return g_modifiers;
+  return g_nsModifiers;
 }
 
 NSPasteboard::~NSPasteboard() {
@@ -74,7 +74,7 @@ void NSInputStandIn::send(NSWindow* window, NSEventType type, bool placed, CGFlo
 void NSInputStandIn::press(NSWindow* window, CGFloat x, CGFloat y, int button,
                            NSEventModifierFlags modifiers, int64_t clickCount) {
   if (!window || !window->contentView()) return;
-  setHeld(g_buttons | (uint64_t(1) << button), modifiers);
+  setHeld(g_nsButtons | (uint64_t(1) << button), modifiers);
   const NSEventType type = button == 0   ? NSEventTypeLeftMouseDown
                            : button == 1 ? NSEventTypeRightMouseDown
                                          : NSEventTypeOtherMouseDown;
@@ -92,7 +92,7 @@ void NSInputStandIn::press(NSWindow* window, CGFloat x, CGFloat y, int button,
 
 void NSInputStandIn::release(NSWindow* window, CGFloat x, CGFloat y, int button,
                              NSEventModifierFlags modifiers) {
-  setHeld(g_buttons & ~(uint64_t(1) << button), modifiers);
+  setHeld(g_nsButtons & ~(uint64_t(1) << button), modifiers);
   const NSEventType type = button == 0   ? NSEventTypeLeftMouseUp
                            : button == 1 ? NSEventTypeRightMouseUp
                                          : NSEventTypeOtherMouseUp;
@@ -110,10 +110,10 @@ void NSInputStandIn::release(NSWindow* window, CGFloat x, CGFloat y, int button,
 
 void NSInputStandIn::move(NSWindow* window, CGFloat x, CGFloat y, NSEventModifierFlags modifiers) {
   if (!window || !window->contentView()) return;
-  setHeld(g_buttons, modifiers);
+  setHeld(g_nsButtons, modifiers);
   int held = -1;
   for (int b = 0; b < 64 && held < 0; ++b)
-    if (g_buttons & (uint64_t(1) << b)) held = b;
+    if (g_nsButtons & (uint64_t(1) << b)) held = b;
   if (held < 0 && !window->acceptsMouseMovedEvents()) {
     placePointer(window, x, y);
     return;
@@ -137,7 +137,7 @@ void NSInputStandIn::move(NSWindow* window, CGFloat x, CGFloat y, NSEventModifie
 
 void NSInputStandIn::wheel(NSWindow* window, CGFloat x, CGFloat y, CGFloat deltaY,
                            NSEventModifierFlags modifiers) {
-  setHeld(g_buttons, modifiers);
+  setHeld(g_nsButtons, modifiers);
   send(window, NSEventTypeScrollWheel, true, x, y, modifiers, [&](NSView* view, NSEvent* e) {
     e->m_deltaY = deltaY;
     view->scrollWheel(e);
@@ -145,19 +145,19 @@ void NSInputStandIn::wheel(NSWindow* window, CGFloat x, CGFloat y, CGFloat delta
 }
 
 void NSInputStandIn::enter(NSWindow* window) {
-  send(window, NSEventTypeMouseEntered, false, 0, 0, g_modifiers,
+  send(window, NSEventTypeMouseEntered, false, 0, 0, g_nsModifiers,
        [](NSView* view, NSEvent* e) { view->mouseEntered(e); });
 }
 
 void NSInputStandIn::exit(NSWindow* window) {
-  send(window, NSEventTypeMouseExited, false, 0, 0, g_modifiers,
+  send(window, NSEventTypeMouseExited, false, 0, 0, g_nsModifiers,
        [](NSView* view, NSEvent* e) { view->mouseExited(e); });
 }
 
 void NSInputStandIn::key(NSWindow* window, bool down, uint16_t keyCode,
                          const std::u16string& characters, NSEventModifierFlags modifiers) {
   if (!window) return;
-  setHeld(g_buttons, modifiers);
+  setHeld(g_nsButtons, modifiers);
   send(
       window, down ? NSEventTypeKeyDown : NSEventTypeKeyUp, false, 0, 0, modifiers,
       [&](NSView* view, NSEvent* e) {

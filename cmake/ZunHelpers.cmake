@@ -62,6 +62,11 @@ function(zun_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  if(ZUN_SANITIZE)
+    # The sanitizer build compiles the benchmarks only so they keep compiling; it never runs
+    # them, so their own code is neither instrumented nor optimised there.
+    target_compile_options(${name} PRIVATE -fno-sanitize=all -O0)
+  endif()
 endfunction()
 
 # zun_add_fuzz(NAME SOURCES src... LIBS lib...)
@@ -175,10 +180,8 @@ endfunction()
 # sources and never in a header) under a name of its own within the unit. The targets listed
 # define other file-local names more than once, or include a kernel body several times with
 # different settings, and keep one object per source.
-set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath)
-set(ZUN_UNITY_EXCLUDE zun_platform zun_streams zun_system zun_app zun_other zun_fft zun_dsp
-    zun_audio_filters zun_ui_view zun_audio_graph zun_audio_processes zun_audio_wrapper
-    zun_ui_colors zun_ui_controls zun_ui_lists zun_ui_params
+set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath)
+set(ZUN_UNITY_EXCLUDE zun_fft
     Core_tests Core_Streams_tests fft_tests dsp_dynamics_tests Audio_tests Audio_Shaper_tests
     Audio_Processes_Filters_tests Host_tests Other_Interface_tests UI_Text_tests UI_View_tests
     UI_Window_tests UI_Lists_tests UI_Meters_tests UI_Params_tests

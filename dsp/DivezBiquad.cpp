@@ -1,17 +1,16 @@
 #include <cmath>
+#include <numbers>
 
 #include "DivezStates.h"
 
 namespace zun {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 // Starts a crossfade of state->length samples towards state->target.
 void startFade(CBiquadState* s) {
-  const double x = kPi / double(s->length);
+  const double x = std::numbers::pi / double(s->length);
   s->fade = 0.5;
-  s->previousFade = 0.5 * std::sin(kPi / 2 - x);
+  s->previousFade = 0.5 * std::sin(std::numbers::pi / 2 - x);
   s->fadeMultiplier = 2.0 * std::cos(x);
   s->remaining = s->length;
   s->b[0] = s->a[0];

@@ -1,21 +1,20 @@
 #include <cmath>
+#include <numbers>
 
 #include "DivezStates.h"
 
 namespace zun {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 void startGlide(CFirstOrderState* s) {
-  const double x = kPi / double(s->length);
+  const double x = std::numbers::pi / double(s->length);
   s->glide = 0.5;
-  s->previousGlide = 0.5 * std::sin(kPi / 2 - x);
+  s->previousGlide = 0.5 * std::sin(std::numbers::pi / 2 - x);
   s->glideMultiplier = 2.0 * std::cos(x);
   s->remaining = s->length;
 }
 
-enum EOutput { kLowPass, kHighPass, kHighPassGain };
+enum class EOutput { kLowPass, kHighPass, kHighPassGain };
 
 template <EOutput Output>
 void firstOrderProcess(CDCDAWKernelCall* call) {
@@ -31,9 +30,9 @@ void firstOrderProcess(CDCDAWKernelCall* call) {
     const double k = remaining ? (0.5 + g) * s->k + (0.5 - g) * s->targetK : s->k;
     const double lp = y1 + k * (x - y1);
     y1 = lp;
-    if constexpr (Output == kLowPass) {
+    if constexpr (Output == EOutput::kLowPass) {
       out[n] = lp;
-    } else if constexpr (Output == kHighPass) {
+    } else if constexpr (Output == EOutput::kHighPass) {
       out[n] = x - lp;
     } else {
       const double r = remaining ? (0.5 + g) * s->r + (0.5 - g) * s->targetR : s->r;
@@ -45,7 +44,7 @@ void firstOrderProcess(CDCDAWKernelCall* call) {
     g = gNext;
     if (--remaining == 0) {
       s->k = s->targetK;
-      if constexpr (Output == kHighPassGain) s->r = s->targetR;
+      if constexpr (Output == EOutput::kHighPassGain) s->r = s->targetR;
       if (s->isQueued) {
         s->targetK = s->queuedK;
         s->targetR = s->queuedR;
@@ -101,13 +100,13 @@ void divezFirstOrderUpdate(CDCDAWKernelCall* call) {
 }
 
 void divezLowPass1(CDCDAWKernelCall* call) {
-  firstOrderProcess<kLowPass>(call);
+  firstOrderProcess<EOutput::kLowPass>(call);
 }
 void divezHighPass1(CDCDAWKernelCall* call) {
-  firstOrderProcess<kHighPass>(call);
+  firstOrderProcess<EOutput::kHighPass>(call);
 }
 void divezHighPass1Gain(CDCDAWKernelCall* call) {
-  firstOrderProcess<kHighPassGain>(call);
+  firstOrderProcess<EOutput::kHighPassGain>(call);
 }
 
 }  // namespace zun

@@ -14,7 +14,7 @@ namespace {
 
 const char* const kPath = "Sources/Other/CBrush";
 
-CError* pass(CError* e, int line) {
+CError* brushPass(CError* e, int line) {
   return CError::make(e, kPath, line, CString(), CString());
 }
 
@@ -95,10 +95,10 @@ CBrush* CBrush::getCached(CBrushCache& cache, double size) {
 CError* CBrush::read(CInputStream& in) {
   double c, sz;
   uint32_t s, b, n;
-  if (CError* e = CStreamFields::readF64(in, c)) return pass(e, 25);
-  if (CError* e = CStreamFields::readF64(in, sz)) return pass(e, 26);
-  if (CError* e = CStreamFields::readU32(in, s)) return pass(e, 27);
-  if (CError* e = CStreamFields::readU32(in, b)) return pass(e, 28);
+  if (CError* e = CStreamFields::readF64(in, c)) return brushPass(e, 25);
+  if (CError* e = CStreamFields::readF64(in, sz)) return brushPass(e, 26);
+  if (CError* e = CStreamFields::readU32(in, s)) return brushPass(e, 27);
+  if (CError* e = CStreamFields::readU32(in, b)) return brushPass(e, 28);
   if (s < 1 || s > kMaxStampSize || b > kMaxSubPixelBits || !std::isfinite(c) || !std::isfinite(sz))
     return CError::make(nullptr, kPath, 29, "",
                         "@zunstr_CBrush_read_BadBrush Invalid brush (stamp size %1, sub-pixel "
@@ -107,14 +107,14 @@ CError* CBrush::read(CInputStream& in) {
   const uint64_t expected = uint64_t(s) * s << (2 * b);
   const uint8_t* memory = in.getMemoryPointer();
   if (memory) {
-    if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 36);
+    if (CError* e = CStreamFields::readU32(in, n)) return brushPass(e, 36);
     if (n != expected) return badBlock(36, n, expected);
-    if (CError* e = CStreamFields::skip(in, n)) return pass(e, 36);
+    if (CError* e = CStreamFields::skip(in, n)) return brushPass(e, 36);
     stampBlock.clear();
     externalStamps = memory + 4;
   } else {
     CByteBuffer block;
-    if (CError* e = in.readByteBuffer(block)) return pass(e, 40);
+    if (CError* e = in.readByteBuffer(block)) return brushPass(e, 40);
     if (block.size() != expected) return badBlock(40, block.size(), expected);
     stampBlock = block;
     externalStamps = nullptr;
@@ -127,20 +127,21 @@ CError* CBrush::read(CInputStream& in) {
 }
 
 CError* CBrush::write(COutputStream& out) const {
-  if (CError* e = CStreamFields::writeF64(out, centre)) return pass(e, 52);
-  if (CError* e = CStreamFields::writeF64(out, size)) return pass(e, 53);
-  if (CError* e = CStreamFields::writeU32(out, stampSize)) return pass(e, 54);
-  if (CError* e = CStreamFields::writeU32(out, subPixelBits)) return pass(e, 55);
+  if (CError* e = CStreamFields::writeF64(out, centre)) return brushPass(e, 52);
+  if (CError* e = CStreamFields::writeF64(out, size)) return brushPass(e, 53);
+  if (CError* e = CStreamFields::writeU32(out, stampSize)) return brushPass(e, 54);
+  if (CError* e = CStreamFields::writeU32(out, subPixelBits)) return brushPass(e, 55);
   const uint32_t blockBytes =
       externalStamps ? (stampSize * stampSize) << (2 * subPixelBits) : stampBlock.size();
-  if (CError* e = CStreamFields::writeByteBuffer(out, stamps(), blockBytes)) return pass(e, 56);
+  if (CError* e = CStreamFields::writeByteBuffer(out, stamps(), blockBytes))
+    return brushPass(e, 56);
   return nullptr;
 }
 
 CError* CBrush::skipBlock(CInputStream& in) {
   uint32_t n;
-  if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 62);
-  if (CError* e = CStreamFields::skip(in, n)) return pass(e, 63);
+  if (CError* e = CStreamFields::readU32(in, n)) return brushPass(e, 62);
+  if (CError* e = CStreamFields::skip(in, n)) return brushPass(e, 63);
   return nullptr;
 }
 

@@ -12,7 +12,7 @@ namespace zun {
 namespace {
 const char* const kPath = "Sources/Other/CImageLayerData";
 
-CError* pass(CError* e, int line) {
+CError* layerPass(CError* e, int line) {
   return CError::make(e, kPath, line, CString(), CString());
 }
 
@@ -79,12 +79,12 @@ CError* CImageLayerData::read(CInputStream& in) {
   double s, adv;
   int16_t f[8], bpp;
   uint8_t comp;
-  if (CError* e = CStreamFields::readF64(in, s)) return pass(e, 34);
+  if (CError* e = CStreamFields::readF64(in, s)) return layerPass(e, 34);
   for (int i = 0; i < 8; ++i)
-    if (CError* e = CStreamFields::readI16(in, f[i])) return pass(e, kReadLines[i]);
-  if (CError* e = CStreamFields::readF64(in, adv)) return pass(e, 44);
-  if (CError* e = CStreamFields::readI16(in, bpp)) return pass(e, 45);
-  if (CError* e = CStreamFields::readU8(in, comp)) return pass(e, 46);
+    if (CError* e = CStreamFields::readI16(in, f[i])) return layerPass(e, kReadLines[i]);
+  if (CError* e = CStreamFields::readF64(in, adv)) return layerPass(e, 44);
+  if (CError* e = CStreamFields::readI16(in, bpp)) return layerPass(e, 45);
+  if (CError* e = CStreamFields::readU8(in, comp)) return layerPass(e, 46);
 
   // Nothing of a stored record is trusted: the drawing code walks these pixels by
   // width, height and bytes per pixel, and run code is walked unchecked, so only raw
@@ -101,13 +101,13 @@ CError* CImageLayerData::read(CInputStream& in) {
   uint32_t n = 0;
   CByteBuffer block;
   if (memory) {
-    if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 53);
+    if (CError* e = CStreamFields::readU32(in, n)) return layerPass(e, 53);
     if (n != expected) return badRecord(53, "pixel byte count");
-    if (CError* e = CStreamFields::skip(in, n)) return pass(e, 53);
+    if (CError* e = CStreamFields::skip(in, n)) return layerPass(e, 53);
   } else {
-    if (CError* e = CStreamFields::readU32(in, n)) return pass(e, 58);
+    if (CError* e = CStreamFields::readU32(in, n)) return layerPass(e, 58);
     if (n != expected) return badRecord(58, "pixel byte count");
-    if (CError* e = CStreamFields::readBytes(in, n, block)) return pass(e, 58);
+    if (CError* e = CStreamFields::readBytes(in, n, block)) return layerPass(e, 58);
   }
 
   scale = s;
@@ -140,14 +140,14 @@ CError* CImageLayerData::write(COutputStream& out) const {
   const int16_t f[8] = {int16_t(width),      int16_t(height),     int16_t(x),
                         int16_t(y),          int16_t(extraWidth), int16_t(extraHeight),
                         int16_t(alignFlags), int16_t(background)};
-  if (CError* e = CStreamFields::writeF64(out, scale)) return pass(e, 68);
+  if (CError* e = CStreamFields::writeF64(out, scale)) return layerPass(e, 68);
   for (int i = 0; i < 8; ++i)
-    if (CError* e = CStreamFields::writeI16(out, f[i])) return pass(e, kWriteLines[i]);
-  if (CError* e = CStreamFields::writeF64(out, advance)) return pass(e, 77);
-  if (CError* e = CStreamFields::writeI16(out, int16_t(bytesPerPixel))) return pass(e, 78);
-  if (CError* e = CStreamFields::writeU8(out, compiled)) return pass(e, 79);
+    if (CError* e = CStreamFields::writeI16(out, f[i])) return layerPass(e, kWriteLines[i]);
+  if (CError* e = CStreamFields::writeF64(out, advance)) return layerPass(e, 77);
+  if (CError* e = CStreamFields::writeI16(out, int16_t(bytesPerPixel))) return layerPass(e, 78);
+  if (CError* e = CStreamFields::writeU8(out, compiled)) return layerPass(e, 79);
   if (CError* e = CStreamFields::writeByteBuffer(out, pixelData(), pixelBytes()))
-    return pass(e, 81);
+    return layerPass(e, 81);
   return nullptr;
 }
 

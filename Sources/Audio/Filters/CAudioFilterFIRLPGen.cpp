@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace zun {
 namespace {
 
 constexpr double kInvPi = 0.3183098861837907;
-constexpr double kPi = 3.141592653589793;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ void CAudioFilterFIRLPGen::appendStages(CAudioFilterChain* chain, const CAudioFi
   if (!(d.halfLengthReal >= 0.0) || d.halfLengthReal >= double(kMaxHalfLength) + 1.0) return;
   d.halfLength = int32_t(std::floor(d.halfLengthReal));
   d.taps = 2 * d.halfLength + 1;
-  d.cutoff = 2.0 * kPi * freq / sampleRate;
+  d.cutoff = 2.0 * std::numbers::pi * freq / sampleRate;
   d.beta = std::max(std::min(beta, 350.0), 1.0);
   d.i0Beta = besselI0(d.beta);
   CAudioFilterStage* stage = chain->appendStage();

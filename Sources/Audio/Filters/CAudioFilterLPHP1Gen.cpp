@@ -1,13 +1,9 @@
 #include "CAudioFilterLPHP1Gen.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace zun {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
 
 CError* CAudioFilterLPHP1Gen::configure(const CString& typeText, const CString& context) {
   const int32_t t = typeText.isEmpty() ? 0 : typeText.toInt(0);
@@ -22,7 +18,7 @@ CError* CAudioFilterLPHP1Gen::configure(const CString& typeText, const CString& 
 
 bool CAudioFilterLPHP1Gen::design(double freq, double sampleRate, double out[3]) const {
   if (2.0 * freq > sampleRate) return false;
-  const double x = 2.0 * kPi * freq / sampleRate;
+  const double x = 2.0 * std::numbers::pi * freq / sampleRate;
   const double c = std::cos(x);
   // d = 1 - p for the pole p that puts the one-pole low-pass at half power at freq.
   const double d = c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace zun {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kPi2 = 9.869604401089358;    // pi^2
 constexpr double k2Pi2 = 19.739208802178716;  // 2 pi^2
 constexpr double kPi4 = 97.40909103400243;    // pi^4
@@ -21,8 +21,8 @@ struct CBiquad {
 // Peaking, band edge given, by the analog prototype's squared gains.
 CBiquad peak0(double g0, double fb, double gb, double fc, double gc) {
   const double fcl = std::min(fc, kLimitC);
-  const double xc = 2.0 * kPi * fcl;
-  const double xb = 2.0 * kPi * std::min(fb, kLimitB);
+  const double xc = 2.0 * std::numbers::pi * fcl;
+  const double xb = 2.0 * std::numbers::pi * std::min(fb, kLimitB);
   const double Xc = xc * xc, Xb = xb * xb;
   const double G0 = g0 * g0, Gb = gb * gb, Gc = gc * gc;
   const double E1 = (Gb - Gc) * Xb * (kPi4 + Xc * Xc);
@@ -30,7 +30,7 @@ CBiquad peak0(double g0, double fb, double gb, double fc, double gc) {
   const double E3 = (G0 - Gb) * kPi2 * (Xb * Xb + Xc * Xc);
   const double N = (E3 * Gc + Gb * E2 + E1 * G0) / (E2 + E3 + E1);
   const double g1 = std::sqrt(N);
-  const double t = std::tan(kPi * fcl);
+  const double t = std::tan(std::numbers::pi * fcl);
   const double T = t * t;
   const double u = std::tan(Xc * kInv2Pi);
   const double k = 1.0 / (u * u * (Gc - G0));
@@ -61,7 +61,7 @@ CBiquad peak1(double g0, double fb, double gb, double fc, double gc) {
   const double D = (Gb - G0) * (xb4 + xc4) + 2.0 * xc2 * xb2 * (G0 - Gc);
   const double Y1 = (R + Qv + P * G0) / (D + P);
   const double Y2 = (S * G0 + R + Qv) / (D + S);
-  const double t = std::tan(xc * kPi / 2.0);
+  const double t = std::tan(xc * std::numbers::pi / 2.0);
   const double T = t * t;
   const double q = std::sqrt((G0 - Gc) / (Y2 - Gc));
   const double W = 2.0 * (Y2 - Gc) * T;
@@ -102,14 +102,14 @@ CBiquad peak2(double g0, double G, double w0, double dw) {
 CBiquad band3(double fn, double bw, double G) {
   const double fc = std::min(fn, kLimitC);
   const double fb = std::min(std::pow(2.0, -bw / 2.0) * fn, kLimitB);
-  const double xc = 2.0 * kPi * fc, xb = 2.0 * kPi * fb;
+  const double xc = 2.0 * std::numbers::pi * fc, xb = 2.0 * std::numbers::pi * fb;
   const double Xc = xc * xc, Xb = xb * xb;
   const double E = k2Pi2 * Xc * Xb;
   const double F = (Xb * Xb + Xc * Xc) * (-4.93480220054468);
   const double y = (E * 0.5000000000000001 + F) /
                    ((-0.4999999999999999 * Xc * Xc - 48.7045455170012) * Xb + E + F);
   const double sy = std::sqrt(y);
-  const double t = std::tan(kPi * fc);
+  const double t = std::tan(std::numbers::pi * fc);
   const double T = t * t;
   const double u = std::tan(Xc * kInv2Pi);
   const double k = 1.0 / (u * u);
@@ -136,7 +136,7 @@ CBiquad band4(double f, double fs, double bw) {
   const double N2 = (C2 * C2 + B2 * B2) * h + (-2.0 * C2 * B2) * h;
   const double Y1 = N2 / (N1 + k * B2 * (4.0 * C2 * C2 + 0.25));
   const double Y2 = N2 / (N1 + k * B2 * (C2 * C2 + 1.0));
-  const double t = std::tan(xc * kPi / 2.0);
+  const double t = std::tan(xc * std::numbers::pi / 2.0);
   const double T = t * t;
   const double sy = std::sqrt(Y2);
   const double q = std::sqrt(-1.0 / (Y2 - 1.0));
@@ -154,15 +154,15 @@ CBiquad band5(double f, double fs, double bw) {
   const double fu = std::min(std::pow(2.0, bw / 2.0) * fn, 0.5);
   const double fl = std::pow(2.0, -bw / 2.0) * fn;
   const double d = fu - fl;
-  const double X = (2.0 * kPi * fn) * (2.0 * kPi * fn);
+  const double X = (2.0 * std::numbers::pi * fn) * (2.0 * std::numbers::pi * fn);
   const double h = 0.5000000000000001;
   const double P1 = 194.8181820680049 * d * d;  // 2 pi^4 d^2
   const double P2 = 0.4999999999999999 * (X - kPi2) * (X - kPi2);
   const double y = P1 / (P2 + P1);
   const double sy = std::sqrt(y);
-  const double tf = std::tan(kPi * fn);
+  const double tf = std::tan(std::numbers::pi * fn);
   const double T = tf * tf;
-  const double tw = std::tan(kPi * d);
+  const double tw = std::tan(std::numbers::pi * d);
   const double r = std::sqrt(std::fabs(1.0 - y));
   const double a = std::fabs(h - y);
   const double W = 2.0 * T * r;
@@ -203,8 +203,9 @@ bool CAudioFilterMagnusGen::design(double f, double G, double bw, double fs,
       q = peak1(1.0, std::pow(2.0, -bw / 2.0) * fn, std::sqrt(Gp), fn, Gp);
       break;
     case 2: {
-      const double w0 = 2.0 * kPi * fn;
-      const double dw = 2.0 * kPi * (std::pow(2.0, bw / 2.0) - std::pow(2.0, -bw / 2.0)) * fn;
+      const double w0 = 2.0 * std::numbers::pi * fn;
+      const double dw =
+          2.0 * std::numbers::pi * (std::pow(2.0, bw / 2.0) - std::pow(2.0, -bw / 2.0)) * fn;
       q = peak2(1.0, Gp, w0, dw);
       break;
     }

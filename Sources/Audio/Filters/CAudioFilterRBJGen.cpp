@@ -1,13 +1,9 @@
 #include "CAudioFilterRBJGen.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace zun {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
 
 CError* CAudioFilterRBJGen::configure(const CString& typeText, bool q, bool type2, bool inverted,
                                       bool gainQ, const CString& context) {
@@ -28,7 +24,7 @@ CError* CAudioFilterRBJGen::configure(const CString& typeText, bool q, bool type
 bool CAudioFilterRBJGen::design(double freq, double gain, double bw, double sampleRate,
                                 double coefficients[5], int32_t* kind) const {
   if (2.0 * freq > sampleRate) return false;
-  const double w0 = 2.0 * kPi * freq / sampleRate;
+  const double w0 = 2.0 * std::numbers::pi * freq / sampleRate;
   const double c = std::cos(w0);
   const double s = std::sin(w0);
   const double A = std::sqrt(gain);

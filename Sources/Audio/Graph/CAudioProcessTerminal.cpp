@@ -1,6 +1,7 @@
 #include "CAudioProcessTerminal.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +13,6 @@
 namespace zun {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 
 // A module's update may set its output count; it never exceeds its output records.
@@ -354,7 +354,7 @@ bool CAudioProcessTerminalBase::startCrossfade(CAudioModuleUnit* u) {
   u->timerElapsed = 0;
   u->restartRequested = 0;
   const int32_t n = m_crossfadeSamples;
-  const double x = n > 0 ? kPi / n : 0.0;
+  const double x = n > 0 ? std::numbers::pi / n : 0.0;
   for (uint32_t k = 0; k < c->outputCount; ++k)
     u->ramps.add(CAudioModuleRampState{0.5, 0.5 * std::sin(kHalfPi - x), 2.0 * std::cos(x)});
   uint32_t largest = 0;

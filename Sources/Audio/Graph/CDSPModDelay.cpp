@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace zun {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
 // Largest step: with the ring's 256 samples of slack, a step never overwrites samples
 // it still has to read.
 constexpr int32_t kMaxStep = 256;
@@ -115,8 +115,8 @@ void CDSPModDelay::startCrossfade(CTap& tap) {
   const int32_t n = m_crossfadeLength;
   tap.remaining = n;
   tap.c = 0.5;
-  tap.previousC = 0.5 * std::cos(kPi / n);
-  tap.coefficient = 2.0 * std::cos(kPi / n);
+  tap.previousC = 0.5 * std::cos(std::numbers::pi / n);
+  tap.coefficient = 2.0 * std::cos(std::numbers::pi / n);
   tap.crossfading = 1;
 }
 

@@ -11,7 +11,7 @@ namespace zun {
 
 namespace {
 
-bool isOwnParam(const CString& name) {
+bool isOwnIIRParam(const CString& name) {
   static const char* const kOwn[] = {"count", "index", "points"};
   for (const char* own : kOwn)
     if (CString::compare(name, CString(own)) == 0) return true;
@@ -87,12 +87,12 @@ void CModFilterIIRModule::init() {
     CAudioProcessDefBase* def = owner->definition();
     int32_t n = 0;
     for (const auto& node : def->paramAllocs())
-      if (!isOwnParam(node.value->paramName())) ++n;
+      if (!isOwnIIRParam(node.value->paramName())) ++n;
     for (int32_t i = 0; i < n; ++i) m_storages.add(nullptr);
     int32_t position = 0;
     for (const auto& node : def->paramAllocs()) {
       const CString& name = node.value->paramName();
-      if (isOwnParam(name)) continue;
+      if (isOwnIIRParam(name)) continue;
       m_names.findOrInsert(name)->value = position;
       if (node.key >= 0 && uint32_t(node.key) < paramCount) changedFlags[node.key] = &m_genChanged;
       owner->regModuleParam(node.key, &m_storages[position]);

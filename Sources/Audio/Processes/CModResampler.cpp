@@ -11,7 +11,7 @@ namespace zun {
 namespace {
 constexpr const char* kPath = "Sources/Audio/Processes/CModResampler";
 // Oversampled audio blocks an upsampler leaves ahead in its pool for a new factor.
-constexpr int32_t kReserveBlocks = 24;
+constexpr int32_t kResamplerReserveBlocks = 24;
 
 // Bytes of one oversampled block behind an upsampler with that many stages.
 size_t oversampledBytes(uint32_t frames, int32_t stages) {
@@ -64,7 +64,7 @@ CError* CModResampler::init() {
     growTo(targetChildCount(mode, hostMode));
     const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
     if (m_isUpsampler && job && job->frames > 0 && m_pool)
-      m_pool->reserveAhead(oversampledBytes(job->frames, m_target), kReserveBlocks);
+      m_pool->reserveAhead(oversampledBytes(job->frames, m_target), kResamplerReserveBlocks);
   }
   return nullptr;
 }
@@ -110,7 +110,7 @@ void CModResampler::resize(CAudioBuilder* builder) {
   }
   if (m_isUpsampler) {
     m_job->reserveBytes = oversampledBytes(m_frames, m_target);
-    m_job->reserveCount = kReserveBlocks;
+    m_job->reserveCount = kResamplerReserveBlocks;
   }
   if (!m_job->items.isEmpty() || !m_job->retired.isEmpty()) postJob(builder);
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kMaxValues = 2 * CAudioWrapper::kMaxInputChannels;
 
-int32_t roundHalfAway(double x) {
+int32_t roundRouteHalfAway(double x) {
   return int32_t(x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x));
 }
 
@@ -25,7 +25,7 @@ int32_t roundHalfAway(double x) {
 int32_t intValue(const CAudioParam* p, int32_t i, int32_t fallback) {
   if (!p->values().hasFormat()) return fallback;
   const double* v = p->values().readElement(0, i);
-  return roundHalfAway(v ? v[0] : 0.0);
+  return roundRouteHalfAway(v ? v[0] : 0.0);
 }
 
 bool hasFormatOf(const CAudioParam* p, uint32_t dataType) {

@@ -18,7 +18,7 @@ constexpr const char* kPath = "Sources/Core/App/CApplication.cpp";
 CApplication* s_application = nullptr;
 CString* s_setupFailure = nullptr;
 
-void logAndFree(CError* e) {
+void logStartupError(CError* e) {
   if (!e) return;
   CError::log(e);
   CError::free(e);
@@ -60,11 +60,11 @@ CError* CApplication::registerCreators(const CCreatorEntry* table) {
 CError* CApplication::init(const CEmbeddedResource* resources, const CCreatorEntry* types) {
   CConsole::print("Initializing application...", true);
   CObject::registerHandlers(&CTypeRegistry::plainObjectInfo());
-  if (types) logAndFree(registerCreators(types));
+  if (types) logStartupError(registerCreators(types));
   if (resources) CEmbeddedResources::index(resources);
   if (CError* e = initSharedObject(CString("SharedData.xml"))) {
     keepFailure(e);
-    logAndFree(e);
+    logStartupError(e);
   }
   return nullptr;
 }

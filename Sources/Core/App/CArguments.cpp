@@ -13,7 +13,7 @@ constexpr int32_t kWidth = 80;
 constexpr const char* kNotice = "Copyright (c)";
 constexpr const char* kAuthor = "Tembrik";
 
-CString num(int32_t v) {
+CString positionText(int32_t v) {
   return CString::fromInt(v);
 }
 
@@ -97,7 +97,7 @@ CError* CArguments::check() {
         return fault(
             "@zunstr_CArguments_check_TooManyArguments Too many arguments specified in the "
             "command line at position %1.",
-            num(position));
+            positionText(position));
       m_required[i]->position = position;
       ++position;
       ++i;
@@ -107,7 +107,7 @@ CError* CArguments::check() {
       return fault(
           "@zunstr_CArguments_check_InvalidArgument Invalid argument \"%1\" specified at command "
           "line position %2.",
-          a, num(position));
+          a, positionText(position));
     const CString argument = a;
     COptional* option = nullptr;
     CString name, value;
@@ -120,7 +120,7 @@ CError* CArguments::check() {
         return fault(
             "@zunstr_CArguments_check_InvalidArgumentName Invalid argument name in \"%1\" "
             "specified at command line position %2.",
-            argument, num(position));
+            argument, positionText(position));
       option = node->value;
       if (pieces.count() == 2)
         value = pieces[1]->trim();
@@ -130,7 +130,7 @@ CError* CArguments::check() {
         return fault(
             "@zunstr_CArguments_check_NoArgumentValue No argument value specified in \"%1\" at "
             "command line position %2.",
-            argument, num(position));
+            argument, positionText(position));
     } else {
       name = a.substring(1, 1);
       auto* node = m_optionNames.find(name);
@@ -138,7 +138,7 @@ CError* CArguments::check() {
         return fault(
             "@zunstr_CArguments_check_InvalidArgumentName Invalid argument name in \"%1\" "
             "specified at command line position %2.",
-            argument, num(position));
+            argument, positionText(position));
       option = node->value;
       const CString rest = a.substring(2, a.length() - 2).trim();
       if (option->kind == kBool) {
@@ -146,7 +146,7 @@ CError* CArguments::check() {
           return fault(
               "@zunstr_CArguments_check_UnexpectedArgValue Unexpected argument value specified "
               "in \"%1\" at command line position %2.",
-              argument, num(position));
+              argument, positionText(position));
         value = CString("true");
       } else if (!rest.isEmpty()) {
         value = rest;
@@ -157,7 +157,7 @@ CError* CArguments::check() {
         return fault(
             "@zunstr_CArguments_check_NoArgumentValue No argument value specified in \"%1\" at "
             "command line position %2.",
-            argument, num(position));
+            argument, positionText(position));
       }
     }
     option->valueText = value;
@@ -165,7 +165,7 @@ CError* CArguments::check() {
       return fault(
           "@zunstr_CArguments_check_RedefinedArgValue Redefining argument \"%1\"'s value at "
           "command line position %2 is not allowed.",
-          option->usedName, num(position));
+          option->usedName, positionText(position));
     if (name == CString("h") || name == CString("help")) {
       printHelp(true);
       return CError::make(nullptr, CString(kPath), __LINE__, CString(), CString());
@@ -193,7 +193,7 @@ CError* CArguments::check() {
 
 CError* CArguments::parseArgValue(CValue& value, CString& text, int32_t kind, const CString& name,
                                   int32_t position) {
-  const CString pos = num(position);
+  const CString pos = positionText(position);
   switch (kind) {
     case kFileName:
     case kOptionalFileName:

@@ -9,7 +9,7 @@ namespace zun {
 namespace {
 constexpr const char* kPath = "Sources/Core/App/CProfilerList.cpp";
 
-CError* located(CError* e) {
+CError* profilerLocated(CError* e) {
   return CError::make(e, CString(kPath), __LINE__, CString(), CString());
 }
 }  // namespace
@@ -32,12 +32,12 @@ CError* CProfilerList::load(int32_t lockTimeoutMsec) {
   };
   if (CError* e = m_file->open(m_path, true)) {
     drop();
-    return located(e);
+    return profilerLocated(e);
   }
   bool locked = false;
   if (CError* e = m_file->lock(locked, lockTimeoutMsec, 10)) {
     drop();
-    return located(e);
+    return profilerLocated(e);
   }
   if (!locked) {
     drop();
@@ -48,7 +48,7 @@ CError* CProfilerList::load(int32_t lockTimeoutMsec) {
     CTextReader reader;
     if (CError* e = reader.open(*m_file, false, CTextReader::kUtf8)) {
       drop();
-      return located(e);
+      return profilerLocated(e);
     }
     reader.setSkipNextLineBreak(false);
     reader.setLineBreaksIgnored(false);
@@ -94,7 +94,7 @@ CError* CProfilerList::load(int32_t lockTimeoutMsec) {
   if (lockTimeoutMsec < 0) {
     CError* e = m_file->close();
     drop();
-    if (e) return located(e);
+    if (e) return profilerLocated(e);
   }
   return nullptr;
 }
@@ -114,12 +114,12 @@ CError* CProfilerList::save() {
   CError* err = m_file ? writer.inherit(*m_file) : writer.open(m_path);
   poolDelete(m_file);
   m_file = nullptr;
-  if (err) return located(err);
+  if (err) return profilerLocated(err);
   for (auto& entry : m_namesById) {
     if (CError* e = writer.writeLine(CString::fromInt(entry.key) + ";" + entry.value, true))
-      return located(e);
+      return profilerLocated(e);
   }
-  if (CError* e = writer.close(true)) return located(e);
+  if (CError* e = writer.close(true)) return profilerLocated(e);
   return nullptr;
 }
 

@@ -23,7 +23,7 @@ bool isAlpha(uint32_t c) {
 bool isDigit(uint32_t c) {
   return c >= '0' && c <= '9';
 }
-CString num(uint32_t v) {
+CString numberText(uint32_t v) {
   return CString::fromInt64(int64_t(v));
 }
 
@@ -183,7 +183,7 @@ uint32_t CTextReader::getChar() {
 
 CError* CTextReader::positionError(const char* message, uint32_t line, uint32_t column) {
   return CError::make(nullptr, CString(kPath), __LINE__, CString(), CString(message), m_fileName,
-                      num(line), num(column));
+                      numberText(line), numberText(column));
 }
 
 CError* CTextReader::skipCommentBlock(uint32_t line, uint32_t column) {
@@ -384,7 +384,7 @@ CError* CTextReader::parseId(CString& out, CTextLocation* location, uint32_t ext
       return CError::make(nullptr, CString(kPath), __LINE__, CString(),
                           CString("@zunstr_CTextReader_parseId_InvalidChar Invalid character '%1' "
                                   "encountered (file '%2', line %3, pos %4)."),
-                          num(c), m_fileName, num(m_line), num(m_column));
+                          numberText(c), m_fileName, numberText(m_line), numberText(m_column));
     return positionError(
         "@zunstr_CTextReader_parseId_prematureEOF Premature end of file (file '%1', line %2, pos "
         "%3).",

@@ -7,7 +7,7 @@ namespace zun {
 namespace {
 constexpr const char* kPath = "Sources/Core/App/CTextWriter.cpp";
 
-CError* located(CError* e) {
+CError* writerLocated(CError* e) {
   return e ? CError::make(e, CString(kPath), __LINE__, CString(), CString()) : nullptr;
 }
 }  // namespace
@@ -22,15 +22,15 @@ CTextWriter::~CTextWriter() {
 }
 
 CError* CTextWriter::open(const CString& name) {
-  if (CError* e = m_stream.flush()) return located(e);
-  if (CError* e = m_file.open(name, false)) return located(e);
-  return located(m_stream.open(&m_file));
+  if (CError* e = m_stream.flush()) return writerLocated(e);
+  if (CError* e = m_file.open(name, false)) return writerLocated(e);
+  return writerLocated(m_stream.open(&m_file));
 }
 
 CError* CTextWriter::inherit(CFileBase& other) {
-  if (CError* e = m_stream.flush()) return located(e);
-  if (CError* e = m_file.inherit(other)) return located(e);
-  return located(m_stream.open(&m_file));
+  if (CError* e = m_stream.flush()) return writerLocated(e);
+  if (CError* e = m_file.inherit(other)) return writerLocated(e);
+  return writerLocated(m_stream.open(&m_file));
 }
 
 CError* CTextWriter::writeLine(const CString& text, bool addTerminator) {
@@ -40,21 +40,21 @@ CError* CTextWriter::writeLine(const CString& text, bool addTerminator) {
                ? m_stream.writeText32(s.wideData(), false)
                : m_stream.writeText8(reinterpret_cast<const uint8_t*>(s.narrowData()), false);
   };
-  if (CError* e = put(text)) return located(e);
-  if (addTerminator) return located(put(m_terminator));
+  if (CError* e = put(text)) return writerLocated(e);
+  if (addTerminator) return writerLocated(put(m_terminator));
   return nullptr;
 }
 
 CError* CTextWriter::flush() {
-  return located(m_stream.flush());
+  return writerLocated(m_stream.flush());
 }
 
 CError* CTextWriter::close(bool truncate) {
-  if (CError* e = m_stream.flush()) return located(e);
+  if (CError* e = m_stream.flush()) return writerLocated(e);
   if (truncate) {
-    if (CError* e = m_file.truncate()) return located(e);
+    if (CError* e = m_file.truncate()) return writerLocated(e);
   }
-  return located(m_file.close());
+  return writerLocated(m_file.close());
 }
 
 }  // namespace zun

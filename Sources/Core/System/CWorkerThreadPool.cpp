@@ -28,7 +28,7 @@ CIdleThreads*& idleSlot() {
   return idle;
 }
 
-void spinLock(os_unfair_lock* lock) {
+void spinLockPool(os_unfair_lock* lock) {
   while (!os_unfair_lock_trylock(lock)) {
   }
 }
@@ -61,7 +61,7 @@ CError* CPersistentThread::run() {
   while (waitSignal()) {
     CWorkerThread* job = m_job;
     job->m_error = job->run();
-    spinLock(m_poolLock);
+    spinLockPool(m_poolLock);
     m_busy = 0;
     if (*m_poolWaiting) {
       *m_poolWaiting = 0;
@@ -76,7 +76,7 @@ CError* CPersistentThread::run() {
 }
 
 void CPersistentThread::startJob() {
-  spinLock(m_poolLock);
+  spinLockPool(m_poolLock);
   m_busy = 1;
   os_unfair_lock_unlock(m_poolLock);
   signal();
@@ -126,7 +126,7 @@ CError* CWorkerThreadPool::addJob(CWorkerThread* job) {
 
 CError* CWorkerThreadPool::waitAll(bool returnError) {
   for (;;) {
-    spinLock(&m_lock);
+    spinLockPool(&m_lock);
     bool running = false;
     for (CPersistentThread* worker : m_workers) {
       if (worker->m_busy) {

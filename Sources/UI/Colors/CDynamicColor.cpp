@@ -11,14 +11,14 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CDynamicColor";
 
-CError* located(CError* e, int line, const CString& context) {
+CError* colorLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
 template <CError* (CDynamicColor::*Handler)()>
-CError* setterThunk(CObject* o, CAttrValue*) {
+CError* colorSetterThunk(CObject* o, CAttrValue*) {
   auto* self = static_cast<CDynamicColor*>(o);
-  if (CError* e = (self->*Handler)()) return located(e, __LINE__, self->getFullName());
+  if (CError* e = (self->*Handler)()) return colorLocated(e, __LINE__, self->getFullName());
   return nullptr;
 }
 
@@ -31,14 +31,14 @@ CObject* CDynamicColor::create() {
 void CDynamicColor::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
   for (const char* name : {"brightness", "contrast", "opacity", "tone", "tone2", "tone3"})
-    info->addSetter(name, &setterThunk<&CDynamicColor::attrColorParam>);
-  info->addSetter("hover-brightness", &setterThunk<&CDynamicColor::attrHoverBrightness>);
+    info->addSetter(name, &colorSetterThunk<&CDynamicColor::attrColorParam>);
+  info->addSetter("hover-brightness", &colorSetterThunk<&CDynamicColor::attrHoverBrightness>);
 }
 
 CError* CDynamicColor::init() {
-  if (CError* e = CObject::init()) return located(e, __LINE__, getFullName());
+  if (CError* e = CObject::init()) return colorLocated(e, __LINE__, getFullName());
   if (CError* e = findObjectByAttr<CDynamicPalette>(&palette, CString("palette"), true))
-    return located(e, __LINE__, getFullName());
+    return colorLocated(e, __LINE__, getFullName());
   copyDefaultFrom = getAttrString("copy-default-from");
   isReady = false;
   isCopyParentColor = getAttrBool("is-copy-parent-color");
@@ -129,7 +129,7 @@ CError* CDynamicColor::recompute() {
       hexTextToColor(getAttrString("tone3")), brightness, getAttrDouble("contrast"),
       getAttrDouble("opacity"), getAttrDouble("hover-brightness"));
   if (changed && palette)
-    if (CError* e = palette->onColorChanged()) return located(e, __LINE__, getFullName());
+    if (CError* e = palette->onColorChanged()) return colorLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CDynamicColor";
 
-CError* located(CError* e, int line) {
+CError* colorDataLocated(CError* e, int line) {
   return CError::make(e, CString(kPath), line, CString::empty(), CString::empty());
 }
 
@@ -26,7 +26,7 @@ int32_t blend(int32_t start, int32_t end, double u) {
   return int32_t(CColor::roundHalfAway(double(end - start) * u + double(start)));
 }
 
-CError* readI32(CInputStream& in, int32_t& value) {
+CError* readColorI32(CInputStream& in, int32_t& value) {
   uint32_t u = 0;
   if (CError* e = CStreamFields::readU32(in, u)) return e;
   value = int32_t(u);
@@ -136,12 +136,12 @@ CColorRamp* CDynamicColorData::gradientRamp(double t) const {
 CError* CDynamicColorData::read(CInputStream& in) {
   double values[4];
   for (double& v : values)
-    if (CError* e = CStreamFields::readF64(in, v)) return located(e, __LINE__);
+    if (CError* e = CStreamFields::readF64(in, v)) return colorDataLocated(e, __LINE__);
   int32_t tones[3];
   for (int32_t& t : tones)
-    if (CError* e = readI32(in, t)) return located(e, __LINE__);
+    if (CError* e = readColorI32(in, t)) return colorDataLocated(e, __LINE__);
   int32_t count = 0;
-  if (CError* e = readI32(in, count)) return located(e, __LINE__);
+  if (CError* e = readColorI32(in, count)) return colorDataLocated(e, __LINE__);
   const int64_t left = CStreamFields::remaining(in);
   if (count < 0 || (left >= 0 && int64_t(count) * CColor::kStoredRampBytes + 1 > left))
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
@@ -152,13 +152,13 @@ CError* CDynamicColorData::read(CInputStream& in) {
   CColorRamp* hover = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     CColorRamp* ramp = nullptr;
-    if (CError* e = readRamp(in, ramp)) return located(e, __LINE__);
+    if (CError* e = readRamp(in, ramp)) return colorDataLocated(e, __LINE__);
     read.add(ramp);
   }
   uint8_t flag = 0;
-  if (CError* e = CStreamFields::readU8(in, flag)) return located(e, __LINE__);
+  if (CError* e = CStreamFields::readU8(in, flag)) return colorDataLocated(e, __LINE__);
   if (flag)
-    if (CError* e = readRamp(in, hover)) return located(e, __LINE__);
+    if (CError* e = readRamp(in, hover)) return colorDataLocated(e, __LINE__);
 
   // The whole record is here: take it over.
   brightness = values[0];
@@ -179,14 +179,15 @@ CError* CDynamicColorData::read(CInputStream& in) {
 
 CError* CDynamicColorData::write(COutputStream& out) const {
   for (double v : {brightness, contrast, hoverBrightness, opacity})
-    if (CError* e = CStreamFields::writeF64(out, v)) return located(e, __LINE__);
+    if (CError* e = CStreamFields::writeF64(out, v)) return colorDataLocated(e, __LINE__);
   for (int32_t v : {tone, tone2, tone3, ramps.count()})
-    if (CError* e = CStreamFields::writeU32(out, uint32_t(v))) return located(e, __LINE__);
+    if (CError* e = CStreamFields::writeU32(out, uint32_t(v))) return colorDataLocated(e, __LINE__);
   for (const CColorRamp* r : ramps)
-    if (CError* e = CColor::writeColorData(*r, out)) return located(e, __LINE__);
-  if (CError* e = CStreamFields::writeU8(out, hoverRamp ? 1 : 0)) return located(e, __LINE__);
+    if (CError* e = CColor::writeColorData(*r, out)) return colorDataLocated(e, __LINE__);
+  if (CError* e = CStreamFields::writeU8(out, hoverRamp ? 1 : 0))
+    return colorDataLocated(e, __LINE__);
   if (hoverRamp)
-    if (CError* e = CColor::writeColorData(*hoverRamp, out)) return located(e, __LINE__);
+    if (CError* e = CColor::writeColorData(*hoverRamp, out)) return colorDataLocated(e, __LINE__);
   return nullptr;
 }
 

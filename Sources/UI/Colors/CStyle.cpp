@@ -12,20 +12,20 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CStyle";
 
-CError* located(CError* e, int line, const CString& context) {
+CError* styleLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
 template <CError* (CStyle::*Handler)()>
-CError* setterThunk(CObject* o, CAttrValue*) {
+CError* styleSetterThunk(CObject* o, CAttrValue*) {
   auto* self = static_cast<CStyle*>(o);
-  if (CError* e = (self->*Handler)()) return located(e, __LINE__, self->getFullName());
+  if (CError* e = (self->*Handler)()) return styleLocated(e, __LINE__, self->getFullName());
   return nullptr;
 }
 
 CError* onPaletteUpdatedThunk(CObject* o) {
   auto* self = static_cast<CStyle*>(o);
-  if (CError* e = self->onPaletteUpdated()) return located(e, __LINE__, self->getFullName());
+  if (CError* e = self->onPaletteUpdated()) return styleLocated(e, __LINE__, self->getFullName());
   return nullptr;
 }
 
@@ -42,15 +42,15 @@ CObject* CStyle::create() {
 
 void CStyle::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("ui-flat-panels", &setterThunk<&CStyle::attrUiFlatPanels>);
-  info->addSetter("ui-shadows", &setterThunk<&CStyle::attrUiShadows>);
-  info->addSetter("ui-spotlight", &setterThunk<&CStyle::attrUiSpotlight>);
-  info->addSetter("ui-textures", &setterThunk<&CStyle::attrUiTextures>);
+  info->addSetter("ui-flat-panels", &styleSetterThunk<&CStyle::attrUiFlatPanels>);
+  info->addSetter("ui-shadows", &styleSetterThunk<&CStyle::attrUiShadows>);
+  info->addSetter("ui-spotlight", &styleSetterThunk<&CStyle::attrUiSpotlight>);
+  info->addSetter("ui-textures", &styleSetterThunk<&CStyle::attrUiTextures>);
   info->addHandler("palette-updated", &onPaletteUpdatedThunk);
 }
 
 CError* CStyle::init() {
-  if (CError* e = CObject::init()) return located(e, __LINE__, getFullName());
+  if (CError* e = CObject::init()) return styleLocated(e, __LINE__, getFullName());
   palette.init(this, CString("ui.palette"), CString(), nullptr, CString());
   palette.reportMissing = true;
   palette.listen(CString("dynamic-palette-updated"), CString("palette-updated"));
@@ -106,11 +106,11 @@ CError* CStyle::updateStyle() {
   };
   for (const Text& x : texts)
     if (CError* e = setAttr(CString(x.name), CString(x.value), true))
-      return located(e, __LINE__, getFullName());
+      return styleLocated(e, __LINE__, getFullName());
   if (CError* e = setAttrInt(CString("is-global-light-hidden"), p ? 0 : 1, true))
-    return located(e, __LINE__, getFullName());
+    return styleLocated(e, __LINE__, getFullName());
   if (CError* e = setAttrInt(CString("is-shadow-hidden"), s ? 0 : 1, true))
-    return located(e, __LINE__, getFullName());
+    return styleLocated(e, __LINE__, getFullName());
   struct Number {
     const char* name;
     double value;
@@ -123,14 +123,14 @@ CError* CStyle::updateStyle() {
   };
   for (const Number& x : numbers)
     if (CError* e = setAttrDouble(CString(x.name), x.value, true))
-      return located(e, __LINE__, getFullName());
+      return styleLocated(e, __LINE__, getFullName());
   const Text names[] = {
       {"panel-color", (t || f) ? "Panel" : "RealisticPanel"},
       {"panel-gradient-color", t ? "PanelGradient" : "RealisticPanelGradient"},
   };
   for (const Text& x : names)
     if (CError* e = setAttr(CString(x.name), CString(x.value), true))
-      return located(e, __LINE__, getFullName());
+      return styleLocated(e, __LINE__, getFullName());
 
   CWindowSharedData* data = windowSharedData.get();
   if (!data) return nullptr;

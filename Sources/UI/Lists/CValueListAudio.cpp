@@ -60,7 +60,7 @@ CError* onGroupChangeThunk(CObject* o, CAttrMap* data) {
   return nullptr;
 }
 
-void dropError(CError* e) {
+void dropAudioListError(CError* e) {
   if (!e) return;
   CError::log(e);
   CError::free(e);
@@ -234,11 +234,11 @@ void CValueListAudio::onUIParamAttach(CUIParam* param) {
 }
 
 void CValueListAudio::onUIParamActivate(CUIParam* param) {
-  dropError(updateReadiness(param, true));
+  dropAudioListError(updateReadiness(param, true));
 }
 
 void CValueListAudio::onUIParamDeactivate(CUIParam* param) {
-  dropError(updateReadiness(param, false));
+  dropAudioListError(updateReadiness(param, false));
 }
 
 CError* CValueListAudio::updateReadiness(CUIParam* param, bool active) {

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kPath = "Sources/UI/CControlArray";
 
 template <CError* (CControlArray::*Setter)(CAttrValue&)>
-CError* setterThunk(CObject* o, CAttrValue* v) {
+CError* arraySetterThunk(CObject* o, CAttrValue* v) {
   if (CError* e = (static_cast<CControlArray*>(o)->*Setter)(*v))
     return ZUN_LOCATION(kPath, e, CString::empty());
   return nullptr;
@@ -31,13 +31,13 @@ CError* dataThunk(CObject* o, CAttrMap* data) {
 }
 
 template <CError* (CControlArray::*Handler)()>
-CError* eventThunk(CObject* o) {
+CError* arrayEventThunk(CObject* o) {
   if (CError* e = (static_cast<CControlArray*>(o)->*Handler)())
     return ZUN_LOCATION(kPath, e, CString::empty());
   return nullptr;
 }
 
-int32_t intOf(CAttrMap& data, const char* key, int32_t fallback) {
+int32_t arrayIntOf(CAttrMap& data, const char* key, int32_t fallback) {
   CAttrMap::CNode* n = data.find(key);
   if (!n) return fallback;
   bool ok = false;
@@ -66,11 +66,13 @@ CObject* CControlArray::create() {
 
 void CControlArray::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("is-disabled", &setterThunk<&CControlArray::attrIsDisabled>);
-  info->addSetter("element", &setterThunk<&CControlArray::attrElement>);
-  info->addSetter("selected-object", &setterThunk<&CControlArray::attrSelectedObject>);
-  info->addHandler("object-title-list-update", &eventThunk<&CControlArray::onObjectTitleListUpdate>);
-  info->addHandler("object-value-list-update", &eventThunk<&CControlArray::onObjectValueListUpdate>);
+  info->addSetter("is-disabled", &arraySetterThunk<&CControlArray::attrIsDisabled>);
+  info->addSetter("element", &arraySetterThunk<&CControlArray::attrElement>);
+  info->addSetter("selected-object", &arraySetterThunk<&CControlArray::attrSelectedObject>);
+  info->addHandler("object-title-list-update",
+                   &arrayEventThunk<&CControlArray::onObjectTitleListUpdate>);
+  info->addHandler("object-value-list-update",
+                   &arrayEventThunk<&CControlArray::onObjectValueListUpdate>);
   info->addDataHandler("set-object-value-by-string",
                        &dataThunk<&CControlArray::onSetObjectValueByString>);
   info->addDataHandler("toggle-default-value", &dataThunk<&CControlArray::onToggleDefaultValue>);
@@ -356,7 +358,7 @@ CError* CControlArray::onSetObjectValueByString(CAttrMap& data) {
 }
 
 CError* CControlArray::onToggleDefaultValue(CAttrMap& data) {
-  const int32_t j = intOf(data, "object-index", 0);
+  const int32_t j = arrayIntOf(data, "object-index", 0);
   if (!m_valuesParam) return nullptr;
   // The index comes with the event: one outside the objects would fill the memory up to it.
   if (j < 0 || j >= m_objects.count()) return nullptr;
@@ -382,7 +384,7 @@ CError* CControlArray::onPopupResult(CAttrMap& data) {
     if (CObject* source = findObject(n->value.getString())) j = source->getAttrInt("object-index");
   // The object index comes with the event: only objects of this array take a value.
   if (j < 0 || j >= m_objects.count()) return nullptr;
-  const int32_t index = intOf(data, "index", 0);
+  const int32_t index = arrayIntOf(data, "index", 0);
   if (CError* e = ensureValueList()) return ZUN_LOCATION(kPath, e, getFullName());
   CDynListObject* list = m_valueListBound ? m_valueList.resolve() : nullptr;
   int32_t value = list ? list->getItemValue(0, index) : -1;

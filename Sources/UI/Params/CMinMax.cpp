@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kPath = "Sources/UI/CMinMax";
 
 template <CError* (CMinMax::*Setter)(CAttrValue&)>
-CError* setterThunk(CObject* o, CAttrValue* v) {
+CError* minMaxSetterThunk(CObject* o, CAttrValue* v) {
   if (CError* e = (static_cast<CMinMax*>(o)->*Setter)(*v))
     return ZUN_LOCATION(kPath, e, CString::empty());
   return nullptr;
@@ -31,9 +31,9 @@ CObject* CMinMax::create() {
 
 void CMinMax::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("min", &setterThunk<&CMinMax::attrMin>);
-  info->addSetter("max", &setterThunk<&CMinMax::attrMax>);
-  info->addSetter("scale-power", &setterThunk<&CMinMax::attrScalePower>);
+  info->addSetter("min", &minMaxSetterThunk<&CMinMax::attrMin>);
+  info->addSetter("max", &minMaxSetterThunk<&CMinMax::attrMax>);
+  info->addSetter("scale-power", &minMaxSetterThunk<&CMinMax::attrScalePower>);
 }
 
 bool CMinMax::isSame(double a, double b) {

@@ -36,7 +36,7 @@ void logAndFree(CError* e) {
 }
 
 // The key's integer, or fallback when it is absent.
-int32_t intOf(CAttrMap& data, const char* key, int32_t fallback) {
+int32_t bridgeIntOf(CAttrMap& data, const char* key, int32_t fallback) {
   CAttrMap::CNode* n = data.find(key);
   return n ? n->value.getInt() : fallback;
 }
@@ -461,7 +461,7 @@ CError* CParamBridge::onReset(CAttrMap& data) {
     const int32_t v = n->value.getString().toInt(0, &ok);
     if (ok) undoId = uint32_t(v);
   }
-  resetParam(intOf(data, "group", 0), intOf(data, "element", 0), undoId,
+  resetParam(bridgeIntOf(data, "group", 0), bridgeIntOf(data, "element", 0), undoId,
              boolOf(data, "do-create-undo"), boolOf(data, "use-first-element"));
   return nullptr;
 }

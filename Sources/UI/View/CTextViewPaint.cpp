@@ -22,13 +22,13 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CTextView";
 
-double roundHalfAway(double x) {
+double roundTextHalfAway(double x) {
   return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5);
 }
 
 // round(round(v * 128) / 128): the pixel a position snaps to.
 int32_t snapPixel(double v) {
-  return int32_t(roundHalfAway(roundHalfAway(v * 128.0) / 128.0));
+  return int32_t(roundTextHalfAway(roundTextHalfAway(v * 128.0) / 128.0));
 }
 
 bool changes(double a, double b) {
@@ -114,10 +114,10 @@ CError* CTextView::updateScroller() {
   if (visibleH < 1.0) return nullptr;
   double width = 0.0, height = 0.0;
   wrapper->getTextSize(width, height);
-  const double contentW = roundHalfAway(width + area->var(CViewArea::kInnerBorderLeft) +
-                                        area->var(CViewArea::kInnerBorderRight));
-  const double contentH = roundHalfAway(height + area->var(CViewArea::kInnerBorderTop) +
-                                        area->var(CViewArea::kInnerBorderBottom));
+  const double contentW = roundTextHalfAway(width + area->var(CViewArea::kInnerBorderLeft) +
+                                            area->var(CViewArea::kInnerBorderRight));
+  const double contentH = roundTextHalfAway(height + area->var(CViewArea::kInnerBorderTop) +
+                                            area->var(CViewArea::kInnerBorderBottom));
   auto ratioOf = [](double visible, double content) {
     double r = content > 1.0 ? visible / content : 1.0;
     r = std::clamp(r, 0.0, 1.0);
@@ -136,7 +136,7 @@ CError* CTextView::updateScroller() {
   }
   if (CError* e = setAttrDouble(CString("ratio-y"), ry, true)) return ZUN_LOCATION(kPath, e, getFullName());
   if (CView* bar = getScrollerBar()) {
-    const double s = roundHalfAway(wrapper->lineHeightModifier * 0.5 * windowScale());
+    const double s = roundTextHalfAway(wrapper->lineHeightModifier * 0.5 * windowScale());
     const double step = (2.0 * s + std::ceil(wrapper->ascent + wrapper->descent)) / visibleH;
     if (CError* e = bar->setAttrDouble(CString("scroll-step-size"), step, true))
       return ZUN_LOCATION(kPath, e, getFullName());
@@ -244,7 +244,7 @@ bool CTextView::prepare() {
   CDynList* list = dynList();
   const double s = windowScale();
   const double clipLeft = lastClip.x, clipRight = lastClip.x + lastClip.width;
-  const double areaY = roundHalfAway(lastTotal.y);
+  const double areaY = roundTextHalfAway(lastTotal.y);
   CTextWrapper::CLine* line = first;
   for (int32_t li = 0; li < count; ++li, line = line->next) {
     CLineDraw& draw = *lineDraws[li];
@@ -318,9 +318,9 @@ bool CTextView::prepare() {
       CImageLayer* layer = subListArrow->layers[0];
       const double aw = std::trunc((layer->x + layer->width) * layer->invScale * s);
       const double ah = std::trunc((layer->y + layer->height) * layer->invScale * s);
-      draw.arrowX = int32_t(roundHalfAway(lastTotal.x + lastTotal.width - aw));
-      draw.arrowY = int32_t(roundHalfAway((line->height - ah) / 2.0 + line->top + areaY +
-                                          line->baselineShift));
+      draw.arrowX = int32_t(roundTextHalfAway(lastTotal.x + lastTotal.width - aw));
+      draw.arrowY = int32_t(
+          roundTextHalfAway((line->height - ah) / 2.0 + line->top + areaY + line->baselineShift));
       CColorRamp* ramp = arrowColor ? arrowColor : hoverColor;
       if (!ramp) ramp = fallbackColor();
       prepareImageLayer(draw.arrowItem, layer, ramp, false, 0, 1.0);
@@ -346,7 +346,7 @@ void CTextView::layoutRemoveGlyph(bool prepare) {
   const auto& p = wrapper->paragraph(h);
   const double right = region->clippedRect.x + region->clippedRect.width;
   removeGlyphRect[0] = int32_t(std::trunc(right - gw - 4.0 * s));
-  removeGlyphRect[1] = snapPixel(p.top + roundHalfAway(lastTotal.y) + (p.height - gh) / 2.0);
+  removeGlyphRect[1] = snapPixel(p.top + roundTextHalfAway(lastTotal.y) + (p.height - gh) / 2.0);
   removeGlyphRect[2] = gw;
   removeGlyphRect[3] = gh;
   if (prepare) {

@@ -15,32 +15,32 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CView";
 
-CError* located(CError* e, int line, const CString& context) {
+CError* viewLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
-CError* fail(int line, const CString& context, const char* message) {
+CError* viewFail(int line, const CString& context, const char* message) {
   return CError::make(nullptr, CString(kPath), line, context, CString(message));
 }
 
-bool differs(double a, double b) {
+bool viewDiffers(double a, double b) {
   return std::fabs(a - b) > (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
 }
 
-bool differs(const CViewRect& a, const CViewRect& b) {
-  return differs(a.x, b.x) || differs(a.y, b.y) || differs(a.width, b.width) ||
-         differs(a.height, b.height);
+bool viewDiffers(const CViewRect& a, const CViewRect& b) {
+  return viewDiffers(a.x, b.x) || viewDiffers(a.y, b.y) || viewDiffers(a.width, b.width) ||
+         viewDiffers(a.height, b.height);
 }
 
 template <CError* (CView::*Handler)()>
-CError* plain(CObject* o) {
+CError* viewPlain(CObject* o) {
   if (CError* e = (static_cast<CView*>(o)->*Handler)())
     return ZUN_LOCATION(kPath, e, CString::empty());
   return nullptr;
 }
 
 template <CError* (CView::*Handler)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
+CError* viewWithData(CObject* o, CAttrMap* data) {
   CAttrMap none;
   if (CError* e = (static_cast<CView*>(o)->*Handler)(data ? *data : none))
     return ZUN_LOCATION(kPath, e, CString::empty());
@@ -48,7 +48,7 @@ CError* withData(CObject* o, CAttrMap* data) {
 }
 
 template <CError* (CView::*Setter)(CAttrValue&)>
-CError* setter(CObject* o, CAttrValue* v) {
+CError* viewSetter(CObject* o, CAttrValue* v) {
   if (CError* e = (static_cast<CView*>(o)->*Setter)(*v))
     return ZUN_LOCATION(kPath, e, CString::empty());
   return nullptr;
@@ -62,24 +62,24 @@ CObject* CView::create() {
 
 void CView::registerHandlers(CClassInfo* info) {
   CViewBaseCtlEvents::registerHandlers(info);
-  info->addSetter("color", &setter<&CView::attrColor>);
-  info->addSetter("debug-area", &setter<&CView::attrDebugArea>);
-  info->addSetter("image-set", &setter<&CView::attrImageSet>);
-  info->addSetter("image-set-range", &setter<&CView::attrImageSetRange>);
-  info->addSetter("is-gradient-animated", &setter<&CView::attrIsGradientAnimated>);
-  info->addHandler("close-window", &plain<&CView::onCloseWindow>);
+  info->addSetter("color", &viewSetter<&CView::attrColor>);
+  info->addSetter("debug-area", &viewSetter<&CView::attrDebugArea>);
+  info->addSetter("image-set", &viewSetter<&CView::attrImageSet>);
+  info->addSetter("image-set-range", &viewSetter<&CView::attrImageSetRange>);
+  info->addSetter("is-gradient-animated", &viewSetter<&CView::attrIsGradientAnimated>);
+  info->addHandler("close-window", &viewPlain<&CView::onCloseWindow>);
   info->addDataHandler("drop-files", [](CObject* o, CAttrMap* d) -> CError* {
     return static_cast<CView*>(o)->onDropFiles(*d);
   });
-  info->addHandler("dynamic-palette-updated", &plain<&CView::onDynamicPaletteUpdated>);
-  info->addHandler("gradient-timer", &plain<&CView::onGradientTimer>);
-  info->addHandler("minimize-window", &plain<&CView::onMinimizeWindow>);
-  info->addHandler("request-view-area-updates", &plain<&CView::onRequestViewAreaUpdates>);
-  info->addHandler("popup-closed", &plain<&CView::onPopupClosed>);
-  info->addDataHandler("popup-created", &withData<&CView::onPopupCreated>);
-  info->addDataHandler("popup-toggle", &withData<&CView::onPopupToggle>);
-  info->addDataHandler("popup-result", &withData<&CView::onPopupResult>);
-  info->addDataHandler("pre-close-window", &withData<&CView::onPreCloseWindow>);
+  info->addHandler("dynamic-palette-updated", &viewPlain<&CView::onDynamicPaletteUpdated>);
+  info->addHandler("gradient-timer", &viewPlain<&CView::onGradientTimer>);
+  info->addHandler("minimize-window", &viewPlain<&CView::onMinimizeWindow>);
+  info->addHandler("request-view-area-updates", &viewPlain<&CView::onRequestViewAreaUpdates>);
+  info->addHandler("popup-closed", &viewPlain<&CView::onPopupClosed>);
+  info->addDataHandler("popup-created", &viewWithData<&CView::onPopupCreated>);
+  info->addDataHandler("popup-toggle", &viewWithData<&CView::onPopupToggle>);
+  info->addDataHandler("popup-result", &viewWithData<&CView::onPopupResult>);
+  info->addDataHandler("pre-close-window", &viewWithData<&CView::onPreCloseWindow>);
 }
 
 CView::~CView() {
@@ -121,14 +121,14 @@ double CView::gradientPhaseAt(double elapsed) {
 }
 
 CError* CView::init() {
-  if (CError* e = CViewBaseCtlEvents::init()) return located(e, __LINE__, getFullName());
+  if (CError* e = CViewBaseCtlEvents::init()) return viewLocated(e, __LINE__, getFullName());
   const bool isRoot = parentView == nullptr;
   if (isRoot) {
     poolDelete(sectorMap);
     sectorMap = poolNew<CSectorMap>();
   }
   if (CError* e = findObjectChecked(&sharedData, CString("ui.window-shared-data")))
-    return located(e, __LINE__, getFullName());
+    return viewLocated(e, __LINE__, getFullName());
   autoRatioX = getAttrBool("is-auto-ratio-x");
   autoRatioY = getAttrBool("is-auto-ratio-y");
   debugArea = false;
@@ -139,8 +139,8 @@ CError* CView::init() {
   if (!isRoot && !shared.isEmpty()) {
     auto* owner = dynamic_cast<CView*>(findObject(shared));
     if (!owner || !owner->colorTable)
-      return fail(__LINE__, getFullName(),
-                  "@zunstr_CView_init_NoSharedColor Unable to find shared color.");
+      return viewFail(__LINE__, getFullName(),
+                      "@zunstr_CView_init_NoSharedColor Unable to find shared color.");
     colorTable = owner->colorTable;
     colorTableShared = true;
   } else {
@@ -150,16 +150,17 @@ CError* CView::init() {
   if (!disabledColor.isEmpty()) colorTable->setDisabledNames(disabledColor);
   rootCView = dynamic_cast<CView*>(rootView);
   if (!rootCView)
-    return fail(__LINE__, getFullName(), "@zunstr_CView_init_NoRootView Unable to find root view.");
+    return viewFail(__LINE__, getFullName(),
+                    "@zunstr_CView_init_NoRootView Unable to find root view.");
   if (!isRoot) {
     parentCView = dynamic_cast<CView*>(getParent());
     if (!parentCView)
-      return fail(__LINE__, getFullName(),
-                  "@zunstr_CView_init_NoSectorMap Unable to find sector map.");
+      return viewFail(__LINE__, getFullName(),
+                      "@zunstr_CView_init_NoSectorMap Unable to find sector map.");
   } else {
     CDynamicPalette* palette = nullptr;
     if (CError* e = findObjectChecked(&palette, CString("ui.palette")))
-      return located(e, __LINE__, getFullName());
+      return viewLocated(e, __LINE__, getFullName());
     colorTable->setPalette(palette);
     listenObject(palette->getFullName(), CString("dynamic-palette-updated"),
                  CString("dynamic-palette-updated"));
@@ -179,22 +180,22 @@ CError* CView::init() {
 }
 
 CError* CView::initAttrs() {
-  if (CError* e = CObject::initAttrs()) return located(e, __LINE__, getFullName());
-  if (CError* e = updateCompactSize()) return located(e, __LINE__, getFullName());
+  if (CError* e = CObject::initAttrs()) return viewLocated(e, __LINE__, getFullName());
+  if (CError* e = updateCompactSize()) return viewLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
 CError* CView::initChilds() {
-  if (CError* e = CViewBaseCtlEvents::initChilds()) return located(e, __LINE__, getFullName());
+  if (CError* e = CViewBaseCtlEvents::initChilds()) return viewLocated(e, __LINE__, getFullName());
   if (!parentView) {
-    if (CError* e = ensureLayout()) return located(e, __LINE__, getFullName());
+    if (CError* e = ensureLayout()) return viewLocated(e, __LINE__, getFullName());
     if (CWindowRenderer* window = getWindow()) {
       if (CError* e = window->runEvent(CString("content-ready")))
-        return located(e, __LINE__, getFullName());
+        return viewLocated(e, __LINE__, getFullName());
     }
   }
   if (CError* e = sendEvent(CString("view-ready"), false))
-    return located(e, __LINE__, getFullName());
+    return viewLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -228,7 +229,7 @@ CError* CView::updateMouseHover() {
 
 CError* CView::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
   if (CError* e = CViewBasePlacement::handleViewAreaUpdate(total, clip))
-    return located(e, __LINE__, getFullName());
+    return viewLocated(e, __LINE__, getFullName());
   CViewRegion* r0 = regions[0];
   CViewRegion* r1 = regions[1];
   r0->rect = r0->clippedRect = rectToPixels(clip);
@@ -252,24 +253,24 @@ CError* CView::handleViewAreaUpdate(const CViewRect& total, const CViewRect& cli
   for (int32_t i = 2; i < regions.count(); ++i)
     regions[i]->clippedRect = intersect(regions[i]->rect, regions[i]->parent->clippedRect);
   if (CSectorMap* map = getSectorMap()) map->updateViewArea(this, lastClip, clip);
-  const bool changed = differs(lastTotal, total) || differs(lastClip, clip);
+  const bool changed = viewDiffers(lastTotal, total) || viewDiffers(lastClip, clip);
   lastTotal = total;
   lastClip = clip;
   if (!parentView) {
     if (CWindowRenderer* window = getWindow()) {
       if (CError* e = window->runEvent(CString("update-window-bounds")))
-        return located(e, __LINE__, getFullName());
+        return viewLocated(e, __LINE__, getFullName());
     }
   }
   if (changed && sendViewAreaUpdates) {
     if (CError* e = sendEvent(CString("view-area-update"), false))
-      return located(e, __LINE__, getFullName());
+      return viewLocated(e, __LINE__, getFullName());
   }
   if (!scrollable) return nullptr;
-  if (CError* e = applyAutoRatio(false)) return located(e, __LINE__, getFullName());
-  if (CError* e = applyAutoRatio(true)) return located(e, __LINE__, getFullName());
+  if (CError* e = applyAutoRatio(false)) return viewLocated(e, __LINE__, getFullName());
+  if (CError* e = applyAutoRatio(true)) return viewLocated(e, __LINE__, getFullName());
   if (CError* e = sendEvent(CString("update-scroller"), false))
-    return located(e, __LINE__, getFullName());
+    return viewLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -336,7 +337,7 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value) {
     if (!dynamic_cast<CView*>(child)) continue;
     if (CError* e = child->setAttr(CString("is-gradient-animated"), CString(on ? "true" : "false"),
                                    true))
-      return located(e, __LINE__, getFullName());
+      return viewLocated(e, __LINE__, getFullName());
   }
   return nullptr;
 }
@@ -349,7 +350,8 @@ CError* CView::onFrame() {
 CError* CView::onGradientTimer() {
   if (gradientAnimated) {
     const double phase = gradientPhaseAt(getCurrentTime() - gradientStart);
-    if (colorTable && differs(phase, colorTable->gradientPhase)) colorTable->setGradientPhase(phase);
+    if (colorTable && viewDiffers(phase, colorTable->gradientPhase))
+      colorTable->setGradientPhase(phase);
   } else {
     if (colorTable && colorTable->gradientPhase != 0.0) colorTable->setGradientPhase(0.0);
     stopListeningToFrames(kFramesForGradient);

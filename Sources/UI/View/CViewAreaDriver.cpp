@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CViewArea";
 
-CError* located(CError* e, int line) {
+CError* driverLocated(CError* e, int line) {
   return CError::make(e, CString(kPath), line, CString::empty(), CString::empty());
 }
 
@@ -57,7 +57,7 @@ void keepFinite(CViewRect& r) {
     if (!std::isfinite(*v)) *v = 0.0;
 }
 
-bool differs(const CViewRect& a, const CViewRect& b) {
+bool rectDiffers(const CViewRect& a, const CViewRect& b) {
   return CViewAreaExprStore::changes(a.x, b.x) || CViewAreaExprStore::changes(a.y, b.y) ||
          CViewAreaExprStore::changes(a.width, b.width) ||
          CViewAreaExprStore::changes(a.height, b.height);
@@ -105,7 +105,7 @@ void queueDescendants(CViewAreaExprStore* store, const CViewArea* area) {
 }  // namespace
 
 CError* CViewArea::updateLayout() {
-  if (CError* e = runLayoutPasses()) return located(e, __LINE__);
+  if (CError* e = runLayoutPasses()) return driverLocated(e, __LINE__);
   return nullptr;
 }
 
@@ -147,7 +147,7 @@ CError* CViewArea::runLayoutPasses() {
         CViewArea* a = (*l)[0];
         if (CError* e = updateArea(a)) {
           dropList(l, &CViewArea::runningUpdateList);
-          return located(e, __LINE__);
+          return driverLocated(e, __LINE__);
         }
         if (!l->isEmpty() && (*l)[0] == a) {
           l->removeAt(0);
@@ -167,7 +167,7 @@ CError* CViewArea::runLayoutPasses() {
       a->runningResizeList = nullptr;
       if (CError* e = a->owner ? a->owner->updateCompactSize() : nullptr) {
         dropList(l, &CViewArea::runningResizeList);
-        return located(e, __LINE__);
+        return driverLocated(e, __LINE__);
       }
     }
     S::freeList(l);
@@ -181,7 +181,7 @@ CError* CViewArea::updateArea(CViewArea* target) {
     target->totalRect = CViewRect{};
     const CViewRect none{};
     if (CError* e = target->owner ? target->owner->handleViewAreaUpdate(none, none) : nullptr)
-      return located(e, __LINE__);
+      return driverLocated(e, __LINE__);
     return nullptr;
   }
   CViewRect clip, total;
@@ -212,18 +212,18 @@ CError* CViewArea::updateArea(CViewArea* target) {
     } else {
       e = target->clipToAncestors(clip, target->unclipLevel, changed);
     }
-    if (e) return located(e, __LINE__);
+    if (e) return driverLocated(e, __LINE__);
     // A pending ancestor brought up to date may have moved the target: once more.
     if (!changed) break;
   }
-  if (!differs(clip, target->clipRect) && !differs(total, target->totalRect) &&
+  if (!rectDiffers(clip, target->clipRect) && !rectDiffers(total, target->totalRect) &&
       !target->forceReport)
     return nullptr;
   target->clipRect = clip;
   target->totalRect = total;
   target->forceReport = false;
   if (CError* e = target->owner ? target->owner->handleViewAreaUpdate(total, clip) : nullptr)
-    return located(e, __LINE__);
+    return driverLocated(e, __LINE__);
   store->queueRedraw(target);
   queueDescendants(store, target);
   return nullptr;
@@ -241,7 +241,7 @@ CViewArea* CViewArea::clipWalkParent(CViewRect& clip, bool& changed, CError*& er
   CViewArea* p = parent;
   if (p && p->runningUpdateList && !p->runningUpdateList->isEmpty()) {
     if (CError* e = updateArea(p)) {
-      error = located(e, __LINE__);
+      error = driverLocated(e, __LINE__);
       return nullptr;
     }
     changed = true;
@@ -258,7 +258,7 @@ CError* CViewArea::clipToAncestors(CViewRect& clip, int32_t level, bool& changed
     return nullptr;
   }
   if (level <= 0) clipByParent(this, p, clip);
-  if (CError* e = p->clipToAncestors(clip, level - 1, changed)) return located(e, __LINE__);
+  if (CError* e = p->clipToAncestors(clip, level - 1, changed)) return driverLocated(e, __LINE__);
   return nullptr;
 }
 
@@ -268,7 +268,7 @@ CError* CViewArea::clipToScrollableAncestors(CViewRect& clip, bool& changed) {
   if (!p) return error;
   if (!p->isEffectivelyVisible) return nullptr;
   if (p->isScrollable) clipByParent(this, p, clip);
-  if (CError* e = p->clipToScrollableAncestors(clip, changed)) return located(e, __LINE__);
+  if (CError* e = p->clipToScrollableAncestors(clip, changed)) return driverLocated(e, __LINE__);
   return nullptr;
 }
 

@@ -7,19 +7,19 @@ namespace {
 constexpr const char* kPath = "Sources/UI/CViewBaseCtlEvents";
 constexpr const char* kHeader = "Sources/UI/CViewBaseCtlEvents.h";
 
-CError* located(CError* e, const CString& context) {
+CError* ctlLocated(CError* e, const CString& context) {
   return e ? ZUN_LOCATION(kPath, e, context) : nullptr;
 }
 
 template <CError* (CViewBaseCtlEvents::*Handler)()>
-CError* plain(CObject* o) {
+CError* ctlPlain(CObject* o) {
   if (CError* e = (static_cast<CViewBaseCtlEvents*>(o)->*Handler)())
     return ZUN_LOCATION(kHeader, e, CString::empty());
   return nullptr;
 }
 
 template <CError* (CViewBaseCtlEvents::*Handler)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
+CError* ctlWithData(CObject* o, CAttrMap* data) {
   if (CError* e = (static_cast<CViewBaseCtlEvents*>(o)->*Handler)(*data))
     return ZUN_LOCATION(kHeader, e, CString::empty());
   return nullptr;
@@ -37,29 +37,29 @@ void CViewBaseCtlEvents::registerHandlers(CClassInfo* info) {
   using C = CViewBaseCtlEvents;
   CViewBaseState::registerHandlers(info);
   info->addSetter("is-click-through", &clickThroughThunk);
-  info->addHandler("blur", &plain<&C::onBlur>);
-  info->addDataHandler("focus", &withData<&C::onFocus>);
-  info->addDataHandler("key-press", &withData<&C::onKeyPress>);
-  info->addDataHandler("key-release", &withData<&C::onKeyRelease>);
-  info->addHandler("mouse-cancel", &plain<&C::onMouseCancel>);
-  info->addHandler("mouse-cancel-r", &plain<&C::onMouseCancelR>);
-  info->addHandler("mouse-enter", &plain<&C::onMouseEnter>);
-  info->addHandler("mouse-enter-top", &plain<&C::onMouseEnterTop>);
-  info->addHandler("mouse-exit", &plain<&C::onMouseExit>);
-  info->addHandler("mouse-exit-top", &plain<&C::onMouseExitTop>);
-  info->addHandler("mouse-top-exit", &plain<&C::onMouseTopExit>);
-  info->addDataHandler("mouse-move", &withData<&C::onMouseMove>);
-  info->addDataHandler("mouse-press", &withData<&C::onMousePress>);
-  info->addDataHandler("mouse-press-r", &withData<&C::onMousePressR>);
-  info->addDataHandler("mouse-release", &withData<&C::onMouseRelease>);
-  info->addDataHandler("mouse-release-r", &withData<&C::onMouseReleaseR>);
-  info->addDataHandler("mouse-wheel", &withData<&C::onMouseWheel>);
-  info->addDataHandler("mouse-xbutton-press", &withData<&C::onMouseXButtonPress>);
-  info->addDataHandler("mouse-xbutton-release", &withData<&C::onMouseXButtonRelease>);
+  info->addHandler("blur", &ctlPlain<&C::onBlur>);
+  info->addDataHandler("focus", &ctlWithData<&C::onFocus>);
+  info->addDataHandler("key-press", &ctlWithData<&C::onKeyPress>);
+  info->addDataHandler("key-release", &ctlWithData<&C::onKeyRelease>);
+  info->addHandler("mouse-cancel", &ctlPlain<&C::onMouseCancel>);
+  info->addHandler("mouse-cancel-r", &ctlPlain<&C::onMouseCancelR>);
+  info->addHandler("mouse-enter", &ctlPlain<&C::onMouseEnter>);
+  info->addHandler("mouse-enter-top", &ctlPlain<&C::onMouseEnterTop>);
+  info->addHandler("mouse-exit", &ctlPlain<&C::onMouseExit>);
+  info->addHandler("mouse-exit-top", &ctlPlain<&C::onMouseExitTop>);
+  info->addHandler("mouse-top-exit", &ctlPlain<&C::onMouseTopExit>);
+  info->addDataHandler("mouse-move", &ctlWithData<&C::onMouseMove>);
+  info->addDataHandler("mouse-press", &ctlWithData<&C::onMousePress>);
+  info->addDataHandler("mouse-press-r", &ctlWithData<&C::onMousePressR>);
+  info->addDataHandler("mouse-release", &ctlWithData<&C::onMouseRelease>);
+  info->addDataHandler("mouse-release-r", &ctlWithData<&C::onMouseReleaseR>);
+  info->addDataHandler("mouse-wheel", &ctlWithData<&C::onMouseWheel>);
+  info->addDataHandler("mouse-xbutton-press", &ctlWithData<&C::onMouseXButtonPress>);
+  info->addDataHandler("mouse-xbutton-release", &ctlWithData<&C::onMouseXButtonRelease>);
 }
 
 CError* CViewBaseCtlEvents::init() {
-  if (CError* e = CViewBaseState::init()) return located(e, getFullName());
+  if (CError* e = CViewBaseState::init()) return ctlLocated(e, getFullName());
   clickThrough = getAttrBool("is-click-through");
   focusable = getAttrBool("is-focusable");
   intercepting = getAttrBool("is-intercepting");
@@ -74,7 +74,7 @@ CError* CViewBaseCtlEvents::attrIsClickThrough(CAttrValue& value) {
 }
 
 CError* CViewBaseCtlEvents::commands(const char* eventName, CAttrMap* data) {
-  return located(runCommand(CString(eventName), data), getFullName());
+  return ctlLocated(runCommand(CString(eventName), data), getFullName());
 }
 
 CError* CViewBaseCtlEvents::onBlur() { return nullptr; }
@@ -99,18 +99,18 @@ CError* CViewBaseCtlEvents::onMouseXButtonRelease(CAttrMap&) { return nullptr; }
 
 CError* CViewBaseCtlEvents::onMouseEnter() {
   if (CError* e = commands("mouse-enter", nullptr)) return e;
-  return located(setState(CString("hover"), false), getFullName());
+  return ctlLocated(setState(CString("hover"), false), getFullName());
 }
 
 CError* CViewBaseCtlEvents::onMouseExit() {
   if (CError* e = commands("mouse-exit", nullptr)) return e;
-  return located(unsetState(CString("hover"), false), getFullName());
+  return ctlLocated(unsetState(CString("hover"), false), getFullName());
 }
 
 CError* CViewBaseCtlEvents::releaseKeyFocus() {
   CObject* window = findWindowObject();
   if (!window) return nullptr;
-  return located(window->runEvent(CString("focus-lost")), getFullName());
+  return ctlLocated(window->runEvent(CString("focus-lost")), getFullName());
 }
 
 }  // namespace zun

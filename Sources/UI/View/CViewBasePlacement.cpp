@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kPath = "Sources/UI/CViewBasePlacement";
 constexpr const char* kHeader = "Sources/UI/CViewBasePlacement.h";
 
-CError* located(CError* e, int line, const CString& context) {
+CError* placementLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
-CError* fail(int line, const char* message, const CString& arg) {
+CError* placementFail(int line, const char* message, const CString& arg) {
   return CError::make(nullptr, CString(kPath), line, CString::empty(), CString(message), arg);
 }
 
@@ -36,7 +36,7 @@ double parseNumber(const CString& text, bool& ok) {
 
 // A typed value as a number: texts are parsed (fallback when they are no number); ints,
 // doubles and bools convert.
-double numberOf(CAttrValue& value, double fallback) {
+double placementNumberOf(CAttrValue& value, double fallback) {
   if (value.kind() == CAttrValue::kString || value.kind() == CAttrValue::kEmpty) {
     bool ok = false;
     const double v = parseNumber(value.getString(), ok);
@@ -133,7 +133,7 @@ void CViewBasePlacement::registerHandlers(CClassInfo* info) {
 // --- init ----------------------------------------------------------------------------------
 
 CError* CViewBasePlacement::init() {
-  if (CError* e = CObject::init()) return located(e, __LINE__, getFullName());
+  if (CError* e = CObject::init()) return placementLocated(e, __LINE__, getFullName());
   debugFlag = getAttrBool("debug");
   name = getFullName();
   CWindowSharedData* shared = nullptr;
@@ -150,13 +150,13 @@ CError* CViewBasePlacement::init() {
   } else {
     auto* parentPlacement = dynamic_cast<CViewBasePlacement*>(getParent());
     if (!parentPlacement)
-      return fail(__LINE__,
-                  "@zunstr_CViewBasePlacement_init_NoParentView Unable to locate parent view.",
-                  CString::empty());
+      return placementFail(
+          __LINE__, "@zunstr_CViewBasePlacement_init_NoParentView Unable to locate parent view.",
+          CString::empty());
     if (!parentPlacement->rootView || !parentPlacement->area)
-      return fail(__LINE__,
-                  "@zunstr_CViewBasePlacement_init_NoRootView Unable to locate root view.",
-                  CString::empty());
+      return placementFail(__LINE__,
+                           "@zunstr_CViewBasePlacement_init_NoRootView Unable to locate root view.",
+                           CString::empty());
     parentView = parentPlacement;
     rootView = parentPlacement->rootView;
     scrollable = getAttrBool("is-scrollable");
@@ -214,7 +214,7 @@ void CViewBasePlacement::computeZIndex() {
 
 CError* CViewBasePlacement::ensureLayout() {
   if (!area) return nullptr;
-  if (CError* e = area->updateLayout()) return located(e, __LINE__, getFullName());
+  if (CError* e = area->updateLayout()) return placementLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -267,17 +267,18 @@ bool CViewBasePlacement::isDisabled() const {
 CError* CViewBasePlacement::setDisabled(bool on) {
   if (on == disabled) return nullptr;
   disabled = on;
-  if (CError* e = runEvent(CString("mouse-exit"))) return located(e, __LINE__, getFullName());
+  if (CError* e = runEvent(CString("mouse-exit")))
+    return placementLocated(e, __LINE__, getFullName());
   invalidate();
   invalidateChilds();
-  if (CError* e = onDisabledChanged()) return located(e, __LINE__, getFullName());
+  if (CError* e = onDisabledChanged()) return placementLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
 CError* CViewBasePlacement::onDisabledChanged() {
   for (CObject* c : getChildren()) {
     if (auto* v = dynamic_cast<CViewBasePlacement*>(c)) {
-      if (CError* e = v->onDisabledChanged()) return located(e, __LINE__, getFullName());
+      if (CError* e = v->onDisabledChanged()) return placementLocated(e, __LINE__, getFullName());
     }
   }
   return nullptr;
@@ -375,10 +376,10 @@ void CViewBasePlacement::parseBorder(const CString& text, double& left, double& 
 CError* CViewBasePlacement::attrAlignmentH(CAttrValue& value) {
   const int32_t a = alignmentOf(value.getString(), "left", "right");
   if (a == 2)
-    return fail(__LINE__,
-                "@zunstr_CViewBasePlacement_attrAlignmentH_InvalidAlignmentH Invalid "
-                "alignment-h '%1'.",
-                value.getString());
+    return placementFail(__LINE__,
+                         "@zunstr_CViewBasePlacement_attrAlignmentH_InvalidAlignmentH Invalid "
+                         "alignment-h '%1'.",
+                         value.getString());
   if (area) area->setAlignmentH(a);
   return nullptr;
 }
@@ -386,28 +387,28 @@ CError* CViewBasePlacement::attrAlignmentH(CAttrValue& value) {
 CError* CViewBasePlacement::attrAlignmentV(CAttrValue& value) {
   const int32_t a = alignmentOf(value.getString(), "top", "bottom");
   if (a == 2)
-    return fail(__LINE__,
-                "@zunstr_CViewBasePlacement_attrAlignmentV_InvalidAlignmentV Invalid "
-                "alignment-v '%1'.",
-                value.getString());
+    return placementFail(__LINE__,
+                         "@zunstr_CViewBasePlacement_attrAlignmentV_InvalidAlignmentV Invalid "
+                         "alignment-v '%1'.",
+                         value.getString());
   if (area) area->setAlignmentV(a);
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrCompactWidth(CAttrValue& value) {
   if (!area || equals(value.getString(), "auto")) return nullptr;
-  area->setCompactWidth(numberOf(value, 0.0) * scaleValue());
+  area->setCompactWidth(placementNumberOf(value, 0.0) * scaleValue());
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrCompactHeight(CAttrValue& value) {
   if (!area || equals(value.getString(), "auto")) return nullptr;
-  area->setCompactHeight(numberOf(value, 0.0) * scaleValue());
+  area->setCompactHeight(placementNumberOf(value, 0.0) * scaleValue());
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrDrawOpacity(CAttrValue& value) {
-  double v = numberOf(value, 1.0);
+  double v = placementNumberOf(value, 1.0);
   v = v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0);
   setDrawOpacity(v);
   return nullptr;
@@ -416,10 +417,10 @@ CError* CViewBasePlacement::attrDrawOpacity(CAttrValue& value) {
 CError* CViewBasePlacement::attrInlineAlignmentH(CAttrValue& value) {
   const int32_t a = alignmentOf(value.getString(), "left", "right");
   if (a == 2)
-    return fail(__LINE__,
-                "@zunstr_CViewBasePlacement_attrInlineAlignmentH_InvalidAlignment Invalid "
-                "inline-alignment-h '%1'.",
-                value.getString());
+    return placementFail(__LINE__,
+                         "@zunstr_CViewBasePlacement_attrInlineAlignmentH_InvalidAlignment Invalid "
+                         "inline-alignment-h '%1'.",
+                         value.getString());
   if (area) area->setInlineAlignmentH(a);
   return nullptr;
 }
@@ -427,10 +428,10 @@ CError* CViewBasePlacement::attrInlineAlignmentH(CAttrValue& value) {
 CError* CViewBasePlacement::attrInlineAlignmentV(CAttrValue& value) {
   const int32_t a = alignmentOf(value.getString(), "top", "bottom");
   if (a == 2)
-    return fail(__LINE__,
-                "@zunstr_CViewBasePlacement_attrInlineAlignmentV_InvalidAlignment Invalid "
-                "inline-alignment-v '%1'.",
-                value.getString());
+    return placementFail(__LINE__,
+                         "@zunstr_CViewBasePlacement_attrInlineAlignmentV_InvalidAlignment Invalid "
+                         "inline-alignment-v '%1'.",
+                         value.getString());
   if (area) area->setInlineAlignmentV(a);
   return nullptr;
 }
@@ -455,11 +456,11 @@ CError* CViewBasePlacement::attrIsHidden(CAttrValue& value) {
   if (!area || area->isVisible == !hidden) return nullptr;
   if (hidden && !dynamic && rootView) {
     if (CError* e = rootView->onViewShown(area->clipRect, this))
-      return located(e, __LINE__, getFullName());
+      return placementLocated(e, __LINE__, getFullName());
   }
   area->setVisible(!hidden);
   if (!getAttrBool("is-weak-hide")) {
-    if (CError* e = updateMouseHover()) return located(e, __LINE__, getFullName());
+    if (CError* e = updateMouseHover()) return placementLocated(e, __LINE__, getFullName());
   }
   return nullptr;
 }
@@ -477,7 +478,7 @@ CError* CViewBasePlacement::attrIsNewInlineRow(CAttrValue& value) {
 CError* CViewBasePlacement::attrIsVisible(CAttrValue& value) {
   const bool visible = value.getBool();
   if (CError* e = setAttrInt(CString("is-hidden"), visible ? 0 : 1, true))
-    return located(e, __LINE__, getFullName());
+    return placementLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -502,7 +503,7 @@ CError* CViewBasePlacement::applyBound(CAttrValue& value, bool height, bool max)
       height ? area->setMinHeightPercent(f) : area->setMinWidthPercent(f);
     return nullptr;
   }
-  const double px = numberOf(value, 0.0) * scaleValue();
+  const double px = placementNumberOf(value, 0.0) * scaleValue();
   if (max)
     height ? area->setMaxHeight(px) : area->setMaxWidth(px);
   else
@@ -519,12 +520,12 @@ CError* CViewBasePlacement::attrMaxHeight(CAttrValue& value) {
 }
 
 CError* CViewBasePlacement::attrMinRatioX(CAttrValue& value) {
-  if (area) area->setMinRatioX(numberOf(value, 0.0001));
+  if (area) area->setMinRatioX(placementNumberOf(value, 0.0001));
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrMinRatioY(CAttrValue& value) {
-  if (area) area->setMinRatioY(numberOf(value, 0.0001));
+  if (area) area->setMinRatioY(placementNumberOf(value, 0.0001));
   return nullptr;
 }
 
@@ -537,18 +538,18 @@ CError* CViewBasePlacement::attrMinHeight(CAttrValue& value) {
 }
 
 CError* CViewBasePlacement::attrOffsetX(CAttrValue& value) {
-  if (area) area->setOffsetX(numberOf(value, 0.0));
+  if (area) area->setOffsetX(placementNumberOf(value, 0.0));
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrOffsetY(CAttrValue& value) {
-  if (area) area->setOffsetY(numberOf(value, 0.0));
+  if (area) area->setOffsetY(placementNumberOf(value, 0.0));
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrOpacity(CAttrValue& value) {
   const CString& text = value.getString();
-  double v = isPercentage(text) ? parsePercent(text) : numberOf(value, 0.0);
+  double v = isPercentage(text) ? parsePercent(text) : placementNumberOf(value, 0.0);
   v = v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0);
   setOpacity(v);
   return nullptr;
@@ -585,18 +586,18 @@ CError* CViewBasePlacement::attrPlacement(CAttrValue& value) {
   for (const CPlacementKeyword& k : kPlacements)
     if (equals(text, k.text)) kind = k.kind;
   if (kind == CViewArea::kNone)
-    return fail(__LINE__,
-                "@zunstr_CViewBasePlacement_attrPlacement_InvalidPlacement Invalid placement '%1'.",
-                text);
+    return placementFail(
+        __LINE__,
+        "@zunstr_CViewBasePlacement_attrPlacement_InvalidPlacement Invalid placement '%1'.", text);
   if (kind == CViewArea::kMatch) {
     const CString& path = getAttrString("placement-match");
     auto* matched = dynamic_cast<CViewBasePlacement*>(findObject(path));
     // The matched box is read through the tree's own store: a view of another window
     // cannot be matched.
     if (!matched || !matched->area || matched->area->root != area->root)
-      return fail(__LINE__,
-                  "@zunstr_CViewBasePlacement_attrPlacement_InvalidMatch Invalid match '%1'.",
-                  path);
+      return placementFail(
+          __LINE__, "@zunstr_CViewBasePlacement_attrPlacement_InvalidMatch Invalid match '%1'.",
+          path);
     area->matchedArea = matched->area;
   }
   area->setPlacement(kind);
@@ -604,22 +605,22 @@ CError* CViewBasePlacement::attrPlacement(CAttrValue& value) {
 }
 
 CError* CViewBasePlacement::attrRatioX(CAttrValue& value) {
-  if (area) area->setRatioX(numberOf(value, 1.0));
+  if (area) area->setRatioX(placementNumberOf(value, 1.0));
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrRatioY(CAttrValue& value) {
-  if (area) area->setRatioY(numberOf(value, 1.0));
+  if (area) area->setRatioY(placementNumberOf(value, 1.0));
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrScrollerWidth(CAttrValue& value) {
-  if (area) area->setScrollerWidth(numberOf(value, 0.0) * scaleValue());
+  if (area) area->setScrollerWidth(placementNumberOf(value, 0.0) * scaleValue());
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrScrollerHeight(CAttrValue& value) {
-  if (area) area->setScrollerHeight(numberOf(value, 0.0) * scaleValue());
+  if (area) area->setScrollerHeight(placementNumberOf(value, 0.0) * scaleValue());
   return nullptr;
 }
 
@@ -637,7 +638,7 @@ CError* CViewBasePlacement::attrSpread(CAttrValue& value) {
 CError* CViewBasePlacement::changeInlinePlacement(bool height) {
   if (!equals(getAttrString("placement"), "inline")) return nullptr;
   if (CError* e = setAttr(CString("placement"), CString(height ? "left" : "top"), true))
-    return located(e, __LINE__, getFullName());
+    return placementLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -645,13 +646,15 @@ CError* CViewBasePlacement::applySize(CAttrValue& value, bool height) {
   if (!area || area->placementKind == CViewArea::kMatch) return nullptr;
   const CString text = value.getString();
   if (text.isEmpty())
-    return height ? fail(__LINE__,
-                         "@zunstr_CViewBasePlacement_attrHeight_EmptyHeight Height cannot be "
-                         "empty.",
-                         text)
-                  : fail(__LINE__,
-                         "@zunstr_CViewBasePlacement_attrWidth_EmptyWidth Width cannot be empty.",
-                         text);
+    return height
+               ? placementFail(__LINE__,
+                               "@zunstr_CViewBasePlacement_attrHeight_EmptyHeight Height cannot be "
+                               "empty.",
+                               text)
+               : placementFail(
+                     __LINE__,
+                     "@zunstr_CViewBasePlacement_attrWidth_EmptyWidth Width cannot be empty.",
+                     text);
   const uint32_t first = text.at(0);
   if (first == 'b' || first == 'f' || first == 'c') {
     if (first == 'b' && equals(text, "balanced")) {
@@ -672,33 +675,36 @@ CError* CViewBasePlacement::applySize(CAttrValue& value, bool height) {
       CStringList pieces;
       text.split(pieces, ' ', false, true);
       if (pieces.count() != 2)
-        return height ? fail(__LINE__,
-                             "@zunstr_CViewBasePlacement_attrWidth_BadCompactHeight Invalid "
-                             "compact height syntax '%1'.",
-                             text)
-                      : fail(__LINE__,
-                             "@zunstr_CViewBasePlacement_attrWidth_BadCompactWidth Invalid "
-                             "compact width syntax '%1'.",
-                             text);
+        return height
+                   ? placementFail(__LINE__,
+                                   "@zunstr_CViewBasePlacement_attrWidth_BadCompactHeight Invalid "
+                                   "compact height syntax '%1'.",
+                                   text)
+                   : placementFail(__LINE__,
+                                   "@zunstr_CViewBasePlacement_attrWidth_BadCompactWidth Invalid "
+                                   "compact width syntax '%1'.",
+                                   text);
       const double f = parsePercent(pieces.at(1));
       height ? area->setHeightCompactPercent(f) : area->setWidthCompactPercent(f);
       return nullptr;
     }
-    return height ? fail(__LINE__,
-                         "@zunstr_CViewBasePlacement_attrHeight_BadHeight Invalid height syntax "
-                         "'%1'.",
-                         text)
-                  : fail(__LINE__,
-                         "@zunstr_CViewBasePlacement_attrWidth_BadWidth Invalid width syntax "
-                         "'%1'.",
-                         text);
+    return height
+               ? placementFail(
+                     __LINE__,
+                     "@zunstr_CViewBasePlacement_attrHeight_BadHeight Invalid height syntax "
+                     "'%1'.",
+                     text)
+               : placementFail(__LINE__,
+                               "@zunstr_CViewBasePlacement_attrWidth_BadWidth Invalid width syntax "
+                               "'%1'.",
+                               text);
   }
   if (isPercentage(text)) {
     const double f = parsePercent(text);
     height ? area->setHeightPercent(f) : area->setWidthPercent(f);
     return nullptr;
   }
-  const double px = numberOf(value, 0.0) * scaleValue();
+  const double px = placementNumberOf(value, 0.0) * scaleValue();
   height ? area->setFixedHeight(px) : area->setFixedWidth(px);
   return nullptr;
 }

@@ -13,7 +13,7 @@ constexpr const char* kPath = "Sources/UI/CViewBaseState";
 constexpr const char* kThunkPath = "Sources/UI/Controls/../CViewBaseState";
 const char* const kTransitionAttrs[3] = {"opacity", "width", "height"};
 
-CError* located(CError* e, int line, const CString& context) {
+CError* stateLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
@@ -83,7 +83,7 @@ CError* CViewBaseState::init() {
 
 CError* CViewBaseState::initChilds() {
   if (CError* e = CViewBasePlacement::initChilds()) return e;
-  if (CError* e = applyStates(false)) return located(e, __LINE__, getFullName());
+  if (CError* e = applyStates(false)) return stateLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -97,7 +97,7 @@ CError* CViewBaseState::changeStates(const CString& names, bool set, bool immedi
     else
       stateData->activeStates.remove(*pieces[i]);
   }
-  if (CError* e = applyStates(immediate)) return located(e, __LINE__, getFullName());
+  if (CError* e = applyStates(immediate)) return stateLocated(e, __LINE__, getFullName());
   return nullptr;
 }
 
@@ -220,7 +220,7 @@ CError* CViewBaseState::applyStates(bool immediate) {
       if (node.key == CString(kTransitionAttrs[i])) slot = i;
     CError* e = slot >= 0 ? startTransition(d->transitions[slot], node.key, text, duration)
                           : setAttr(node.key, text, true);
-    if (e) return located(e, __LINE__, getFullName());
+    if (e) return stateLocated(e, __LINE__, getFullName());
   }
   if (lookChanged) return startMorph(look, morphDuration);
   return nullptr;
@@ -334,11 +334,11 @@ CError* CViewBaseState::onTimer() {
   if (!stateData) return nullptr;
   if (stateData->isMorphing) stepMorph();
   if (stateData->isTransitioning) {
-    if (CError* e = stepTransitions()) return located(e, __LINE__, getFullName());
+    if (CError* e = stepTransitions()) return stateLocated(e, __LINE__, getFullName());
   }
   if (stateData->isMorphing || stateData->isTransitioning) return nullptr;
   if (CError* e = runCommand(CString("state-ready"), nullptr))
-    return located(e, __LINE__, getFullName());
+    return stateLocated(e, __LINE__, getFullName());
   stopListeningToFrames(kFramesForStates);
   return nullptr;
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CViewBaseState";
 
-CError* located(CError* e, int line, const CString& context) {
+CError* commandLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
@@ -60,7 +60,7 @@ CError* CViewBaseState::runCommand(const CString& eventName, CAttrMap* data) {
   for (CViewCommand* c : node->value) list.add(c);
   for (CViewCommand* command : list) {
     if (CError* e = runOneCommand(command, eventName, data))
-      return located(e, __LINE__, getFullName());
+      return commandLocated(e, __LINE__, getFullName());
   }
   return nullptr;
 }
@@ -121,7 +121,7 @@ CError* CViewBaseState::runOneCommand(CViewCommand* command, const CString& even
       if (command->getAttrBool("is-run-event-bridged")) {
         target->runEventBridged(getFullName(), runEventName, eventData);
       } else if (CError* e = target->runEvent(runEventName, eventData)) {
-        return located(e, __LINE__, getFullName());
+        return commandLocated(e, __LINE__, getFullName());
       }
     }
   }
@@ -138,7 +138,8 @@ CError* CViewBaseState::runOneCommand(CViewCommand* command, const CString& even
     auto* target =
         dynamic_cast<CViewBaseState*>(findFrom(this, command->getAttrString("state-target")));
     if (!target) continue;
-    if (CError* e = (target->*action.apply)(names, false)) return located(e, __LINE__, getFullName());
+    if (CError* e = (target->*action.apply)(names, false))
+      return commandLocated(e, __LINE__, getFullName());
   }
 
   const CString& setName = command->getAttrString("set-attr");
@@ -146,7 +147,7 @@ CError* CViewBaseState::runOneCommand(CViewCommand* command, const CString& even
     CObject* target = findFrom(this, command->getAttrString("set-attr-target"));
     if (!target) target = this;
     if (CError* e = target->setAttr(setName, command->getAttrString("set-attr-value"), true))
-      return located(e, __LINE__, getFullName());
+      return commandLocated(e, __LINE__, getFullName());
   }
 
   const CString& toggleName = command->getAttrString("toggle-attr");
@@ -156,14 +157,14 @@ CError* CViewBaseState::runOneCommand(CViewCommand* command, const CString& even
     auto* current = target->attributes().find(toggleName);
     const bool on = current && current->value.getBool();
     if (CError* e = target->setAttrInt(toggleName, on ? 0 : 1, true))
-      return located(e, __LINE__, getFullName());
+      return commandLocated(e, __LINE__, getFullName());
   }
 
   const CString& sharedPath = command->getAttrString("reset-shared-attr");
   if (!sharedPath.isEmpty()) {
     if (auto* shared = dynamic_cast<CSharedAttribute*>(findFrom(this, sharedPath))) {
       if (CError* e = shared->setValue(shared->getAttrString("def-value")))
-        return located(e, __LINE__, getFullName());
+        return commandLocated(e, __LINE__, getFullName());
     }
   }
   return nullptr;

@@ -15,12 +15,9 @@ constexpr const char* kPath = "Sources/UI/CView";
 // Names of the views a "popup-result" has passed through, one per line.
 constexpr const char* kResultChain = "popup-result-chain";
 
-CError* located(CError* e, const CString& context) {
+CError* popupLocated(CError* e, const CString& context) {
   return e ? CError::make(e, CString(kPath), __LINE__, context, CString::empty()) : nullptr;
 }
-
-
-
 
 }  // namespace
 
@@ -39,7 +36,8 @@ CError* CView::onPopupToggle(CAttrMap& data) {
       isPopupOpen = false;
     } else {
       waitFor = local->getFullName();
-      if (CError* e = local->runEvent(CString("close-window"))) return located(e, getFullName());
+      if (CError* e = local->runEvent(CString("close-window")))
+        return popupLocated(e, getFullName());
       if (!alwaysCreate) {
         localPopupWindow = CString();
         isPopupOpen = false;
@@ -52,7 +50,8 @@ CError* CView::onPopupToggle(CAttrMap& data) {
     if (CStringMap::CNode* entry = top->popupWindows.find(tag)) {
       if (auto* open = dynamic_cast<CWindowRenderer*>(findObject(entry->value))) {
         waitFor = open->getFullName();
-        if (CError* e = open->runEvent(CString("close-window"))) return located(e, getFullName());
+        if (CError* e = open->runEvent(CString("close-window")))
+          return popupLocated(e, getFullName());
         if (!alwaysCreate) return nullptr;
       }
     }
@@ -90,7 +89,7 @@ CError* CView::onPopupToggle(CAttrMap& data) {
   }
   if (CError* e = sharedData->openPopupWindow(owner->getFullName(), tag, name, &params, waitFor,
                                               attrBool(data, "do-showerror")))
-    return located(e, getFullName());
+    return popupLocated(e, getFullName());
   return nullptr;
 }
 
@@ -118,7 +117,7 @@ CError* CView::onPopupResult(CAttrMap& data) {
     CConsole::printNamed("Infinite loop caused by popup-result-target", self);
     return nullptr;
   }
-  if (CError* e = runCommand(CString("popup-result"), &data)) return located(e, self);
+  if (CError* e = runCommand(CString("popup-result"), &data)) return popupLocated(e, self);
   const CString& targetPath = getAttrString("popup-result-target");
   if (CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath)) {
     CAttrMap forwarded(data);
@@ -126,10 +125,11 @@ CError* CView::onPopupResult(CAttrMap& data) {
     CString joined = attrString(data, kResultChain);
     if (!joined.isEmpty()) joined.appendChar('\n');
     forwarded.findOrInsert(CString(kResultChain))->value.setFromString(joined + self);
-    if (CError* e = target->runEvent(CString("popup-result"), forwarded)) return located(e, self);
+    if (CError* e = target->runEvent(CString("popup-result"), forwarded))
+      return popupLocated(e, self);
   }
   if (CWindowRenderer* window = getWindow()) {
-    if (CError* e = window->runEvent(CString("popup-close"))) return located(e, self);
+    if (CError* e = window->runEvent(CString("popup-close"))) return popupLocated(e, self);
   }
   return nullptr;
 }
@@ -143,7 +143,7 @@ CError* CView::answerCloseWindow(CAttrMap& data, bool confirm, bool bridged) {
   const int32_t id = idNode ? idNode->value.getInt() : 0;
   CObject* closer = nullptr;
   if (CError* e = findObjectChecked(&closer, attrString(data, "window-closer")))
-    return located(e, getFullName());
+    return popupLocated(e, getFullName());
   CAttrMap answer;
   answer.findOrInsert(CString("queue-id"))->value.setInt(id);
   answer.findOrInsert(CString("window"))->value.setFromString(getFullName());
@@ -152,7 +152,7 @@ CError* CView::answerCloseWindow(CAttrMap& data, bool confirm, bool bridged) {
     closer->runEventBridged(getFullName(), event, answer);
     return nullptr;
   }
-  if (CError* e = closer->runEvent(event, answer)) return located(e, getFullName());
+  if (CError* e = closer->runEvent(event, answer)) return popupLocated(e, getFullName());
   return nullptr;
 }
 

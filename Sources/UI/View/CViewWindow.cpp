@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CView";
 
-CError* located(CError* e, const CString& context) {
+CError* viewWindowLocated(CError* e, const CString& context) {
   return e ? CError::make(e, CString(kPath), __LINE__, context, CString::empty()) : nullptr;
 }
 
@@ -27,7 +27,7 @@ void logDropped(CError* e) {
   CError::free(e);
 }
 
-const CViewAreaScale* scaleOf(CView* view) {
+const CViewAreaScale* viewScaleOf(CView* view) {
   CView* root = view ? view->rootCView : nullptr;
   const CViewArea* a = root ? root->getArea() : nullptr;
   return a ? a->scaleRecord : nullptr;
@@ -53,7 +53,7 @@ bool CView::getMousePosition(double& x, double& y, bool useClip, bool relative) 
     return false;
   }
   logDropped(window->updateActualRect(true));
-  const CViewAreaScale* s = scaleOf(this);
+  const CViewAreaScale* s = viewScaleOf(this);
   const double p = s ? s->pixelRatio : 1.0;
   x = p * (sharedData->hid.pointerX - window->screenX);
   y = p * (sharedData->hid.pointerY - window->screenY);
@@ -69,7 +69,7 @@ void CView::moveMouseCursor(double x, double y) {
   CWindowRenderer* window = getWindow();
   if (!window) return;
   logDropped(window->runEvent(CString("update-window-origin")));
-  const CViewAreaScale* s = scaleOf(this);
+  const CViewAreaScale* s = viewScaleOf(this);
   const double k = s ? s->inversePixelRatio : 1.0;
   CAttrMap data;
   data.findOrInsert(CString("x"))->value.setDouble(k * x + window->getAttrDouble("actual-x"));
@@ -87,7 +87,7 @@ void CView::showCursor(bool show) {
 }
 
 CError* CView::sendUpdateScroller() {
-  return located(sendEvent(CString("update-scroller"), false), getFullName());
+  return viewWindowLocated(sendEvent(CString("update-scroller"), false), getFullName());
 }
 
 void CView::listenWindowRender(const CString& handler) {
@@ -113,7 +113,7 @@ CError* CView::forwardMouseWheel(CAttrMap& data) {
   auto* text = dynamic_cast<CTextView*>(this);
   CView* scroller = text ? text->getScrollerBar() : nullptr;
   if (!scroller) return nullptr;
-  return located(scroller->runEvent(CString("mouse-wheel"), data), getFullName());
+  return viewWindowLocated(scroller->runEvent(CString("mouse-wheel"), data), getFullName());
 }
 
 bool CView::showErrorMessage(CError* error, const CString& title, bool allowCopy) {
@@ -152,7 +152,7 @@ CError* CView::dump(CObject* object, int32_t level, const CStringList* extraLine
     printIndented("%s<%s>    %s", indent, child->getTypeTag(), CString());
     auto* childView = dynamic_cast<CView*>(child);
     CError* e = childView ? childView->dump(nullptr, level + 1, nullptr) : dump(child, level + 1, nullptr);
-    if (e) return located(e, getFullName());
+    if (e) return viewWindowLocated(e, getFullName());
     printIndented("%s</%s>    %s", indent, child->getTypeTag(), CString());
   }
   if (level == 0) printIndented("</%s>%s%s", o->getTypeTag(), CString(), CString());

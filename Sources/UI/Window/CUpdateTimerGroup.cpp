@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CUpdateTimerGroup";
 
-int32_t indexOf(const CArray<CUpdateTimer*, 8>& list, CUpdateTimer* timer) {
+int32_t timerIndexOf(const CArray<CUpdateTimer*, 8>& list, CUpdateTimer* timer) {
   for (int32_t i = 0; i < list.count(); ++i)
     if (list[i] == timer) return i;
   return -1;
@@ -65,10 +65,10 @@ void CUpdateTimerGroup::addTimer(CUpdateTimer* timer) {
 }
 
 void CUpdateTimerGroup::removeTimer(CUpdateTimer* timer) {
-  const int32_t i = indexOf(timers, timer);
+  const int32_t i = timerIndexOf(timers, timer);
   if (i >= 0) timers.removeAt(i);
   if (firing) {
-    const int32_t j = indexOf(*firing, timer);
+    const int32_t j = timerIndexOf(*firing, timer);
     if (j >= 0) firing->removeAt(j);
     if (firing->isEmpty()) firing = nullptr;
   }

@@ -17,9 +17,9 @@ std::vector<CWindowCocoaContent_k4tzrw0e*>& registry() {
   return views;
 }
 
-constexpr int32_t kButtonL = 'L';
-constexpr int32_t kButtonR = 'R';
-constexpr int32_t kButtonNone = '?';
+constexpr int32_t kCocoaButtonL = 'L';
+constexpr int32_t kCocoaButtonR = 'R';
+constexpr int32_t kCocoaButtonNone = '?';
 
 void setBool(zun::CAttrMap& p, const char* key, bool v) {
   p.findOrInsert(zun::CString(key))->value.setInt(v ? 1 : 0);
@@ -136,25 +136,25 @@ void CWindowCocoaContent_k4tzrw0e::mouseExited(NSEvent*) {
 }
 
 void CWindowCocoaContent_k4tzrw0e::mouseMoved(NSEvent* e) {
-  runZunMouseEvent(e, kButtonNone, false, true, false);
+  runZunMouseEvent(e, kCocoaButtonNone, false, true, false);
 }
 void CWindowCocoaContent_k4tzrw0e::mouseDown(NSEvent* e) {
-  runZunMouseEvent(e, kButtonL, true, false, false);
+  runZunMouseEvent(e, kCocoaButtonL, true, false, false);
 }
 void CWindowCocoaContent_k4tzrw0e::mouseDragged(NSEvent* e) {
-  runZunMouseEvent(e, kButtonL, true, true, false);
+  runZunMouseEvent(e, kCocoaButtonL, true, true, false);
 }
 void CWindowCocoaContent_k4tzrw0e::mouseUp(NSEvent* e) {
-  runZunMouseEvent(e, kButtonL, false, false, false);
+  runZunMouseEvent(e, kCocoaButtonL, false, false, false);
 }
 void CWindowCocoaContent_k4tzrw0e::rightMouseDown(NSEvent* e) {
-  runZunMouseEvent(e, kButtonR, true, false, false);
+  runZunMouseEvent(e, kCocoaButtonR, true, false, false);
 }
 void CWindowCocoaContent_k4tzrw0e::rightMouseDragged(NSEvent* e) {
-  runZunMouseEvent(e, kButtonR, true, true, false);
+  runZunMouseEvent(e, kCocoaButtonR, true, true, false);
 }
 void CWindowCocoaContent_k4tzrw0e::rightMouseUp(NSEvent* e) {
-  runZunMouseEvent(e, kButtonR, false, false, false);
+  runZunMouseEvent(e, kCocoaButtonR, false, false, false);
 }
 void CWindowCocoaContent_k4tzrw0e::otherMouseDown(NSEvent* e) {
   runZunMouseEvent(e, int32_t(e->buttonNumber()), true, false, false);
@@ -165,7 +165,7 @@ void CWindowCocoaContent_k4tzrw0e::otherMouseUp(NSEvent* e) {
 
 void CWindowCocoaContent_k4tzrw0e::scrollWheel(NSEvent* e) {
   if (!(std::fabs(e->deltaY()) >= 0.01)) return;
-  runZunMouseEvent(e, kButtonNone, false, false, true);
+  runZunMouseEvent(e, kCocoaButtonNone, false, false, true);
 }
 
 void CWindowCocoaContent_k4tzrw0e::putCursor(zun::CAttrMap& p) {
@@ -181,9 +181,9 @@ void CWindowCocoaContent_k4tzrw0e::runZunMouseEvent(NSEvent* e, int32_t button, 
   if (!m_zunWindow) return;
   zun::CAttrMap p;
   const int64_t clicks = isWheel ? 0 : e->clickCount();
-  if (button == kButtonL && isDown && (e->modifierFlags() & NSEventModifierFlagControl)) {
+  if (button == kCocoaButtonL && isDown && (e->modifierFlags() & NSEventModifierFlagControl)) {
     setBool(p, "is-right-click-simulated", true);
-    button = kButtonR;
+    button = kCocoaButtonR;
   }
   if (isWheel) {
     setInt(p, "delta", e->deltaY() > 0 ? 1 : -1);

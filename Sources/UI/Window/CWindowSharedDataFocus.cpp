@@ -22,7 +22,7 @@ bool isDisabledChain(CView* view) {
   return false;
 }
 
-int32_t indexOf(const CStringList& list, const CString& name) {
+int32_t nameIndexOf(const CStringList& list, const CString& name) {
   for (int32_t i = 0; i < list.count(); ++i)
     if (*list[i] == name) return i;
   return -1;
@@ -47,7 +47,7 @@ CError* CWindowSharedData::setKeyFocus(CView* view, bool isTab) {
   if (old == view) return nullptr;
   CWindowRenderer* newWindow = view ? view->getWindow() : nullptr;
   bool sendBlur = false;
-  if (!keyFocusWindowPath.isEmpty() && indexOf(windows, keyFocusWindowPath) >= 0 && old) {
+  if (!keyFocusWindowPath.isEmpty() && nameIndexOf(windows, keyFocusWindowPath) >= 0 && old) {
     sendBlur = !isDisabledChain(old);
     if (CWindowRenderer* oldWindow = old->getWindow()) CKeyFocusHolder::instance().clearFocus(oldWindow);
   }
@@ -125,7 +125,7 @@ CError* CWindowSharedData::updateTopHover(CView* view) {
   CArray<CView*, 8> exited;
   for (CView* v = view; v; v = v->parentCView) {
     chain.add(v->getFullName());
-    const int32_t i = indexOf(topHoverChain, v->getFullName());
+    const int32_t i = nameIndexOf(topHoverChain, v->getFullName());
     if (i >= 0) {
       poolDelete(topHoverChain[i]);
       topHoverChain.removeAt(i);

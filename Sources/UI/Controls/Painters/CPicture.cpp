@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CPicture";
 
-int32_t alignment(const CString& text, const char* end) {
+int32_t pictureAlignment(const CString& text, const char* end) {
   if (text == CString("center")) return 0;
   if (text == CString(end)) return 1;
   return -1;
@@ -24,8 +24,8 @@ CObject* CPicture::create() {
 
 CError* CPicture::init() {
   if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());
-  m_alignH = alignment(getAttrString("pic-alignment-h"), "right");
-  m_alignV = alignment(getAttrString("pic-alignment-v"), "bottom");
+  m_alignH = pictureAlignment(getAttrString("pic-alignment-h"), "right");
+  m_alignV = pictureAlignment(getAttrString("pic-alignment-v"), "bottom");
   m_alignTarget.init(this, CString(), CString(), nullptr, CString("pic-alignment-target"));
   const CString& crop = getAttrString("crop");
   m_hasCrop = crop != CString("0");

@@ -17,7 +17,7 @@ constexpr double kA = 11.768513091756;
 constexpr double kB = 0.7445819484211781;
 constexpr double kC = 5.82967906616499;
 constexpr double kIndexScale = 14.285714285714285;  // 1 / 0.07
-constexpr double kEpsilon = 2.220446e-16;
+constexpr double kSpotlightEpsilon = 2.220446e-16;
 
 double number(const CString& text) {
   bool ok = false;
@@ -87,7 +87,8 @@ bool CSpotlightBase::prepare() {
   // Above 1 the byte blend would overshoot and wrap: the peak stays within 0..32768.
   double peak = m_color ? m_color->opacity * 32768.0 * m_brightness : 0.0;
   peak = std::isfinite(peak) ? std::clamp(peak, 0.0, 32768.0) : 0.0;
-  if (std::fabs(m_lastPeak - peak) > (std::fabs(peak) + std::fabs(m_lastPeak)) * kEpsilon) {
+  if (std::fabs(m_lastPeak - peak) >
+      (std::fabs(peak) + std::fabs(m_lastPeak)) * kSpotlightEpsilon) {
     m_lastPeak = peak;
     for (int32_t i = 0; i < kTableSize - 1; ++i) m_table[i] = peak * falloff(i);
     m_table[kTableSize - 1] = peak * kLastEntry;
