@@ -368,7 +368,7 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   loop.client->setUndoHistoryPos(position);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
   EXPECT_NEAR(loop.hostGain(), before, 1e-6);
-
+}
 
 // The product's editor as a host opens it: the view factory of this program's framework
 // builds the product's "UserInterface.xml" against the real instance. One row per fragment
