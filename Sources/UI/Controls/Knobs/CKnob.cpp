@@ -18,8 +18,12 @@
 
 namespace zun {
 
-using knob::kHeader;
-using knob::kPath;
+namespace {
+constexpr const char* kHeader = knob::kKnobHeader;
+}  // namespace
+namespace {
+constexpr const char* kPath = knob::kKnobPath;
+}  // namespace
 using knob::drop;
 
 namespace {

@@ -18,7 +18,9 @@
 
 namespace zun {
 
-using knob::kPath;
+namespace {
+constexpr const char* kPath = knob::kKnobPath;
+}  // namespace
 using knob::roundInt;
 
 namespace {

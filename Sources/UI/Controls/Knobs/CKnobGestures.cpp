@@ -20,7 +20,9 @@ namespace zun {
 
 using knob::drop;
 using knob::flag;
-using knob::kPath;
+namespace {
+constexpr const char* kPath = knob::kKnobPath;
+}  // namespace
 using knob::number;
 
 namespace {

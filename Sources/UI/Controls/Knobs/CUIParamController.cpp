@@ -5,6 +5,7 @@
 
 #include "CAudioInterfaceClient.h"
 #include "CAudioParamConverter.h"
+#include "CColor.h"
 #include "CGlobalSettings.h"
 #include "CParamBridge.h"
 #include "CStringList.h"
@@ -13,6 +14,7 @@
 #include "CViewArea.h"
 #include "CViewAreaScale.h"
 #include "CZunMemAllocator.h"
+#include "private/KnobCommon.h"
 
 namespace zun {
 
@@ -20,16 +22,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Knobs/CUIParamController";
 constexpr const char* kHeader = "Sources/UI/Controls/Knobs/CUIParamController.h";
-
-double roundHalfAway(double x) {
-  return x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
-}
-
-void drop(CError* e) {
-  if (!e) return;
-  CError::log(e);
-  CError::free(e);
-}
 
 bool flagOf(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
@@ -113,13 +105,13 @@ void CUIParamController::resolveTargets() {
   if (!m_controlSurface && !getAttrString("control-surface").isEmpty()) {
     CError* e = findObjectByAttr(&m_controlSurface, CString("control-surface"), false);
     if (!e && m_controlSurface) e = setUpdateFps(m_controlSurface->getAttrInt("update-fps"));
-    drop(e);
+    knob::drop(e);
   }
   if (!m_param) {
-    drop(findObjectByAttr(&m_param, CString("ui-param"), false));
+    knob::drop(findObjectByAttr(&m_param, CString("ui-param"), false));
     if (m_param) m_valueIndex = m_param->getElementSize() == 2 ? 1 : 0;
   }
-  if (!m_countParam) drop(findObjectByAttr(&m_countParam, CString("ui-param-count"), false));
+  if (!m_countParam) knob::drop(findObjectByAttr(&m_countParam, CString("ui-param-count"), false));
 }
 
 bool CUIParamController::isDiscrete() {
@@ -252,7 +244,7 @@ double CUIParamController::constrain(double v) {
   CParamBridge* bridge = m_param->bridge();
   if (bridge && isDiscrete())
     v = bridge->valueToNormalized(m_valueIndex,
-                                  roundHalfAway(bridge->normalizedToValue(m_valueIndex, v)));
+                                  CColor::roundHalfAway(bridge->normalizedToValue(m_valueIndex, v)));
   if (m_paramMinMaxEnabled) {
     // The limits of the value written.
     double lo = m_param->getMinValue(m_valueIndex), hi = m_param->getMaxValue(m_valueIndex);
@@ -278,7 +270,7 @@ void CUIParamController::drag(bool fine, bool invert, bool capAtRange) {
   if (invert) d = -d;
   if (m_elementCount < 1) return;
   const double f = 1.0 - d;
-  const int32_t percent = static_cast<int32_t>(roundHalfAway(100.0 * f));
+  const int32_t percent = static_cast<int32_t>(CColor::roundHalfAway(100.0 * f));
   for (int32_t i = 0; i < m_elementCount; ++i) {
     const uint32_t e = static_cast<uint32_t>(m_firstElement + i);
     const double s = m_startValues[i];
@@ -289,7 +281,7 @@ void CUIParamController::drag(bool fine, bool invert, bool capAtRange) {
       if (m_controlSurface && !m_controlSurface->isElementEnabled(m_param, e)) continue;
       v = (s - m_pivot) * f + m_pivot;
       if (m_scaleReadout)
-        drop(m_scaleReadout->setAttrLiteral(CString("title"),
+        knob::drop(m_scaleReadout->setAttrLiteral(CString("title"),
                                             CString::fromInt(percent) + "%", true));
     }
     if (capAtRange && (v < -0.0001 || v > 1.0001)) m_dragInfo.setOneSidedLimit();
@@ -367,7 +359,7 @@ void CUIParamController::collectActiveGroups() {
 }
 
 void CUIParamController::endDrag() {
-  if (m_updateTimer) drop(onUpdateTimer());
+  if (m_updateTimer) knob::drop(onUpdateTimer());
   if (m_changeOpen) {
     m_param->endChange(true);
     m_undoGroup.collect(CString());
@@ -451,7 +443,7 @@ void CUIParamController::scaleValues(int32_t first, int32_t count, double factor
 CError* CUIParamController::onStartScale(CAttrMap& data) {
   const int32_t element = intOf(data, "element", 0), count = intOf(data, "element-count", 0);
   if (!m_scaleReadout && !getAttrString("scale-readout").isEmpty())
-    drop(findObjectByAttr(&m_scaleReadout, CString("scale-readout"), false));
+    knob::drop(findObjectByAttr(&m_scaleReadout, CString("scale-readout"), false));
   if (m_scaleReadout) {
     if (CError* e = m_scaleReadout->setAttrLiteral(CString("title"), CString("100%"), true))
       return ZUN_LOCATION(kPath, e, getFullName());

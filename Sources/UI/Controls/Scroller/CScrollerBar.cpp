@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Scroller/CScrollerBar";
 constexpr const char* kHeader = "Sources/UI/Controls/Scroller/CScrollerBar.h";
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kWindowEpsilon = 2.2204461e-16;
 // The shortest drawn thumb, in layout units.
 constexpr double kMinThumbUnits = 40.0;
 
@@ -170,7 +170,7 @@ CError* CScrollerBar::setOffset(double value, bool notify, bool moveThumb) {
   double v = std::min(value, 1.0 - m_ratio);
   if (value < 0.0) v = 0.0;
   const double d = v - m_offset;
-  if (std::fabs(d) <= (std::fabs(m_offset) + std::fabs(v)) * kEpsilon) return nullptr;
+  if (std::fabs(d) <= (std::fabs(m_offset) + std::fabs(v)) * kWindowEpsilon) return nullptr;
   m_offset = v;
   if (moveThumb) {
     m_thumbPos += d;
@@ -203,7 +203,7 @@ CError* CScrollerBar::setRatio(double value, int32_t keep, bool notify) {
   if (r < minRatio) r = minRatio;
   if (r > 1.0) r = 1.0;
   const double d = r - m_ratio;
-  if (std::fabs(d) <= (std::fabs(m_ratio) + std::fabs(r)) * kEpsilon) return nullptr;
+  if (std::fabs(d) <= (std::fabs(m_ratio) + std::fabs(r)) * kWindowEpsilon) return nullptr;
   const double old = m_ratio;
   const double m = minimumThumb();
   if (keep == kKeepCentre) {
@@ -259,7 +259,7 @@ CError* CScrollerBar::applyShown() {
   if (m_resizeable || !parentCView) return nullptr;
   // Changes while the editor opens appear at once; later ones morph.
   const bool immediate = getCurrentTime() - m_initTime < 1.0;
-  const bool whole = std::fabs(m_ratio - 1.0) <= (std::fabs(m_ratio) + 1.0) * kEpsilon;
+  const bool whole = std::fabs(m_ratio - 1.0) <= (std::fabs(m_ratio) + 1.0) * kWindowEpsilon;
   return whole ? parentCView->unsetState(CString("shown"), immediate)
                : parentCView->setState(CString("shown"), immediate);
 }

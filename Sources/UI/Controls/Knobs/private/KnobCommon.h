@@ -13,8 +13,8 @@
 
 namespace zun::knob {
 
-inline constexpr const char* kPath = "Sources/UI/Controls/Knobs/CKnob";
-inline constexpr const char* kHeader = "Sources/UI/Controls/Knobs/CKnob.h";
+inline constexpr const char* kKnobPath = "Sources/UI/Controls/Knobs/CKnob";
+inline constexpr const char* kKnobHeader = "Sources/UI/Controls/Knobs/CKnob.h";
 inline constexpr double kEpsilon = 2.2204461e-16;
 
 // Halves away from zero.
