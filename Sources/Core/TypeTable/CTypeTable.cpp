@@ -39,6 +39,7 @@
 #include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
+#include "CRuler.h"
 #include "CRulerArea.h"
 #include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
@@ -183,6 +184,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:ruler-area", &CRulerArea::create, &CRulerArea::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},
