@@ -13,6 +13,7 @@
 #include "CUIParam.h"
 #include "CValueList.h"
 #include "CViewArea.h"
+#include "support/LoopInstance.h"
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
@@ -116,7 +117,11 @@ TEST(RulerText, HairlineEnds) {
 
 // A ruler under the fixture's "ui" with its children made before initChilds.
 struct RulerFixture : test::BridgeFixture {
-  RulerFixture() { test::loadEditorTemplates(root); }
+  RulerFixture() {
+    // A picture fixture that ran before may have left no shared object.
+    test::ensureLoopEnvironment();
+    test::loadEditorTemplates(root);
+  }
   CRuler* ruler(std::vector<std::pair<const char*, std::string>> attrs, CError** failure,
                 bool withSteppingParam = false) {
     CObject* o = nullptr;
