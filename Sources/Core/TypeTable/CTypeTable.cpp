@@ -39,6 +39,7 @@
 #include "CMultiChangeDisplay.h"
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
+#include "CGraphLogLines.h"
 #include "CRuler.h"
 #include "CRulerArea.h"
 #include "CUIParamController.h"
@@ -184,6 +185,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:graph-log-lines", &CGraphLogLines::create, &CGraphLogLines::registerHandlers},
     {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:ruler-area", &CRulerArea::create, &CRulerArea::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
