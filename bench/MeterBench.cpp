@@ -1,6 +1,8 @@
 // Level meters: meter records per second through the visualisation exchange, a listener
 // and its base (8 channels x 4 bands, summaries and an output list), and one exchange tick
-// with a packet of 32 records.
+// with a packet of 32 records. With the meter tests' scene: frames per second of a stereo
+// level meter (lamps, peaks, threshold marks; and in density mode) fed 150 records a
+// second and painted at 60 frames a second, at window scales 1 and 2.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,9 @@
 #include "CValueList.h"
 #include "CVizExchange.h"
 #include "CWriteSeqBuffer.h"
+#ifdef ZUN_METER_BENCH_PAINT
+#include "support/MeterScene.h"
+#endif
 
 using namespace zun;
 using fuzzeditor::child;
@@ -103,5 +108,41 @@ void BM_TickWithPacketOf32(benchmark::State& state) {
 BENCHMARK(BM_TickWithPacketOf32);
 
 }  // namespace
+
+#ifdef ZUN_METER_BENCH_PAINT
+namespace {
+
+// One frame of 60 a second: 2.5 records on average (150 a second), then prepare and paint.
+void BM_LevelMeterFrame(benchmark::State& state) {
+  const int scale = int(state.range(0));
+  const bool density = state.range(1) != 0;
+  test::CMeterSetup setup;
+  setup.threshold = true;
+  setup.width = 24;
+  setup.height = 100;
+  setup.attrs = {{"is-vertical", "true"}, {"lamp-size", "5"}, {"is-peak-shown", "true"},
+                 {"zone-red", "0"}, {"zone-yellow", "-18"},
+                 {"is-density-mode", density ? "true" : "false"}};
+  test::CMeterScene scene(setup);
+  scene.layoutAt(scale);
+  int64_t frame = 0, records = 0;
+  for (auto _ : state) {
+    const int64_t due = (frame + 1) * 150 / 60;
+    for (; records < due; ++records) {
+      const double level = -60.0 + double(records % 66);
+      const int32_t c = int32_t(records & 1);
+      scene.level(c, level, level + 3.0);
+      scene.meter->onChannelLevel(0, c, double(records) / 150.0);
+    }
+    test::paintCells(scene.main, 0, 0);
+    ++frame;
+  }
+  state.SetItemsProcessed(frame);
+  state.counters["frames/s"] = benchmark::Counter(double(frame), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LevelMeterFrame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->UseRealTime();
+
+}  // namespace
+#endif
 
 BENCHMARK_MAIN();

@@ -43,6 +43,7 @@
 #include "CLevelMeterGraph.h"
 #include "CRuler.h"
 #include "CRulerArea.h"
+#include "CLevelMeter.h"
 #include "CUIParamController.h"
 #include "CSelectorSharedAttr.h"
 #include "CSpotlightBase.h"
@@ -147,6 +148,7 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:level-meter-listener", &CLevelMeterListener::create,
      &CLevelMeterListener::registerHandlers},
     {"ui:level-meter-base", &CLevelMeterBase::create, &CLevelMeterBase::registerHandlers},
+    {"ui:level-meter", &CLevelMeter::create, &CLevelMeter::registerHandlers},
     {"ui:global-settings", &CGlobalSettings::create, &CGlobalSettings::registerHandlers},
     {"ui:window-shared-data", &CWindowSharedData::create, &CObject::registerHandlers},
     {"ui:dynamic-color", &CDynamicColor::create, &CDynamicColor::registerHandlers},

@@ -68,6 +68,8 @@ public:
   bool isBandCountLocked() const { return m_bandCountLocked; }
   bool hasTimer() const { return m_timer != nullptr; }
   const CString& vizName() const { return m_vizName; }
+  CValueList* channelList() const { return m_channelList; }
+  CValueList* labelList() const { return m_labelList; }
 
   // Per band.
   CArray<uint8_t> bandHasData;

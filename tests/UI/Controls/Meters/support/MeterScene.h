@@ -1,0 +1,65 @@
+#pragma once
+
+// A level meter at the top left of a paintable window of 120 x 120 units: a palette with the meter's colour slots, a range
+// ("ui.range"), the ruler whose scale the meter maps through ("ui.main.scale"), the
+// meter ("ui.main.meter") with one listener whose channels the test fills by hand, and a
+// stand-in for the threshold knob ("ui.main.knob.knob-base") that notes the gestures it
+// is handed and, on a move, sets the meter's threshold to the value under the pointer.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CLevelMeter.h"
+#include "CLevelMeterListener.h"
+#include "CMinMax.h"
+#include "CRuler.h"
+#include "CUIParam.h"
+#include "NSWindow.h"
+#include "support/ViewPaintSupport.h"
+
+namespace zun::test {
+
+using MeterAttrs = std::vector<std::pair<const char*, std::string>>;
+
+struct CMeterSetup {
+  double width = 100, height = 100;  // of the meter, layout units
+  double rangeMin = -60, rangeMax = 6;
+  int32_t channels = 2;
+  // With a threshold parameter (simple, over the range) and the knob stand-in.
+  bool threshold = false;
+  double thresholdValue = -12;
+  bool withRange = true;
+  bool withRuler = true;
+  MeterAttrs attrs;  // more meter attributes
+};
+
+class CMeterScene : public CPaintTree {
+public:
+  explicit CMeterScene(const CMeterSetup& setup);
+
+  // Channel c gets a level and a peak (dB) and counts as active.
+  void level(int32_t c, double levelDb, double peakDb);
+  // Lays the window out at scale s (the meter's layout pass runs) and prepares the meter.
+  bool layoutAndPrepare(double s);
+  // Paints every cell and returns the picture.
+  CPicture paint(double s);
+  // The cursor warps made since the scene was built (global points).
+  std::vector<CGPoint> warps() const;
+
+  CMinMax* range = nullptr;
+  CRuler* ruler = nullptr;
+  CLevelMeter* meter = nullptr;
+  CLevelMeterListener* listener = nullptr;
+  CUIParam* thresholdParam = nullptr;
+  CView* knob = nullptr;
+  std::string error;
+
+private:
+  size_t m_warpsBefore = 0;
+};
+
+// Gestures the knob stand-in was handed: event name and its data keys "k=v", in order.
+std::vector<std::string>& knobEvents();
+
+}  // namespace zun::test
