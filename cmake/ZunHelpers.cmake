@@ -178,11 +178,12 @@ endfunction()
 set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath)
 set(ZUN_UNITY_EXCLUDE zun_platform zun_streams zun_system zun_app zun_other zun_fft zun_dsp
     zun_audio_filters zun_ui_view zun_audio_graph zun_audio_processes zun_audio_wrapper
-    zun_ui_colors zun_ui_controls zun_ui_lists zun_ui_params
+    zun_ui_colors zun_ui_controls zun_ui_controls_meters zun_ui_lists zun_ui_params
     Core_tests Core_Streams_tests fft_tests dsp_dynamics_tests Audio_tests Audio_Shaper_tests
     Audio_Processes_Filters_tests Host_tests Other_Interface_tests UI_Text_tests UI_View_tests
     UI_Window_tests UI_Lists_tests UI_Meters_tests UI_Params_tests
-    UI_Presets_tests UI_Controls_Text_tests UI_Controls_Selectors_tests)
+    UI_Presets_tests UI_Controls_Text_tests UI_Controls_Selectors_tests UI_Controls_Meters_tests
+    UI_Controls_Meters_thread_tests)
 
 function(zun_unity_tree)
   set(_before "#define ZUN_UNIT_JOIN2(a, b) a##b\n#define ZUN_UNIT_JOIN(a, b) ZUN_UNIT_JOIN2(a, b)")

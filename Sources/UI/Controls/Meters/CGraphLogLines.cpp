@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kPath = "Sources/UI/Controls/CGraphLogLines";
 constexpr const char* kHeader = "Sources/UI/Controls/CGraphLogLines.h";
 constexpr double kEps = 2.2204461e-16;
+// Lines beyond this lie outside every window (and no number is no line).
+constexpr double kFarAway = 1e7;
 
 // Where a value of the range lies, 0 .. 1 inside it, through the range's curve.
 double rangeFraction(const CMinMax& range, double v) {
@@ -133,13 +135,13 @@ void CGraphLogLines::rebuildRegions() {
   };
   for (int32_t k = 0; k < f; ++k) {
     const double p = m_freqPositions[k];
-    if (nearEdge(p, w) || !std::isfinite(p)) continue;
+    if (nearEdge(p, w) || !(std::fabs(p) < kFarAway)) continue;
     setRegionRect(m_lineRegions[k], double(toPixel(p)), 0.0, 1.0, h);
     m_visible.add(m_lineRegions[k]);
   }
   for (int32_t j = 0; j < g; ++j) {
     const double p = m_gainPositions[j];
-    if (nearEdge(p, h) || !std::isfinite(p)) continue;
+    if (nearEdge(p, h) || !(std::fabs(p) < kFarAway)) continue;
     setRegionRect(m_lineRegions[f + j], 0.0, double(toPixel(p)), w, 1.0);
     m_visible.add(m_lineRegions[f + j]);
   }

@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kPath = "Sources/UI/Controls/CLevelMeterGraph";
 constexpr const char* kHeader = "Sources/UI/Controls/CLevelMeterGraph.h";
 constexpr double kEps = 2.2204461e-16;
+// Pixel coordinates beyond this lie outside every window.
+constexpr double kFarAway = 1e7;
 
 bool curveApplies(double p) {
   return std::fabs(p - 1.0) > std::fabs(p) * kEps + kEps;
@@ -198,6 +200,9 @@ void CLevelMeterGraph::clearHistory(int32_t listenerIndex) {
 void CLevelMeterGraph::addPoint(int32_t listenerIndex, int32_t channel, double time,
                                 double levelPos, double peakPos) {
   if (listenerIndex < 0 || listenerIndex >= histories.count() || !std::isfinite(time)) return;
+  // A value that maps to no finite position (no number, or beyond the range's reach)
+  // cannot be placed.
+  if (!std::isfinite(levelPos) || !std::isfinite(peakPos)) return;
   isUpdating = 1;
   lastDataTime = CLevelMeterListener::now();
   lastKeys[listenerIndex] = time;
@@ -297,14 +302,17 @@ void CLevelMeterGraph::buildHistory(CLevelMeterGraphHistory& h, const CColorRamp
       peak = isWaveform ? std::fmax(peak, p.peakPos) : std::fmin(peak, p.peakPos);
     }
     const double x = entry.key * pxPerSec + xBase;
-    const double yLevel = isWaveform ? (0.5 * level + 0.5) * height + top : (1.0 - level) * height + top;
-    const double yPeak = isWaveform ? (0.5 - 0.5 * peak) * height + top : (1.0 - peak) * height + top;
+    if (!(std::fabs(x) < kFarAway)) continue;  // far outside any window: nothing to draw
+    double yLevel = isWaveform ? (0.5 * level + 0.5) * height + top : (1.0 - level) * height + top;
+    double yPeak = isWaveform ? (0.5 - 0.5 * peak) * height + top : (1.0 - peak) * height + top;
+    yLevel = std::fmax(-kFarAway, std::fmin(kFarAway, yLevel));
+    yPeak = std::fmax(-kFarAway, std::fmin(kFarAway, yPeak));
     if (fillCapacity > 0) {
       if (first) {
         nextColumn = std::floor(x);
       } else if (x > nextColumn) {
+        if (nextColumn < r.x) nextColumn = std::ceil(r.x);  // columns left of the view
         for (; nextColumn < x; nextColumn += 1.0) {
-          if (nextColumn < r.x) continue;
           if (h.fillEdges[0].count() >= fillCapacity) break;
           const double f = x > prevX ? (nextColumn - prevX) / (x - prevX) : 0.0;
           h.fillEdges[0].add(CGraphPoint{nextColumn, prevLevel + f * (yLevel - prevLevel)});

@@ -125,7 +125,7 @@ CError* CRuler::layoutRuler() {
   for (int32_t k = 0; k < CRulerScale::kLayerCount; ++k)
     for (const CRulerTick& tick : scale.tickLayers[k]) {
       const double a = (isVertical ? oy : ox) + tick.position;
-      if (before(a, lo) || before(hi, a)) continue;
+      if (!std::isfinite(a) || before(a, lo) || before(hi, a)) continue;
       hairlinePoints[k].add(isVertical ? packPoint(edge, toPixel(a)) : packPoint(toPixel(a), edge));
       if (!tick.isFine) hairlinePositions[k].add(a);
     }
@@ -209,7 +209,7 @@ CError* CRuler::layoutLabels(double fx, double fy, double fw, double fh, double 
         }
       }
     const double a = (isVertical ? fy : fx) + p;
-    if (before(a, isVertical ? y : x) || before(isVertical ? y + h : x + w, a)) {
+    if (!std::isfinite(a) || before(a, isVertical ? y : x) || before(isVertical ? y + h : x + w, a)) {
       if (readout) readout->setOpacity(0.0);
       if (caption) caption->text = CString();
       continue;
