@@ -24,7 +24,7 @@ namespace {
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
 // A 401 x 101 graph at (10, 10) of a 420 x 120 window with a grid over it.
-struct GridScene {
+struct GridScene : test::CScenePicture {
   explicit GridScene(const Attrs& grid, const Attrs& freq = {{"is-log", "true"}, {"min", "20"}, {"max", "20000"}},
                      const Attrs& gain = {{"min", "-60"}, {"max", "0"}})
       : tree({{"width", "420"}, {"height", "120"}}) {
@@ -47,31 +47,13 @@ struct GridScene {
     for (const auto& x : grid) a.push_back(x);
     lines = dynamic_cast<CGraphLogLines*>(test::CRulerScene::makeWith(graph, "ui:graph-log-lines", "grid", a));
   }
-  void paint(double scale) {
-    tree.layoutAt(scale);
-    test::paintCells(tree.main, 0, 0);
-    if (view) objc_release(view);
-    view = test::copyCells(tree.main, scale);
-    picture = test::pictureOf(view);
-  }
-  ~GridScene() {
-    if (view) objc_release(view);
-  }
-  std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture.width + x) * 3);
-    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
-  }
-  std::vector<int> shade(const char* name) {
-    const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];
-    return {p.red, p.green, p.blue};
-  }
+  void paint(double scale) { paintTree(tree, scale, 0); }
+  std::vector<int> shade(const char* name) { return shadeOf(tree, name); }
   test::CControlTree tree;
   CMinMax* freqRange = nullptr;
   CMinMax* gainRange = nullptr;
   CView* graph = nullptr;
   CGraphLogLines* lines = nullptr;
-  NSView* view = nullptr;
-  test::CPicture picture;
 };
 
 std::vector<double> values(const CArray<double>& a) {
