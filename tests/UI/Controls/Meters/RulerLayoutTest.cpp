@@ -10,6 +10,7 @@
 
 #include "support/ParamsTestSupport.h"
 #include "support/RulerScene.h"
+#include "CValueList.h"
 
 namespace zun {
 namespace {
@@ -106,6 +107,48 @@ TEST(RulerLayout, LabelsOffAndMissingArea) {
   int heard = 0;
   for (const auto& s : test::CNoteView::seen()) heard += s.event == "title-changed";
   EXPECT_GE(heard, 1);
+}
+
+}  // namespace
+}  // namespace zun
+
+namespace zun {
+namespace {
+
+TEST(RulerLayout, ChannelLabelsFallBackToShortTitles) {
+  struct Case {
+    const char* side;
+    const char* labelSize;
+    std::vector<std::string> titles;
+    std::vector<std::string> shown;
+  } cases[] = {
+      // Vertical: the first long title of two or more characters chooses the short ones.
+      {"left", "10", {"Left;L", "Right;R"}, {"L", "R"}},
+      {"left", "10", {"L", "C;c"}, {"L", "C"}},
+      // Horizontal: only a long title wider than the box (10 px) does; "ab" is 16 px.
+      {"bottom", "10", {"ab;A", "c"}, {"A", "c"}},
+      {"bottom", "30", {"ab;A", "c"}, {"ab", "c"}},
+      // Characters outside the font's glyph table measure as its replacement glyph (8 px).
+      {"bottom", "10", {"\xe4\xb8\x80\xe4\xb8\x80;X", "c"}, {"X", "c"}},
+  };
+  for (const Case& c : cases) {
+    CRulerScene scene(c.side, {{"is-labels-linear", "true"}, {"titles", "ui.channels"},
+                               {"is-use-in-channel-labels", "true"}, {"label-size", c.labelSize}});
+    auto* list = dynamic_cast<CValueList*>(CRulerScene::makeWith(scene.tree.ui, "ui:value-list-manual", "channels", {}));
+    ASSERT_NE(list, nullptr);
+    CStringList v;
+    for (const auto& t : c.titles) {
+      CString s;
+      s.setUTF8(t.c_str());
+      v.add(s);
+    }
+    CError::free(list->setValues(v));
+    scene.tree.layoutAt(1.0);
+    ASSERT_EQ(scene.ruler->layoutRuler(), nullptr);
+    std::vector<std::string> shown;
+    for (const CTextCaption* cap : scene.area->captions) shown.push_back(test::text(cap->text));
+    EXPECT_EQ(shown, c.shown) << c.side << " " << c.titles[0];
+  }
 }
 
 }  // namespace
