@@ -4,7 +4,10 @@
 // levels and peaks (silence, NaN, infinities, huge values), density steps at any time
 // stamp and decay time. After every preparation each draw item has a finite rectangle and
 // an opacity in 0..1, every bar image stands at its bar, and every region an item uses
-// lies inside the view's clip.
+// lies inside the view's clip. The same levels, times and ranges go into a level-over-time
+// graph (periods, shifts, fill modes, waveform mode, raw pairs, inactive listeners, paint
+// times) and a grid over it (gain steps, hidden borders): no graph point is NaN, every grid
+// line's region lies inside the grid's clip.
 // Input: the configuration bytes, then operation bytes.
 
 #include <cmath>
@@ -14,13 +17,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "CGraphLogLines.h"
 #include "CLevelMeter.h"
+#include "CLevelMeterGraph.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CRuler.h"
 #include "CUIParam.h"
 #include "CViewArea.h"
 #include "CViewAreaScale.h"
+#include "CWindowSharedData.h"
 #include "EditorFuzzTree.h"
 #include "FuzzBytes.h"
 
@@ -55,6 +61,9 @@ struct Editor {
   CLevelMeter* meter = nullptr;
   CLevelMeterListener* listener = nullptr;
   CUIParam* threshold = nullptr;
+  CLevelMeterGraph* graph = nullptr;
+  CLevelMeterListener* graphListener = nullptr;
+  CGraphLogLines* grid = nullptr;
   double scale = 1.0;
 
   Editor(CObject* under, CFuzzBytes& in) : ui(under) {
@@ -63,7 +72,7 @@ struct Editor {
     const uint8_t flags = in.byte(), more = in.byte();
     range = dynamic_cast<CMinMax*>(
         child(ui, "ui:min-max", "range", {{"min", text(value(in))}, {"max", text(value(in))}}));
-    ruler = dynamic_cast<CRuler*>(child(main, "fuzz:ruler", "scale", {{"placement", "overlay"}}));
+    ruler = dynamic_cast<CRuler*>(child(main, "fuzz:ruler", "scale", {{"placement", "overlay"}, {"hairline-lengths", "0 0 0 0"}}));
     CObject* m = child(main, "ui:level-meter", "meter",
                        {{"placement", "overlay"},
                         {"width", text(in.byte() % 100)},
@@ -100,7 +109,39 @@ struct Editor {
       std::abort();
     }
     meter = dynamic_cast<CLevelMeter*>(m);
-    if (!meter || !listener || !ruler || !range || !threshold) std::abort();
+    child(main, "ui:value-list-manual", "timeline", {});
+    CObject* g = child(main, "ui:level-meter-graph", "graph",
+                       {{"placement", "overlay"},
+                        {"ruler-timeline-values", "ui.main.timeline"},
+                        {"width", text(in.byte() % 200)},
+                        {"height", text(in.byte() % 200)},
+                        {"min-max", "ui.range"},
+                        {"graph-period", text(value(in))},
+                        {"graph-period-shift", text(value(in))},
+                        {"brush-size", text(in.byte() / 32.0)},
+                        {"is-waveform", more & 32 ? "true" : "false"},
+                        {"fill-mode", more & 64 ? "bottom" : more & 128 ? "top" : ""},
+                        {"is-inverted", flags & 8 ? "true" : "false"},
+                        {"combo-mode", "max"},
+                        {"combo-mode-peak", "max"}},
+                       false);
+    graphListener = dynamic_cast<CLevelMeterListener*>(
+        child(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}}));
+    if (CError* e = g->initChilds()) {
+      CError::print(e);
+      std::abort();
+    }
+    graph = dynamic_cast<CLevelMeterGraph*>(g);
+    grid = dynamic_cast<CGraphLogLines*>(child(g, "ui:graph-log-lines", "grid",
+                                               {{"placement", "overlay"},
+                                                {"width", "full-simple"},
+                                                {"height", "full-simple"},
+                                                {"min-max-freq", "ui.range"},
+                                                {"min-max-gain", "ui.range"},
+                                                {"gain-step", text(value(in))},
+                                                {"is-hide-borderlines", flags & 16 ? "true" : "false"}}));
+    if (!meter || !listener || !ruler || !range || !threshold || !graph || !graphListener || !grid)
+      std::abort();
     setChannels(more >> 2 & 7);
     layout(in.byte());
   }
@@ -124,7 +165,31 @@ struct Editor {
     CError::free(main->ensureLayout());
   }
 
+  void checkGraph() {
+    graph->prepare();
+    for (const CLevelMeterGraphHistory* h : graph->histories) {
+      for (int32_t k = 0; k < 2; ++k) {
+        for (const CGraphPoint& p : h->lines[k])
+          if (std::isnan(p.x) || std::isnan(p.y)) std::abort();
+        for (const CGraphPoint& p : h->fillEdges[k])
+          if (std::isnan(p.x) || std::isnan(p.y)) std::abort();
+      }
+      if (h->itemCount < 0 || h->itemCount > 3) std::abort();
+    }
+    grid->prepare();
+    const CRect32 clip = grid->getRegion(0)->clippedRect;
+    for (int32_t region : grid->visibleRegions()) {
+      const CRect32 r = grid->getRegion(region)->clippedRect;
+      if (r.width < 0 || r.height < 0) std::abort();
+      if (r.width == 0 || r.height == 0) continue;
+      if (r.x < clip.x || r.y < clip.y || int64_t(r.x) + r.width > int64_t(clip.x) + clip.width ||
+          int64_t(r.y) + r.height > int64_t(clip.y) + clip.height)
+        std::abort();
+    }
+  }
+
   void check() {
+    checkGraph();
     if (!meter->prepare()) return;
     const CViewRect v = meter->getArea()->totalRect;
     const CRect32 clip = meter->getRegion(0)->clippedRect;
@@ -155,7 +220,7 @@ struct Editor {
   void operate(CFuzzBytes& in) {
     const uint8_t op = in.byte();
     const int32_t c = in.byte() % 10;  // also channels the listener does not have
-    switch (op % 9) {
+    switch (op % 13) {
       case 0:
         if (c < listener->channelCount()) {
           listener->channelLevel[c] = value(in);
@@ -190,6 +255,28 @@ struct Editor {
         break;
       case 8:
         setChannels(in.byte() % 9);
+        break;
+      case 9:  // a raw pair, also for a listener the graph does not have
+        graph->onChannelLevelPair(op & 32 ? 1 : 0, op & 16 ? -1 : c, value(in), value(in), value(in));
+        break;
+      case 10:
+        graphListener->setChannelCount(c);
+        if (c > 0) {
+          graphListener->channelLevel[c - 1] = value(in);
+          graphListener->channelPeak[c - 1] = value(in);
+          graphListener->channelHasData[c - 1] = 1;
+        }
+        graph->onChannelLevel(0, op & 16 ? -1 : c, value(in));
+        break;
+      case 11:
+        if (graph->sharedData) graph->sharedData->frameTime = value(in);
+        graphListener->setFrozen(op & 16);
+        break;
+      case 12:
+        CError::free(graph->setAttr(CString(op & 16 ? "graph-period" : "graph-period-shift"),
+                                    CString(text(value(in)).c_str()), true));
+        CError::free(grid->onLinesUpdate());
+        layout(in.byte());
         break;
     }
     check();

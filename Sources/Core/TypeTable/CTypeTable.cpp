@@ -45,6 +45,9 @@
 #include "CReadOut.h"
 #include "CReadOutAlt.h"
 #include "CKnob.h"
+#include "CGraphLogLines.h"
+#include "CLevelMeterGraph.h"
+#include "CRuler.h"
 #include "CRulerArea.h"
 #include "CLevelMeter.h"
 #include "CUIParamController.h"
@@ -204,6 +207,9 @@ const CCreatorEntry kSystemTypes[] = {
     {"ui:interval-timer", &CIntervalTimer::create, &CIntervalTimer::registerHandlers},
     {"ui:multichange-display", &CMultiChangeDisplay::create, &CMultiChangeDisplay::registerHandlers},
     {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+    {"ui:level-meter-graph", &CLevelMeterGraph::create, &CLevelMeterGraph::registerHandlers},
+    {"ui:graph-log-lines", &CGraphLogLines::create, &CGraphLogLines::registerHandlers},
+    {"ui:ruler", &CRuler::create, &CRuler::registerHandlers},
     {"ui:ruler-area", &CRulerArea::create, &CRulerArea::registerHandlers},
     {"ui:window-renderer", &CWindowRenderer::create, &CWindowRenderer::registerHandlers},
     {"ui:window-closer", &CWindowCloser::create, &CWindowCloser::registerHandlers},

@@ -1,9 +1,9 @@
 #include "CRulerArea.h"
 
-#include "CDynamicPalette.h"
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
 
@@ -46,19 +46,12 @@ const CColorRamp* CRulerArea::getTableColor(int32_t index) {
 }
 
 const CColorRamp* CRulerArea::getPaletteColor(const CString& name) {
-  if (!colorTable) return nullptr;
-  colorTable->update();
-  CDynamicPalette* palette = colorTable->palette;
-  if (!palette) return nullptr;
-  CColorRamp* ramp = palette->getColor(name, 0.0);
-  return ramp ? ramp : palette->defaultColor();
+  return textcontrol::paletteColor(this, name);
 }
 
 CImageDrawItem* CRulerArea::prepareImageLayer(CImageLayerData* layer, const CColorRamp* colour,
                                               double opacity) {
-  CImageDrawItem* item = nullptr;
-  CView::prepareImageLayer(item, layer, const_cast<CColorRamp*>(colour), true, 0, opacity);
-  return item;
+  return textcontrol::prepareTextLayer(this, layer, colour, opacity);
 }
 
 }  // namespace zun

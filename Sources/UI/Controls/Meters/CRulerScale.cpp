@@ -15,8 +15,10 @@ namespace {
 constexpr double kEps = 2.2204461e-16;
 constexpr double kNoZero = -1e20;
 // A stepped pass stops after this many candidates: a step that is tiny against the
-// range (or lost in rounding) would otherwise never reach the minimum.
-constexpr int32_t kMaxCandidates = 1 << 16;
+// range (or lost in rounding) would otherwise never reach the minimum, and each accepted
+// label is checked against all earlier ones. Ticks stand more than 2 px apart, so this
+// covers an axis of several thousand pixels.
+constexpr int32_t kMaxCandidates = 4096;
 // Labels of the line-count mode beyond this many are never wanted.
 constexpr int32_t kMaxLineCount = 1 << 16;
 

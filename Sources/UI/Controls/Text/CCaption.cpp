@@ -167,18 +167,12 @@ const CColorRamp* CCaption::getTableColor(int32_t index) {
 }
 
 const CColorRamp* CCaption::getPaletteColor(const CString& name) {
-  if (!colorTable) return nullptr;
-  colorTable->update();
-  CDynamicPalette* palette = colorTable->palette;
-  if (!palette) return nullptr;
-  CColorRamp* ramp = palette->getColor(name, 0.0);
-  return ramp ? ramp : palette->defaultColor();
+  return textcontrol::paletteColor(this, name);
 }
 
-CImageDrawItem* CCaption::prepareImageLayer(CImageLayerData* layer, const CColorRamp* colour, double opacity) {
-  CImageDrawItem* item = nullptr;
-  CView::prepareImageLayer(item, layer, const_cast<CColorRamp*>(colour), true, 0, opacity);
-  return item;
+CImageDrawItem* CCaption::prepareImageLayer(CImageLayerData* layer, const CColorRamp* colour,
+                                        double opacity) {
+  return textcontrol::prepareTextLayer(this, layer, colour, opacity);
 }
 
 }  // namespace zun

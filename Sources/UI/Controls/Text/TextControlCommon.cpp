@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CView.h"
 #include "CViewArea.h"
 #include "CViewAreaExprStore.h"
+#include "CViewColorTable.h"
 
 namespace zun::textcontrol {
 
@@ -31,6 +33,23 @@ int32_t alignmentOf(const CString& text, const char* far) {
   if (text == CString(far)) return 1;
   if (text == CString("center")) return 0;
   return -1;
+}
+
+const CColorRamp* paletteColor(CView* view, const CString& name) {
+  CViewColorTable* table = view->colorTable;
+  if (!table) return nullptr;
+  table->update();
+  CDynamicPalette* palette = table->palette;
+  if (!palette) return nullptr;
+  CColorRamp* ramp = palette->getColor(name, 0.0);
+  return ramp ? ramp : palette->defaultColor();
+}
+
+CImageDrawItem* prepareTextLayer(CView* view, CImageLayerData* layer, const CColorRamp* colour,
+                                 double opacity) {
+  CImageDrawItem* item = nullptr;
+  view->prepareImageLayer(item, layer, const_cast<CColorRamp*>(colour), true, 0, opacity);
+  return item;
 }
 
 CError* setCompactSize(CView* view, double width, double height) {

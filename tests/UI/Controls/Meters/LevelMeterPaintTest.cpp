@@ -70,7 +70,7 @@ TEST(LevelMeterPaint, StereoMetersAtBothScales) {
         EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
       } else {
         const std::filesystem::path reference =
-            std::filesystem::path(ZUN_METER_TEST_DATA) / (stem + ".png");
+            std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
         EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0, stem + "_err.png"), "");
       }
       objc_release(view);

@@ -186,7 +186,7 @@ TEST(LevelMeterRulers, CrossRulersFollowTheBars) {
     setup.width = 24;
     setup.attrs.push_back({"ruler-corr-freqs", "ui.main.corr"});
     CMeterScene s(setup);
-    auto* corr = dynamic_cast<CRuler*>(s.add(s.main, "mtest:ruler", "corr", {{"placement", "overlay"}}));
+    auto* corr = dynamic_cast<CRuler*>(s.add(s.main, "mtest:ruler", "corr", {{"placement", "overlay"}, {"hairline-lengths", "0 0 0 0"}}));
     ASSERT_NE(corr, nullptr);
     s.layoutAt(c.scale);
     EXPECT_DOUBLE_EQ(corr->scale.maxPos, c.maxPos);
@@ -199,7 +199,7 @@ TEST(LevelMeterRulers, CrossRulersFollowTheBars) {
     CMeterSetup setup = vertical(100, "10", {{"is-minimal", minimal ? "true" : "false"}});
     setup.attrs.push_back({"ruler-channels", "ui.main.channels"});
     CMeterScene s(setup);
-    CView* channels = s.add(s.main, "mtest:ruler", "channels", {{"placement", "overlay"}});
+    CView* channels = s.add(s.main, "mtest:ruler", "channels", {{"placement", "overlay"}, {"hairline-lengths", "0 0 0 0"}});
     s.layoutAt(1);
     CRunLoop::current()->runPending();
     EXPECT_EQ(channels->getAttrBool("is-hidden"), minimal);

@@ -11,7 +11,10 @@
 namespace zun {
 
 class CFontObject;
+class CImageDrawItem;
+class CImageLayerData;
 class CView;
+struct CColorRamp;
 
 namespace textcontrol {
 
@@ -27,6 +30,13 @@ CError* setCompactSize(CView* view, double width, double height);
 CError* takeFixedSizes(CView* view);
 // Queues a resize of the view's area when the window scale is no longer seen; true then.
 bool noteScale(CView* view, double& seenScale);
+
+// What a view answers as the owner of caption records: the palette colour of that name
+// (the palette's default when it has none; null without a palette) and a prepared draw of
+// one text layer.
+const CColorRamp* paletteColor(CView* view, const CString& name);
+CImageDrawItem* prepareTextLayer(CView* view, CImageLayerData* layer, const CColorRamp* colour,
+                                 double opacity);
 
 bool flag(CAttrMap& data, const char* key);
 double number(CAttrMap& data, const char* key);

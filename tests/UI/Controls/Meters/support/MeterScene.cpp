@@ -102,7 +102,8 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
   }
   if (setup.withRuler) {
     ruler = dynamic_cast<CRuler*>(add(main, "mtest:ruler", "scale",
-                                      {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}}));
+                                      {{"placement", "overlay"}, {"width", "1"}, {"height", "1"},
+                                       {"hairline-lengths", "0 0 0 0"}}));
     ruler->scale.minValue = setup.rangeMin;
     ruler->scale.maxValue = setup.rangeMax;
   }

@@ -1,0 +1,131 @@
+#pragma once
+
+// A painted scene of the ruler tests (400 x 200 units over a "Panel" fill): a box at
+// (100, 50) holding a ruled view of 201 x 80 ("Button") with a ruler of 30 units on one
+// side, the ruler's labels in a ruler area laid over the window, and a range "ui:min-max".
+// The fixture font "shared::font.base" draws the labels.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CMinMax.h"
+#include "CRuler.h"
+#include "CRulerArea.h"
+#include "CDynamicPalette.h"
+#include "support/ControlsTestSupport.h"
+#include "support/TextFixtures.h"
+
+namespace zun::test {
+
+// The picture of a painted control tree, read back by pixel.
+struct CScenePicture {
+  ~CScenePicture() {
+    if (view) objc_release(view);
+  }
+  // Lays out at scale and paints with workers extra threads.
+  void paintTree(CControlTree& tree, double scale, int workers) {
+    tree.layoutAt(scale);
+    paintCells(tree.main, workers, workers);
+    if (view) objc_release(view);
+    view = copyCells(tree.main, scale);
+    picture = pictureOf(view);
+  }
+  std::vector<int> at(int64_t x, int64_t y) const {
+    const size_t i = size_t((y * picture.width + x) * 3);
+    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+  }
+  // The full shade of a palette colour.
+  static std::vector<int> shadeOf(CControlTree& tree, const char* name) {
+    const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];
+    return {p.red, p.green, p.blue};
+  }
+  NSView* view = nullptr;
+  CPicture picture;
+};
+
+struct CRulerScene : CScenePicture {
+  using Attrs = std::vector<std::pair<std::string, std::string>>;
+
+  // side: "bottom", "top", "left" or "right"; extra: more ruler attributes.
+  explicit CRulerScene(const char* side, const Attrs& extra = {}, const char* range = "-60 6")
+      : tree({{"width", "400"}, {"height", "200"}}) {
+    tree.make(tree.main, "ui:color-fill", "backdrop",
+              {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Panel"}});
+    const bool vertical = std::string(side) == "left" || std::string(side) == "right";
+    const std::string boxWidth = vertical ? "231" : "201", boxHeight = vertical ? "80" : "110";
+    const std::string left = std::string(side) == "left" ? "70" : "100";
+    const std::string top = std::string(side) == "top" ? "20" : "50";
+    const std::string border = "l" + left + " t" + top;
+    box = dynamic_cast<CView*>(tree.make(tree.main, "ui:view", "box",
+                                         {{"placement", "overlay"}, {"width", boxWidth.c_str()},
+                                          {"height", boxHeight.c_str()}, {"outer-border", border.c_str()}}));
+    std::string lo, hi;
+    {
+      const std::string r(range);
+      lo = r.substr(0, r.find(' '));
+      hi = r.substr(r.find(' ') + 1);
+    }
+    range_ = dynamic_cast<CMinMax*>(tree.make(tree.ui, "ui:min-max", "range", {{"min", lo.c_str()}, {"max", hi.c_str()}, {"scale-power", "1"}}));
+    area = dynamic_cast<CRulerArea*>(tree.make(tree.main, "ui:ruler-area", "labels",
+                                               {{"placement", "window-overlay"}, {"text-color", "/Selection"}}));
+    const std::string meterPath = str(box->getFullName()) + ".meter";
+    const std::string areaPath = str(area->getFullName());
+    const std::string rangePath = str(range_->getFullName());
+    std::vector<std::pair<std::string, std::string>> attrs = {
+        {"placement", side},
+        {vertical ? "width" : "height", "30"},
+        {vertical ? "height" : "width", "full-simple"},
+        {"ruled-view", meterPath},
+        {"label-area-path", areaPath},
+        {"min-max", rangePath},
+        {"hairline-lengths", "2 3 4 6"},
+        {"is-show-hairlines", "true"},
+        {"is-show-labels", "true"},
+        {"color", "ButtonAB"},
+        {"font-name", "shared::font.base"},
+        {"ruler-size", "30"},
+        {"label-size", "10"},
+        {"label-shift", "8"},
+        {"label-format", "%.0f"},
+        {"ruler-stepping", "1/3/6 3/6/12 6/12/30"},
+        {"is-hide-overlapping-labels", "true"},
+    };
+    for (const auto& a : extra) attrs.push_back(a);
+    ruler = dynamic_cast<CRuler*>(makeWith(box, "ui:ruler", "ruler", attrs));
+    meter = dynamic_cast<CView*>(tree.make(box, "ui:color-fill", "meter",
+                                           {{"placement", "full"}, {"width", "full-simple"},
+                                            {"height", "full-simple"}, {"color", "Button"}}));
+  }
+  // As CControlTree::make, with attributes built at run time.
+  static CObject* makeWith(CObject* parent, const char* type, const char* name,
+                           const std::vector<std::pair<std::string, std::string>>& attrs) {
+    CObject* o = nullptr;
+    CError* e = parent->addChild(&o, CString(type), CString(name), false);
+    for (const auto& [key, value] : attrs)
+      if (!e) e = o->setAttr(CString(key.c_str()), CString(value.c_str()), false);
+    if (!e) e = o->init();
+    if (!e) e = o->initAttrs();
+    if (!e) e = o->initChilds();
+    if (e) {
+      ADD_FAILURE() << str(CError::getText(e));
+      CError::free(e);
+    }
+    return o;
+  }
+  static std::string str(const CString& s) { return test::text(s); }
+
+  // Lays out at scale and paints with workers extra threads; picture holds the result.
+  void paint(double scale, int workers) { paintTree(tree, scale, workers); }
+  std::vector<int> shade(const char* name) { return shadeOf(tree, name); }
+
+  CControlTree tree;
+  textfixtures::CTextWorld world;
+  CView* box = nullptr;
+  CMinMax* range_ = nullptr;
+  CRulerArea* area = nullptr;
+  CRuler* ruler = nullptr;
+  CView* meter = nullptr;
+};
+
+}  // namespace zun::test
