@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scale.rebuild(vertical);
   scale.rebuild(vertical);  // a second layout replaces the first
   // A bounded layout: the candidates of each pass and the line-count passes are capped.
-  if (scale.labels.count() > 4 * 4096 + 65536 + 16) std::abort();
+  if (scale.labels.count() > 5 * 4096 + 16) std::abort();
   for (const CRulerLabel* l : scale.labels) (void)l->text.length();
   for (int i = 0; i < 8; ++i) (void)scale.getPosition(number(in), i & 1, i & 2);
   if (list) list->destroy();

@@ -1,5 +1,7 @@
 #include "CRulerScale.h"
 
+#include "CMap.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -19,8 +21,9 @@ constexpr double kNoZero = -1e20;
 // label is checked against all earlier ones. Ticks stand more than 2 px apart, so this
 // covers an axis of several thousand pixels.
 constexpr int32_t kMaxCandidates = 4096;
-// Labels of the line-count mode beyond this many are never wanted.
-constexpr int32_t kMaxLineCount = 1 << 16;
+// Labels of the line-count mode beyond this many are never wanted (no axis has room for
+// them), and equal labels are merged pairwise, so the bound also bounds that work.
+constexpr int32_t kMaxLineCount = kMaxCandidates;
 
 bool equalWithin(double a, double b) {
   return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * kEps;
@@ -313,7 +316,23 @@ void CRulerScale::mergeEqualLabels(int32_t firstIndex) {
     merged.add(labels[i]);
     labels[i] = nullptr;
   }
-  for (int32_t i = firstIndex; i < labels.count(); ++i) {
+  // Each label links to the next one of the same text, so every text's labels are visited
+  // once however many there are (a scan of the rest per label grows with the square).
+  const int32_t n = labels.count();
+  CArray<int32_t> nextSame;
+  nextSame.setCount(n);
+  {
+    CMap<CString, int32_t> lastOf;
+    for (int32_t i = n - 1; i >= firstIndex; --i) {
+      nextSame[i] = -1;
+      if (!labels[i] || labels[i]->text.isEmpty()) continue;
+      bool inserted = false;
+      auto* node = lastOf.findOrInsert(labels[i]->text, &inserted);
+      if (!inserted) nextSame[i] = node->value;
+      node->value = i;
+    }
+  }
+  for (int32_t i = firstIndex; i < n; ++i) {
     if (!labels[i] || labels[i]->text.isEmpty()) continue;
     const CString text = labels[i]->text;
     bool isEdge = false;
@@ -326,8 +345,8 @@ void CRulerScale::mergeEqualLabels(int32_t firstIndex) {
     if (!ok) parsed = -999.0;
     int32_t best = i;
     double bestDistance = 999.0;
-    for (int32_t j = i; j < labels.count(); ++j) {
-      if (!labels[j] || !(labels[j]->text == text) || j >= labelValues.count()) continue;
+    for (int32_t j = i; j >= 0; j = nextSame[j]) {
+      if (j >= labelValues.count()) continue;
       const double d = std::fabs(labelValues[j] - parsed);
       if (d < bestDistance) {
         bestDistance = d;
@@ -338,8 +357,7 @@ void CRulerScale::mergeEqualLabels(int32_t firstIndex) {
     copy->position = labels[best]->position;
     copy->text = text;
     merged.add(copy);
-    for (int32_t j = firstIndex; j < labels.count(); ++j)
-      if (labels[j] && labels[j]->text == text) labels[j]->text = CString();
+    for (int32_t j = i; j >= 0; j = nextSame[j]) labels[j]->text = CString();
   }
   CPtrList<CRulerLabel>::deleteRange(labels.data(), labels.count(), 0);
   labels.clear();
