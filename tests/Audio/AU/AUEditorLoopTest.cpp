@@ -527,8 +527,100 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     // knob4 at 0.75: pointer 9 + R(120 x 0.75) = 99, teeth 1 + (90 mod 8) = 3, light
     // 131 + R(60 x 0.75) = 176.
     EXPECT_EQ(images(teeth), (std::vector<int32_t>{0, 3, 99, 130, 176}));
+
+    // The slider: a press on its thumb and 20 points to the right (pointer moves in window
+    // points, as the drag engine reads them) move the transient gain by 40 steps.
+    auto run = [&](CObject* target, const char* event, double x, double y) {
+      CAttrMap m;
+      m.findOrInsert(CString("x"))->value.setDouble(x);
+      m.findOrInsert(CString("y"))->value.setDouble(y);
+      m.findOrInsert(CString("button"))->value.setInt(76);
+      m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+      std::string text = test::takeMessage(target->runEvent(CString(event), m));
+      CRunLoop::current()->runPending();
+      return text;
+    };
+    auto pointTo = [&](double x, double y) {
+      data->hid.eventX = data->hid.pointerX = x;
+      data->hid.eventY = data->hid.pointerY = y;
+    };
+    const float windBefore = loop.hostParam(kWindHostId);
+    EXPECT_NEAR(windBefore, 0.5f, 1e-6);
+    ASSERT_TRUE(slider->prepare());
+    const double grabX = slider->thumbX();
+    pointTo(100, 20);
+    ASSERT_EQ(run(slider, "mouse-press", grabX, slider->thumbY()), "");
+    ASSERT_TRUE(slider->controller->isDragging());
+    for (int step = 1; step <= 20; ++step) {
+      pointTo(100 + step, 20);
+      EXPECT_EQ(run(slider, "mouse-move", 0, 0), "");
+    }
+    EXPECT_EQ(run(slider, "mouse-release", 0, 0), "");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
+    EXPECT_NEAR(loop.hostParam(kWindHostId), windBefore + 40 * 0.001, 1e-5);
+    // The gain knobs stayed where the host put them.
+    EXPECT_NEAR(loop.hostGain(), 0.25f, 1e-6);
+    EXPECT_NEAR(loop.hostParam(kSustainHostId), 0.75f, 1e-6);
+
+    // The bar took the list's window (twenty lines do not fit in 60 units); a drag of its
+    // thumb by 0.2 of the bar scrolls the list by 0.2 of its content.
+    ASSERT_LT(bar->ratio(), 1.0);
+    const double length = bar->length();
+    EXPECT_EQ(length, 60.0 * scale);
+    auto onBar = [&](const char* event, double along) {
+      const CViewRect& t = bar->lastTotal;
+      pointTo((t.x + t.width / 2) / scale, (t.y + along) / scale);
+      return run(bar, event, t.width / 2, along);
+    };
+    const double grab = (bar->thumbPos() + bar->thumbLen() / 2) * length;
+    ASSERT_EQ(onBar("mouse-press", grab), "");
+    ASSERT_EQ(bar->pressedPart(), CScrollerBar::kThumb);
+    ASSERT_EQ(onBar("mouse-move", grab + 0.1 * length), "");
+    ASSERT_EQ(onBar("mouse-move", grab + 0.2 * length), "");
+    ASSERT_EQ(onBar("mouse-release", grab + 0.2 * length), "");
+    EXPECT_NEAR(bar->offset(), 0.2, 1e-9);
+    EXPECT_NEAR(list->getArea()->var(CViewArea::kOffsetY), 0.2, 1e-9);
+
+    test::layoutWindow(main, scale);
+    CRunLoop::current()->runPending();
+    test::paintCells(main, 0, 0);
+    NSView* view = test::copyCells(main, scale);
+    const test::CPicture picture = test::pictureOf(view);
+    ASSERT_EQ(picture.width, 240 * scale);
+    ASSERT_EQ(picture.height, 110 * scale);
+    // Some pixels (grey levels, all three channels equal): nothing left unpainted; the
+    // slider's thumb stands out of the dark pit where its value puts it, and 20 points to
+    // either side is pit; the bar's thumb is light across its middle and the track dark
+    // above and below it.
+    auto grey = [&](double x, double y) {
+      const size_t i = (size_t(y) * size_t(picture.width) + size_t(x)) * 3;
+      return int(picture.rgb[i]);
+    };
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+      ASSERT_FALSE(picture.rgb[i] == 255 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 255) << "unpainted";
+    const CViewRect& st = slider->getArea()->totalRect;
+    const double thumbX = st.x + slider->thumbX(), thumbY = st.y + slider->thumbY();
+    const int pit = grey(thumbX - 20 * scale, thumbY);
+    EXPECT_LE(pit, 16);
+    EXPECT_NEAR(grey(thumbX + 20 * scale, thumbY), pit, 1);
+    EXPECT_GE(grey(thumbX, thumbY), pit + 8);
+    const CViewRect& bt = bar->lastTotal;
+    const double barX = bt.x + bt.width / 2;
+    EXPECT_GE(grey(barX, bt.y + (bar->thumbPos() + bar->thumbLen() / 2) * length), 150);
+    for (double along : {0.02, 0.95}) EXPECT_LE(grey(barX, bt.y + along * length), 60) << along;
+    test::paintCells(main, 3, 2);
+    NSView* threaded = test::copyCells(main, scale);
+    EXPECT_EQ(test::pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
+    objc_release(threaded);
+    const std::string stem = "controls-scale" + std::to_string(int(scale));
+    if (writeTo) {
+      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+    } else {
+      const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
+    }
+    objc_release(view);
   }
-  (void)writeTo;
 }
 
 // The product's editor as a host opens it: the view factory of this program's framework
