@@ -438,22 +438,16 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
       return sets.back().get();
     };
     auto knob = [&](const char* name, const char* bridge, const char* set) {
-      CObject* o = nullptr;
-      CError* e = main->addChild(&o, CString("ui:knob"), CString(name), false);
-      for (const auto& [k, v] : {std::pair{"placement", "left"}, {"width", "48"}, {"height", "48"}, {"color", "Knob"},
-                                 {"center-x", "0.5"}, {"center-y", "0.5"}, {"inner-radius", "0.2"},
-                                 {"outer-radius", "0.4"}, {"element", "0"}})
-        if (!e) e = o->setAttr(CString(k), CString(v), false);
-      if (!e) e = o->init();
-      if (!e) e = o->initAttrs();
-      const std::string self = std::string("ui.main.") + name;
-      if (!e) loop.add(o, "ui:ui-param", "ui-param", {{"bridge", bridge}, {"group-selector", "0"}});
-      if (!e)
-        loop.add(o, "ui:ui-param-controller", "ui-param-controller",
-                 {{"ui-param", (self + ".ui-param").c_str()}, {"interface-client", "ui.client"}, {"is-vertical", "true"}});
-      if (!e) e = o->initChilds();
-      EXPECT_EQ(e, nullptr) << name << ": " << test::takeMessage(e);
-      auto* k = dynamic_cast<CKnob*>(o);
+      const std::string self = std::string("ui.main.") + name + ".ui-param";
+      auto* k = dynamic_cast<CKnob*>(
+          loop.add(main, "ui:knob", name,
+                   {{"placement", "left"}, {"width", "48"}, {"height", "48"}, {"color", "Knob"}, {"center-x", "0.5"},
+                    {"center-y", "0.5"}, {"inner-radius", "0.2"}, {"outer-radius", "0.4"}, {"element", "0"}},
+                   [&](CObject* o) {
+                     loop.add(o, "ui:ui-param", "ui-param", {{"bridge", bridge}, {"group-selector", "0"}});
+                     loop.add(o, "ui:ui-param-controller", "ui-param-controller",
+                              {{"ui-param", self.c_str()}, {"interface-client", "ui.client"}, {"is-vertical", "true"}});
+                   }));
       if (k) k->imageSet = artwork(set);
       return k;
     };
@@ -484,8 +478,8 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
                                {"is-scrollable", "true"}, {"scroller-width", "8"}, {"placement", "top"},
                                {"width", "120"}, {"height", "60"}, {"alignment-v", "top"}})
       CError::free(o->setAttr(CString(k), CString(v), false));
-    ASSERT_EQ(o->init(), nullptr);
-    ASSERT_EQ(o->initAttrs(), nullptr);
+    ASSERT_EQ(test::takeMessage(o->init()), "");
+    ASSERT_EQ(test::takeMessage(o->initAttrs()), "");
     CObject* strip = loop.add(o, "ui:view", "scroller-v",
                               {{"placement", "scroller-v"}, {"width", "8"}, {"height", "full-simple"},
                                {"scrolled-view", "^"}});
@@ -494,7 +488,7 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
                  {{"placement", "top"}, {"width", "full-simple"}, {"height", "full-simple"}, {"is-vertical", "true"},
                   {"image-set-range", "Vertical"}, {"color", "Scroll"}}));
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(o->initChilds(), nullptr);
+    ASSERT_EQ(test::takeMessage(o->initChilds()), "");
     o->setPhase(4);
     bar->imageSet = artwork("scroller");
     for (CObject* v : {static_cast<CObject*>(layered), static_cast<CObject*>(teeth), static_cast<CObject*>(slider)})
@@ -558,6 +552,7 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     EXPECT_EQ(run(slider, "mouse-release", 0, 0), "");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
     EXPECT_NEAR(loop.hostParam(kWindHostId), windBefore + 40 * 0.001, 1e-5);
+    EXPECT_NEAR(slider->value, 0.54, 1e-5);
     // The gain knobs stayed where the host put them.
     EXPECT_NEAR(loop.hostGain(), 0.25f, 1e-6);
     EXPECT_NEAR(loop.hostParam(kSustainHostId), 0.75f, 1e-6);
@@ -580,6 +575,11 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     ASSERT_EQ(onBar("mouse-release", grab + 0.2 * length), "");
     EXPECT_NEAR(bar->offset(), 0.2, 1e-9);
     EXPECT_NEAR(list->getArea()->var(CViewArea::kOffsetY), 0.2, 1e-9);
+    // The thumb is enlarged to its 40-unit least length, so it went at half the speed:
+    // from the top to 0.1 of the bar.
+    ASSERT_GT(bar->thumbLen(), bar->ratio());
+    EXPECT_NEAR(bar->thumbLen() * length, 40.0 * scale, 1e-9);
+    EXPECT_NEAR(bar->thumbPos(), 0.2 / 2, 1e-9);
 
     test::layoutWindow(main, scale);
     CRunLoop::current()->runPending();
