@@ -9,8 +9,11 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
-
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +29,13 @@
 #include "CRunLoop.h"
 #include "CError.h"
 #include "CGlobalSettings.h"
+#include "CDynamicPalette.h"
+#include "CImageSet.h"
 #include "CKnob.h"
+#include "CScrollerBar.h"
+#include "CSimpleSlider.h"
+#include "CTextView.h"
+#include "CValueList.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CViewArea.h"
@@ -36,6 +45,8 @@
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "support/AUTransportSupport.h"
+#include "support/Artwork.h"
+#include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -47,6 +58,11 @@ constexpr UInt32 kSlice = 256;
 constexpr const char* kGain = "plugin.modMain.modOutGain.gain";
 // The host parameter of the output gain of the first channel group.
 constexpr AudioUnitParameterID kGainHostId = 7;
+// The transient gain and the sustain gain of the first channel group, and theirs.
+constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
+constexpr AudioUnitParameterID kWindHostId = 5;
+constexpr const char* kSustain = "plugin.modMain.modSurgewinder.susgain";
+constexpr AudioUnitParameterID kSustainHostId = 6;
 
 AudioComponent registered() {
   static AudioComponent c = [] {
@@ -164,14 +180,17 @@ struct EditorLoop {
     }
   }
 
+  // children, when given, adds the object's own children before they initialise.
   CObject* add(CObject* parent, const char* type, const char* name,
-               std::vector<std::pair<const char*, const char*>> attrs) {
+               std::vector<std::pair<const char*, const char*>> attrs,
+               const std::function<void(CObject*)>& children = {}) {
     CObject* child = nullptr;
     CError* e = parent->addChild(&child, CString(type), CString(name), false);
     for (const auto& [key, value] : attrs)
       if (!e) e = child->setAttr(CString(key), CString(value), false);
     if (!e) e = child->init();
     if (!e) e = child->initAttrs();
+    if (!e && children) children(child);
     if (!e) e = child->initChilds();
     if (e) {
       CError::print(e);
@@ -180,6 +199,21 @@ struct EditorLoop {
       return nullptr;
     }
     return child;
+  }
+
+  // The editor's shared data, its settings (drag step 0.05 x 0.02 = 0.001 a point), a bridge
+  // "ui.bridge" to the output gain and a palette of the given colours; the shared data, or
+  // null when something failed.
+  CWindowSharedData* addEditorBase(std::initializer_list<const char*> colours) {
+    CObject* ui = root ? root->findChild(CString("ui")) : nullptr;
+    if (!ui) return nullptr;
+    auto* data = dynamic_cast<CWindowSharedData*>(add(ui, "ui:window-shared-data", "window-shared-data", {}));
+    add(ui, "ui:global-settings", "global-settings",
+        {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
+    add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
+    // Root views take their colours from here.
+    test::addPalette(ui, colours);
+    return data;
   }
 
   // One render block and one tick of the editor's poll; the poll's error as text.
@@ -203,9 +237,10 @@ struct EditorLoop {
     return text;
   }
 
-  float hostGain() {
+  float hostGain() { return hostParam(kGainHostId); }
+  float hostParam(AudioUnitParameterID id) {
     AudioUnitParameterValue v = -1;
-    EXPECT_EQ(AudioUnitGetParameter(unit, kGainHostId, kAudioUnitScope_Global, 0, &v), noErr);
+    EXPECT_EQ(AudioUnitGetParameter(unit, id, kAudioUnitScope_Global, 0, &v), noErr);
     return v;
   }
 
@@ -299,22 +334,9 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, noErr);
   ASSERT_NE(loop.client, nullptr);
-  CObject* ui = loop.root->findChild(CString("ui"));
-  ASSERT_NE(ui, nullptr);
-  auto* data = dynamic_cast<CWindowSharedData*>(loop.add(ui, "ui:window-shared-data", "window-shared-data", {}));
+  CWindowSharedData* data = loop.addEditorBase({});
   ASSERT_NE(data, nullptr);
-  loop.add(ui, "ui:global-settings", "global-settings",
-           {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
-  loop.add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
-  // Root views take their colours from here: a palette with an empty colour list.
-  CObject* palette = nullptr;
-  CError* made = ui->addChild(&palette, CString("ui:dynamic-palette"), CString("palette"), false);
-  if (!made) made = palette->setAttr(CString("color-list"), CString("ui.palette.list"), false);
-  if (!made) made = palette->init();
-  if (!made) made = palette->initAttrs();
-  if (!made) loop.add(palette, "ui:value-list-manual", "list", {});
-  if (!made) made = palette->initChilds();
-  ASSERT_EQ(made, nullptr) << test::str(*made->lines()[0]);
+  CObject* ui = loop.root->findChild(CString("ui"));
   CObject* main = loop.add(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "100"}});
   CObject* holder = loop.add(main, "ui:view", "gain", {});
   ASSERT_NE(holder, nullptr);
@@ -370,6 +392,237 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   EXPECT_NEAR(loop.hostGain(), before, 1e-6);
 }
 
+// The controls' scene on the real component, in a 240 x 110 window: the layered knob
+// ("knob3" artwork) on the output gain, the teeth knob ("knob4") on the sustain gain, a
+// slider ("csurface") on the transient gain and a text list of twenty items with its
+// scroller bar. The host sets the knobs' parameters and the editor shows their frames; a
+// slider drag of 20 points moves its host parameter by 40 drag steps; a drag of the
+// bar's thumb scrolls the list. Painted at scales 1 and 2 and compared with the reference
+// PNGs in data/ (controls-scale1.png, -scale2.png) within 1 per channel.
+//
+// ZUN_WRITE_CONTROLS_REFERENCES=<folder> writes the pictures there instead of comparing.
+TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
+  const char* writeTo = std::getenv("ZUN_WRITE_CONTROLS_REFERENCES");
+  ASSERT_NE(registered(), nullptr);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    // The views go before the art they point at.
+    std::vector<std::unique_ptr<CImageSet>> sets;
+    EditorLoop loop;
+    ASSERT_TRUE(loop.ready);
+    ASSERT_EQ(loop.status, noErr);
+    test::ensurePaintTypes();
+    CWindowSharedData* data = loop.addEditorBase({"Panel", "Knob", "KnobIndicator", "Pointer", "RulerLabelText",
+                                                  "KnobHoverGlow", "CSSliderBar", "CSSliderBarPit", "Shadow",
+                                                  "Text", "Scroll", "ScrollEdge"});
+    ASSERT_NE(data, nullptr);
+    CObject* ui = loop.root->findChild(CString("ui"));
+    test::computeDefaultColors(dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette"))));
+    loop.add(ui, "ui:param-bridge", "sustain-bridge", {{"interface-client", "ui.client"}, {"param", kSustain}});
+    loop.add(ui, "ui:param-bridge", "wind-bridge", {{"interface-client", "ui.client"}, {"param", kWind}});
+    auto* items = dynamic_cast<CValueList*>(loop.add(ui, "ui:value-list-manual", "items", {}));
+    ASSERT_NE(items, nullptr);
+    CStringList lines;
+    for (int i = 1; i <= 20; ++i) lines.add(CString(("Item " + std::to_string(i)).c_str()));
+    ASSERT_EQ(items->setValues(lines), nullptr);
+    CObject* win = nullptr;
+    CError::free(ui->addChild(&win, CString("ui:window-renderer"), CString("win"), false));
+    auto* main = dynamic_cast<CView*>(loop.add(ui, "ui:color-fill", "main",
+                                               {{"is-root-view", "true"}, {"window", "ui.win"}, {"color", "Panel"},
+                                                {"width", "240"}, {"height", "110"}}));
+    ASSERT_NE(main, nullptr);
+
+    auto artwork = [&](const char* name) {
+      sets.push_back(std::make_unique<CImageSet>());
+      EXPECT_TRUE(zuntest::loadResource(*sets.back(), zuntest::imageSetResource(name))) << name;
+      return sets.back().get();
+    };
+    auto knob = [&](const char* name, const char* bridge, const char* set) {
+      const std::string self = std::string("ui.main.") + name + ".ui-param";
+      auto* k = dynamic_cast<CKnob*>(
+          loop.add(main, "ui:knob", name,
+                   {{"placement", "left"}, {"width", "48"}, {"height", "48"}, {"color", "Knob"}, {"center-x", "0.5"},
+                    {"center-y", "0.5"}, {"inner-radius", "0.2"}, {"outer-radius", "0.4"}, {"element", "0"}},
+                   [&](CObject* o) {
+                     loop.add(o, "ui:ui-param", "ui-param", {{"bridge", bridge}, {"group-selector", "0"}});
+                     loop.add(o, "ui:ui-param-controller", "ui-param-controller",
+                              {{"ui-param", self.c_str()}, {"interface-client", "ui.client"}, {"is-vertical", "true"}});
+                   }));
+      if (k) k->imageSet = artwork(set);
+      return k;
+    };
+    CKnob* layered = knob("layered", "ui.bridge", "knob3");
+    CKnob* teeth = knob("teeth", "ui.sustain-bridge", "knob4");
+    ASSERT_TRUE(layered && teeth);
+
+    CObject* column = loop.add(main, "ui:view", "column", {{"placement", "left"}, {"width", "144"}, {"height", "110"}});
+    auto* slider = dynamic_cast<CSimpleSlider*>(
+        loop.add(column, "ui:simple-slider", "slider", {{"placement", "top"}, {"width", "144"}, {"height", "32"}},
+                 [&](CObject* s) {
+                   loop.add(s, "ui:ui-param", "ui-param", {{"bridge", "ui.wind-bridge"}, {"group-selector", "0"}});
+                   loop.add(s, "ui:ui-param-controller", "ui-param-controller",
+                            {{"ui-param", "^ui-param"}, {"is-vertical", "false"}, {"interface-client", "ui.client"}});
+                 }));
+    ASSERT_NE(slider, nullptr);
+    slider->imageSet = artwork("csurface");
+
+    // The strip and the bar are made before the list initialises its children, as a
+    // description makes them.
+    CObject* o = nullptr;
+    CError::free(column->addChild(&o, CString("ui:textview"), CString("list"), false));
+    auto* list = dynamic_cast<CTextView*>(o);
+    ASSERT_NE(list, nullptr);
+    for (const auto& [k, v] : {std::pair{"font-name", "shared::font.base"}, {"text-source", "ui.items"},
+                               {"text-source-single-value", "-1"}, {"is-read-only", "true"},
+                               {"text-alignment", "left"}, {"text-color", "/Text"}, {"inner-border", "l3 r3"},
+                               {"is-scrollable", "true"}, {"scroller-width", "8"}, {"placement", "top"},
+                               {"width", "120"}, {"height", "60"}, {"alignment-v", "top"}})
+      CError::free(o->setAttr(CString(k), CString(v), false));
+    ASSERT_EQ(test::takeMessage(o->init()), "");
+    ASSERT_EQ(test::takeMessage(o->initAttrs()), "");
+    CObject* strip = loop.add(o, "ui:view", "scroller-v",
+                              {{"placement", "scroller-v"}, {"width", "8"}, {"height", "full-simple"},
+                               {"scrolled-view", "^"}});
+    auto* bar = dynamic_cast<CScrollerBar*>(
+        loop.add(strip, "ui:scroller-bar", "bar",
+                 {{"placement", "top"}, {"width", "full-simple"}, {"height", "full-simple"}, {"is-vertical", "true"},
+                  {"image-set-range", "Vertical"}, {"color", "Scroll"}}));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(test::takeMessage(o->initChilds()), "");
+    o->setPhase(4);
+    bar->imageSet = artwork("scroller");
+    for (CObject* v : {static_cast<CObject*>(layered), static_cast<CObject*>(teeth), static_cast<CObject*>(slider)})
+      v->setPhase(4);
+
+    // The host sets the knobs' parameters; the editor follows.
+    ASSERT_EQ(AudioUnitSetParameter(loop.unit, kGainHostId, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+    ASSERT_EQ(AudioUnitSetParameter(loop.unit, kSustainHostId, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+    ASSERT_EQ(AudioUnitSetParameter(loop.unit, kWindHostId, kAudioUnitScope_Global, 0, 0.5f, 0), noErr);
+    test::layoutWindow(main, scale);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loop.cycle(), "");
+    CRunLoop::current()->runPending();
+    ASSERT_TRUE(layered->uiParam && layered->uiParam->isActive());
+    ASSERT_TRUE(teeth->uiParam && teeth->uiParam->isActive());
+    EXPECT_EQ(layered->knobStyle, CKnob::kStyleLayered);
+    EXPECT_EQ(teeth->knobStyle, CKnob::kStyleTeeth);
+    EXPECT_NEAR(layered->value, 0.25, 1e-6);
+    EXPECT_NEAR(teeth->value, 0.75, 1e-6);
+    auto images = [](CKnob* k) {
+      std::vector<int32_t> out;
+      EXPECT_TRUE(k->prepare());
+      for (const CKnob::CLayerEntry& l : k->drawList) out.push_back(l.image);
+      return out;
+    };
+    // knob3 at 0.25: LED 15 + R(60 x 0.25) = 30, indicator 76 + R(120 x 0.25) = 106.
+    const std::vector<int32_t> layeredImages = images(layered);
+    ASSERT_EQ(layeredImages.size(), 6u);
+    EXPECT_EQ(layeredImages[3], 30);
+    EXPECT_EQ(layeredImages[5], 106);
+    // knob4 at 0.75: pointer 9 + R(120 x 0.75) = 99, teeth 1 + (90 mod 8) = 3, light
+    // 131 + R(60 x 0.75) = 176.
+    EXPECT_EQ(images(teeth), (std::vector<int32_t>{0, 3, 99, 130, 176}));
+
+    // The slider: a press on its thumb and 20 points to the right (pointer moves in window
+    // points, as the drag engine reads them) move the transient gain by 40 steps.
+    auto run = [&](CObject* target, const char* event, double x, double y) {
+      CAttrMap m;
+      m.findOrInsert(CString("x"))->value.setDouble(x);
+      m.findOrInsert(CString("y"))->value.setDouble(y);
+      m.findOrInsert(CString("button"))->value.setInt(76);
+      m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+      std::string text = test::takeMessage(target->runEvent(CString(event), m));
+      CRunLoop::current()->runPending();
+      return text;
+    };
+    auto pointTo = [&](double x, double y) {
+      data->hid.eventX = data->hid.pointerX = x;
+      data->hid.eventY = data->hid.pointerY = y;
+    };
+    const float windBefore = loop.hostParam(kWindHostId);
+    EXPECT_NEAR(windBefore, 0.5f, 1e-6);
+    ASSERT_TRUE(slider->prepare());
+    const double grabX = slider->thumbX();
+    pointTo(100, 20);
+    ASSERT_EQ(run(slider, "mouse-press", grabX, slider->thumbY()), "");
+    ASSERT_TRUE(slider->controller->isDragging());
+    for (int step = 1; step <= 20; ++step) {
+      pointTo(100 + step, 20);
+      EXPECT_EQ(run(slider, "mouse-move", 0, 0), "");
+    }
+    EXPECT_EQ(run(slider, "mouse-release", 0, 0), "");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
+    EXPECT_NEAR(loop.hostParam(kWindHostId), windBefore + 40 * 0.001, 1e-5);
+    EXPECT_NEAR(slider->value, 0.54, 1e-5);
+    // The gain knobs stayed where the host put them.
+    EXPECT_NEAR(loop.hostGain(), 0.25f, 1e-6);
+    EXPECT_NEAR(loop.hostParam(kSustainHostId), 0.75f, 1e-6);
+
+    // The bar took the list's window (twenty lines do not fit in 60 units); a drag of its
+    // thumb by 0.2 of the bar scrolls the list by 0.2 of its content.
+    ASSERT_LT(bar->ratio(), 1.0);
+    const double length = bar->length();
+    EXPECT_EQ(length, 60.0 * scale);
+    auto onBar = [&](const char* event, double along) {
+      const CViewRect& t = bar->lastTotal;
+      pointTo((t.x + t.width / 2) / scale, (t.y + along) / scale);
+      return run(bar, event, t.width / 2, along);
+    };
+    const double grab = (bar->thumbPos() + bar->thumbLen() / 2) * length;
+    ASSERT_EQ(onBar("mouse-press", grab), "");
+    ASSERT_EQ(bar->pressedPart(), CScrollerBar::kThumb);
+    ASSERT_EQ(onBar("mouse-move", grab + 0.1 * length), "");
+    ASSERT_EQ(onBar("mouse-move", grab + 0.2 * length), "");
+    ASSERT_EQ(onBar("mouse-release", grab + 0.2 * length), "");
+    EXPECT_NEAR(bar->offset(), 0.2, 1e-9);
+    EXPECT_NEAR(list->getArea()->var(CViewArea::kOffsetY), 0.2, 1e-9);
+    // The thumb is enlarged to its 40-unit least length, so it went at half the speed:
+    // from the top to 0.1 of the bar.
+    ASSERT_GT(bar->thumbLen(), bar->ratio());
+    EXPECT_NEAR(bar->thumbLen() * length, 40.0 * scale, 1e-9);
+    EXPECT_NEAR(bar->thumbPos(), 0.2 / 2, 1e-9);
+
+    test::layoutWindow(main, scale);
+    CRunLoop::current()->runPending();
+    test::paintCells(main, 0, 0);
+    NSView* view = test::copyCells(main, scale);
+    const test::CPicture picture = test::pictureOf(view);
+    ASSERT_EQ(picture.width, 240 * scale);
+    ASSERT_EQ(picture.height, 110 * scale);
+    // Some pixels (grey levels, all three channels equal): nothing left unpainted; the
+    // slider's thumb stands out of the dark pit where its value puts it, and 20 points to
+    // either side is pit; the bar's thumb is light across its middle and the track dark
+    // above and below it.
+    auto grey = [&](double x, double y) {
+      const size_t i = (size_t(y) * size_t(picture.width) + size_t(x)) * 3;
+      return int(picture.rgb[i]);
+    };
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+      ASSERT_FALSE(picture.rgb[i] == 255 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 255) << "unpainted";
+    const CViewRect& st = slider->getArea()->totalRect;
+    const double thumbX = st.x + slider->thumbX(), thumbY = st.y + slider->thumbY();
+    const int pit = grey(thumbX - 20 * scale, thumbY);
+    EXPECT_LE(pit, 16);
+    EXPECT_NEAR(grey(thumbX + 20 * scale, thumbY), pit, 1);
+    EXPECT_GE(grey(thumbX, thumbY), pit + 8);
+    const CViewRect& bt = bar->lastTotal;
+    const double barX = bt.x + bt.width / 2;
+    EXPECT_GE(grey(barX, bt.y + (bar->thumbPos() + bar->thumbLen() / 2) * length), 150);
+    for (double along : {0.02, 0.95}) EXPECT_LE(grey(barX, bt.y + along * length), 60) << along;
+    test::paintCells(main, 3, 2);
+    NSView* threaded = test::copyCells(main, scale);
+    EXPECT_EQ(test::pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
+    objc_release(threaded);
+    const std::string stem = "controls-scale" + std::to_string(int(scale));
+    if (writeTo) {
+      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+    } else {
+      const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
+    }
+    objc_release(view);
+  }
+}
+
 // The product's editor as a host opens it: the view factory of this program's framework
 // builds the product's "UserInterface.xml" against the real instance. One row per fragment
 // of the description with what it resolves to (an attribute value, or with no attribute
@@ -384,7 +637,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   CFRunLoopGetMain();
   CApplication* previous = CApplication::instance();
   CApplication::setInstance(poolNew<CApplication>());
-  test::CaptureConsole console;
+  test::CapturedLog console;
   auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
   ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
   CObject* root = view->UIRoot;

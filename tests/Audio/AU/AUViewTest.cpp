@@ -77,7 +77,7 @@ TEST(AUView, TheRootGetsTheUnitTheViewAndTheGeometry) {
   geometry[1] = 537;
   geometry[2] = 1500000;
   auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  test::CaptureConsole console;
+  test::CapturedLog console;
   // The description is damaged: the load fails, the root stays with the view.
   EXPECT_EQ(view->initZunAU(f.unit), NO);
   EXPECT_TRUE(console.has("Corrupt compiled description")) << console.text;

@@ -21,10 +21,10 @@ namespace zun::test {
 std::string str(const CString& s);
 
 // The log lines of this program's framework while it lives.
-class CaptureConsole : public CConsole {
+class CapturedLog : public CConsole {
 public:
-  CaptureConsole() { CConsole::setCurrent(this); }
-  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
+  CapturedLog() { CConsole::setCurrent(this); }
+  ~CapturedLog() override { CConsole::setCurrent(nullptr); }
   void clear() override { text.clear(); }
   void writeLine(const char* line) override { text += std::string(line) + "\n"; }
   bool has(const std::string& part) const { return text.find(part) != std::string::npos; }
