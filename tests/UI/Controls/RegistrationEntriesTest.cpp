@@ -1,4 +1,4 @@
-// The type rows of six neighbouring controls (and of the knob labels and the slider): what
+// The type rows of six neighbouring controls (and of the knob labels, the slider and the knob): what
 // each row's create function makes, and the attribute and event entries its registration
 // adds to the base class's record (an entry counts as added when the base has no entry of
 // that name or another one). The mouse-move notifier adds nothing; the multi-change
@@ -13,6 +13,7 @@
 
 #include "CButtonOK.h"
 #include "CColorPicker.h"
+#include "CKnob.h"
 #include "CKnobLabels.h"
 #include "CMouseMoveNotifier.h"
 #include "CMultiChangeDisplay.h"
@@ -20,6 +21,7 @@
 #include "CViewArea.h"
 #include "CSelectorScale.h"
 #include "CSimpleSlider.h"
+#include "CUIParamUpdateHandler.h"
 #include "support/ControlsTestSupport.h"
 
 using namespace zun;
@@ -101,6 +103,16 @@ TEST(RegistrationEntries, SixRowsAddTheirEntriesToTheirBases) {
        [](CObject* o) { return dynamic_cast<CKnobLabels*>(o) != nullptr; }},
       {"ui:simple-slider", "ui:view", {"ui-style-shadow-hidden"}, {},
        [](CObject* o) { return dynamic_cast<CSimpleSlider*>(o) != nullptr; }},
+      // The knob: a view and a UI-parameter update handler.
+      {"ui:knob",
+       "ui:view",
+       {"element"},
+       {{"adjust-value", true},
+        {"knob-label-values-change", false},
+        {"readout-enter", false},
+        {"readout-exit", false},
+        {"window-render", false}},
+       [](CObject* o) { return dynamic_cast<CKnob*>(o) && dynamic_cast<CUIParamUpdateHandler*>(o); }},
   };
   for (const Case& c : cases) {
     const CClassInfo* info = record(c.typeId);
