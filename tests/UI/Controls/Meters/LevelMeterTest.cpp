@@ -1,8 +1,9 @@
 // The level meter in a window: lamp length and count, scale ends written to the ruler,
 // bar widths, the grey lamp image, density steps against the decay formula computed
 // here (tolerance 1e-12), the draw items of levels, peaks and thresholds, the threshold
-// gesture handed to the threshold knob (and to nothing else) with the pointer put back on the threshold, what happens
-// without a range or a ruler, and the registration row.
+// gesture handed to the threshold knob (and to nothing else), whose drag moves the
+// threshold, with the pointer put back on the threshold, what happens without a range or
+// a ruler, and the registration row.
 
 #include <gtest/gtest.h>
 
