@@ -2,7 +2,9 @@
 // and its base (8 channels x 4 bands, summaries and an output list), and one exchange tick
 // with a packet of 32 records. With the meter tests' scene: frames per second of a stereo
 // level meter (lamps, peaks, threshold marks; and in density mode) fed 150 records a
-// second and painted at 60 frames a second, at window scales 1 and 2.
+// second and painted at 60 frames a second, at window scales 1 and 2; the same frames of a
+// ruler with its labels, of grid lines over a graph, and of a level-over-time graph with
+// its time ruler fed 150 records a second; and microseconds per ruler layout.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,8 @@
 #include "CVizExchange.h"
 #include "CWriteSeqBuffer.h"
 #ifdef ZUN_METER_BENCH_PAINT
+#include "support/GraphScene.h"
+#include "support/GridScene.h"
 #include "support/MeterScene.h"
 #endif
 
@@ -141,6 +145,76 @@ void BM_LevelMeterFrame(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(frame), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LevelMeterFrame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->UseRealTime();
+
+void countFrames(benchmark::State& state, int64_t frames) {
+  state.SetItemsProcessed(frames);
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+// A left ruler (-60 .. 6 dB) with hairlines and labels: layout, then every cell painted.
+void BM_RulerFrame(benchmark::State& state) {
+  const double scale = double(state.range(0));
+  test::CRulerScene scene("left");
+  scene.tree.layoutAt(scale);
+  int64_t frame = 0;
+  for (auto _ : state) {
+    scene.ruler->requestLayout();
+    benchmark::DoNotOptimize(scene.ruler->layoutRuler());
+    test::paintCells(scene.tree.main, 0, 0);
+    ++frame;
+  }
+  countFrames(state, frame);
+}
+BENCHMARK(BM_RulerFrame)->Arg(1)->Arg(2)->UseRealTime();
+
+// The ruler's layout pass alone (hairlines, label boxes, readouts), in microseconds.
+void BM_RulerLayout(benchmark::State& state) {
+  test::CRulerScene scene("bottom");
+  scene.tree.layoutAt(1.0);
+  for (auto _ : state) {
+    scene.ruler->requestLayout();
+    benchmark::DoNotOptimize(scene.ruler->layoutRuler());
+  }
+}
+BENCHMARK(BM_RulerLayout)->Unit(benchmark::kMicrosecond);
+
+// Logarithmic frequency and dB grid lines over a graph, painted each frame.
+void BM_GridFrame(benchmark::State& state) {
+  const double scale = double(state.range(0));
+  test::GridScene scene(test::GridAttrs{{"gain-step", "6"}, {"is-hide-borderlines", "true"}});
+  scene.tree.layoutAt(scale);
+  int64_t frame = 0;
+  for (auto _ : state) {
+    scene.lines->invalidate();
+    test::paintCells(scene.tree.main, 0, 0);
+    ++frame;
+  }
+  countFrames(state, frame);
+}
+BENCHMARK(BM_GridFrame)->Arg(1)->Arg(2)->UseRealTime();
+
+// The level-over-time graph fed 150 records a second and painted at 60 frames a second.
+void BM_GraphFrame(benchmark::State& state) {
+  const double scale = double(state.range(0));
+  test::GraphScene scene;
+  scene.tree.layoutAt(scale);
+  int64_t frame = 0, records = 0;
+  double time = 100.0;
+  for (auto _ : state) {
+    const int64_t due = (frame + 1) * 150 / 60;
+    for (; records < due; ++records) {
+      time += 1.0 / 150.0;
+      const double v = std::pow(10.0, (-6.0 - double(records % 48)) / 20.0);
+      scene.graph->onChannelLevelPair(0, 0, time, v, v);
+    }
+    if (scene.graph->sharedData) scene.graph->sharedData->frameTime = time;
+    scene.graph->invalidate();
+    test::paintCells(scene.tree.main, 0, 0);
+    ++frame;
+  }
+  countFrames(state, frame);
+}
+BENCHMARK(BM_GraphFrame)->Arg(1)->Arg(2)->UseRealTime();
 
 }  // namespace
 #endif

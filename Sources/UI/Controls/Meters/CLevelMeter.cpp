@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CKnob.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CRuler.h"
@@ -319,15 +320,15 @@ CViewRect CLevelMeter::viewPixels() const {
 
 // --- Knob hand-over ------------------------------------------------------------------------
 
-CView* CLevelMeter::getTargetKnob() {
+CKnob* CLevelMeter::getTargetKnob() {
   if (thresholds().count() == 0) return nullptr;
   const CString path = getAttrString("target-knob");
   if (path.isEmpty()) return nullptr;
-  return dynamic_cast<CView*>(findObject(path + CString(".knob-base")));
+  return dynamic_cast<CKnob*>(findObject(path + CString(".knob-base")));
 }
 
 CError* CLevelMeter::handToKnob(const char* event, CAttrMap* data, bool addKeys, bool addInverse) {
-  CView* knob = getTargetKnob();
+  CKnob* knob = getTargetKnob();
   if (!knob) return nullptr;
   CError* e = nullptr;
   if (data) {

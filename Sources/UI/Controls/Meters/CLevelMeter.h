@@ -25,6 +25,7 @@ namespace zun {
 
 struct CImageDrawItem;
 struct CRenderSector;
+class CKnob;
 class CMinMax;
 class CRuler;
 class CRulerScale;
@@ -92,8 +93,8 @@ public:
   void readMinMax();
   // The scale of the "ruler-scale" ruler, or null.
   CRulerScale* rulerScaleOf();
-  // The threshold knob's view, or null (no threshold, no "target-knob", nothing there).
-  CView* getTargetKnob();
+  // The threshold knob, or null (no threshold, no "target-knob", no knob there).
+  CKnob* getTargetKnob();
 
   // --- Lamps and images (CLevelMeterLamps.cpp) -------------------------------------------
   CError* update();

@@ -16,45 +16,14 @@
 #include "CGraphLogLines.h"
 #include "CMinMax.h"
 #include "support/ControlsTestSupport.h"
-#include "support/RulerScene.h"
+#include "support/GridScene.h"
 
 namespace zun {
 namespace {
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-// A 401 x 101 graph at (10, 10) of a 420 x 120 window with a grid over it.
-struct GridScene : test::CScenePicture {
-  explicit GridScene(const Attrs& grid, const Attrs& freq = {{"is-log", "true"}, {"min", "20"}, {"max", "20000"}},
-                     const Attrs& gain = {{"min", "-60"}, {"max", "0"}})
-      : tree({{"width", "420"}, {"height", "120"}}) {
-    tree.make(tree.main, "ui:color-fill", "backdrop",
-              {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Panel"}});
-    Attrs f = {{"scale-power", "1"}}, g = {{"scale-power", "1"}};
-    f.insert(f.end(), freq.begin(), freq.end());  // a given scale power comes later and wins
-    g.insert(g.end(), gain.begin(), gain.end());
-    freqRange = dynamic_cast<CMinMax*>(test::CRulerScene::makeWith(tree.ui, "ui:min-max", "freq", f));
-    gainRange = dynamic_cast<CMinMax*>(test::CRulerScene::makeWith(tree.ui, "ui:min-max", "gain", g));
-    graph = dynamic_cast<CView*>(tree.make(tree.main, "ui:color-fill", "graph",
-                                           {{"placement", "overlay"}, {"width", "401"}, {"height", "101"},
-                                            {"outer-border", "l10 t10"}, {"color", "Button"}}));
-    Attrs a = {{"placement", "overlay"},
-               {"width", "full-simple"},
-               {"height", "full-simple"},
-               {"line-color", "/Selection"},
-               {"min-max-freq", "ui.freq"},
-               {"min-max-gain", "ui.gain"}};
-    for (const auto& x : grid) a.push_back(x);
-    lines = dynamic_cast<CGraphLogLines*>(test::CRulerScene::makeWith(graph, "ui:graph-log-lines", "grid", a));
-  }
-  void paint(double scale) { paintTree(tree, scale, 0); }
-  std::vector<int> shade(const char* name) { return shadeOf(tree, name); }
-  test::CControlTree tree;
-  CMinMax* freqRange = nullptr;
-  CMinMax* gainRange = nullptr;
-  CView* graph = nullptr;
-  CGraphLogLines* lines = nullptr;
-};
+using test::GridScene;
 
 std::vector<double> values(const CArray<double>& a) {
   return std::vector<double>(a.begin(), a.end());

@@ -1,8 +1,9 @@
 // The level meter in a window: lamp length and count, scale ends written to the ruler,
 // bar widths, the grey lamp image, density steps against the decay formula computed
 // here (tolerance 1e-12), the draw items of levels, peaks and thresholds, the threshold
-// gesture handed to the knob with the pointer put back on the threshold, what happens
-// without a range or a ruler, and the registration row.
+// gesture handed to the threshold knob (and to nothing else), whose drag moves the
+// threshold, with the pointer put back on the threshold, what happens without a range or
+// a ruler, and the registration row.
 
 #include <gtest/gtest.h>
 
@@ -477,7 +478,11 @@ TEST(LevelMeterGesture, PressMoveReleasePutsThePointerOnTheThreshold) {
     ASSERT_EQ(s.error, "");
     ASSERT_TRUE(s.layoutAndPrepare(scale));
     const CViewRect r = s.meter->getArea()->totalRect;
-    for (const char* step : {"press", "move", "release"}) {
+    // The pointer travels 2 points between press and move: the knob's drag step of 0.05
+    // of the range per point makes that 0.1 of the range, 6.6 dB, the knob's own way.
+    const std::pair<const char*, double> steps[] = {{"press", 100.0}, {"move", 98.0}, {"release", 98.0}};
+    for (const auto& [step, pointY] : steps) {
+      s.data->hid.eventY = s.data->hid.pointerY = pointY;
       CAttrMap d = at(5, 40);
       const std::string name = std::string("mouse-") + step;
       ASSERT_EQ(s.meter->runEvent(CString(name.c_str()), d), nullptr) << step;
@@ -487,14 +492,14 @@ TEST(LevelMeterGesture, PressMoveReleasePutsThePointerOnTheThreshold) {
         "mouse-move is-from-level-meter=1 is-level-meter-inverse=0 is-level-meter-vertical=1",
         "mouse-release"};
     EXPECT_EQ(test::knobEvents(), expected);
-    // The knob moved the threshold to the value under y = 40 (pixels of the meter, whose
-    // scale runs from 6 at the top to -60 at pixel 100 s - 1); the pointer now sits there.
-    const double bottom = 100.0 * scale - 1.0;
     const double threshold = s.meter->thresholds().find(s.meter->currentThresholdIndex())->value;
-    EXPECT_NEAR(threshold, -60.0 + (bottom - 40.0) / bottom * 66.0, 1e-3);
+    EXPECT_NEAR(threshold, -12.0 + 0.1 * 66.0, 1e-3);
+    // The pointer now sits on the threshold: pixels of the meter, whose scale runs from
+    // 6 at the top to -60 at pixel 100 s - 1 (tolerance 0.01 point).
+    const double bottom = 100.0 * scale - 1.0;
     const std::vector<CGPoint> warps = s.warps();
-    ASSERT_EQ(warps.size(), 1u);
-    EXPECT_NEAR(warps[0].y, (r.y + 40.0) / scale, 0.01);
+    ASSERT_FALSE(warps.empty());
+    EXPECT_NEAR(warps.back().y, (r.y + (6.0 - threshold) / 66.0 * bottom) / scale, 0.01);
   }
 }
 
@@ -503,27 +508,40 @@ TEST(LevelMeterGesture, PressAndReleaseAloneLeaveThePointer) {
   setup.threshold = true;
   CMeterScene s(setup);
   ASSERT_TRUE(s.layoutAndPrepare(1));
+  s.data->hid.eventX = s.data->hid.pointerX = 30;
+  s.data->hid.eventY = s.data->hid.pointerY = 70;
   CAttrMap press = at(5, 40), release = at(5, 40);
   ASSERT_EQ(s.meter->runEvent(CString("mouse-press"), press), nullptr);
   ASSERT_EQ(s.meter->runEvent(CString("mouse-release"), release), nullptr);
-  EXPECT_TRUE(s.warps().empty());
+  // The knob puts the pointer back where its drag started; the meter moves it nowhere.
+  for (const CGPoint& w : s.warps()) {
+    EXPECT_DOUBLE_EQ(w.x, 30.0);
+    EXPECT_DOUBLE_EQ(w.y, 70.0);
+  }
+  EXPECT_EQ(s.meter->thresholds().find(s.meter->currentThresholdIndex())->value, -12.0);
   EXPECT_EQ(test::knobEvents().size(), 2u);
 }
 
 TEST(LevelMeterGesture, WithoutAKnobNothingIsHandedOver) {
-  CMeterSetup setup = vertical(100, "10");
-  setup.threshold = true;
-  CMeterScene s(setup);
-  ASSERT_TRUE(s.layoutAndPrepare(1));
-  ASSERT_EQ(s.meter->setAttr(CString("target-knob"), CString(""), true), nullptr);
-  for (const char* event : {"mouse-press", "mouse-move", "mouse-release"}) {
-    CAttrMap d = at(5, 40);
-    ASSERT_EQ(s.meter->runEvent(CString(event), d), nullptr);
+  // No target, and a target whose ".knob-base" is a view but no knob.
+  for (const char* target : {"", "ui.main.other"}) {
+    SCOPED_TRACE(target);
+    CMeterSetup setup = vertical(100, "10");
+    setup.threshold = true;
+    CMeterScene s(setup);
+    CView* other = s.add(s.main, "ui:view", "other", {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}});
+    s.add(other, "ui:view", "knob-base", {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}});
+    ASSERT_TRUE(s.layoutAndPrepare(1));
+    ASSERT_EQ(s.meter->setAttr(CString("target-knob"), CString(target), true), nullptr);
+    for (const char* event : {"mouse-press", "mouse-move", "mouse-release"}) {
+      CAttrMap d = at(5, 40);
+      ASSERT_EQ(s.meter->runEvent(CString(event), d), nullptr);
+    }
+    EXPECT_TRUE(test::knobEvents().empty());
+    // The dragged flags still follow the gesture; the release moves nothing.
+    EXPECT_TRUE(s.meter->isLeftDragged);
+    EXPECT_TRUE(s.warps().empty());
   }
-  EXPECT_TRUE(test::knobEvents().empty());
-  // The dragged flags still follow the gesture; the release moves nothing.
-  EXPECT_TRUE(s.meter->isLeftDragged);
-  EXPECT_TRUE(s.warps().empty());
 }
 
 // --- Without a range or a ruler -------------------------------------------------------------

@@ -12,36 +12,39 @@ namespace zun::test {
 
 namespace {
 
-// Stands in for the threshold knob: notes what the meter hands it; a move sets the
-// threshold parameter to the value under the pointer of the meter's scale.
-class CKnobStandIn : public CView {
+// The threshold knob, noting what the meter hands it before its own gesture handling
+// (the drag engine under it edits the meter's threshold parameter) runs.
+class CNotingKnob : public CKnob {
 public:
-  static CObject* create() { return poolNew<CKnobStandIn>(); }
+  static CObject* create() { return poolNew<CNotingKnob>(); }
   CError* onMouseMove(CAttrMap& data) override {
     note("mouse-move", data);
-    if (scene && scene->thresholdParam && scene->ruler) {
-      const CRulerScale& s = scene->ruler->scale;
-      double y = 0.0;
-      if (CAttrMap::CNode* n = data.find("y")) y = n->value.getDouble();
-      // Absolute scale coordinates are pixels of the meter, top down.
-      const double t = (s.minPos - y) / (s.minPos - s.maxPos);
-      const double v = s.minValue + t * (s.maxValue - s.minValue);
-      CError::free(scene->thresholdParam->setAttrDouble(CString("shared-attribute-value"), v, true));
-    }
+    if (CError* e = CKnob::onMouseMove(data)) return e;
+    // A simple parameter's write only sends "value-changed"; a description binds its value
+    // back to the meter, which this stands for.
+    if (scene && scene->thresholdParam)
+      return scene->thresholdParam->setAttr(CString("shared-attribute-value"),
+                                            scene->thresholdParam->getAttrString("shared-attribute-value"), true);
     return nullptr;
   }
-  CError* onMousePress(CAttrMap& data) override { return note("mouse-press", data); }
-  CError* onMouseRelease(CAttrMap& data) override { return note("mouse-release", data); }
+  CError* onMousePress(CAttrMap& data) override {
+    note("mouse-press", data);
+    return CKnob::onMousePress(data);
+  }
+  CError* onMouseRelease(CAttrMap& data) override {
+    note("mouse-release", data);
+    return CKnob::onMouseRelease(data);
+  }
   CError* onMouseEnter() override {
     CAttrMap none;
-    return note("mouse-enter", none);
+    note("mouse-enter", none);
+    return CKnob::onMouseEnter();
   }
-  CError* note(const char* event, CAttrMap& data) {
+  void note(const char* event, CAttrMap& data) {
     std::string line = event;
     for (const char* key : {"is-from-level-meter", "is-level-meter-inverse", "is-level-meter-vertical"})
       if (CAttrMap::CNode* n = data.find(key)) line += std::string(" ") + key + "=" + std::to_string(n->value.getInt());
     knobEvents().push_back(line);
-    return nullptr;
   }
   CMeterScene* scene = nullptr;
 };
@@ -52,7 +55,7 @@ void ensureMeterTypes() {
   done = true;
   static const CCreatorEntry kTypes[] = {
       {"mtest:ruler", &CRuler::create, &CView::registerHandlers},
-      {"mtest:knob", &CKnobStandIn::create, &CView::registerHandlers},
+      {"mtest:knob", &CNotingKnob::create, &CKnob::registerHandlers},
       {"", nullptr, nullptr}};
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
 }
@@ -108,9 +111,35 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
     ruler->scale.maxValue = setup.rangeMax;
   }
   if (setup.threshold) {
+    // Drag precision 0: a drag step of 0.05 of the range per point.
+    CObject* g = nullptr;
+    CError::free(ui->addChild(&g, CString("ui:global-settings"), CString("global-settings"), false));
+    CError::free(g->setAttr(CString("drag-precision"), CString("0"), false));
+    for (CError* e : {g->init(), g->initAttrs(), g->initChilds()})
+      if (e) ADD_FAILURE() << "settings: " << takeMessage(e);
     CView* holder = add(main, "ui:view", "knob", {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}});
-    knob = add(holder, "mtest:knob", "knob-base", {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}});
-    static_cast<CKnobStandIn*>(knob)->scene = this;
+    CObject* k = nullptr;
+    CError* e = holder->addChild(&k, CString("mtest:knob"), CString("knob-base"), false);
+    const MeterAttrs ka = {{"placement", "overlay"}, {"width", "1"},          {"height", "1"},
+                           {"element", "0"},         {"center-x", "0.5"},     {"center-y", "0.5"},
+                           {"inner-radius", "0.2"},  {"outer-radius", "0.4"}};
+    for (const auto& [name, v] : ka)
+      if (!e) e = k->setAttr(CString(name), CString(v.c_str()), false);
+    if (!e) e = k->init();
+    if (!e) e = k->initAttrs();
+    CObject* c = nullptr;
+    // The knob's drag engine edits the meter's own threshold parameter.
+    if (!e) e = k->addChild(&c, CString("ui:ui-param-controller"), CString("ui-param-controller"), false);
+    const MeterAttrs ca = {{"ui-param", "ui.main.meter.ui-param-threshold"}, {"is-vertical", "true"}};
+    for (const auto& [name, v] : ca)
+      if (!e) e = c->setAttr(CString(name), CString(v.c_str()), false);
+    if (!e) e = c->init();
+    if (!e) e = c->initAttrs();
+    if (!e) e = c->initChilds();
+    if (!e) e = k->initChilds();
+    if (e) ADD_FAILURE() << "knob: " << takeMessage(e);
+    knob = dynamic_cast<CKnob*>(k);
+    static_cast<CNotingKnob*>(knob)->scene = this;
   }
 
   CObject* o = nullptr;

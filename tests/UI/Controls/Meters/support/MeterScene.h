@@ -2,14 +2,16 @@
 
 // A level meter at the top left of a paintable window of 120 x 120 units: a palette with the meter's colour slots, a range
 // ("ui.range"), the ruler whose scale the meter maps through ("ui.main.scale"), the
-// meter ("ui.main.meter") with one listener whose channels the test fills by hand, and a
-// stand-in for the threshold knob ("ui.main.knob.knob-base") that notes the gestures it
-// is handed and, on a move, sets the meter's threshold to the value under the pointer.
+// meter ("ui.main.meter") with one listener whose channels the test fills by hand, and,
+// with a threshold, the threshold knob ("ui.main.knob.knob-base", drag step 0.05 per
+// point) whose drag engine edits the meter's threshold parameter and which notes the
+// gestures the meter hands it.
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CKnob.h"
 #include "CLevelMeter.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
@@ -26,7 +28,7 @@ struct CMeterSetup {
   double width = 100, height = 100;  // of the meter, layout units
   double rangeMin = -60, rangeMax = 6;
   int32_t channels = 2;
-  // With a threshold parameter (simple, over the range) and the knob stand-in.
+  // With a threshold parameter (simple, over the range) and the threshold knob.
   bool threshold = false;
   double thresholdValue = -12;
   bool withRange = true;
@@ -54,7 +56,7 @@ public:
   CLevelMeter* meter = nullptr;
   CLevelMeterListener* listener = nullptr;
   CUIParam* thresholdParam = nullptr;
-  CView* knob = nullptr;
+  CKnob* knob = nullptr;
   std::vector<CUIParam*> params;
   std::string error;
 
@@ -62,7 +64,7 @@ private:
   size_t m_warpsBefore = 0;
 };
 
-// Gestures the knob stand-in was handed: event name and its data keys "k=v", in order.
+// Gestures the threshold knob was handed: event name and its data keys "k=v", in order.
 std::vector<std::string>& knobEvents();
 
 }  // namespace zun::test
