@@ -736,6 +736,26 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.knob-panel.row2.surgewind.knob.ui-param-controller", "", "ui:ui-param-controller"},
       {"ui.main-window.knob-panel.row2.surgewind.caption", "title", "Transient gain"},
       {"ui.main-window.knob-panel.row2.surgewind.readout", "", "ui:readout"},
+      {"ui.graph-gain", "min", "-60"},
+      {"ui.graph-gain", "max", "0"},
+      {"ui.main-window.ruler-labels", "", "ui:ruler-area"},
+      {"ui.main-window.ruler-labels", "placement", "window-overlay"},
+      {"ui.main-window.graph-panel.gain-ruler", "", "ui:ruler"},
+      {"ui.main-window.graph-panel.gain-ruler", "ruled-view", "ui.main-window.graph-panel.graph"},
+      {"ui.main-window.graph-panel.gain-ruler", "label-area-path", "ui.main-window.ruler-labels"},
+      {"ui.main-window.graph-panel.gain-ruler", "label-format", "%.0f"},
+      {"ui.main-window.graph-panel.graph", "", "ui:level-meter-graph"},
+      {"ui.main-window.graph-panel.graph", "graph-period", "4.0"},
+      {"ui.main-window.graph-panel.graph", "graph-period-shift", "0.06"},
+      {"ui.main-window.graph-panel.graph", "brush-size", "1.5"},
+      {"ui.main-window.graph-panel.graph", "fill-mode", "bottom"},
+      {"ui.main-window.graph-panel.graph", "ruler-timeline-values", "ui.graph-timeline"},
+      {"ui.main-window.graph-panel.graph.listener", "", "ui:level-meter-listener"},
+      {"ui.main-window.graph-panel.graph.grid", "", "ui:graph-log-lines"},
+      {"ui.main-window.graph-panel.graph.grid", "gain-step", "3"},
+      {"ui.main-window.graph-panel.graph.grid", "line-color", "/GraphLines"},
+      {"ui.main-window.graph-panel.graph.grid", "is-hide-borderlines", "true"},
+      {"ui.main-window.graph-panel.graph.grid", "z-index", "-1 ^"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
@@ -774,7 +794,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   std::vector<std::string> colors = {
       "Panel", "PanelText", "Text", "Button", "ButtonAB", "Selection", "SelectionText",
       "HoveredParagraph", "Action", "Invisible", "ListItemMarker", "Shadow", "ShadowLight",
-      "SpotlightColor", "KnobLabels", "KnobHoverGlow", "Knob", "KnobIndicator", "KnobPointer", "RulerLabelText", "CSSliderBar",
+      "SpotlightColor", "KnobLabels", "KnobHoverGlow", "Knob", "KnobIndicator", "KnobPointer", "Transient", "TransientGraph", "TransientGraph2", "RulerLabelText", "CSSliderBar",
       "CSSliderBarPit", "Peak", "PeakRed", "Threshold", "Zone1", "Zone2", "Zone3", "GraphLines",
       "Graph", "Graph2", "Waveform", "Waveform2", "PanelGradient", "RealisticPanel",
       "RealisticPanelGradient", "FlatPanels", "LargerPanelBorder", "MeterInnerBorder"};
