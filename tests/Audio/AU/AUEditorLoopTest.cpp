@@ -709,6 +709,53 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.window.cursor-timer", "interval", "0.3"},
       {"ui.main-window.header.ab", "", "ui:button-ab"},
       {"ui.main-window.status", "", "ui:status-line-controller"},
+      {"ui.global-settings", "", "ui:global-settings"},
+      {"ui.color-swatch.pointer", "color", "KnobPointer"},
+      {"ui.main-window.knob-panel.row1.detectdelay.knob", "bridge", "ui.detectdelay-bridge"},
+      {"ui.main-window.knob-panel.row1.detectthresh.knob", "bridge", "ui.detectthresh-bridge"},
+      {"ui.main-window.knob-panel.row1.translen.knob", "bridge", "ui.translen-bridge"},
+      {"ui.main-window.knob-panel.row1.transdecay.knob", "bridge", "ui.transdecay-bridge"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "bridge", "ui.surgewind-bridge"},
+      {"ui.main-window.knob-panel.row2.contour.knob", "bridge", "ui.contour-bridge"},
+      {"ui.main-window.knob-panel.row2.susgain.knob", "bridge", "ui.susgain-bridge"},
+      {"ui.main-window.knob-panel.row2.outgain.knob", "bridge", "ui.outgain-bridge"},
+      {"ui.detectdelay-bridge", "param", "plugin.modMain.modSurgewinder.detectdelay"},
+      {"ui.detectthresh-bridge", "param", "plugin.modMain.modSurgewinder.detectthresh"},
+      {"ui.translen-bridge", "param", "plugin.modMain.modSurgewinder.translen"},
+      {"ui.transdecay-bridge", "param", "plugin.modMain.modSurgewinder.transdecay"},
+      {"ui.contour-bridge", "param", "plugin.modMain.modSurgewinder.contour"},
+      {"ui.susgain-bridge", "param", "plugin.modMain.modSurgewinder.susgain"},
+      {"ui.outgain-bridge", "param", "plugin.modMain.modOutGain.gain"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "", "ui:knob"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "center-x", "0.5"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "inner-radius", "0.20"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "outer-radius", "0.38"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "zone-start", "0.89"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "zone-end", "0.60"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "color-swatch", "/ui.color-swatch"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.ui-param-controller", "", "ui:ui-param-controller"},
+      {"ui.main-window.knob-panel.row2.surgewind.caption", "title", "Transient gain"},
+      {"ui.main-window.knob-panel.row2.surgewind.readout", "", "ui:readout"},
+      {"ui.graph-gain", "min", "-60"},
+      {"ui.graph-gain", "max", "0"},
+      {"ui.main-window.ruler-labels", "", "ui:ruler-area"},
+      {"ui.main-window.ruler-labels", "placement", "window-overlay"},
+      {"ui.main-window.graph-panel.gain-ruler", "", "ui:ruler"},
+      {"ui.main-window.graph-panel.gain-ruler", "ruled-view", "ui.main-window.graph-panel.graph"},
+      {"ui.main-window.graph-panel.gain-ruler", "label-area-path", "ui.main-window.ruler-labels"},
+      {"ui.main-window.graph-panel.gain-ruler", "label-format", "%.0f"},
+      {"ui.main-window.graph-panel.graph", "", "ui:level-meter-graph"},
+      {"ui.main-window.graph-panel.graph", "graph-period", "4.0"},
+      {"ui.main-window.graph-panel.graph", "graph-period-shift", "0.06"},
+      {"ui.main-window.graph-panel.graph", "brush-size", "1.5"},
+      {"ui.main-window.graph-panel.graph", "fill-mode", "bottom"},
+      {"ui.main-window.graph-panel.graph", "ruler-timeline-values", "ui.graph-timeline"},
+      {"ui.main-window.graph-panel.graph.listener", "", "ui:level-meter-listener"},
+      {"ui.main-window.graph-panel.graph.grid", "", "ui:graph-log-lines"},
+      {"ui.main-window.graph-panel.graph.grid", "gain-step", "3"},
+      {"ui.main-window.graph-panel.graph.grid", "line-color", "/GraphLines"},
+      {"ui.main-window.graph-panel.graph.grid", "is-hide-borderlines", "true"},
+      {"ui.main-window.graph-panel.graph.grid", "z-index", "-1 ^"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
@@ -728,6 +775,16 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       EXPECT_EQ(test::str(o->getAttrString(r.attribute)), value);
   }
 
+  // Every knob found its gesture controller.
+  for (const char* cell : {"row1.detectdelay", "row1.detectthresh", "row1.translen", "row1.transdecay",
+                           "row2.surgewind", "row2.contour", "row2.susgain", "row2.outgain"}) {
+    SCOPED_TRACE(cell);
+    auto* knob = dynamic_cast<CKnob*>(
+        root->findObject(CString((std::string("ui.main-window.knob-panel.") + cell + ".knob").c_str())));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_NE(knob->controller, nullptr);
+  }
+
   for (const char* name : {"ui:update-timer", "ui:update-timer-group", "core:timer", "ui:interval-timer",
                            "ui:ui-param", "ui:value-list-manual", "ui:dynlist-value-list",
                            "ui:view-command", "ui:run-event-params", "ui:param"})
@@ -737,7 +794,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   std::vector<std::string> colors = {
       "Panel", "PanelText", "Text", "Button", "ButtonAB", "Selection", "SelectionText",
       "HoveredParagraph", "Action", "Invisible", "ListItemMarker", "Shadow", "ShadowLight",
-      "SpotlightColor", "KnobLabels", "KnobHoverGlow", "RulerLabelText", "CSSliderBar",
+      "SpotlightColor", "KnobLabels", "KnobHoverGlow", "Knob", "KnobIndicator", "KnobPointer", "Transient", "TransientGraph", "TransientGraph2", "RulerLabelText", "CSSliderBar",
       "CSSliderBarPit", "Peak", "PeakRed", "Threshold", "Zone1", "Zone2", "Zone3", "GraphLines",
       "Graph", "Graph2", "Waveform", "Waveform2", "PanelGradient", "RealisticPanel",
       "RealisticPanelGradient", "FlatPanels", "LargerPanelBorder", "MeterInnerBorder"};
