@@ -643,12 +643,39 @@ OSStatus drums(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, UIn
   return noErr;
 }
 
+// Renders offline from here on, so a graph that takes a meter in is built in the render call
+// rather than on the shared builder thread whenever that gets to it, and adds the editor's
+// visualisation exchange (ticked by hand).
+CVizExchange* addMeterExchange(EditorLoop& loop, CObject* ui) {
+  const UInt32 offline = 1;
+  EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                                 sizeof offline),
+            noErr);
+  return dynamic_cast<CVizExchange*>(loop.add(ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.client"}}));
+}
+
+void useInput(EditorLoop& loop, AURenderCallback input) {
+  AURenderCallbackStruct cb{input, nullptr};
+  EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb,
+                                 sizeof cb),
+            noErr);
+}
+
+// Render blocks, each with a tick of the exchange and of the editor's poll; the test clock
+// moves on by the block.
+void renderBlocks(EditorLoop& loop, CVizExchange* exchange, int blocks) {
+  for (int i = 0; i < blocks; ++i) {
+    EXPECT_EQ(test::takeMessage(exchange->onTimer()), "");
+    EXPECT_EQ(loop.cycle(), "");
+    clock_nsec_override_advance(kSlice / kRate);
+    CRunLoop::current()->runPending();
+  }
+}
+
 // The output meter of the real component reaches a stereo level meter and a level graph of
 // the editor over the visualisation exchange: silence reads as silence; rendering the
 // drum-like input brings both channels' peaks to the meter and new points to the graph.
 // The editor's clock is the test's, advanced by each render block.
-// The unit renders offline, so the graph that takes the meter in is built in the render
-// call rather than on the shared builder thread, whenever that gets to it.
 TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
   ASSERT_NE(registered(), nullptr);
   clock_nsec_override_begin(5000000000ull);
@@ -661,13 +688,8 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
     ASSERT_NE(data, nullptr);
     CObject* ui = loop.root->findChild(CString("ui"));
     test::computeDefaultColors(dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette"))));
-    auto* exchange = dynamic_cast<CVizExchange*>(
-        loop.add(ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.client"}}));
+    CVizExchange* exchange = addMeterExchange(loop, ui);
     ASSERT_NE(exchange, nullptr);
-    const UInt32 offline = 1;
-    ASSERT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
-                                   sizeof offline),
-              noErr);
     loop.add(ui, "ui:min-max", "range", {{"min", "-60"}, {"max", "0"}});
     loop.add(ui, "ui:value-list-manual", "timeline", {});
     auto* main = dynamic_cast<CView*>(loop.add(
@@ -689,15 +711,7 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
     auto* listener = dynamic_cast<CLevelMeterListener*>(meter->findChild(CString("listener")));
     ASSERT_NE(listener, nullptr);
 
-    auto run = [&](int blocks) {
-      for (int i = 0; i < blocks; ++i) {
-        EXPECT_EQ(test::takeMessage(exchange->onTimer()), "");
-        EXPECT_EQ(loop.cycle(), "");
-        clock_nsec_override_advance(kSlice / kRate);
-        CRunLoop::current()->runPending();
-      }
-    };
-    run(20);
+    renderBlocks(loop, exchange, 20);
     double peak = 0, level = 0;
     for (int32_t c = 0; c < listener->channelCount(); ++c) {
       if (listener->getChannelValues(c, &peak, &level)) {
@@ -706,11 +720,8 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
     }
     const double silentGraphTime = graph->lastDataTime;
 
-    AURenderCallbackStruct cb{drums, nullptr};
-    ASSERT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb,
-                                   sizeof cb),
-              noErr);
-    run(200);
+    useInput(loop, drums);
+    renderBlocks(loop, exchange, 200);
     ASSERT_EQ(listener->channelCount(), 2);
     for (int32_t c = 0; c < 2; ++c) {
       ASSERT_TRUE(listener->getChannelValues(c, &peak, &level)) << c;
