@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,12 @@
 #include "CDynamicPalette.h"
 #include "CImageSet.h"
 #include "CKnob.h"
+#include "CLevelMeter.h"
+#include "CLevelMeterGraph.h"
+#include "CLevelMeterListener.h"
+#include "CRuler.h"
+#include "CVizExchange.h"
+#include "ClockNsec.h"
 #include "CScrollerBar.h"
 #include "CSimpleSlider.h"
 #include "CTextView.h"
@@ -63,6 +70,8 @@ constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
 constexpr AudioUnitParameterID kWindHostId = 5;
 constexpr const char* kSustain = "plugin.modMain.modSurgewinder.susgain";
 constexpr AudioUnitParameterID kSustainHostId = 6;
+// The output meter's records, by the full name of its process.
+constexpr const char* kOutMeter = "plugin.modMain.modMeterOut";
 
 AudioComponent registered() {
   static AudioComponent c = [] {
@@ -621,6 +630,109 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     }
     objc_release(view);
   }
+}
+
+// A drum-like input: a decaying 110 Hz thump every 0.25 s, both channels alike.
+OSStatus drums(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, UInt32, UInt32 frames,
+               AudioBufferList* io) {
+  for (UInt32 i = 0; i < frames; ++i) {
+    const double t = std::fmod((ts->mSampleTime + i) / kRate, 0.25);
+    const float v = float(0.8 * std::exp(-t * 30.0) * std::sin(2.0 * M_PI * 110.0 * t));
+    for (UInt32 b = 0; b < io->mNumberBuffers; ++b) static_cast<float*>(io->mBuffers[b].mData)[i] = v;
+  }
+  return noErr;
+}
+
+// Renders offline from here on, so a graph that takes a meter in is built in the render call
+// rather than on the shared builder thread whenever that gets to it, and adds the editor's
+// visualisation exchange (ticked by hand).
+CVizExchange* addMeterExchange(EditorLoop& loop, CObject* ui) {
+  const UInt32 offline = 1;
+  EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                                 sizeof offline),
+            noErr);
+  return dynamic_cast<CVizExchange*>(loop.add(ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.client"}}));
+}
+
+void useInput(EditorLoop& loop, AURenderCallback input) {
+  AURenderCallbackStruct cb{input, nullptr};
+  EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb,
+                                 sizeof cb),
+            noErr);
+}
+
+// Render blocks, each with a tick of the exchange and of the editor's poll; the test clock
+// moves on by the block.
+void renderBlocks(EditorLoop& loop, CVizExchange* exchange, int blocks) {
+  for (int i = 0; i < blocks; ++i) {
+    EXPECT_EQ(test::takeMessage(exchange->onTimer()), "");
+    EXPECT_EQ(loop.cycle(), "");
+    clock_nsec_override_advance(kSlice / kRate);
+    CRunLoop::current()->runPending();
+  }
+}
+
+// The output meter of the real component reaches a stereo level meter and a level graph of
+// the editor over the visualisation exchange: silence reads as silence; rendering the
+// drum-like input brings both channels' peaks to the meter and new points to the graph.
+// The editor's clock is the test's, advanced by each render block.
+TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
+  ASSERT_NE(registered(), nullptr);
+  clock_nsec_override_begin(5000000000ull);
+  {
+    EditorLoop loop;
+    ASSERT_TRUE(loop.ready);
+    ASSERT_EQ(loop.status, noErr);
+    test::ensurePaintTypes();
+    CWindowSharedData* data = loop.addEditorBase({"Panel", "Meter", "Shadow", "Selection"});
+    ASSERT_NE(data, nullptr);
+    CObject* ui = loop.root->findChild(CString("ui"));
+    test::computeDefaultColors(dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette"))));
+    CVizExchange* exchange = addMeterExchange(loop, ui);
+    ASSERT_NE(exchange, nullptr);
+    loop.add(ui, "ui:min-max", "range", {{"min", "-60"}, {"max", "0"}});
+    loop.add(ui, "ui:value-list-manual", "timeline", {});
+    auto* main = dynamic_cast<CView*>(loop.add(
+        ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "200"}, {"height", "100"}}));
+    ASSERT_NE(main, nullptr);
+    auto* meter = dynamic_cast<CLevelMeter*>(loop.add(
+        main, "ui:level-meter", "meter",
+        {{"placement", "left"}, {"width", "40"}, {"height", "100"}, {"color", "Meter"}, {"min-max", "ui.range"},
+         {"combo-mode", "max"}, {"combo-mode-peak", "max"}},
+        [&](CObject* m) { loop.add(m, "ui:level-meter-listener", "listener", {{"viz-name", kOutMeter}}); }));
+    ASSERT_NE(meter, nullptr);
+    auto* graph = dynamic_cast<CLevelMeterGraph*>(loop.add(
+        main, "ui:level-meter-graph", "graph",
+        {{"placement", "left"}, {"width", "160"}, {"height", "100"}, {"min-max", "ui.range"},
+         {"ruler-timeline-values", "ui.timeline"}, {"graph-period", "1.0"}, {"fill-mode", "bottom"},
+         {"combo-mode", "max"}, {"combo-mode-peak", "max"}},
+        [&](CObject* g) { loop.add(g, "ui:level-meter-listener", "listener", {{"viz-name", kOutMeter}}); }));
+    ASSERT_NE(graph, nullptr);
+    auto* listener = dynamic_cast<CLevelMeterListener*>(meter->findChild(CString("listener")));
+    ASSERT_NE(listener, nullptr);
+
+    renderBlocks(loop, exchange, 20);
+    double peak = 0, level = 0;
+    for (int32_t c = 0; c < listener->channelCount(); ++c) {
+      if (listener->getChannelValues(c, &peak, &level)) {
+        EXPECT_LT(peak, -100.0) << c;
+      }
+    }
+    const double silentGraphTime = graph->lastDataTime;
+
+    useInput(loop, drums);
+    renderBlocks(loop, exchange, 200);
+    ASSERT_EQ(listener->channelCount(), 2);
+    for (int32_t c = 0; c < 2; ++c) {
+      ASSERT_TRUE(listener->getChannelValues(c, &peak, &level)) << c;
+      // The input peaks near -2 dB; the shaper may lift its attacks by a few dB.
+      EXPECT_GT(peak, -12.0) << c;
+      EXPECT_LT(peak, 12.0) << c;
+      EXPECT_LT(level, peak + 1e-9) << c;
+    }
+    EXPECT_GT(graph->lastDataTime, silentGraphTime);
+  }
+  clock_nsec_override_end();
 }
 
 // The product's editor as a host opens it: the view factory of this program's framework
