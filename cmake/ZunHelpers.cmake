@@ -177,7 +177,8 @@ endfunction()
 # few at a time as one unit, so the headers they share are parsed, instrumented and compiled
 # once per unit instead of once per source (most of those builds' compile time). Each source
 # keeps its own file-local error-location constants (kPath and the like, defined in most
-# sources and never in a header) under a name of its own within the unit. The targets listed
+# sources and never in a header) under a name of its own within the unit; a test source whose
+# helpers would meet another's keeps them in a namespace named for the file. The targets listed
 # define other file-local names more than once, or include a kernel body several times with
 # different settings, and keep one object per source.
 set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath)
