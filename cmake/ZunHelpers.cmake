@@ -177,15 +177,12 @@ endfunction()
 # few at a time as one unit, so the headers they share are parsed, instrumented and compiled
 # once per unit instead of once per source (most of those builds' compile time). Each source
 # keeps its own file-local error-location constants (kPath and the like, defined in most
-# sources and never in a header) under a name of its own within the unit. The targets listed
+# sources and never in a header) under a name of its own within the unit; a test source whose
+# helpers would meet another's keeps them in a namespace named for the file. The targets listed
 # define other file-local names more than once, or include a kernel body several times with
 # different settings, and keep one object per source.
 set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath)
-set(ZUN_UNITY_EXCLUDE zun_fft zun_ui_controls_meters
-    Core_tests Core_Streams_tests fft_tests dsp_dynamics_tests Audio_tests Audio_Shaper_tests
-    Audio_Processes_Filters_tests Host_tests Other_Interface_tests UI_Text_tests UI_View_tests
-    UI_Window_tests UI_Lists_tests UI_Meters_tests UI_Params_tests
-    UI_Presets_tests UI_Controls_Text_tests UI_Controls_Selectors_tests UI_Controls_Meters_tests
+set(ZUN_UNITY_EXCLUDE zun_fft zun_ui_controls_meters UI_Controls_Meters_tests
     UI_Controls_Meters_thread_tests)
 
 function(zun_unity_tree)

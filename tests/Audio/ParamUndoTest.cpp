@@ -9,7 +9,7 @@
 #include "support/ParamTestSupport.h"
 
 namespace zun::test {
-namespace {
+namespace param_undo_test {
 
 CAudioParamChange floatRecord(uint32_t group, uint32_t first, int32_t count, bool truncate,
                               const double* values) {
@@ -176,5 +176,5 @@ TEST(ParamUndoTest, ListParamsInNameOrder) {
   EXPECT_EQ(maps[1]->count(), 1);
 }
 
-}  // namespace
+}  // namespace param_undo_test
 }  // namespace zun::test

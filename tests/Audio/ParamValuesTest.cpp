@@ -11,7 +11,7 @@
 #include "support/ParamTestSupport.h"
 
 namespace zun::test {
-namespace {
+namespace param_values_test {
 
 std::vector<double> groupOf(const CAudioParamStorage& s, int g) {
   std::vector<double> v;
@@ -210,5 +210,5 @@ TEST(ParamValuesTest, ChangeSlotMaskStartsFromTheRenderCopy) {
   p->removeChangeSlot(s3);
 }
 
-}  // namespace
+}  // namespace param_values_test
 }  // namespace zun::test

@@ -8,7 +8,7 @@
 #include "CMap.h"
 
 namespace zun {
-namespace {
+namespace map_test {
 
 using IntMap = CMap<int32_t, int32_t>;
 
@@ -301,5 +301,5 @@ TEST(Map, OtherKeyKinds) {
   EXPECT_EQ(byAddress.first()->key, &objects[0]);
 }
 
-}  // namespace
+}  // namespace map_test
 }  // namespace zun

@@ -17,7 +17,7 @@
 
 using namespace zun;
 
-namespace {
+namespace string_conv_test {
 
 CString wide(const char32_t* text) {
   return CString(reinterpret_cast<const uint32_t*>(text));
@@ -74,8 +74,6 @@ std::u32string fromUtf16(const std::vector<UniChar>& units) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST(StringNumbers, FromIntTable) {
   struct Case {
@@ -620,3 +618,5 @@ TEST(StringFormat, Placeholders) {
             U"\u20AC"
             U"ONE");
 }
+
+}  // namespace string_conv_test

@@ -11,7 +11,7 @@
 
 using namespace zun;
 
-namespace {
+namespace string_test {
 
 CString wide(const char32_t* text) {
   return CString(reinterpret_cast<const uint32_t*>(text));
@@ -40,8 +40,6 @@ std::vector<std::string> pieces(const CStringList& list) {
     out.emplace_back(list.at(i).narrowData(), list.at(i).length());
   return out;
 }
-
-}  // namespace
 
 TEST(StringStorage, InlineLimitsAndExactBlocks) {
   const std::string s26(26, 'x'), s27(27, 'x');
@@ -388,3 +386,5 @@ TEST(StringGlobal, EmptyStringIsShared) {
   EXPECT_TRUE(CString::empty() == CString(""));
   EXPECT_EQ(codePoints(CString("abc")), u32("abc"));
 }
+
+}  // namespace string_test

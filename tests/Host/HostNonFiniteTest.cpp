@@ -7,7 +7,7 @@
 #include "support/HostSuite.h"
 
 namespace hosttest {
-namespace {
+namespace host_non_finite_test {
 
 using HostNonFinite = HostSuite;
 
@@ -78,5 +78,5 @@ TEST_P(HostNonFinite, SamplesAreTakenAsSilenceInEveryAlgorithmAndOversampling) {
 INSTANTIATE_TEST_SUITE_P(Components, HostNonFinite, testing::ValuesIn(suiteComponents()),
                          caseName);
 
-}  // namespace
+}  // namespace host_non_finite_test
 }  // namespace hosttest

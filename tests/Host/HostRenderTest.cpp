@@ -11,7 +11,7 @@
 #include "support/HostSuite.h"
 
 namespace hosttest {
-namespace {
+namespace host_render_test {
 
 using HostRender = HostSuite;
 
@@ -115,5 +115,5 @@ TEST(HostRenderTestComponent, OutputIsDelayedScaledInput) {
 
 INSTANTIATE_TEST_SUITE_P(Components, HostRender, testing::ValuesIn(suiteComponents()), caseName);
 
-}  // namespace
+}  // namespace host_render_test
 }  // namespace hosttest

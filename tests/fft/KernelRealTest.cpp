@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace zun {
-namespace {
+namespace kernel_real_test {
 
 using test::LongVec;
 using test::sameBits;
@@ -234,5 +234,5 @@ TEST(KernelReal, OutOfRangeVariantHasNoTables) {
   EXPECT_EQ(fftGetKernelTables(5), nullptr);
 }
 
-}  // namespace
+}  // namespace kernel_real_test
 }  // namespace zun

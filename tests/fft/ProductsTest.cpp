@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace zun {
-namespace {
+namespace products_test {
 
 using MulPackedFn = FftStatus (*)(const double*, const double*, double*, std::int32_t);
 using MulAccFn = FftStatus (*)(const double*, const double*, double*, std::int32_t);
@@ -298,5 +298,5 @@ TEST(ProductsAcrossVariants, PackedProductIsIdentical) {
   }
 }
 
-}  // namespace
+}  // namespace products_test
 }  // namespace zun

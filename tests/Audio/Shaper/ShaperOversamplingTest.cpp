@@ -10,7 +10,7 @@
 #include "support/ShaperRig.h"
 
 namespace zun::test {
-namespace {
+namespace shaper_oversampling_test {
 
 using ShaperOversampling = ShaperTest;
 
@@ -193,5 +193,5 @@ TEST_F(ShaperOversampling, SwitchingOffWhileRenderingStepsNoFurtherThanTheCutBet
   }
 }
 
-}  // namespace
+}  // namespace shaper_oversampling_test
 }  // namespace zun::test

@@ -10,7 +10,7 @@
 #include "support/ShaperRig.h"
 
 namespace zun::test {
-namespace {
+namespace shaper_preset_test {
 
 using ShaperPresets = ShaperTest;
 
@@ -82,5 +82,5 @@ TEST_F(ShaperPresets, EveryProcessingModeRendersWithEveryAlgorithm) {
   }
 }
 
-}  // namespace
+}  // namespace shaper_preset_test
 }  // namespace zun::test

@@ -13,7 +13,7 @@
 #include "support/StreamFixtures.h"
 
 namespace zun {
-namespace {
+namespace zip_block_test {
 
 using test::CPlainInput;
 using test::CRecordingOutput;
@@ -167,5 +167,5 @@ TEST(ZipStreams, ReadAfterTheEndFailsInsteadOfLooping) {
   EXPECT_EQ(takeMessage(zip.read(out, int32_t{1})), "Premature end of file.");
 }
 
-}  // namespace
+}  // namespace zip_block_test
 }  // namespace zun

@@ -13,7 +13,7 @@
 #include "support/InterfaceTestSupport.h"
 
 namespace zun {
-namespace {
+namespace param_interface_client_test {
 
 using test::Bytes;
 using test::ClientFixture;
@@ -434,5 +434,5 @@ TEST(ParamInterfaceClient, DeinitCancelsEveryListenInOrder) {
   EXPECT_TRUE(pl.calls.empty());
 }
 
-}  // namespace
+}  // namespace param_interface_client_test
 }  // namespace zun

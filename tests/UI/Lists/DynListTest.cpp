@@ -27,7 +27,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace dyn_list_test {
 
 using test::str;
 
@@ -387,5 +387,5 @@ TEST(PluginControl, CommandsAndTheStoredDefault) {
   for (const auto& n : e.requestNames()) EXPECT_EQ(n, "set-default-preset");
 }
 
-}  // namespace
+}  // namespace dyn_list_test
 }  // namespace zun

@@ -14,7 +14,7 @@
 #include "support/LoopInstance.h"
 
 namespace zun {
-namespace {
+namespace value_list_test {
 
 using test::str;
 
@@ -220,5 +220,5 @@ TEST(ValueList, TheAudioListAlsoAnswersGroupChanges) {
   EXPECT_TRUE(audio->isRoutingLabelShowAllGroups());
 }
 
-}  // namespace
+}  // namespace value_list_test
 }  // namespace zun

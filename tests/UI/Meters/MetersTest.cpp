@@ -26,7 +26,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace meters_test {
 
 using test::str;
 
@@ -542,5 +542,5 @@ TEST(VizExchange, TheQueueIsBoundedAndFollowsAClockThatWentBack) {
   e.exchange->removeListener(&r, CString("levels"));
 }
 
-}  // namespace
+}  // namespace meters_test
 }  // namespace zun

@@ -14,7 +14,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace group_selector_test {
 
 using test::str;
 
@@ -198,5 +198,5 @@ TEST(MinMax, ARangeParameterSetsTheBounds) {
   EXPECT_DOUBLE_EQ(r->maximum(), 0.0);
 }
 
-}  // namespace
+}  // namespace group_selector_test
 }  // namespace zun

@@ -15,7 +15,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace params_loop_test {
 
 constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
 constexpr const char* kGain = "plugin.modMain.modOutGain.gain";
@@ -127,5 +127,5 @@ TEST(ParamsLoop, AValueTheAudioSideSetsReachesTheOwner) {
   EXPECT_DOUBLE_EQ(knob->getValue(0, -1).v[0], e.in.value(kWind, 0));
 }
 
-}  // namespace
+}  // namespace params_loop_test
 }  // namespace zun

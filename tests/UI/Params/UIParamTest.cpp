@@ -16,7 +16,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace ui_param_test {
 
 using test::BridgeFixture;
 using test::Desc;
@@ -311,5 +311,5 @@ TEST(UIParam, ReadsAndWritesGoThroughTheBridgeWithTheElementOffset) {
   EXPECT_EQ(sent[1].values, std::vector<double>{7.5});
 }
 
-}  // namespace
+}  // namespace ui_param_test
 }  // namespace zun

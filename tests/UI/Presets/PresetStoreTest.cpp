@@ -16,7 +16,7 @@
 #include "support/PresetRig.h"
 
 namespace zun {
-namespace {
+namespace preset_store_test {
 
 using test::PresetRig;
 using Rows = std::vector<std::string>;
@@ -399,5 +399,5 @@ TEST(PresetStore, DamagedFilesAndStoppedWrites) {
   EXPECT_EQ(files, 4);
 }
 
-}  // namespace
+}  // namespace preset_store_test
 }  // namespace zun

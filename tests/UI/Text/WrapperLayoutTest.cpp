@@ -12,7 +12,7 @@
 #include "support/TextFixtures.h"
 
 namespace zun {
-namespace {
+namespace wrapper_layout_test {
 
 using textfixtures::CRecordingOwner;
 using textfixtures::CTextWorld;
@@ -318,5 +318,5 @@ TEST_F(WrapperLayout, ActiveParagraphRelaysBothAndAsksForALayoutPass) {
   EXPECT_EQ(wrapper.paragraph(1).lines[0]->items.count(), 1);
 }
 
-}  // namespace
+}  // namespace wrapper_layout_test
 }  // namespace zun

@@ -13,7 +13,7 @@
 using namespace zun;
 using namespace zun::test;
 
-namespace {
+namespace layout_driver_test {
 
 using A = CViewArea;
 using S = CViewAreaExprStore;
@@ -272,4 +272,4 @@ TEST(LayoutDriver, DebugLine) {
             }));
 }
 
-}  // namespace
+}  // namespace layout_driver_test

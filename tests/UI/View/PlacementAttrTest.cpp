@@ -11,7 +11,7 @@
 using namespace zun;
 using namespace zun::test;
 
-namespace {
+namespace placement_attr_test {
 
 using A = CViewArea;
 
@@ -310,4 +310,4 @@ TEST(PlacementAttrs, WindowSharedDataType) {
   poolDelete(made);
 }
 
-}  // namespace
+}  // namespace placement_attr_test

@@ -20,7 +20,7 @@
 #include "support/LoopInstance.h"
 
 namespace zun {
-namespace {
+namespace native_content_test {
 
 using Params = std::map<std::string, std::string>;
 
@@ -259,5 +259,5 @@ TEST(NativeContent, PopupWindowsNeverBecomeKey) {
   EXPECT_TRUE(main.window->isKeyWindow());
 }
 
-}  // namespace
+}  // namespace native_content_test
 }  // namespace zun

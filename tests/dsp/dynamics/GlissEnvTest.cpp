@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace zun {
-namespace {
+namespace gliss_env_test {
 
 constexpr double kFs = 48000.0;
 
@@ -463,5 +463,5 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_EQ(y3, std::vector<double>(4, 7.0));
 }
 
-}  // namespace
+}  // namespace gliss_env_test
 }  // namespace zun

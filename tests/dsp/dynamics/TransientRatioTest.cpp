@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace zun {
-namespace {
+namespace transient_ratio_test {
 
 constexpr double kFs = 48000.0;
 
@@ -89,5 +89,5 @@ TEST(AlphaTRDamper, TinyValuesLeaveNoSubnormalState) {
   EXPECT_EQ(d.s, 0.0);
 }
 
-}  // namespace
+}  // namespace transient_ratio_test
 }  // namespace zun

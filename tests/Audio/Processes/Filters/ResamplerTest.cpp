@@ -13,7 +13,7 @@
 #include "support/ProcessTestSupport.h"
 
 namespace zun::test {
-namespace {
+namespace resampler_test {
 
 class Resampler : public ProcessTest {
 protected:
@@ -174,5 +174,5 @@ TEST_F(Resampler, UpThenDownReturnsTheSineDelayedByTheReportedLatency) {
   }
 }
 
-}  // namespace
+}  // namespace resampler_test
 }  // namespace zun::test

@@ -21,7 +21,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace scale_selector_test {
 
 using test::text;
 
@@ -172,5 +172,5 @@ TEST(SelectorScale, WithoutItsStoresNothingIsStored) {
   EXPECT_TRUE(g_log.empty());
 }
 
-}  // namespace
+}  // namespace scale_selector_test
 }  // namespace zun

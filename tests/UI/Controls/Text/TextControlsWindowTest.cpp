@@ -39,7 +39,7 @@
 #include "support/WindowTestSupport.h"
 
 namespace zun {
-namespace {
+namespace text_controls_window_test {
 
 using test::takeMessage;
 using test::text;
@@ -340,5 +340,5 @@ TEST(TextControlsWindow, PickerWindowWritesTheToneUnderTheMouse) {
   EXPECT_NEAR(w.in.value(kWind), std::pow(10.0, 6.0 / 20.0), 1e-12);
 }
 
-}  // namespace
+}  // namespace text_controls_window_test
 }  // namespace zun
