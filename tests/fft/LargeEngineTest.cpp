@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,16 @@ std::vector<double> labelledPoints(std::size_t n) {
     v[2 * i + 1] = -static_cast<double>(i) - 0.5;
   }
   return v;
+}
+
+// The first point of `got` that does not hold the label of point reverse(i) of
+// labelledPoints, or -1.
+std::ptrdiff_t firstNotBitReversed(const std::vector<double>& got, std::size_t n, int bits) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double from = reverseBits(static_cast<std::uint32_t>(i), bits);
+    if (got[2 * i] != from || got[2 * i + 1] != -from - 0.5) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
 }
 
 // Doubles at a chosen distance past a 64-byte boundary.
@@ -108,11 +119,7 @@ TEST_P(LargeEngineTest, SwapPairsIsTheBitReversal) {
       d.fill(labelledPoints(n));
       engine().swapPairs(d.data, static_cast<std::int64_t>(n), table.data());
       const std::vector<double> got = d.values(2 * n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const double from = reverseBits(static_cast<std::uint32_t>(i), bits);
-        ASSERT_EQ(got[2 * i], from) << i;
-        ASSERT_EQ(got[2 * i + 1], -from - 0.5) << i;
-      }
+      ASSERT_EQ(firstNotBitReversed(got, n, bits), -1) << "first misplaced point";
     }
   }
 }
@@ -133,11 +140,7 @@ TEST_P(LargeEngineTest, WholeArrayBitReversal) {
       engine().reverseInPlace(inPlace.data, static_cast<std::int64_t>(n), starts.data());
       engine().reverseCopy(src.data, dst.data, static_cast<std::int64_t>(n), starts.data());
       const std::vector<double> a = inPlace.values(2 * n), b = dst.values(2 * n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const double from = reverseBits(static_cast<std::uint32_t>(i), m);
-        ASSERT_EQ(a[2 * i], from) << i;
-        ASSERT_EQ(a[2 * i + 1], -from - 0.5) << i;
-      }
+      ASSERT_EQ(firstNotBitReversed(a, n, m), -1) << "first misplaced point";
       EXPECT_EQ(std::memcmp(a.data(), b.data(), 16 * n), 0);
       EXPECT_EQ(src.values(2 * n), input);
     }
