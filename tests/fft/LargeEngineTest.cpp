@@ -60,7 +60,7 @@ std::vector<double> labelledPoints(std::size_t n) {
 
 // The first point of `got` that does not hold the label of point reverse(i) of
 // labelledPoints, or -1.
-std::ptrdiff_t firstNotBitReversed(const std::vector<double>& got, std::size_t n, int bits) {
+std::ptrdiff_t firstNotBitReversed(const double* got, std::size_t n, int bits) {
   for (std::size_t i = 0; i < n; ++i) {
     const double from = reverseBits(static_cast<std::uint32_t>(i), bits);
     if (got[2 * i] != from || got[2 * i + 1] != -from - 0.5) return static_cast<std::ptrdiff_t>(i);
@@ -73,6 +73,10 @@ struct COffsetDoubles {
   std::vector<std::uint8_t> bytes;
   double* data;
   COffsetDoubles(std::size_t count, std::size_t offset) : bytes(8 * count + 128) {
+    moveTo(offset);
+  }
+  // Starts the doubles at another offset (at most 64) in the same store.
+  void moveTo(std::size_t offset) {
     const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
     data = reinterpret_cast<double*>(bytes.data() + (64 - base % 64) % 64 + offset);
   }
@@ -119,7 +123,7 @@ TEST_P(LargeEngineTest, SwapPairsIsTheBitReversal) {
       d.fill(labelledPoints(n));
       engine().swapPairs(d.data, static_cast<std::int64_t>(n), table.data());
       const std::vector<double> got = d.values(2 * n);
-      ASSERT_EQ(firstNotBitReversed(got, n, bits), -1) << "first misplaced point";
+      ASSERT_EQ(firstNotBitReversed(got.data(), n, bits), -1) << "first misplaced point";
     }
   }
 }
@@ -127,22 +131,29 @@ TEST_P(LargeEngineTest, SwapPairsIsTheBitReversal) {
 // Whole-array reversals for every m from 3 to 18 (the driver uses 15 to 18), in place
 // and as a copy, aligned and 8 bytes off. The copy leaves its source alone.
 TEST_P(LargeEngineTest, WholeArrayBitReversal) {
-  for (int m = 3; m <= 18; ++m) {
+  // One store per role for the largest m; the copy's destination is filled with NaN
+  // bytes before each call, so that a point it fails to write shows.
+  constexpr int kLargestM = 18;
+  const std::size_t largest = std::size_t(1) << kLargestM;
+  COffsetDoubles inPlace(2 * largest, 0), src(2 * largest, 0), dst(2 * largest, 0);
+  for (int m = 3; m <= kLargestM; ++m) {
     const std::size_t n = std::size_t(1) << m;
     std::vector<std::uint32_t> starts(n / 4 + 32);
     fftMakeBitRevTable(m, starts.data());
     const std::vector<double> input = labelledPoints(n);
     for (std::size_t offset : {0u, 8u}) {
       SCOPED_TRACE(testing::Message() << "m " << m << " offset " << offset);
-      COffsetDoubles inPlace(2 * n, offset), src(2 * n, offset), dst(2 * n, offset);
+      inPlace.moveTo(offset);
+      src.moveTo(offset);
+      dst.moveTo(offset);
       inPlace.fill(input);
       src.fill(input);
+      std::memset(dst.data, 0xFF, 16 * n);
       engine().reverseInPlace(inPlace.data, static_cast<std::int64_t>(n), starts.data());
       engine().reverseCopy(src.data, dst.data, static_cast<std::int64_t>(n), starts.data());
-      const std::vector<double> a = inPlace.values(2 * n), b = dst.values(2 * n);
-      ASSERT_EQ(firstNotBitReversed(a, n, m), -1) << "first misplaced point";
-      EXPECT_EQ(std::memcmp(a.data(), b.data(), 16 * n), 0);
-      EXPECT_EQ(src.values(2 * n), input);
+      ASSERT_EQ(firstNotBitReversed(inPlace.data, n, m), -1) << "first misplaced point";
+      EXPECT_EQ(std::memcmp(inPlace.data, dst.data, 16 * n), 0);
+      EXPECT_EQ(std::memcmp(src.data, input.data(), 16 * n), 0) << "the copy's source changed";
     }
   }
 }
