@@ -338,11 +338,17 @@ struct CLevelTables {
   std::vector<double> sine;
   std::vector<std::uint8_t> mem;
   CFFTSpec spec{};
-  std::uint8_t* start;
-  std::uint8_t* end;
-  CLevelTables(int variant, std::int32_t m) : sine((std::size_t(1) << (m + 1)) / 4 + 64) {
+  std::uint8_t* start = nullptr;
+  std::uint8_t* end = nullptr;
+  CLevelTables() = default;
+  CLevelTables(int variant, std::int32_t m) { make(variant, m); }
+  // Builds the tables of another order in the same stores (no reallocation within the
+  // capacity held, so a sweep does not map fresh memory for each order).
+  void make(int variant, std::int32_t m) {
+    sine.assign((std::size_t(1) << (m + 1)) / 4 + 64, 0.0);
     fftMakeSineTable(m + 1, sine.data());
     mem.assign(16 * (std::size_t(1) << m) + 1024, 0xFF);  // NaN bytes where nothing is written
+    spec = CFFTSpec{};
     const auto base = reinterpret_cast<std::uintptr_t>(mem.data());
     start = mem.data() + (64 - base % 64) % 64;
     end = fftLargeMakeTwiddles(variant, &spec, m, sine.data(), m + 1, 0, start);
@@ -389,12 +395,15 @@ TEST(LargeTwiddles, FirstLargeOrderOfVariantFour) {
 
 // Each level table holds exactly 2^(m-1) - 2^r complex values.
 TEST(LargeTwiddles, LevelTableSizes) {
+  CLevelTables t;
+  t.sine.reserve((std::size_t(1) << 22) / 4 + 64);
+  t.mem.reserve(16 * (std::size_t(1) << 21) + 1024);
   for (int v = 0; v < 5; ++v) {
     for (std::int32_t m = 15; m <= 21; ++m) {
       const CFftLargeSplit sp = fftLargeSplit(v, m);
       if (sp.split == 0) continue;
       SCOPED_TRACE(testing::Message() << "variant " << v << " m " << m);
-      CLevelTables t(v, m);
+      t.make(v, m);
       const std::size_t reserved = std::size_t(1) << m;  // doubles in 16 * 2^(m-1) bytes
       const std::size_t r = static_cast<std::size_t>(m - sp.split);
       EXPECT_EQ(CLevelTables::writtenDoubles(t.spec.levelTwiddles[0], reserved),
