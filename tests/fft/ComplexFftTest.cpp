@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ class CBuffer {
 public:
   CBuffer(std::size_t doubles, std::size_t offset,
           double fill = std::numeric_limits<double>::quiet_NaN())
-      : mStore(doubles * 8 + offset + 64), mSize(doubles) {
-    auto at = reinterpret_cast<std::uintptr_t>(mStore.data());
+      : mStore(new std::uint8_t[doubles * 8 + offset + 64]), mSize(doubles) {
+    // Left uninitialised: every double of the block is filled just below.
+    auto at = reinterpret_cast<std::uintptr_t>(mStore.get());
     at = ((at + 63) & ~std::uintptr_t{63}) + offset;
     mData = reinterpret_cast<double*>(at);
     for (std::size_t i = 0; i < doubles; ++i) mData[i] = fill;
@@ -56,7 +58,7 @@ public:
   std::size_t size() const { return mSize; }
 
 private:
-  std::vector<std::uint8_t> mStore;
+  std::unique_ptr<std::uint8_t[]> mStore;
   double* mData;
   std::size_t mSize;
 };
@@ -86,12 +88,16 @@ struct CTables {
   }
 };
 
+// Complex input (interleaved values) at a given byte offset.
+CBuffer makeInput(const std::vector<double>& signal, std::size_t offset) {
+  CBuffer in(signal.size(), offset);
+  std::memcpy(in.data(), signal.data(), 8 * signal.size());
+  return in;
+}
+
 // Random complex input of n elements at a given byte offset.
 CBuffer makeInput(std::size_t n, std::size_t offset, std::uint32_t seed) {
-  CBuffer in(2 * n, offset);
-  const auto signal = test::randomSignal(static_cast<std::int64_t>(2 * n), seed);
-  std::memcpy(in.data(), signal.data(), 16 * n);
-  return in;
+  return makeInput(test::randomSignal(static_cast<std::int64_t>(2 * n), seed), offset);
 }
 
 class ComplexFftVariant : public ::testing::TestWithParam<int> {
@@ -112,8 +118,10 @@ TEST_P(ComplexFftVariant, MatchesDirectDftInEveryLayout) {
     for (int inverse = 0; inverse <= 1; ++inverse) {
       SCOPED_TRACE("n = " + std::to_string(n) + (inverse ? " inverse" : " forward"));
       const ComplexFn fn = inverse ? f.inverse : f.forward;
-      CBuffer in = makeInput(n, 0, static_cast<std::uint32_t>(m * 2 + inverse));
-      const std::vector<double> original(in.data(), in.data() + 2 * n);
+      // One signal for every arrangement below.
+      const std::vector<double> original =
+          test::randomSignal(static_cast<std::int64_t>(2 * n), static_cast<std::uint32_t>(m * 2 + inverse));
+      CBuffer in = makeInput(original, 0);
 
       // Out of place into an aligned destination: the work area stays untouched.
       CBuffer out(2 * n, 0);
@@ -138,7 +146,7 @@ TEST_P(ComplexFftVariant, MatchesDirectDftInEveryLayout) {
       EXPECT_LE(static_cast<double>(test::maxAbsDiff(out.data(), ref)), tol);
 
       // In place (as the inverse real transform calls it).
-      CBuffer inPlace = makeInput(n, 0, static_cast<std::uint32_t>(m * 2 + inverse));
+      CBuffer inPlace = makeInput(original, 0);
       CBuffer work2(2 * n, 0);
       fn(inPlace.data(), inPlace.data(), static_cast<std::int32_t>(n), tables.twiddles,
          tables.starts, work2.data());
@@ -152,7 +160,7 @@ TEST_P(ComplexFftVariant, MatchesDirectDftInEveryLayout) {
            work3.data());
         EXPECT_EQ(0, std::memcmp(out.data(), shifted.data(), 16 * n)) << "dst offset " << offset;
       }
-      CBuffer shiftedIn = makeInput(n, 8, static_cast<std::uint32_t>(m * 2 + inverse));
+      CBuffer shiftedIn = makeInput(original, 8);
       CBuffer out2(2 * n, 0);
       CBuffer work4(2 * n, 0);
       fn(shiftedIn.data(), out2.data(), static_cast<std::int32_t>(n), tables.twiddles,

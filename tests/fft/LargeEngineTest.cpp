@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -57,11 +58,25 @@ std::vector<double> labelledPoints(std::size_t n) {
   return v;
 }
 
+// The first point of `got` that does not hold the label of point reverse(i) of
+// labelledPoints, or -1.
+std::ptrdiff_t firstNotBitReversed(const double* got, std::size_t n, int bits) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double from = reverseBits(static_cast<std::uint32_t>(i), bits);
+    if (got[2 * i] != from || got[2 * i + 1] != -from - 0.5) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
 // Doubles at a chosen distance past a 64-byte boundary.
 struct COffsetDoubles {
   std::vector<std::uint8_t> bytes;
   double* data;
   COffsetDoubles(std::size_t count, std::size_t offset) : bytes(8 * count + 128) {
+    moveTo(offset);
+  }
+  // Starts the doubles at another offset (at most 64) in the same store.
+  void moveTo(std::size_t offset) {
     const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
     data = reinterpret_cast<double*>(bytes.data() + (64 - base % 64) % 64 + offset);
   }
@@ -108,11 +123,7 @@ TEST_P(LargeEngineTest, SwapPairsIsTheBitReversal) {
       d.fill(labelledPoints(n));
       engine().swapPairs(d.data, static_cast<std::int64_t>(n), table.data());
       const std::vector<double> got = d.values(2 * n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const double from = reverseBits(static_cast<std::uint32_t>(i), bits);
-        ASSERT_EQ(got[2 * i], from) << i;
-        ASSERT_EQ(got[2 * i + 1], -from - 0.5) << i;
-      }
+      ASSERT_EQ(firstNotBitReversed(got.data(), n, bits), -1) << "first misplaced point";
     }
   }
 }
@@ -120,26 +131,29 @@ TEST_P(LargeEngineTest, SwapPairsIsTheBitReversal) {
 // Whole-array reversals for every m from 3 to 18 (the driver uses 15 to 18), in place
 // and as a copy, aligned and 8 bytes off. The copy leaves its source alone.
 TEST_P(LargeEngineTest, WholeArrayBitReversal) {
-  for (int m = 3; m <= 18; ++m) {
+  // One store per role for the largest m; the copy's destination is filled with NaN
+  // bytes before each call, so that a point it fails to write shows.
+  constexpr int kLargestM = 18;
+  const std::size_t largest = std::size_t(1) << kLargestM;
+  COffsetDoubles inPlace(2 * largest, 0), src(2 * largest, 0), dst(2 * largest, 0);
+  for (int m = 3; m <= kLargestM; ++m) {
     const std::size_t n = std::size_t(1) << m;
     std::vector<std::uint32_t> starts(n / 4 + 32);
     fftMakeBitRevTable(m, starts.data());
     const std::vector<double> input = labelledPoints(n);
     for (std::size_t offset : {0u, 8u}) {
       SCOPED_TRACE(testing::Message() << "m " << m << " offset " << offset);
-      COffsetDoubles inPlace(2 * n, offset), src(2 * n, offset), dst(2 * n, offset);
+      inPlace.moveTo(offset);
+      src.moveTo(offset);
+      dst.moveTo(offset);
       inPlace.fill(input);
       src.fill(input);
+      std::memset(dst.data, 0xFF, 16 * n);
       engine().reverseInPlace(inPlace.data, static_cast<std::int64_t>(n), starts.data());
       engine().reverseCopy(src.data, dst.data, static_cast<std::int64_t>(n), starts.data());
-      const std::vector<double> a = inPlace.values(2 * n), b = dst.values(2 * n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const double from = reverseBits(static_cast<std::uint32_t>(i), m);
-        ASSERT_EQ(a[2 * i], from) << i;
-        ASSERT_EQ(a[2 * i + 1], -from - 0.5) << i;
-      }
-      EXPECT_EQ(std::memcmp(a.data(), b.data(), 16 * n), 0);
-      EXPECT_EQ(src.values(2 * n), input);
+      ASSERT_EQ(firstNotBitReversed(inPlace.data, n, m), -1) << "first misplaced point";
+      EXPECT_EQ(std::memcmp(inPlace.data, dst.data, 16 * n), 0);
+      EXPECT_EQ(std::memcmp(src.data, input.data(), 16 * n), 0) << "the copy's source changed";
     }
   }
 }
@@ -324,11 +338,17 @@ struct CLevelTables {
   std::vector<double> sine;
   std::vector<std::uint8_t> mem;
   CFFTSpec spec{};
-  std::uint8_t* start;
-  std::uint8_t* end;
-  CLevelTables(int variant, std::int32_t m) : sine((std::size_t(1) << (m + 1)) / 4 + 64) {
+  std::uint8_t* start = nullptr;
+  std::uint8_t* end = nullptr;
+  CLevelTables() = default;
+  CLevelTables(int variant, std::int32_t m) { make(variant, m); }
+  // Builds the tables of another order in the same stores (no reallocation within the
+  // capacity held, so a sweep does not map fresh memory for each order).
+  void make(int variant, std::int32_t m) {
+    sine.assign((std::size_t(1) << (m + 1)) / 4 + 64, 0.0);
     fftMakeSineTable(m + 1, sine.data());
     mem.assign(16 * (std::size_t(1) << m) + 1024, 0xFF);  // NaN bytes where nothing is written
+    spec = CFFTSpec{};
     const auto base = reinterpret_cast<std::uintptr_t>(mem.data());
     start = mem.data() + (64 - base % 64) % 64;
     end = fftLargeMakeTwiddles(variant, &spec, m, sine.data(), m + 1, 0, start);
@@ -375,12 +395,15 @@ TEST(LargeTwiddles, FirstLargeOrderOfVariantFour) {
 
 // Each level table holds exactly 2^(m-1) - 2^r complex values.
 TEST(LargeTwiddles, LevelTableSizes) {
+  CLevelTables t;
+  t.sine.reserve((std::size_t(1) << 22) / 4 + 64);
+  t.mem.reserve(16 * (std::size_t(1) << 21) + 1024);
   for (int v = 0; v < 5; ++v) {
     for (std::int32_t m = 15; m <= 21; ++m) {
       const CFftLargeSplit sp = fftLargeSplit(v, m);
       if (sp.split == 0) continue;
       SCOPED_TRACE(testing::Message() << "variant " << v << " m " << m);
-      CLevelTables t(v, m);
+      t.make(v, m);
       const std::size_t reserved = std::size_t(1) << m;  // doubles in 16 * 2^(m-1) bytes
       const std::size_t r = static_cast<std::size_t>(m - sp.split);
       EXPECT_EQ(CLevelTables::writtenDoubles(t.spec.levelTwiddles[0], reserved),

@@ -17,6 +17,7 @@ namespace {
 
 using test::CSpecHolder;
 using test::LongVec;
+using test::maxScaledDiff;
 
 // The real orders served by the large engine that the tests cover: from the variant's
 // first large order to 21, which already reaches every way of bit reversal (the chunked
@@ -29,16 +30,6 @@ constexpr std::int32_t kLastTestedOrder = 20;
 #else
 constexpr std::int32_t kLastTestedOrder = 21;
 #endif
-
-// Largest |got[i] - s ref[i]|.
-long double maxScaledDiff(const double* got, const LongVec& ref, long double s) {
-  long double m = 0;
-  for (std::size_t i = 0; i < ref.size(); ++i) {
-    const long double d = std::fabs(static_cast<long double>(got[i]) - s * ref[i]);
-    if (!(d <= m)) m = d;
-  }
-  return m;
-}
 
 // One large order in one variant per case, so that the cases run side by side and
 // each computes only its own reference.

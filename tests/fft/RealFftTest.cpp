@@ -20,11 +20,6 @@ using test::CSpecHolder;
 using test::LongVec;
 using test::selectVariant;
 
-LongVec scaled(LongVec v, long double s) {
-  for (long double& x : v) x *= s;
-  return v;
-}
-
 class RealFftTest : public ::testing::Test {
 protected:
   void TearDown() override { cpuSetIdProvider(nullptr); }
@@ -39,6 +34,9 @@ TEST_F(RealFftTest, EveryOrderVariantAndFlagMatchesTheReference) {
     const std::vector<double> packed = test::randomSignal(n, 2000 + order);
     const LongVec refFwd = test::referenceRealPacked(x.data(), n);
     const LongVec refInv = test::referenceRealInverse(packed.data(), n);
+    const LongVec refX(x.begin(), x.end());
+    const long double maxFwd = test::maxAbs(refFwd), maxInv = test::maxAbs(refInv);
+    const long double maxX = test::maxAbs(refX);
     for (int v = 0; v < test::runnableVariants(); ++v) {
       if (order > fftLastMiddleOrder(v)) continue;
       selectVariant(v);
@@ -52,23 +50,19 @@ TEST_F(RealFftTest, EveryOrderVariantAndFlagMatchesTheReference) {
 
         std::vector<double> out(static_cast<std::size_t>(n));
         ASSERT_EQ(fftForwardReal(x.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-        const LongVec wantFwd = scaled(refFwd, fs);
-        EXPECT_LE(test::maxAbsDiff(out.data(), wantFwd),
-                  test::fftTolerance(n, test::maxAbs(wantFwd)));
+        // The scaled references are compared on the fly, without a scaled copy.
+        EXPECT_LE(test::maxScaledDiff(out.data(), refFwd, fs), test::fftTolerance(n, maxFwd * fs));
 
         ASSERT_EQ(fftInverseReal(packed.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-        const LongVec wantInv = scaled(refInv, is);
-        EXPECT_LE(test::maxAbsDiff(out.data(), wantInv),
-                  test::fftTolerance(n, test::maxAbs(wantInv)));
+        EXPECT_LE(test::maxScaledDiff(out.data(), refInv, is), test::fftTolerance(n, maxInv * is));
 
         // Forward then inverse in place: N x unscaled, x when the pair is normalised.
         std::vector<double> y = x;
         ASSERT_EQ(fftForwardReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
         ASSERT_EQ(fftInverseReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
         const long double roundTrip = flag == 8 ? static_cast<long double>(n) : 1.0L;
-        LongVec want(x.begin(), x.end());
-        want = scaled(want, roundTrip);
-        EXPECT_LE(test::maxAbsDiff(y.data(), want), test::fftTolerance(n, test::maxAbs(want)) * 4);
+        EXPECT_LE(test::maxScaledDiff(y.data(), refX, roundTrip),
+                  test::fftTolerance(n, maxX * roundTrip) * 4);
       }
     }
   }

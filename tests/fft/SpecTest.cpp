@@ -114,13 +114,16 @@ TEST(SpecSizes, ChecksInOrder) {
   }
 }
 
-// Setup memory with a guard area behind the reported size.
+// Setup memory with a guard area behind the reported size. reset() lays it again in the
+// same store, so that a sweep over many sizes does not map fresh memory for each.
 struct CGuardedBlock {
   std::vector<std::uint8_t> bytes;
-  std::size_t size;
-  std::size_t offset;
-  CGuardedBlock(std::size_t reported, std::size_t misalign) : size(reported) {
-    bytes.assign(reported + 64 + 256, 0xCD);
+  std::size_t size = 0;
+  std::size_t offset = 0;
+  CGuardedBlock() = default;
+  void reset(std::size_t reported, std::size_t misalign) {
+    size = reported;
+    bytes.assign(reported + 64 + 256, 0xCD);  // within the capacity held: no reallocation
     const auto base = reinterpret_cast<std::uintptr_t>(bytes.data());
     offset = ((64 - base % 64) % 64) + misalign;
   }
@@ -152,6 +155,18 @@ TEST(SpecSizes, EveryOrderUpTo28IsOffered) {
 }
 
 TEST(SpecInit, TablesStayInsideTheReportedSizes) {
+  CGuardedBlock mem, init;
+  std::size_t largestSpec = 0, largestInit = 0;
+  for (int v = 0; v < 5; ++v) {
+    for (std::int32_t order = 0; order <= 22; ++order) {
+      Sizes s{};
+      ASSERT_EQ(getSizes[v](order, 4, 1, &s.spec, &s.init, &s.work), statusOk);
+      largestSpec = std::max<std::size_t>(largestSpec, s.spec);
+      largestInit = std::max<std::size_t>(largestInit, s.init);
+    }
+  }
+  mem.bytes.reserve(largestSpec + 64 + 256);
+  init.bytes.reserve(largestInit + 64 + 256);
   for (int v = 0; v < 5; ++v) {
     for (std::int32_t order = 0; order <= 22; ++order) {
       for (std::size_t misalign : {std::size_t(0), std::size_t(8), std::size_t(63)}) {
@@ -159,8 +174,8 @@ TEST(SpecInit, TablesStayInsideTheReportedSizes) {
                      << "variant " << v << " order " << order << " +" << misalign);
         Sizes s{};
         ASSERT_EQ(getSizes[v](order, 4, 1, &s.spec, &s.init, &s.work), statusOk);
-        CGuardedBlock mem(s.spec, misalign);
-        CGuardedBlock init(s.init, misalign);
+        mem.reset(s.spec, misalign);
+        init.reset(s.init, misalign);
         CFFTSpec* spec = nullptr;
         ASSERT_EQ(initSpec[v](&spec, order, 4, 1, mem.data(), s.init ? init.data() : nullptr),
                   statusOk);

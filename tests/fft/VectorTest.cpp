@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -106,48 +107,67 @@ TEST_P(Vector, ScaleSpecialFactors) {
   for (double v : x) EXPECT_TRUE(std::isnan(v));
 }
 
+// The first byte of `bytes` that differs from `value`, or -1.
+std::ptrdiff_t firstByteNotEqual(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] != value) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
 // Every alignment (0 to 31 bytes) and every count from 1 to 300: the exact values, and
-// no byte outside the range.
+// no byte outside the range. The source values depend on the count only, so they are
+// made once per count; each area reports its first wrong element in one assertion.
 TEST_P(Vector, EveryAlignmentAndSmallCount) {
   const auto& f = fns();
-  for (std::size_t offset = 0; offset < 32; ++offset) {
-    for (std::int32_t count = 1; count <= 300; ++count) {
+  // One store per role, re-laid for each case: sized for the largest case up front.
+  constexpr std::size_t kLargest = 8 * 300 + 32;
+  CArea s(kLargest, 0), z(kLargest, 0), zb(kLargest, 0), from(kLargest, 0), to(kLargest, 0);
+  for (std::int32_t count = 1; count <= 300; ++count) {
+    const std::size_t bytes = 8 * static_cast<std::size_t>(count);
+    const auto src = pattern(bytes, static_cast<std::uint32_t>(count));
+    std::vector<double> values(static_cast<std::size_t>(count));
+    std::vector<double> scaledValues(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      values[static_cast<std::size_t>(i)] = (i % 7) - 3.25 + i * 0.5;
+      scaledValues[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)] * -1.75;
+    }
+    for (std::size_t offset = 0; offset < 32; ++offset) {
       SCOPED_TRACE("offset " + std::to_string(offset) + ", count " + std::to_string(count));
-      const std::size_t bytes = 8 * static_cast<std::size_t>(count);
 
-      // Scale (doubles written byte-wise, since the offset need not be 8-aligned).
-      const auto src = pattern(bytes, static_cast<std::uint32_t>(count));
-      std::vector<double> values(static_cast<std::size_t>(count));
-      for (std::int32_t i = 0; i < count; ++i)
-        values[static_cast<std::size_t>(i)] = (i % 7) - 3.25 + i * 0.5;
-      CArea s(bytes, offset);
+      // Scale (doubles read byte-wise, since the offset need not be 8-aligned).
+      s.reset(bytes, offset);
       std::memcpy(s.data(), values.data(), bytes);
       ASSERT_EQ(statusOk, f.scale(s.doubles(), count, -1.75));
-      for (std::int32_t i = 0; i < count; ++i) {
+      std::int32_t wrong = -1;
+      double wrongValue = 0.0;
+      for (std::int32_t i = 0; i < count && wrong < 0; ++i) {
         double v;
         std::memcpy(&v, s.data() + 8 * i, 8);
-        ASSERT_EQ(values[static_cast<std::size_t>(i)] * -1.75, v);
+        if (!(v == scaledValues[static_cast<std::size_t>(i)])) wrong = i, wrongValue = v;
       }
+      ASSERT_EQ(-1, wrong) << "scaled element " << wrong << " is " << wrongValue << ", not "
+                           << scaledValues[static_cast<std::size_t>(wrong < 0 ? 0 : wrong)];
       ASSERT_TRUE(s.guardsIntact());
 
       // Zero doubles and bytes.
-      CArea z(bytes, offset);
+      z.reset(bytes, offset);
       std::memcpy(z.data(), src.data(), bytes);
       ASSERT_EQ(statusOk, f.zero(z.doubles(), count));
-      for (std::size_t i = 0; i < bytes; ++i) ASSERT_EQ(0, z.data()[i]);
+      ASSERT_EQ(-1, firstByteNotEqual(z.data(), bytes, 0)) << "first nonzero byte of vecZero";
       ASSERT_TRUE(z.guardsIntact());
-      CArea zb(static_cast<std::size_t>(count), offset);
+      zb.reset(static_cast<std::size_t>(count), offset);
       std::memcpy(zb.data(), src.data(), static_cast<std::size_t>(count));
       ASSERT_EQ(statusOk, f.zeroBytes(zb.data(), count));
-      for (std::int32_t i = 0; i < count; ++i) ASSERT_EQ(0, zb.data()[i]);
+      ASSERT_EQ(-1, firstByteNotEqual(zb.data(), static_cast<std::size_t>(count), 0))
+          << "first nonzero byte of vecZeroBytes";
       ASSERT_TRUE(zb.guardsIntact());
 
       // Copy with source offsets that exercise each source alignment class.
       for (std::size_t srcOffset : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{8},
                                     std::size_t{12}, std::size_t{16}, std::size_t{31}}) {
-        CArea from(static_cast<std::size_t>(count), srcOffset);
+        from.reset(static_cast<std::size_t>(count), srcOffset);
         std::memcpy(from.data(), src.data(), static_cast<std::size_t>(count));
-        CArea to(static_cast<std::size_t>(count), offset);
+        to.reset(static_cast<std::size_t>(count), offset);
         ASSERT_EQ(statusOk, f.copyBytes(from.data(), to.data(), count));
         ASSERT_EQ(0, std::memcmp(src.data(), to.data(), static_cast<std::size_t>(count)))
             << "source offset " << srcOffset;
@@ -164,13 +184,12 @@ TEST_P(Vector, LargeBlocksAroundThresholds) {
   const auto& f = fns();
   for (std::int32_t bytes :
        {4096, 16383, 16384, 16447, 32767, 32768, 32769, 40000, 524288, 524353}) {
+    const auto src = pattern(static_cast<std::size_t>(bytes), static_cast<std::uint32_t>(bytes));
     for (std::size_t dstOffset : {std::size_t{0}, std::size_t{24}}) {
       for (std::size_t srcOffset :
            {std::size_t{0}, std::size_t{64}, std::size_t{4}, std::size_t{3}}) {
         SCOPED_TRACE("bytes " + std::to_string(bytes) + ", dst " + std::to_string(dstOffset) +
                      ", src " + std::to_string(srcOffset));
-        const auto src =
-            pattern(static_cast<std::size_t>(bytes), static_cast<std::uint32_t>(bytes));
         CArea from(static_cast<std::size_t>(bytes), srcOffset);
         std::memcpy(from.data(), src.data(), src.size());
         CArea to(static_cast<std::size_t>(bytes), dstOffset);
@@ -235,6 +254,13 @@ protected:
 TEST_P(VectorStreaming, StreamingAndCachedPathsWriteTheSameBytes) {
   const auto& f = vectorFns[GetParam()];
   if (GetParam() == 4 && !__builtin_cpu_supports("avx")) GTEST_SKIP();
+  // Above 2 MB (variant 4 streaming zero), above 1 MB (variants 2 and 3 streaming
+  // copy), and a partial 256 KB block with an odd tail. The sources and the two areas
+  // are made once and re-laid for each case.
+  const std::int32_t sizes[] = {3 * 1048576 + 4093, 1048576 + 262144 + 40};
+  const std::vector<std::uint8_t> sources[] = {pattern(static_cast<std::size_t>(sizes[0]), 99u),
+                                               pattern(static_cast<std::size_t>(sizes[1]), 99u)};
+  CArea from(static_cast<std::size_t>(sizes[0]) + 16, 0), to(static_cast<std::size_t>(sizes[0]) + 16, 0);
   for (bool intel : {true, false}) {
     CSmallCacheCpu cpu(intel);
     cpuSetIdProvider(&cpu);
@@ -245,24 +271,22 @@ TEST_P(VectorStreaming, StreamingAndCachedPathsWriteTheSameBytes) {
     std::int32_t largest = -1;
     EXPECT_EQ(intel ? statusOk : statusCpuUnsupported, cpuGetLargestCacheSize(&largest));
     EXPECT_EQ(intel ? 1048576 : 0, largest);
-    // Above 2 MB (variant 4 streaming zero), above 1 MB (variants 2 and 3 streaming
-    // copy), and a partial 256 KB block with an odd tail.
-    for (std::int32_t bytes : {3 * 1048576 + 4093, 1048576 + 262144 + 40}) {
+    for (int size = 0; size < 2; ++size) {
+      const std::int32_t bytes = sizes[size];
+      const std::vector<std::uint8_t>& src = sources[size];
       for (std::size_t offset : {std::size_t{0}, std::size_t{5}, std::size_t{16}}) {
         SCOPED_TRACE("bytes " + std::to_string(bytes) + ", offset " + std::to_string(offset) +
                      (intel ? ", intel" : ", other vendor"));
-        const auto src = pattern(static_cast<std::size_t>(bytes), 99u);
-        CArea from(static_cast<std::size_t>(bytes), offset == 16 ? 0 : offset);
+        from.reset(static_cast<std::size_t>(bytes), offset == 16 ? 0 : offset);
         std::memcpy(from.data(), src.data(), src.size());
-        CArea to(static_cast<std::size_t>(bytes), offset);
+        to.reset(static_cast<std::size_t>(bytes), offset);
         ASSERT_EQ(statusOk, f.copyBytes(from.data(), to.data(), bytes));
         EXPECT_EQ(0, std::memcmp(src.data(), to.data(), src.size()));
         EXPECT_TRUE(to.guardsIntact());
 
         ASSERT_EQ(statusOk, f.zeroBytes(to.data(), bytes));
-        bool allZero = true;
-        for (std::int32_t i = 0; i < bytes; ++i) allZero = allZero && to.data()[i] == 0;
-        EXPECT_TRUE(allZero);
+        EXPECT_EQ(-1, firstByteNotEqual(to.data(), static_cast<std::size_t>(bytes), 0))
+            << "first nonzero byte";
         EXPECT_TRUE(to.guardsIntact());
       }
     }

@@ -195,6 +195,16 @@ long double maxAbsDiff(const double* got, const LongVec& ref) {
   return m;
 }
 
+long double maxScaledDiff(const double* got, const LongVec& ref, long double s) {
+  long double m = 0;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    const long double d = std::fabs(static_cast<long double>(got[i]) - s * ref[i]);
+    if (!(d <= m))  // NaN propagates as the largest error
+      m = d;
+  }
+  return m;
+}
+
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
 }

@@ -27,6 +27,8 @@ LongVec referenceRealInverse(const double* packed, std::int64_t n);
 long double maxAbs(const LongVec& v);
 // Largest |got[i] - ref[i]| over ref.size() values.
 long double maxAbsDiff(const double* got, const LongVec& ref);
+// Largest |got[i] - s ref[i]|: the error against a scaled reference without a scaled copy.
+long double maxScaledDiff(const double* got, const LongVec& ref, long double s);
 // Same size and the same bits in every value (NaN payloads and zero signs included).
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b);
 // The usual tolerance: 1e-15 * (log2 n + 1) * scale.

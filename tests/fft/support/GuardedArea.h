@@ -21,6 +21,9 @@ public:
   CGuardedArea(std::size_t bytes, std::size_t offset);
   CGuardedArea(std::size_t bytes, std::size_t offset, std::uint64_t pattern);
 
+  // Makes the area `bytes` bytes at `offset` and lays every guard again, reusing the store.
+  void reset(std::size_t bytes, std::size_t offset);
+
   std::uint8_t* byteData() { return m_data; }
   double* doubles() { return reinterpret_cast<double*>(m_data); }
 
