@@ -1,5 +1,7 @@
 #include "CSimpleSlider.h"
 
+#include "private/KnobCommon.h"
+
 #include <cmath>
 
 #include "CGlobalSettings.h"
@@ -21,16 +23,6 @@ constexpr const char* kPath = "Sources/UI/Controls/Knobs/CSimpleSlider";
 constexpr const char* kHeader = "Sources/UI/Controls/Knobs/CSimpleSlider.h";
 
 enum : int32_t { kThumb = 0, kThumbDragged = 1, kPitStart = 2, kPitMiddle = 3, kPitEnd = 4, kShadow = 5 };
-
-int32_t roundHalfAwayInt(double x) {
-  return int32_t(x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x));
-}
-
-void logAndFree(CError* e) {
-  if (!e) return;
-  CError::log(e);
-  CError::free(e);
-}
 
 }  // namespace
 
@@ -83,7 +75,7 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CViewRect& total, const CViewR
   getAlignedImageCoords(kThumb, true, -1, -1, 1, trackOrigin);
   thumbPos[0] = trackOrigin[0];
   thumbPos[1] = trackOrigin[1];
-  thumbPos[across] += roundHalfAwayInt(breadth / 2.0);
+  thumbPos[across] += knob::roundInt(breadth / 2.0);
 
   double startSize[2] = {0.0, 0.0}, endSize[2] = {0.0, 0.0};
   getImageSize(kPitStart, true, startSize[0], startSize[1], true);
@@ -99,15 +91,15 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CViewRect& total, const CViewR
     pitPos[i][0] = thumbPos[0];
     pitPos[i][1] = thumbPos[1];
   }
-  pitPos[0][along] += roundHalfAwayInt(s0 / 2.0);
-  pitPos[2][along] += roundHalfAwayInt(length - s2 / 2.0);
+  pitPos[0][along] += knob::roundInt(s0 / 2.0);
+  pitPos[2][along] += knob::roundInt(length - s2 / 2.0);
   placeThumb();
   return nullptr;
 }
 
 void CSimpleSlider::placeThumb() {
   const int32_t along = isVertical ? 1 : 0;
-  thumbPos[along] = trackOrigin[along] + roundHalfAwayInt(thumbSize[along] / 2.0 + value * travel);
+  thumbPos[along] = trackOrigin[along] + knob::roundInt(thumbSize[along] / 2.0 + value * travel);
 }
 
 void CSimpleSlider::selectColor(const char* name, const char* state) {
@@ -250,11 +242,11 @@ CError* CSimpleSlider::onUIParamChange(CUIParam* param, int32_t, int32_t) {
 }
 
 void CSimpleSlider::onUIParamActivate(CUIParam*) {
-  logAndFree(setDisabled(getAttrBool("is-disabled")));
+  knob::drop(setDisabled(getAttrBool("is-disabled")));
 }
 
 void CSimpleSlider::onUIParamDeactivate(CUIParam*) {
-  logAndFree(setDisabled(true));
+  knob::drop(setDisabled(true));
 }
 
 CError* CSimpleSlider::attrUiStyleShadowHidden(CAttrValue& value) {

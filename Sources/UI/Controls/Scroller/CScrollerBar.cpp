@@ -26,10 +26,6 @@ constexpr double kWindowEpsilon = 2.2204461e-16;
 // The shortest drawn thumb, in layout units.
 constexpr double kMinThumbUnits = 40.0;
 
-double roundHalfAway(double x) {
-  return CColor::roundHalfAway(x);
-}
-
 template <CError* (CScrollerBar::*Handler)(CAttrMap&)>
 CError* withData(CObject* o, CAttrMap* data) {
   CAttrMap empty;
@@ -333,8 +329,8 @@ void CScrollerBar::updateParts() {
   };
   const double c1 = along(1), c2 = along(2);
   const double e3 = m_resizeable ? along(3) : 0.0, e4 = m_resizeable ? along(4) : 0.0;
-  const double g4 = m_resizeable ? roundHalfAway(0.6 * e4) : 0.0;
-  const double g3 = m_resizeable ? roundHalfAway(0.6 * e3) : 0.0;
+  const double g4 = m_resizeable ? CColor::roundHalfAway(0.6 * e4) : 0.0;
+  const double g3 = m_resizeable ? CColor::roundHalfAway(0.6 * e3) : 0.0;
   const double a = m_thumbPos * l, b = a + m_thumbLen * l;
   // A rectangle from a start and a length along the axis, spanning the bar across.
   auto setAlong = [&](int32_t region, double start, double len) {
@@ -353,7 +349,7 @@ void CScrollerBar::updateParts() {
   setAlong(m_regions[2], p2, c2);
   const double p1 = toPixel(b - c1);
   setAlong(m_regions[1], p1, c1);
-  setAlong(m_regions[0], roundHalfAway((p2 + c2) * 128.0) / 128.0, roundHalfAway(p1 - (p2 + c2)));
+  setAlong(m_regions[0], CColor::roundHalfAway((p2 + c2) * 128.0) / 128.0, CColor::roundHalfAway(p1 - (p2 + c2)));
   setAlong(m_regions[4], a, e4);
   setAlong(m_regions[3], b - e3, e3);
   auto part = [&](int32_t i, double start, double len) {

@@ -11,7 +11,7 @@
 namespace zun {
 
 class CFontObject;
-class CImageDrawItem;
+struct CImageDrawItem;
 class CImageLayerData;
 class CView;
 struct CColorRamp;
