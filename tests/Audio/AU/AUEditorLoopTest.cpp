@@ -52,73 +52,17 @@
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "support/AUTransportSupport.h"
+#include "support/EditorLoop.h"
 #include "support/Artwork.h"
 #include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
 namespace zun {
-namespace {
+// Named for the file: the helpers of the sources built with it in one unit stay apart.
+namespace editor_loop_test {
 
-constexpr double kRate = 48000.0;
-constexpr UInt32 kSlice = 256;
-constexpr const char* kGain = "plugin.modMain.modOutGain.gain";
-// The host parameter of the output gain of the first channel group.
-constexpr AudioUnitParameterID kGainHostId = 7;
-// The transient gain and the sustain gain of the first channel group, and theirs.
-constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
-constexpr AudioUnitParameterID kWindHostId = 5;
-constexpr const char* kSustain = "plugin.modMain.modSurgewinder.susgain";
-constexpr AudioUnitParameterID kSustainHostId = 6;
-// The output meter's records, by the full name of its process.
-constexpr const char* kOutMeter = "plugin.modMain.modMeterOut";
-
-AudioComponent registered() {
-  static AudioComponent c = [] {
-    void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
-    auto factory = library ? reinterpret_cast<AudioComponentFactoryFunction>(
-                                 dlsym(library, "CAudioWrapperAUFactory"))
-                           : nullptr;
-    if (!factory) return AudioComponent(nullptr);
-    AudioComponentDescription desc{kAudioUnitType_Effect, 0x53677764 /* 'Sgwd' */,
-                                   0x54626D6B /* 'Tbmk' */, 0, 0};
-    return AudioComponentRegister(&desc, nullptr, 0x010F00, factory);
-  }();
-  return c;
-}
-
-OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                 AudioBufferList* io) {
-  for (UInt32 b = 0; b < io->mNumberBuffers; ++b)
-    for (UInt32 i = 0; i < frames; ++i) static_cast<float*>(io->mBuffers[b].mData)[i] = 0.0f;
-  return noErr;
-}
-
-// The editor's copy of the framework needs the product's shared description too: the
-// descriptions it receives name their value converters there. App-data stores go to a
-// scratch folder.
-bool ensureEditorEnvironment() {
-  static const bool done = [] {
-    test::ensureTypes();
-    static std::string scratch;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunauloopXXXXXX").string();
-    if (::mkdtemp(pattern.data())) scratch = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
-    });
-    ::setenv("ZUN_USER_LIBRARY_DIR", (scratch + "/Library").c_str(), 1);
-    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    if (CError* e = CObject::sharedObject()->loadXMLData(CString("SharedData.xml"), true)) {
-      CError::print(e);
-      CError::free(e);
-      return false;
-    }
-    return true;
-  }();
-  return done;
-}
+using namespace test;
 
 // Keeps the description it gets and the first value of every change of group 0.
 class GainListener : public CParamInterfaceParamListener {
@@ -140,126 +84,6 @@ public:
   CAudioParamInfo* info = nullptr;
   int infos = 0;
   std::vector<double> values;
-};
-
-// One open, initialised instance (48 kHz stereo) and an editor root holding its handle as
-// the view factory hands it over, with the AudioUnit connector and an interface client.
-struct EditorLoop {
-  EditorLoop() {
-    ready = ensureEditorEnvironment();
-    status = AudioComponentInstanceNew(registered(), &unit);
-    if (status) return;
-    AudioStreamBasicDescription f{};
-    f.mSampleRate = kRate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags =
-        kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    f.mBytesPerPacket = f.mBytesPerFrame = 4;
-    f.mFramesPerPacket = 1;
-    f.mChannelsPerFrame = 2;
-    f.mBitsPerChannel = 32;
-    AURenderCallbackStruct cb{silence, nullptr};
-    status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
-                                  &f, sizeof f);
-    if (!status)
-      status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output,
-                                    0, &f, sizeof f);
-    if (!status)
-      status = AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
-                                    kAudioUnitScope_Input, 0, &cb, sizeof cb);
-    if (!status) status = AudioUnitInitialize(unit);
-    if (status) return;
-
-    root = poolNew<CObject>(poolNew<CNotifyServer>());
-    CError::free(root->setAttrPointer(CString("AudioUnitVarPtr"), &unit, true));
-    // The editor's objects live under an event bridge, which takes children only before
-    // its own initialisation runs.
-    CObject* ui = nullptr;
-    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-    connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(
-        add(ui, "audio:interface-client-connector-au", "connector", {}));
-    client = dynamic_cast<CAudioInterfaceClient*>(
-        add(ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
-  }
-  ~EditorLoop() {
-    if (root) root->destroy();
-    if (unit) {
-      AudioUnitUninitialize(unit);
-      AudioComponentInstanceDispose(unit);
-    }
-  }
-
-  // children, when given, adds the object's own children before they initialise.
-  CObject* add(CObject* parent, const char* type, const char* name,
-               std::vector<std::pair<const char*, const char*>> attrs,
-               const std::function<void(CObject*)>& children = {}) {
-    CObject* child = nullptr;
-    CError* e = parent->addChild(&child, CString(type), CString(name), false);
-    for (const auto& [key, value] : attrs)
-      if (!e) e = child->setAttr(CString(key), CString(value), false);
-    if (!e) e = child->init();
-    if (!e) e = child->initAttrs();
-    if (!e && children) children(child);
-    if (!e) e = child->initChilds();
-    if (e) {
-      CError::print(e);
-      CError::free(e);
-      ADD_FAILURE() << "could not build " << name;
-      return nullptr;
-    }
-    return child;
-  }
-
-  // The editor's shared data, its settings (drag step 0.05 x 0.02 = 0.001 a point), a bridge
-  // "ui.bridge" to the output gain and a palette of the given colours; the shared data, or
-  // null when something failed.
-  CWindowSharedData* addEditorBase(std::initializer_list<const char*> colours) {
-    CObject* ui = root ? root->findChild(CString("ui")) : nullptr;
-    if (!ui) return nullptr;
-    auto* data = dynamic_cast<CWindowSharedData*>(add(ui, "ui:window-shared-data", "window-shared-data", {}));
-    add(ui, "ui:global-settings", "global-settings",
-        {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
-    add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
-    // Root views take their colours from here.
-    test::addPalette(ui, colours);
-    return data;
-  }
-
-  // One render block and one tick of the editor's poll; the poll's error as text.
-  std::string cycle() {
-    float left[kSlice], right[kSlice];
-    alignas(
-        AudioBufferList) unsigned char listMemory[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
-    auto* list = reinterpret_cast<AudioBufferList*>(listMemory);
-    list->mNumberBuffers = 2;
-    list->mBuffers[0] = AudioBuffer{1, kSlice * 4, left};
-    list->mBuffers[1] = AudioBuffer{1, kSlice * 4, right};
-    AudioTimeStamp ts{};
-    ts.mSampleTime = sampleTime;
-    ts.mFlags = kAudioTimeStampSampleTimeValid;
-    AudioUnitRenderActionFlags flags = 0;
-    EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kSlice, list), noErr);
-    sampleTime += kSlice;
-    CError* e = connector->onTimer();
-    std::string text = e ? test::str(*e->lines()[0]) : std::string();
-    CError::free(e);
-    return text;
-  }
-
-  float hostGain() { return hostParam(kGainHostId); }
-  float hostParam(AudioUnitParameterID id) {
-    AudioUnitParameterValue v = -1;
-    EXPECT_EQ(AudioUnitGetParameter(unit, id, kAudioUnitScope_Global, 0, &v), noErr);
-    return v;
-  }
-
-  AudioUnit unit = nullptr;
-  bool ready = false;
-  OSStatus status = noErr;
-  double sampleTime = 0;
-  CObject* root = nullptr;
-  CAudioInterfaceClientConnectorAU* connector = nullptr;
-  CAudioInterfaceClient* client = nullptr;
 };
 
 TEST(AUEditorLoop, AnEditorRunsOverTheCustomPropertiesOfTheRealComponent) {
@@ -631,50 +455,6 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     objc_release(view);
   }
 }
-
-// A drum-like input: a decaying 110 Hz thump every 0.25 s, both channels alike.
-OSStatus drums(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp* ts, UInt32, UInt32 frames,
-               AudioBufferList* io) {
-  for (UInt32 i = 0; i < frames; ++i) {
-    const double t = std::fmod((ts->mSampleTime + i) / kRate, 0.25);
-    const float v = float(0.8 * std::exp(-t * 30.0) * std::sin(2.0 * M_PI * 110.0 * t));
-    for (UInt32 b = 0; b < io->mNumberBuffers; ++b) static_cast<float*>(io->mBuffers[b].mData)[i] = v;
-  }
-  return noErr;
-}
-
-// Renders offline from here on, so a graph that takes a meter in is built in the render call
-// rather than on the shared builder thread whenever that gets to it, and adds the editor's
-// visualisation exchange (ticked by hand).
-CVizExchange* addMeterExchange(EditorLoop& loop, CObject* ui) {
-  const UInt32 offline = 1;
-  EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
-                                 sizeof offline),
-            noErr);
-  return dynamic_cast<CVizExchange*>(loop.add(ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.client"}}));
-}
-
-void useInput(EditorLoop& loop, AURenderCallback input) {
-  AURenderCallbackStruct cb{input, nullptr};
-  EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb,
-                                 sizeof cb),
-            noErr);
-}
-
-// Render blocks, each with a tick of the exchange and of the editor's poll; the test clock
-// moves on by the block.
-void renderBlocks(EditorLoop& loop, CVizExchange* exchange, int blocks) {
-  for (int i = 0; i < blocks; ++i) {
-    EXPECT_EQ(test::takeMessage(exchange->onTimer()), "");
-    EXPECT_EQ(loop.cycle(), "");
-    clock_nsec_override_advance(kSlice / kRate);
-    CRunLoop::current()->runPending();
-  }
-}
-
-// The output meter of the real component reaches a stereo level meter and a level graph of
-// the editor over the visualisation exchange: silence reads as silence; rendering the
-// drum-like input brings both channels' peaks to the meter and new points to the graph.
 // The editor's clock is the test's, advanced by each render block.
 TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
   ASSERT_NE(registered(), nullptr);
@@ -927,5 +707,5 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   CApplication::setInstance(previous);
 }
 
-}  // namespace
+}  // namespace editor_loop_test
 }  // namespace zun
