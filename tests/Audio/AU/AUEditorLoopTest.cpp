@@ -491,11 +491,12 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
     auto* listener = dynamic_cast<CLevelMeterListener*>(meter->findChild(CString("listener")));
     ASSERT_NE(listener, nullptr);
 
+    // The channel values are linear: silence stays below -100 dB (1e-5).
     renderBlocks(loop, exchange, 20);
     double peak = 0, level = 0;
     for (int32_t c = 0; c < listener->channelCount(); ++c) {
       if (listener->getChannelValues(c, &peak, &level)) {
-        EXPECT_LT(peak, -100.0) << c;
+        EXPECT_LT(peak, 1e-5) << c;
       }
     }
     const double silentGraphTime = graph->lastDataTime;
@@ -506,8 +507,8 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
     for (int32_t c = 0; c < 2; ++c) {
       ASSERT_TRUE(listener->getChannelValues(c, &peak, &level)) << c;
       // The input peaks near -2 dB; the shaper may lift its attacks by a few dB.
-      EXPECT_GT(peak, -12.0) << c;
-      EXPECT_LT(peak, 12.0) << c;
+      EXPECT_GT(20.0 * std::log10(peak), -12.0) << c;
+      EXPECT_LT(20.0 * std::log10(peak), 12.0) << c;
       EXPECT_LT(level, peak + 1e-9) << c;
     }
     EXPECT_GT(graph->lastDataTime, silentGraphTime);

@@ -20,6 +20,7 @@
 #include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+extern const zun::CEmbeddedResource g_zunUIViewTestResources[];
 
 namespace zun::test {
 
@@ -105,6 +106,7 @@ EditorLoop::EditorLoop() {
 }
 EditorLoop::~EditorLoop() {
   if (root) root->destroy();
+  if (setsMainLoop) SetMainEventLoop(nullptr);
   if (unit) {
     AudioUnitUninitialize(unit);
     AudioComponentInstanceDispose(unit);
@@ -187,7 +189,18 @@ CVizExchange* addMeterExchange(EditorLoop& loop, CObject* ui) {
   EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
                                  sizeof offline),
             noErr);
-  return dynamic_cast<CVizExchange*>(loop.add(ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.client"}}));
+  // The exchange is set up as the product's description sets it up, with its frame rate
+  // and its timer (whose template comes from the view tests' descriptions): without a
+  // frame rate a listener counts as inactive after one tick without records, and a graph's
+  // history is cleared on each.
+  CEmbeddedResources::index(g_zunUIViewTestResources);
+  // Timers are made on the main event loop.
+  SetMainEventLoop(CRunLoop::current());
+  loop.setsMainLoop = true;
+  EXPECT_EQ(test::takeMessage(loop.root->loadXMLData(CString("Timers.xml"), false)), "");
+  return dynamic_cast<CVizExchange*>(loop.add(ui, "ui:viz-exchange", "viz-exchange",
+                                              {{"interface-client", "ui.client"}, {"fps", "40"},
+                                               {"inactive-timeout", "1.0"}, {"timer-tag", "ui:update-timer"}}));
 }
 
 void useInput(EditorLoop& loop, AURenderCallback input) {

@@ -80,6 +80,8 @@ struct EditorLoop {
   CObject* root = nullptr;
   CAudioInterfaceClientConnectorAU* connector = nullptr;
   CAudioInterfaceClient* client = nullptr;
+  // The main event loop was set for this loop's timers, and is unset when it goes.
+  bool setsMainLoop = false;
 };
 
 // Renders offline from here on, so a graph that takes a meter in is built in the render call

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "CAudioVizData.h"
 #include "CImageDrawItem.h"
 #include "CRunLoop.h"
 #include "CLinearBitmap.h"
@@ -541,6 +543,37 @@ TEST(LevelMeterGesture, WithoutAKnobNothingIsHandedOver) {
     // The dragged flags still follow the gesture; the release moves nothing.
     EXPECT_TRUE(s.meter->isLeftDragged);
     EXPECT_TRUE(s.warps().empty());
+  }
+}
+
+// --- Channels that come with the records --------------------------------------------------
+
+// A meter laid out before its first record has no bars; the records of a stereo output
+// bring two channels, and the next prepare lays out two bars and draws their levels.
+TEST(LevelMeterChannels, ChannelsThatArriveAfterTheLayoutGetBars) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    CMeterSetup setup = vertical(100, "10");
+    setup.channels = 0;
+    CMeterScene s(setup);
+    ASSERT_EQ(s.error, "");
+    EXPECT_FALSE(s.layoutAndPrepare(scale));
+    EXPECT_TRUE(s.meter->barExtraPixels.isEmpty());
+    for (uint32_t c : {0u, 1u}) {
+      CAudioVizDataMeter record;
+      record.channelIndex = c;
+      record.level = record.peak = 0.5;
+      s.listener->onVizData(CString("levels"), &record);
+    }
+    ASSERT_EQ(s.listener->channelCount(), 2);
+    ASSERT_TRUE(s.meter->prepare());
+    EXPECT_EQ(s.meter->barExtraPixels.count(), 2);
+    // Two bars of 8 scale pixels each (16 units wide), both drawn.
+    EXPECT_EQ(s.meter->lampImageWidth, int32_t(8 * scale));
+    std::set<double> bars;
+    for (const CLevelMeterDrawItem* i : s.meter->drawItems)
+      if (i->image && i->hasRegion) bars.insert(i->x);
+    EXPECT_EQ(bars, (std::set<double>{0.0, 8 * scale}));
   }
 }
 

@@ -1,0 +1,495 @@
+// The meter scene on the real component, in a 270 x 150 window: a stereo level meter on the
+// output meter's records with its gain ruler (labels in a ruler area) and the detector
+// threshold of group 1 as its threshold, handed to the threshold knob; the level graph with
+// its log grid and time ruler; the undo history, the instance preset selector, the quick
+// colour selector; and, outside the window, a parameter-group controller of the threshold.
+// Rendered drum-like audio lights the meter's lamps and fills the graph; a drag on the meter
+// moves the host's threshold and undo through the history brings it back; next-preset
+// changes the program; a group copy lands in the host parameters. The window is painted at
+// scales 1 and 2 and compared with the reference PNGs in data/ (meter-scene-scale1.png,
+// -scale2.png) within 1 per channel.
+//
+// ZUN_WRITE_CONTROLS_REFERENCES=<folder> writes the pictures there instead of comparing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CDynamicPalette.h"
+#include "CGraphLogLines.h"
+#include "CHistory.h"
+#include "CImageSet.h"
+#include "CInstancePresetSelector.h"
+#include "CKnob.h"
+#include "CLevelMeter.h"
+#include "CLevelMeterGraph.h"
+#include "CLevelMeterListener.h"
+#include "CMinMax.h"
+#include "CParamGroupController.h"
+#include "CQuickPresetSelector.h"
+#include "CReadOut.h"
+#include "CRuler.h"
+#include "CRunLoop.h"
+#include "CUIParam.h"
+#include "CValueList.h"
+#include "CViewArea.h"
+#include "CViewColorTable.h"
+#include "ClockNsec.h"
+#include "support/AUTransportSupport.h"
+#include "support/Artwork.h"
+#include "support/EditorLoop.h"
+#include "support/ViewPaintSupport.h"
+
+namespace zun {
+// Named for the file: the helpers of the sources built with it in one unit stay apart.
+namespace meter_scene_test {
+
+using namespace test;
+
+constexpr const char* kThreshold = "plugin.modMain.modSurgewinder.detectthresh";
+// The detector threshold of the first and of the second channel group (3 .. 24).
+constexpr AudioUnitParameterID kThresholdHostId = 10;
+constexpr AudioUnitParameterID kThreshold2HostId = 20;
+constexpr double kThresholdMin = 3.0, kThresholdMax = 24.0;
+
+std::string pathOf(CObject* o) {
+  return test::str(o->getFullName());
+}
+
+// Runs a mouse event with the pointer at (x, y) window points and event coordinates
+// (ex, ey) in the target's own units; the event's error as text.
+struct Pointer {
+  CWindowSharedData* data;
+  std::string run(CObject* target, const char* event, double x, double y, double ex, double ey) {
+    data->hid.eventX = data->hid.pointerX = x;
+    data->hid.eventY = data->hid.pointerY = y;
+    CAttrMap m;
+    m.findOrInsert(CString("x"))->value.setDouble(ex);
+    m.findOrInsert(CString("y"))->value.setDouble(ey);
+    m.findOrInsert(CString("button"))->value.setInt(76);
+    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+    std::string text = takeMessage(target->runEvent(CString(event), m));
+    CRunLoop::current()->runPending();
+    return text;
+  }
+};
+
+std::string event(CObject* o, const char* name, std::vector<std::pair<const char*, const char*>> data = {}) {
+  CAttrMap map;
+  for (const auto& [k, v] : data) map.findOrInsert(CString(k))->value.setFromString(CString(v));
+  std::string text = takeMessage(o->runEvent(CString(name), map));
+  CRunLoop::current()->runPending();
+  return text;
+}
+
+struct Scene {
+  EditorLoop loop;
+  CWindowSharedData* data = nullptr;
+  CVizExchange* exchange = nullptr;
+  CObject* ui = nullptr;
+  CView* main = nullptr;
+  CRuler* gainRuler = nullptr;
+  CRuler* timeRuler = nullptr;
+  CLevelMeter* meter = nullptr;
+  CLevelMeterListener* listener = nullptr;
+  CLevelMeterGraph* graph = nullptr;
+  CGraphLogLines* grid = nullptr;
+  CKnob* knob = nullptr;
+  CHistory* history = nullptr;
+  CInstancePresetSelector* programs = nullptr;
+  CReadOut* programName = nullptr;
+  CQuickPresetSelector* colours = nullptr;
+  CParamGroupController* groups = nullptr;
+
+  bool build() {
+    if (!loop.ready || loop.status != noErr) return false;
+    ensurePaintTypes();
+    data = loop.addEditorBase({"Panel", "Meter", "MeterPeak", "MeterPeakRed", "MeterThreshold", "MeterZone1",
+                               "MeterZone2", "MeterZone3", "Graph", "Shadow", "Selection", "RulerLabelText",
+                               "GraphLines", "Knob", "KnobIndicator", "Button", "Text"});
+    if (!data) return false;
+    ui = loop.root->findChild(CString("ui"));
+    auto* palette = dynamic_cast<CDynamicPalette*>(ui->findChild(CString("palette")));
+    if (!palette) return false;
+    // Tones of their own, so that lamps, marks and lines are told apart by colour. A tone is
+    // a default of the colour: taken again by init, then computed.
+    const std::pair<const char*, const char*> tones[] = {
+        {"Panel", "282828"},          {"Meter", "383838"},         {"MeterPeak", "e0e0e0"},
+        {"MeterPeakRed", "ff8000"},   {"MeterThreshold", "2060ff"}, {"MeterZone1", "20c040"},
+        {"MeterZone2", "e0d020"},     {"MeterZone3", "e02020"},    {"Graph", "40a0e0"},
+        {"GraphLines", "a08060"},     {"RulerLabelText", "d0d0d0"}, {"Knob", "707070"},
+        {"KnobIndicator", "ffffff"},  {"Button", "505868"},        {"Text", "e0e0e0"}};
+    for (const auto& [name, tone] : tones) {
+      CObject* c = palette->findChild(CString(name));
+      if (!c) return false;
+      CError::free(c->setAttr(CString("tone"), CString(tone), true));
+      CError::free(c->init());
+    }
+    computeDefaultColors(palette);
+    exchange = addMeterExchange(loop, ui);
+    loop.add(ui, "ui:min-max", "range", {{"min", "-48"}, {"max", "0"}, {"scale-power", "1"}});
+    loop.add(ui, "ui:value-list-manual", "timeline", {});
+    loop.add(ui, "ui:param-bridge", "threshold-bridge", {{"interface-client", "ui.client"}, {"param", kThreshold}});
+    loop.add(ui, "ui:param-bridge", "modename-bridge",
+             {{"interface-client", "ui.client"}, {"param", "plugin.modMain.uicolor-params.mode-name"}});
+    CObject* win = nullptr;
+    CError::free(ui->addChild(&win, CString("ui:window-renderer"), CString("win"), false));
+    main = dynamic_cast<CView*>(loop.add(ui, "ui:color-fill", "main",
+                                         {{"is-root-view", "true"}, {"window", "ui.win"}, {"color", "Panel"},
+                                          {"width", "270"}, {"height", "150"}}));
+    if (!main) return false;
+    loop.add(main, "ui:ruler-area", "labels", {{"placement", "window-overlay"}, {"text-color", "/RulerLabelText"}});
+
+    // The meter column: the gain ruler left of the meter. The ruler comes first, as the
+    // meter maps its levels through the ruler's scale.
+    CObject* meterBox = loop.add(main, "ui:view", "meter-box",
+                                 {{"placement", "left"}, {"width", "64"}, {"height", "128"}, {"outer-border", "t10 l4"}});
+    if (!meterBox) return false;
+    gainRuler = dynamic_cast<CRuler*>(loop.add(
+        meterBox, "ui:ruler", "gain-ruler",
+        {{"placement", "left"}, {"width", "24"}, {"height", "full-simple"}, {"ruled-view", "ui.main.meter-box.meter"},
+         {"label-area-path", "ui.main.labels"}, {"min-max", "ui.range"}, {"hairline-lengths", "2 3 4 6"},
+         {"is-show-hairlines", "true"}, {"is-show-labels", "true"}, {"color", "GraphLines"},
+         {"font-name", "shared::font.base"}, {"ruler-size", "24"}, {"label-size", "14"}, {"label-shift", "6"},
+         {"label-format", "%.0f"}, {"ruler-stepping", "3/6/12 6/12/24"}, {"is-hide-overlapping-labels", "true"}}));
+    meter = dynamic_cast<CLevelMeter*>(loop.add(
+        meterBox, "ui:level-meter", "meter",
+        {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Meter"},
+         {"min-max", "ui.range"}, {"ruler-scale", "ui.main.meter-box.gain-ruler"}, {"is-update-ruler-scale", "true"},
+         {"is-vertical", "true"}, {"lamp-size", "4"}, {"is-peak-shown", "true"}, {"zone-red", "-3"},
+         {"zone-yellow", "-12"}, {"combo-mode", "max"}, {"combo-mode-peak", "max"},
+         {"threshold-bridge", "ui.threshold-bridge"}, {"is-threshold-inverse", "true"},
+         {"target-knob", "ui.main.column.threshold"}},
+        [&](CObject* m) {
+          loop.add(m, "ui:level-meter-listener", "listener", {{"viz-name", kOutMeter}}, [&](CObject* l) {
+            loop.add(l, "ui:value-list-manual", "group-per-channel-values", {});
+          });
+          loop.add(m, "ui:ui-param", "ui-param-threshold", {{"bridge", "ui.threshold-bridge"}});
+        }));
+    if (!gainRuler || !meter) return false;
+    listener = dynamic_cast<CLevelMeterListener*>(meter->findChild(CString("listener")));
+    // Both display channels belong to channel group 0.
+    auto* channelGroups = listener ? dynamic_cast<CValueList*>(listener->findChild(CString("group-per-channel-values")))
+                                   : nullptr;
+    if (!channelGroups) return false;
+    CStringList zeros;
+    zeros.add(CString("0"));
+    zeros.add(CString("0"));
+    if (CError* e = channelGroups->setValues(zeros)) return takeMessage(e).empty();
+
+    // The graph with its grid and its time ruler below.
+    CObject* graphBox = loop.add(main, "ui:view", "graph-box",
+                                 {{"placement", "left"}, {"width", "140"}, {"height", "128"}, {"outer-border", "t10 l4"}});
+    if (!graphBox) return false;
+    timeRuler = dynamic_cast<CRuler*>(loop.add(
+        graphBox, "ui:ruler", "time-ruler",
+        {{"placement", "bottom"}, {"height", "20"}, {"width", "full-simple"}, {"ruled-view", "ui.main.graph-box.graph"},
+         {"label-area-path", "ui.main.labels"}, {"titles", "ui.timeline"}, {"is-labels-linear", "true"},
+         {"min-max", "ui.range"}, {"hairline-lengths", "2 3 4 6"}, {"is-show-hairlines", "true"},
+         {"is-show-labels", "true"}, {"color", "GraphLines"}, {"font-name", "shared::font.base"},
+         {"ruler-size", "20"}, {"label-size", "24"}, {"label-shift", "6"}, {"is-hide-overlapping-labels", "true"}}));
+    graph = dynamic_cast<CLevelMeterGraph*>(loop.add(
+        graphBox, "ui:level-meter-graph", "graph",
+        {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"},
+         {"min-max", "ui.range"}, {"ruler-timeline-values", "ui.timeline"}, {"graph-period", "1.0"},
+         {"graph-period-shift", "0"}, {"brush-size", "1.5"}, {"fill-mode", "bottom"}, {"combo-mode", "max"},
+         {"combo-mode-peak", "max"}},
+        [&](CObject* g) {
+          loop.add(g, "ui:level-meter-listener", "listener", {{"viz-name", kOutMeter}});
+          loop.add(g, "ui:graph-log-lines", "grid",
+                   {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"},
+                    {"min-max-gain", "ui.range"}, {"gain-step", "6"}, {"line-color", "/GraphLines"},
+                    {"is-hide-borderlines", "true"}, {"z-index", "-1 ^"}});
+        }));
+    if (!timeRuler || !graph) return false;
+    grid = dynamic_cast<CGraphLogLines*>(graph->findChild(CString("grid")));
+
+    // The controls column: the threshold knob, the history's buttons, the program selector
+    // with its name, the colour selector.
+    CObject* column = loop.add(main, "ui:view", "column",
+                               {{"placement", "left"}, {"width", "48"}, {"height", "128"}, {"outer-border", "t10 l4"}});
+    if (!column) return false;
+    CObject* holder = loop.add(column, "ui:view", "threshold", {{"placement", "top"}, {"width", "40"}, {"height", "40"}});
+    const std::string self = pathOf(holder) + ".knob-base.ui-param";
+    knob = dynamic_cast<CKnob*>(loop.add(
+        holder, "ui:knob", "knob-base",
+        {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Knob"},
+         {"center-x", "0.5"}, {"center-y", "0.5"}, {"inner-radius", "0.2"}, {"outer-radius", "0.4"}, {"element", "0"}},
+        [&](CObject* k) {
+          loop.add(k, "ui:ui-param", "ui-param", {{"bridge", "ui.threshold-bridge"}, {"group-selector", "0"}});
+          loop.add(k, "ui:ui-param-controller", "ui-param-controller",
+                   {{"ui-param", self.c_str()}, {"interface-client", "ui.client"}, {"is-vertical", "true"}});
+        }));
+    history = dynamic_cast<CHistory*>(loop.add(
+        column, "ui:history", "history",
+        {{"placement", "top"}, {"width", "40"}, {"height", "14"}, {"interface-client", "ui.client"},
+         {"is-log-enabled", "true"}},
+        [&](CObject* h) {
+          loop.add(h, "ui:value-list-manual", "history-list", {{"mode", "manual"}});
+          for (const char* b : {"button-undo", "button-redo", "button-select"})
+            loop.add(h, "ui:button-base", b, {{"placement", "left"}, {"width", "13"}, {"height", "14"}, {"color", "Button"}});
+        }));
+    CObject* nameBox = loop.add(column, "ui:view", "program-name", {{"placement", "top"}, {"width", "40"}, {"height", "14"}});
+    programName = dynamic_cast<CReadOut*>(loop.add(nameBox, "ui:readout", "readout", {{"is-read-only", "true"}}));
+    programs = dynamic_cast<CInstancePresetSelector*>(loop.add(
+        column, "ui:instance-preset-selector", "programs",
+        {{"placement", "top"}, {"width", "40"}, {"height", "14"}, {"interface-client", "ui.client"},
+         {"param-registry", "plugin.param-registry"}, {"preset-name-readout", ".^.program-name.readout"}}));
+    colours = dynamic_cast<CQuickPresetSelector*>(loop.add(
+        column, "ui:quick-preset-selector", "colours",
+        {{"placement", "top"}, {"width", "40"}, {"height", "14"}, {"color", "Button"}, {"interface-client", "ui.client"},
+         {"param-registry", "plugin.param-registry-uicolor"}, {"store-name", "uicolor-presets"},
+         {"is-global-data", "true"}},
+        [&](CObject* q) { loop.add(q, "ui:ui-param", "ui-param-title", {{"bridge", "ui.modename-bridge"}}); }));
+    if (!knob || !history || !programName || !programs || !colours) return false;
+
+    // The group controller copies the threshold into the group its selector shows (2).
+    loop.add(ui, "ui:param-group-selector", "groupsel", {{"interface-client", "ui.client"}, {"group-index", "1"}});
+    groups = dynamic_cast<CParamGroupController*>(loop.add(
+        ui, "ui:param-group-controller", "group-controller",
+        {{"group-selector", "ui.groupsel"}, {"interface-client", "ui.client"}},
+        [&](CObject* c) { loop.add(c, "core:object", "item", {{"bridge", "ui.threshold-bridge"}}); }));
+    return groups != nullptr;
+  }
+
+  void render(int blocks) { renderBlocks(loop, exchange, blocks); }
+};
+
+std::vector<int> rgb(const CPicture& p, int64_t x, int64_t y) {
+  const size_t i = size_t((y * p.width + x) * 3);
+  return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+}
+
+std::vector<int> rgb(const CColorRamp* ramp, int shade) {
+  const CPixel32 c = ramp->shades[shade];
+  return {c.red, c.green, c.blue};
+}
+
+double lastKeyOf(CLevelMeterGraphHistory& h) {
+  double k = 0;
+  for (auto& e : h.points) k = e.key;
+  return k;
+}
+
+// The meter's threshold (the detector threshold, shown inverted) of display channel c.
+double thresholdOf(CLevelMeter* meter, int32_t c) {
+  const CMap<int32_t, double>::CNode* n = meter->thresholds().find(c);
+  return n ? n->value : NAN;
+}
+
+TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponent) {
+  const char* writeTo = std::getenv("ZUN_WRITE_CONTROLS_REFERENCES");
+  ASSERT_NE(registered(), nullptr);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    clock_nsec_override_begin(5000000000ull);
+    {
+      // The knob's artwork outlives the views that point at it.
+      CImageSet knobArt;
+      ASSERT_TRUE(zuntest::loadResource(knobArt, zuntest::imageSetResource("knob3")));
+      Scene s;
+      ASSERT_TRUE(s.build());
+      s.knob->imageSet = &knobArt;
+      layoutWindow(s.main, scale);
+      // The meter knows no channel, and lays out no bar, until the first record.
+      EXPECT_FALSE(s.meter->prepare());
+      // Silence: linear channel values below -100 dB (1e-5).
+      s.render(20);
+      ASSERT_EQ(s.listener->channelCount(), 2);
+      double peak = 0, level = 0;
+      for (int32_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(s.listener->getChannelValues(c, &peak, &level)) << c;
+        EXPECT_LT(peak, 1e-5) << c;
+      }
+      const double silentGraphTime = s.graph->lastDataTime;
+      useInput(s.loop, drums);
+      s.render(200);
+      ASSERT_EQ(s.listener->groupPerChannel.count(), 2);
+      for (int32_t c = 0; c < 2; ++c) {
+        ASSERT_TRUE(s.listener->getChannelValues(c, &peak, &level)) << c;
+        EXPECT_GT(20.0 * std::log10(peak), -12.0) << c;
+        EXPECT_LT(20.0 * std::log10(peak), 12.0) << c;
+      }
+      EXPECT_GT(s.graph->lastDataTime, silentGraphTime);
+
+      // The threshold: the detector threshold's default, 11, inverted, on both channels.
+      const float hostBefore = s.loop.hostParam(kThresholdHostId);
+      EXPECT_NEAR(kThresholdMin + hostBefore * (kThresholdMax - kThresholdMin), 11.0, 1e-4);
+      ASSERT_EQ(s.meter->thresholds().count(), 2);
+      EXPECT_NEAR(thresholdOf(s.meter, 0), -11.0, 1e-9);
+      EXPECT_NEAR(thresholdOf(s.meter, 1), -11.0, 1e-9);
+      s.loop.client->requestUndoHistory();
+      EXPECT_EQ(s.loop.cycle(), "");
+      const int32_t entries = s.loop.client->undoLabels().count();
+
+      // A drag of 20 points up the meter goes to the threshold knob: the meter is inverted,
+      // so the parameter falls by 20 drag steps of 0.001 and the mark rises.
+      ASSERT_TRUE(s.meter->prepare());
+      const CViewRect mr = s.meter->getArea()->totalRect;
+      const double px = (mr.x + mr.width / 2) / scale, py = (mr.y + mr.height / 2) / scale;
+      Pointer pointer{s.data};
+      const double ex = mr.width / 2 / scale, ey = mr.height / 2 / scale;
+      ASSERT_EQ(pointer.run(s.meter, "mouse-press", px, py, ex, ey), "");
+      for (int step = 1; step <= 20; ++step) ASSERT_EQ(pointer.run(s.meter, "mouse-move", px, py - step, ex, ey - step), "");
+      ASSERT_EQ(pointer.run(s.meter, "mouse-release", px, py - 20, ex, ey - 20), "");
+      s.render(3);
+      const float hostDragged = s.loop.hostParam(kThresholdHostId);
+      EXPECT_NEAR(hostDragged, hostBefore - 20 * 0.001, 1e-5);
+      const double dragged = kThresholdMin + hostDragged * (kThresholdMax - kThresholdMin);
+      EXPECT_NEAR(thresholdOf(s.meter, 0), -dragged, 0.051);
+      EXPECT_GT(thresholdOf(s.meter, 0), -11.0);
+      // One more undo step; the history offers undo and not redo.
+      s.loop.client->requestUndoHistory();
+      EXPECT_EQ(s.loop.cycle(), "");
+      EXPECT_EQ(s.loop.client->undoLabels().count(), entries + 1);
+      EXPECT_FALSE(s.history->undoButton()->getAttrBool("is-disabled"));
+      EXPECT_TRUE(s.history->redoButton()->getAttrBool("is-disabled"));
+
+      // Undo through the history brings the host's threshold and the mark back.
+      ASSERT_EQ(event(s.history, "undo-clicked"), "");
+      s.render(3);
+      EXPECT_NEAR(s.loop.hostParam(kThresholdHostId), hostBefore, 1e-6);
+      EXPECT_NEAR(thresholdOf(s.meter, 0), -11.0, 1e-9);
+      EXPECT_FALSE(s.history->redoButton()->getAttrBool("is-disabled"));
+
+      // Next-preset: the next program, and its name in the readout.
+      const int32_t programCount = s.programs->programNames().count();
+      ASSERT_GE(programCount, 2);
+      const int32_t start = s.programs->currentIndex();
+      ASSERT_EQ(event(s.programs, "next-preset"), "");
+      s.render(3);
+      EXPECT_EQ(s.programs->currentIndex(), (start + 1) % programCount);
+      std::string shown = test::str(s.programs->programNames().at((start + 1) % programCount));
+      if (shown.find(':') != std::string::npos) shown = shown.substr(shown.find(':') + 1);
+      EXPECT_EQ(test::str(s.programName->getAttrString("title")), shown);
+
+      // The quick colour selector offers the stored schemes and activates the chosen one:
+      // its caption, the scheme's name on the audio side, follows.
+      CStringList schemes;
+      s.colours->getItems(0, schemes);
+      ASSERT_GE(schemes.count(), 1);
+      CAttrMap choice;
+      choice.findOrInsert(CString("selected-index"))->value.setInt(0);
+      ASSERT_EQ(takeMessage(s.colours->runEvent(CString("popup-result"), choice)), "");
+      s.render(3);
+      EXPECT_EQ(test::str(s.colours->getAttrString("title")), test::str(schemes.at(0)));
+      s.loop.client->requestUndoHistory();
+      EXPECT_EQ(s.loop.cycle(), "");
+
+      // The group controller copies group 1's threshold into group 2, as one undo step.
+      ASSERT_EQ(AudioUnitSetParameter(s.loop.unit, kThreshold2HostId, kAudioUnitScope_Global, 0, 0.9f, 0), noErr);
+      s.render(2);
+      s.loop.client->requestUndoHistory();
+      EXPECT_EQ(s.loop.cycle(), "");
+      const int32_t beforeCopy = s.loop.client->undoLabels().count();
+      ASSERT_EQ(event(s.groups, "copy-group-from", {{"text", "Main;1"}}), "");
+      s.render(3);
+      EXPECT_NEAR(s.loop.hostParam(kThreshold2HostId), s.loop.hostParam(kThresholdHostId), 1e-6);
+      s.loop.client->requestUndoHistory();
+      EXPECT_EQ(s.loop.cycle(), "");
+      ASSERT_EQ(s.loop.client->undoLabels().count(), beforeCopy + 1);
+      const std::string copyTitle = test::str(s.loop.client->undoLabels().at(beforeCopy));
+      EXPECT_EQ(copyTitle.rfind("Group ", 0), 0u) << copyTitle;
+
+      // The picture, once the graph is full again (a program change restarts its records).
+      s.render(200);
+      layoutWindow(s.main, scale);
+      CRunLoop::current()->runPending();
+      ASSERT_TRUE(s.meter->prepare());
+      s.graph->sharedData->frameTime = s.graph->lastDataTime + 0.01;
+      paintCells(s.main, 0, 0);
+      NSView* view = copyCells(s.main, scale);
+      const CPicture picture = pictureOf(view);
+      ASSERT_EQ(picture.width, 270 * scale);
+      ASSERT_EQ(picture.height, 150 * scale);
+      for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        ASSERT_FALSE(picture.rgb[i] == 255 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 255) << "unpainted";
+
+      // Lamp rows: the meter is 128 units high with lamps of 4, so 32 lamps fill it, the
+      // lowest at its bottom. The lamps up to -30 dB are lit green, the first zone's colour
+      // (the lowest exactly, those above it blending towards the next zone): each one's
+      // brightest row (grey 255) is the row after its top separator, which is darker; the
+      // top lamp (0 dB) shows no zone colour at full shade.
+      const CViewRect v = s.meter->getArea()->totalRect;
+      const int32_t ls = int32_t(4 * scale);
+      ASSERT_EQ(s.meter->lampImageHeight, ls);
+      ASSERT_EQ(s.meter->lampCount, 32);
+      const std::vector<int> lit = rgb(s.meter->colorTable->getRamp(CLevelMeter::kZone1), 255);
+      const int64_t barWidth = int64_t(v.width) / 2;
+      auto brightness = [](const std::vector<int>& c) { return c[0] + c[1] + c[2]; };
+      for (int32_t bar = 0; bar < 2; ++bar) {
+        SCOPED_TRACE(bar);
+        const int64_t x = int64_t(v.x) + bar * barWidth + barWidth / 2;
+        const int64_t bottom = int64_t(v.y + v.height);
+        for (int64_t lamp = 0; lamp < 12; ++lamp) {
+          SCOPED_TRACE(lamp);
+          const int64_t separator = bottom - (lamp + 1) * ls;
+          const std::vector<int> row = rgb(picture, x, separator + 1);
+          if (lamp == 0) {
+            EXPECT_EQ(row, lit);
+          }
+          EXPECT_GT(row[1], row[0] + 100);
+          EXPECT_GT(row[1], row[2] + 100);
+          EXPECT_LT(brightness(rgb(picture, x, separator)), brightness(row) - 60);
+        }
+        for (int32_t slot : {CLevelMeter::kZone1, CLevelMeter::kZone2, CLevelMeter::kZone3})
+          EXPECT_NE(rgb(picture, x, int64_t(v.y) + 1), rgb(s.meter->colorTable->getRamp(slot), 255)) << slot;
+      }
+      // The threshold mark, scale + 1 rows of the threshold colour centred on -11 dB of
+      // -48 .. 0 over the meter's pixel rows.
+      const double markAt = v.y + 11.0 / 48.0 * (v.height - 1);
+      const std::vector<int> markColour = rgb(s.meter->colorTable->getRamp(CLevelMeter::kThreshold), 255);
+      EXPECT_EQ(rgb(picture, int64_t(v.x) + barWidth / 2, int64_t(std::floor(markAt))), markColour);
+
+      // Hairlines of the gain ruler: one at every 12 dB of the range, where the meter's
+      // rows put that level; each is drawn in the ruler's colour from one end to the other.
+      const std::vector<int> hairColour = rgb(s.gainRuler->hairlineColor, 255);
+      const int32_t g = int32_t(std::round(3.0 * scale));
+      const int32_t full = int32_t(std::round(s.gainRuler->hairlineLengths[3] * scale));
+      for (double db : {-12.0, -24.0, -36.0}) {
+        SCOPED_TRACE(db);
+        const int64_t y = int64_t(std::lround(v.y + -db / 48.0 * (v.height - 1)));
+        bool found = false;
+        for (int32_t k = 0; k < 4; ++k) {
+          const int32_t len = int32_t(std::round(s.gainRuler->hairlineLengths[k] * scale));
+          for (uint64_t p : s.gainRuler->hairlinePoints[k]) {
+            if (CRuler::pointY(p) != y) continue;
+            found = true;
+            int32_t e[4];
+            CRuler::hairlineEnds(s.gainRuler->side, CRuler::pointX(p), CRuler::pointY(p), len, full, g, false, e);
+            EXPECT_EQ(e[1], y);
+            EXPECT_EQ(e[3], y);
+            EXPECT_LT(e[0], int64_t(v.x));
+            EXPECT_EQ(rgb(picture, e[0], e[1]), hairColour);
+            EXPECT_EQ(rgb(picture, e[2], e[3]), hairColour);
+            EXPECT_EQ(rgb(picture, (e[0] + e[2]) / 2, y), hairColour);
+          }
+        }
+        EXPECT_TRUE(found);
+      }
+
+      paintCells(s.main, 3, 2);
+      NSView* threaded = copyCells(s.main, scale);
+      EXPECT_EQ(pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
+      objc_release(threaded);
+      const std::string stem = "meter-scene-scale" + std::to_string(int(scale));
+      if (writeTo) {
+        EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+      } else {
+        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+        EXPECT_EQ(compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
+      }
+      objc_release(view);
+    }
+    clock_nsec_override_end();
+  }
+}
+
+}  // namespace meter_scene_test
+}  // namespace zun
