@@ -52,6 +52,7 @@
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "support/AUTransportSupport.h"
+#include "support/EditorLoop.h"
 #include "support/Artwork.h"
 #include "support/ViewPaintSupport.h"
 
@@ -73,53 +74,6 @@ constexpr AudioUnitParameterID kSustainHostId = 6;
 // The output meter's records, by the full name of its process.
 constexpr const char* kOutMeter = "plugin.modMain.modMeterOut";
 
-AudioComponent registered() {
-  static AudioComponent c = [] {
-    void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
-    auto factory = library ? reinterpret_cast<AudioComponentFactoryFunction>(
-                                 dlsym(library, "CAudioWrapperAUFactory"))
-                           : nullptr;
-    if (!factory) return AudioComponent(nullptr);
-    AudioComponentDescription desc{kAudioUnitType_Effect, 0x53677764 /* 'Sgwd' */,
-                                   0x54626D6B /* 'Tbmk' */, 0, 0};
-    return AudioComponentRegister(&desc, nullptr, 0x010F00, factory);
-  }();
-  return c;
-}
-
-OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                 AudioBufferList* io) {
-  for (UInt32 b = 0; b < io->mNumberBuffers; ++b)
-    for (UInt32 i = 0; i < frames; ++i) static_cast<float*>(io->mBuffers[b].mData)[i] = 0.0f;
-  return noErr;
-}
-
-// The editor's copy of the framework needs the product's shared description too: the
-// descriptions it receives name their value converters there. App-data stores go to a
-// scratch folder.
-bool ensureEditorEnvironment() {
-  static const bool done = [] {
-    test::ensureTypes();
-    static std::string scratch;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunauloopXXXXXX").string();
-    if (::mkdtemp(pattern.data())) scratch = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
-    });
-    ::setenv("ZUN_USER_LIBRARY_DIR", (scratch + "/Library").c_str(), 1);
-    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    if (CError* e = CObject::sharedObject()->loadXMLData(CString("SharedData.xml"), true)) {
-      CError::print(e);
-      CError::free(e);
-      return false;
-    }
-    return true;
-  }();
-  return done;
-}
-
 // Keeps the description it gets and the first value of every change of group 0.
 class GainListener : public CParamInterfaceParamListener {
 public:
@@ -140,126 +94,6 @@ public:
   CAudioParamInfo* info = nullptr;
   int infos = 0;
   std::vector<double> values;
-};
-
-// One open, initialised instance (48 kHz stereo) and an editor root holding its handle as
-// the view factory hands it over, with the AudioUnit connector and an interface client.
-struct EditorLoop {
-  EditorLoop() {
-    ready = ensureEditorEnvironment();
-    status = AudioComponentInstanceNew(registered(), &unit);
-    if (status) return;
-    AudioStreamBasicDescription f{};
-    f.mSampleRate = kRate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags =
-        kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    f.mBytesPerPacket = f.mBytesPerFrame = 4;
-    f.mFramesPerPacket = 1;
-    f.mChannelsPerFrame = 2;
-    f.mBitsPerChannel = 32;
-    AURenderCallbackStruct cb{silence, nullptr};
-    status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
-                                  &f, sizeof f);
-    if (!status)
-      status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output,
-                                    0, &f, sizeof f);
-    if (!status)
-      status = AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
-                                    kAudioUnitScope_Input, 0, &cb, sizeof cb);
-    if (!status) status = AudioUnitInitialize(unit);
-    if (status) return;
-
-    root = poolNew<CObject>(poolNew<CNotifyServer>());
-    CError::free(root->setAttrPointer(CString("AudioUnitVarPtr"), &unit, true));
-    // The editor's objects live under an event bridge, which takes children only before
-    // its own initialisation runs.
-    CObject* ui = nullptr;
-    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-    connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(
-        add(ui, "audio:interface-client-connector-au", "connector", {}));
-    client = dynamic_cast<CAudioInterfaceClient*>(
-        add(ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
-  }
-  ~EditorLoop() {
-    if (root) root->destroy();
-    if (unit) {
-      AudioUnitUninitialize(unit);
-      AudioComponentInstanceDispose(unit);
-    }
-  }
-
-  // children, when given, adds the object's own children before they initialise.
-  CObject* add(CObject* parent, const char* type, const char* name,
-               std::vector<std::pair<const char*, const char*>> attrs,
-               const std::function<void(CObject*)>& children = {}) {
-    CObject* child = nullptr;
-    CError* e = parent->addChild(&child, CString(type), CString(name), false);
-    for (const auto& [key, value] : attrs)
-      if (!e) e = child->setAttr(CString(key), CString(value), false);
-    if (!e) e = child->init();
-    if (!e) e = child->initAttrs();
-    if (!e && children) children(child);
-    if (!e) e = child->initChilds();
-    if (e) {
-      CError::print(e);
-      CError::free(e);
-      ADD_FAILURE() << "could not build " << name;
-      return nullptr;
-    }
-    return child;
-  }
-
-  // The editor's shared data, its settings (drag step 0.05 x 0.02 = 0.001 a point), a bridge
-  // "ui.bridge" to the output gain and a palette of the given colours; the shared data, or
-  // null when something failed.
-  CWindowSharedData* addEditorBase(std::initializer_list<const char*> colours) {
-    CObject* ui = root ? root->findChild(CString("ui")) : nullptr;
-    if (!ui) return nullptr;
-    auto* data = dynamic_cast<CWindowSharedData*>(add(ui, "ui:window-shared-data", "window-shared-data", {}));
-    add(ui, "ui:global-settings", "global-settings",
-        {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
-    add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
-    // Root views take their colours from here.
-    test::addPalette(ui, colours);
-    return data;
-  }
-
-  // One render block and one tick of the editor's poll; the poll's error as text.
-  std::string cycle() {
-    float left[kSlice], right[kSlice];
-    alignas(
-        AudioBufferList) unsigned char listMemory[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
-    auto* list = reinterpret_cast<AudioBufferList*>(listMemory);
-    list->mNumberBuffers = 2;
-    list->mBuffers[0] = AudioBuffer{1, kSlice * 4, left};
-    list->mBuffers[1] = AudioBuffer{1, kSlice * 4, right};
-    AudioTimeStamp ts{};
-    ts.mSampleTime = sampleTime;
-    ts.mFlags = kAudioTimeStampSampleTimeValid;
-    AudioUnitRenderActionFlags flags = 0;
-    EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kSlice, list), noErr);
-    sampleTime += kSlice;
-    CError* e = connector->onTimer();
-    std::string text = e ? test::str(*e->lines()[0]) : std::string();
-    CError::free(e);
-    return text;
-  }
-
-  float hostGain() { return hostParam(kGainHostId); }
-  float hostParam(AudioUnitParameterID id) {
-    AudioUnitParameterValue v = -1;
-    EXPECT_EQ(AudioUnitGetParameter(unit, id, kAudioUnitScope_Global, 0, &v), noErr);
-    return v;
-  }
-
-  AudioUnit unit = nullptr;
-  bool ready = false;
-  OSStatus status = noErr;
-  double sampleTime = 0;
-  CObject* root = nullptr;
-  CAudioInterfaceClientConnectorAU* connector = nullptr;
-  CAudioInterfaceClient* client = nullptr;
 };
 
 TEST(AUEditorLoop, AnEditorRunsOverTheCustomPropertiesOfTheRealComponent) {
