@@ -19,6 +19,8 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "CGlobalSettings.h"
+#include "CSharedAttribute.h"
 #include "CPresetManager.h"
 #include "CResourceReader.h"
 #include "CRunLoop.h"
@@ -37,6 +39,8 @@ namespace {
 const char* const kForbidden[] = {"Target object not found", "NULL pointer usage detected!", "Range not found",
                                   "Color not found", "WRONG COLOR INDEX", "does not exist"};
 constexpr const char* kHeaderButtons = "ui.main-window.header.windows.";
+// The transient gain of the first channel group.
+constexpr AudioUnitParameterID kWindHostId = 5;
 
 std::string text(const CString& s) {
   return test::str(s);
@@ -208,6 +212,180 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
                    .empty());
   EXPECT_EQ(run(list->getWindow(), "close-window"), "");
   editor.turn();
+}
+
+
+// What a shared setting holds: its store's item and the attribute each editor shows.
+struct Setting {
+  std::string stored;
+  std::string first;
+  std::string second;
+  bool operator==(const Setting&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Setting& s) {
+  return out << "stored " << s.stored << ", first " << s.first << ", second " << s.second;
+}
+Setting settingOf(ProductEditor& first, ProductEditor& second, const std::string& path, CAppData* store) {
+  auto* a = first.at<CSharedAttribute>(path);
+  auto* b = second.at<CSharedAttribute>(path);
+  if (!a || !b) return {"missing", "", ""};
+  EXPECT_EQ(a->store(), store) << path;
+  return {text(CAppData::readString(a->store(), a->dataName(), CString("?"))), text(a->getAttrString("value")),
+          text(b->getAttrString("value"))};
+}
+
+// The settings window opened from the header's "Settings" button, driven by clicks: a frame
+// rate button, a row of the size list and the knob-label switch. Each choice reaches its
+// store (frame rate and switch the global one, the size the product's local one) and both
+// editors' shared attributes; the settings of both editors follow the switch.
+TEST(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows) {
+  ASSERT_NE(registered(), nullptr);
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  ProductEditor first(loop);
+  ProductEditor second(loop);
+  ASSERT_TRUE(first.opened && second.opened) << console.text;
+  auto turns = [&] {
+    for (int i = 0; i < 3; ++i) {
+      first.turn();
+      second.turn();
+    }
+  };
+  auto* opener = first.at<CView>(std::string(kHeaderButtons) + "settings");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(click(opener), "");
+  turns();
+  CView* settings = popupOf(opener, "ui:win-global-settings");
+  ASSERT_NE(settings, nullptr);
+
+  // The frame rate: the six choices, the stored one active; another one chosen.
+  auto* rate = dynamic_cast<CSelector*>(settings->findObject(CString(".frame-rate.selector")));
+  ASSERT_NE(rate, nullptr);
+  ASSERT_EQ(rate->buttonCount(), 6);
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < 6; ++i) titles.push_back(text(rate->button(i)->getAttrString("title")));
+  EXPECT_EQ(titles, (std::vector<std::string>{"20", "30", "40", "50", "60", "72"}));
+  const std::string fps = "ui.global-data.frames-per-second";
+  const Setting rateBefore = settingOf(first, second, fps, CAppData::global());
+  EXPECT_EQ(text(rate->button(rate->activeIndex())->getAttrString("title")), rateBefore.first);
+  const int32_t pick = rateBefore.first == "72" ? 1 : 5;
+  ASSERT_EQ(click(rate->button(pick)), "");
+  turns();
+  EXPECT_EQ(settingOf(first, second, fps, CAppData::global()), (Setting{titles[pick], titles[pick], titles[pick]}));
+  EXPECT_EQ(rate->activeIndex(), pick);
+
+  // The size: the list opened by the size button, its "125%" row clicked.
+  auto* sizeButton = dynamic_cast<CView*>(settings->findObject(CString(".ui-scale.selector.button")));
+  ASSERT_NE(sizeButton, nullptr);
+  const std::string scale = "ui.local-data.ui-scale";
+  const Setting scaleBefore = settingOf(first, second, scale, CAppData::local());
+  const std::string target = scaleBefore.first == "1.2500" ? "1.5000" : "1.2500";
+  const int32_t row = target == "1.2500" ? 4 : 5;
+  ASSERT_EQ(run(sizeButton, "mouse-press", {{"x", "2"}, {"y", "2"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+  turns();
+  CView* popup = popupOf(sizeButton, "ui:window-app-popup-list");
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(rows(list), (std::vector<std::string>{"80%", "90%", "100%", "110%", "125%", "150%", "175%"}));
+  ASSERT_EQ(run(sizeButton, "mouse-release", {{"x", "2"}, {"y", "2"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+  const double y = list->getWrapper()->paragraph(row).top + 2;
+  ASSERT_EQ(click(list, 4, y), "");
+  turns();
+  EXPECT_EQ(settingOf(first, second, scale, CAppData::local()), (Setting{target, target, target}));
+
+  // The knob labels: the switch turns them off (or on), in both editors' settings too.
+  auto* labels = dynamic_cast<CView*>(settings->findObject(CString(".switches.left.show-knob-labels.button")));
+  ASSERT_NE(labels, nullptr);
+  const std::string show = "ui.global-data.show-knob-labels";
+  const Setting labelsBefore = settingOf(first, second, show, CAppData::global());
+  const bool wasOn = labelsBefore.first == "true";
+  ASSERT_EQ(click(labels), "");
+  turns();
+  const std::string now = wasOn ? "false" : "true";
+  EXPECT_EQ(settingOf(first, second, show, CAppData::global()), (Setting{now, now, now}));
+  auto* firstSettings = first.at<CGlobalSettings>("ui.global-settings");
+  auto* secondSettings = second.at<CGlobalSettings>("ui.global-settings");
+  ASSERT_TRUE(firstSettings && secondSettings);
+  EXPECT_EQ(firstSettings->isShowKnobLabels, !wasOn);
+  EXPECT_EQ(secondSettings->isShowKnobLabels, !wasOn);
+  EXPECT_EQ(labels->attributes().find(CString("is-active"))->value.getBool(), !wasOn);
+
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// Clicks row i of a list, as the user picks it.
+std::string pickRow(CTextView* list, int32_t i) {
+  if (!list || !list->getWrapper() || i >= list->getWrapper()->paragraphCount()) return "no row";
+  return click(list, 4, list->getWrapper()->paragraph(i).top + 2);
+}
+
+// The preset manager opened from the header's "Presets" button: the registry rows and the
+// fourteen factory presets; activating one moves the host parameters its values name, and
+// activating "Default" brings them back.
+TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
+  ASSERT_NE(registered(), nullptr);
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  ProductEditor editor(loop);
+  ASSERT_TRUE(editor.opened) << console.text;
+  // A render block between the editor's polls, so the audio side answers.
+  auto turns = [&] {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      editor.turn();
+    }
+  };
+  turns();
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(click(opener), "");
+  turns();
+  auto* manager = dynamic_cast<CPresetManager*>(popupOf(opener, "ui:win-preset-manager"));
+  ASSERT_NE(manager, nullptr);
+  CTextView* banks = manager->bankList();
+  CTextView* presets = manager->presetList();
+  ASSERT_TRUE(banks && presets);
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+
+  ASSERT_EQ(pickRow(banks, 1), "");
+  turns();
+  const std::vector<std::string> factory = {
+      "Default",         "Drum Punch",     "Snare Crack",     "Kick Tightener", "Softer Attack",
+      "Pick Tamer",      "Longer Sustain", "Tighter Sustain", "Room Reducer",   "Bass Definition",
+      "Vocal Smoother",  "Piano Presence", "Mix Bus Punch",   "Legacy Drums"};
+  EXPECT_EQ(rows(presets), factory);
+
+  // "Drum Punch": transient gain 9 dB and output gain -2 dB, away from the defaults.
+  const float gain = loop.hostParam(EditorLoop::kGainHostId);
+  const float wind = loop.hostParam(kWindHostId);
+  auto* activate = dynamic_cast<CView*>(manager->findObject(CString(".c.presets.buttons.activate")));
+  ASSERT_NE(activate, nullptr);
+  ASSERT_EQ(pickRow(presets, 1), "");
+  turns();
+  ASSERT_EQ(click(activate), "");
+  turns();
+  EXPECT_LT(loop.hostParam(EditorLoop::kGainHostId), gain - 1e-3f);
+  EXPECT_GT(loop.hostParam(kWindHostId), wind + 1e-3f);
+
+  ASSERT_EQ(pickRow(presets, 0), "");
+  turns();
+  ASSERT_EQ(click(activate), "");
+  turns();
+  EXPECT_NEAR(loop.hostParam(EditorLoop::kGainHostId), gain, 1e-6);
+  EXPECT_NEAR(loop.hostParam(kWindHostId), wind, 1e-6);
+
+  EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
 }
 
 }  // namespace
