@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "CDynamicPalette.h"
 #include "CGlobalSettings.h"
 #include "CSharedAttribute.h"
 #include "CPresetManager.h"
@@ -30,6 +32,7 @@
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "support/EditorLoop.h"
+#include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -385,6 +388,104 @@ TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
 
   EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
   turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// A window's root painted at a scale (0 and 3 paint workers must agree), as a picture and
+// the native view that holds it (released by the caller).
+struct Painted {
+  test::CPicture picture;
+  NSView* view = nullptr;
+  bool sameWithWorkers = false;
+};
+Painted paint(CView* root, double scale) {
+  Painted out;
+  test::layoutWindow(root, scale);
+  test::paintCells(root, 3, 3);
+  NSView* threaded = test::copyCells(root, scale);
+  const test::CPicture withWorkers = test::pictureOf(threaded);
+  objc_release(threaded);
+  test::paintCells(root, 0, 0);
+  out.view = test::copyCells(root, scale);
+  out.picture = test::pictureOf(out.view);
+  out.sameWithWorkers = withWorkers.rgb == out.picture.rgb;
+  return out;
+}
+
+// The settings window and the preset manager (with "Factory ROM" and its second preset
+// selected) painted at scales 1 and 2, from the stored settings' defaults, against the
+// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png, and the
+// -scale2 pair) within 1 per channel (g++ and clang may round resampled pixels apart).
+//
+// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
+TEST(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
+  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
+  ASSERT_NE(registered(), nullptr);
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  // The palette's colours as shipped: the editors of other tests in this process may have
+  // left their own palettes' colours in the shared palette cache.
+  CAppData* local = CAppData::local();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  CByteBuffer shipped;
+  local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
+  ASSERT_GT(shipped.size(), 0u);
+  ProductEditor editor(loop);
+  ASSERT_TRUE(editor.opened) << console.text;
+  auto turns = [&] {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      editor.turn();
+    }
+  };
+  // The stored settings back at their defaults, whatever ran before.
+  for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
+    CObject* settings = editor.at(holder);
+    ASSERT_NE(settings, nullptr) << holder;
+    for (CObject* child : settings->getChildren())
+      if (auto* shared = dynamic_cast<CSharedAttribute*>(child))
+        CError::free(shared->setValue(shared->getAttrString("def-value")));
+  }
+  turns();
+
+  for (const char* button : {"settings", "presets"}) {
+    SCOPED_TRACE(button);
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + button);
+    ASSERT_NE(opener, nullptr);
+    ASSERT_EQ(click(opener), "");
+    turns();
+    const bool presets = std::string(button) == "presets";
+    CView* root = popupOf(opener, presets ? "ui:win-preset-manager" : "ui:win-global-settings");
+    ASSERT_NE(root, nullptr);
+    if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
+      ASSERT_EQ(pickRow(manager->bankList(), 1), "");
+      turns();
+      ASSERT_EQ(pickRow(manager->presetList(), 1), "");
+      turns();
+    }
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale);
+      Painted p = paint(root, scale);
+      ASSERT_NE(p.view, nullptr);
+      EXPECT_TRUE(p.sameWithWorkers);
+      EXPECT_EQ(p.picture.width % scale, 0);
+      const std::string stem =
+          std::string(presets ? "preset-window" : "settings-window") + "-scale" + std::to_string(scale);
+      if (writeTo) {
+        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+      } else {
+        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
+      }
+      objc_release(p.view);
+    }
+    EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+    turns();
+  }
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
