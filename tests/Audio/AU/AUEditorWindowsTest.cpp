@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -385,6 +388,48 @@ TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
   turns();
   EXPECT_NEAR(loop.hostParam(EditorLoop::kGainHostId), gain, 1e-6);
   EXPECT_NEAR(loop.hostParam(kWindHostId), wind, 1e-6);
+
+  // A user bank added with "Add" and deleted through the confirmation window.
+  auto* add = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add")));
+  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+  ASSERT_TRUE(add && remove);
+  ASSERT_EQ(click(add), "");
+  turns();
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank"}));
+  ASSERT_EQ(pickRow(banks, 2), "");
+  turns();
+  ASSERT_EQ(click(remove), "");
+  turns();
+  CView* question = popupOf(remove, "ui:win-confirmation");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(text(question->getAttrString("title")), "Delete bank?");
+  EXPECT_EQ(text(question->getAttrString("title-message")), "Are you sure you want to delete selected bank?");
+  auto* confirm = dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm")));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(text(confirm->getAttrString("title")), "Delete");
+  const std::string questionPath = text(question->getFullName());
+  ASSERT_EQ(click(confirm), "");
+  turns();
+  EXPECT_EQ(editor.root->findObject(CString(questionPath.c_str())), nullptr);
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+
+  // A bank file that is none: the chosen file's load fails and shows its message window.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string file = "zunwindows-" + std::to_string(::getpid()) + ".cbf";
+  {
+    std::ofstream out(folder / file, std::ios::binary);
+    out << "not a bank";
+  }
+  const std::string result = run(manager, "perform-bank-load", {{"filename", file}, {"path", folder.string() + "/"}});
+  std::filesystem::remove(folder / file);
+  ASSERT_EQ(result, "");
+  turns();
+  CView* message = popupOf(manager, "ui:win-message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(text(message->getAttrString("title")), "Bank file load");
+  EXPECT_EQ(text(message->getAttrString("title-message")), "Unsupported file or file read error.");
+  EXPECT_EQ(run(message->getWindow(), "close-window"), "");
+  turns();
 
   EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
   turns();
