@@ -601,6 +601,11 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.window.update-actual-pos-timer", "", "ui:interval-timer"},
       {"ui.main-window.window.cursor-timer", "interval", "0.3"},
       {"ui.main-window.header.ab", "", "ui:button-ab"},
+      {"ui.main-window.header.windows.presets", "", "ui:button-base"},
+      {"ui.main-window.header.windows.presets", "title", "Presets"},
+      {"ui.main-window.header.windows.presets.open", "popup-tag", "ui:win-preset-manager"},
+      {"ui.main-window.header.windows.settings", "title", "Settings"},
+      {"ui.main-window.header.windows.settings.open", "popup-tag", "ui:win-global-settings"},
       {"ui.main-window.status", "", "ui:status-line-controller"},
       {"ui.global-settings", "", "ui:global-settings"},
       {"ui.color-swatch.pointer", "color", "KnobPointer"},
@@ -681,6 +686,13 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   for (const char* name : {"ui:update-timer", "ui:update-timer-group", "core:timer", "ui:interval-timer",
                            "ui:ui-param", "ui:value-list-manual", "ui:dynlist-value-list",
                            "ui:view-command", "ui:run-event-params", "ui:param"})
+    EXPECT_TRUE(root->hasRunTimeTemplate(CString(name))) << name;
+  // The pop-up windows and the button looks they share.
+  for (const char* name : {"ui:button", "ui:button-selector-condensed", "ui:window-app-popup-list",
+                           "ui:win-preset-manager", "ui:win-preset-manager-routing", "ui:presets",
+                           "ui:win-confirmation", "ui:win-message", "ui:win-error-message",
+                           "ui:virtual-keyboard", "ui:virtual-keyboard-digital", "ui:uicolor-editor",
+                           "ui:win-global-settings"})
     EXPECT_TRUE(root->hasRunTimeTemplate(CString(name))) << name;
 
   // The colours the controls and windows name.

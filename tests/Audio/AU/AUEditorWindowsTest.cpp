@@ -1,0 +1,540 @@
+// The pop-up windows of the product's editor, opened as a host opens the editor: the view
+// factory builds "UserInterface.xml" against a real instance, the windows come from its
+// run-time templates through the window opener and go through the window closer. Each opens
+// and closes with no error and no log line of a broken description; the settings window,
+// driven by presses and releases on its controls, changes the stored settings that a second
+// editor of the same instance follows; the preset manager opened from the header lists the
+// banks and the factory presets, and activating one moves the host parameters.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CAppData.h"
+#include "CApplication.h"
+#include "CAudioWrapperAUView.h"
+#include "CButton.h"
+#include "CDynamicPalette.h"
+#include "CGlobalSettings.h"
+#include "CSharedAttribute.h"
+#include "CPresetManager.h"
+#include "CResourceReader.h"
+#include "CRunLoop.h"
+#include "CSelector.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
+#include "support/EditorLoop.h"
+#include "support/ViewPaintSupport.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+
+namespace zun {
+namespace editor_windows_test {
+
+using namespace test;
+
+const char* const kForbidden[] = {"Target object not found", "NULL pointer usage detected!", "Range not found",
+                                  "Color not found", "WRONG COLOR INDEX", "does not exist"};
+constexpr const char* kHeaderButtons = "ui.main-window.header.windows.";
+// The transient gain of the first channel group.
+constexpr AudioUnitParameterID kWindHostId = 5;
+
+std::string text(const CString& s) {
+  return test::str(s);
+}
+
+// The log lines of a broken description, and of error records (their message ids), in what
+// the console took.
+std::string brokenLines(const std::string& log) {
+  std::string found;
+  for (const char* line : kForbidden)
+    if (log.find(line) != std::string::npos) found += std::string(line) + "; ";
+  if (log.find("@zunstr_") != std::string::npos) found += "an error record; ";
+  return found.empty() ? found : found + "in\n" + log;
+}
+
+// The product's editor on the loop's instance, as the view factory makes it.
+struct ProductEditor {
+  explicit ProductEditor(test::EditorLoop& loop) {
+    view = CAudioWrapperAUView_k4tzrw0e::alloc();
+    opened = view->initZunAU(loop.unit) == YES;
+    root = view->UIRoot;
+  }
+  ~ProductEditor() {
+    objc_release(view);
+    CRunLoop::current()->runPending();
+  }
+  template <typename T = CObject>
+  T* at(const std::string& path) {
+    return root ? dynamic_cast<T*>(root->findObject(CString(path.c_str()))) : nullptr;
+  }
+  // One turn of the editor's side: its connector's poll, then what was posted.
+  void turn() {
+    if (auto* connector = at<CAudioInterfaceClientConnectorAU>("ui.client-connector"))
+      CError::free(connector->onTimer());
+    CRunLoop::current()->runPending();
+  }
+
+  CAudioWrapperAUView_k4tzrw0e* view = nullptr;
+  CObject* root = nullptr;
+  bool opened = false;
+};
+
+// The process's application object for the editors of one test.
+struct ApplicationScope {
+  ApplicationScope() {
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    CFRunLoopGetMain();
+    previous = CApplication::instance();
+    CApplication::setInstance(poolNew<CApplication>());
+  }
+  ~ApplicationScope() {
+    CRunLoop::current()->runPending();
+    poolDelete(CApplication::instance());
+    CApplication::setInstance(previous);
+  }
+  CApplication* previous = nullptr;
+};
+
+std::string run(CObject* o, const char* event, std::vector<std::pair<const char*, std::string>> data = {}) {
+  if (!o) return "no object";
+  CAttrMap map;
+  for (const auto& [k, v] : data) map.findOrInsert(CString(k))->value.setFromString(CString(v.c_str()));
+  CError* e = o->runEvent(CString(event), map);
+  std::string out = e ? text(*e->lines()[0]) : std::string();
+  CError::free(e);
+  return out;
+}
+
+// A left click as the window hands it to a view: press, then release, at (x, y).
+std::string click(CObject* view, double x = 2, double y = 2) {
+  const std::vector<std::pair<const char*, std::string>> at = {
+      {"x", std::to_string(x)}, {"y", std::to_string(y)}, {"button", "76"}, {"is-button-l", "1"}};
+  std::string e = run(view, "mouse-press", at);
+  if (e.empty()) e = run(view, "mouse-release", at);
+  return e;
+}
+
+// The root of the window a view opened with the tag, or null.
+CView* popupOf(CView* opener, const char* tag) {
+  CObject* window = nullptr;
+  if (!opener->localPopupWindow.isEmpty()) window = opener->findObject(opener->localPopupWindow);
+  if (!window)
+    if (CView* top = opener->getTopRootView())
+      if (CStringMap::CNode* entry = top->popupWindows.find(CString(tag))) window = opener->findObject(entry->value);
+  return window ? dynamic_cast<CView*>(window->getParent()) : nullptr;
+}
+
+std::vector<std::string> rows(CTextView* list) {
+  std::vector<std::string> out;
+  if (!list || list->isNoItems || !list->getWrapper()) return out;
+  for (int32_t i = 0; i < list->getWrapper()->paragraphCount(); ++i)
+    out.push_back(text(list->getWrapper()->paragraph(i).text));
+  return out;
+}
+
+// Every window template of the description: made from its template under the header's
+// "Presets" button through "popup-toggle" and the window opener, with the root type, title
+// and parts the template gives; then closed through its window and the window closer.
+TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
+  ASSERT_NE(test::registered(), nullptr);
+  test::EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  ProductEditor editor(loop);
+  ASSERT_TRUE(editor.opened) << console.text;
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+
+  struct Row {
+    const char* tag;
+    const char* type;        // of the window's root
+    const char* attribute;   // of the root, with its value
+    const char* value;
+    const char* part;        // a part the window must have
+  };
+  const Row windows[] = {
+      {"ui:window-app-popup-list", "ui:window-drag", "is-popup-window", "true", "list"},
+      {"ui:win-preset-manager", "ui:preset-manager", "title", "Preset Manager", "c.banks.frame.list"},
+      {"ui:win-preset-manager-routing", "ui:preset-manager", "param-registry", "plugin.param-registry-routing",
+       "c.presets.frame.list"},
+      {"ui:presets", "ui:preset-manager", "title", "UI Color Presets", "c.presets.buttons.activate"},
+      {"ui:win-confirmation", "ui:window-drag", "title-close", "Cancel", "buttons.confirm"},
+      {"ui:win-message", "ui:window-drag", "title", "Message", "buttons.ok"},
+      {"ui:win-error-message", "ui:win-error-message", "title", "Error occurred", "frame.message"},
+      {"ui:virtual-keyboard", "ui:window-drag", "is-helper-window", "true", "main.alpha.row4.space"},
+      {"ui:virtual-keyboard-digital", "ui:window-drag", "is-local-popup", "true", "main.digits.row4.k0"},
+      {"ui:uicolor-editor", "ui:window-drag", "title", "UI Color Editor", "picker.color-selector.list"},
+      {"ui:win-global-settings", "ui:window-drag", "title", "Settings", "frame-rate.selector"},
+  };
+  for (const Row& w : windows) {
+    SCOPED_TRACE(w.tag);
+    console.clear();
+    ASSERT_TRUE(editor.root->hasRunTimeTemplate(CString(w.tag)));
+    ASSERT_EQ(run(opener, "popup-toggle",
+                  {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.list"}}),
+              "");
+    editor.turn();
+    CView* root = popupOf(opener, w.tag);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(text(root->getTypeTag()), w.type);
+    if (std::string(w.value) == "true")
+      {
+      CAttrMap::CNode* flag = root->attributes().find(CString(w.attribute));
+      EXPECT_TRUE(flag && flag->value.getBool()) << w.attribute;
+    }
+    else
+      EXPECT_EQ(text(root->getAttrString(w.attribute)), w.value);
+    EXPECT_NE(root->findObject(CString(".") + CString(w.part)), nullptr) << w.part;
+    auto* window = dynamic_cast<CWindowRenderer*>(root->getWindow());
+    ASSERT_NE(window, nullptr);
+    const std::string path = text(root->getFullName());
+    EXPECT_EQ(run(window, "close-window"), "");
+    for (int i = 0; i < 3; ++i) editor.turn();
+    EXPECT_EQ(editor.root->findObject(CString(path.c_str())), nullptr) << "still open";
+    EXPECT_EQ(brokenLines(console.text), "");
+  }
+  // The list shows the colours it was given, at most sixteen at a time.
+  ASSERT_EQ(run(opener, "popup-toggle",
+                {{"popup-tag", "ui:window-app-popup-list"}, {"is-popup-toggle-always-create", "1"},
+                 {"popup-text-source", "ui.palette.list"}}),
+            "");
+  editor.turn();
+  CView* list = popupOf(opener, "ui:window-app-popup-list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(rows(list->findObject(CString(".list")) ? dynamic_cast<CTextView*>(list->findObject(CString(".list")))
+                                                      : nullptr)
+                   .empty());
+  EXPECT_EQ(run(list->getWindow(), "close-window"), "");
+  editor.turn();
+}
+
+
+// What a shared setting holds: its store's item and the attribute each editor shows.
+struct Setting {
+  std::string stored;
+  std::string first;
+  std::string second;
+  bool operator==(const Setting&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Setting& s) {
+  return out << "stored " << s.stored << ", first " << s.first << ", second " << s.second;
+}
+Setting settingOf(ProductEditor& first, ProductEditor& second, const std::string& path, CAppData* store) {
+  auto* a = first.at<CSharedAttribute>(path);
+  auto* b = second.at<CSharedAttribute>(path);
+  if (!a || !b) return {"missing", "", ""};
+  EXPECT_EQ(a->store(), store) << path;
+  return {text(CAppData::readString(a->store(), a->dataName(), CString("?"))), text(a->getAttrString("value")),
+          text(b->getAttrString("value"))};
+}
+
+// The settings window opened from the header's "Settings" button, driven by clicks: a frame
+// rate button, a row of the size list and the knob-label switch. Each choice reaches its
+// store (frame rate and switch the global one, the size the product's local one) and both
+// editors' shared attributes; the settings of both editors follow the switch.
+TEST(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows) {
+  ASSERT_NE(test::registered(), nullptr);
+  test::EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  ProductEditor first(loop);
+  ProductEditor second(loop);
+  ASSERT_TRUE(first.opened && second.opened) << console.text;
+  auto turns = [&] {
+    for (int i = 0; i < 3; ++i) {
+      first.turn();
+      second.turn();
+    }
+  };
+  auto* opener = first.at<CView>(std::string(kHeaderButtons) + "settings");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(click(opener), "");
+  turns();
+  CView* settings = popupOf(opener, "ui:win-global-settings");
+  ASSERT_NE(settings, nullptr);
+
+  // The frame rate: the six choices, the stored one active; another one chosen.
+  auto* rate = dynamic_cast<CSelector*>(settings->findObject(CString(".frame-rate.selector")));
+  ASSERT_NE(rate, nullptr);
+  ASSERT_EQ(rate->buttonCount(), 6);
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < 6; ++i) titles.push_back(text(rate->button(i)->getAttrString("title")));
+  EXPECT_EQ(titles, (std::vector<std::string>{"20", "30", "40", "50", "60", "72"}));
+  const std::string fps = "ui.global-data.frames-per-second";
+  const Setting rateBefore = settingOf(first, second, fps, CAppData::global());
+  EXPECT_EQ(text(rate->button(rate->activeIndex())->getAttrString("title")), rateBefore.first);
+  const int32_t pick = rateBefore.first == "72" ? 1 : 5;
+  ASSERT_EQ(click(rate->button(pick)), "");
+  turns();
+  EXPECT_EQ(settingOf(first, second, fps, CAppData::global()), (Setting{titles[pick], titles[pick], titles[pick]}));
+  EXPECT_EQ(rate->activeIndex(), pick);
+
+  // The size: the list opened by the size button, its "125%" row clicked.
+  auto* sizeButton = dynamic_cast<CView*>(settings->findObject(CString(".ui-scale.selector.button")));
+  ASSERT_NE(sizeButton, nullptr);
+  const std::string scale = "ui.local-data.ui-scale";
+  const Setting scaleBefore = settingOf(first, second, scale, CAppData::local());
+  const std::string target = scaleBefore.first == "1.2500" ? "1.5000" : "1.2500";
+  const int32_t row = target == "1.2500" ? 4 : 5;
+  ASSERT_EQ(run(sizeButton, "mouse-press", {{"x", "2"}, {"y", "2"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+  turns();
+  CView* popup = popupOf(sizeButton, "ui:window-app-popup-list");
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(rows(list), (std::vector<std::string>{"80%", "90%", "100%", "110%", "125%", "150%", "175%"}));
+  ASSERT_EQ(run(sizeButton, "mouse-release", {{"x", "2"}, {"y", "2"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+  const double y = list->getWrapper()->paragraph(row).top + 2;
+  ASSERT_EQ(click(list, 4, y), "");
+  turns();
+  EXPECT_EQ(settingOf(first, second, scale, CAppData::local()), (Setting{target, target, target}));
+
+  // The knob labels: the switch turns them off (or on), in both editors' settings too.
+  auto* labels = dynamic_cast<CView*>(settings->findObject(CString(".switches.left.show-knob-labels.button")));
+  ASSERT_NE(labels, nullptr);
+  const std::string show = "ui.global-data.show-knob-labels";
+  const Setting labelsBefore = settingOf(first, second, show, CAppData::global());
+  const bool wasOn = labelsBefore.first == "true";
+  ASSERT_EQ(click(labels), "");
+  turns();
+  const std::string now = wasOn ? "false" : "true";
+  EXPECT_EQ(settingOf(first, second, show, CAppData::global()), (Setting{now, now, now}));
+  auto* firstSettings = first.at<CGlobalSettings>("ui.global-settings");
+  auto* secondSettings = second.at<CGlobalSettings>("ui.global-settings");
+  ASSERT_TRUE(firstSettings && secondSettings);
+  EXPECT_EQ(firstSettings->isShowKnobLabels, !wasOn);
+  EXPECT_EQ(secondSettings->isShowKnobLabels, !wasOn);
+  EXPECT_EQ(labels->attributes().find(CString("is-active"))->value.getBool(), !wasOn);
+
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// Clicks row i of a list, as the user picks it.
+std::string pickRow(CTextView* list, int32_t i) {
+  if (!list || !list->getWrapper() || i >= list->getWrapper()->paragraphCount()) return "no row";
+  return click(list, 4, list->getWrapper()->paragraph(i).top + 2);
+}
+
+// The preset manager opened from the header's "Presets" button: the registry rows and the
+// fourteen factory presets; activating one moves the host parameters its values name, and
+// activating "Default" brings them back.
+TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
+  ASSERT_NE(test::registered(), nullptr);
+  test::EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  ProductEditor editor(loop);
+  ASSERT_TRUE(editor.opened) << console.text;
+  // A render block between the editor's polls, so the audio side answers.
+  auto turns = [&] {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      editor.turn();
+    }
+  };
+  turns();
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(click(opener), "");
+  turns();
+  auto* manager = dynamic_cast<CPresetManager*>(popupOf(opener, "ui:win-preset-manager"));
+  ASSERT_NE(manager, nullptr);
+  CTextView* banks = manager->bankList();
+  CTextView* presets = manager->presetList();
+  ASSERT_TRUE(banks && presets);
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+
+  ASSERT_EQ(pickRow(banks, 1), "");
+  turns();
+  const std::vector<std::string> factory = {
+      "Default",         "Drum Punch",     "Snare Crack",     "Kick Tightener", "Softer Attack",
+      "Pick Tamer",      "Longer Sustain", "Tighter Sustain", "Room Reducer",   "Bass Definition",
+      "Vocal Smoother",  "Piano Presence", "Mix Bus Punch",   "Legacy Drums"};
+  EXPECT_EQ(rows(presets), factory);
+
+  // "Drum Punch": transient gain 9 dB and output gain -2 dB, away from the defaults.
+  const float gain = loop.hostParam(test::kGainHostId);
+  const float wind = loop.hostParam(kWindHostId);
+  auto* activate = dynamic_cast<CView*>(manager->findObject(CString(".c.presets.buttons.activate")));
+  ASSERT_NE(activate, nullptr);
+  ASSERT_EQ(pickRow(presets, 1), "");
+  turns();
+  ASSERT_EQ(click(activate), "");
+  turns();
+  EXPECT_LT(loop.hostParam(test::kGainHostId), gain - 1e-3f);
+  EXPECT_GT(loop.hostParam(kWindHostId), wind + 1e-3f);
+
+  ASSERT_EQ(pickRow(presets, 0), "");
+  turns();
+  ASSERT_EQ(click(activate), "");
+  turns();
+  EXPECT_NEAR(loop.hostParam(test::kGainHostId), gain, 1e-6);
+  EXPECT_NEAR(loop.hostParam(kWindHostId), wind, 1e-6);
+
+  // A user bank added with "Add" and deleted through the confirmation window.
+  auto* add = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add")));
+  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+  ASSERT_TRUE(add && remove);
+  ASSERT_EQ(click(add), "");
+  turns();
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank"}));
+  ASSERT_EQ(pickRow(banks, 2), "");
+  turns();
+  ASSERT_EQ(click(remove), "");
+  turns();
+  CView* question = popupOf(remove, "ui:win-confirmation");
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(text(question->getAttrString("title")), "Delete bank?");
+  EXPECT_EQ(text(question->getAttrString("title-message")), "Are you sure you want to delete selected bank?");
+  auto* confirm = dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm")));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(text(confirm->getAttrString("title")), "Delete");
+  const std::string questionPath = text(question->getFullName());
+  ASSERT_EQ(click(confirm), "");
+  turns();
+  EXPECT_EQ(editor.root->findObject(CString(questionPath.c_str())), nullptr);
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+
+  // A bank file that is none: the chosen file's load fails and shows its message window.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string file = "zunwindows-" + std::to_string(::getpid()) + ".cbf";
+  {
+    std::ofstream out(folder / file, std::ios::binary);
+    out << "not a bank";
+  }
+  const std::string result = run(manager, "perform-bank-load", {{"filename", file}, {"path", folder.string() + "/"}});
+  std::filesystem::remove(folder / file);
+  ASSERT_EQ(result, "");
+  turns();
+  CView* message = popupOf(manager, "ui:win-message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(text(message->getAttrString("title")), "Bank file load");
+  EXPECT_EQ(text(message->getAttrString("title-message")), "Unsupported file or file read error.");
+  EXPECT_EQ(run(message->getWindow(), "close-window"), "");
+  turns();
+
+  EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// A window's root painted at a scale (0 and 3 paint workers must agree), as a picture and
+// the native view that holds it (released by the caller).
+struct Painted {
+  test::CPicture picture;
+  NSView* view = nullptr;
+  bool sameWithWorkers = false;
+};
+Painted paint(CView* root, double scale) {
+  Painted out;
+  test::layoutWindow(root, scale);
+  test::paintCells(root, 3, 3);
+  NSView* threaded = test::copyCells(root, scale);
+  const test::CPicture withWorkers = test::pictureOf(threaded);
+  objc_release(threaded);
+  test::paintCells(root, 0, 0);
+  out.view = test::copyCells(root, scale);
+  out.picture = test::pictureOf(out.view);
+  out.sameWithWorkers = withWorkers.rgb == out.picture.rgb;
+  return out;
+}
+
+// The settings window and the preset manager (with "Factory ROM" and its second preset
+// selected) painted at scales 1 and 2, from the stored settings' defaults, against the
+// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png, and the
+// -scale2 pair) within 1 per channel (g++ and clang may round resampled pixels apart).
+//
+// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
+TEST(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
+  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
+  ASSERT_NE(test::registered(), nullptr);
+  test::EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, noErr);
+  ApplicationScope app;
+  test::CapturedLog console;
+  // The palette's colours as shipped: the editors of other tests in this process may have
+  // left their own palettes' colours in the shared palette cache.
+  CAppData* local = CAppData::local();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  CByteBuffer shipped;
+  local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
+  ASSERT_GT(shipped.size(), 0u);
+  ProductEditor editor(loop);
+  ASSERT_TRUE(editor.opened) << console.text;
+  auto turns = [&] {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      editor.turn();
+    }
+  };
+  // The stored settings back at their defaults, whatever ran before.
+  for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
+    CObject* settings = editor.at(holder);
+    ASSERT_NE(settings, nullptr) << holder;
+    for (CObject* child : settings->getChildren())
+      if (auto* shared = dynamic_cast<CSharedAttribute*>(child))
+        CError::free(shared->setValue(shared->getAttrString("def-value")));
+  }
+  turns();
+
+  for (const char* button : {"settings", "presets"}) {
+    SCOPED_TRACE(button);
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + button);
+    ASSERT_NE(opener, nullptr);
+    ASSERT_EQ(click(opener), "");
+    turns();
+    const bool presets = std::string(button) == "presets";
+    CView* root = popupOf(opener, presets ? "ui:win-preset-manager" : "ui:win-global-settings");
+    ASSERT_NE(root, nullptr);
+    if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
+      ASSERT_EQ(pickRow(manager->bankList(), 1), "");
+      turns();
+      ASSERT_EQ(pickRow(manager->presetList(), 1), "");
+      turns();
+    }
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale);
+      Painted p = paint(root, scale);
+      ASSERT_NE(p.view, nullptr);
+      EXPECT_TRUE(p.sameWithWorkers);
+      EXPECT_EQ(p.picture.width % scale, 0);
+      const std::string stem =
+          std::string(presets ? "preset-window" : "settings-window") + "-scale" + std::to_string(scale);
+      if (writeTo) {
+        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+      } else {
+        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
+      }
+      objc_release(p.view);
+    }
+    EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+    turns();
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+}  // namespace editor_windows_test
+}  // namespace zun
