@@ -34,7 +34,9 @@
 #include "CTextWrapper.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
+#include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
+#include "support/ViewTestSupport.h"
 #include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
