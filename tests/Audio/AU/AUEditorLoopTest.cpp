@@ -1019,7 +1019,8 @@ std::vector<uint8_t> paletteData(std::initializer_list<std::pair<const char*, ui
 // none of them, so no ramp is built. A scheme chosen in the status line's quick colour
 // selector goes through the colour-scheme registry to the instance, whose parameters come
 // back: the palette rebuilds, the main window's backdrop turns neutral grey, the selector
-// shows the scheme's name; the first scheme brings the described colours back.
+// shows the scheme's name; the first scheme brings the described colours back, and a step
+// back from it wraps to the last.
 TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   ASSERT_TRUE(ensureEditorEnvironment());
   CEmbeddedResources::index(g_zunEmbeddedResources);
@@ -1092,6 +1093,17 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   }
   EXPECT_EQ(listed, 180u);
 
+  // The colour editor's list: the 11 headings (disabled) and the 152 editable colours, in
+  // the description's order.
+  auto* colourList = dynamic_cast<CValueList*>(root->findObject(CString("ui.palette.list")));
+  ASSERT_NE(colourList, nullptr);
+  ASSERT_EQ(colourList->items().count(), 163);
+  EXPECT_EQ(test::str(colourList->items().at(0)),
+            test::str(CValueList::setTitleAvailable(
+                CString("[IMG=is.button#Color:Invisible] [B]Panels[/B][IMG=is.button#IconCMD:Invisible]"), false)));
+  EXPECT_EQ(test::str(colourList->items().at(1)), "[IMG=is.button#Color:Panel] Panel;Panel");
+  EXPECT_EQ(test::str(colourList->items().at(2)), "[IMG=is.button#Color:PanelGradient] Panel gradient;PanelGradient");
+
   // The shared list of schemes, the present one's name on the selector.
   CStringList items;
   selector->getItems(0, items);
@@ -1161,6 +1173,14 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   EXPECT_EQ(test::str(selector->getAttrString("title")), "Gray");
   EXPECT_TRUE(near(shade("Panel"), 0x3a3d42));
   EXPECT_EQ(backdrop(), described);
+
+  // A step back from the first scheme wraps to the last one, as an extra mouse button does.
+  EXPECT_EQ(test::takeMessage(selector->selectNextItem(-1, true)), "");
+  exchange();
+  EXPECT_EQ(name.text, "Night");
+  EXPECT_TRUE(near(shade("Panel"), 0x2c3440));
+  choose(0);
+  EXPECT_EQ(name.text, "Gray");
 
   for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found",
                            "Color not found", "WRONG COLOR INDEX", "does not exist"})
