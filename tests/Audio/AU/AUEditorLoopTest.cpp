@@ -743,23 +743,48 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
 }
 
 // The product's editor as a host opens it: the view factory of this program's framework
-// builds the product's "UserInterface.xml" against the real instance. One row per fragment
-// of the description with what it resolves to (an attribute value, or with no attribute
-// the object's type); the run-time templates the controls make their parts from; every
-// colour the controls name; and no log line of a broken description.
+// builds the product's "UserInterface.xml" (whatever another test embedded under that name)
+// against the instance, with the console log kept; closed again when it goes.
+struct ProductEditor {
+  explicit ProductEditor(AudioUnit unit) {
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    CFRunLoopGetMain();
+    CApplication::setInstance(poolNew<CApplication>());
+    view = CAudioWrapperAUView_k4tzrw0e::alloc();
+    opened = view->initZunAU(unit) == YES;
+    root = view->UIRoot;
+  }
+  ~ProductEditor() {
+    objc_release(view);
+    CRunLoop::current()->runPending();
+    poolDelete(CApplication::instance());
+    CApplication::setInstance(previous);
+  }
+  // None of the lines an editor whose description names something missing logs.
+  void expectNoBrokenDescriptionLines() const {
+    for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found",
+                             "Color not found", "WRONG COLOR INDEX", "does not exist"})
+      EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
+  }
+
+  CApplication* previous = CApplication::instance();
+  test::CapturedLog console;
+  CAudioWrapperAUView_k4tzrw0e* view = nullptr;
+  bool opened = false;
+  CObject* root = nullptr;
+};
+
+// The product's editor against the real instance. One row per fragment of the description
+// with what it resolves to (an attribute value, or with no attribute the object's type);
+// the run-time templates the controls make their parts from; every colour the controls
+// name; and no log line of a broken description.
 TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
-  // The product's own description, whatever another test embedded under its name.
-  CEmbeddedResources::index(g_zunEmbeddedResources);
-  CFRunLoopGetMain();
-  CApplication* previous = CApplication::instance();
-  CApplication::setInstance(poolNew<CApplication>());
-  test::CapturedLog console;
-  auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
-  CObject* root = view->UIRoot;
+  ProductEditor editor(loop.unit);
+  ASSERT_TRUE(editor.opened) << editor.console.text;
+  CObject* root = editor.root;
 
   struct Row {
     const char* path;
@@ -961,14 +986,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
     EXPECT_TRUE(o && test::str(o->getTypeTag()) == "ui:dynamic-color") << c;
   }
 
-  for (const char* line : {"Target object not found", "NULL pointer usage detected!",
-                           "Range not found", "Color not found", "WRONG COLOR INDEX",
-                           "does not exist"})
-    EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
-  objc_release(view);
-  CRunLoop::current()->runPending();
-  poolDelete(CApplication::instance());
-  CApplication::setInstance(previous);
+  editor.expectNoBrokenDescriptionLines();
 }
 
 // Keeps the latest text and raw bytes of group 0 of the parameter it listens to.
@@ -1034,13 +1052,10 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   ASSERT_EQ(loop.status, 0);
   const uint32_t nameListen = loop.client->listenParam(CString("plugin.modMain.uicolor-params.mode-name"), &name);
   const uint32_t paletteListen = loop.client->listenParam(CString("plugin.modMain.uicolor-params.palette"), &data);
-  CFRunLoopGetMain();
-  CApplication* previous = CApplication::instance();
-  CApplication::setInstance(poolNew<CApplication>());
-  test::CapturedLog console;
-  auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
-  CObject* root = view->UIRoot;
+  ProductEditor editor(loop.unit);
+  ASSERT_TRUE(editor.opened) << editor.console.text;
+  CObject* root = editor.root;
+  NSView* view = editor.view;
   auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette")));
   auto* selector = dynamic_cast<CQuickPresetSelector*>(root->findObject(CString("ui.main-window.status.colors")));
   auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(root->findObject(CString("ui.client-connector")));
@@ -1182,15 +1197,9 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   choose(0);
   EXPECT_EQ(name.text, "Gray");
 
-  for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found",
-                           "Color not found", "WRONG COLOR INDEX", "does not exist"})
-    EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
+  editor.expectNoBrokenDescriptionLines();
   loop.client->unlistenParam(nameListen);
   loop.client->unlistenParam(paletteListen);
-  objc_release(view);
-  CRunLoop::current()->runPending();
-  poolDelete(CApplication::instance());
-  CApplication::setInstance(previous);
 }
 
 }  // namespace
