@@ -118,7 +118,7 @@ const ListCase kLists[] = {
     {"AppData/procmode-presets.txt", "", "procmode",
      "plugin.modMain.modSurgewinder.procmode-params", 8, false},
     {"AppData/routing-presets-sys.txt", "", "routing", "plugin.modMain", 7, false},
-    {"AppData/uicolor-presets.txt", "", "uicolor", "plugin.modMain.uicolor-params", 1, true},
+    {"AppData/uicolor-presets.txt", "", "uicolor", "plugin.modMain.uicolor-params", 3, true},
 };
 
 class PresetLists : public ::testing::TestWithParam<ListCase> {};

@@ -1,5 +1,6 @@
 #include "BankList.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,25 @@ CError* buildEntry(const CDefinition& def, const std::vector<CListed>& listed,
         values.add(v);
       }
     } else {
-      return lineError(file, line, "raw parameters cannot be listed");
+      // Raw bytes as hexadecimal digit pairs; blanks may split them anywhere between pairs.
+      std::string digits;
+      for (const std::string& v : l.values) digits += v;
+      CByteBuffer bytes;
+      bytes.resize(uint32_t(digits.size() / 2));
+      bool ok = digits.size() % 2 == 0;
+      for (size_t i = 0; ok && i < digits.size(); i += 2) {
+        ok = std::isxdigit(static_cast<unsigned char>(digits[i])) &&
+             std::isxdigit(static_cast<unsigned char>(digits[i + 1]));
+        const int32_t b = ok ? fromUtf8("$" + digits.substr(i, 2)).toInt(-1, &ok) : -1;
+        ok = ok && b >= 0 && b <= 255;
+        if (ok) bytes.data()[i / 2] = uint8_t(b);
+      }
+      if (!ok) return lineError(file, line, "the raw value is not pairs of hexadecimal digits");
+      values.add(items.addRaw(bytes));
     }
+    const bool single = info.dataType != kParamDataFloat;
     const int32_t count = static_cast<int32_t>(values.count()) /
-                          (text ? 1 : (info.elementCount > 0 ? info.elementCount : 1));
+                          (single ? 1 : (info.elementCount > 0 ? info.elementCount : 1));
     if (!apply(l.group, count, values.data(), &items))
       return lineError(file, line, "the values do not fit the parameter");
   }

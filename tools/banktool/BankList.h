@@ -10,8 +10,8 @@
 //   <parameter name>@<group> = <value> [<value> ...]
 //
 // Parameter names are relative to the definitions root; values are plain values in the
-// units of the parameter's limits (read by its converter), or the text of a text
-// parameter.
+// units of the parameter's limits (read by its converter), the text of a text parameter,
+// or the bytes of a raw parameter as hexadecimal digit pairs ("01 00 00 00").
 
 #include <string>
 #include <vector>

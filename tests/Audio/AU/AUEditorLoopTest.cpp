@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -30,6 +31,8 @@
 #include "CRunLoop.h"
 #include "CError.h"
 #include "CGlobalSettings.h"
+#include "CDynamicColor.h"
+#include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
 #include "CImageSet.h"
 #include "CKnob.h"
@@ -43,6 +46,10 @@
 #include "CSimpleSlider.h"
 #include "CTextView.h"
 #include "CValueList.h"
+#include "CQuickPresetSelector.h"
+#include "CMemoryReader.h"
+#include "CStreamFields.h"
+#include "CAudioPreset.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CViewArea.h"
@@ -517,23 +524,48 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
 }
 
 // The product's editor as a host opens it: the view factory of this program's framework
-// builds the product's "UserInterface.xml" against the real instance. One row per fragment
-// of the description with what it resolves to (an attribute value, or with no attribute
-// the object's type); the run-time templates the controls make their parts from; every
-// colour the controls name; and no log line of a broken description.
+// builds the product's "UserInterface.xml" (whatever another test embedded under that name)
+// against the instance, with the console log kept; closed again when it goes.
+struct ProductEditor {
+  explicit ProductEditor(AudioUnit unit) {
+    CEmbeddedResources::index(g_zunEmbeddedResources);
+    CFRunLoopGetMain();
+    CApplication::setInstance(poolNew<CApplication>());
+    view = CAudioWrapperAUView_k4tzrw0e::alloc();
+    opened = view->initZunAU(unit) == YES;
+    root = view->UIRoot;
+  }
+  ~ProductEditor() {
+    objc_release(view);
+    CRunLoop::current()->runPending();
+    poolDelete(CApplication::instance());
+    CApplication::setInstance(previous);
+  }
+  // None of the lines an editor whose description names something missing logs.
+  void expectNoBrokenDescriptionLines() const {
+    for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found",
+                             "Color not found", "WRONG COLOR INDEX", "does not exist"})
+      EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
+  }
+
+  CApplication* previous = CApplication::instance();
+  test::CapturedLog console;
+  CAudioWrapperAUView_k4tzrw0e* view = nullptr;
+  bool opened = false;
+  CObject* root = nullptr;
+};
+
+// The product's editor against the real instance. One row per fragment of the description
+// with what it resolves to (an attribute value, or with no attribute the object's type);
+// the run-time templates the controls make their parts from; every colour the controls
+// name; and no log line of a broken description.
 TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
-  // The product's own description, whatever another test embedded under its name.
-  CEmbeddedResources::index(g_zunEmbeddedResources);
-  CFRunLoopGetMain();
-  CApplication* previous = CApplication::instance();
-  CApplication::setInstance(poolNew<CApplication>());
-  test::CapturedLog console;
-  auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
-  CObject* root = view->UIRoot;
+  ProductEditor editor(loop.unit);
+  ASSERT_TRUE(editor.opened) << editor.console.text;
+  CObject* root = editor.root;
 
   struct Row {
     const char* path;
@@ -558,6 +590,36 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.palette.ui-param-palette", "bridge", "ui.uicolor-palette-bridge"},
       {"ui.uicolor-palette-bridge", "param", "plugin.modMain.uicolor-params.palette"},
       {"ui.uicolor-modename-bridge", "param", "plugin.modMain.uicolor-params.mode-name"},
+      {"ui.palette.modifier", "hover-brightness", "6"},
+      {"ui.palette.Button", "hover-brightness", "6"},
+      {"ui.palette.heading-panels", "title", "Panels"},
+      {"ui.palette.heading-spectrum", "title", "Spectrum colours"},
+      {"ui.palette.Panel", "editable-brightness-min", "-50"},
+      {"ui.palette.Text", "editable-brightness-min", "-25"},
+      {"ui.palette.Text", "editable-brightness-max", "25"},
+      {"ui.palette.SpotlightColor", "editable-brightness-max", "60"},
+      {"ui.palette.FlatPanels", "editable-brightness-min", "-5"},
+      {"ui.palette.FlatPanels", "editable-features", "btce"},
+      {"ui.palette.Panel.WindowPanel", "is-copy-parent-color", "true"},
+      {"ui.palette.Zone1.MeterZone1", "", "ui:dynamic-color"},
+      {"ui.uicolor-controller", "", "ui:param-group-controller"},
+      {"ui.uicolor-controller", "title", "UI color"},
+      {"ui.uicolor-controller", "group-selector", "ui.groupsel"},
+      {"ui.uicolor-controller", "interface-client", "ui.interface-client"},
+      {"ui.uicolor-controller.palette", "bridge", "ui.uicolor-palette-bridge"},
+      {"ui.uicolor-controller.scheme-name", "bridge", "ui.uicolor-modename-bridge"},
+      {"ui.main-window.status.colors", "", "ui:quick-preset-selector"},
+      {"ui.main-window.status.colors", "param-registry", "plugin.param-registry-uicolor"},
+      {"ui.main-window.status.colors", "store-name", "uicolor-presets"},
+      {"ui.main-window.status.colors", "store-name-user", "uicolor-presets-user"},
+      {"ui.main-window.status.colors", "is-global-data", "true"},
+      {"ui.main-window.status.colors", "forced-title-filter", "Off*"},
+      {"ui.main-window.status.colors", "preset-file-ext", "ccf"},
+      {"ui.main-window.status.colors", "preset-file-defpath", "/defpath-colors"},
+      {"ui.main-window.status.colors", "interface-client", "ui.interface-client"},
+      {"ui.main-window.status.colors.ui-param-title", "bridge", "ui.uicolor-modename-bridge"},
+      {"ui.main-window.status.colors.open-params", "popup-tag", "ui:window-app-popup-list"},
+      {"ui.main-window.status.colors.open", "run-event", "popup-toggle"},
       {"ui.style", "", "ui:style"},
       {"ui.client-connector", "", "audio:interface-client-connector-au"},
       {"ui.interface-client", "client-connector", "^.client-connector"},
@@ -702,7 +764,14 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       "SpotlightColor", "KnobLabels", "KnobHoverGlow", "Knob", "KnobIndicator", "KnobPointer", "Transient", "TransientGraph", "TransientGraph2", "RulerLabelText", "CSSliderBar",
       "CSSliderBarPit", "Peak", "PeakRed", "Threshold", "Zone1", "Zone2", "Zone3", "GraphLines",
       "Graph", "Graph2", "Waveform", "Waveform2", "PanelGradient", "RealisticPanel",
-      "RealisticPanelGradient", "FlatPanels", "LargerPanelBorder", "MeterInnerBorder"};
+      "RealisticPanelGradient", "FlatPanels", "LargerPanelBorder", "MeterInnerBorder",
+      // The state colours and the parts' colours the views put together from a colour name.
+      "Disabled", "DisabledText", "Button_Active", "Button_Error", "Button_Pushed", "ButtonAB_Active",
+      "ButtonAB_Error", "ButtonSelector_Active", "CheckBox_Active", "GroupSelector_Active", "ListItem_Active",
+      "EditBox_Active", "EditBox_Error", "KeyboardKey_Active", "ScrollerBar", "ScrollerBarEdge",
+      "ScrollerBar_Hilite", "ScrollerBarEdge_Hilite", "ScrollerBarNeutral", "ScrollerBarNeutralEdge",
+      "ScrollerBarNeutral_Hilite", "ScrollerBarNeutralEdge_Hilite", "Meter", "MeterIO", "MeterIOZone1",
+      "MeterIOZone2", "KnobHairlines", "KnobHairlineZero"};
   for (int i = 1; i <= 8; ++i) colors.push_back("Custom" + std::to_string(i));
   for (int i = 1; i <= 16; ++i) colors.push_back("CustomSpec" + std::to_string(i));
   for (const std::string& c : colors) {
@@ -710,14 +779,220 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
     EXPECT_TRUE(o && test::str(o->getTypeTag()) == "ui:dynamic-color") << c;
   }
 
-  for (const char* line : {"Target object not found", "NULL pointer usage detected!",
-                           "Range not found", "Color not found", "WRONG COLOR INDEX",
-                           "does not exist"})
-    EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
-  objc_release(view);
-  CRunLoop::current()->runPending();
-  poolDelete(CApplication::instance());
-  CApplication::setInstance(previous);
+  editor.expectNoBrokenDescriptionLines();
+}
+
+// Keeps the latest text and raw bytes of group 0 of the parameter it listens to.
+class ItemListener : public CParamInterfaceParamListener {
+public:
+  CError* onUpdateParamInfo(CInputStream&) override { return nullptr; }
+  void onUpdateParam(const CAudioParamChange& change) override {
+    if (change.count < 1 || !change.values || !change.data) return;
+    if (change.group != 0 && change.group != kParamAllGroups) return;
+    const uint32_t id = uint32_t(change.values[0]);
+    text = test::str(change.data->getString(id));
+    const CByteBuffer& bytes = change.data->getRaw(id);
+    raw.assign(bytes.data(), bytes.data() + bytes.size());
+  }
+  std::string text;
+  std::vector<uint8_t> raw;
+};
+
+// The palette parameter's data for the given colours' tones (brightness 0, contrast 0.5,
+// opacity 1, no second or third tone), written here from the stored form's layout.
+std::vector<uint8_t> paletteData(std::initializer_list<std::pair<const char*, uint32_t>> colours) {
+  std::vector<uint8_t> out;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto f64 = [&](double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) out.push_back(uint8_t(bits >> (8 * i)));
+  };
+  u32(1);
+  for (const auto& [name, tone] : colours) {
+    u32(uint32_t(std::strlen(name)));
+    out.insert(out.end(), name, name + std::strlen(name));
+    f64(0.0);
+    f64(0.5);
+    f64(1.0);
+    u32(tone);
+    u32(0xffffffffu);
+    u32(0xffffffffu);
+  }
+  u32(0);
+  return out;
+}
+
+// The colour schemes end to end on the product's editor. Started with the embedded palette
+// items, the palette takes every record from the cache and the stored parameter changes
+// none of them, so no ramp is built. A scheme chosen in the status line's quick colour
+// selector goes through the colour-scheme registry to the instance, whose parameters come
+// back: the palette rebuilds, the main window's backdrop turns neutral grey, the selector
+// shows the scheme's name; the first scheme brings the described colours back, and a step
+// back from it wraps to the last.
+TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
+  ASSERT_TRUE(ensureEditorEnvironment());
+  CEmbeddedResources::index(g_zunEmbeddedResources);
+  // Whatever an earlier editor of this process cached, this one starts from the embedded item.
+  CByteBuffer cache;
+  ASSERT_EQ(test::takeMessage(readTaggedFile(CString("AppDataLocal_ui-palette-cache"), kAppDataRaw, cache)), "");
+  ASSERT_TRUE(CAppData::local()->write(CString(CDynamicPalette::kCacheItem), cache, nullptr, kAppDataRaw));
+  ItemListener name, data;  // outlive the loop's client
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, 0);
+  const uint32_t nameListen = loop.client->listenParam(CString("plugin.modMain.uicolor-params.mode-name"), &name);
+  const uint32_t paletteListen = loop.client->listenParam(CString("plugin.modMain.uicolor-params.palette"), &data);
+  ProductEditor editor(loop.unit);
+  ASSERT_TRUE(editor.opened) << editor.console.text;
+  CObject* root = editor.root;
+  NSView* view = editor.view;
+  auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette")));
+  auto* selector = dynamic_cast<CQuickPresetSelector*>(root->findObject(CString("ui.main-window.status.colors")));
+  auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(root->findObject(CString("ui.client-connector")));
+  ASSERT_TRUE(palette && selector && connector);
+  // Render blocks with both clients' polls: requests go over, answers come back.
+  auto exchange = [&] {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      EXPECT_EQ(test::takeMessage(connector->onTimer()), "");
+      CRunLoop::current()->runPending();
+    }
+  };
+  exchange();
+
+  // 155 computed colours and 28 second names; the parameter lists the 152 editable ones
+  // and the second names of editable colours.
+  EXPECT_EQ(palette->colorData().count(), 155);
+  EXPECT_EQ(palette->colors().count(), 183);
+  EXPECT_FALSE(data.raw.empty());
+  CByteBuffer stored;
+  stored.resize(uint32_t(data.raw.size()));
+  std::memcpy(stored.data(), data.raw.data(), data.raw.size());
+  // The stored parameter reached the palette (every colour was recomputed against it)
+  // and matched the cache: not one ramp was built, nothing to write back.
+  for (const auto& entry : palette->colors()) {
+    SCOPED_TRACE(test::str(entry.key));
+    EXPECT_TRUE(entry.value->isReady);
+  }
+  for (const auto& entry : palette->colorData()) {
+    SCOPED_TRACE(test::str(entry.key));
+    for (int32_t i = 0; i < entry.value->ramps.count(); ++i) EXPECT_EQ(entry.value->ramps[i]->version, 0);
+    if (entry.value->hoverRamp) {
+      EXPECT_EQ(entry.value->hoverRamp->version, 0);
+    }
+  }
+  EXPECT_FALSE(palette->changed());
+  uint32_t listed = 0;
+  {
+    CMemoryReader reader(stored.data(), int32_t(stored.size()));
+    uint32_t version = 0;
+    ASSERT_EQ(test::takeMessage(CStreamFields::readU32(reader, version)), "");
+    EXPECT_EQ(version, CDynamicPalette::kParamVersion);
+    for (CString colour;;) {
+      ASSERT_EQ(test::takeMessage(reader.readString(colour)), "");
+      if (colour.isEmpty()) break;
+      uint8_t values[36];
+      ASSERT_EQ(test::takeMessage(reader.read(values, 36)), "");
+      ++listed;
+    }
+  }
+  EXPECT_EQ(listed, 180u);
+
+  // The colour editor's list: the 11 headings (disabled) and the 152 editable colours, in
+  // the description's order.
+  auto* colourList = dynamic_cast<CValueList*>(root->findObject(CString("ui.palette.list")));
+  ASSERT_NE(colourList, nullptr);
+  ASSERT_EQ(colourList->items().count(), 163);
+  EXPECT_EQ(test::str(colourList->items().at(0)),
+            test::str(CValueList::setTitleAvailable(
+                CString("[IMG=is.button#Color:Invisible] [B]Panels[/B][IMG=is.button#IconCMD:Invisible]"), false)));
+  EXPECT_EQ(test::str(colourList->items().at(1)), "[IMG=is.button#Color:Panel] Panel;Panel");
+  EXPECT_EQ(test::str(colourList->items().at(2)), "[IMG=is.button#Color:PanelGradient] Panel gradient;PanelGradient");
+
+  // The shared list of schemes, the present one's name on the selector.
+  CStringList items;
+  selector->getItems(0, items);
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < items.count(); ++i) titles.push_back(test::str(items.at(i)));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Gray", "Graphite", "Night"}));
+  EXPECT_EQ(test::str(selector->getAttrString("title")), "Gray");
+  EXPECT_EQ(name.text, "Gray");
+
+  // The main window at scale 1; a backdrop pixel left of the settings column.
+  auto backdrop = [&] {
+    view->setBackingScale(1.0);
+    view->setNeedsDisplay(YES);
+    view->displayIfNeeded();
+    const test::CPicture picture = test::pictureOf(view);
+    EXPECT_EQ(picture.width, 530);
+    const size_t i = (size_t(179) * size_t(picture.width) + 1) * 3;
+    return std::vector<int>{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+  };
+  auto shade = [&](const char* colour) {
+    const CPixel32 p = palette->getColor(CString(colour), 0.0)->shades[255];
+    return std::vector<int>{p.red, p.green, p.blue};
+  };
+  auto near = [](const std::vector<int>& a, uint32_t tone) {
+    const int want[3] = {int(tone >> 16), int((tone >> 8) & 0xff), int(tone & 0xff)};
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(a[size_t(c)] - want[c]) > 1) return false;
+    return true;
+  };
+  const std::vector<int> described = backdrop();
+  EXPECT_LT(described[0], described[2]) << "the described panel is bluish";
+  EXPECT_TRUE(near(shade("Panel"), 0x3a3d42));
+
+  // As the pop-up list answers a choice of its second entry.
+  auto choose = [&](int index) {
+    CAttrMap choice;
+    choice.findOrInsert(CString("selected-list"))->value.setFromString(CString("preset-list"));
+    choice.findOrInsert(CString("selected-index"))->value.setInt(index);
+    EXPECT_EQ(test::takeMessage(selector->runEvent(CString("popup-result"), choice)), "");
+    exchange();
+  };
+  choose(1);
+  EXPECT_EQ(name.text, "Graphite");
+  EXPECT_EQ(data.raw, paletteData({{"Panel", 0x404040},
+                                   {"FlatPanels", 0x333333},
+                                   {"Button", 0x505050},
+                                   {"ButtonAB", 0x505050},
+                                   {"Knob", 0x5c5c5c},
+                                   {"KnobIndicator", 0xc0c0c0},
+                                   {"Selection", 0x8c8c8c},
+                                   {"Action", 0xb0b0b0},
+                                   {"Graph", 0xc0c0c0},
+                                   {"TransientGraph", 0x707070}}));
+  EXPECT_EQ(test::str(selector->getAttrString("title")), "Graphite");
+  // Contrast 0.5 and brightness 0: the lightest shade is the tone itself (within 1).
+  EXPECT_TRUE(near(shade("Panel"), 0x404040));
+  EXPECT_TRUE(near(shade("KnobIndicator"), 0xc0c0c0));
+  EXPECT_TRUE(near(shade("Text"), 0xe4e7eb)) << "a colour the scheme leaves out keeps its default";
+  const std::vector<int> grey = backdrop();
+  EXPECT_NE(grey, described);
+  EXPECT_LE(std::abs(grey[0] - grey[2]), 1) << "the panel is neutral grey";
+
+  // The first scheme lists no colour: every one is as described again.
+  choose(0);
+  EXPECT_EQ(name.text, "Gray");
+  EXPECT_EQ(data.raw, paletteData({}));
+  EXPECT_EQ(test::str(selector->getAttrString("title")), "Gray");
+  EXPECT_TRUE(near(shade("Panel"), 0x3a3d42));
+  EXPECT_EQ(backdrop(), described);
+
+  // A step back from the first scheme wraps to the last one, as an extra mouse button does.
+  EXPECT_EQ(test::takeMessage(selector->selectNextItem(-1, true)), "");
+  exchange();
+  EXPECT_EQ(name.text, "Night");
+  EXPECT_TRUE(near(shade("Panel"), 0x2c3440));
+  choose(0);
+  EXPECT_EQ(name.text, "Gray");
+
+  editor.expectNoBrokenDescriptionLines();
+  loop.client->unlistenParam(nameListen);
+  loop.client->unlistenParam(paletteListen);
 }
 
 }  // namespace editor_loop_test

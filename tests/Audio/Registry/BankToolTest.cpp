@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "BankList.h"
 #include "CMemoryReader.h"
+#include "CNotifyServer.h"
 #include "support/RegistryTestSupport.h"
 
 namespace zun::test {
@@ -115,6 +117,57 @@ TEST(BankToolTest, ListedRegistryIdStandsAndGlobalsOnRequest) {
                                     text("bank =\n[P]\nmodMain.modSurgewinder.surgewind = 1\n"),
                                     CString("l.txt"), narrowed, false, {"modMain.modSurgewinder"})),
       "l.txt( 3 ): unknown parameter 'modMain.modSurgewinder.surgewind'");
+}
+
+// A raw parameter takes hexadecimal digit pairs, split by blanks anywhere between pairs;
+// a value that is not whole pairs of hexadecimal digits names its line.
+TEST(BankToolTest, RawValuesAreHexadecimalBytes) {
+  ensureEnvironment();
+  // One global raw parameter, as a colour scheme's palette is.
+  CObject* defs = poolNew<CObject>(poolNew<CNotifyServer>());
+  CObject* palette = nullptr;
+  CError* e = defs->addChild(&palette, CString("audio:param"), CString("palette"), false);
+  const std::pair<const char*, const char*> attrs[] = {
+      {"element-size", "1"}, {"data-type", "raw"},          {"converter", "shared::audio.paramcvt.real"},
+      {"min-values", "0"},   {"max-values", "1"},           {"def-values", "0"},
+      {"is-global", "true"}, {"is-single-group", "true"},   {"is-single-element", "true"}};
+  for (const auto& [key, value] : attrs)
+    if (!e) e = palette->setAttr(CString(key), CString(value), false);
+  if (!e) e = palette->init();
+  if (!e) e = palette->initAttrs();
+  ASSERT_EQ(takeMessage(e), "");
+  const struct {
+    const char* value;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {"01000000 00000000", {1, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"0aFf 7", {}, "colors.txt( 3 ): the raw value is not pairs of hexadecimal digits"},
+      {"0g", {}, "colors.txt( 3 ): the raw value is not pairs of hexadecimal digits"},
+      {"+1", {}, "colors.txt( 3 ): the raw value is not pairs of hexadecimal digits"},
+      {"00 ff 80", {0x00, 0xff, 0x80}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    CAudioPresetBank bank;
+    const std::string list = std::string("bank =\n[Dark]\npalette = ") + c.value + "\n";
+    ASSERT_EQ(takeMessage(buildBankFromList(defs, CString("uicolor"), text(list), CString("colors.txt"), bank, true)),
+              c.message);
+    if (*c.message) continue;
+    ASSERT_EQ(bank.count(), 1);
+    auto* node = bank.at(0)->values.find(CString("palette"));
+    ASSERT_NE(node, nullptr);
+    CMemoryReader reader(node->value.data(), int32_t(node->value.size()));
+    CString definition;
+    ASSERT_EQ(reader.readString(definition), nullptr);
+    CAudioParamStorage s;
+    s.reset(CAudioParamFormat{1, kParamDataRaw, true, true});
+    ASSERT_EQ(takeMessage(s.load(reader)), "");
+    ASSERT_EQ(s.elementCount(0), 1);
+    const CByteBuffer& raw = s.items().getRaw(uint32_t(s.groupValues(0)[0]));
+    EXPECT_EQ(std::vector<uint8_t>(raw.data(), raw.data() + raw.size()), c.bytes);
+  }
+  defs->destroy();
 }
 
 TEST(BankToolTest, ErrorsNameFileAndLine) {
