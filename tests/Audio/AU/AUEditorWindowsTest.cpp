@@ -142,18 +142,56 @@ std::vector<std::string> rows(CTextView* list) {
   return out;
 }
 
+// An open instance, the process's application object and the product's editors on the
+// instance, with the console's lines.
+class AUEditorWindows : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(registered(), nullptr);
+    ASSERT_TRUE(loop.ready);
+    ASSERT_EQ(loop.status, noErr);
+  }
+  // The stores outlive the test: what it changed goes back, for the tests after it.
+  void TearDown() override {
+    if (editors.empty()) return;
+    for (const auto& [path, value] : changed)
+      if (auto* shared = editors.front()->at<CSharedAttribute>(path)) CError::free(shared->setValue(CString(value.c_str())));
+    turns();
+  }
+  // Keeps the stored setting's value (the default when none is stored) to put it back.
+  void willChange(const std::string& path) {
+    auto* shared = editors.empty() ? nullptr : editors.front()->at<CSharedAttribute>(path);
+    ASSERT_NE(shared, nullptr) << path;
+    changed.emplace_back(path, text(shared->getAttrString("value")));
+  }
+  // One more editor on the instance, as a host's second view gets it from the factory.
+  ProductEditor& openEditor() {
+    editors.push_back(std::make_unique<ProductEditor>(loop));
+    EXPECT_TRUE(editors.back()->opened) << console.text;
+    return *editors.back();
+  }
+  // Render blocks between the editors' polls, so the audio side answers and every editor
+  // hears of every change.
+  void turns() {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      for (auto& e : editors) e->turn();
+    }
+  }
+
+  EditorLoop loop;
+  ApplicationScope app;
+  test::CapturedLog console;
+  std::vector<std::unique_ptr<ProductEditor>> editors;
+  std::vector<std::pair<std::string, std::string>> changed;
+};
+
 // Every window template of the description: made from its template under the header's
 // "Presets" button through "popup-toggle" and the window opener, with the root type, title
 // and parts the template gives; then closed through its window and the window closer.
-TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
-  ASSERT_NE(registered(), nullptr);
-  EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
-  ProductEditor editor(loop);
-  ASSERT_TRUE(editor.opened) << console.text;
+TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
   auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
   ASSERT_NE(opener, nullptr);
 
@@ -185,7 +223,7 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     ASSERT_EQ(run(opener, "popup-toggle",
                   {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.list"}}),
               "");
-    editor.turn();
+    turns();
     CView* root = popupOf(opener, w.tag);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(text(root->getTypeTag()), w.type);
@@ -201,7 +239,7 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     ASSERT_NE(window, nullptr);
     const std::string path = text(root->getFullName());
     EXPECT_EQ(run(window, "close-window"), "");
-    for (int i = 0; i < 3; ++i) editor.turn();
+    turns();
     EXPECT_EQ(editor.root->findObject(CString(path.c_str())), nullptr) << "still open";
     EXPECT_EQ(brokenLines(console.text), "");
   }
@@ -210,14 +248,14 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
                 {{"popup-tag", "ui:window-app-popup-list"}, {"is-popup-toggle-always-create", "1"},
                  {"popup-text-source", "ui.palette.list"}}),
             "");
-  editor.turn();
+  turns();
   CView* list = popupOf(opener, "ui:window-app-popup-list");
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(rows(list->findObject(CString(".list")) ? dynamic_cast<CTextView*>(list->findObject(CString(".list")))
                                                       : nullptr)
                    .empty());
   EXPECT_EQ(run(list->getWindow(), "close-window"), "");
-  editor.turn();
+  turns();
 }
 
 
@@ -244,22 +282,12 @@ Setting settingOf(ProductEditor& first, ProductEditor& second, const std::string
 // rate button, a row of the size list and the knob-label switch. Each choice reaches its
 // store (frame rate and switch the global one, the size the product's local one) and both
 // editors' shared attributes; the settings of both editors follow the switch.
-TEST(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows) {
-  ASSERT_NE(registered(), nullptr);
-  EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
-  ProductEditor first(loop);
-  ProductEditor second(loop);
-  ASSERT_TRUE(first.opened && second.opened) << console.text;
-  auto turns = [&] {
-    for (int i = 0; i < 3; ++i) {
-      first.turn();
-      second.turn();
-    }
-  };
+TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows) {
+  ProductEditor& first = openEditor();
+  ProductEditor& second = openEditor();
+  ASSERT_TRUE(first.opened && second.opened);
+  for (const char* path : {"ui.global-data.frames-per-second", "ui.local-data.ui-scale", "ui.global-data.show-knob-labels"})
+    willChange(path);
   auto* opener = first.at<CView>(std::string(kHeaderButtons) + "settings");
   ASSERT_NE(opener, nullptr);
   ASSERT_EQ(click(opener), "");
@@ -334,22 +362,9 @@ std::string pickRow(CTextView* list, int32_t i) {
 // The preset manager opened from the header's "Presets" button: the registry rows and the
 // fourteen factory presets; activating one moves the host parameters its values name, and
 // activating "Default" brings them back.
-TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
-  ASSERT_NE(registered(), nullptr);
-  EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
-  ProductEditor editor(loop);
-  ASSERT_TRUE(editor.opened) << console.text;
-  // A render block between the editor's polls, so the audio side answers.
-  auto turns = [&] {
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(loop.cycle(), "");
-      editor.turn();
-    }
-  };
+TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
   turns();
   auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
   ASSERT_NE(opener, nullptr);
@@ -463,14 +478,8 @@ Painted paint(CView* root, double scale) {
 // -scale2 pair) within 1 per channel (g++ and clang may round resampled pixels apart).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
-TEST(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
+TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
-  ASSERT_NE(registered(), nullptr);
-  EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
   // The palette's colours as shipped: the editors of other tests in this process may have
   // left their own palettes' colours in the shared palette cache.
   CAppData* local = CAppData::local();
@@ -479,14 +488,8 @@ TEST(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   CByteBuffer shipped;
   local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
   ASSERT_GT(shipped.size(), 0u);
-  ProductEditor editor(loop);
-  ASSERT_TRUE(editor.opened) << console.text;
-  auto turns = [&] {
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(loop.cycle(), "");
-      editor.turn();
-    }
-  };
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
   // The stored settings back at their defaults, whatever ran before.
   for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
     CObject* settings = editor.at(holder);
