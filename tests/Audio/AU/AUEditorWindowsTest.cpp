@@ -32,6 +32,7 @@
 #include "CSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
+#include "CURLOpener.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "support/EditorLoop.h"
@@ -259,6 +260,12 @@ TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
 }
 
 
+// The browser's command lines, as the URL opener would have run them.
+std::vector<std::vector<std::string>>& browserCalls() {
+  static std::vector<std::vector<std::string>> calls;
+  return calls;
+}
+
 // What a shared setting holds: its store's item and the attribute each editor shows.
 struct Setting {
   std::string stored;
@@ -294,6 +301,27 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   turns();
   CView* settings = popupOf(opener, "ui:win-global-settings");
   ASSERT_NE(settings, nullptr);
+
+  // The version check: the button names the product, the page is the vendor's with the
+  // version, the date shows in its own words.
+  CObject* check = settings->findObject(CString(".update-check.check"));
+  CObject* date = settings->findObject(CString(".update-check.last-check-date"));
+  CObject* page = settings->findObject(CString(".update-check.last-check-date.url-opener"));
+  ASSERT_TRUE(check && date && page);
+  EXPECT_EQ(text(check->getAttrString("title")), "Check for Tembrik Surgewinder update");
+  EXPECT_EQ(text(date->getTypeTag()), "ui:last-check-date");
+  EXPECT_EQ(text(page->getAttrString("url")), "https://vendor.invalid/check?version=1.15");
+  void (*spawn)(const std::vector<std::string>&) = CURLOpener::s_spawn;
+  CURLOpener::s_spawn = [](const std::vector<std::string>& argv) { browserCalls().push_back(argv); };
+  browserCalls().clear();
+  ASSERT_EQ(click(check), "");
+  turns();
+  CURLOpener::s_spawn = spawn;
+  ASSERT_EQ(browserCalls().size(), 1u);
+  EXPECT_EQ(browserCalls()[0].back(), "https://vendor.invalid/check?version=1.15");
+  const std::string shown = text(date->getAttrString("title"));
+  EXPECT_EQ(shown.rfind("(last checked on ", 0), 0u) << shown;
+  EXPECT_EQ(shown.back(), ')') << shown;
 
   // The frame rate: the six choices, the stored one active; another one chosen.
   auto* rate = dynamic_cast<CSelector*>(settings->findObject(CString(".frame-rate.selector")));
@@ -485,6 +513,8 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   CAppData* local = CAppData::local();
   ASSERT_NE(local, nullptr);
   ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  // No version check made yet, so the settings window shows no date.
+  ASSERT_TRUE(CAppData::writeString(local, CString("last-check-date"), CString(), nullptr));
   CByteBuffer shipped;
   local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
   ASSERT_GT(shipped.size(), 0u);
