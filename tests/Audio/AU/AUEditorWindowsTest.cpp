@@ -41,7 +41,8 @@
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
 namespace zun {
-namespace {
+// The helpers keep a namespace of their own: in a unity build they meet the other tests here.
+namespace auwindows {
 
 const char* const kForbidden[] = {"Target object not found", "NULL pointer usage detected!", "Range not found",
                                   "Color not found", "WRONG COLOR INDEX", "does not exist"};
@@ -567,5 +568,5 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
-}  // namespace
+}  // namespace auwindows
 }  // namespace zun
