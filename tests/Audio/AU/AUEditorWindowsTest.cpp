@@ -240,6 +240,20 @@ TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     auto* window = dynamic_cast<CWindowRenderer*>(root->getWindow());
     ASSERT_NE(window, nullptr);
     const std::string path = text(root->getFullName());
+    if (std::string(w.tag) == "ui:virtual-keyboard") {
+      // The keys type into the keyboard's field and name its CAPS key, lit at the start.
+      EXPECT_EQ(text(root->getAttrString("virtual-keyboard-full-name")), path);
+      CObject* key = root->findObject(CString(".main.alpha.row1.Q.key.caps"));
+      ASSERT_NE(key, nullptr);
+      EXPECT_EQ(text(key->getAttrString("value")), path + ".main.alpha.row4.caps");
+      EXPECT_NE(root->findObject(CString(text(key->getAttrString("value")).c_str())), nullptr);
+      CObject* press = root->findObject(CString(".main.alpha.row1.Q.press"));
+      ASSERT_NE(press, nullptr);
+      EXPECT_EQ(text(press->getAttrString("run-event")), "virtual-keyboard-press");
+      auto* caps = dynamic_cast<CButton*>(root->findObject(CString(".main.alpha.row4.caps")));
+      ASSERT_NE(caps, nullptr);
+      EXPECT_TRUE(caps->isActive());
+    }
     EXPECT_EQ(run(window, "close-window"), "");
     turns();
     EXPECT_EQ(editor.root->findObject(CString(path.c_str())), nullptr) << "still open";
