@@ -447,28 +447,38 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   EXPECT_NEAR(loop.hostParam(EditorLoop::kGainHostId), gain, 1e-6);
   EXPECT_NEAR(loop.hostParam(kWindHostId), wind, 1e-6);
 
-  // A user bank added with "Add" and deleted through the confirmation window.
+  // User banks added with "Add" (a left and a right click) and deleted through the
+  // confirmation window.
   auto* add = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add")));
   auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
   ASSERT_TRUE(add && remove);
   ASSERT_EQ(click(add), "");
   turns();
   EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank"}));
-  ASSERT_EQ(pickRow(banks, 2), "");
+  const std::vector<std::pair<const char*, std::string>> right = {{"x", "2"}, {"y", "2"}, {"button", "77"}};
+  ASSERT_EQ(run(add, "mouse-press-r", right), "");
+  ASSERT_EQ(run(add, "mouse-release-r", right), "");
   turns();
-  ASSERT_EQ(click(remove), "");
-  turns();
-  CView* question = popupOf(remove, "ui:win-confirmation");
-  ASSERT_NE(question, nullptr);
-  EXPECT_EQ(text(question->getAttrString("title")), "Delete bank?");
-  EXPECT_EQ(text(question->getAttrString("title-message")), "Are you sure you want to delete selected bank?");
-  auto* confirm = dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm")));
-  ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(text(confirm->getAttrString("title")), "Delete");
-  const std::string questionPath = text(question->getFullName());
-  ASSERT_EQ(click(confirm), "");
-  turns();
-  EXPECT_EQ(editor.root->findObject(CString(questionPath.c_str())), nullptr);
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank", "Bank"}));
+  for (size_t left = 2; left > 0; --left) {
+    SCOPED_TRACE(testing::Message() << left << " user banks");
+    ASSERT_EQ(pickRow(banks, 2), "");
+    turns();
+    ASSERT_EQ(click(remove), "");
+    turns();
+    CView* question = popupOf(remove, "ui:win-confirmation");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(text(question->getAttrString("title")), "Delete bank?");
+    EXPECT_EQ(text(question->getAttrString("title-message")), "Are you sure you want to delete selected bank?");
+    auto* confirm = dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm")));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(text(confirm->getAttrString("title")), "Delete");
+    const std::string questionPath = text(question->getFullName());
+    ASSERT_EQ(click(confirm), "");
+    turns();
+    EXPECT_EQ(editor.root->findObject(CString(questionPath.c_str())), nullptr);
+    EXPECT_EQ(rows(banks).size(), left + 1);
+  }
   EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
 
   // A bank file that is none: the chosen file's load fails and shows its message window.
