@@ -32,6 +32,7 @@
 #include "CSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
+#include "CURLOpener.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "support/AUTransportSupport.h"
@@ -42,7 +43,8 @@
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
 namespace zun {
-namespace editor_windows_test {
+// The helpers keep a namespace of their own: in a unity build they meet the other tests here.
+namespace auwindows {
 
 using namespace test;
 
@@ -68,7 +70,7 @@ std::string brokenLines(const std::string& log) {
 
 // The product's editor on the loop's instance, as the view factory makes it.
 struct ProductEditor {
-  explicit ProductEditor(test::EditorLoop& loop) {
+  explicit ProductEditor(EditorLoop& loop) {
     view = CAudioWrapperAUView_k4tzrw0e::alloc();
     opened = view->initZunAU(loop.unit) == YES;
     root = view->UIRoot;
@@ -146,18 +148,56 @@ std::vector<std::string> rows(CTextView* list) {
   return out;
 }
 
+// An open instance, the process's application object and the product's editors on the
+// instance, with the console's lines.
+class AUEditorWindows : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(registered(), nullptr);
+    ASSERT_TRUE(loop.ready);
+    ASSERT_EQ(loop.status, noErr);
+  }
+  // The stores outlive the test: what it changed goes back, for the tests after it.
+  void TearDown() override {
+    if (editors.empty()) return;
+    for (const auto& [path, value] : changed)
+      if (auto* shared = editors.front()->at<CSharedAttribute>(path)) CError::free(shared->setValue(CString(value.c_str())));
+    turns();
+  }
+  // Keeps the stored setting's value (the default when none is stored) to put it back.
+  void willChange(const std::string& path) {
+    auto* shared = editors.empty() ? nullptr : editors.front()->at<CSharedAttribute>(path);
+    ASSERT_NE(shared, nullptr) << path;
+    changed.emplace_back(path, text(shared->getAttrString("value")));
+  }
+  // One more editor on the instance, as a host's second view gets it from the factory.
+  ProductEditor& openEditor() {
+    editors.push_back(std::make_unique<ProductEditor>(loop));
+    EXPECT_TRUE(editors.back()->opened) << console.text;
+    return *editors.back();
+  }
+  // Render blocks between the editors' polls, so the audio side answers and every editor
+  // hears of every change.
+  void turns() {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      for (auto& e : editors) e->turn();
+    }
+  }
+
+  EditorLoop loop;
+  ApplicationScope app;
+  test::CapturedLog console;
+  std::vector<std::unique_ptr<ProductEditor>> editors;
+  std::vector<std::pair<std::string, std::string>> changed;
+};
+
 // Every window template of the description: made from its template under the header's
 // "Presets" button through "popup-toggle" and the window opener, with the root type, title
 // and parts the template gives; then closed through its window and the window closer.
-TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
-  ASSERT_NE(test::registered(), nullptr);
-  test::EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
-  ProductEditor editor(loop);
-  ASSERT_TRUE(editor.opened) << console.text;
+TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
   auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
   ASSERT_NE(opener, nullptr);
 
@@ -189,7 +229,7 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     ASSERT_EQ(run(opener, "popup-toggle",
                   {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.list"}}),
               "");
-    editor.turn();
+    turns();
     CView* root = popupOf(opener, w.tag);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(text(root->getTypeTag()), w.type);
@@ -204,8 +244,22 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     auto* window = dynamic_cast<CWindowRenderer*>(root->getWindow());
     ASSERT_NE(window, nullptr);
     const std::string path = text(root->getFullName());
+    if (std::string(w.tag) == "ui:virtual-keyboard") {
+      // The keys type into the keyboard's field and name its CAPS key, lit at the start.
+      EXPECT_EQ(text(root->getAttrString("virtual-keyboard-full-name")), path);
+      CObject* key = root->findObject(CString(".main.alpha.row1.Q.key.caps"));
+      ASSERT_NE(key, nullptr);
+      EXPECT_EQ(text(key->getAttrString("value")), path + ".main.alpha.row4.caps");
+      EXPECT_NE(root->findObject(CString(text(key->getAttrString("value")).c_str())), nullptr);
+      CObject* press = root->findObject(CString(".main.alpha.row1.Q.press"));
+      ASSERT_NE(press, nullptr);
+      EXPECT_EQ(text(press->getAttrString("run-event")), "virtual-keyboard-press");
+      auto* caps = dynamic_cast<CButton*>(root->findObject(CString(".main.alpha.row4.caps")));
+      ASSERT_NE(caps, nullptr);
+      EXPECT_TRUE(caps->isActive());
+    }
     EXPECT_EQ(run(window, "close-window"), "");
-    for (int i = 0; i < 3; ++i) editor.turn();
+    turns();
     EXPECT_EQ(editor.root->findObject(CString(path.c_str())), nullptr) << "still open";
     EXPECT_EQ(brokenLines(console.text), "");
   }
@@ -214,16 +268,22 @@ TEST(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
                 {{"popup-tag", "ui:window-app-popup-list"}, {"is-popup-toggle-always-create", "1"},
                  {"popup-text-source", "ui.palette.list"}}),
             "");
-  editor.turn();
+  turns();
   CView* list = popupOf(opener, "ui:window-app-popup-list");
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(rows(list->findObject(CString(".list")) ? dynamic_cast<CTextView*>(list->findObject(CString(".list")))
                                                       : nullptr)
                    .empty());
   EXPECT_EQ(run(list->getWindow(), "close-window"), "");
-  editor.turn();
+  turns();
 }
 
+
+// The browser's command lines, as the URL opener would have run them.
+std::vector<std::vector<std::string>>& browserCalls() {
+  static std::vector<std::vector<std::string>> calls;
+  return calls;
+}
 
 // What a shared setting holds: its store's item and the attribute each editor shows.
 struct Setting {
@@ -248,28 +308,39 @@ Setting settingOf(ProductEditor& first, ProductEditor& second, const std::string
 // rate button, a row of the size list and the knob-label switch. Each choice reaches its
 // store (frame rate and switch the global one, the size the product's local one) and both
 // editors' shared attributes; the settings of both editors follow the switch.
-TEST(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows) {
-  ASSERT_NE(test::registered(), nullptr);
-  test::EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
-  ProductEditor first(loop);
-  ProductEditor second(loop);
-  ASSERT_TRUE(first.opened && second.opened) << console.text;
-  auto turns = [&] {
-    for (int i = 0; i < 3; ++i) {
-      first.turn();
-      second.turn();
-    }
-  };
+TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows) {
+  ProductEditor& first = openEditor();
+  ProductEditor& second = openEditor();
+  ASSERT_TRUE(first.opened && second.opened);
+  for (const char* path : {"ui.global-data.frames-per-second", "ui.local-data.ui-scale", "ui.global-data.show-knob-labels"})
+    willChange(path);
   auto* opener = first.at<CView>(std::string(kHeaderButtons) + "settings");
   ASSERT_NE(opener, nullptr);
   ASSERT_EQ(click(opener), "");
   turns();
   CView* settings = popupOf(opener, "ui:win-global-settings");
   ASSERT_NE(settings, nullptr);
+
+  // The version check: the button names the product, the page is the vendor's with the
+  // version, the date shows in its own words.
+  CObject* check = settings->findObject(CString(".update-check.check"));
+  CObject* date = settings->findObject(CString(".update-check.last-check-date"));
+  CObject* page = settings->findObject(CString(".update-check.last-check-date.url-opener"));
+  ASSERT_TRUE(check && date && page);
+  EXPECT_EQ(text(check->getAttrString("title")), "Check for Tembrik Surgewinder update");
+  EXPECT_EQ(text(date->getTypeTag()), "ui:last-check-date");
+  EXPECT_EQ(text(page->getAttrString("url")), "https://vendor.invalid/check?version=1.15");
+  void (*spawn)(const std::vector<std::string>&) = CURLOpener::s_spawn;
+  CURLOpener::s_spawn = [](const std::vector<std::string>& argv) { browserCalls().push_back(argv); };
+  browserCalls().clear();
+  ASSERT_EQ(click(check), "");
+  turns();
+  CURLOpener::s_spawn = spawn;
+  ASSERT_EQ(browserCalls().size(), 1u);
+  EXPECT_EQ(browserCalls()[0].back(), "https://vendor.invalid/check?version=1.15");
+  const std::string shown = text(date->getAttrString("title"));
+  EXPECT_EQ(shown.rfind("(last checked on ", 0), 0u) << shown;
+  EXPECT_EQ(shown.back(), ')') << shown;
 
   // The frame rate: the six choices, the stored one active; another one chosen.
   auto* rate = dynamic_cast<CSelector*>(settings->findObject(CString(".frame-rate.selector")));
@@ -338,22 +409,9 @@ std::string pickRow(CTextView* list, int32_t i) {
 // The preset manager opened from the header's "Presets" button: the registry rows and the
 // fourteen factory presets; activating one moves the host parameters its values name, and
 // activating "Default" brings them back.
-TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
-  ASSERT_NE(test::registered(), nullptr);
-  test::EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
-  ProductEditor editor(loop);
-  ASSERT_TRUE(editor.opened) << console.text;
-  // A render block between the editor's polls, so the audio side answers.
-  auto turns = [&] {
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(loop.cycle(), "");
-      editor.turn();
-    }
-  };
+TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
   turns();
   auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
   ASSERT_NE(opener, nullptr);
@@ -375,7 +433,7 @@ TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
   EXPECT_EQ(rows(presets), factory);
 
   // "Drum Punch": transient gain 9 dB and output gain -2 dB, away from the defaults.
-  const float gain = loop.hostParam(test::kGainHostId);
+  const float gain = loop.hostParam(kGainHostId);
   const float wind = loop.hostParam(kWindHostId);
   auto* activate = dynamic_cast<CView*>(manager->findObject(CString(".c.presets.buttons.activate")));
   ASSERT_NE(activate, nullptr);
@@ -383,38 +441,48 @@ TEST(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) {
   turns();
   ASSERT_EQ(click(activate), "");
   turns();
-  EXPECT_LT(loop.hostParam(test::kGainHostId), gain - 1e-3f);
+  EXPECT_LT(loop.hostParam(kGainHostId), gain - 1e-3f);
   EXPECT_GT(loop.hostParam(kWindHostId), wind + 1e-3f);
 
   ASSERT_EQ(pickRow(presets, 0), "");
   turns();
   ASSERT_EQ(click(activate), "");
   turns();
-  EXPECT_NEAR(loop.hostParam(test::kGainHostId), gain, 1e-6);
+  EXPECT_NEAR(loop.hostParam(kGainHostId), gain, 1e-6);
   EXPECT_NEAR(loop.hostParam(kWindHostId), wind, 1e-6);
 
-  // A user bank added with "Add" and deleted through the confirmation window.
+  // User banks added with "Add" (a left and a right click) and deleted through the
+  // confirmation window.
   auto* add = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add")));
   auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
   ASSERT_TRUE(add && remove);
   ASSERT_EQ(click(add), "");
   turns();
   EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank"}));
-  ASSERT_EQ(pickRow(banks, 2), "");
+  const std::vector<std::pair<const char*, std::string>> right = {{"x", "2"}, {"y", "2"}, {"button", "77"}};
+  ASSERT_EQ(run(add, "mouse-press-r", right), "");
+  ASSERT_EQ(run(add, "mouse-release-r", right), "");
   turns();
-  ASSERT_EQ(click(remove), "");
-  turns();
-  CView* question = popupOf(remove, "ui:win-confirmation");
-  ASSERT_NE(question, nullptr);
-  EXPECT_EQ(text(question->getAttrString("title")), "Delete bank?");
-  EXPECT_EQ(text(question->getAttrString("title-message")), "Are you sure you want to delete selected bank?");
-  auto* confirm = dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm")));
-  ASSERT_NE(confirm, nullptr);
-  EXPECT_EQ(text(confirm->getAttrString("title")), "Delete");
-  const std::string questionPath = text(question->getFullName());
-  ASSERT_EQ(click(confirm), "");
-  turns();
-  EXPECT_EQ(editor.root->findObject(CString(questionPath.c_str())), nullptr);
+  EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank", "Bank"}));
+  for (size_t left = 2; left > 0; --left) {
+    SCOPED_TRACE(testing::Message() << left << " user banks");
+    ASSERT_EQ(pickRow(banks, 2), "");
+    turns();
+    ASSERT_EQ(click(remove), "");
+    turns();
+    CView* question = popupOf(remove, "ui:win-confirmation");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(text(question->getAttrString("title")), "Delete bank?");
+    EXPECT_EQ(text(question->getAttrString("title-message")), "Are you sure you want to delete selected bank?");
+    auto* confirm = dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm")));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(text(confirm->getAttrString("title")), "Delete");
+    const std::string questionPath = text(question->getFullName());
+    ASSERT_EQ(click(confirm), "");
+    turns();
+    EXPECT_EQ(editor.root->findObject(CString(questionPath.c_str())), nullptr);
+    EXPECT_EQ(rows(banks).size(), left + 1);
+  }
   EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
 
   // A bank file that is none: the chosen file's load fails and shows its message window.
@@ -467,30 +535,20 @@ Painted paint(CView* root, double scale) {
 // -scale2 pair) within 1 per channel (g++ and clang may round resampled pixels apart).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
-TEST(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
+TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
-  ASSERT_NE(test::registered(), nullptr);
-  test::EditorLoop loop;
-  ASSERT_TRUE(loop.ready);
-  ASSERT_EQ(loop.status, noErr);
-  ApplicationScope app;
-  test::CapturedLog console;
   // The palette's colours as shipped: the editors of other tests in this process may have
   // left their own palettes' colours in the shared palette cache.
   CAppData* local = CAppData::local();
   ASSERT_NE(local, nullptr);
   ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  // No version check made yet, so the settings window shows no date.
+  ASSERT_TRUE(CAppData::writeString(local, CString("last-check-date"), CString(), nullptr));
   CByteBuffer shipped;
   local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
   ASSERT_GT(shipped.size(), 0u);
-  ProductEditor editor(loop);
-  ASSERT_TRUE(editor.opened) << console.text;
-  auto turns = [&] {
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(loop.cycle(), "");
-      editor.turn();
-    }
-  };
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
   // The stored settings back at their defaults, whatever ran before.
   for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
     CObject* settings = editor.at(holder);
@@ -538,5 +596,5 @@ TEST(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
-}  // namespace editor_windows_test
+}  // namespace auwindows
 }  // namespace zun
