@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -164,6 +165,8 @@ TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
 // neither meters nor graph data.
 TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
   swrtest::ScratchDir dir;
+  const std::string log = dir.path() + "editor.log";
+  std::unique_ptr<CProductLog> logging = std::make_unique<CProductLog>(log);
   using Pixel = std::vector<int>;
   // A lit lamp of the lower zone is green; an unlit one a grey at a tenth of it.
   auto lit = [](const Pixel& p) { return p[1] - p[0] >= 20 && p[1] - p[2] >= 15; };
@@ -209,6 +212,12 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
     EXPECT_EQ(count(drums, filled, 182, 160, 419, 161), 237);
     EXPECT_EQ(count(idle, filled, 178, 42, 424, 164), 0);
   }
+  // Meters and graph fed with records log nothing of a broken description.
+  logging.reset();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : kBrokenDescriptionLines)
+    EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
 TEST(SwrenderEditor, AnUnknownViewClassEndsTheRunWithoutAPicture) {
