@@ -1,10 +1,12 @@
 // The product's editor as the offline host shows it: the time from the view factory to
 // the first painted window, and full repaints per second, at backing scales 1 and 2.
-// The instance runs silence (48 kHz stereo) between frames, so the editor's connection
-// polls live data while it paints.
+// Between frames the instance renders a drum-like input (48 kHz stereo, offline, so the
+// meters it feeds are switched on within the render call): every repaint shows live
+// meters and a moving graph.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ CHostUnit* instance() {
     auto* u = new CHostUnit();
     CError* e = u->open(component);
     if (!e) e = u->configure(kRate, 2, kBlock);
+    if (!e) e = u->setOffline(true);
     if (e) {
       CError::free(e);
       delete u;
@@ -40,8 +43,14 @@ CHostUnit* instance() {
   return unit;
 }
 
+// A decaying 110 Hz thump every quarter of a second, the same on both channels.
 void renderBlock(CHostUnit& unit) {
   static std::vector<float> in(kBlock), out0(kBlock), out1(kBlock);
+  static uint64_t frame = 0;
+  for (UInt32 i = 0; i < kBlock; ++i, ++frame) {
+    const double t = std::fmod(double(frame) / kRate, 0.25);
+    in[i] = float(0.8 * std::exp(-t * 30.0) * std::sin(2.0 * M_PI * 110.0 * t));
+  }
   const float* ins[2] = {in.data(), in.data()};
   float* outs[2] = {out0.data(), out1.data()};
   if (CError* e = unit.render(ins, outs, kBlock)) CError::free(e);
@@ -93,6 +102,12 @@ void BM_EditorRepaint(benchmark::State& state) {
     editor.advance(kBlock / kRate);
   }
   state.SetItemsProcessed(state.iterations());
+  // 1 when the output meter showed lit (green) lamps at the end: the frames were live.
+  const int64_t scale = state.range(0);
+  NSView* view = editor.view();
+  const bool painted = view->pixelsWide() > 469 * scale && view->pixelsHigh() > 170 * scale;
+  const unsigned char* p = painted ? view->pixelAt(469 * scale, 170 * scale) : nullptr;
+  state.counters["meters_live"] = p && p[1] > p[0] + 20 ? 1 : 0;
 }
 BENCHMARK(BM_EditorRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

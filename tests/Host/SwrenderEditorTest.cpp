@@ -9,8 +9,10 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -154,6 +156,68 @@ TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
     worst = std::max(worst, std::fabs(double(a.samples[i]) - double(b.samples[i])));
   EXPECT_LT(worst, 1e-6);
   EXPECT_EQ(zun::test::readPNG(png).width, 530);
+}
+
+// The editor open while the bundled drum loop renders shows the end of it: the output
+// meter's lamps lit, the in/out meter's threshold mark, and the transient graph filled
+// across its width. Pixels are read at places of the layout (window points, sampled at
+// the same point at both scales) and told apart from the idle editor's, which shows
+// neither meters nor graph data.
+TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
+  swrtest::ScratchDir dir;
+  const std::string log = dir.path() + "editor.log";
+  std::unique_ptr<CProductLog> logging = std::make_unique<CProductLog>(log);
+  using Pixel = std::vector<int>;
+  // A lit lamp of the lower zone is green; an unlit one a grey at a tenth of it.
+  auto lit = [](const Pixel& p) { return p[1] - p[0] >= 20 && p[1] - p[2] >= 15; };
+  // The graph's fill is amber; the panel behind it a cool grey.
+  auto filled = [](const Pixel& p) { return p[0] - p[2] >= 20; };
+  // The threshold mark has the threshold colour (e0a040), within a resampling's reach.
+  auto mark = [](const Pixel& p) {
+    return std::abs(p[0] - 0xe0) <= 12 && std::abs(p[1] - 0xa0) <= 12 && std::abs(p[2] - 0x40) <= 12;
+  };
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const std::string idlePng = dir.path() + "idle.png", drumPng = dir.path() + "drums.png";
+    const std::string s = std::to_string(scale);
+    swrtest::RunResult r =
+        swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", idlePng, "--editor-scale", s});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", drumPng, "--editor-scale", s,
+                                                          ZUN_DRUM_LOOP, dir.path() + "out.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const zun::test::CPicture idle = zun::test::readPNG(idlePng), drums = zun::test::readPNG(drumPng);
+    ASSERT_EQ(drums.width, 530 * scale);
+    ASSERT_EQ(idle.width, drums.width);
+    auto at = [&](const zun::test::CPicture& p, int x, int y) {
+      const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
+      return Pixel{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+    };
+    // How many points of the rectangle pass test, each read at its top-left pixel.
+    auto count = [&](const zun::test::CPicture& p, auto&& test, int x0, int y0, int x1, int y1) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += test(at(p, x * scale, y * scale)) ? 1 : 0;
+      return n;
+    };
+    // The output meter's bars fill x 462..476, y 56..182; the drum loop's end leaves them
+    // lit well above -45 dB, so every lamp of y 150..180 (about -45 to -59 dB) is lit.
+    EXPECT_EQ(count(drums, lit, 469, 150, 470, 180), 30);
+    EXPECT_EQ(count(idle, lit, 462, 56, 476, 182), 0);
+    // The in/out meter (x 484..498) marks the threshold of 11 dB on its bars.
+    EXPECT_GE(count(drums, mark, 491, 56, 492, 182), 1);
+    EXPECT_EQ(count(idle, mark, 484, 56, 498, 182), 0);
+    // The graph (x 178..424, floor at y 164) holds four seconds: the whole row just above
+    // its floor is filled.
+    EXPECT_EQ(count(drums, filled, 182, 160, 419, 161), 237);
+    EXPECT_EQ(count(idle, filled, 178, 42, 424, 164), 0);
+  }
+  // Meters and graph fed with records log nothing of a broken description.
+  logging.reset();
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : kBrokenDescriptionLines)
+    EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
 TEST(SwrenderEditor, AnUnknownViewClassEndsTheRunWithoutAPicture) {

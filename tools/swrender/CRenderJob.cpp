@@ -21,9 +21,13 @@ namespace {
 // Largest block and file size the host accepts, so a typo cannot ask for absurd memory.
 constexpr UInt32 kMaxBlock = 65536;
 constexpr size_t kMaxStateBytes = 8u << 20;
-// Editor time run before its picture is taken: long enough for its window to open (the
-// opener waits 0.2 s) and for what the settings changed to be painted.
+// Editor time run after it opens, before any audio: long enough for its window to open
+// (the opener waits 0.2 s) and for what the settings changed to be painted.
 constexpr double kEditorSettle = 1.0;
+// Editor time run after a render, before its picture is taken: a few frames, so what the
+// last blocks sent is painted while the meters still hold it (they drop what has been
+// silent for a second).
+constexpr double kEditorAfterRender = 0.1;
 
 const char* const kPath = "tools/swrender/CRenderJob.cpp";
 
@@ -572,13 +576,13 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
         return jobError("the picture '" + o.editorPng + "' names the file '" + *other + "'");
     }
     ZUN_TRY(editor.open(o.component, unit, o.editorScale));
+    editor.advance(kEditorSettle);
   }
   if (reader.file)
     ZUN_TRY(renderFile(unit, o, reader.file, info, o.editorPng.empty() ? nullptr : &editor, out,
                        err));
   if (!o.editorPng.empty()) {
-    // One more frame time of the editor's clock, so what the last block changed is shown.
-    editor.advance(kEditorSettle);
+    if (reader.file) editor.advance(kEditorAfterRender);
     ZUN_TRY(editor.writePicture(o.editorPng));
     if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());
   }

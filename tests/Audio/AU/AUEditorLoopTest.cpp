@@ -52,6 +52,7 @@
 #include "CAudioPreset.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
+#include "CUpdateTimer.h"
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "CNotifyServer.h"
@@ -672,7 +673,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.global-settings", "", "ui:global-settings"},
       {"ui.color-swatch.pointer", "color", "KnobPointer"},
       {"ui.main-window.knob-panel.row1.detectdelay.knob", "bridge", "ui.detectdelay-bridge"},
-      {"ui.main-window.knob-panel.row1.detectthresh.knob", "bridge", "ui.detectthresh-bridge"},
+      {"ui.main-window.knob-panel.row1.detectthresh.knob-base", "bridge", "ui.detectthresh-bridge"},
       {"ui.main-window.knob-panel.row1.translen.knob", "bridge", "ui.translen-bridge"},
       {"ui.main-window.knob-panel.row1.transdecay.knob", "bridge", "ui.transdecay-bridge"},
       {"ui.main-window.knob-panel.row2.surgewind.knob", "bridge", "ui.surgewind-bridge"},
@@ -716,6 +717,50 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.graph-panel.graph.grid", "line-color", "/GraphLines"},
       {"ui.main-window.graph-panel.graph.grid", "is-hide-borderlines", "true"},
       {"ui.main-window.graph-panel.graph.grid", "z-index", "-1 ^"},
+      {"ui.main-window.graph-panel.graph.listener", "viz-name", "plugin.modMain.modMeterOut"},
+      {"ui.main-window.graph-panel.graph.listener", "group-selector", "ui.groupsel"},
+      // The exchange polls at the global frame rate (a path reference, read once).
+      {"ui.viz-exchange", "fps", "40"},
+      {"ui.meter-out-range", "min", "-60"},
+      {"ui.meter-out-range", "max", "6"},
+      {"ui.meter-io-range", "min", "-24"},
+      {"ui.meter-io-range", "max", "24"},
+      {"ui.globmeter-rmstime-bridge", "param", "plugin.modMain.meter-rmstime"},
+      {"ui.globmeter-releasetime-bridge", "param", "plugin.modMain.meter-releasetime"},
+      {"ui.globmeter-peaktime-bridge", "param", "plugin.modMain.meter-peaktime"},
+      {"ui.main-window.meter-panel", "placement", "right"},
+      {"ui.main-window.meter-panel.meters.out", "", "ui:level-meter"},
+      {"ui.main-window.meter-panel.meters.out", "min-max", "ui.meter-out-range"},
+      {"ui.main-window.meter-panel.meters.out", "ruler-scale", "ui.main-window.meter-panel.meters.out-ruler"},
+      {"ui.main-window.meter-panel.meters.out.listener", "viz-name", "plugin.modMain.modMeterOut"},
+      {"ui.main-window.meter-panel.meters.out-ruler", "", "ui:ruler"},
+      {"ui.main-window.meter-panel.meters.out-ruler", "ruled-view", "ui.main-window.meter-panel.meters.out"},
+      {"ui.main-window.meter-panel.meters.out-ruler", "label-area-path", "ui.main-window.out-ruler-labels"},
+      {"ui.main-window.meter-panel.meters.out-ruler", "label-format", "%.0f"},
+      {"ui.main-window.meter-panel.meters.io", "", "ui:level-meter"},
+      {"ui.main-window.meter-panel.meters.io", "min-max", "ui.meter-io-range"},
+      {"ui.main-window.meter-panel.meters.io", "ruler-scale", "ui.main-window.meter-panel.meters.io-ruler"},
+      {"ui.main-window.meter-panel.meters.io", "target-knob", "ui.main-window.knob-panel.row1.detectthresh"},
+      {"ui.main-window.meter-panel.meters.io.ui-param-threshold", "bridge", "ui.detectthresh-bridge"},
+      {"ui.main-window.meter-panel.meters.io.listener", "viz-name", "plugin.modMain.modMeterIODiff"},
+      {"ui.main-window.meter-panel.meters.io.listener.group-per-channel-values", "", "ui:value-list-manual"},
+      {"ui.main-window.meter-panel.meters.io-ruler", "", "ui:ruler"},
+      {"ui.main-window.meter-panel.meters.io-ruler", "ruled-view", "ui.main-window.meter-panel.meters.io"},
+      {"ui.main-window.meter-panel.meters.io-ruler", "label-area-path", "ui.main-window.io-ruler-labels"},
+      {"ui.main-window.meter-panel.meters.io-ruler", "label-format", "%.0f"},
+      {"ui.main-window.out-ruler-labels", "", "ui:ruler-area"},
+      {"ui.main-window.out-ruler-labels", "placement", "window-overlay"},
+      {"ui.main-window.out-ruler-labels", "width", "compact"},
+      {"ui.main-window.out-ruler-labels", "height", "compact"},
+      {"ui.main-window.out-ruler-labels", "is-click-through", "true"},
+      {"ui.main-window.io-ruler-labels", "", "ui:ruler-area"},
+      {"ui.main-window.io-ruler-labels", "placement", "window-overlay"},
+      {"ui.main-window.io-ruler-labels", "width", "compact"},
+      {"ui.main-window.io-ruler-labels", "height", "compact"},
+      {"ui.main-window.io-ruler-labels", "is-click-through", "true"},
+      {"ui.main-window.meter-panel.times.rmstime.knob", "bridge", "ui.globmeter-rmstime-bridge"},
+      {"ui.main-window.meter-panel.times.releasetime.knob", "bridge", "ui.globmeter-releasetime-bridge"},
+      {"ui.main-window.meter-panel.times.peaktime.knob", "bridge", "ui.globmeter-peaktime-bridge"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
@@ -735,14 +780,43 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       EXPECT_EQ(test::str(o->getAttrString(r.attribute)), value);
   }
 
-  // Every knob found its gesture controller.
-  for (const char* cell : {"row1.detectdelay", "row1.detectthresh", "row1.translen", "row1.transdecay",
-                           "row2.surgewind", "row2.contour", "row2.susgain", "row2.outgain"}) {
-    SCOPED_TRACE(cell);
-    auto* knob = dynamic_cast<CKnob*>(
-        root->findObject(CString((std::string("ui.main-window.knob-panel.") + cell + ".knob").c_str())));
+  // Every knob found its gesture controller (the threshold knob is the "knob-base" of its
+  // cell, where the in/out meter hands it its gestures).
+  for (const char* knobPath :
+       {"knob-panel.row1.detectdelay.knob", "knob-panel.row1.detectthresh.knob-base", "knob-panel.row1.translen.knob",
+        "knob-panel.row1.transdecay.knob", "knob-panel.row2.surgewind.knob", "knob-panel.row2.contour.knob",
+        "knob-panel.row2.susgain.knob", "knob-panel.row2.outgain.knob", "meter-panel.times.rmstime.knob",
+        "meter-panel.times.releasetime.knob", "meter-panel.times.peaktime.knob"}) {
+    SCOPED_TRACE(knobPath);
+    auto* knob =
+        dynamic_cast<CKnob*>(root->findObject(CString((std::string("ui.main-window.") + knobPath).c_str())));
     ASSERT_NE(knob, nullptr);
     EXPECT_NE(knob->controller, nullptr);
+  }
+
+  // Only the three meter-time knobs pace their writes ("update-fps" 15); every other
+  // controller writes at once.
+  std::vector<std::string> paced;
+  std::function<void(CObject*)> walk = [&](CObject* o) {
+    const std::string fps = test::str(o->getAttrString("update-fps"));
+    if (test::str(o->getTypeTag()) == "ui:ui-param-controller" && !fps.empty() && fps != "0")
+      paced.push_back(test::str(o->getFullName()) + " " + fps);
+    for (CObject* child : o->getChildren()) walk(child);
+  };
+  walk(root);
+  EXPECT_EQ(paced, (std::vector<std::string>{
+                       "ui.main-window.meter-panel.times.rmstime.knob.ui-param-controller 15",
+                       "ui.main-window.meter-panel.times.releasetime.knob.ui-param-controller 15",
+                       "ui.main-window.meter-panel.times.peaktime.knob.ui-param-controller 15"}));
+
+  // The editor hears the audio side: the connector and the visualisation exchange tick in
+  // the window's timer groups (a timer made before the window data would never tick),
+  // the connector at its 30 polls a second, the exchange at the global 40 frames.
+  for (const auto& [path, interval] :
+       {std::pair{"ui.client-connector.timer", 33}, std::pair{"ui.viz-exchange.timer", 25}}) {
+    auto* timer = dynamic_cast<CUpdateTimer*>(root->findObject(CString(path)));
+    ASSERT_NE(timer, nullptr) << path;
+    EXPECT_EQ(timer->interval, interval) << path;
   }
 
   for (const char* name : {"ui:update-timer", "ui:update-timer-group", "core:timer", "ui:interval-timer",
@@ -771,7 +845,8 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       "EditBox_Active", "EditBox_Error", "KeyboardKey_Active", "ScrollerBar", "ScrollerBarEdge",
       "ScrollerBar_Hilite", "ScrollerBarEdge_Hilite", "ScrollerBarNeutral", "ScrollerBarNeutralEdge",
       "ScrollerBarNeutral_Hilite", "ScrollerBarNeutralEdge_Hilite", "Meter", "MeterIO", "MeterIOZone1",
-      "MeterIOZone2", "KnobHairlines", "KnobHairlineZero"};
+      "MeterIOZone2", "MeterPeak", "MeterPeakRed", "MeterThreshold", "MeterZone1",
+      "MeterZone2", "MeterZone3", "KnobHairlines", "KnobHairlineZero"};
   for (int i = 1; i <= 8; ++i) colors.push_back("Custom" + std::to_string(i));
   for (int i = 1; i <= 16; ++i) colors.push_back("CustomSpec" + std::to_string(i));
   for (const std::string& c : colors) {
@@ -780,6 +855,68 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   }
 
   editor.expectNoBrokenDescriptionLines();
+}
+
+// The in/out meter of the product's editor marks the detector threshold of the first
+// channel group on both its bars, and a drag on the meter is a drag of the threshold
+// knob: upwards it raises the host parameter, and the marks follow the new value.
+TEST(AUEditorLoop, TheInOutMeterMarksAndDragsTheDetectorThreshold) {
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, 0);
+  ProductEditor editor(loop.unit);
+  ASSERT_TRUE(editor.opened) << editor.console.text;
+  auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(editor.root->findObject(CString("ui.client-connector")));
+  ASSERT_NE(connector, nullptr);
+  auto exchange = [&] {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(loop.cycle(), "");
+      EXPECT_EQ(test::takeMessage(connector->onTimer()), "");
+      CRunLoop::current()->runPending();
+    }
+  };
+  exchange();
+  auto* meter = dynamic_cast<CLevelMeter*>(editor.root->findObject(CString("ui.main-window.meter-panel.meters.io")));
+  auto* knob = dynamic_cast<CKnob*>(
+      editor.root->findObject(CString("ui.main-window.knob-panel.row1.detectthresh.knob-base")));
+  auto* main = dynamic_cast<CView*>(editor.root->findObject(CString("ui.main-window")));
+  auto* data = dynamic_cast<CWindowSharedData*>(editor.root->findObject(CString("ui.window-shared-data")));
+  ASSERT_TRUE(meter && knob && main && data);
+  EXPECT_EQ(meter->getTargetKnob(), knob);
+  // The parameter runs from 3 to 24 dB and starts at 11.
+  constexpr AudioUnitParameterID kThresholdHostId = 10;
+  auto marks = [&] {
+    std::vector<double> out;
+    for (const auto& t : meter->thresholds()) out.push_back(t.value);
+    return out;
+  };
+  EXPECT_EQ(marks(), (std::vector<double>{11.0, 11.0}));
+  const float before = loop.hostParam(kThresholdHostId);
+  EXPECT_NEAR(3.0 + 21.0 * before, 11.0, 1e-4);
+
+  test::layoutWindow(main, 1.0);
+  CRunLoop::current()->runPending();
+  const CViewRect r = meter->getArea()->totalRect;
+  const double x = r.width / 2, y = r.height / 2;
+  for (const auto& [event, pointerY] :
+       {std::pair{"mouse-press", 200.0}, std::pair{"mouse-move", 190.0}, std::pair{"mouse-release", 190.0}}) {
+    data->hid.eventX = data->hid.pointerX = r.x + x;
+    data->hid.eventY = data->hid.pointerY = pointerY;
+    CAttrMap m;
+    m.findOrInsert(CString("x"))->value.setDouble(x);
+    m.findOrInsert(CString("y"))->value.setDouble(y);
+    m.findOrInsert(CString("button"))->value.setInt(76);
+    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+    EXPECT_EQ(test::takeMessage(meter->runEvent(CString(event), m)), "") << event;
+    CRunLoop::current()->runPending();
+  }
+  exchange();
+  const float after = loop.hostParam(kThresholdHostId);
+  EXPECT_GT(after, before + 0.01f);
+  const double raised = 3.0 + 21.0 * after;
+  for (double mark : marks()) EXPECT_NEAR(mark, raised, 0.05);
+  for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found"})
+    EXPECT_EQ(editor.console.text.find(line), std::string::npos) << line << " in\n" << editor.console.text;
 }
 
 // Keeps the latest text and raw bytes of group 0 of the parameter it listens to.

@@ -36,9 +36,12 @@ CString tenths(double tenthsValue) {
   return out;
 }
 
+// One cache for every graph. It goes with the component's other statics, before the
+// pool (torn down last at exit): left to the pool's teardown, its stamp blocks, which
+// are too large for the pool's classes, would leak.
 CBrushCache& brushCache() {
-  static CBrushCache* cache = new CBrushCache();  // kept for the life of the process
-  return *cache;
+  static CBrushCache cache;
+  return cache;
 }
 
 }  // namespace
