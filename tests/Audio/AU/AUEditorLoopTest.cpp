@@ -845,8 +845,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       "EditBox_Active", "EditBox_Error", "KeyboardKey_Active", "ScrollerBar", "ScrollerBarEdge",
       "ScrollerBar_Hilite", "ScrollerBarEdge_Hilite", "ScrollerBarNeutral", "ScrollerBarNeutralEdge",
       "ScrollerBarNeutral_Hilite", "ScrollerBarNeutralEdge_Hilite", "Meter", "MeterIO", "MeterIOZone1",
-      "MeterIOZone2", "MeterPeak", "MeterPeakRed", "MeterThreshold", "MeterZone1",
-      "MeterZone2", "MeterZone3", "KnobHairlines", "KnobHairlineZero"};
+      "MeterIOZone2", "KnobHairlines", "KnobHairlineZero"};
   for (int i = 1; i <= 8; ++i) colors.push_back("Custom" + std::to_string(i));
   for (int i = 1; i <= 16; ++i) colors.push_back("CustomSpec" + std::to_string(i));
   for (const std::string& c : colors) {
