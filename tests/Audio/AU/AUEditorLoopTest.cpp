@@ -1,13 +1,8 @@
-// An editor and the real plug-in in one process, joined only through the AudioUnit calls:
-// the component is opened with dlopen and driven by the host calls (factory, open,
-// properties, parameters, render, close), and an editor tree built here talks to it over
-// the custom properties. The editor objects live in this executable's own copy of the
-// framework; the messages cross to the component's copy as bytes only.
+// An editor and the real plug-in in one process, joined only through the AudioUnit calls
+// (support/AUEditorLoopSupport.h): an editor tree built here talks to the component over
+// the custom properties, and the product's own description opens on it.
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -51,20 +46,19 @@
 #include "CParamMessage.h"
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
+#include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
 #include "support/Artwork.h"
 #include "support/ViewPaintSupport.h"
 
-extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
-
 namespace zun {
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr UInt32 kSlice = 256;
-constexpr const char* kGain = "plugin.modMain.modOutGain.gain";
-// The host parameter of the output gain of the first channel group.
-constexpr AudioUnitParameterID kGainHostId = 7;
+using test::EditorLoop;
+constexpr double kRate = test::kLoopRate;
+constexpr UInt32 kSlice = test::kLoopSlice;
+constexpr const char* kGain = test::kOutputGain;
+constexpr AudioUnitParameterID kGainHostId = test::kOutputGainHostId;
 // The transient gain and the sustain gain of the first channel group, and theirs.
 constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
 constexpr AudioUnitParameterID kWindHostId = 5;
@@ -74,50 +68,7 @@ constexpr AudioUnitParameterID kSustainHostId = 6;
 constexpr const char* kOutMeter = "plugin.modMain.modMeterOut";
 
 AudioComponent registered() {
-  static AudioComponent c = [] {
-    void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
-    auto factory = library ? reinterpret_cast<AudioComponentFactoryFunction>(
-                                 dlsym(library, "CAudioWrapperAUFactory"))
-                           : nullptr;
-    if (!factory) return AudioComponent(nullptr);
-    AudioComponentDescription desc{kAudioUnitType_Effect, 0x53677764 /* 'Sgwd' */,
-                                   0x54626D6B /* 'Tbmk' */, 0, 0};
-    return AudioComponentRegister(&desc, nullptr, 0x010F00, factory);
-  }();
-  return c;
-}
-
-OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                 AudioBufferList* io) {
-  for (UInt32 b = 0; b < io->mNumberBuffers; ++b)
-    for (UInt32 i = 0; i < frames; ++i) static_cast<float*>(io->mBuffers[b].mData)[i] = 0.0f;
-  return noErr;
-}
-
-// The editor's copy of the framework needs the product's shared description too: the
-// descriptions it receives name their value converters there. App-data stores go to a
-// scratch folder.
-bool ensureEditorEnvironment() {
-  static const bool done = [] {
-    test::ensureTypes();
-    static std::string scratch;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunauloopXXXXXX").string();
-    if (::mkdtemp(pattern.data())) scratch = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
-    });
-    ::setenv("ZUN_USER_LIBRARY_DIR", (scratch + "/Library").c_str(), 1);
-    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    if (CError* e = CObject::sharedObject()->loadXMLData(CString("SharedData.xml"), true)) {
-      CError::print(e);
-      CError::free(e);
-      return false;
-    }
-    return true;
-  }();
-  return done;
+  return test::registeredComponent();
 }
 
 // Keeps the description it gets and the first value of every change of group 0.
@@ -140,126 +91,6 @@ public:
   CAudioParamInfo* info = nullptr;
   int infos = 0;
   std::vector<double> values;
-};
-
-// One open, initialised instance (48 kHz stereo) and an editor root holding its handle as
-// the view factory hands it over, with the AudioUnit connector and an interface client.
-struct EditorLoop {
-  EditorLoop() {
-    ready = ensureEditorEnvironment();
-    status = AudioComponentInstanceNew(registered(), &unit);
-    if (status) return;
-    AudioStreamBasicDescription f{};
-    f.mSampleRate = kRate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags =
-        kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    f.mBytesPerPacket = f.mBytesPerFrame = 4;
-    f.mFramesPerPacket = 1;
-    f.mChannelsPerFrame = 2;
-    f.mBitsPerChannel = 32;
-    AURenderCallbackStruct cb{silence, nullptr};
-    status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
-                                  &f, sizeof f);
-    if (!status)
-      status = AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output,
-                                    0, &f, sizeof f);
-    if (!status)
-      status = AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback,
-                                    kAudioUnitScope_Input, 0, &cb, sizeof cb);
-    if (!status) status = AudioUnitInitialize(unit);
-    if (status) return;
-
-    root = poolNew<CObject>(poolNew<CNotifyServer>());
-    CError::free(root->setAttrPointer(CString("AudioUnitVarPtr"), &unit, true));
-    // The editor's objects live under an event bridge, which takes children only before
-    // its own initialisation runs.
-    CObject* ui = nullptr;
-    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-    connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(
-        add(ui, "audio:interface-client-connector-au", "connector", {}));
-    client = dynamic_cast<CAudioInterfaceClient*>(
-        add(ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
-  }
-  ~EditorLoop() {
-    if (root) root->destroy();
-    if (unit) {
-      AudioUnitUninitialize(unit);
-      AudioComponentInstanceDispose(unit);
-    }
-  }
-
-  // children, when given, adds the object's own children before they initialise.
-  CObject* add(CObject* parent, const char* type, const char* name,
-               std::vector<std::pair<const char*, const char*>> attrs,
-               const std::function<void(CObject*)>& children = {}) {
-    CObject* child = nullptr;
-    CError* e = parent->addChild(&child, CString(type), CString(name), false);
-    for (const auto& [key, value] : attrs)
-      if (!e) e = child->setAttr(CString(key), CString(value), false);
-    if (!e) e = child->init();
-    if (!e) e = child->initAttrs();
-    if (!e && children) children(child);
-    if (!e) e = child->initChilds();
-    if (e) {
-      CError::print(e);
-      CError::free(e);
-      ADD_FAILURE() << "could not build " << name;
-      return nullptr;
-    }
-    return child;
-  }
-
-  // The editor's shared data, its settings (drag step 0.05 x 0.02 = 0.001 a point), a bridge
-  // "ui.bridge" to the output gain and a palette of the given colours; the shared data, or
-  // null when something failed.
-  CWindowSharedData* addEditorBase(std::initializer_list<const char*> colours) {
-    CObject* ui = root ? root->findChild(CString("ui")) : nullptr;
-    if (!ui) return nullptr;
-    auto* data = dynamic_cast<CWindowSharedData*>(add(ui, "ui:window-shared-data", "window-shared-data", {}));
-    add(ui, "ui:global-settings", "global-settings",
-        {{"drag-precision", "1"}, {"mouse-wheel-precision", "0"}, {"shift-key-precision", "0"}});
-    add(ui, "ui:param-bridge", "bridge", {{"interface-client", "ui.client"}, {"param", kGain}});
-    // Root views take their colours from here.
-    test::addPalette(ui, colours);
-    return data;
-  }
-
-  // One render block and one tick of the editor's poll; the poll's error as text.
-  std::string cycle() {
-    float left[kSlice], right[kSlice];
-    alignas(
-        AudioBufferList) unsigned char listMemory[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
-    auto* list = reinterpret_cast<AudioBufferList*>(listMemory);
-    list->mNumberBuffers = 2;
-    list->mBuffers[0] = AudioBuffer{1, kSlice * 4, left};
-    list->mBuffers[1] = AudioBuffer{1, kSlice * 4, right};
-    AudioTimeStamp ts{};
-    ts.mSampleTime = sampleTime;
-    ts.mFlags = kAudioTimeStampSampleTimeValid;
-    AudioUnitRenderActionFlags flags = 0;
-    EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kSlice, list), noErr);
-    sampleTime += kSlice;
-    CError* e = connector->onTimer();
-    std::string text = e ? test::str(*e->lines()[0]) : std::string();
-    CError::free(e);
-    return text;
-  }
-
-  float hostGain() { return hostParam(kGainHostId); }
-  float hostParam(AudioUnitParameterID id) {
-    AudioUnitParameterValue v = -1;
-    EXPECT_EQ(AudioUnitGetParameter(unit, id, kAudioUnitScope_Global, 0, &v), noErr);
-    return v;
-  }
-
-  AudioUnit unit = nullptr;
-  bool ready = false;
-  OSStatus status = noErr;
-  double sampleTime = 0;
-  CObject* root = nullptr;
-  CAudioInterfaceClientConnectorAU* connector = nullptr;
-  CAudioInterfaceClient* client = nullptr;
 };
 
 TEST(AUEditorLoop, AnEditorRunsOverTheCustomPropertiesOfTheRealComponent) {
@@ -744,15 +575,10 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
-  // The product's own description, whatever another test embedded under its name.
-  CEmbeddedResources::index(g_zunEmbeddedResources);
-  CFRunLoopGetMain();
-  CApplication* previous = CApplication::instance();
-  CApplication::setInstance(poolNew<CApplication>());
-  test::CapturedLog console;
-  auto* view = CAudioWrapperAUView_k4tzrw0e::alloc();
-  ASSERT_EQ(view->initZunAU(loop.unit), YES) << console.text;
-  CObject* root = view->UIRoot;
+  test::ProductEditor editor(loop);
+  const test::CapturedLog& console = editor.console;
+  ASSERT_TRUE(editor.opened) << console.text;
+  CObject* root = editor.root;
 
   struct Row {
     const char* path;
@@ -868,6 +694,100 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.graph-panel.graph.grid", "line-color", "/GraphLines"},
       {"ui.main-window.graph-panel.graph.grid", "is-hide-borderlines", "true"},
       {"ui.main-window.graph-panel.graph.grid", "z-index", "-1 ^"},
+      {"ui.main-window.settings.algorithm", "", "ui:control-array"},
+      {"ui.main-window.settings.algorithm", "object-value-list", "ui.mainalgo-values"},
+      {"ui.main-window.settings.algorithm", "object-tag", "ui:param-list-cell"},
+      {"ui.main-window.settings.algorithm.ui-param-values", "bridge", "ui.mainalgo-bridge"},
+      {"ui.mainalgo-values", "mode", "audio-enum-value"},
+      {"ui.mainalgo-values", "bridge", "ui.mainalgo-bridge"},
+      {"ui.main-window.settings.mode", "object-value-list", "ui.procmode-values"},
+      {"ui.main-window.settings.mode.ui-param-values", "bridge", "ui.procmode-bridge"},
+      {"ui.procmode-values", "bridge", "ui.procmode-bridge"},
+      {"ui.main-window.settings.selector-oversampling", "", "ui:selector-shared-attr"},
+      {"ui.main-window.settings.selector-oversampling", "shared-attribute", "ui.group-data.oversampling-level"},
+      {"ui.main-window.settings.selector-oversampling", "value-incr", "-1"},
+      {"ui.main-window.settings.selector-oversampling", "button-tag", "ui:button-selector-condensed"},
+      {"ui.main-window.settings.selector-oversampling", "button-width", "compact"},
+      {"ui.main-window.settings.selector-shared-attr", "shared-attribute", "ui.local-data.lp-oversampling-enable"},
+      {"ui.main-window.settings.selector-shared-attr", "value-incr", "0"},
+      {"ui.main-window.settings.selector-shared-attr", "button-tag", "ui:button"},
+      {"ui.main-window.settings.auto-row.auto", "is-checkbox", "true"},
+      {"ui.main-window.settings.auto-row.auto", "title", "Auto"},
+      {"ui.main-window.settings.auto-row.auto.ui-param-activity", "bridge", "ui.auto-bridge"},
+      {"ui.auto-bridge", "param", "plugin.modMain.modSurgewinder.auto"},
+      {"ui.main-window.settings.group-row.group", "", "ui:selector-group-minimal2"},
+      {"ui.main-window.settings.group-row.group", "group-selector", "ui.groupsel"},
+      {"ui.main-window.settings.group-row.group", "value-selector", ".value-selector"},
+      {"ui.main-window.settings.group-row.group.value-selector", "is-attr-mode", "true"},
+      {"ui.main-window.settings.group-row.copy", "", "ui:button-ok"},
+      {"ui.main-window.settings.group-row.copy", "title", "Copy"},
+      {"ui.main-window.settings.group-row.copy", "ok-title", "OK"},
+      {"ui.main-window.settings.group-row.copy", "ok-title-timeout", "0.8"},
+      {"ui.main-window.settings.group-row.copy", "timer-tag", "ui:interval-timer"},
+      {"ui.main-window.settings.group-row.copy", "hint", "Copy all parameter values to the current group from another group."},
+      {"ui.main-window.settings.group-row.copy.copy", "run-event", "copy-group-from"},
+      {"ui.main-window.settings.group-row.copy.copy", "run-event-target", "ui.param-group-controller"},
+      {"ui.main-window.settings.overlay-global-light", "", "ui:spotlight-base"},
+      {"ui.main-window.settings.overlay-global-light", "center-x", "30%"},
+      {"ui.main-window.settings.overlay-global-light", "center-y", "20%"},
+      {"ui.main-window.settings.overlay-global-light", "offset-x", "-75%"},
+      {"ui.main-window.settings.overlay-global-light", "offset-y", "-75%"},
+      {"ui.main-window.settings.overlay-global-light", "radius", "320"},
+      {"ui.main-window.settings.overlay-global-light", "color", "SpotlightColor"},
+      {"ui.groupsel", "active-groups-list", ".active-groups-list"},
+      {"ui.groupsel.active-groups-list", "mode", "audio-routing-labels"},
+      {"ui.groupsel.active-groups-list", "routing-label-mode", "active-groups"},
+      {"ui.groupsel.ui-param-group", "bridge", "ui.groupsel-bridge"},
+      {"ui.groupsel-bridge", "param", "plugin.modMain.groupsel"},
+      {"ui.grouping-bridge", "param", "plugin.modMain.io-params.grouping"},
+      {"ui.group-names-bridge", "param", "plugin.modMain.io-params.group-names"},
+      {"ui.in-channel-names-bridge", "param", "plugin.modMain.io-params.in-channel-names"},
+      {"ui.in-routing-bridge", "param", "plugin.modMain.io-params.in-routing"},
+      {"ui.ms-pairs-bridge", "param", "plugin.modMain.io-params.ms-pairs"},
+      {"ui.param-group-controller", "", "ui:param-group-controller"},
+      {"ui.param-group-controller", "group-selector", "ui.groupsel"},
+      {"ui.param-group-controller", "interface-client", "ui.interface-client"},
+      {"ui.uicolor-controller", "", "ui:param-group-controller"},
+      {"ui.uicolor-controller", "title", "UI color"},
+      {"ui.uicolor-controller", "group-selector", "ui.groupsel"},
+      {"ui.uicolor-controller", "interface-client", "ui.interface-client"},
+      {"ui.main-window.header.history", "", "ui:history"},
+      {"ui.main-window.header.history", "interface-client", "ui.interface-client"},
+      {"ui.main-window.header.history", "is-log-enabled", "true"},
+      {"ui.main-window.header.history.history-list", "", "ui:value-list-manual"},
+      {"ui.main-window.header.history.button-undo", "title", "[IMG=is.button#GlyphUndo]"},
+      {"ui.main-window.header.history.button-undo", "hint", "Undo change."},
+      {"ui.main-window.header.history.button-redo", "title", "[IMG=is.button#GlyphRedo]"},
+      {"ui.main-window.header.history.button-redo", "hint", "Redo change."},
+      {"ui.main-window.header.history.button-select", "title", "[IMG=is.button#ArrowSm]"},
+      {"ui.main-window.header.history.button-select", "hint", "Open the change log."},
+      {"ui.main-window.header.history.button-select", "popup-result-target", "^"},
+      {"ui.main-window.header.history.button-select.open-params", "popup-tag", "ui:window-app-popup-list"},
+      {"ui.main-window.header.presets", "", "ui:instance-preset-selector"},
+      {"ui.main-window.header.presets", "hint", "This plug-in instance's preset selector."},
+      {"ui.main-window.header.presets", "interface-client", "ui.interface-client"},
+      {"ui.main-window.header.presets", "param-registry", "plugin.param-registry"},
+      {"ui.main-window.header.presets", "preset-name-readout", ".preset-name.readout"},
+      {"ui.main-window.header.presets.prev", "title", "[IMG=is.button#GlyphArrowLeft]"},
+      {"ui.main-window.header.presets.prev", "hint", "Previous preset."},
+      {"ui.main-window.header.presets.next", "title", "[IMG=is.button#GlyphArrowRight]"},
+      {"ui.main-window.header.presets.next", "hint", "Next preset."},
+      {"ui.main-window.header.presets.preset-name.readout", "is-read-only", "true"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "is-knob-labels", "true"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "knob-labels-tag", "ui:knob-labels"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "knob-label-count", "7"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob", "multichange-display", ".multichange-display"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "", "ui:multichange-display"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "offset-y", "-50"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "z-index", "topmost 20"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "image-set", "shared::is.multichange"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "color", "Button"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "owner-path", "^"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "ui-param-controller-path", "^ui-param-controller"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display", "multichange-item-tag", "ui:multichange-display-item"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display.active-audio-groups", "mode", "audio-routing-labels"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.multichange-display.active-audio-groups", "routing-label-mode", "active-groups-with-channels"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob.ui-param-controller", "active-audio-groups", "^multichange-display.active-audio-groups"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
@@ -897,9 +817,37 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
     EXPECT_NE(knob->controller, nullptr);
   }
 
+  // The group controller acts on the eleven processing parameters, in this order.
+  std::vector<std::string> controlled;
+  CObject* controller = root->findObject(CString("ui.param-group-controller"));
+  ASSERT_NE(controller, nullptr);
+  for (CObject* item : controller->getChildren()) controlled.push_back(test::str(item->getAttrString("bridge")));
+  EXPECT_EQ(controlled, (std::vector<std::string>{"ui.mainalgo-bridge", "ui.procmode-bridge", "ui.detectthresh-bridge",
+                                                  "ui.translen-bridge", "ui.transdecay-bridge", "ui.detectdelay-bridge",
+                                                  "ui.contour-bridge", "ui.surgewind-bridge", "ui.susgain-bridge",
+                                                  "ui.auto-bridge", "ui.outgain-bridge"}));
+  // The selectors' buttons, one per title.
+  const std::pair<const char*, std::vector<std::string>> selectorTitles[] = {
+      {"selector-oversampling", {"1X", "2X", "4X", "8X"}}, {"selector-shared-attr", {"Min-Phase", "Lin-Phase"}}};
+  for (const auto& [name, titles] : selectorTitles) {
+    SCOPED_TRACE(name);
+    auto* list = dynamic_cast<CValueList*>(
+        root->findObject(CString((std::string("ui.main-window.settings.") + name + ".titles").c_str())));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < list->titles().count(); ++i) shown.push_back(test::str(list->titles().at(i)));
+    EXPECT_EQ(shown, titles);
+  }
+  // The group selector's hint names the channels of the current group.
+  const std::string hint =
+      test::str(root->findObject(CString("ui.main-window.settings.group-row.group"))->getAttrString("hint"));
+  EXPECT_EQ(hint.rfind("Channel group selector. Channels in the current group: ", 0), 0u) << hint;
+
   for (const char* name : {"ui:update-timer", "ui:update-timer-group", "core:timer", "ui:interval-timer",
                            "ui:ui-param", "ui:value-list-manual", "ui:dynlist-value-list",
-                           "ui:view-command", "ui:run-event-params", "ui:param"})
+                           "ui:view-command", "ui:run-event-params", "ui:param", "ui:button",
+                           "ui:button-selector-condensed", "ui:param-list-cell", "ui:knob-labels",
+                           "ui:knob-labels-label", "ui:multichange-display-item"})
     EXPECT_TRUE(root->hasRunTimeTemplate(CString(name))) << name;
 
   // The colours the controls and windows name.
@@ -917,14 +865,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
     EXPECT_TRUE(o && test::str(o->getTypeTag()) == "ui:dynamic-color") << c;
   }
 
-  for (const char* line : {"Target object not found", "NULL pointer usage detected!",
-                           "Range not found", "Color not found", "WRONG COLOR INDEX",
-                           "does not exist"})
-    EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
-  objc_release(view);
-  CRunLoop::current()->runPending();
-  poolDelete(CApplication::instance());
-  CApplication::setInstance(previous);
+  EXPECT_EQ(test::brokenDescriptionLine(console.text), "") << console.text;
 }
 
 }  // namespace
