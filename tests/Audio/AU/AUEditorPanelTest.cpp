@@ -14,6 +14,7 @@
 #include "CCaption.h"
 #include "CKnob.h"
 #include "CKnobLabels.h"
+#include "CMultiChangeDisplay.h"
 #include "CRunLoop.h"
 #include "CSelector.h"
 #include "support/AUEditorLoopSupport.h"
@@ -149,6 +150,38 @@ TEST(AUEditorPanel, CopyTakesTheParametersOfAnotherGroup) {
   EXPECT_NEAR(p.loop.hostParam(kOut1), out, 1e-6);
 }
 
+// A press with Alt on a knob shows its multi-group display above it (higher while the
+// value rings are on), one line per active channel group with the knob's value there; the
+// release hides it again.
+TEST(AUEditorPanel, AnAltPressShowsTheKnobsValueInEveryActiveGroup) {
+  Panel p;
+  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
+  ASSERT_EQ(p.editor.settle(6), "");
+  auto* knob = dynamic_cast<CKnob*>(p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base"));
+  auto* display = dynamic_cast<CMultiChangeDisplay*>(
+      p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display"));
+  CObject* items = p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display.items");
+  ASSERT_TRUE(knob && display && items);
+  EXPECT_FALSE(display->shown);
+
+  const std::vector<std::pair<const char*, const char*>> at = {
+      {"x", "24"}, {"y", "24"}, {"button", "76"}, {"is-button-l", "1"}, {"is-alt", "1"}};
+  ASSERT_EQ(sendEvent(knob, "mouse-press", at), "");
+  EXPECT_TRUE(display->shown);
+  EXPECT_EQ(display->getAttrInt("offset-y"), -62);
+  std::vector<std::string> lines;
+  for (CObject* line : items->getChildren())
+    if (!line->getAttrBool("is-hidden"))
+      lines.push_back(test::str(line->getAttrString("group-name")) + "=" + test::str(line->getAttrString("value")));
+  // One stereo group, its transient gain at the default 6 dB.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(lines[0].find('=')), "=6.0") << lines[0];
+  EXPECT_NE(lines[0].find('='), 0u) << lines[0];
+
+  ASSERT_EQ(sendEvent(knob, "mouse-release", at), "");
+  EXPECT_FALSE(display->shown);
+}
+
 // The host parameters of the first channel group and the instance's own ones.
 std::vector<float> firstGroup(EditorLoop& l) {
   std::vector<float> out;
@@ -235,7 +268,7 @@ TEST(AUEditorPanel, SelectorsStoreTheirSettingsAndKnobsRingTheirRange) {
     EXPECT_EQ(test::str(store->getAttrString("value")), before);
   }
 
-  auto* knob = dynamic_cast<CKnob*>(p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob"));
+  auto* knob = dynamic_cast<CKnob*>(p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base"));
   CObject* settings = p.editor.find("ui.global-settings");
   ASSERT_TRUE(knob && settings);
   struct Ring {
