@@ -1,13 +1,8 @@
-// An editor and the real plug-in in one process, joined only through the AudioUnit calls:
-// the component is opened with dlopen and driven by the host calls (factory, open,
-// properties, parameters, render, close), and an editor tree built here talks to it over
-// the custom properties. The editor objects live in this executable's own copy of the
-// framework; the messages cross to the component's copy as bytes only.
+// An editor and the real plug-in in one process, joined only through the AudioUnit calls
+// (support/AUEditorLoopSupport.h): an editor tree built here talks to the component over
+// the custom properties, and the product's own description opens on it.
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +54,7 @@
 #include "CParamMessage.h"
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
+#include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
 #include "support/Artwork.h"
@@ -524,37 +520,6 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
   clock_nsec_override_end();
 }
 
-// The product's editor as a host opens it: the view factory of this program's framework
-// builds the product's "UserInterface.xml" (whatever another test embedded under that name)
-// against the instance, with the console log kept; closed again when it goes.
-struct ProductEditor {
-  explicit ProductEditor(AudioUnit unit) {
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    CFRunLoopGetMain();
-    CApplication::setInstance(poolNew<CApplication>());
-    view = CAudioWrapperAUView_k4tzrw0e::alloc();
-    opened = view->initZunAU(unit) == YES;
-    root = view->UIRoot;
-  }
-  ~ProductEditor() {
-    objc_release(view);
-    CRunLoop::current()->runPending();
-    poolDelete(CApplication::instance());
-    CApplication::setInstance(previous);
-  }
-  // None of the lines an editor whose description names something missing logs.
-  void expectNoBrokenDescriptionLines() const {
-    for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found",
-                             "Color not found", "WRONG COLOR INDEX", "does not exist"})
-      EXPECT_EQ(console.text.find(line), std::string::npos) << line << " in\n" << console.text;
-  }
-
-  CApplication* previous = CApplication::instance();
-  test::CapturedLog console;
-  CAudioWrapperAUView_k4tzrw0e* view = nullptr;
-  bool opened = false;
-  CObject* root = nullptr;
-};
 
 // The product's editor against the real instance. One row per fragment of the description
 // with what it resolves to (an attribute value, or with no attribute the object's type);
@@ -564,8 +529,9 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
-  ProductEditor editor(loop.unit);
-  ASSERT_TRUE(editor.opened) << editor.console.text;
+  test::ProductEditor editor(loop);
+  const test::CapturedLog& console = editor.console;
+  ASSERT_TRUE(editor.opened) << console.text;
   CObject* root = editor.root;
 
   struct Row {
@@ -671,15 +637,28 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.header.windows.settings.open", "popup-tag", "ui:win-global-settings"},
       {"ui.main-window.status", "", "ui:status-line-controller"},
       {"ui.global-settings", "", "ui:global-settings"},
+      // The settings and the timers read the stored looks and habits.
+      {"ui.global-settings", "drag-precision", "0.8"},
+      {"ui.global-settings", "mouse-wheel-precision", "0.5"},
+      {"ui.global-settings", "shift-key-precision", "0.5"},
+      {"ui.global-settings", "show-knob-labels", "true"},
+      {"ui.global-settings", "show-preset-selector", "false"},
+      {"ui.style", "ui-shadows", "true"},
+      {"ui.style", "ui-spotlight", "true"},
+      {"ui.style", "ui-textures", "true"},
+      {"ui.viz-exchange", "fps", "40"},
+      {"ui.main-window.window", "fps", "40"},
+      {"ui.main-window.settings.selector-oversampling", "value", "1"},
+      {"ui.main-window.settings.selector-shared-attr", "value", "0"},
       {"ui.color-swatch.pointer", "color", "KnobPointer"},
-      {"ui.main-window.knob-panel.row1.detectdelay.knob", "bridge", "ui.detectdelay-bridge"},
+      {"ui.main-window.knob-panel.row1.detectdelay.knob-base", "bridge", "ui.detectdelay-bridge"},
       {"ui.main-window.knob-panel.row1.detectthresh.knob-base", "bridge", "ui.detectthresh-bridge"},
-      {"ui.main-window.knob-panel.row1.translen.knob", "bridge", "ui.translen-bridge"},
-      {"ui.main-window.knob-panel.row1.transdecay.knob", "bridge", "ui.transdecay-bridge"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "bridge", "ui.surgewind-bridge"},
-      {"ui.main-window.knob-panel.row2.contour.knob", "bridge", "ui.contour-bridge"},
-      {"ui.main-window.knob-panel.row2.susgain.knob", "bridge", "ui.susgain-bridge"},
-      {"ui.main-window.knob-panel.row2.outgain.knob", "bridge", "ui.outgain-bridge"},
+      {"ui.main-window.knob-panel.row1.translen.knob-base", "bridge", "ui.translen-bridge"},
+      {"ui.main-window.knob-panel.row1.transdecay.knob-base", "bridge", "ui.transdecay-bridge"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "bridge", "ui.surgewind-bridge"},
+      {"ui.main-window.knob-panel.row2.contour.knob-base", "bridge", "ui.contour-bridge"},
+      {"ui.main-window.knob-panel.row2.susgain.knob-base", "bridge", "ui.susgain-bridge"},
+      {"ui.main-window.knob-panel.row2.outgain.knob-base", "bridge", "ui.outgain-bridge"},
       {"ui.detectdelay-bridge", "param", "plugin.modMain.modSurgewinder.detectdelay"},
       {"ui.detectthresh-bridge", "param", "plugin.modMain.modSurgewinder.detectthresh"},
       {"ui.translen-bridge", "param", "plugin.modMain.modSurgewinder.translen"},
@@ -687,14 +666,14 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.contour-bridge", "param", "plugin.modMain.modSurgewinder.contour"},
       {"ui.susgain-bridge", "param", "plugin.modMain.modSurgewinder.susgain"},
       {"ui.outgain-bridge", "param", "plugin.modMain.modOutGain.gain"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "", "ui:knob"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "center-x", "0.5"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "inner-radius", "0.20"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "outer-radius", "0.38"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "zone-start", "0.89"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "zone-end", "0.60"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob", "color-swatch", "/ui.color-swatch"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob.ui-param-controller", "", "ui:ui-param-controller"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "", "ui:knob"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "center-x", "0.5"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "inner-radius", "0.20"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "outer-radius", "0.38"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "zone-start", "0.89"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "zone-end", "0.60"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "color-swatch", "/ui.color-swatch"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.ui-param-controller", "", "ui:ui-param-controller"},
       {"ui.main-window.knob-panel.row2.surgewind.caption", "title", "Transient gain"},
       {"ui.main-window.knob-panel.row2.surgewind.readout", "", "ui:readout"},
       {"ui.graph-gain", "min", "-60"},
@@ -761,6 +740,93 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.meter-panel.times.rmstime.knob", "bridge", "ui.globmeter-rmstime-bridge"},
       {"ui.main-window.meter-panel.times.releasetime.knob", "bridge", "ui.globmeter-releasetime-bridge"},
       {"ui.main-window.meter-panel.times.peaktime.knob", "bridge", "ui.globmeter-peaktime-bridge"},
+      {"ui.main-window.settings.algorithm", "", "ui:control-array"},
+      {"ui.main-window.settings.algorithm", "object-value-list", "ui.mainalgo-values"},
+      {"ui.main-window.settings.algorithm", "object-tag", "ui:param-list-cell"},
+      {"ui.main-window.settings.algorithm.ui-param-values", "bridge", "ui.mainalgo-bridge"},
+      {"ui.mainalgo-values", "mode", "audio-enum-value"},
+      {"ui.mainalgo-values", "bridge", "ui.mainalgo-bridge"},
+      {"ui.main-window.settings.mode", "object-value-list", "ui.procmode-values"},
+      {"ui.main-window.settings.mode.ui-param-values", "bridge", "ui.procmode-bridge"},
+      {"ui.procmode-values", "bridge", "ui.procmode-bridge"},
+      {"ui.main-window.settings.selector-oversampling", "", "ui:selector-shared-attr"},
+      {"ui.main-window.settings.selector-oversampling", "shared-attribute", "ui.group-data.oversampling-level"},
+      {"ui.main-window.settings.selector-oversampling", "value-incr", "-1"},
+      {"ui.main-window.settings.selector-oversampling", "button-tag", "ui:button-selector-condensed"},
+      {"ui.main-window.settings.selector-oversampling", "button-width", "compact"},
+      {"ui.main-window.settings.selector-shared-attr", "shared-attribute", "ui.local-data.lp-oversampling-enable"},
+      {"ui.main-window.settings.selector-shared-attr", "value-incr", "0"},
+      {"ui.main-window.settings.selector-shared-attr", "button-tag", "ui:button"},
+      {"ui.main-window.settings.auto-row.auto", "is-checkbox", "true"},
+      {"ui.main-window.settings.auto-row.auto", "title", "Auto"},
+      {"ui.main-window.settings.auto-row.auto.ui-param-activity", "bridge", "ui.auto-bridge"},
+      {"ui.auto-bridge", "param", "plugin.modMain.modSurgewinder.auto"},
+      {"ui.main-window.settings.group-row.group", "", "ui:selector-group-minimal2"},
+      {"ui.main-window.settings.group-row.group", "group-selector", "ui.groupsel"},
+      {"ui.main-window.settings.group-row.group", "value-selector", ".value-selector"},
+      {"ui.main-window.settings.group-row.group.value-selector", "is-attr-mode", "true"},
+      {"ui.main-window.settings.group-row.copy", "", "ui:button-ok"},
+      {"ui.main-window.settings.group-row.copy", "title", "Copy"},
+      {"ui.main-window.settings.group-row.copy", "ok-title", "OK"},
+      {"ui.main-window.settings.group-row.copy", "ok-title-timeout", "0.8"},
+      {"ui.main-window.settings.group-row.copy", "timer-tag", "ui:interval-timer"},
+      {"ui.main-window.settings.group-row.copy", "hint", "Copy all parameter values to the current group from another group."},
+      {"ui.main-window.settings.group-row.copy.copy", "run-event", "copy-group-from"},
+      {"ui.main-window.settings.group-row.copy.copy", "run-event-target", "ui.param-group-controller"},
+      {"ui.groupsel", "active-groups-list", ".active-groups-list"},
+      {"ui.groupsel.active-groups-list", "mode", "audio-routing-labels"},
+      {"ui.groupsel.active-groups-list", "routing-label-mode", "active-groups"},
+      {"ui.groupsel.ui-param-group", "bridge", "ui.groupsel-bridge"},
+      {"ui.groupsel-bridge", "param", "plugin.modMain.groupsel"},
+      {"ui.grouping-bridge", "param", "plugin.modMain.io-params.grouping"},
+      {"ui.group-names-bridge", "param", "plugin.modMain.io-params.group-names"},
+      {"ui.in-channel-names-bridge", "param", "plugin.modMain.io-params.in-channel-names"},
+      {"ui.in-routing-bridge", "param", "plugin.modMain.io-params.in-routing"},
+      {"ui.ms-pairs-bridge", "param", "plugin.modMain.io-params.ms-pairs"},
+      {"ui.param-group-controller", "", "ui:param-group-controller"},
+      {"ui.param-group-controller", "group-selector", "ui.groupsel"},
+      {"ui.param-group-controller", "interface-client", "ui.interface-client"},
+      {"ui.uicolor-controller", "", "ui:param-group-controller"},
+      {"ui.uicolor-controller", "title", "UI color"},
+      {"ui.uicolor-controller", "group-selector", "ui.groupsel"},
+      {"ui.uicolor-controller", "interface-client", "ui.interface-client"},
+      {"ui.main-window.header.history", "", "ui:history"},
+      {"ui.main-window.header.history", "interface-client", "ui.interface-client"},
+      {"ui.main-window.header.history", "is-log-enabled", "true"},
+      {"ui.main-window.header.history.history-list", "", "ui:value-list-manual"},
+      {"ui.main-window.header.history.button-undo", "title", "[IMG=is.button#GlyphUndo]"},
+      {"ui.main-window.header.history.button-undo", "hint", "Undo change."},
+      {"ui.main-window.header.history.button-redo", "title", "[IMG=is.button#GlyphRedo]"},
+      {"ui.main-window.header.history.button-redo", "hint", "Redo change."},
+      {"ui.main-window.header.history.button-select", "title", "[IMG=is.button#ArrowSm]"},
+      {"ui.main-window.header.history.button-select", "hint", "Open the change log."},
+      {"ui.main-window.header.history.button-select", "popup-result-target", "^"},
+      {"ui.main-window.header.history.button-select.open-params", "popup-tag", "ui:window-app-popup-list"},
+      {"ui.main-window.header.presets", "", "ui:instance-preset-selector"},
+      {"ui.main-window.header.presets", "hint", "This plug-in instance's preset selector."},
+      {"ui.main-window.header.presets", "interface-client", "ui.interface-client"},
+      {"ui.main-window.header.presets", "param-registry", "plugin.param-registry"},
+      {"ui.main-window.header.presets", "preset-name-readout", ".preset-name.readout"},
+      {"ui.main-window.header.presets.prev", "title", "[IMG=is.button#GlyphArrowLeft]"},
+      {"ui.main-window.header.presets.prev", "hint", "Previous preset."},
+      {"ui.main-window.header.presets.next", "title", "[IMG=is.button#GlyphArrowRight]"},
+      {"ui.main-window.header.presets.next", "hint", "Next preset."},
+      {"ui.main-window.header.presets.preset-name.readout", "is-read-only", "true"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "is-knob-labels", "true"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "knob-labels-tag", "ui:knob-labels"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "knob-label-count", "7"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "multichange-display", ".multichange-display"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "", "ui:multichange-display"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "offset-y", "-50"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "z-index", "topmost 20"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "image-set", "shared::is.multichange"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "color", "Button"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "owner-path", "^"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "ui-param-controller-path", "^ui-param-controller"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "multichange-item-tag", "ui:multichange-display-item"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display.active-audio-groups", "mode", "audio-routing-labels"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display.active-audio-groups", "routing-label-mode", "active-groups-with-channels"},
+      {"ui.main-window.knob-panel.row2.surgewind.knob-base.ui-param-controller", "active-audio-groups", "^multichange-display.active-audio-groups"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
@@ -780,12 +846,11 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       EXPECT_EQ(test::str(o->getAttrString(r.attribute)), value);
   }
 
-  // Every knob found its gesture controller (the threshold knob is the "knob-base" of its
-  // cell, where the in/out meter hands it its gestures).
+  // Every knob found its gesture controller.
   for (const char* knobPath :
-       {"knob-panel.row1.detectdelay.knob", "knob-panel.row1.detectthresh.knob-base", "knob-panel.row1.translen.knob",
-        "knob-panel.row1.transdecay.knob", "knob-panel.row2.surgewind.knob", "knob-panel.row2.contour.knob",
-        "knob-panel.row2.susgain.knob", "knob-panel.row2.outgain.knob", "meter-panel.times.rmstime.knob",
+       {"knob-panel.row1.detectdelay.knob-base", "knob-panel.row1.detectthresh.knob-base", "knob-panel.row1.translen.knob-base",
+        "knob-panel.row1.transdecay.knob-base", "knob-panel.row2.surgewind.knob-base", "knob-panel.row2.contour.knob-base",
+        "knob-panel.row2.susgain.knob-base", "knob-panel.row2.outgain.knob-base", "meter-panel.times.rmstime.knob",
         "meter-panel.times.releasetime.knob", "meter-panel.times.peaktime.knob"}) {
     SCOPED_TRACE(knobPath);
     auto* knob =
@@ -818,10 +883,37 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
     ASSERT_NE(timer, nullptr) << path;
     EXPECT_EQ(timer->interval, interval) << path;
   }
+  // The group controller acts on the eleven processing parameters, in this order.
+  std::vector<std::string> controlled;
+  CObject* controller = root->findObject(CString("ui.param-group-controller"));
+  ASSERT_NE(controller, nullptr);
+  for (CObject* item : controller->getChildren()) controlled.push_back(test::str(item->getAttrString("bridge")));
+  EXPECT_EQ(controlled, (std::vector<std::string>{"ui.mainalgo-bridge", "ui.procmode-bridge", "ui.detectthresh-bridge",
+                                                  "ui.translen-bridge", "ui.transdecay-bridge", "ui.detectdelay-bridge",
+                                                  "ui.contour-bridge", "ui.surgewind-bridge", "ui.susgain-bridge",
+                                                  "ui.auto-bridge", "ui.outgain-bridge"}));
+  // The selectors' buttons, one per title.
+  const std::pair<const char*, std::vector<std::string>> selectorTitles[] = {
+      {"selector-oversampling", {"1X", "2X", "4X", "8X"}}, {"selector-shared-attr", {"Min-Phase", "Lin-Phase"}}};
+  for (const auto& [name, titles] : selectorTitles) {
+    SCOPED_TRACE(name);
+    auto* list = dynamic_cast<CValueList*>(
+        root->findObject(CString((std::string("ui.main-window.settings.") + name + ".titles").c_str())));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < list->titles().count(); ++i) shown.push_back(test::str(list->titles().at(i)));
+    EXPECT_EQ(shown, titles);
+  }
+  // The group selector's hint names the channels of the current group.
+  const std::string hint =
+      test::str(root->findObject(CString("ui.main-window.settings.group-row.group"))->getAttrString("hint"));
+  EXPECT_EQ(hint.rfind("Channel group selector. Channels in the current group: ", 0), 0u) << hint;
 
   for (const char* name : {"ui:update-timer", "ui:update-timer-group", "core:timer", "ui:interval-timer",
                            "ui:ui-param", "ui:value-list-manual", "ui:dynlist-value-list",
-                           "ui:view-command", "ui:run-event-params", "ui:param"})
+                           "ui:view-command", "ui:run-event-params", "ui:param", "ui:button",
+                           "ui:button-selector-condensed", "ui:param-list-cell", "ui:knob-labels",
+                           "ui:knob-labels-label", "ui:multichange-display-item"})
     EXPECT_TRUE(root->hasRunTimeTemplate(CString(name))) << name;
   // The pop-up windows and the button looks they share.
   for (const char* name : {"ui:button", "ui:button-selector-condensed", "ui:window-app-popup-list",
@@ -853,7 +945,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
     EXPECT_TRUE(o && test::str(o->getTypeTag()) == "ui:dynamic-color") << c;
   }
 
-  editor.expectNoBrokenDescriptionLines();
+  EXPECT_EQ(test::brokenDescriptionLine(console.text), "") << console.text;
 }
 
 // The in/out meter of the product's editor marks the detector threshold of the first
@@ -863,7 +955,7 @@ TEST(AUEditorLoop, TheInOutMeterMarksAndDragsTheDetectorThreshold) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
-  ProductEditor editor(loop.unit);
+  test::ProductEditor editor(loop);
   ASSERT_TRUE(editor.opened) << editor.console.text;
   auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(editor.root->findObject(CString("ui.client-connector")));
   ASSERT_NE(connector, nullptr);
@@ -981,7 +1073,7 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   ASSERT_EQ(loop.status, 0);
   const uint32_t nameListen = loop.client->listenParam(CString("plugin.modMain.uicolor-params.mode-name"), &name);
   const uint32_t paletteListen = loop.client->listenParam(CString("plugin.modMain.uicolor-params.palette"), &data);
-  ProductEditor editor(loop.unit);
+  test::ProductEditor editor(loop);
   ASSERT_TRUE(editor.opened) << editor.console.text;
   CObject* root = editor.root;
   NSView* view = editor.view;
@@ -1126,7 +1218,7 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   choose(0);
   EXPECT_EQ(name.text, "Gray");
 
-  editor.expectNoBrokenDescriptionLines();
+  EXPECT_EQ(test::brokenDescriptionLine(editor.console.text), "") << editor.console.text;
   loop.client->unlistenParam(nameListen);
   loop.client->unlistenParam(paletteListen);
 }

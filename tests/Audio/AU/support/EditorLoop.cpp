@@ -145,7 +145,7 @@ CWindowSharedData* EditorLoop::addEditorBase(std::initializer_list<const char*> 
   return data;
 }
 
-std::string EditorLoop::cycle() {
+std::string EditorLoop::cycle(CAudioInterfaceClientConnectorAU* through) {
   float left[kSlice], right[kSlice];
   alignas(
       AudioBufferList) unsigned char listMemory[sizeof(AudioBufferList) + sizeof(AudioBuffer)];
@@ -160,7 +160,7 @@ std::string EditorLoop::cycle() {
   EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kSlice, list), noErr);
   sampleTime += kSlice;
   if (captured) captured->insert(captured->end(), left, left + kSlice);
-  CError* e = connector->onTimer();
+  CError* e = (through ? through : connector)->onTimer();
   std::string text = e ? test::str(*e->lines()[0]) : std::string();
   CError::free(e);
   return text;

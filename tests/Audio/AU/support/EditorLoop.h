@@ -65,7 +65,7 @@ struct EditorLoop {
   CWindowSharedData* addEditorBase(std::initializer_list<const char*> colours);
 
   // One render block and one tick of the editor's poll; the poll's error as text.
-  std::string cycle();
+  std::string cycle(CAudioInterfaceClientConnectorAU* through = nullptr);
 
   float hostGain() { return hostParam(kGainHostId); }
   float hostParam(AudioUnitParameterID id);

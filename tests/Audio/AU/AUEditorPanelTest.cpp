@@ -1,0 +1,295 @@
+// The settings column and the header of the product's editor, driven by synthetic input on
+// the real component: the editor is the product's "UserInterface.xml" opened through the
+// view factory (support/AUEditorLoopSupport.h); every change travels to the audio side as
+// a host would see it, and back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CButton.h"
+#include "CCaption.h"
+#include "CKnob.h"
+#include "CKnobLabels.h"
+#include "CMultiChangeDisplay.h"
+#include "CRunLoop.h"
+#include "CSelector.h"
+#include "support/AUEditorLoopSupport.h"
+#include "support/ViewTestSupport.h"
+
+namespace zun {
+namespace editor_panel_test {
+
+using test::EditorLoop;
+using test::ProductEditor;
+using test::sendEvent;
+
+// Host parameters of the first channel group (their normalised steps: 4 algorithms past
+// the first, 7 modes past the first, auto off and on).
+constexpr AudioUnitParameterID kAlgorithmId = 2;
+constexpr AudioUnitParameterID kAutoId = 8;
+constexpr AudioUnitParameterID kModeId = 9;
+
+constexpr const char* kSettings = "ui.main-window.settings.";
+constexpr const char* kHeader = "ui.main-window.header.";
+
+std::string path(const char* base, const char* rest) {
+  return std::string(base) + rest;
+}
+
+// A click: press and release with the left button.
+std::string click(CObject* o) {
+  const std::vector<std::pair<const char*, const char*>> at = {{"x", "4"}, {"y", "4"}, {"button", "76"}, {"is-button-l", "1"}};
+  std::string errors = sendEvent(o, "mouse-press", at);
+  errors += sendEvent(o, "mouse-release", at);
+  return errors;
+}
+
+// The editor on a fresh instance; whatever the test did, no log line of a broken
+// description may appear.
+struct Panel {
+  Panel() : editor(loop) {}
+  ~Panel() { EXPECT_EQ(test::brokenDescriptionLine(editor.console.text), "") << editor.console.text; }
+  EditorLoop loop;
+  ProductEditor editor;
+};
+
+// A pick in the algorithm and mode drop-downs and a click on the auto switch each write
+// their host parameter of the current group as one undo entry; the history's undo button
+// takes them back one by one, newest first, and redo brings the last one back.
+TEST(AUEditorPanel, SettingsReachTheHostAndUndoThroughTheHistoryRestoresThem) {
+  Panel p;
+  ASSERT_TRUE(p.loop.ready);
+  ASSERT_EQ(p.loop.status, noErr);
+  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
+  ASSERT_NE(p.editor.connector, nullptr);
+  ASSERT_EQ(p.editor.settle(6), "");
+
+  CObject* undo = p.editor.find(path(kHeader, "history.button-undo"));
+  CObject* redo = p.editor.find(path(kHeader, "history.button-redo"));
+  ASSERT_TRUE(undo && redo);
+  // A fresh instance has nothing to undo or redo.
+  EXPECT_TRUE(undo->getAttrBool("is-disabled"));
+  EXPECT_TRUE(redo->getAttrBool("is-disabled"));
+
+  struct Change {
+    const char* what;
+    const char* control;  // under the settings column
+    const char* event;    // "click" or "popup-result"
+    const char* index;
+    AudioUnitParameterID host;
+    float before, after;
+  };
+  const Change changes[] = {
+      {"third algorithm", "algorithm.object0.list", "popup-result", "2", kAlgorithmId, 0.0f, 2.0f / 4.0f},
+      {"second mode", "mode.object0.list", "popup-result", "1", kModeId, 0.0f, 1.0f / 7.0f},
+      {"auto on", "auto-row.auto", "click", "", kAutoId, 0.0f, 1.0f},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    CObject* control = p.editor.find(path(kSettings, c.control));
+    ASSERT_NE(control, nullptr);
+    EXPECT_NEAR(p.loop.hostParam(c.host), c.before, 1e-6);
+    const std::string errors = std::string(c.event) == "click" ? click(control)
+                                                                : sendEvent(control, c.event, {{"index", c.index}});
+    ASSERT_EQ(errors, "");
+    ASSERT_EQ(p.editor.settle(), "");
+    EXPECT_NEAR(p.loop.hostParam(c.host), c.after, 1e-6);
+  }
+  // The drop-downs show what came back from the audio side.
+  EXPECT_EQ(test::str(p.editor.find(path(kSettings, "algorithm.object0.list"))->getAttrString("title")), "Precise U");
+  EXPECT_FALSE(undo->getAttrBool("is-disabled"));
+  EXPECT_TRUE(redo->getAttrBool("is-disabled"));
+
+  for (int i = 2; i >= 0; --i) {
+    const Change& c = changes[i];
+    SCOPED_TRACE(std::string("undo ") + c.what);
+    ASSERT_EQ(click(undo), "");
+    ASSERT_EQ(p.editor.settle(), "");
+    EXPECT_NEAR(p.loop.hostParam(c.host), c.before, 1e-6);
+    // What was undone earlier stays undone; what is older stays applied.
+    for (int j = 0; j < i; ++j) EXPECT_NEAR(p.loop.hostParam(changes[j].host), changes[j].after, 1e-6) << j;
+  }
+  EXPECT_TRUE(undo->getAttrBool("is-disabled"));
+  EXPECT_FALSE(redo->getAttrBool("is-disabled"));
+  ASSERT_EQ(click(redo), "");
+  ASSERT_EQ(p.editor.settle(), "");
+  EXPECT_NEAR(p.loop.hostParam(kAlgorithmId), changes[0].after, 1e-6);
+  EXPECT_NEAR(p.loop.hostParam(kModeId), changes[1].before, 1e-6);
+}
+
+// "Copy" with a group picked from its list copies every processing parameter of that
+// group into the current one as one undo entry, and reads "OK" for a while.
+TEST(AUEditorPanel, CopyTakesTheParametersOfAnotherGroup) {
+  Panel p;
+  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
+  ASSERT_EQ(p.editor.settle(6), "");
+  // Transient gain and output gain of the second group, and of the first.
+  constexpr AudioUnitParameterID kWind2 = 15, kOut2 = 17, kWind1 = 5, kOut1 = 7;
+  ASSERT_EQ(AudioUnitSetParameter(p.loop.unit, kWind2, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+  ASSERT_EQ(AudioUnitSetParameter(p.loop.unit, kOut2, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+  ASSERT_EQ(p.editor.settle(), "");
+  const float wind = p.loop.hostParam(kWind1), out = p.loop.hostParam(kOut1);
+  ASSERT_NE(wind, 0.25f);
+  ASSERT_NE(out, 0.75f);
+
+  CObject* copy = p.editor.find(path(kSettings, "group-row.copy"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(sendEvent(copy, "popup-result", {{"index", "1"}, {"text", "G-2;2"}}), "");
+  EXPECT_EQ(test::str(copy->getAttrString("title")), "OK");
+  ASSERT_EQ(p.editor.settle(), "");
+  EXPECT_NEAR(p.loop.hostParam(kWind1), 0.25f, 1e-6);
+  EXPECT_NEAR(p.loop.hostParam(kOut1), 0.75f, 1e-6);
+
+  ASSERT_EQ(click(p.editor.find(path(kHeader, "history.button-undo"))), "");
+  ASSERT_EQ(p.editor.settle(), "");
+  EXPECT_NEAR(p.loop.hostParam(kWind1), wind, 1e-6);
+  EXPECT_NEAR(p.loop.hostParam(kOut1), out, 1e-6);
+}
+
+// A press with Alt on a knob shows its multi-group display above it (higher while the
+// value rings are on), one line per active channel group with the knob's value there; the
+// release hides it again.
+TEST(AUEditorPanel, AnAltPressShowsTheKnobsValueInEveryActiveGroup) {
+  Panel p;
+  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
+  ASSERT_EQ(p.editor.settle(6), "");
+  auto* knob = dynamic_cast<CKnob*>(p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base"));
+  auto* display = dynamic_cast<CMultiChangeDisplay*>(
+      p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display"));
+  CObject* items = p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display.items");
+  ASSERT_TRUE(knob && display && items);
+  EXPECT_FALSE(display->shown);
+
+  const std::vector<std::pair<const char*, const char*>> at = {
+      {"x", "24"}, {"y", "24"}, {"button", "76"}, {"is-button-l", "1"}, {"is-alt", "1"}};
+  ASSERT_EQ(sendEvent(knob, "mouse-press", at), "");
+  EXPECT_TRUE(display->shown);
+  EXPECT_EQ(display->getAttrInt("offset-y"), -62);
+  std::vector<std::string> lines;
+  for (CObject* line : items->getChildren())
+    if (!line->getAttrBool("is-hidden"))
+      lines.push_back(test::str(line->getAttrString("group-name")) + "=" + test::str(line->getAttrString("value")));
+  // One stereo group, its transient gain at the default 6 dB.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(lines[0].find('=')), "=6.0") << lines[0];
+  EXPECT_NE(lines[0].find('='), 0u) << lines[0];
+
+  ASSERT_EQ(sendEvent(knob, "mouse-release", at), "");
+  EXPECT_FALSE(display->shown);
+}
+
+// The host parameters of the first channel group and the instance's own ones.
+std::vector<float> firstGroup(EditorLoop& l) {
+  std::vector<float> out;
+  for (AudioUnitParameterID id = 0; id <= 12; ++id) out.push_back(l.hostParam(id));
+  return out;
+}
+
+// "Next preset." and "Previous preset." ask the audio side for the neighbouring program of
+// the instance's bank; the name readout follows its answer, and the host parameters are
+// those a host gets by choosing the same factory program on an instance of its own.
+TEST(AUEditorPanel, ThePresetArrowsStepTheInstancesProgram) {
+  Panel p;
+  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
+  ASSERT_EQ(p.editor.settle(6), "");
+  CObject* next = p.editor.find(path(kHeader, "presets.next"));
+  CObject* prev = p.editor.find(path(kHeader, "presets.prev"));
+  CObject* readout = p.editor.find(path(kHeader, "presets.preset-name.readout"));
+  ASSERT_TRUE(next && prev && readout);
+  EXPECT_EQ(test::str(next->getAttrString("hint")), "Next preset.");
+  EXPECT_EQ(test::str(prev->getAttrString("hint")), "Previous preset.");
+
+  // The factory programs as the host chooses them.
+  EditorLoop reference;
+  ASSERT_EQ(reference.status, noErr);
+  auto chosenByHost = [&](SInt32 number) {
+    AUPreset preset{number, nullptr};
+    EXPECT_EQ(AudioUnitSetProperty(reference.unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+                                   &preset, sizeof preset),
+              noErr);
+    return firstGroup(reference);
+  };
+  const std::vector<float> defaults = chosenByHost(0), punch = chosenByHost(1);
+  ASSERT_NE(defaults, punch);
+
+  struct Step {
+    const char* arrow;
+    const char* title;
+    const std::vector<float>& params;
+  };
+  const Step steps[] = {{"next", "Drum Punch", punch}, {"prev", "Default", defaults}};
+  EXPECT_EQ(test::str(readout->getAttrString("title")), "Default");
+  EXPECT_EQ(firstGroup(p.loop), defaults);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.arrow);
+    ASSERT_EQ(click(std::string(s.arrow) == "next" ? next : prev), "");
+    ASSERT_EQ(p.editor.settle(), "");
+    EXPECT_EQ(test::str(readout->getAttrString("title")), s.title);
+    const std::vector<float> now = firstGroup(p.loop);
+    ASSERT_EQ(now.size(), s.params.size());
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], s.params[i], 1e-6) << "host parameter " << i;
+  }
+}
+
+// The oversampling and phase selectors show the stored settings and store a click; the
+// knobs' value rings show the knob's range in seven steps while the setting allows them.
+TEST(AUEditorPanel, SelectorsStoreTheirSettingsAndKnobsRingTheirRange) {
+  Panel p;
+  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
+  ASSERT_EQ(p.editor.settle(4), "");
+
+  struct Selector {
+    const char* name;
+    const char* store;
+    int32_t shown;  // active button of the default setting
+    int32_t pick;
+    const char* stored;
+  };
+  const Selector selectors[] = {
+      {"selector-oversampling", "ui.group-data.oversampling-level", 2, 0, "-1"},
+      {"selector-shared-attr", "ui.local-data.lp-oversampling-enable", 0, 1, "1"},
+  };
+  for (const Selector& s : selectors) {
+    SCOPED_TRACE(s.name);
+    auto* selector = dynamic_cast<CSelector*>(p.editor.find(path(kSettings, s.name)));
+    CObject* store = p.editor.find(s.store);
+    ASSERT_TRUE(selector && store);
+    ASSERT_EQ(selector->activeIndex(), s.shown);
+    const std::string before = test::str(store->getAttrString("value"));
+    ASSERT_EQ(click(selector->button(s.pick)), "");
+    EXPECT_EQ(selector->activeIndex(), s.pick);
+    EXPECT_EQ(test::str(store->getAttrString("value")), s.stored);
+    // Back to the default, for whoever opens the stores next.
+    ASSERT_EQ(click(selector->button(s.shown)), "");
+    EXPECT_EQ(test::str(store->getAttrString("value")), before);
+  }
+
+  auto* knob = dynamic_cast<CKnob*>(p.editor.find("ui.main-window.knob-panel.row2.surgewind.knob-base"));
+  CObject* settings = p.editor.find("ui.global-settings");
+  ASSERT_TRUE(knob && settings);
+  struct Ring {
+    const char* show;
+    std::vector<std::string> titles;
+  };
+  // The transient gain spans -18 to 18 dB, in steps of 6 dB as its converter writes them
+  // on a ring: whole decibels from 10 up, tenths below, a plain zero.
+  const Ring rings[] = {{"true", {"-18", "-12", "-6.0", "0", "6.0", "12", "18"}}, {"false", {}}};
+  for (const Ring& r : rings) {
+    SCOPED_TRACE(r.show);
+    ASSERT_EQ(test::takeMessage(settings->setAttr(CString("show-knob-labels"), CString(r.show), true)), "");
+    ASSERT_EQ(sendEvent(knob, "readout-enter"), "");
+    ASSERT_EQ(p.editor.settle(2), "");
+    std::vector<std::string> titles;
+    if (knob->labels)
+      for (CCaption* c : knob->labels->labels) titles.push_back(c ? test::str(c->caption.text) : "-");
+    EXPECT_EQ(titles, r.titles);
+    ASSERT_EQ(sendEvent(knob, "readout-exit"), "");
+  }
+}
+
+}  // namespace editor_panel_test
+}  // namespace zun

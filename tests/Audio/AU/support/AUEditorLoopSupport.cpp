@@ -1,0 +1,76 @@
+#include "AUEditorLoopSupport.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "CAppData.h"
+#include "CApplication.h"
+#include "CAudioInterfaceClient.h"
+#include "CAudioInterfaceClientConnectorAU.h"
+#include "CError.h"
+#include "CNotifyServer.h"
+#include "CResourceReader.h"
+#include "CRunLoop.h"
+#include "CWindowSharedData.h"
+#include "CZunMemAllocator.h"
+#include "support/ViewPaintSupport.h"
+#include "support/ViewTestSupport.h"
+
+extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
+
+namespace zun::test {
+
+ProductEditor::ProductEditor(EditorLoop& l) : loop(l) {
+  // The product's own description, whatever another test embedded under its name.
+  CEmbeddedResources::index(g_zunEmbeddedResources);
+  CFRunLoopGetMain();
+  previous = CApplication::instance();
+  CApplication::setInstance(poolNew<CApplication>());
+  view = CAudioWrapperAUView_k4tzrw0e::alloc();
+  opened = view->initZunAU(loop.unit) == YES;
+  root = view->UIRoot;
+  connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(find("ui.client-connector"));
+}
+
+ProductEditor::~ProductEditor() {
+  objc_release(view);
+  CRunLoop::current()->runPending();
+  poolDelete(CApplication::instance());
+  CApplication::setInstance(previous);
+}
+
+CObject* ProductEditor::find(const std::string& path) const {
+  return root ? root->findObject(CString(path.c_str())) : nullptr;
+}
+
+std::string ProductEditor::settle(int cycles) {
+  std::string errors;
+  for (int i = 0; i < cycles; ++i) {
+    errors += loop.cycle(connector);
+    CRunLoop::current()->runPending();
+  }
+  return errors;
+}
+
+std::string brokenDescriptionLine(const std::string& log) {
+  for (const char* line : {"Target object not found", "NULL pointer usage detected!", "Range not found",
+                           "Color not found", "WRONG COLOR INDEX", "does not exist"})
+    if (log.find(line) != std::string::npos) return line;
+  return "";
+}
+
+std::string sendEvent(CObject* o, const char* event, std::vector<std::pair<const char*, const char*>> data) {
+  if (!o) return "no object";
+  CAttrMap map;
+  for (const auto& [k, v] : data) map.findOrInsert(CString(k))->value.setFromString(CString(v));
+  std::string text = takeMessage(o->runEvent(CString(event), map));
+  CRunLoop::current()->runPending();
+  return text;
+}
+
+}  // namespace zun::test

@@ -1,0 +1,56 @@
+#pragma once
+
+// The product's own editor on an EditorLoop's instance: ProductEditor opens the product's
+// description through the view factory, as a host does.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AudioComponent.h"
+#include "CAudioWrapperAUView.h"
+#include "support/AUTransportSupport.h"
+#include "support/EditorLoop.h"
+
+namespace zun {
+
+class CApplication;
+class CAudioInterfaceClient;
+class CAudioInterfaceClientConnectorAU;
+class CObject;
+class CWindowSharedData;
+
+namespace test {
+
+// The product's "UserInterface.xml" built by this program's view factory against the
+// loop's instance, in an application of its own, with the log captured; released, and
+// the previous application restored, on destruction.
+struct ProductEditor {
+  explicit ProductEditor(EditorLoop& loop);
+  ~ProductEditor();
+  // The object at a full path of the editor, or null.
+  CObject* find(const std::string& path) const;
+  // Render blocks and editor polls, with the run loop's pending work after each.
+  std::string settle(int cycles = 4);
+
+  EditorLoop& loop;
+  CapturedLog console;
+  CAudioWrapperAUView_k4tzrw0e* view = nullptr;
+  CObject* root = nullptr;
+  CAudioInterfaceClientConnectorAU* connector = nullptr;
+  bool opened = false;
+
+private:
+  CApplication* previous = nullptr;
+};
+
+// The first log line of a broken description that the log holds, or "".
+std::string brokenDescriptionLine(const std::string& log);
+
+// An event with text data run on an object; the first error line or "".
+std::string sendEvent(CObject* o, const char* event, std::vector<std::pair<const char*, const char*>> data = {});
+
+}  // namespace test
+}  // namespace zun
