@@ -372,10 +372,18 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       EXPECT_EQ(test::str(s.programName->getAttrString("title")), shown);
 
       // The quick colour selector offers the stored schemes and activates the chosen one:
-      // its caption, the scheme's name on the audio side, follows.
+      // its caption, the scheme's name on the audio side, follows. The name is first set
+      // to another text through the selector's own parameter.
       CStringList schemes;
       s.colours->getItems(0, schemes);
       ASSERT_GE(schemes.count(), 1);
+      auto* schemeName = dynamic_cast<CUIParam*>(s.colours->findObject(CString(".ui-param-title")));
+      ASSERT_NE(schemeName, nullptr);
+      schemeName->beginChange(false, -1, nullptr, false);
+      schemeName->setValueText(0, CString("Edited"), 0);
+      schemeName->endChange(false);
+      s.render(3);
+      EXPECT_EQ(test::str(s.colours->getAttrString("title")), "Edited");
       CAttrMap choice;
       choice.findOrInsert(CString("selected-index"))->value.setInt(0);
       ASSERT_EQ(takeMessage(s.colours->runEvent(CString("popup-result"), choice)), "");
