@@ -31,6 +31,8 @@ public:
   CString visualName;
   CString name;
   CString registryName;
+  // The name users see (undo titles and the like): the visual name, else the full name.
+  const CString& shownName() const { return visualName.isEmpty() ? name : visualName; }
   CStringList converterNames;
   CArray<CAudioParamConverter*> converters;  // not owned
   CArray<double> maxima;

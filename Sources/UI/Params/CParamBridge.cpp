@@ -400,7 +400,7 @@ void CParamBridge::beginChange(int32_t group, bool mergeable, uint32_t mergeId,
   CAudioInterfaceClient* c = client();
   if (!c) return;
   if (m_undoId != kNone) c->removeUndoData(m_undoId);
-  CString title = m_info->name + " change";
+  CString title = m_info->shownName() + " change";
   if (!m_info->singleGroup) title = title + " (" + groupTitle(groupIndex(group), groups) + ")";
   m_undoId = c->createUndoData(title, mergeable, mergeId);
   m_changed = false;

@@ -44,7 +44,7 @@ void CUIParamUndoGroup::endAction(const CString& title, bool gather, bool nextMe
         CParamBridge* bridge = p->bridge();
         if (!bridge || !bridge->isChanged() || !bridge->info()) continue;
         CStringList& names = m_namesByGroup.findOrInsert(m_client->getGroupName(p->group()))->value;
-        if (names.indexOf(bridge->info()->name) < 0) names.add(bridge->info()->name);
+        if (names.indexOf(bridge->info()->shownName()) < 0) names.add(bridge->info()->shownName());
       }
     submit(title);
     m_undoId = kNone;

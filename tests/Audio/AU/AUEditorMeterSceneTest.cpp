@@ -1,7 +1,7 @@
-// The meter scene on the real component, in a 270 x 150 window: a stereo level meter on the
+// The meter scene on the real component, in a 280 x 150 window: a stereo level meter on the
 // output meter's records with its gain ruler (labels in a ruler area) and the detector
 // threshold of group 1 as its threshold, handed to the threshold knob; the level graph with
-// its log grid and time ruler; the undo history, the instance preset selector, the quick
+// its log grid and time ruler (labels in an area of their own); the undo history, the instance preset selector, the quick
 // colour selector; and, outside the window, a parameter-group controller of the threshold.
 // Rendered drum-like audio lights the meter's lamps and fills the graph; a drag on the meter
 // moves the host's threshold and undo through the history brings it back; next-preset
@@ -142,9 +142,11 @@ struct Scene {
     CError::free(ui->addChild(&win, CString("ui:window-renderer"), CString("win"), false));
     main = dynamic_cast<CView*>(loop.add(ui, "ui:color-fill", "main",
                                          {{"is-root-view", "true"}, {"window", "ui.win"}, {"color", "Panel"},
-                                          {"width", "270"}, {"height", "150"}}));
+                                          {"width", "280"}, {"height", "150"}}));
     if (!main) return false;
+    // One label area per ruler: an area shows the labels of one ruler.
     loop.add(main, "ui:ruler-area", "labels", {{"placement", "window-overlay"}, {"text-color", "/RulerLabelText"}});
+    loop.add(main, "ui:ruler-area", "time-labels", {{"placement", "window-overlay"}, {"text-color", "/RulerLabelText"}});
 
     // The meter column: the gain ruler left of the meter. The ruler comes first, as the
     // meter maps its levels through the ruler's scale.
@@ -185,12 +187,12 @@ struct Scene {
 
     // The graph with its grid and its time ruler below.
     CObject* graphBox = loop.add(main, "ui:view", "graph-box",
-                                 {{"placement", "left"}, {"width", "140"}, {"height", "128"}, {"outer-border", "t10 l4"}});
+                                 {{"placement", "left"}, {"width", "140"}, {"height", "128"}, {"outer-border", "t10 l14"}});
     if (!graphBox) return false;
     timeRuler = dynamic_cast<CRuler*>(loop.add(
         graphBox, "ui:ruler", "time-ruler",
         {{"placement", "bottom"}, {"height", "20"}, {"width", "full-simple"}, {"ruled-view", "ui.main.graph-box.graph"},
-         {"label-area-path", "ui.main.labels"}, {"titles", "ui.timeline"}, {"is-labels-linear", "true"},
+         {"label-area-path", "ui.main.time-labels"}, {"titles", "ui.timeline"}, {"is-labels-linear", "true"},
          {"min-max", "ui.range"}, {"hairline-lengths", "2 3 4 6"}, {"is-show-hairlines", "true"},
          {"is-show-labels", "true"}, {"color", "GraphLines"}, {"font-name", "shared::font.base"},
          {"ruler-size", "20"}, {"label-size", "24"}, {"label-shift", "6"}, {"is-hide-overlapping-labels", "true"}}));
@@ -370,10 +372,18 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       EXPECT_EQ(test::str(s.programName->getAttrString("title")), shown);
 
       // The quick colour selector offers the stored schemes and activates the chosen one:
-      // its caption, the scheme's name on the audio side, follows.
+      // its caption, the scheme's name on the audio side, follows. The name is first set
+      // to another text through the selector's own parameter.
       CStringList schemes;
       s.colours->getItems(0, schemes);
       ASSERT_GE(schemes.count(), 1);
+      auto* schemeName = dynamic_cast<CUIParam*>(s.colours->findObject(CString(".ui-param-title")));
+      ASSERT_NE(schemeName, nullptr);
+      schemeName->beginChange(false, -1, nullptr, false);
+      schemeName->setValueText(0, CString("Edited"), 0);
+      schemeName->endChange(false);
+      s.render(3);
+      EXPECT_EQ(test::str(s.colours->getAttrString("title")), "Edited");
       CAttrMap choice;
       choice.findOrInsert(CString("selected-index"))->value.setInt(0);
       ASSERT_EQ(takeMessage(s.colours->runEvent(CString("popup-result"), choice)), "");
@@ -406,7 +416,7 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       paintCells(s.main, 0, 0);
       NSView* view = copyCells(s.main, scale);
       const CPicture picture = pictureOf(view);
-      ASSERT_EQ(picture.width, 270 * scale);
+      ASSERT_EQ(picture.width, 280 * scale);
       ASSERT_EQ(picture.height, 150 * scale);
       for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
         ASSERT_FALSE(picture.rgb[i] == 255 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 255) << "unpainted";
@@ -473,6 +483,17 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
         }
         EXPECT_TRUE(found);
       }
+
+      // The time ruler's labels: light grey text (the label colour, d0d0d0, smoothed at the
+      // glyphs' edges) in the band below the graph, where nothing else is that light.
+      const CViewRect tr = s.timeRuler->getArea()->totalRect;
+      int64_t textPixels = 0;
+      for (int64_t y = int64_t(tr.y); y < int64_t(tr.y + tr.height); ++y)
+        for (int64_t x = int64_t(tr.x); x < int64_t(tr.x + tr.width); ++x) {
+          const std::vector<int> c = rgb(picture, x, y);
+          textPixels += std::min({c[0], c[1], c[2]}) >= 150;
+        }
+      EXPECT_GT(textPixels, int64_t(10 * scale * scale));
 
       paintCells(s.main, 3, 2);
       NSView* threaded = copyCells(s.main, scale);

@@ -63,7 +63,7 @@ TEST(ControlsLoop, CheckBoxClickIsOneUndoEntryOnTheAudioSide) {
   ASSERT_NE(box, nullptr);
   ASSERT_EQ(in.poll(), "");
   ASSERT_NE(box->activityParam(), nullptr);
-  const std::string name = test::str(bridge->info()->name);
+  const std::string name = test::str(bridge->info()->shownName());
   const int32_t before = in.client->undoLabels().count();
 
   CAttrMap click;

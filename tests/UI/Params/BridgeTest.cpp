@@ -215,6 +215,17 @@ TEST(Bridge, SingleGroupParametersWriteGroupZeroAndTitleWithoutGroups) {
   EXPECT_EQ(f.bridge->storage().groupCount(), 1);
 }
 
+// Undo titles carry the name users see, the visual name, not the definition's full name.
+TEST(Bridge, UndoTitlesUseTheVisualName) {
+  BridgeFixture f;
+  f.describe(Desc{.name = "audio.modMain.modSurgewinder.surgewind", .visualName = "Transient gain"});
+  f.forget();
+  f.bridge->beginChange(1, false, CParamBridge::kNone, nullptr, false);
+  const auto undo = created(f);
+  ASSERT_EQ(undo.size(), 1u);
+  EXPECT_EQ(undo[0].title, "Transient gain change (2)");
+}
+
 TEST(Bridge, UndoRecordsAreTitledRemovedAndSubmitted) {
   BridgeFixture f;
   f.describe(Desc{});

@@ -59,7 +59,8 @@ TEST(ParamsLoop, AKnobGestureIsOneUndoEntryAndComesBack) {
   CUIParam* p = e.param(e.owner, "p", "ui.wind-bridge");
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->updateActiveState());
-  const std::string name = test::str(p->bridge()->info()->name);
+  // Undo entries carry the name users see: the visual name of the definition.
+  const std::string name = "Transient gain";
   const int32_t before = e.in.client->undoLabels().count();
 
   e.owner->calls.clear();
@@ -86,7 +87,7 @@ TEST(ParamsLoop, TwoParametersInOneUndoGroupAreOneEntry) {
   Editor e;
   CUIParam* wind = e.param(e.owner, "wind", "ui.wind-bridge");
   CUIParam* gain = e.param(e.owner, "gain", "ui.gain-bridge");
-  const std::string windName = test::str(wind->bridge()->info()->name);
+  const std::string windName = "Transient gain";
   const int32_t before = e.in.client->undoLabels().count();
   CUIParamUndoGroup group;
   group.init(e.in.client);

@@ -100,7 +100,7 @@ TEST(SimpleSlider, OnePointMovesTwoDragSteps) {
     ASSERT_EQ(t.release(s), "") << c.name;
     EXPECT_NEAR(s->value, 0.5 + c.steps * kDragStep, 1e-9) << c.name;
     EXPECT_EQ(t.undoCount(), undos + 1) << c.name;
-    EXPECT_EQ(t.lastUndo(), "audio.modMain.modSurgewinder.surgewind change (1)") << c.name;
+    EXPECT_EQ(t.lastUndo(), "Transient gain change (1)") << c.name;
   }
 }
 

@@ -175,7 +175,7 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
     EXPECT_EQ(t.in.poll(), "") << c.name;
     EXPECT_NEAR(p->getNormalizedValue(0, -1).v[0], dragged - wheelStep, 1e-9) << c.name;
     EXPECT_EQ(t.undoCount(), undos + c.dragUndos + c.notchUndos) << c.name;
-    EXPECT_EQ(t.lastUndo(), "audio.modMain.modSurgewinder.surgewind change (1)") << c.name;
+    EXPECT_EQ(t.lastUndo(), "Transient gain change (1)") << c.name;
     p->resetToDefault(0, false, false, -1, -1);
     EXPECT_EQ(t.in.poll(), "") << c.name;
   }
@@ -221,7 +221,7 @@ TEST(ReadOutAltLoop, CommitsThroughItsParameter) {
   EXPECT_EQ(t.undoCount(), before + 1);
   // The audio side's entry is titled by the parameter's name.
   ASSERT_NE(box->param, nullptr);
-  EXPECT_EQ(t.lastUndo(), text(box->param->bridge()->info()->name) + " change (1)");
+  EXPECT_EQ(t.lastUndo(), text(box->param->bridge()->info()->shownName()) + " change (1)");
   EXPECT_NEAR(t.in.value(kWind), std::pow(10.0, 3.0 / 20.0), 1e-12);
   EXPECT_EQ(text(box->text), "3.0");
   edit("");

@@ -196,7 +196,7 @@ TEST(TextControlsWindow, TypedValueTabRingAndGroupChoiceOverTheLoopback) {
   // and both controls show the value that came back. The first group's gain starts at 6 dB,
   // so "6" is typed after another value.
   ASSERT_NE(w.edit->param, nullptr);
-  const std::string entry = text(w.edit->param->bridge()->info()->name) + " change (1)";
+  const std::string entry = text(w.edit->param->bridge()->info()->shownName()) + " change (1)";
   auto enter = [&](const std::u16string& typed) {
     w.click(w.edit);
     EXPECT_EQ(w.focused(), text(w.edit->getFullName()));

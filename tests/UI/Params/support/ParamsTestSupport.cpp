@@ -18,7 +18,7 @@ namespace zun::test {
 
 void fillInfo(CAudioParamInfo& info, const Desc& d) {
   info.name = CString(d.name.c_str());
-  info.visualName = info.name;
+  info.visualName = d.visualName.empty() ? info.name : CString(d.visualName.c_str());
   info.elementCount = d.elementSize;
   info.dataType = int32_t(d.dataType);
   info.singleGroup = d.singleGroup;

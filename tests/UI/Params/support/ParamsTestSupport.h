@@ -24,6 +24,7 @@ namespace zun::test {
 // What a test parameter looks like.
 struct Desc {
   std::string name = "Gain";
+  std::string visualName = "";  // empty: the name
   int32_t elementSize = 1;
   uint32_t dataType = 0;
   bool singleGroup = false;
