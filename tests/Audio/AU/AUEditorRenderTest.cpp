@@ -31,7 +31,7 @@ namespace editor_render_test {
 
 using namespace test;
 
-constexpr const char* kKnob = "ui.main-window.knob-panel.row2.surgewind.knob";
+constexpr const char* kKnob = "ui.main-window.knob-panel.row2.surgewind.knob-base";
 // One point of drag at the description's drag precision 0.8: 0.05 x 0.02^0.8 normalised.
 const double kStep = 0.05 * std::pow(0.02, 0.8);
 // Frames of one drum period (0.25 s at 48 kHz); a hit starts each period.
@@ -132,27 +132,16 @@ TEST(AUEditorRender, AKnobDragOfTheProductEditorRaisesTheAttackAndUndoRestoresIt
   ASSERT_NE(data, nullptr);
   auto* main = dynamic_cast<CView*>(e.root->findObject(CString("ui.main-window")));
   ASSERT_NE(main, nullptr);
-  // The description hands the stored drag precision (0.8) to the settings through
-  // "{ui.global-data.drag-precision value}", which names no object (an object path needs
-  // a leading '/'), so the settings get an empty precision, 0. Until the description is
-  // mended, the test hands the stored value over itself.
+  // The settings take the stored drag precision (0.8) from the description.
   auto* settings = dynamic_cast<CGlobalSettings*>(e.root->findObject(CString("ui.global-settings")));
-  CObject* stored = e.root->findObject(CString("ui.global-data.drag-precision"));
-  ASSERT_TRUE(settings && stored);
-  ASSERT_EQ(test::str(stored->getAttrString("value")), "0.8");
-  ASSERT_EQ(takeMessage(settings->setAttr(CString("drag-precision"), stored->getAttrString("value"), true)), "");
+  ASSERT_NE(settings, nullptr);
   EXPECT_NEAR(settings->dragFactor, kStep, 1e-12);
   layoutWindow(main, 1.0);
   e.render(4);
   ASSERT_TRUE(knob->uiParam && knob->uiParam->isActive());
 
-  // The undo history, as a history control of the editor shows it.
-  auto* history = dynamic_cast<CHistory*>(e.loop.add(
-      main, "ui:history", "test-history", {{"interface-client", "ui.interface-client"}}, [&](CObject* h) {
-        e.loop.add(h, "ui:value-list-manual", "history-list", {{"mode", "manual"}});
-        for (const char* b : {"button-undo", "button-redo", "button-select"})
-          e.loop.add(h, "ui:button-base", b, {{"placement", "left"}, {"width", "10"}});
-      }));
+  // The undo history control of the main window's header.
+  auto* history = dynamic_cast<CHistory*>(e.root->findObject(CString("ui.main-window.header.history")));
   ASSERT_NE(history, nullptr);
 
   const float before = e.loop.hostParam(kWindHostId);
