@@ -215,6 +215,65 @@ TEST(Convolver, SplittingABlockIntoCallsChangesNothing) {
   }
 }
 
+// A last segment that would hold at most kMaxTailTaps taps is not built: those taps run
+// direct-form at their delay. The output is still the direct convolution delayed by the first
+// block, from a reset on as if the first sample had been there forever, and in any calls.
+TEST(Convolver, FewLastTapsRunDirectFormWithTheSameOutput) {
+  const struct {
+    uint32_t taps;
+    int32_t maxBlock;
+    uint32_t tail;  // taps run direct-form
+  } cases[] = {
+      {65, 32, 1},    // 2 M + 1 taps over blocks of M, as the soft oversampling filter
+      {33, 16, 1},    // the same at the smallest block
+      {132, 64, 4},   // the most taps a tail holds
+      {133, 64, 0},   // one more: the segment stays
+      {705, 64, 1},   // the tail behind a later stage
+      {1, 16, 0},     // a single segment always stays
+      {661, 64, 0},   // the steep oversampling filter: no tail
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.taps << " taps, first block " << c.maxBlock);
+    const std::vector<double> h = noise(c.taps, c.taps + 5);
+    const double tolerance = 1e-12 * absSum(h);
+    CConvolverRun r;
+    ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps), nullptr);
+    EXPECT_EQ(r.conv.tailLength(), c.tail);
+    const int64_t B = r.conv.latency();
+    EXPECT_EQ(B, partitionOf(c.maxBlock, c.taps).front().first);
+    // The stages hold every tap the tail does not.
+    int64_t segmentTaps = 0;
+    for (int32_t i = 0; i < r.conv.stageCount(); ++i)
+      segmentTaps += int64_t(r.conv.stage(i)->blockSize) * r.conv.stage(i)->segmentCount;
+    EXPECT_GE(segmentTaps + c.tail, int64_t(c.taps));
+    EXPECT_LT(segmentTaps - int64_t(r.conv.stage(r.conv.stageCount() - 1)->blockSize),
+              int64_t(c.taps - c.tail));
+
+    r.run(noise(500, 2), 33);  // history a reset forgets
+    r.conv.reset();
+    std::vector<double> x = noise(size_t(c.taps) + 3000, 6);
+    x[0] = 0.5;
+    const std::vector<double> y = r.run(x, 100);
+    for (size_t n = 0; n < y.size(); ++n) {
+      long double ref = 0.0L;
+      for (int64_t k = 0; k < int64_t(c.taps); ++k) {
+        const int64_t m = int64_t(n) - B - k;
+        ref += (long double)h[size_t(k)] * (m < 0 ? x[0] : x[size_t(m)]);
+      }
+      ASSERT_NEAR(y[n], double(ref), tolerance) << "sample " << n;
+    }
+    for (int32_t chunk : {1, 7, 4096}) {
+      CConvolverRun split;
+      ASSERT_EQ(split.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps),
+                nullptr);
+      CConvolverRun whole;
+      ASSERT_EQ(whole.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps),
+                nullptr);
+      EXPECT_EQ(split.run(x, chunk), whole.run(x, 100)) << "calls of " << chunk;
+    }
+  }
+}
+
 TEST(Convolver, EmptyResponseBuildsNothing) {
   CFFTConvolver conv;
   const double h = 1.0;

@@ -60,6 +60,8 @@ void CFIRFilterSet::clearChannels() {
     m_direct[k] = nullptr;
     poolDelete(m_convolvers[k]);
     m_convolvers[k] = nullptr;
+    poolDelete(m_delayed[k]);
+    m_delayed[k] = nullptr;
   }
 }
 
@@ -107,8 +109,21 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
   const uint32_t head = r.zeroLatency ? (taps < kFIRDirectTaps ? taps : kFIRDirectTaps) : 0;
   const int32_t maxBlock = r.zeroLatency ? int32_t(kFIRDirectTaps) : (1 << order);
 
+  const bool delayedDirect = r.zeroStuffedInput && !r.zeroLatency && taps <= kFIRZeroStuffedTaps;
   bool failed = false;
   for (int32_t k = 0; k < set->m_channels && !failed; ++k) {
+    if (delayedDirect) {
+      auto* d = poolNew<CDelayedDirectFIR>();
+      if (CError* e = d->init(&pool, h, taps, uint32_t(maxBlock))) {
+        CError::log(e);
+        CError::free(e);
+        poolDelete(d);
+        failed = true;
+        break;
+      }
+      set->m_delayed[k] = d;
+      continue;
+    }
     if (head > 0) {
       auto* d = poolNew<CFIRDirectFilter>();
       d->length = head;
@@ -149,11 +164,14 @@ void CFIRFilterSet::reset() {
   for (int32_t k = 0; k < m_channels; ++k) {
     if (m_convolvers[k]) m_convolvers[k]->reset();
     if (m_direct[k]) m_direct[k]->resetPending = 1;
+    if (m_delayed[k]) m_delayed[k]->reset();
   }
 }
 
 void CFIRFilterSet::process(int32_t k, const double* in, double* out, uint32_t n) {
-  if (m_convolvers[k]) {
+  if (m_delayed[k]) {
+    m_delayed[k]->process(in, out, int32_t(n));
+  } else if (m_convolvers[k]) {
     m_convolvers[k]->processAll(in, out, int32_t(n));
     if (m_direct[k]) m_direct[k]->run(in, out, n, true);
   } else if (m_direct[k]) {
