@@ -1,26 +1,20 @@
 #include "CDelayedDirectFIR.h"
 #include "DirectFIRRuns.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace zun {
 namespace {
 
-std::vector<double> noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(rng);
-  return v;
-}
+using test::uniformNoise;
 
 // Every other sample zero, from `phase` on, as a zero-stuffing interpolator writes them.
 std::vector<double> zeroStuffed(size_t n, uint32_t seed, int phase) {
-  std::vector<double> v = noise(n, seed);
+  std::vector<double> v = uniformNoise(n, seed);
   for (size_t i = size_t(phase); i < n; i += 2) v[i] = 0.0;
   return v;
 }
@@ -55,8 +49,8 @@ std::vector<double> run(CDelayedDirectFIR& f, const std::vector<double>& x, int3
 }
 
 TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
-  const std::vector<double> taps = noise(37, 1);
-  const std::vector<double> x = noise(400, 2);
+  const std::vector<double> taps = uniformNoise(37, 1);
+  const std::vector<double> x = uniformNoise(400, 2);
   for (uint32_t tapCount : {1u, 2u, 33u, 37u}) {
     for (int32_t count : {0, 1, 7, 8, 15, 16, 17, 40, 100}) {
       for (int32_t stride : {1, 2}) {
@@ -103,16 +97,16 @@ TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<double> h = noise(c.taps, c.taps + 3);
+    const std::vector<double> h = uniformNoise(c.taps, c.taps + 3);
     const size_t n = 4000 + c.taps;
-    std::vector<double> x = c.input == plain      ? noise(n, 4)
+    std::vector<double> x = c.input == plain      ? uniformNoise(n, 4)
                             : c.input == zeroEven ? zeroStuffed(n, 4, 0)
                                                   : zeroStuffed(n, 4, 1);
     if (c.input == zeroOdd) x[0] = 0.0;
     if (c.input == zeroOddFirstLoud) x[0] = 0.9;
     CDelayedDirectFIR f;
     ASSERT_EQ(f.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
-    f.process(noise(300, 9).data(), std::vector<double>(300).data(), 300);  // forgotten
+    f.process(uniformNoise(300, 9).data(), std::vector<double>(300).data(), 300);  // forgotten
     f.reset();
     int32_t halfRate = 0;
     const std::vector<double> y = run(f, x, 100, &halfRate);
@@ -134,7 +128,7 @@ TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
 // A sample on the zero phase is taken into account while taps reach it, and the skipping
 // resumes after that; the result is the direct convolution throughout.
 TEST(DelayedDirectFIR, AStraySampleOnTheZeroPhaseCounts) {
-  const std::vector<double> h = noise(65, 12);
+  const std::vector<double> h = uniformNoise(65, 12);
   std::vector<double> x = zeroStuffed(3000, 13, 1);
   x[0] = 0.0;
   x[1041] = 0.5;
@@ -156,7 +150,7 @@ TEST(DelayedDirectFIR, AStraySampleOnTheZeroPhaseCounts) {
 }
 
 TEST(DelayedDirectFIR, RequestsOutOfRangeBuildNothing) {
-  const std::vector<double> h = noise(CDelayedDirectFIR::kMaxTaps + 1, 1);
+  const std::vector<double> h = uniformNoise(CDelayedDirectFIR::kMaxTaps + 1, 1);
   CDelayedDirectFIR f;
   for (uint32_t taps : {0u, CDelayedDirectFIR::kMaxTaps + 1}) {
     CError* e = f.init(&CPooledSampleBuffers::shared(), h.data(), taps, 32);

@@ -110,18 +110,19 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
   const int32_t maxBlock = r.zeroLatency ? int32_t(kFIRDirectTaps) : (1 << order);
 
   const bool delayedDirect = r.zeroStuffedInput && !r.zeroLatency && taps <= kFIRZeroStuffedTaps;
+  // A filter that could not be set up is not run: the channel would carry garbage. The
+  // filter is dropped as a whole so that every channel stays aligned.
   bool failed = false;
+  const auto fail = [&failed](CError* e) {
+    CError::log(e);
+    CError::free(e);
+    failed = true;
+  };
   for (int32_t k = 0; k < set->m_channels && !failed; ++k) {
     if (delayedDirect) {
-      auto* d = poolNew<CDelayedDirectFIR>();
-      if (CError* e = d->init(&pool, h, taps, uint32_t(maxBlock))) {
-        CError::log(e);
-        CError::free(e);
-        poolDelete(d);
-        failed = true;
-        break;
-      }
-      set->m_delayed[k] = d;
+      set->m_delayed[k] = poolNew<CDelayedDirectFIR>();
+      if (CError* e = set->m_delayed[k]->init(&pool, h, taps, uint32_t(maxBlock)))
+        fail(e);
       continue;
     }
     if (head > 0) {
@@ -138,17 +139,9 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
       set->m_direct[k] = d;
     }
     if (taps > head) {
-      auto* c = poolNew<CFFTConvolver>();
-      if (CError* e = c->init(&pool, maxBlock, h + head, taps - head)) {
-        // A convolver that could not be set up is not run: the channel would carry
-        // garbage. The filter is dropped as a whole so that every channel stays aligned.
-        CError::log(e);
-        CError::free(e);
-        poolDelete(c);
-        failed = true;
-        break;
-      }
-      set->m_convolvers[k] = c;
+      set->m_convolvers[k] = poolNew<CFFTConvolver>();
+      if (CError* e = set->m_convolvers[k]->init(&pool, maxBlock, h + head, taps - head))
+        fail(e);
     }
   }
   if (failed) {
