@@ -1,7 +1,9 @@
 // The FFT block convolution engine against a direct-form FIR and, when FFTW is
 // available (ZUN_HAVE_FFTW), against a uniform overlap-save on FFTW's real transforms,
 // for a 661-tap response (the steep oversampling filter at 44.1 kHz) and a 48000-tap
-// one. Every benchmark streams blocks of 512 samples; the rate is in samples per second.
+// one, and the engine with the oversampling filters' own first blocks (taps, first block):
+// the soft filter (65, 32) and the steep ones (661, 64) and (1063, 128). Every benchmark
+// streams blocks of 512 samples; the rate is in samples per second.
 
 #include <benchmark/benchmark.h>
 
@@ -37,8 +39,9 @@ std::vector<double> input() {
 void benchConvolver(benchmark::State& state) {
   const std::vector<double> h = response(size_t(state.range(0)));
   CFFTConvolver conv;
+  const int32_t firstBlock = state.range(1) > 0 ? int32_t(state.range(1)) : kFirstBlock;
   if (CError* error =
-          conv.init(&CPooledSampleBuffers::shared(), kFirstBlock, h.data(), uint32_t(h.size()))) {
+          conv.init(&CPooledSampleBuffers::shared(), firstBlock, h.data(), uint32_t(h.size()))) {
     CError::free(error);
     state.SkipWithError("convolver set-up failed");
     return;
@@ -132,8 +135,13 @@ void benchFftwOverlapSave(benchmark::State& state) {
 BENCHMARK(benchFftwOverlapSave)->Arg(661)->Arg(48000);
 #endif
 
-BENCHMARK(benchConvolver)->Arg(661)->Arg(48000);
-BENCHMARK(benchDirect)->Arg(661)->Arg(48000);
+BENCHMARK(benchConvolver)
+    ->Args({661, 0})
+    ->Args({48000, 0})
+    ->Args({65, 32})
+    ->Args({661, 64})
+    ->Args({1063, 128});
+BENCHMARK(benchDirect)->Arg(65)->Arg(661)->Arg(48000);
 
 }  // namespace
 

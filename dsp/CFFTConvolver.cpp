@@ -115,9 +115,20 @@ CError* CFFTConvolver::init(CSampleBufferSource* pool, int32_t maxBlock, const d
     return CError::make(nullptr, CString(kPath), __LINE__, CString(),
                         CString("@zunstr_CFFTConvolver_init_NoInput Convolver set-up without "
                                 "buffer pool or coefficients."));
-  const CPartition partition = searchPartition(maxBlock, length);
+  CPartition partition = searchPartition(maxBlock, length);
+  // Taps of the last segment: a few of them run direct-form, and the segment goes.
+  int64_t covered = 0;
+  for (int32_t p = 0; p < partition.count; ++p)
+    covered += int64_t(partition.steps[p].count) * (int64_t(16) << partition.steps[p].index);
+  CPartitionStep& last = partition.steps[partition.count - 1];
+  const int64_t inLast = int64_t(length) - (covered - (int64_t(16) << last.index));
+  uint32_t tail = 0;
+  if (inLast <= int64_t(kMaxTailTaps) && (last.count > 1 || partition.count > 1)) {
+    tail = uint32_t(inLast);
+    if (--last.count == 0) --partition.count;
+  }
   const double* source = coefficients;
-  uint32_t remaining = length;
+  uint32_t remaining = length - tail;
   for (int32_t p = 0; p < partition.count; ++p) {
     CFFTConvolverStage* stage = poolNew<CFFTConvolverStage>();
     m_stages.add(stage);
@@ -128,6 +139,23 @@ CError* CFFTConvolver::init(CSampleBufferSource* pool, int32_t maxBlock, const d
       clear();
       return CError::make(error, CString(kPath), __LINE__, CString(), CString());
     }
+  }
+  if (tail > 0) {
+    m_tail.pool = pool;
+    m_tail.length = tail;
+    m_tail.delay = m_stages[0]->blockSize + (length - tail);
+    m_tail.span = m_tail.delay + tail;
+    m_tail.taps = pool->acquireSamples(tail);
+    m_tail.history = pool->acquireSamples(m_tail.span + kTailChunk);
+    if (!m_tail.taps || !m_tail.history) {
+      clear();
+      return CError::make(nullptr, CString(kPath), __LINE__, CString(),
+                          CString("@zunstr_CFFTConvolver_init_NoTailMemory No memory for the "
+                                  "direct-form tail of %1 taps."),
+                          CString::fromInt(int32_t(tail)));
+    }
+    std::memcpy(m_tail.taps, coefficients + (length - tail), tail * sizeof(double));
+    m_tail.resetPending = 1;
   }
   return nullptr;
 }
@@ -291,10 +319,39 @@ void CFFTConvolver::process(CFFTConvolverStage* stage, const double* input, doub
 
 void CFFTConvolver::processAll(const double* input, double* output, int32_t count) {
   for (int32_t i = 0; i < m_stages.count(); ++i) process(m_stages[i], input, output, count);
+  if (m_tail.length) processTail(input, output, count);
+}
+
+void CFFTConvolver::processTail(const double* input, double* output, int32_t count) {
+  if (count <= 0) return;
+  CTail& t = m_tail;
+  const uint32_t span = t.span;
+  double* line = t.history;
+  if (t.resetPending) {
+    // As the stages: the first sample has been there forever.
+    t.resetPending = 0;
+    std::fill(line, line + span, input[0]);
+  }
+  while (count > 0) {
+    // The line holds the last span inputs, oldest first, then the new ones.
+    const int32_t c = std::min(count, int32_t(kTailChunk));
+    std::memcpy(line + span, input, size_t(c) * sizeof(double));
+    for (uint32_t j = 0; j < t.length; ++j) {
+      const double* x = line + span - t.delay - j;
+      lanes::laneLoop(output, c, [tap = t.taps[j]](auto o, auto v) {
+        return o + v * lanes::lit<decltype(v)>(tap);
+      }, output, x);
+    }
+    std::memmove(line, line + c, span * sizeof(double));
+    input += c;
+    output += c;
+    count -= c;
+  }
 }
 
 void CFFTConvolver::reset() {
   for (int32_t i = 0; i < m_stages.count(); ++i) m_stages[i]->resetPending = 1;
+  m_tail.resetPending = 1;
 }
 
 void CFFTConvolver::destroyStage(CFFTConvolverStage* stage) {
@@ -315,6 +372,11 @@ void CFFTConvolver::clear() {
   for (int32_t i = m_stages.count() - 1; i >= 0; --i) destroyStage(m_stages[i]);
   m_stages.clear();
   m_stages.setCapacity(0);
+  if (m_tail.pool) {
+    m_tail.pool->releaseSamples(m_tail.taps);
+    m_tail.pool->releaseSamples(m_tail.history);
+  }
+  m_tail = CTail();
 }
 
 }  // namespace zun

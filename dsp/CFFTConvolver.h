@@ -8,6 +8,10 @@
 // line; each later stage starts exactly where its own block delay lines up with the
 // first stage, so the whole convolver has the latency of its first block.
 //
+// When the partition's last segment would hold only a few taps (a symmetric response of
+// odd length, 2 M + 1 taps over blocks of M), those taps run direct-form instead: a
+// whole segment's spectrum products for one or two taps cost more than the taps do.
+//
 // init and clear allocate and take the set-up cache mutex: run them off the render
 // thread and hand the finished convolver over. process allocates nothing and locks
 // nothing.
@@ -62,6 +66,8 @@ public:
   static constexpr int32_t kMinBlock = 16;
   static constexpr int32_t kMaxBlock = 16384;
   static constexpr int kBlockIndexCount = 11;
+  // Most taps the last segment may hold for them to run direct-form instead.
+  static constexpr uint32_t kMaxTailTaps = 4;
 
   // One step of the chosen partition: block index (block 16 * 2^index) and segments.
   struct CPartitionStep {
@@ -88,7 +94,7 @@ public:
   // Runs one stage over count samples. A block runs every stage in order with the same
   // input and output (distinct arrays): the first stage writes, later ones add.
   void process(CFFTConvolverStage* stage, const double* input, double* output, int32_t count);
-  // Runs every stage: the convolver's output for count samples.
+  // Runs every stage and the direct-form tail: the convolver's output for count samples.
   void processAll(const double* input, double* output, int32_t count);
   // Re-arms every stage: the next call starts as if its first input had lasted forever.
   void reset();
@@ -99,6 +105,8 @@ public:
   CFFTConvolverStage* stage(int32_t i) const { return m_stages[i]; }
   // Samples of delay the convolver adds: its first block (0 without stages).
   int32_t latency() const { return m_stages.isEmpty() ? 0 : int32_t(m_stages[0]->blockSize); }
+  // Taps at the end of the response run direct-form (0 .. kMaxTailTaps).
+  uint32_t tailLength() const { return m_tail.length; }
 
   // The cost search alone: the partition init builds for these arguments.
   static CPartition searchPartition(int32_t maxBlock, uint32_t length);
@@ -109,8 +117,25 @@ private:
                     uint32_t& remaining);
   static void mulAccSpectra(CFFTConvolverStage* stage);
   static void destroyStage(CFFTConvolverStage* stage);
+  // Adds the tail's taps, applied to the input delayed by its delay, into output.
+  void processTail(const double* input, double* output, int32_t count);
+
+  // New samples the tail takes in one step.
+  static constexpr uint32_t kTailChunk = 256;
+  // The last taps of the response at delay `delay` (latency plus their first index). The
+  // history holds the last `span` inputs and room for a step's new ones after them.
+  struct CTail {
+    CSampleBufferSource* pool = nullptr;
+    double* taps = nullptr;
+    double* history = nullptr;
+    uint32_t length = 0;
+    uint32_t delay = 0;
+    uint32_t span = 0;  // delay + length
+    uint8_t resetPending = 0;
+  };
 
   CArray<CFFTConvolverStage*, 8> m_stages;
+  CTail m_tail;
 };
 
 }  // namespace zun

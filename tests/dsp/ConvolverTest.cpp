@@ -1,11 +1,11 @@
 #include "CFFTConvolver.h"
 #include "support/DirectConvolution.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -21,13 +21,7 @@ Partition partitionOf(int32_t maxBlock, uint32_t length) {
   return out;
 }
 
-std::vector<double> noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(rng);
-  return v;
-}
+using test::uniformNoise;
 
 using test::directConvolution;
 
@@ -94,8 +88,8 @@ TEST(Convolver, MatchesDirectConvolutionDelayedByTheFirstBlock) {
   } cases[] = {{1, 16, 16},    {100, 64, 64},   {661, 128, 128},
                {1024, 64, 64}, {4096, 32, 100}, {5000, 256, 512}};
   for (const auto& c : cases) {
-    const std::vector<double> h = noise(c.taps, c.taps);
-    std::vector<double> x = noise(size_t(3 * c.taps + 5000), 7);
+    const std::vector<double> h = uniformNoise(c.taps, c.taps);
+    std::vector<double> x = uniformNoise(size_t(3 * c.taps + 5000), 7);
     x[0] = 0.0;  // the convolver starts as if the input had been x[0] forever
     CConvolverRun r;
     ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps), nullptr);
@@ -115,8 +109,8 @@ TEST(Convolver, MatchesDirectConvolutionDelayedByTheFirstBlock) {
 
 TEST(Convolver, LongResponseMatchesDirectConvolution) {
   const uint32_t taps = 48000;
-  const std::vector<double> h = noise(taps, 3);
-  std::vector<double> x = noise(70000, 4);
+  const std::vector<double> h = uniformNoise(taps, 3);
+  std::vector<double> x = uniformNoise(70000, 4);
   x[0] = 0.0;
   CConvolverRun r;
   ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), 64, h.data(), taps), nullptr);
@@ -136,7 +130,7 @@ TEST(Convolver, LongResponseMatchesDirectConvolution) {
 }
 
 TEST(Convolver, ImpulseComesOutAfterTheFirstBlock) {
-  const std::vector<double> h = noise(1024, 11);
+  const std::vector<double> h = uniformNoise(1024, 11);
   for (int32_t maxBlock : {16, 64, 100}) {
     CConvolverRun r;
     ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), maxBlock, h.data(), 1024), nullptr);
@@ -155,7 +149,7 @@ TEST(Convolver, ImpulseComesOutAfterTheFirstBlock) {
 
 TEST(Convolver, ConstantInputGivesTheDcGainFromTheFirstSample) {
   for (uint32_t taps : {100u, 1024u, 48000u}) {
-    const std::vector<double> h = noise(taps, taps + 1);
+    const std::vector<double> h = uniformNoise(taps, taps + 1);
     double sum = 0.0;
     for (double v : h) sum += v;
     const double x0 = 0.75;
@@ -179,13 +173,13 @@ TEST(Convolver, ConstantInputGivesTheDcGainFromTheFirstSample) {
 // the output is the direct convolution of the input extended into the past with it.
 TEST(Convolver, ResetStartsFromTheFirstSampleHeldForever) {
   for (uint32_t taps : {300u, 5000u}) {
-    const std::vector<double> h = noise(taps, taps + 2);
+    const std::vector<double> h = uniformNoise(taps, taps + 2);
     CConvolverRun r;
     ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), 32, h.data(), taps), nullptr);
     ASSERT_GE(r.conv.stageCount(), 2) << taps;
-    r.run(noise(777, 1), 100);  // some history to be forgotten
+    r.run(uniformNoise(777, 1), 100);  // some history to be forgotten
     r.conv.reset();
-    const std::vector<double> x = noise(size_t(taps) + 3000, 8);
+    const std::vector<double> x = uniformNoise(size_t(taps) + 3000, 8);
     const std::vector<double> y = r.run(x, 129);
     const int64_t B = r.conv.latency();
     const double tolerance = 1e-12 * absSum(h);
@@ -201,8 +195,8 @@ TEST(Convolver, ResetStartsFromTheFirstSampleHeldForever) {
 }
 
 TEST(Convolver, SplittingABlockIntoCallsChangesNothing) {
-  const std::vector<double> h = noise(4096, 21);
-  const std::vector<double> x = noise(20000, 22);
+  const std::vector<double> h = uniformNoise(4096, 21);
+  const std::vector<double> x = uniformNoise(20000, 22);
   std::vector<double> whole;
   for (int32_t chunk : {20000, 512, 1, 7, 63, 64, 65, 4097}) {
     CConvolverRun r;
@@ -212,6 +206,65 @@ TEST(Convolver, SplittingABlockIntoCallsChangesNothing) {
       whole = y;
     else
       EXPECT_EQ(y, whole) << "calls of " << chunk;
+  }
+}
+
+// A last segment that would hold at most kMaxTailTaps taps is not built: those taps run
+// direct-form at their delay. The output is still the direct convolution delayed by the first
+// block, from a reset on as if the first sample had been there forever, and in any calls.
+TEST(Convolver, FewLastTapsRunDirectFormWithTheSameOutput) {
+  const struct {
+    uint32_t taps;
+    int32_t maxBlock;
+    uint32_t tail;  // taps run direct-form
+  } cases[] = {
+      {65, 32, 1},    // 2 M + 1 taps over blocks of M, as the soft oversampling filter
+      {33, 16, 1},    // the same at the smallest block
+      {132, 64, 4},   // the most taps a tail holds
+      {133, 64, 0},   // one more: the segment stays
+      {705, 64, 1},   // the tail behind a later stage
+      {1, 16, 0},     // a single segment always stays
+      {661, 64, 0},   // the steep oversampling filter: no tail
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.taps << " taps, first block " << c.maxBlock);
+    const std::vector<double> h = uniformNoise(c.taps, c.taps + 5);
+    const double tolerance = 1e-12 * absSum(h);
+    CConvolverRun r;
+    ASSERT_EQ(r.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps), nullptr);
+    EXPECT_EQ(r.conv.tailLength(), c.tail);
+    const int64_t B = r.conv.latency();
+    EXPECT_EQ(B, partitionOf(c.maxBlock, c.taps).front().first);
+    // The stages hold every tap the tail does not.
+    int64_t segmentTaps = 0;
+    for (int32_t i = 0; i < r.conv.stageCount(); ++i)
+      segmentTaps += int64_t(r.conv.stage(i)->blockSize) * r.conv.stage(i)->segmentCount;
+    EXPECT_GE(segmentTaps + c.tail, int64_t(c.taps));
+    EXPECT_LT(segmentTaps - int64_t(r.conv.stage(r.conv.stageCount() - 1)->blockSize),
+              int64_t(c.taps - c.tail));
+
+    r.run(uniformNoise(500, 2), 33);  // history a reset forgets
+    r.conv.reset();
+    std::vector<double> x = uniformNoise(size_t(c.taps) + 3000, 6);
+    x[0] = 0.5;
+    const std::vector<double> y = r.run(x, 100);
+    for (size_t n = 0; n < y.size(); ++n) {
+      long double ref = 0.0L;
+      for (int64_t k = 0; k < int64_t(c.taps); ++k) {
+        const int64_t m = int64_t(n) - B - k;
+        ref += (long double)h[size_t(k)] * (m < 0 ? x[0] : x[size_t(m)]);
+      }
+      ASSERT_NEAR(y[n], double(ref), tolerance) << "sample " << n;
+    }
+    for (int32_t chunk : {1, 7, 4096}) {
+      CConvolverRun split;
+      ASSERT_EQ(split.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps),
+                nullptr);
+      CConvolverRun whole;
+      ASSERT_EQ(whole.conv.init(&CPooledSampleBuffers::shared(), c.maxBlock, h.data(), c.taps),
+                nullptr);
+      EXPECT_EQ(split.run(x, chunk), whole.run(x, 100)) << "calls of " << chunk;
+    }
   }
 }
 
@@ -225,7 +278,7 @@ TEST(Convolver, EmptyResponseBuildsNothing) {
 
 TEST(FFTSetupCache, StagesOfOneOrderTakeDistinctSetupsAndGiveThemBack) {
   // A 100-tap response with a first block of 64 is one stage of transform order 7.
-  const std::vector<double> h = noise(100, 5);
+  const std::vector<double> h = uniformNoise(100, 5);
   const uint32_t order = 7;
   CFFTConvolver a, b;
   ASSERT_EQ(a.init(&CPooledSampleBuffers::shared(), 64, h.data(), 100), nullptr);
@@ -261,7 +314,7 @@ TEST(FFTSetupCache, SetupTransformsAreUnscaled) {
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(setup->size, 64u);
   EXPECT_DOUBLE_EQ(setup->invSize, 1.0 / 64);
-  std::vector<double> x = noise(64, 9), y(64);
+  std::vector<double> x = uniformNoise(64, 9), y(64);
   ASSERT_EQ(fftForwardReal(x.data(), y.data(), setup->spec, setup->workMemory), statusOk);
   double sum = 0.0;
   for (double v : x) sum += v;

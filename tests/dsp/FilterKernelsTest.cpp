@@ -1,11 +1,11 @@
 #include "DivezKernels.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace zun {
@@ -51,13 +51,7 @@ private:
   std::vector<double> m_state;
 };
 
-std::vector<double> noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = dist(rng);
-  return v;
-}
+using test::uniformNoise;
 
 // Direct-form difference equation of b0 b1 b2 a1 a2, in long double.
 std::vector<double> referenceBiquad(const std::vector<double>& c, const std::vector<double>& x) {
@@ -126,7 +120,7 @@ TEST(KernelTables, ContextHandsOutOneSetPerKey) {
 
 TEST(BiquadKernels, SteadyStateIsTheDifferenceEquation) {
   const std::vector<double> c = {0.2, -0.3, 0.15, -1.2, 0.5};
-  const std::vector<double> x = noise(5000, 1);
+  const std::vector<double> x = uniformNoise(5000, 1);
   CStageRun stage(11, 48000);
   stage.init(c);
   std::vector<double> y;
@@ -149,7 +143,7 @@ TEST(BiquadKernels, ShapedKernelsMatchTheGeneralOne) {
                {13, {b0, -2 * b0, b0, -1.1, 0.4}},
                {14, {b0, 0.0, -b0, -1.1, 0.4}},
                {15, {b0, -0.05, b0, -1.1, 0.4}}};
-  const std::vector<double> x = noise(3000, 2);
+  const std::vector<double> x = uniformNoise(3000, 2);
   for (const auto& c : cases) {
     CStageRun shaped(c.key, 44100), general(11, 44100);
     shaped.init(c.c);
@@ -197,7 +191,7 @@ TEST(BiquadKernels, CrossfadeFollowsARaisedCosineOverTwentyFiveMilliseconds) {
 TEST(BiquadKernels, FirstCrossfadeSampleIsTheOldFilterAndTheEndRunsTheNewState) {
   const std::vector<double> c1 = {0.3, 0.2, 0.1, -0.6, 0.2};
   const std::vector<double> c2 = {0.05, 0.1, 0.05, -1.5, 0.6};
-  const std::vector<double> x = noise(4000, 3);
+  const std::vector<double> x = uniformNoise(4000, 3);
   CStageRun gliding(11, 44100), old(11, 44100);
   gliding.init(c1);
   old.init(c1);
@@ -219,7 +213,7 @@ TEST(BiquadKernels, UpdatesDuringACrossfadeLeaveOnlyTheLastWaiting) {
   const std::vector<double> c2 = {1.0, 0.0, 0.0, 0.0, 0.0};
   const std::vector<double> c3 = {0.5, 0.5, 0.0, 0.1, 0.0};
   const std::vector<double> c4 = {0.2, 0.2, 0.2, -0.3, 0.1};
-  const std::vector<double> x = noise(6000, 4);
+  const std::vector<double> x = uniformNoise(6000, 4);
   CStageRun four(11, 44100), two(11, 44100);
   four.init(c0);
   two.init(c0);
@@ -247,7 +241,7 @@ TEST(BiquadKernels, UpdateBelowTwentyHertzAppliesAtOnce) {
 TEST(FirstOrderKernels, LowPassIsTheOnePoleAndHighPassItsComplement) {
   const double d = 0.2;
   const std::vector<double> c = {d, 0.0, d - 1.0};
-  const std::vector<double> x = noise(3000, 5);
+  const std::vector<double> x = uniformNoise(3000, 5);
   CStageRun lp(9, 48000), hp(10, 48000);
   lp.init(c);
   hp.init(c);
@@ -317,7 +311,7 @@ const std::vector<CLaneCase>& laneCases() {
 }
 
 TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
-  const std::vector<double> x = noise(2000, 7), z = noise(2000, 8);
+  const std::vector<double> x = uniformNoise(2000, 7), z = uniformNoise(2000, 8);
   for (const auto& c : laneCases()) {
     CStageRun pairA(c.key, 48000), pairB(c.key, 48000), soloA(c.key, 48000), soloB(c.key, 48000);
     pairA.init(c.a);
@@ -362,8 +356,8 @@ TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
 // output and the state of its own process call; a glide on any one leaves all four to the
 // single calls, and rows without a vector form are refused.
 TEST(PairKernels, FourChannelsGiveTheBitsOfTheirOwnCalls) {
-  const std::vector<double> inputs[4] = {noise(2000, 7), noise(2000, 8), noise(2000, 9),
-                                         noise(2000, 10)};
+  const std::vector<double> inputs[4] = {uniformNoise(2000, 7), uniformNoise(2000, 8), uniformNoise(2000, 9),
+                                         uniformNoise(2000, 10)};
   for (const auto& c : laneCases()) {
     SCOPED_TRACE(c.key);
     const std::vector<double>* coefficients[4] = {&c.a, &c.b, &c.b, &c.a};

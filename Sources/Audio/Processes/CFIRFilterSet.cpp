@@ -60,6 +60,8 @@ void CFIRFilterSet::clearChannels() {
     m_direct[k] = nullptr;
     poolDelete(m_convolvers[k]);
     m_convolvers[k] = nullptr;
+    poolDelete(m_delayed[k]);
+    m_delayed[k] = nullptr;
   }
 }
 
@@ -107,8 +109,22 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
   const uint32_t head = r.zeroLatency ? (taps < kFIRDirectTaps ? taps : kFIRDirectTaps) : 0;
   const int32_t maxBlock = r.zeroLatency ? int32_t(kFIRDirectTaps) : (1 << order);
 
+  const bool delayedDirect = r.zeroStuffedInput && !r.zeroLatency && taps <= kFIRZeroStuffedTaps;
+  // A filter that could not be set up is not run: the channel would carry garbage. The
+  // filter is dropped as a whole so that every channel stays aligned.
   bool failed = false;
+  const auto fail = [&failed](CError* e) {
+    CError::log(e);
+    CError::free(e);
+    failed = true;
+  };
   for (int32_t k = 0; k < set->m_channels && !failed; ++k) {
+    if (delayedDirect) {
+      set->m_delayed[k] = poolNew<CDelayedDirectFIR>();
+      if (CError* e = set->m_delayed[k]->init(&pool, h, taps, uint32_t(maxBlock)))
+        fail(e);
+      continue;
+    }
     if (head > 0) {
       auto* d = poolNew<CFIRDirectFilter>();
       d->length = head;
@@ -123,17 +139,9 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
       set->m_direct[k] = d;
     }
     if (taps > head) {
-      auto* c = poolNew<CFFTConvolver>();
-      if (CError* e = c->init(&pool, maxBlock, h + head, taps - head)) {
-        // A convolver that could not be set up is not run: the channel would carry
-        // garbage. The filter is dropped as a whole so that every channel stays aligned.
-        CError::log(e);
-        CError::free(e);
-        poolDelete(c);
-        failed = true;
-        break;
-      }
-      set->m_convolvers[k] = c;
+      set->m_convolvers[k] = poolNew<CFFTConvolver>();
+      if (CError* e = set->m_convolvers[k]->init(&pool, maxBlock, h + head, taps - head))
+        fail(e);
     }
   }
   if (failed) {
@@ -149,11 +157,14 @@ void CFIRFilterSet::reset() {
   for (int32_t k = 0; k < m_channels; ++k) {
     if (m_convolvers[k]) m_convolvers[k]->reset();
     if (m_direct[k]) m_direct[k]->resetPending = 1;
+    if (m_delayed[k]) m_delayed[k]->reset();
   }
 }
 
 void CFIRFilterSet::process(int32_t k, const double* in, double* out, uint32_t n) {
-  if (m_convolvers[k]) {
+  if (m_delayed[k]) {
+    m_delayed[k]->process(in, out, int32_t(n));
+  } else if (m_convolvers[k]) {
     m_convolvers[k]->processAll(in, out, int32_t(n));
     if (m_direct[k]) m_direct[k]->run(in, out, n, true);
   } else if (m_direct[k]) {

@@ -2,7 +2,10 @@
 
 // What the FIR module runs: per channel, an FFT block convolver and/or a direct-form
 // head of at most 64 taps, built from one request (the generator choice and parameter
-// values the module read). A set is built and destroyed off the render thread when a
+// values the module read). Behind a zero-stuffing interpolator a response of at most
+// kFIRZeroStuffedTaps taps runs instead as a delayed direct-form filter with the same
+// latency, which skips the zero samples (half the products, and cheaper than the FFT
+// engine's small blocks). A set is built and destroyed off the render thread when a
 // builder runs (see CAudioBuilder.h); processing it allocates nothing.
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include "CArray.h"
 #include "CAudioBuilder.h"
 #include "CAudioFilterGenArray.h"
+#include "CDelayedDirectFIR.h"
 #include "CFFTConvolver.h"
 #include "CMap.h"
 #include "CString.h"
@@ -20,6 +24,7 @@ constexpr int32_t kFIRMaxGenValues = 16;  // generator parameters a module may b
 constexpr int32_t kFIRMaxFilters = 16;    // filters one "count" may ask for
 constexpr int32_t kFIRMaxChannels = 16;
 constexpr uint32_t kFIRDirectTaps = 64;  // the direct head and the zero-latency first block
+constexpr uint32_t kFIRZeroStuffedTaps = 128;  // longest response run direct on zero-stuffed input
 
 // Direct-form FIR over the newest `length` samples; each sample is stored twice, length
 // apart, so that they are always contiguous.
@@ -48,6 +53,7 @@ struct CFIRBuildRequest {
   CArray<double, 8> points;
   bool hasPoints = false;
   uint8_t zeroLatency = 0;
+  uint8_t zeroStuffedInput = 0;  // every other input sample is zero
   int32_t latencyOrder = 7;  // first block 2^order outside zero-latency mode
   int32_t channels = 0;
   char ownerName[160] = {};  // for console lines
@@ -68,7 +74,8 @@ public:
   void reset();
   // True when channel k is filtered; false: it passes through with the input latency.
   bool filters(int32_t k) const {
-    return k < m_channels && (m_convolvers[k] != nullptr || m_direct[k] != nullptr);
+    return k < m_channels &&
+           (m_convolvers[k] != nullptr || m_direct[k] != nullptr || m_delayed[k] != nullptr);
   }
   // Channel k of n samples into out (distinct from in).
   void process(int32_t k, const double* in, double* out, uint32_t n);
@@ -79,6 +86,7 @@ public:
   uint32_t taps() const { return m_taps; }
   const CFFTConvolver* convolver(int32_t k) const { return m_convolvers[k]; }
   const CFIRDirectFilter* direct(int32_t k) const { return m_direct[k]; }
+  const CDelayedDirectFIR* delayed(int32_t k) const { return m_delayed[k]; }
 
 private:
   void clearChannels();
@@ -88,6 +96,7 @@ private:
   uint32_t m_taps = 0;
   CFFTConvolver* m_convolvers[kFIRMaxChannels] = {};
   CFIRDirectFilter* m_direct[kFIRMaxChannels] = {};
+  CDelayedDirectFIR* m_delayed[kFIRMaxChannels] = {};
 };
 
 // The build job of one FIR module: its request, the set built from it and the set it

@@ -64,6 +64,7 @@ void CModFilterFIRModule::init() {
   m_initPending = 0;
   CAudioProcessDefBase* def = owner->definition();
   m_zeroLatency = def->getAttrBool("is-zero-latency") ? 1 : 0;
+  m_zeroStuffedInput = def->getAttrBool("is-input-zero-stuffed") ? 1 : 0;
   m_array = resolveGenArray(owner);
   m_slot = poolNew<CFIRBuildSlot>();
 
@@ -140,6 +141,7 @@ void CModFilterFIRModule::fillRequest(CFIRBuildRequest& r) {
   r.hasPoints = false;
   r.filterCount = 0;
   r.zeroLatency = m_zeroLatency;
+  r.zeroStuffedInput = m_zeroStuffedInput;
   r.channels = int32_t(inputCount);
   r.latencyOrder = paramInt(paramValue(m_latency, 7.0));
   const CByteBuffer name = owner->fullName().toUTF8();

@@ -6,6 +6,8 @@
 // reported on the outputs with the generator's delay. Zero-latency mode
 // ("is-zero-latency"): the first 64 taps run direct-form, the rest through the FFT engine
 // with a first block of 64, so nothing is added but the generator's delay.
+// "is-input-zero-stuffed": the input comes from a zero-stuffing interpolator, so a short
+// response runs direct-form over the samples that carry signal (see CFIRFilterSet.h).
 //
 // Rebuilds allocate and take the FFT set-up cache mutex; with a current
 // CAudioBuilder they run there and the render thread swaps the finished set in.
@@ -55,6 +57,7 @@ private:
   CAudioModuleParam m_fixsr;
   uint8_t m_initPending = 1;
   uint8_t m_zeroLatency = 0;
+  uint8_t m_zeroStuffedInput = 0;
   const CAudioFilterGenArray* m_array = nullptr;
   CArray<const CAudioParamStorage*, 8> m_storages;
   uint8_t m_genChanged = 0;

@@ -56,6 +56,13 @@ CError* CModResampler::init() {
   for (const Lookup& l : lookups)
     if (CError* e = findProcessDef(m_definition, CString(l.path), l.out))
       return CError::make(e, CString(kPath), l.line, m_fullName, CString::empty());
+  // The upsampler's own soft filter where the description has one: it knows its input is
+  // zero-stuffed.
+  if (m_isUpsampler &&
+      m_definition->findObject(CString("shared::audio.modUpsamplerFilterSoft")) != nullptr)
+    if (CError* e = findProcessDef(m_definition, CString("shared::audio.modUpsamplerFilterSoft"),
+                                   &m_soft))
+      return CError::make(e, CString(kPath), __LINE__, m_fullName, CString::empty());
   if (CAudioBuilder::building()) {
     // Made by a builder: the stages are made here too, from the values the parameters hold
     // now; the first update finds them current.

@@ -90,6 +90,7 @@ struct Rendered {
   uint32_t taps = 0;
   bool convolver = false;
   bool direct = false;
+  bool delayedDirect = false;
   int32_t firstBlock = 0;
 };
 
@@ -111,6 +112,7 @@ Rendered renderFIR(const char* def, double rate,
       r.taps = set->taps();
       r.convolver = set->convolver(0) != nullptr;
       r.direct = set->direct(0) != nullptr;
+      r.delayedDirect = set->delayed(0) != nullptr;
       r.firstBlock = r.convolver ? set->convolver(0)->latency() : 0;
     }
   }
@@ -156,6 +158,44 @@ TEST_F(FilterFIR, OutputIsTheDirectConvolutionDelayedByTheReportedLatency) {
     // Other chunk sizes give the same output.
     const Rendered small = renderFIR(c.def, 44100.0, params, {a, b}, 37);
     EXPECT_LT(relativeError(small.out[0], r.out[0]), 1e-14);
+  }
+}
+
+// Marked as taking zero-stuffed input, the module runs a short response direct-form behind the
+// same latency as the FFT engine would add; its output is the direct convolution whether or
+// not the input really is zero-stuffed (the zeros fall on either phase: the test latency
+// module before the filter delays by an odd count). A long response keeps the FFT engine.
+TEST_F(FilterFIR, ZeroStuffedInputRunsAShortResponseDirectBehindTheSameLatency) {
+  const struct {
+    double length;
+    uint32_t taps;
+    bool delayedDirect;
+  } cases[] = {{0.0016, 65, true}, {0.0029, 117, true}, {0.015, 607, false}};
+  std::vector<double> stuffed = whiteNoise(5000, 9);
+  for (size_t i = 1; i < stuffed.size(); i += 2) stuffed[i] = 0.0;
+  const std::vector<double> plain = whiteNoise(5000, 10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.taps << " taps");
+    uint32_t delay = 0;
+    const std::vector<double> h = designTaps(c.length, 12000.0, 18.0, 44100.0, &delay);
+    ASSERT_EQ(h.size(), c.taps);
+    const std::vector<std::pair<const char*, double>> params = {
+        {"length", c.length}, {"freq", 12000.0}, {"beta", 18.0}, {"fixsr", 1.0}};
+    const Rendered r =
+        renderFIR("shared::audio.firStuffedMain", 44100.0, params, {stuffed, plain}, 512);
+    const Rendered fft = renderFIR("shared::audio.firMain", 44100.0, params, {stuffed, plain}, 512);
+    EXPECT_EQ(r.latency, int32_t(kTestLatency + delay + 128));
+    EXPECT_EQ(r.latency, fft.latency);
+    EXPECT_EQ(r.taps, c.taps);
+    EXPECT_EQ(r.delayedDirect, c.delayedDirect);
+    EXPECT_EQ(r.convolver, !c.delayedDirect);
+    EXPECT_FALSE(fft.delayedDirect);
+    const int32_t shift = int32_t(kTestLatency + 128);
+    EXPECT_LT(relativeError(r.out[0], directConvolution(stuffed, h, shift)), 1e-12);
+    EXPECT_LT(relativeError(r.out[1], directConvolution(plain, h, shift)), 1e-12);
+    const Rendered small =
+        renderFIR("shared::audio.firStuffedMain", 44100.0, params, {stuffed, plain}, 37);
+    EXPECT_EQ(small.out, r.out);
   }
 }
 

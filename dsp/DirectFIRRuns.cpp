@@ -1,0 +1,35 @@
+#include "DirectFIRRuns.h"
+
+#include <emmintrin.h>
+
+namespace zun {
+
+void directFirRuns(const double* taps, uint32_t tapCount, const double* x, double* out,
+                   int32_t count, int32_t stride) {
+  int32_t o = 0;
+  // Eight outputs a pass in four accumulators of two lanes.
+  for (; o + 8 <= count; o += 8) {
+    __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+    const double* p = x + o;
+    for (uint32_t j = 0; j < tapCount; ++j, --p) {
+      const __m128d t = _mm_set1_pd(taps[j]);
+      a0 = _mm_add_pd(a0, _mm_mul_pd(t, _mm_loadu_pd(p)));
+      a1 = _mm_add_pd(a1, _mm_mul_pd(t, _mm_loadu_pd(p + 2)));
+      a2 = _mm_add_pd(a2, _mm_mul_pd(t, _mm_loadu_pd(p + 4)));
+      a3 = _mm_add_pd(a3, _mm_mul_pd(t, _mm_loadu_pd(p + 6)));
+    }
+    double* d = out + int64_t(o) * stride;
+    const __m128d a[4] = {a0, a1, a2, a3};
+    for (int k = 0; k < 4; ++k) {
+      _mm_storel_pd(d + int64_t(2 * k) * stride, a[k]);
+      _mm_storeh_pd(d + int64_t(2 * k + 1) * stride, a[k]);
+    }
+  }
+  for (; o < count; ++o) {
+    double sum = 0.0;
+    for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * x[o - int32_t(j)];
+    out[int64_t(o) * stride] = sum;
+  }
+}
+
+}  // namespace zun

@@ -1,0 +1,171 @@
+#include "CDelayedDirectFIR.h"
+#include "DirectFIRRuns.h"
+#include "support/TestNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zun {
+namespace {
+
+using test::uniformNoise;
+
+// Every other sample zero, from `phase` on, as a zero-stuffing interpolator writes them.
+std::vector<double> zeroStuffed(size_t n, uint32_t seed, int phase) {
+  std::vector<double> v = uniformNoise(n, seed);
+  for (size_t i = size_t(phase); i < n; i += 2) v[i] = 0.0;
+  return v;
+}
+
+double absSum(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += std::fabs(x);
+  return s;
+}
+
+// sum of h[k] x[n - delay - k], with x[m] = x[0] before the start, in long double.
+double reference(const std::vector<double>& h, const std::vector<double>& x, int64_t delay,
+                 int64_t n) {
+  long double sum = 0.0L;
+  for (int64_t k = 0; k < int64_t(h.size()); ++k) {
+    const int64_t m = n - delay - k;
+    sum += (long double)h[size_t(k)] * (m < 0 ? x[0] : x[size_t(m)]);
+  }
+  return double(sum);
+}
+
+std::vector<double> run(CDelayedDirectFIR& f, const std::vector<double>& x, int32_t chunk,
+                        int32_t* halfRate = nullptr) {
+  std::vector<double> y(x.size());
+  if (halfRate) *halfRate = 0;
+  for (size_t pos = 0; pos < x.size(); pos += size_t(chunk)) {
+    const int32_t n = int32_t(std::min(size_t(chunk), x.size() - pos));
+    f.process(x.data() + pos, y.data() + pos, n);
+    if (halfRate) *halfRate += f.lastHalfRateCount();
+  }
+  return y;
+}
+
+TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
+  const std::vector<double> taps = uniformNoise(37, 1);
+  const std::vector<double> x = uniformNoise(400, 2);
+  for (uint32_t tapCount : {1u, 2u, 33u, 37u}) {
+    for (int32_t count : {0, 1, 7, 8, 15, 16, 17, 40, 100}) {
+      for (int32_t stride : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << tapCount << " taps, " << count << " outputs, stride "
+                                        << stride);
+        const double* in = x.data() + 50;  // reaches back up to 36 samples
+        std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
+        for (int32_t o = 0; o < count; ++o) {
+          double sum = 0.0;
+          for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
+          expected[size_t(o * stride)] = sum;
+        }
+        std::vector<double> narrow(expected.size(), -7.0), wide(expected.size(), -7.0);
+        directFirRuns(taps.data(), tapCount, in, narrow.data(), count, stride);
+        EXPECT_EQ(narrow, expected);  // the samples between strided outputs stay untouched
+        if (__builtin_cpu_supports("avx")) {
+          directFirRunsWide(taps.data(), tapCount, in, wide.data(), count, stride);
+          EXPECT_EQ(wide, expected);
+        }
+      }
+    }
+  }
+}
+
+// The output is the direct convolution delayed, from a reset on as if the first sample had
+// been there forever; on zero-stuffed input most blocks run only half the taps, and calls of
+// any length give the same bits.
+TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
+  enum Input { plain, zeroOdd, zeroEven, zeroOddFirstLoud };
+  const struct {
+    const char* name;
+    uint32_t taps;
+    uint32_t delay;
+    Input input;
+    bool halfRate;  // expected to skip the zero samples
+  } cases[] = {
+      {"soft filter on zero-stuffed input", 65, 32, zeroOdd, true},
+      {"even taps, odd delay", 64, 17, zeroOdd, true},
+      {"zeros on the even samples", 65, 32, zeroEven, true},
+      {"single tap", 1, 16, zeroOdd, true},
+      {"plain input", 65, 32, plain, false},
+      {"loud first sample fills the history", 33, 16, zeroOddFirstLoud, true},
+      {"longest response", CDelayedDirectFIR::kMaxTaps, 64, zeroOdd, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> h = uniformNoise(c.taps, c.taps + 3);
+    const size_t n = 4000 + c.taps;
+    std::vector<double> x = c.input == plain      ? uniformNoise(n, 4)
+                            : c.input == zeroEven ? zeroStuffed(n, 4, 0)
+                                                  : zeroStuffed(n, 4, 1);
+    if (c.input == zeroOdd) x[0] = 0.0;
+    if (c.input == zeroOddFirstLoud) x[0] = 0.9;
+    CDelayedDirectFIR f;
+    ASSERT_EQ(f.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
+    f.process(uniformNoise(300, 9).data(), std::vector<double>(300).data(), 300);  // forgotten
+    f.reset();
+    int32_t halfRate = 0;
+    const std::vector<double> y = run(f, x, 100, &halfRate);
+    const double tolerance = 1e-13 * absSum(h);
+    for (size_t i = 0; i < y.size(); ++i)
+      ASSERT_NEAR(y[i], reference(h, x, c.delay, int64_t(i)), tolerance) << "sample " << i;
+    if (c.halfRate)
+      EXPECT_GT(halfRate, int32_t(y.size()) - int32_t(c.taps + c.delay) - 200);
+    else
+      EXPECT_EQ(halfRate, 0);
+    for (int32_t chunk : {1, 7, 256, 1000, 3000}) {
+      CDelayedDirectFIR g;
+      ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
+      EXPECT_EQ(run(g, x, chunk), y) << "calls of " << chunk;
+    }
+  }
+}
+
+// A sample on the zero phase is taken into account while taps reach it, and the skipping
+// resumes after that; the result is the direct convolution throughout.
+TEST(DelayedDirectFIR, AStraySampleOnTheZeroPhaseCounts) {
+  const std::vector<double> h = uniformNoise(65, 12);
+  std::vector<double> x = zeroStuffed(3000, 13, 1);
+  x[0] = 0.0;
+  x[1041] = 0.5;
+  x[1043] = std::ldexp(1.0, -1060);  // subnormal: still not zero
+  CDelayedDirectFIR f;
+  ASSERT_EQ(f.init(&CPooledSampleBuffers::shared(), h.data(), 65, 32), nullptr);
+  std::vector<double> y(x.size());
+  std::vector<int32_t> halfRate;
+  for (size_t pos = 0; pos < x.size(); pos += 100) {
+    f.process(x.data() + pos, y.data() + pos, 100);
+    halfRate.push_back(f.lastHalfRateCount());
+  }
+  for (size_t i = 0; i < y.size(); ++i)
+    ASSERT_NEAR(y[i], reference(h, x, 32, int64_t(i)), 1e-13 * absSum(h)) << "sample " << i;
+  EXPECT_EQ(halfRate[9], 100);   // before the stray samples
+  EXPECT_EQ(halfRate[10], 0);    // they arrive
+  EXPECT_EQ(halfRate[11], 0);    // taps still reach them
+  EXPECT_EQ(halfRate[12], 100);  // past the last tap
+}
+
+TEST(DelayedDirectFIR, RequestsOutOfRangeBuildNothing) {
+  const std::vector<double> h = uniformNoise(CDelayedDirectFIR::kMaxTaps + 1, 1);
+  CDelayedDirectFIR f;
+  for (uint32_t taps : {0u, CDelayedDirectFIR::kMaxTaps + 1}) {
+    CError* e = f.init(&CPooledSampleBuffers::shared(), h.data(), taps, 32);
+    ASSERT_NE(e, nullptr) << taps;
+    CError::free(e);
+    EXPECT_EQ(f.length(), 0u);
+  }
+  CError* e = f.init(nullptr, h.data(), 5, 32);
+  ASSERT_NE(e, nullptr);
+  CError::free(e);
+  // Nothing built: a call writes nothing and reads nothing.
+  std::vector<double> y(4, 3.0);
+  f.process(h.data(), y.data(), 4);
+  EXPECT_EQ(y, std::vector<double>(4, 3.0));
+}
+
+}  // namespace
+}  // namespace zun
