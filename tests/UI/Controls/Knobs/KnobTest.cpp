@@ -337,7 +337,9 @@ TEST(Knob, AltDragsMoveEveryActiveGroup) {
     EXPECT_EQ(f.run(k, "mouse-release", 50, 46), "") << c.name;
     EXPECT_FALSE(k->controller->isMultiGroupEdit()) << c.name;
     EXPECT_NEAR(f.value(k, 0), 0.4 + 4 * kStep, 1e-12) << c.name;
-    if (!c.singleGroup) EXPECT_NEAR(f.value(k, 1), c.other, 1e-12) << c.name;
+    if (!c.singleGroup) {
+      EXPECT_NEAR(f.value(k, 1), c.other, 1e-12) << c.name;
+    }
     EXPECT_EQ(f.titles("submit-undo-data").size(), 1u) << c.name;
   }
 }
