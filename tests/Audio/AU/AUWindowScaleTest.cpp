@@ -22,22 +22,27 @@
 #include "CRunLoop.h"
 #include "ObjCRuntime.h"
 
-namespace {
+// Named for the file: the unity builds compile it with the other tests of its folder.
+namespace au_window_scale_test {
 
 constexpr double kRate = 48000.0;
 constexpr AudioUnitPropertyID kWindowGeometry = 64002;
 
 // The component's stores go to a scratch folder, set before anything loads the component.
+// The folder's name is made before its removal is registered, so it outlives the removal.
 const std::string& scratchLibrary() {
-  static const std::string path = [] {
+  static std::string path;
+  static const bool made = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "zunauscaleXXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return std::string();
+    if (!::mkdtemp(pattern.data())) return false;
+    path = pattern;
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(scratchLibrary(), ignored);
+      std::filesystem::remove_all(path, ignored);
     });
-    return pattern;
+    return true;
   }();
+  (void)made;
   return path;
 }
 [[maybe_unused]] const bool kScratchSet = [] {
@@ -179,4 +184,4 @@ TEST(AUWindowScale, TheUsersScaleSizesTheEditorThroughTheGeometryProperty) {
   setUIScale("1.0");
 }
 
-}  // namespace
+}  // namespace au_window_scale_test

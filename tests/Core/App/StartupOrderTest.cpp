@@ -28,7 +28,8 @@ extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 using namespace zun;
 using namespace zuntest;
 
-namespace {
+// Named for the file: the unity builds compile it with the other tests of its folder.
+namespace startup_order_test {
 
 std::vector<std::string> g_trace;
 
@@ -118,10 +119,10 @@ void loadTwice() {
   std::exit(failures == 0 ? 0 : 1);
 }
 
-}  // namespace
+}  // namespace startup_order_test
 
 TEST(StartupOrderDeathTest, TheEditorsStateIsMadeAndReleasedInOrderAndLeavesNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   PrefsScope prefs;
-  EXPECT_EXIT(loadTwice(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(startup_order_test::loadTwice(), ::testing::ExitedWithCode(0), "");
 }
