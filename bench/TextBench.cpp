@@ -12,6 +12,7 @@
 #include "TextFuzzWorld.h"
 #ifdef ZUN_TEXT_BENCH_PAINT
 #include "CTextView.h"
+#include "CListTexts.h"
 #include "CValueList.h"
 #include "support/TextFixtures.h"
 #include "support/ViewPaintSupport.h"
@@ -111,7 +112,7 @@ void BM_ListViewPaint(benchmark::State& state) {
   CStringList values;
   for (int i = 0; i < 60; ++i) {
     if (i % 11 == 10)
-      values.add(CString(CValueList::kRuleLine));
+      values.add(CString(CListTexts::kRuleLine));
     else
       values.add(CString((std::string(i % 7 == 6 ? "[N/A]" : "") + "Preset number " +
                           std::to_string(i) + " [B]bold[/B] tail")

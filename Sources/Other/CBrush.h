@@ -20,7 +20,7 @@ namespace zun {
 
 class CBrush;
 
-// Brushes by exact size, built once; the owner keeps it for the life of the process.
+// Brushes by exact size, built once; the owner keeps it until the component is unloaded.
 class CBrushCache {
 public:
   CBrushCache();

@@ -31,6 +31,7 @@ struct CState {
   CByteBuffer* emptyAudioBuffer = nullptr;
   CIdentity* identity = nullptr;
   bool started = false;
+  CEditorState editor;
   // Open instances, and whether the unload found some still open.
   int32_t instances = 0;
   bool unloadedWithInstances = false;
@@ -46,10 +47,20 @@ CState& state() {
 
 }  // namespace
 
-void CComponent::startup(const CEmbeddedResource* resources, const CCreatorEntry* types) {
+namespace {
+
+void run(void (*step)()) {
+  if (step) step();
+}
+
+}  // namespace
+
+void CComponent::startup(const CEmbeddedResource* resources, const CCreatorEntry* types,
+                         const CEditorState& editor) {
   CState& s = state();
   if (s.started) return;
   s.started = true;
+  s.editor = editor;
   s.startNsec = clock_gettime_nsec_np(CLOCK_UPTIME_RAW);
   // Timing lines of the description loader count from the same moment.
   CXMLData::setStartTime(s.startNsec);
@@ -73,9 +84,14 @@ void CComponent::startup(const CEmbeddedResource* resources, const CCreatorEntry
   CUpdateNotifier::startup();
   CEmbeddedResources::clear();
   CAppData::startup(s.identity->maker, s.identity->category, s.identity->product);
+  run(editor.makeLevelMeterCache);
   CObject::setSharedObject(nullptr);
   s.emptyAudioBuffer = poolNew<CByteBuffer>();
+  run(editor.makeKeyFocus);
+  run(editor.makeWindowRegistry);
+  run(editor.makeListTexts);
   CFileDialog::startup();
+  CUIEventBridge::makeRegistry();
   CError* err = initApplication(resources, types);
   if (err) CSystem::showErrorBox(err);
 }
@@ -126,6 +142,9 @@ void releaseAll() {
   // initialiser, so their own exit-time destructors have released them already.
   CUIEventBridge::freeRegistryTree();
   CFileDialog::teardown();
+  run(s.editor.releaseListTexts);
+  run(s.editor.releaseWindowRegistry);
+  run(s.editor.releaseKeyFocus);
   poolDelete(s.emptyAudioBuffer);
   s.emptyAudioBuffer = nullptr;
   // The shared object goes while the class records and registries it was made with
@@ -134,6 +153,7 @@ void releaseAll() {
   CObject::setSharedObject(nullptr);
   CApplication::clearSetupFailure();
   CTypeRegistry::releaseAll();
+  run(s.editor.releaseLevelMeterCache);
   CAppData::teardown();
   CEmbeddedResources::clear();
   CUpdateNotifier::teardown();
@@ -147,6 +167,7 @@ void releaseAll() {
   s.emptyEditorBuffer = nullptr;
   CBenchCounter::report();
   CRandomSeed::process().release();
+  s.editor = CEditorState();
   s.started = false;
 }
 

@@ -21,12 +21,31 @@ struct CIdentity {
   CString format;  // "audiounit"
 };
 
+// Process-wide state of the editor's libraries, which lie above this one: each piece is
+// made at its own place in the start-up order and released at the mirrored place at
+// unload. A null function is skipped (without a start-up, each piece is made on first use).
+struct CEditorState {
+  // The level-meter graph's brush cache: after the app-data stores.
+  void (*makeLevelMeterCache)() = nullptr;
+  void (*releaseLevelMeterCache)() = nullptr;
+  // The key-focus holder with its mutex, the registry of live window renderers and the
+  // two markup texts of lists: after the audio side's empty buffer, in this order.
+  void (*makeKeyFocus)() = nullptr;
+  void (*releaseKeyFocus)() = nullptr;
+  void (*makeWindowRegistry)() = nullptr;
+  void (*releaseWindowRegistry)() = nullptr;
+  void (*makeListTexts)() = nullptr;
+  void (*releaseListTexts)() = nullptr;
+};
+
 class CComponent {
 public:
   // Steps of the static initialiser, then initApplication; its error is reported
-  // through CSystem::showErrorBox and loading goes on. The embedded resources and the
-  // system's type table come from the component, which sits above every library.
-  static void startup(const CEmbeddedResource* resources, const CCreatorEntry* types);
+  // through CSystem::showErrorBox and loading goes on. The embedded resources, the
+  // system's type table and the editor's state come from the component, which sits above
+  // every library.
+  static void startup(const CEmbeddedResource* resources, const CCreatorEntry* types,
+                      const CEditorState& editor = CEditorState());
   // The releases, last made first released. With instances still open (a host may
   // dispose of them from its own exit-time destructors, after the component's), nothing
   // is released and the pool stays: the instances keep working until the process ends.

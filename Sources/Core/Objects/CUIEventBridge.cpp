@@ -37,10 +37,11 @@ void unlockRegistry() {
 }
 
 CMap<CUIEventBridge*, CBridgeEntry>& bridges() {
-  // Made under the lock by the first bridge.
+  // Made under the lock by the start-up, or else by the first bridge.
   if (!g_registry.bridges) {
     g_registry.bridges = poolNew<CMap<CUIEventBridge*, CBridgeEntry>>();
-    atexit(&CUIEventBridge::freeRegistryTree);
+    static const bool freedAtExit = [] { return atexit(&CUIEventBridge::freeRegistryTree) == 0; }();
+    (void)freedAtExit;
   }
   return *g_registry.bridges;
 }
@@ -150,6 +151,12 @@ int32_t CUIEventBridge::pendingCount() {
     n = entry->value.events.count();
   unlockRegistry();
   return n;
+}
+
+void CUIEventBridge::makeRegistry() {
+  lockRegistry();
+  if (!g_registry.bridges) g_registry.bridges = poolNew<CMap<CUIEventBridge*, CBridgeEntry>>();
+  unlockRegistry();
 }
 
 void CUIEventBridge::freeRegistryTree() {

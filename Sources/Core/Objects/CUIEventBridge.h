@@ -27,6 +27,9 @@ public:
   int32_t pendingCount();
   pthread_t thread() const { return m_thread; }
 
+  // Start-up: the empty registry. Without a start-up the first bridge makes it (and the
+  // process's exit frees it).
+  static void makeRegistry();
   // Unload: frees the registry with every pending event.
   static void freeRegistryTree();
 

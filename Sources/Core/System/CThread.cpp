@@ -135,7 +135,8 @@ CString CThread::getThreadName(pthread_t thread) {
 }
 
 void CThread::startup() {
-  namesSlot();
+  // Made again after an unload released it.
+  if (!namesSlot()) namesSlot() = poolNew<CThreadNames>();
 }
 
 void CThread::teardown() {

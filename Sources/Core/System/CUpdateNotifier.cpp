@@ -79,7 +79,8 @@ bool CUpdateNotifier::isAlive(const void* address) {
 }
 
 void CUpdateNotifier::startup() {
-  stripesSlot();
+  // Made again after an unload released it.
+  if (!stripesSlot()) stripesSlot() = poolNew<CNotifierStripes>();
 }
 
 void CUpdateNotifier::teardown() {

@@ -193,7 +193,8 @@ int32_t CWorkerThreadPool::idleThreadCount() {
 }
 
 void CWorkerThreadPool::startup() {
-  idleSlot();
+  // Made again after an unload released it.
+  if (!idleSlot()) idleSlot() = poolNew<CIdleThreads>();
 }
 
 void CWorkerThreadPool::teardown() {

@@ -2,9 +2,22 @@
 
 namespace zun {
 
+CProcessSlot<CKeyFocusHolder> CKeyFocusHolder::s_slot;
+
 CKeyFocusHolder& CKeyFocusHolder::instance() {
-  static CKeyFocusHolder holder;
-  return holder;
+  return s_slot.get();
+}
+
+void CKeyFocusHolder::startup() {
+  s_slot.make();
+}
+
+void CKeyFocusHolder::teardown() {
+  s_slot.release();
+}
+
+bool CKeyFocusHolder::isMade() {
+  return s_slot.isMade();
 }
 
 void CKeyFocusHolder::setFocus(CWindowRenderer* renderer) {

@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+#include "CProcessSlot.h"
+
 namespace zun {
 
 class CWindowRenderer;
@@ -26,7 +28,12 @@ public:
     std::lock_guard<std::recursive_mutex> m_lock;
   };
 
+  // The process-wide holder: made by the start-up (or else on first use), released at
+  // unload; a holder made again after that starts with no focus and no hook.
   static CKeyFocusHolder& instance();
+  static void startup();
+  static void teardown();
+  static bool isMade();
 
   void setFocus(CWindowRenderer* renderer);
   void clearFocus(CWindowRenderer* renderer);
@@ -35,7 +42,9 @@ public:
   void setFirstResponderHook(FirstResponderHook hook, void* context);
 
 private:
+  friend class CProcessSlot<CKeyFocusHolder>;
   CKeyFocusHolder() = default;
+  static CProcessSlot<CKeyFocusHolder> s_slot;
 
   std::recursive_mutex m_mutex;
   CWindowRenderer* m_holder = nullptr;

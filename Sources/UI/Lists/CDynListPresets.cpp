@@ -1,4 +1,5 @@
 #include "CDynListPresets.h"
+#include "CListTexts.h"
 
 #include "CAudioInterfaceClient.h"
 #include "CLog.h"
@@ -139,7 +140,7 @@ void CDynListPresets::getItems(int32_t listId, CStringList& items) {
     if (listId != 0) return;
     if (m_banks.count() > 0) addBankItems(listId, *m_banks[0], items);
     if (!m_storeNameUser.isEmpty() && m_userBanks.count() > 0 && m_userBanks[0]->count() > 0) {
-      items.add(CString(CValueList::kRuleLine));
+      items.add(CListTexts::ruleLine());
       addBankItems(listId, *m_userBanks[0], items);
     }
     return;

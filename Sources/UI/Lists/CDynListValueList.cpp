@@ -1,4 +1,5 @@
 #include "CDynListValueList.h"
+#include "CListTexts.h"
 
 #include "CValueList.h"
 #include "CZunMemAllocator.h"
@@ -98,7 +99,7 @@ void CDynListWhatsNew::getItems(int32_t, CStringList& items) {
   bool first = true;
   for (CObject* entry : shared->getChildren()) {
     if (!entry->getName().matchMask("whatsnew*")) continue;
-    if (!first) items.add(CString(CValueList::kRuleLine));
+    if (!first) items.add(CListTexts::ruleLine());
     first = false;
     items.add(CString("[B]Version ") + entry->getAttrString("version") + ", " +
               entry->getAttrString("date") + "[/B]");

@@ -1,4 +1,5 @@
 #include "CValueList.h"
+#include "CListTexts.h"
 
 #include "CZunMemAllocator.h"
 
@@ -19,13 +20,6 @@ CError* onUpdateValuesThunk(CObject* o) {
   auto* self = static_cast<CValueList*>(o);
   if (CError* e = self->onUpdateValues()) return ZUN_LOCATION(kHeader, e, self->getFullName());
   return nullptr;
-}
-
-bool startsWith(const CString& text, const char* prefix) {
-  int32_t i = 0;
-  for (; prefix[i]; ++i)
-    if (i >= text.length() || text.at(i) != uint32_t(uint8_t(prefix[i]))) return false;
-  return true;
 }
 
 }  // namespace
@@ -130,14 +124,15 @@ void CValueList::collectManualItems(CObject* object, CStringList& out) {
   if (!pending.isEmpty()) out.add(pending);
 }
 
+// The rule line of lists and menus is never marked unavailable.
 bool CValueList::isTitleAvailable(const CString& title) {
-  return !(title == CString(kRuleLine)) && !startsWith(title, kUnavailable);
+  return !(title == CListTexts::ruleLine()) && !CListTexts::isMarkedUnavailable(title);
 }
 
 CString CValueList::setTitleAvailable(const CString& title, bool available) {
-  const bool marked = startsWith(title, kUnavailable);
-  if (available && marked) return title.substring(5, -1);
-  if (!available && !marked && !(title == CString(kRuleLine))) return CString(kUnavailable) + title;
+  const bool marked = CListTexts::isMarkedUnavailable(title);
+  if (available && marked) return title.substring(CListTexts::unavailable().length(), -1);
+  if (!available && !marked && !(title == CListTexts::ruleLine())) return CListTexts::unavailable() + title;
   return title;
 }
 

@@ -18,9 +18,6 @@ namespace zun {
 class CValueList : public CObject {
 public:
   static constexpr const char* kEmptyValue = "---";
-  // The rule line of lists and menus, never marked unavailable.
-  static constexpr const char* kRuleLine = "[IMG=is.button#HR:Action]";
-  static constexpr const char* kUnavailable = "[N/A]";
 
   static CObject* create();
   static void registerHandlers(CClassInfo* info);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CAudioInterfaceClient.h"
+#include "CListTexts.h"
 #include "CDynListColorSwatch.h"
 #include "CUIParam.h"
 #include "CValueListAudio.h"
@@ -161,7 +162,7 @@ CError* CValueListAudio::buildRoutingLabels(CStringList& entries) {
       if (k >= 0 && k < colors.count()) text = colors.at(k) + " " + text;
     }
     text = text + ";" + CString::fromInt(g + 1);
-    if (disableCurrent && g == m_groupIndex) text = CString(kUnavailable) + text;
+    if (disableCurrent && g == m_groupIndex) text = CListTexts::unavailable() + text;
     entries.add(text);
   }
   return nullptr;

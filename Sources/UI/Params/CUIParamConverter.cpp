@@ -16,10 +16,6 @@ CObject* CUIParamConverter::create() {
   return poolNew<CUIParamConverter>();
 }
 
-void CUIParamConverter::registerHandlers(CClassInfo* info) {
-  CObject::registerHandlers(info);
-}
-
 CError* CUIParamConverter::init() {
   if (CError* e = CObject::init()) return ZUN_LOCATION(kPath, e, getFullName());
   m_ignoreNegative = getAttrBool("is-ignore-negative");

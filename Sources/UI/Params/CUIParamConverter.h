@@ -13,7 +13,6 @@ namespace zun {
 class CUIParamConverter : public CObject, public CUIParamUpdateHandler {
 public:
   static CObject* create();
-  static void registerHandlers(CClassInfo* info);
 
   CError* init() override;
   CError* onUIParamChange(CUIParam* param, int32_t first, int32_t count) override;

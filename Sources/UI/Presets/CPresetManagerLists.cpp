@@ -2,6 +2,7 @@
 // the button states, the registry link and the stored selection.
 
 #include "CAudioInterfaceClient.h"
+#include "CListTexts.h"
 #include "CDynListPresets.h"
 #include "CLog.h"
 #include "CPresetManager.h"
@@ -132,7 +133,7 @@ CError* CPresetManager::onPresetUpdate() {
       const CAudioPreset* preset = bank.at(i);
       CString line = CDynListPresets::displayTitle(preset->name);
       if (m_checkRouting && !CAudioPreset::matchesRouting(preset->values, m_midSide, m_sidechain))
-        line = CString(CValueList::kUnavailable) + CDynListPresets::kNotAvailable + line;
+        line = CListTexts::unavailable() + CDynListPresets::kNotAvailable + line;
       lines.add(line);
     }
   }

@@ -61,8 +61,4 @@ CObject* CFontObject::create() {
   return poolNew<CFontObject>();
 }
 
-void CFontObject::registerHandlers(CClassInfo* info) {
-  CObject::registerHandlers(info);
-}
-
 }  // namespace zun

@@ -36,7 +36,6 @@ public:
   static int32_t faceIndex(const CString& name);
 
   static CObject* create();
-  static void registerHandlers(CClassInfo* info);
 
   // Owned; exactly kFaceCount entries after initChilds, null where no face was declared.
   CPtrList<CFont> faces;

@@ -1,4 +1,5 @@
 #include "CTextWrapper.h"
+#include "CListTexts.h"
 
 #include <cmath>
 
@@ -44,7 +45,6 @@ CString indexedLabel(int32_t p, int32_t l, int32_t c, const char* field) {
 }
 }  // namespace
 
-const char* const CTextWrapper::kRuleParagraph = "[IMG=is.button#HR:Action]";
 
 bool CTextWrapper::CTextPos::equals(const CTextPos& other) const {
   return sameValue(lineTop, other.lineTop) && index == other.index && sameValue(x, other.x);
@@ -106,11 +106,9 @@ void CTextWrapper::setParagraphText(int32_t i, const CString& text) {
   p.disabled = false;
   p.text = text;
   p.rawText = text;
-  static const CString kDisabled("[N/A]");
-  if (text.length() >= kDisabled.length() &&
-      text.substring(0, kDisabled.length()) == kDisabled) {
+  if (CListTexts::isMarkedUnavailable(text)) {
     p.disabled = true;
-    p.text = text.substring(kDisabled.length(), -1);
+    p.text = text.substring(CListTexts::unavailable().length(), -1);
   }
   if (maxParagraphLength > 0 && uint32_t(p.text.length()) > maxParagraphLength)
     p.text = p.text.substring(0, int32_t(maxParagraphLength));
@@ -290,7 +288,7 @@ CTextWrapper::CLine* CTextWrapper::lineAt(double y, bool includeRules) {
   }
   CLine* line = best ? best->value : lineIndex.first()->value;
   if (!(line->top <= y && y < line->top + line->height)) return nullptr;
-  if (!includeRules && paragraph(int32_t(line->paragraph)).text == CString(kRuleParagraph))
+  if (!includeRules && paragraph(int32_t(line->paragraph)).text == CListTexts::ruleLine())
     return nullptr;
   return line;
 }

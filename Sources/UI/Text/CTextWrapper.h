@@ -115,8 +115,6 @@ public:
   // Highest code point typed or pasted as a character; above it lie the key codes.
   static constexpr uint32_t kMaxCharCode = 0xDFFF;
 
-  // The display text of the separator rule between list entries.
-  static const char* const kRuleParagraph;
   // Characters of a paragraph that fits any text.
   static constexpr int32_t kNoLengthLimit = 999999999;
   static constexpr uint32_t kLineBreak = 10;

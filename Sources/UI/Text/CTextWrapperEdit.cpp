@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CClipboard.h"
+#include "CListTexts.h"
 #include "CTextWrapper.h"
 
 namespace zun {
@@ -695,7 +696,7 @@ void CTextWrapper::releaseAt(double x, double y) {
   if (!line) return;
   const int32_t p = int32_t(line->paragraph);
   if (paragraph(p).disabled) return;
-  if (paragraph(p).text != CString(kRuleParagraph)) setSelectedParagraph(p);
+  if (paragraph(p).text != CListTexts::ruleLine()) setSelectedParagraph(p);
   if (selectAllPending) {
     selectAllPending = false;
     selectAll(true);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CImageSetObject.h"
+#include "CListTexts.h"
 #include "CTextWrapper.h"
 #include "private/TextGlyphs.h"
 
@@ -136,7 +137,7 @@ void CTextWrapper::layoutParagraph(int32_t i) {
     double h = 0.0, b = 0.0, breakWidth = 0.0;
     CStyleSwitches style;
   } lastSpace;
-  walk.h = T == CString(kRuleParagraph) ? 0.0 : ascent + descent;
+  walk.h = T == CListTexts::ruleLine() ? 0.0 : ascent + descent;
   CArray<CGlyphItem, 4> buffer;
   int32_t lineStart = 0;
 

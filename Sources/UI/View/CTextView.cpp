@@ -1,4 +1,5 @@
 #include "CTextView.h"
+#include "CListTexts.h"
 
 #include <cmath>
 
@@ -22,10 +23,8 @@ constexpr const char* kHeaderPath = "Sources/UI/Controls/../CTextView";
 
 // The display form of a paragraph text: "[N/A]" taken off, cut to the length limit.
 CString shownText(const CString& text, int32_t maxLength) {
-  static const CString kDisabled(CValueList::kUnavailable);
   CString shown = text;
-  if (shown.length() >= kDisabled.length() && shown.substring(0, kDisabled.length()) == kDisabled)
-    shown = shown.substring(kDisabled.length(), -1);
+  if (CListTexts::isMarkedUnavailable(shown)) shown = shown.substring(CListTexts::unavailable().length(), -1);
   if (maxLength > 0 && shown.length() > maxLength) shown = shown.substring(0, maxLength);
   return shown;
 }

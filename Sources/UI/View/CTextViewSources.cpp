@@ -1,6 +1,7 @@
 // Where the paragraphs come from, the selection, the key focus and the edit box's life.
 
 #include "CDynList.h"
+#include "CListTexts.h"
 #include "CGlobalSettings.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -34,7 +35,7 @@ CError* CTextView::updateTextSource() {
     list->getItems(listId, itemTexts);
     for (int32_t i = 0; i < itemTexts.count(); ++i) {
       CString text = cutAtSeparator(itemTexts.at(i), separatorChar);
-      if (list->getItemFlag(listId, i)) text = CString(CValueList::kUnavailable) + text;
+      if (list->getItemFlag(listId, i)) text = CListTexts::unavailable() + text;
       items.add(text);
     }
     active = list->getActiveItem(listId);

@@ -29,9 +29,12 @@ constexpr const char* kPath = "Sources/UI/CWindowRenderer";
 os_unfair_lock g_idLock = OS_UNFAIR_LOCK_INIT;
 uint32_t g_idCounter = 0;
 
+std::set<uint32_t>* g_liveIds = nullptr;
+
+// Under the lock.
 std::set<uint32_t>& liveIds() {
-  static std::set<uint32_t> ids;
-  return ids;
+  if (!g_liveIds) g_liveIds = new std::set<uint32_t>();
+  return *g_liveIds;
 }
 
 void lockIds() {
@@ -135,14 +138,34 @@ uint32_t CWindowRenderer::windowIdCounter() {
 
 bool CWindowRenderer::isLiveWindowId(uint32_t id) {
   lockIds();
-  const bool live = liveIds().count(id) != 0;
+  const bool live = g_liveIds && g_liveIds->count(id) != 0;
   os_unfair_lock_unlock(&g_idLock);
   return live;
 }
 
 void CWindowRenderer::releaseWindowId(uint32_t id) {
   lockIds();
-  liveIds().erase(id);
+  if (g_liveIds) g_liveIds->erase(id);
+  os_unfair_lock_unlock(&g_idLock);
+}
+
+void CWindowRenderer::makeWindowRegistry() {
+  lockIds();
+  (void)liveIds();
+  os_unfair_lock_unlock(&g_idLock);
+}
+
+bool CWindowRenderer::hasWindowRegistry() {
+  lockIds();
+  const bool made = g_liveIds != nullptr;
+  os_unfair_lock_unlock(&g_idLock);
+  return made;
+}
+
+void CWindowRenderer::releaseWindowRegistry() {
+  lockIds();
+  delete g_liveIds;
+  g_liveIds = nullptr;
   os_unfair_lock_unlock(&g_idLock);
 }
 

@@ -174,6 +174,11 @@ public:
   static uint32_t windowIdCounter();
   static bool isLiveWindowId(uint32_t id);
   static void releaseWindowId(uint32_t id);
+  // The set of live window ids: made by the start-up (or else by the first window) and
+  // released at unload; the id counter goes on, so ids are never reused.
+  static void makeWindowRegistry();
+  static void releaseWindowRegistry();
+  static bool hasWindowRegistry();
 
   // Seconds a key focus is kept after the window lost it before "focus-lost" applies;
   // 0 = at once. Later controls read it.

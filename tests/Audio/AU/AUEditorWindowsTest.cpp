@@ -329,7 +329,7 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   ASSERT_TRUE(check && date && page);
   EXPECT_EQ(text(check->getAttrString("title")), "Check for Tembrik Surgewinder update");
   EXPECT_EQ(text(date->getTypeTag()), "ui:last-check-date");
-  EXPECT_EQ(text(page->getAttrString("url")), "https://vendor.invalid/check?version=1.15");
+  EXPECT_EQ(text(page->getAttrString("url")), "https://vendor.invalid/productversioncheck/surgewinder/?version=1.15&eref=Surgewinder");
   void (*spawn)(const std::vector<std::string>&) = CURLOpener::s_spawn;
   CURLOpener::s_spawn = [](const std::vector<std::string>& argv) { browserCalls().push_back(argv); };
   browserCalls().clear();
@@ -337,7 +337,7 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   turns();
   CURLOpener::s_spawn = spawn;
   ASSERT_EQ(browserCalls().size(), 1u);
-  EXPECT_EQ(browserCalls()[0].back(), "https://vendor.invalid/check?version=1.15");
+  EXPECT_EQ(browserCalls()[0].back(), "https://vendor.invalid/productversioncheck/surgewinder/?version=1.15&eref=Surgewinder");
   const std::string shown = text(date->getAttrString("title"));
   EXPECT_EQ(shown.rfind("(last checked on ", 0), 0u) << shown;
   EXPECT_EQ(shown.back(), ')') << shown;

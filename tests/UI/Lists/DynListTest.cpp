@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CListTexts.h"
 #include "CAppData.h"
 #include "CAudioParamStorage.h"
 #include "CAudioPreset.h"
@@ -177,8 +178,8 @@ TEST(DynList, WhatsNewAndTheInterfaceDefaults) {
   ASSERT_EQ(list.size(), 3u * 2 + 2);
   EXPECT_EQ(list[0], "[B]Version 1.2, 2026-01-01[/B]");
   EXPECT_EQ(list[1], "[IMG=is.button#DynListCircle:ListItemMarker] notes 1.2");
-  EXPECT_EQ(std::count(list.begin(), list.end(), std::string(CValueList::kRuleLine)), 2);
-  EXPECT_NE(list[0], CValueList::kRuleLine);
+  EXPECT_EQ(std::count(list.begin(), list.end(), std::string(CListTexts::kRuleLine)), 2);
+  EXPECT_NE(list[0], CListTexts::kRuleLine);
 
   EXPECT_EQ(news->getSubListId(-1, 0), 0);
   EXPECT_EQ(news->getSubListId(0, 0), -1);
@@ -292,7 +293,7 @@ TEST(PresetList, FlatModeRoutingMarksAndReloads) {
                                                     {"is-global-data", "true"},
                                                     {"is-check-routing-compatibility", "true"}}));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(items(p, 0), (std::vector<std::string>{"Stereo", "Mono", "(n/a) M/S", CValueList::kRuleLine,
+  EXPECT_EQ(items(p, 0), (std::vector<std::string>{"Stereo", "Mono", "(n/a) M/S", CListTexts::kRuleLine,
                                                    "One", "Two"}));
   EXPECT_TRUE(p->getItemFlag(0, 2));
   EXPECT_FALSE(p->getItemFlag(0, 1));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CListTexts.h"
 #include "CAppData.h"
 #include "CTextView.h"
 #include "CValueList.h"
@@ -67,7 +68,7 @@ TEST(PresetLists, PresetsThatDoNotFitTheRoutingAreDimmedAndUnselectable) {
                              false);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->bankList(), nullptr);
-  EXPECT_EQ(PresetRig::presetRows(m), (Rows{std::string(CValueList::kUnavailable) + "(n/a) MS", "Plain"}));
+  EXPECT_EQ(PresetRig::presetRows(m), (Rows{std::string(CListTexts::kUnavailable) + "(n/a) MS", "Plain"}));
   EXPECT_TRUE(m->presetList()->getWrapper()->paragraph(0).disabled);
   // The dimmed first row is not selected, and a click cannot put the selection there.
   EXPECT_EQ(m->selectedPresetRow(), -1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CListTexts.h"
 #include "CClipboard.h"
 #include "CFData.h"
 #include "Pasteboard.h"
@@ -542,7 +543,7 @@ TEST_F(Edit, PointerPositionsTable) {
 }
 
 TEST_F(Edit, ListHoverAndSelection) {
-  setTexts({"one", "[N/A]off", "three", CTextWrapper::kRuleParagraph});
+  setTexts({"one", "[N/A]off", "three", CListTexts::kRuleLine});
   wrapper.isParagraphHoverable = true;
   wrapper.isParagraphSelectable = true;
   wrapper.updateHover(false, 10, 20);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CListTexts.h"
 #include "CTextWrapper.h"
 #include "support/TextFixtures.h"
 
@@ -121,7 +122,7 @@ TEST_F(Markup, ShiftFollowsTheLineHeightModifier) {
 }
 
 TEST_F(Markup, RuleParagraph) {
-  const CTextWrapper::CParagraph& p = layOut(CTextWrapper::kRuleParagraph);
+  const CTextWrapper::CParagraph& p = layOut(CListTexts::kRuleLine);
   ASSERT_EQ(p.lines.count(), 1);
   const CTextWrapper::CLine& line = *p.lines[0];
   EXPECT_EQ(line.contentHeight, 2.0);

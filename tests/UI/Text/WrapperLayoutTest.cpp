@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CListTexts.h"
 #include "CTextWrapper.h"
 #include "support/TextFixtures.h"
 
@@ -157,7 +158,7 @@ TEST_F(WrapperLayout, LineAtByTopAndHeight) {
   EXPECT_EQ(wrapper.lineAt(13.001, false), nullptr);
 
   wrapper.addParagraph(text("b"));
-  wrapper.addParagraph(text(CTextWrapper::kRuleParagraph));
+  wrapper.addParagraph(text(CListTexts::kRuleLine));
   wrapper.updateLayout();
   CTextWrapper::CLine* first = wrapper.paragraph(0).lines[0];
   CTextWrapper::CLine* second = wrapper.paragraph(1).lines[0];

@@ -10,16 +10,35 @@
 #include "CAudioWrapperAUEntry.h"
 #include "CAudioWrapperAUView.h"
 #include "CClassInfo.h"
+#include "CKeyFocusHolder.h"
+#include "CLevelMeterGraph.h"
+#include "CListTexts.h"
 #include "CLog.h"
 #include "CObject.h"
+#include "CWindowRenderer.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
 namespace {
 
+// The editor's process-wide state, at its places in the start-up and unload.
+zun::CEditorState editorState() {
+  zun::CEditorState s;
+  s.makeLevelMeterCache = &zun::CLevelMeterGraph::makeBrushCache;
+  s.releaseLevelMeterCache = &zun::CLevelMeterGraph::releaseBrushCache;
+  s.makeKeyFocus = &zun::CKeyFocusHolder::startup;
+  s.releaseKeyFocus = &zun::CKeyFocusHolder::teardown;
+  s.makeWindowRegistry = &zun::CWindowRenderer::makeWindowRegistry;
+  s.releaseWindowRegistry = &zun::CWindowRenderer::releaseWindowRegistry;
+  s.makeListTexts = &zun::CListTexts::make;
+  s.releaseListTexts = &zun::CListTexts::release;
+  return s;
+}
+
 struct CComponentLoader {
   CComponentLoader() {
-    zun::CComponent::startup(g_zunEmbeddedResources, zun::CTypeRegistry::systemTypes());
+    zun::CComponent::startup(g_zunEmbeddedResources, zun::CTypeRegistry::systemTypes(),
+                             editorState());
     // The view factory the unit's Cocoa view property names, for the host's class lookup.
     objc_registerClassPair(CAudioWrapperAUViewFactory_k4tzrw0e::objcClass());
   }

@@ -6,6 +6,7 @@
 #include "CBrush.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
+#include "CProcessSlot.h"
 #include "CSectorMap.h"
 #include "CValueList.h"
 #include "CViewArea.h"
@@ -36,15 +37,22 @@ CString tenths(double tenthsValue) {
   return out;
 }
 
-// One cache for every graph. It goes with the component's other statics, before the
-// pool (torn down last at exit): left to the pool's teardown, its stamp blocks, which
-// are too large for the pool's classes, would leak.
-CBrushCache& brushCache() {
-  static CBrushCache cache;
-  return cache;
-}
+// The cache has its own mutex for its brushes.
+CProcessSlot<CBrushCache> g_brushCache;
 
 }  // namespace
+
+void CLevelMeterGraph::makeBrushCache() {
+  g_brushCache.make();
+}
+
+void CLevelMeterGraph::releaseBrushCache() {
+  g_brushCache.release();
+}
+
+bool CLevelMeterGraph::hasBrushCache() {
+  return g_brushCache.isMade();
+}
 
 CLevelMeterGraph::~CLevelMeterGraph() = default;
 
@@ -264,7 +272,7 @@ bool CLevelMeterGraph::prepare() {
   const double tolerance = graphPeriodShift < elapsed ? 0.5 : graphPeriodShift;
   if (std::fabs(d - timeOffset) >= tolerance) timeOffset = d;
   if (!anyFrozen) displayTime = now - timeOffset;
-  brush = CBrush::getCached(brushCache(), windowScale() * brushSize);
+  brush = CBrush::getCached(g_brushCache.get(), windowScale() * brushSize);
   gridColor = colorTable ? colorTable->getRamp(0) : nullptr;
   graphColor = colorTable ? colorTable->getRamp(1) : nullptr;
   graph2Color = colorTable ? colorTable->getRamp(2) : nullptr;

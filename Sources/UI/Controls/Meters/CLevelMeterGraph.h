@@ -72,6 +72,11 @@ public:
   double normalizedPosition(double value);
   // The time titles of a period: "0.0", "-0.5", ... down to -period.
   static void timeTitles(double period, CStringList& out);
+  // The graphs' brushes by width, shared by every graph of the process: made by the
+  // start-up (or else by the first paint) and released at unload.
+  static void makeBrushCache();
+  static void releaseBrushCache();
+  static bool hasBrushCache();
 
   CArray<double> lastKeys;
   double brushSize = 0.0;

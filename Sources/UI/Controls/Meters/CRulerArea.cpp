@@ -17,10 +17,6 @@ CObject* CRulerArea::create() {
   return poolNew<CRulerArea>();
 }
 
-void CRulerArea::registerHandlers(CClassInfo* info) {
-  CView::registerHandlers(info);
-}
-
 CError* CRulerArea::init() {
   if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());
   if (colorTable) colorTable->setSlotName(0, getAttrString("text-color"));

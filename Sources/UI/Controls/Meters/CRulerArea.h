@@ -17,7 +17,6 @@ public:
   CRulerArea() = default;
   ~CRulerArea() override;
   static CObject* create();
-  static void registerHandlers(CClassInfo* info);
 
   CError* init() override;
   void draw(CRenderSector& sector) override;

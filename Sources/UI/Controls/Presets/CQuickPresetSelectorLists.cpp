@@ -1,6 +1,7 @@
 // The quick preset selector's stored lists, their entries, choosing and stepping.
 
 #include "CAudioInterfaceClient.h"
+#include "CListTexts.h"
 #include "CDynListPresets.h"
 #include "CParamBridge.h"
 #include "CQuickPresetSelector.h"
@@ -67,7 +68,7 @@ void CQuickPresetSelector::getItems(int32_t listId, CStringList& items) {
   if (listId != 0) return;
   appendAll(items, m_titles[kShared]);
   if (m_titles[kUser].count() == 0) return;
-  items.add(CString(CValueList::kRuleLine));
+  items.add(CListTexts::ruleLine());
   appendAll(items, m_titles[kUser]);
 }
 

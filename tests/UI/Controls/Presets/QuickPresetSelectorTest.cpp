@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CListTexts.h"
 #include "CMemoryReader.h"
 #include "CQuickPresetSelector.h"
 #include "CUIParam.h"
@@ -117,7 +118,7 @@ TEST(QuickPresetSelector, EntriesAreTheFirstBanksWithARuleLineBetween) {
   storeLists();
   QuickRig r;
   ASSERT_NE(r.selector, nullptr);
-  EXPECT_EQ(r.items(), (std::vector<std::string>{"Dark", "Light: warm", "Plain", CValueList::kRuleLine, "Mine", ""}));
+  EXPECT_EQ(r.items(), (std::vector<std::string>{"Dark", "Light: warm", "Plain", CListTexts::kRuleLine, "Mine", ""}));
   EXPECT_EQ(r.selector->banks(CQuickPresetSelector::kShared).count(), 2);
   const struct {
     int32_t index;
@@ -465,7 +466,7 @@ TEST(QuickPresetSelector, AStoreWriteElsewhereReloadsTheEntries) {
   QuickRig r;
   PresetControlsRig::writeList(kUser, {{"Mine", {"reg:Fresh"}}});
   PresetControlsRig::turns();
-  EXPECT_EQ(r.items(), (std::vector<std::string>{"Dark", "Light: warm", "Plain", CValueList::kRuleLine, "Fresh"}));
+  EXPECT_EQ(r.items(), (std::vector<std::string>{"Dark", "Light: warm", "Plain", CListTexts::kRuleLine, "Fresh"}));
 }
 
 }  // namespace

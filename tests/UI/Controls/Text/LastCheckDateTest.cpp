@@ -39,6 +39,12 @@ time_t at(int year, int month, int day, int hour = 12) {
   return timegm(&t);
 }
 
+// The settings window's version-check address: the maker's address and the product version
+// both come from the shared project object, so a new version or address needs no edit here.
+constexpr const char* kCheckAddress =
+    "{/shared::project app-vendor-url}productversioncheck/surgewinder/"
+    "?version={/shared::project app-version}&eref=Surgewinder";
+
 struct DateTree {
   explicit DateTree(const char* title = "(last checked on %date%)") {
     test::freshStores();
@@ -55,10 +61,10 @@ struct DateTree {
     return dynamic_cast<CLastCheckDate*>(tree.make(
         tree.main, "ui:last-check-date", ("date" + std::to_string(count++)).c_str(),
         {{"placement", "top"}, {"width", "100"}, {"height", "20"}, {"title", title}},
-        [](CObject* o) {
+        [this](CObject* o) {
           CObject* opener = nullptr;
           CError::free(o->addChild(&opener, CString("ui:url-opener"), CString("url-opener"), false));
-          CError::free(opener->setAttr(CString("url"), CString("https://example.invalid/check?version=1"), false));
+          CError::free(opener->setAttr(CString("url"), CString(address), false));
           for (CError* e : {opener->init(), opener->initAttrs(), opener->initChilds()}) CError::free(e);
         }));
   }
@@ -66,6 +72,7 @@ struct DateTree {
   test::CControlTree tree;
   CLastCheckDate* view = nullptr;
   int count = 0;
+  const char* address = "https://example.invalid/check?version=1";
 };
 
 TEST(LastCheckDate, FormatsTheLocalDate) {
@@ -109,6 +116,45 @@ TEST(LastCheckDate, ACheckStoresShowsAndOpensThePage) {
   ASSERT_EQ(test::CControlTree::run(t.view, "check"), "");
   EXPECT_EQ(t.shown(), "(last checked on Dec 9, 2026)");
   EXPECT_EQ(text(CAppData::readString(CAppData::local(), CString("last-check-date"), CString())), "Dec 9, 2026");
+}
+
+// The address follows the shared project's "app-vendor-url" and "app-version": the product's
+// own values first, then a changed version and address (for views made after the change).
+TEST(LastCheckDate, TheCheckAddressComesFromTheProject) {
+  test::ensureLoopEnvironment();  // the product's shared description
+  CObject* product = CObject::sharedObject()->findObject(CString("project"));
+  ASSERT_NE(product, nullptr);
+  const CString vendor = product->getAttrString(CString("app-vendor-url"));
+  const CString version = product->getAttrString(CString("app-version"));
+  DateTree t;
+  // The tree's own shared object gets a project with the product's values, then the view.
+  CObject* project = nullptr;
+  CError::free(t.tree.shared->addChild(&project, CString("core:object"), CString("project"), false));
+  ASSERT_NE(project, nullptr);
+  CError::free(project->setAttr(CString("app-vendor-url"), vendor, false));
+  CError::free(project->setAttr(CString("app-version"), version, false));
+  t.address = kCheckAddress;
+  g_now = at(2026, 12, 9);
+  struct Case {
+    const char* vendor;
+    const char* version;
+    const char* opened;
+  } cases[] = {
+      {nullptr, nullptr, "https://vendor.invalid/productversioncheck/surgewinder/?version=1.15&eref=Surgewinder"},
+      {nullptr, "2.0.1", "https://vendor.invalid/productversioncheck/surgewinder/?version=2.0.1&eref=Surgewinder"},
+      {"https://maker.invalid/", "1.16", "https://maker.invalid/productversioncheck/surgewinder/?version=1.16&eref=Surgewinder"},
+  };
+  for (const Case& c : cases) {
+    if (c.vendor) CError::free(project->setAttr(CString("app-vendor-url"), CString(c.vendor), false));
+    if (c.version) CError::free(project->setAttr(CString("app-version"), CString(c.version), false));
+    // References are expanded as the description sets them: a view made after the change.
+    t.view = t.make("(last checked on %date%)");
+    g_spawned.clear();
+    ASSERT_EQ(test::CControlTree::run(t.view, "check"), "");
+    t.tree.runPending();
+    ASSERT_EQ(g_spawned.size(), 1u) << c.opened;
+    EXPECT_EQ(g_spawned[0].back(), c.opened);
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "CListTexts.h"
 #include "TextViewPaintSupport.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ CPaintedList::CPaintedList(double scale, int cellThreads) {
   auto* list = dynamic_cast<CValueList*>(addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
   if (!list) return;
   CStringList values;
-  for (const char* v : {"Alpha", "[N/A]Beta", CValueList::kRuleLine, "Gamma delta"})
+  for (const char* v : {"Alpha", "[N/A]Beta", CListTexts::kRuleLine, "Gamma delta"})
     values.add(CString(v));
   if (CError* e = list->setValues(values)) ADD_FAILURE() << takeMessage(e);
   view = dynamic_cast<CTextView*>(tree.add(tree.main, "ui:textview", "list",

@@ -1,3 +1,4 @@
+#include "CListTexts.h"
 #include "TextWindowSupport.h"
 
 #include <iterator>
@@ -185,7 +186,7 @@ CTextWindow::CTextWindow(double backingScale)
     return;
   }
   CStringList values;
-  for (const char* v : {"Alpha", "[N/A]Beta", CValueList::kRuleLine, "Gamma delta", "Epsilon"})
+  for (const char* v : {"Alpha", "[N/A]Beta", CListTexts::kRuleLine, "Gamma delta", "Epsilon"})
     values.add(CString(v));
   if (CError* e = items->setValues(values)) ADD_FAILURE() << takeMessage(e);
   textEvents().clear();
