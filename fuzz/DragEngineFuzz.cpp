@@ -358,10 +358,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   CFuzzBytes in{data, size};
   CAttrMap none;
-  Editor& ed = editor;
-  auto releaseKnobs = [&ed, &none] {
-    for (CKnob* k : ed.knobs) {
-      CError::free(k->setAttrInt(CString("element"), k == ed.knobs[0] ? 0 : 1, true));
+  auto releaseKnobs = [&none] {
+    for (CKnob* k : editor.knobs) {
+      CError::free(k->setAttrInt(CString("element"), k == editor.knobs[0] ? 0 : 1, true));
       CError::free(k->runEvent(CString("mouse-release"), none));
       if (k->dragMode != CKnob::kNoDrag || k->controller->isChangeOpen()) std::abort();
     }

@@ -581,3 +581,6 @@ void CAudioVizCollector::clearData() {
 }
 
 }  // namespace zun
+
+// The macro is this file's own: sources built with it in one unit define their own.
+#undef VIZ_PASS

@@ -318,3 +318,6 @@ void CAudioVizData::releaseRef(CAudioVizData* record) {
 }
 
 }  // namespace zun
+
+// The macro is this file's own: sources built with it in one unit define their own.
+#undef VIZ_PASS

@@ -55,3 +55,6 @@ CError* CAudioVizDataBody::readSlotNames(CInputStream& in, CMap<int32_t, CString
 }
 
 }  // namespace zun
+
+// The macro is this file's own: sources built with it in one unit define their own.
+#undef VIZ_PASS
