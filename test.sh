@@ -23,7 +23,8 @@ ctest --preset tsan
 
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test,
 # the fuzz targets and the benchmarks, so the framework is compiled once for all of them. The
-# benchmarks are only built here, to keep them compiling; timings come from the default preset.
+# benchmarks are only compiled here (not linked), to keep them compiling; timings come from
+# the default preset.
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 

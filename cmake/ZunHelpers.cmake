@@ -60,13 +60,16 @@ endfunction()
 # zun_add_bench(NAME SOURCES src... LIBS lib...)
 function(zun_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   if(ZUN_SANITIZE)
     # The sanitizer build compiles the benchmarks only so they keep compiling; it never runs
-    # them, so their own code is neither instrumented nor optimised there.
+    # them, so their own code is neither instrumented nor optimised there, and they are not
+    # linked (an object library each: the links cost as much as the compiles).
+    add_library(${name} OBJECT ${B_SOURCES})
     target_compile_options(${name} PRIVATE -fno-sanitize=all -O0)
+  else()
+    add_executable(${name} ${B_SOURCES})
   endif()
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
 # zun_add_fuzz(NAME SOURCES src... LIBS lib...)
@@ -111,7 +114,7 @@ function(zun_precompile_tree)
     get_target_property(_type ${_t} TYPE)
     if(_type STREQUAL "EXECUTABLE")
       set(_kind exe)
-    elseif(_type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
+    elseif(_type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
       set(_kind lib)
     else()
       continue()
@@ -195,7 +198,7 @@ function(zun_unity_tree)
   _zun_directory_targets(${PROJECT_SOURCE_DIR} _targets)
   foreach(_t IN LISTS _targets)
     get_target_property(_type ${_t} TYPE)
-    if(NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$"
+    if(NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
        OR _t IN_LIST ZUN_UNITY_EXCLUDE)
       continue()
     endif()

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace zun {
@@ -31,16 +30,10 @@ constexpr std::int32_t kLastTestedOrder = 20;
 constexpr std::int32_t kLastTestedOrder = 21;
 #endif
 
-// One large order in one variant per case, so that the cases run side by side and
-// each computes only its own reference.
-class LargeFftOrderTest : public ::testing::TestWithParam<std::tuple<int, std::int32_t>> {
+// One large order per case, in every variant whose large engine serves it: the long-double
+// reference (most of a case's time) is computed once per order and shared by the variants.
+class LargeFftOrderTest : public ::testing::TestWithParam<std::int32_t> {
 protected:
-  void SetUp() override {
-    const auto [v, order] = GetParam();
-    if (v >= test::runnableVariants()) GTEST_SKIP() << "no AVX on this processor";
-    if (order <= fftLastMiddleOrder(v)) GTEST_SKIP() << "not a large order of this variant";
-    test::selectVariant(v);
-  }
   void TearDown() override { cpuSetIdProvider(nullptr); }
 };
 
@@ -48,7 +41,7 @@ protected:
 // 1e-15 (log2 N + 1) max|reference|. An unscaled forward then inverse gives N x, a
 // normalised pair gives x.
 TEST_P(LargeFftOrderTest, EveryFlagMatchesTheReference) {
-  const std::int32_t order = std::get<1>(GetParam());
+  const std::int32_t order = GetParam();
   const std::int64_t n = std::int64_t(1) << order;
   const std::vector<double> x = test::randomSignal(n, 5000 + order);
   const std::vector<double> packed = test::randomSignal(n, 6000 + order);
@@ -56,32 +49,39 @@ TEST_P(LargeFftOrderTest, EveryFlagMatchesTheReference) {
   const LongVec refInv = test::referenceRealInverse(packed.data(), n);
   const LongVec refX(x.begin(), x.end());
   const long double maxFwd = test::maxAbs(refFwd), maxInv = test::maxAbs(refInv);
-  for (std::int32_t flag : {8, 1, 2, 4}) {
-    SCOPED_TRACE(testing::Message() << "flag " << flag);
-    CSpecHolder h(order, flag);
-    ASSERT_NE(h.spec, nullptr);
-    const long double fs = h.spec->fwdScaleFlag ? h.spec->scale : 1.0L;
-    const long double is = h.spec->invScaleFlag ? h.spec->scale : 1.0L;
+  int tested = 0;
+  for (int v = 0; v < test::runnableVariants(); ++v) {
+    if (order <= fftLastMiddleOrder(v)) continue;  // not a large order of this variant
+    SCOPED_TRACE(testing::Message() << "variant " << v);
+    test::selectVariant(v);
+    ++tested;
+    for (std::int32_t flag : {8, 1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << "flag " << flag);
+      CSpecHolder h(order, flag);
+      ASSERT_NE(h.spec, nullptr);
+      const long double fs = h.spec->fwdScaleFlag ? h.spec->scale : 1.0L;
+      const long double is = h.spec->invScaleFlag ? h.spec->scale : 1.0L;
 
-    std::vector<double> out(static_cast<std::size_t>(n));
-    ASSERT_EQ(fftForwardReal(x.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-    EXPECT_LE(maxScaledDiff(out.data(), refFwd, fs), test::fftTolerance(n, maxFwd * fs));
+      std::vector<double> out(static_cast<std::size_t>(n));
+      ASSERT_EQ(fftForwardReal(x.data(), out.data(), h.spec, h.workBuffer()), statusOk);
+      EXPECT_LE(maxScaledDiff(out.data(), refFwd, fs), test::fftTolerance(n, maxFwd * fs));
 
-    ASSERT_EQ(fftInverseReal(packed.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-    EXPECT_LE(maxScaledDiff(out.data(), refInv, is), test::fftTolerance(n, maxInv * is));
+      ASSERT_EQ(fftInverseReal(packed.data(), out.data(), h.spec, h.workBuffer()), statusOk);
+      EXPECT_LE(maxScaledDiff(out.data(), refInv, is), test::fftTolerance(n, maxInv * is));
 
-    std::vector<double> y = x;
-    ASSERT_EQ(fftForwardReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-    ASSERT_EQ(fftInverseReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-    const long double roundTrip = static_cast<long double>(n) * fs * is;
-    EXPECT_LE(maxScaledDiff(y.data(), refX, roundTrip),
-              test::fftTolerance(n, test::maxAbs(refX) * roundTrip) * 4);
+      std::vector<double> y = x;
+      ASSERT_EQ(fftForwardReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
+      ASSERT_EQ(fftInverseReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
+      const long double roundTrip = static_cast<long double>(n) * fs * is;
+      EXPECT_LE(maxScaledDiff(y.data(), refX, roundTrip),
+                test::fftTolerance(n, test::maxAbs(refX) * roundTrip) * 4);
+    }
   }
+  if (tested == 0) GTEST_SKIP() << "not a large order of any variant";
 }
 
-INSTANTIATE_TEST_SUITE_P(VariantsAndOrders, LargeFftOrderTest,
-                         ::testing::Combine(::testing::Range(0, 5),
-                                            ::testing::Range(16, kLastTestedOrder + 1)));
+INSTANTIATE_TEST_SUITE_P(Orders, LargeFftOrderTest,
+                         ::testing::Range(std::int32_t(16), kLastTestedOrder + 1));
 
 class LargeFftTest : public test::CVariantParam {
 protected:
