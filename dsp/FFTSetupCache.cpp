@@ -2,15 +2,18 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
+
+#include "CProcessSlot.h"
 
 namespace zun {
 namespace {
 
 const char* const kPath = "dsp/FFTSetupCache";
 
-// 64-byte aligned heap block. The cache outlives the memory pool at unload, so it
-// keeps its memory outside the pool.
+// 64-byte aligned heap block. Set-ups can be given back after the memory pool's teardown
+// at unload, so they keep their memory outside the pool.
 uint8_t* alignedBlock(uint32_t bytes) {
   void* block = nullptr;
   if (posix_memalign(&block, 64, bytes ? bytes : 64) != 0) return nullptr;
@@ -20,7 +23,6 @@ uint8_t* alignedBlock(uint32_t bytes) {
 struct CSetupCache {
   pthread_mutex_t mutex;
   CFFTSetup* heads[kFFTSetupMaxOrder + 1] = {};
-  bool unloaded = false;
 
   CSetupCache() {
     pthread_mutexattr_t attr;
@@ -35,14 +37,18 @@ struct CSetupCache {
       clearFFTSetupChain(heads[order]);
       heads[order] = nullptr;
     }
-    unloaded = true;
     pthread_mutex_unlock(&mutex);
+    pthread_mutex_destroy(&mutex);
   }
 };
 
+CProcessSlot<CSetupCache> s_cache;
+// Set by the unload, cleared by the start-up: a set-up given back after the unload is
+// freed, since nothing would free it from a cache made again.
+std::atomic<bool> s_unloaded{false};
+
 CSetupCache& cache() {
-  static CSetupCache instance;
-  return instance;
+  return s_cache.get();
 }
 
 class CLock {
@@ -135,14 +141,13 @@ CFFTSetup* getFFTSetup(uint32_t order, CError** error) {
 
 void releaseFFTSetup(CFFTSetup* setup) {
   if (!setup) return;
-  CSetupCache& c = cache();
-  CLock lock(c);
-  if (c.unloaded || setup->order > kFFTSetupMaxOrder) {
-    // Released after unload: nothing would ever free it from the list.
+  if (s_unloaded.load(std::memory_order_acquire) || setup->order > kFFTSetupMaxOrder) {
     setup->destroy();
     delete setup;
     return;
   }
+  CSetupCache& c = cache();
+  CLock lock(c);
   setup->next = c.heads[setup->order];
   c.heads[setup->order] = setup;
 }
@@ -154,6 +159,20 @@ void clearFFTSetupChain(CFFTSetup* setup) {
     delete setup;
     setup = next;
   }
+}
+
+void makeFFTSetupCache() {
+  s_unloaded.store(false, std::memory_order_release);
+  s_cache.make();
+}
+
+void releaseFFTSetupCache() {
+  s_unloaded.store(true, std::memory_order_release);
+  s_cache.release();
+}
+
+bool hasFFTSetupCache() {
+  return s_cache.isMade();
 }
 
 int32_t fftSetupCacheCount(uint32_t order) {

@@ -4,7 +4,8 @@
 // once per transform order and recycled: releasing one pushes it on the list of its
 // order, and the next request of that order takes it back instead of building anew.
 // The lists are guarded by one process-wide recursive mutex; set-ups are freed only
-// when the process unloads.
+// when the component unloads. The cache is made by the component's start-up (or else on
+// first use) and released with every set-up it holds at unload.
 
 #include <cstdint>
 
@@ -39,6 +40,10 @@ CFFTSetup* getFFTSetup(uint32_t order, CError** error);
 void releaseFFTSetup(CFFTSetup* setup);
 // Frees a cache list from setup onwards (used when the process unloads).
 void clearFFTSetupChain(CFFTSetup* setup);
+// The cache's place in the component's start-up and unload.
+void makeFFTSetupCache();
+void releaseFFTSetupCache();
+bool hasFFTSetupCache();
 // Number of idle set-ups the cache holds for an order.
 int32_t fftSetupCacheCount(uint32_t order);
 

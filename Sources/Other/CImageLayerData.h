@@ -55,6 +55,11 @@ public:
   // The compiled layer for a window scale: the layer itself when it is compiled, else
   // its copy for that scale, made on first use and owned by the layer.
   CImageLayerData* getScaled(double scale);
+  // The process-wide chain of idle resampler contexts the scaled copies are made with:
+  // made by the component's start-up (or else on first use), freed at its unload.
+  static void makeResamplerChain();
+  static void releaseResamplerChain();
+  static bool hasResamplerChain();
   void calcScaledGeometry(int32_t& outWidth, int32_t& outHeight, int32_t& outX, int32_t& outY,
                           double& phaseX, double& phaseY, double& step, double scale) const;
 

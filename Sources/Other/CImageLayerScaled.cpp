@@ -6,6 +6,7 @@
 
 #include "CImageLayerData.h"
 #include "CImageResampler.h"
+#include "CProcessSlot.h"
 #include "CZunMemAllocator.h"
 #include "os_lock.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 os_unfair_lock s_scaledLock = OS_UNFAIR_LOCK_INIT;
 
-// Idle resampler contexts, last in first out; freed when the process ends.
+// Idle resampler contexts, last in first out; made by the component's start-up (or else
+// on first use) and freed at unload.
 struct CContextChain {
   CImageResampler* head = nullptr;
   ~CContextChain() {
@@ -26,10 +28,11 @@ struct CContextChain {
     }
   }
 };
-// Made on first use, so its exit-time destructor runs before the pool's teardown.
+
+CProcessSlot<CContextChain> s_chain;
+
 CContextChain& chain() {
-  static CContextChain c;
-  return c;
+  return s_chain.get();
 }
 
 // A size or offset far beyond any window (a layer scale near 0) becomes 0.
@@ -82,6 +85,18 @@ void CImageLayerData::calcScaledGeometry(int32_t& w, int32_t& h, int32_t& outX, 
   if (ax == 1) phaseX += 0.5 * slackX * step;
   if (ay == 2) phaseY += slackY * step;
   if (ay == 1) phaseY += 0.5 * slackY * step;
+}
+
+void CImageLayerData::makeResamplerChain() {
+  s_chain.make();
+}
+
+void CImageLayerData::releaseResamplerChain() {
+  s_chain.release();
+}
+
+bool CImageLayerData::hasResamplerChain() {
+  return s_chain.isMade();
 }
 
 CImageLayerData* CImageLayerData::getScaled(double s) {

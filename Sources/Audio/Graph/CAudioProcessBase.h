@@ -108,8 +108,12 @@ public:
                       uint32_t* maskOut);
   void bindNamedParam(const CString& name, const CAudioParamStorage** valueOut, uint32_t* maskOut,
                       bool allGroups, bool allElements);
-  // Storage of a parameter that does not exist: no values.
+  // Storage of a parameter that does not exist: no values. One per process, made by the
+  // component's start-up (or else on first use) and released at its unload.
   static const CAudioParamStorage* emptyStorage();
+  static void makeEmptyStorage();
+  static void releaseEmptyStorage();
+  static bool hasEmptyStorage();
   // Off the render thread: the value the parameter of the parameter-alloc with that index
   // holds now for this process's group and element (read under its lock, not from the
   // render copy), as readParamValue reads it; fallback when there is none.

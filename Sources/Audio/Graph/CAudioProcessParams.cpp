@@ -8,12 +8,30 @@
 #include "CAudioParamFilter.h"
 #include "CAudioProcessBase.h"
 #include "CAudioProcessDefBase.h"
+#include "CProcessSlot.h"
 
 namespace zun {
 
+namespace {
+
+CProcessSlot<CAudioParamStorage> s_emptyStorage;
+
+}  // namespace
+
 const CAudioParamStorage* CAudioProcessBase::emptyStorage() {
-  static CAudioParamStorage kEmpty;
-  return &kEmpty;
+  return &s_emptyStorage.get();
+}
+
+void CAudioProcessBase::makeEmptyStorage() {
+  s_emptyStorage.make();
+}
+
+void CAudioProcessBase::releaseEmptyStorage() {
+  s_emptyStorage.release();
+}
+
+bool CAudioProcessBase::hasEmptyStorage() {
+  return s_emptyStorage.isMade();
 }
 
 void CAudioProcessBase::bindParam(int32_t index, const CAudioParamStorage** valueOut,

@@ -1,6 +1,7 @@
 #include "CAudioVizSlotManager.h"
 
 #include "CError.h"
+#include "CProcessSlot.h"
 #include "CStream.h"
 #include "CZunMemAllocator.h"
 
@@ -10,20 +11,23 @@ namespace {
 
 constexpr const char* kPath = "Sources/Audio/Viz/CAudioVizSlotManager";
 
-CAudioVizMutex& creationLock() {
-  static CAudioVizMutex lock;
-  return lock;
-}
-
-// Owns the process-wide manager until the process ends.
+// The creation lock and the process-wide manager, made by the component's start-up (or
+// else on first use) with no manager yet; at unload the manager goes with its slots
+// (last first), then the lock.
 struct CSharedManager {
+  CAudioVizMutex creationLock;
   CAudioVizSlotManager* manager = nullptr;
   ~CSharedManager() { poolDelete(manager); }
 };
 
+CProcessSlot<CSharedManager> s_shared;
+
 CSharedManager& sharedManager() {
-  static CSharedManager holder;
-  return holder;
+  return s_shared.get();
+}
+
+CAudioVizMutex& creationLock() {
+  return sharedManager().creationLock;
 }
 
 // Frees the nodes of a list after their records were released.
@@ -215,9 +219,21 @@ void CAudioVizSlotManager::CSlot::applyConsumers(const CCountMap& changes) {
 
 // --- Manager ---------------------------------------------------------------------------------
 
+void CAudioVizSlotManager::makeShared() {
+  s_shared.make();
+}
+
+void CAudioVizSlotManager::releaseShared() {
+  s_shared.release();
+}
+
+bool CAudioVizSlotManager::isSharedMade() {
+  return s_shared.isMade();
+}
+
 CAudioVizSlotManager* CAudioVizSlotManager::acquireShared(uint32_t& instanceId) {
-  CAudioVizMutexGuard guard(creationLock());
   CSharedManager& holder = sharedManager();
+  CAudioVizMutexGuard guard(holder.creationLock);
   if (!holder.manager) holder.manager = poolNew<CAudioVizSlotManager>();
   instanceId = holder.manager->newInstanceId();
   return holder.manager;

@@ -109,6 +109,11 @@ public:
   // The process-wide manager, created on first use, and a new instance id from it
   // (ids start at 1 and are never reused). Both under the creation lock.
   static CAudioVizSlotManager* acquireShared(uint32_t& instanceId);
+  // The creation lock and the place of the manager: made by the component's start-up
+  // (or else on first use), released at unload with the manager when one was made.
+  static void makeShared();
+  static void releaseShared();
+  static bool isSharedMade();
   // A new instance id of this manager.
   uint32_t newInstanceId();
 

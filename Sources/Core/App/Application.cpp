@@ -86,12 +86,16 @@ void CComponent::startup(const CEmbeddedResource* resources, const CCreatorEntry
   CAppData::startup(s.identity->maker, s.identity->category, s.identity->product);
   run(editor.makeLevelMeterCache);
   CObject::setSharedObject(nullptr);
+  run(editor.makeVizSlots);
   s.emptyAudioBuffer = poolNew<CByteBuffer>();
+  run(editor.makeEmptyParamStorage);
   run(editor.makeKeyFocus);
   run(editor.makeWindowRegistry);
   run(editor.makeListTexts);
   CFileDialog::startup();
   CUIEventBridge::makeRegistry();
+  run(editor.makeResamplerChain);
+  run(editor.makeFFTSetupCache);
   CError* err = initApplication(resources, types);
   if (err) CSystem::showErrorBox(err);
 }
@@ -138,15 +142,17 @@ void releaseAll() {
   CState& s = state();
   if (!s.started) return;
   finalizeApplication();
-  // The FFT set-up cache and the resampler chain are made on first use after this
-  // initialiser, so their own exit-time destructors have released them already.
+  run(s.editor.releaseFFTSetupCache);
+  run(s.editor.releaseResamplerChain);
   CUIEventBridge::freeRegistryTree();
   CFileDialog::teardown();
   run(s.editor.releaseListTexts);
   run(s.editor.releaseWindowRegistry);
   run(s.editor.releaseKeyFocus);
+  run(s.editor.releaseEmptyParamStorage);
   poolDelete(s.emptyAudioBuffer);
   s.emptyAudioBuffer = nullptr;
+  run(s.editor.releaseVizSlots);
   // The shared object goes while the class records and registries it was made with
   // still exist.
   if (CObject* shared = CObject::sharedObject()) shared->destroy();

@@ -21,21 +21,35 @@ struct CIdentity {
   CString format;  // "audiounit"
 };
 
-// Process-wide state of the editor's libraries, which lie above this one: each piece is
-// made at its own place in the start-up order and released at the mirrored place at
-// unload. A null function is skipped (without a start-up, each piece is made on first use).
+// Process-wide state of the editor's libraries, and of the audio and DSP libraries, which
+// lie above this one: each piece is made at its own place in the start-up order and
+// released at the mirrored place at unload. A null function is skipped (without a
+// start-up, each piece is made on first use).
 struct CEditorState {
   // The level-meter graph's brush cache: after the app-data stores.
   void (*makeLevelMeterCache)() = nullptr;
   void (*releaseLevelMeterCache)() = nullptr;
+  // The visualisation slot manager's lock and place: after the class-info list, before
+  // the audio side's empty buffer.
+  void (*makeVizSlots)() = nullptr;
+  void (*releaseVizSlots)() = nullptr;
+  // The shared empty parameter storage: right after the audio side's empty buffer.
+  void (*makeEmptyParamStorage)() = nullptr;
+  void (*releaseEmptyParamStorage)() = nullptr;
   // The key-focus holder with its mutex, the registry of live window renderers and the
-  // two markup texts of lists: after the audio side's empty buffer, in this order.
+  // two markup texts of lists: after the empty parameter storage, in this order.
   void (*makeKeyFocus)() = nullptr;
   void (*releaseKeyFocus)() = nullptr;
   void (*makeWindowRegistry)() = nullptr;
   void (*releaseWindowRegistry)() = nullptr;
   void (*makeListTexts)() = nullptr;
   void (*releaseListTexts)() = nullptr;
+  // The chain of idle image-resampler contexts and the FFT set-up cache: after the UI
+  // event-bridge registry, last before the application's set-up, in this order.
+  void (*makeResamplerChain)() = nullptr;
+  void (*releaseResamplerChain)() = nullptr;
+  void (*makeFFTSetupCache)() = nullptr;
+  void (*releaseFFTSetupCache)() = nullptr;
 };
 
 class CComponent {

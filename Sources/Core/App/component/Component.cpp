@@ -8,13 +8,17 @@
 #include "CAppData.h"
 #include "CApplication.h"
 #include "CAudioWrapperAUEntry.h"
+#include "CAudioProcessBase.h"
+#include "CAudioVizSlotManager.h"
 #include "CAudioWrapperAUView.h"
 #include "CClassInfo.h"
+#include "CImageLayerData.h"
 #include "CKeyFocusHolder.h"
 #include "CLevelMeterGraph.h"
 #include "CListTexts.h"
 #include "CLog.h"
 #include "CObject.h"
+#include "FFTSetupCache.h"
 #include "CWindowRenderer.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -26,12 +30,20 @@ zun::CEditorState editorState() {
   zun::CEditorState s;
   s.makeLevelMeterCache = &zun::CLevelMeterGraph::makeBrushCache;
   s.releaseLevelMeterCache = &zun::CLevelMeterGraph::releaseBrushCache;
+  s.makeVizSlots = &zun::CAudioVizSlotManager::makeShared;
+  s.releaseVizSlots = &zun::CAudioVizSlotManager::releaseShared;
+  s.makeEmptyParamStorage = &zun::CAudioProcessBase::makeEmptyStorage;
+  s.releaseEmptyParamStorage = &zun::CAudioProcessBase::releaseEmptyStorage;
   s.makeKeyFocus = &zun::CKeyFocusHolder::startup;
   s.releaseKeyFocus = &zun::CKeyFocusHolder::teardown;
   s.makeWindowRegistry = &zun::CWindowRenderer::makeWindowRegistry;
   s.releaseWindowRegistry = &zun::CWindowRenderer::releaseWindowRegistry;
   s.makeListTexts = &zun::CListTexts::make;
   s.releaseListTexts = &zun::CListTexts::release;
+  s.makeResamplerChain = &zun::CImageLayerData::makeResamplerChain;
+  s.releaseResamplerChain = &zun::CImageLayerData::releaseResamplerChain;
+  s.makeFFTSetupCache = &zun::makeFFTSetupCache;
+  s.releaseFFTSetupCache = &zun::releaseFFTSetupCache;
   return s;
 }
 
