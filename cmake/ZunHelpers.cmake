@@ -205,5 +205,10 @@ function(zun_unity_tree)
     set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID ZUN_UNIT_ID
                           UNITY_BUILD_CODE_BEFORE_INCLUDE "${_before}"
                           UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
+    # Test programs keep each file's helpers in a namespace of its own, so they take
+    # larger units than the libraries, whose sources still repeat file-local names.
+    if(_type STREQUAL "EXECUTABLE" AND _t MATCHES "_tests$")
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD_BATCH_SIZE 24)
+    endif()
   endforeach()
 endfunction()

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace zun {
-namespace {
+namespace rms_detector_test {
 
 constexpr double kFs = 48000.0;
 
@@ -83,5 +83,5 @@ TEST(RmsDetector, SilenceTailLeavesNoSubnormalState) {
   EXPECT_EQ(d.m2, 0.0);
 }
 
-}  // namespace
+}  // namespace rms_detector_test
 }  // namespace zun
