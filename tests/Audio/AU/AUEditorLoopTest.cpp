@@ -959,13 +959,7 @@ TEST(AUEditorLoop, TheInOutMeterMarksAndDragsTheDetectorThreshold) {
   ASSERT_TRUE(editor.opened) << editor.console.text;
   auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(editor.root->findObject(CString("ui.client-connector")));
   ASSERT_NE(connector, nullptr);
-  auto exchange = [&] {
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(loop.cycle(), "");
-      EXPECT_EQ(test::takeMessage(connector->onTimer()), "");
-      CRunLoop::current()->runPending();
-    }
-  };
+  auto exchange = [&] { EXPECT_EQ(editor.settle(), ""); };
   exchange();
   auto* meter = dynamic_cast<CLevelMeter*>(editor.root->findObject(CString("ui.main-window.meter-panel.meters.io")));
   auto* knob = dynamic_cast<CKnob*>(
