@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "CApplication.h"
-#include "CAudioWrapperAUView.h"
 #include "CGlobalSettings.h"
 #include "CHistory.h"
 #include "CKnob.h"
@@ -19,11 +17,10 @@
 #include "CUIParam.h"
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
+#include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
 #include "support/ViewPaintSupport.h"
-
-extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
 namespace zun {
 // Named for the file: the helpers of the sources built with it in one unit stay apart.
@@ -58,38 +55,27 @@ double differenceDb(const std::vector<float>& out, int64_t a, int64_t b) {
   return 10.0 * std::log10((diff + 1e-30) / ref);
 }
 
-struct ProductEditor {
+// The product's editor on an instance fed a drum-like input, keeping what it renders.
+struct RenderRig {
+  RenderRig() {
+    loop.captured = &out;
+    useInput(loop, drums);
+  }
+  bool open() {
+    if (!loop.ready || loop.status != noErr || !editor.opened) return false;
+    root = editor.root;
+    connector = editor.connector;
+    client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")));
+    return connector && client;
+  }
+
   EditorLoop loop;
-  CApplication* previous = nullptr;
-  CAudioWrapperAUView_k4tzrw0e* view = nullptr;
+  std::vector<float> out;
+  ProductEditor editor{loop};
   CObject* root = nullptr;
   CAudioInterfaceClientConnectorAU* connector = nullptr;
   CAudioInterfaceClient* client = nullptr;
-  std::vector<float> out;
 
-  bool open() {
-    if (!loop.ready || loop.status != noErr) return false;
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    CFRunLoopGetMain();
-    previous = CApplication::instance();
-    CApplication::setInstance(poolNew<CApplication>());
-    view = CAudioWrapperAUView_k4tzrw0e::alloc();
-    if (view->initZunAU(loop.unit) != YES) return false;
-    root = view->UIRoot;
-    connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(root->findObject(CString("ui.client-connector")));
-    client = dynamic_cast<CAudioInterfaceClient*>(root->findObject(CString("ui.interface-client")));
-    loop.captured = &out;
-    useInput(loop, drums);
-    return connector && client;
-  }
-  ~ProductEditor() {
-    if (view) {
-      objc_release(view);
-      CRunLoop::current()->runPending();
-      poolDelete(CApplication::instance());
-      CApplication::setInstance(previous);
-    }
-  }
   // Render blocks, each with a poll of the product editor's connection.
   void render(int blocks) {
     for (int i = 0; i < blocks; ++i) {
@@ -124,7 +110,7 @@ struct ProductEditor {
 
 TEST(AUEditorRender, AKnobDragOfTheProductEditorRaisesTheAttackAndUndoRestoresIt) {
   ASSERT_NE(registered(), nullptr);
-  ProductEditor e;
+  RenderRig e;
   ASSERT_TRUE(e.open());
   auto* knob = dynamic_cast<CKnob*>(e.root->findObject(CString(kKnob)));
   ASSERT_NE(knob, nullptr);
