@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "DirectFIRRuns.h"
 
 namespace zun {
@@ -24,6 +26,20 @@ void runs(const double* taps, uint32_t tapCount, const double* x, double* out, i
     directFirRuns(taps, tapCount, x, out, count, stride);
 }
 
+// a[r] = x[2r], b[r] = x[2r + 1] for the n samples of x.
+void deinterleave(const double* x, uint32_t n, double* a, double* b) {
+  uint32_t r = 0;
+  for (; 2 * r + 4 <= n; r += 2) {
+    const __m128d lo = _mm_loadu_pd(x + 2 * r), hi = _mm_loadu_pd(x + 2 * r + 2);
+    _mm_storeu_pd(a + r, _mm_unpacklo_pd(lo, hi));
+    _mm_storeu_pd(b + r, _mm_unpackhi_pd(lo, hi));
+  }
+  for (; 2 * r < n; ++r) {
+    a[r] = x[2 * r];
+    if (2 * r + 1 < n) b[r] = x[2 * r + 1];
+  }
+}
+
 }  // namespace
 
 CError* CDelayedDirectFIR::init(CSampleBufferSource* pool, const double* coefficients,
@@ -42,7 +58,8 @@ CError* CDelayedDirectFIR::init(CSampleBufferSource* pool, const double* coeffic
   m_phaseTaps[0] = pool->acquireSamples((length + 1) / 2);
   m_phaseTaps[1] = pool->acquireSamples(length / 2 + 1);
   m_line = pool->acquireSamples(m_span + kChunk);
-  m_compact = pool->acquireSamples((m_span + kChunk) / 2 + 1);
+  m_phaseStride = (m_span + kChunk) / 2 + 1;
+  m_compact = pool->acquireSamples(2 * m_phaseStride);
   if (!m_taps || !m_phaseTaps[0] || !m_phaseTaps[1] || !m_line || !m_compact) {
     clear();
     return CError::make(nullptr, CString(kPath), __LINE__, CString(),
@@ -68,11 +85,21 @@ void CDelayedDirectFIR::clear() {
   m_pool = nullptr;
   m_taps = m_line = m_compact = nullptr;
   m_phaseTaps[0] = m_phaseTaps[1] = nullptr;
-  m_length = m_delay = m_span = 0;
+  m_length = m_delay = m_span = m_phaseStride = 0;
   m_resetPending = 1;
 }
 
 void CDelayedDirectFIR::process(const double* input, double* output, int32_t count) {
+  run(input, output, count, -1);
+}
+
+void CDelayedDirectFIR::processDecimated(const double* input, double* output, int32_t count,
+                                         uint32_t keptParity) {
+  run(input, output, count, int32_t(keptParity & 1u));
+}
+
+void CDelayedDirectFIR::run(const double* input, double* output, int32_t count,
+                            int32_t keptParity) {
   m_lastHalfRate = 0;
   if (count <= 0 || m_length == 0) return;
   if (m_resetPending) {
@@ -85,18 +112,18 @@ void CDelayedDirectFIR::process(const double* input, double* output, int32_t cou
   }
   while (count > 0) {
     const int32_t c = std::min(count, int32_t(kChunk));
-    step(input, output, c);
+    step(input, output, c, keptParity);
     input += c;
     output += c;
     count -= c;
   }
 }
 
-void CDelayedDirectFIR::step(const double* input, double* output, int32_t c) {
+void CDelayedDirectFIR::step(const double* input, double* output, int32_t c,
+                             int32_t keptParity) {
   const uint32_t span = m_span;
   const int64_t s = m_next;
-  double* line = m_line;
-  std::memcpy(line + span, input, size_t(c) * sizeof(double));
+  std::memcpy(m_line + span, input, size_t(c) * sizeof(double));
   // The latest nonzero sample of each parity, searched from the end (NaN counts as nonzero).
   for (int32_t from = c - 1; from >= 0 && from >= c - 2; --from) {
     for (int32_t i = from; i >= 0; i -= 2) {
@@ -106,6 +133,18 @@ void CDelayedDirectFIR::step(const double* input, double* output, int32_t c) {
       }
     }
   }
+  if (keptParity >= 0)
+    stepDecimated(output, c, uint32_t(keptParity));
+  else
+    stepEvery(output, c);
+  std::memmove(m_line, m_line + c, span * sizeof(double));
+  m_next = s + c;
+}
+
+void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
+  const uint32_t span = m_span;
+  const int64_t s = m_next;
+  double* line = m_line;
   // The oldest input any output of this step reaches.
   const int64_t oldest = s - int64_t(m_delay) - int64_t(m_length) + 1;
   int32_t zeroPhase = -1;
@@ -113,30 +152,51 @@ void CDelayedDirectFIR::step(const double* input, double* output, int32_t c) {
     if (m_lastNonzero[p] < oldest) zeroPhase = p;
   if (zeroPhase < 0) {
     runs(m_taps, m_length, line + span - m_delay, output, c, 1);
-  } else {
-    // Only phase q = 1 - zeroPhase carries signal: gather it, then run each output parity with
-    // the taps that meet it.
-    const int64_t q = 1 - zeroPhase;
-    const int64_t base = s - int64_t(span);  // stream index of line[0]
-    const uint32_t first = uint32_t((q - base) & 1);
-    const uint32_t gathered = (span + uint32_t(c) - first + 1) / 2;
-    for (uint32_t r = 0; r < gathered; ++r) m_compact[r] = line[first + 2 * r];
-    for (int32_t a = 0; a < 2 && a < c; ++a) {
-      const uint32_t b = uint32_t((s + a - int64_t(m_delay) - q) & 1);
-      const int32_t outs = (c - a + 1) / 2;
-      if (m_phaseCount[b] == 0) {
-        for (int32_t o = 0; o < outs; ++o) output[a + 2 * o] = 0.0;
-        continue;
-      }
-      // Newest input of tap b for output a, in the line and then in the gathered samples.
-      const int64_t newest = int64_t(span) + a - int64_t(m_delay) - int64_t(b);
-      runs(m_phaseTaps[b], m_phaseCount[b], m_compact + (newest - first) / 2, output + a, outs,
-           2);
-    }
-    m_lastHalfRate += c;
+    return;
   }
-  std::memmove(line, line + c, span * sizeof(double));
-  m_next = s + c;
+  // Only phase q = 1 - zeroPhase carries signal: gather it, then run each output parity with
+  // the taps that meet it.
+  const int64_t q = 1 - zeroPhase;
+  const int64_t base = s - int64_t(span);  // stream index of line[0]
+  const uint32_t first = uint32_t((q - base) & 1);
+  const uint32_t gathered = (span + uint32_t(c) - first + 1) / 2;
+  for (uint32_t r = 0; r < gathered; ++r) m_compact[r] = line[first + 2 * r];
+  for (int32_t a = 0; a < 2 && a < c; ++a) {
+    const uint32_t b = uint32_t((s + a - int64_t(m_delay) - q) & 1);
+    const int32_t outs = (c - a + 1) / 2;
+    if (m_phaseCount[b] == 0) {
+      for (int32_t o = 0; o < outs; ++o) output[a + 2 * o] = 0.0;
+      continue;
+    }
+    // Newest input of tap b for output a, in the line and then in the gathered samples.
+    const int64_t newest = int64_t(span) + a - int64_t(m_delay) - int64_t(b);
+    runs(m_phaseTaps[b], m_phaseCount[b], m_compact + (newest - first) / 2, output + a, outs, 2);
+  }
+  m_lastHalfRate += c;
+}
+
+void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptParity) {
+  const uint32_t span = m_span;
+  // The first kept output of the step, and the others' zeros.
+  const int32_t kept0 = int32_t((int64_t(keptParity) - m_next) & 1);
+  for (int32_t i = 1 - kept0; i < c; i += 2) output[i] = 0.0;
+  if (kept0 >= c) return;
+  const int32_t outs = (c - kept0 + 1) / 2;
+  // The newest input of the first kept output sits at line[n0]; the even taps meet the line's
+  // samples of n0's parity, the odd taps the others. Gather each phase.
+  const uint32_t n0 = span + uint32_t(kept0) - m_delay;
+  const uint32_t even = n0 & 1u, odd = even ^ 1u;
+  double* phase[2] = {m_compact, m_compact + m_phaseStride};  // line[p + 2r] at phase[p][r]
+  deinterleave(m_line, span + uint32_t(c), phase[0], phase[1]);
+  // Kept output o reaches back from line[n0 + 2o] (even taps) and line[n0 + 2o - 1] (odd).
+  const double* xEven = phase[even] + (n0 - even) / 2;
+  const double* xOdd = m_phaseCount[1] ? phase[odd] + (n0 - 1 - odd) / 2 : nullptr;
+  if (wideAvailable())
+    directFirRunsTwoSetsWide(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1],
+                             m_phaseCount[1], xOdd, output + kept0, outs, 2);
+  else
+    directFirRunsTwoSets(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1],
+                         m_phaseCount[1], xOdd, output + kept0, outs, 2);
 }
 
 }  // namespace zun

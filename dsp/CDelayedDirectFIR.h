@@ -11,6 +11,10 @@
 // give the same value (up to the sign of a zero result). Calls of any length give the same
 // bits.
 //
+// Ahead of a decimator that keeps every other sample, processDecimated computes only the
+// outputs it keeps, each from the even taps over one phase of the input and the odd taps over
+// the other: half the work again.
+//
 // init and clear allocate: run them off the render thread. process allocates nothing.
 
 #include <cstdint>
@@ -33,6 +37,10 @@ public:
                uint32_t delay);
   // count output samples into output (distinct from input).
   void process(const double* input, double* output, int32_t count);
+  // The same, but only the outputs whose stream index (counted from the last reset) has the
+  // parity keptParity (0 or 1) are computed; the others are written as 0.
+  void processDecimated(const double* input, double* output, int32_t count,
+                        uint32_t keptParity);
   // The next call starts as if its first input had lasted forever.
   void reset() { m_resetPending = 1; }
   void clear();
@@ -46,7 +54,12 @@ public:
 private:
   static constexpr uint32_t kChunk = 1024;  // new samples one step takes
 
-  void step(const double* input, double* output, int32_t count);
+  // keptParity < 0: every output.
+  void run(const double* input, double* output, int32_t count, int32_t keptParity);
+  void step(const double* input, double* output, int32_t count, int32_t keptParity);
+  // The outputs of one step from the line, as step takes them.
+  void stepEvery(double* output, int32_t count);
+  void stepDecimated(double* output, int32_t count, uint32_t keptParity);
 
   CSampleBufferSource* m_pool = nullptr;
   double* m_taps = nullptr;
@@ -54,7 +67,10 @@ private:
   uint32_t m_phaseCount[2] = {};
   // The last m_span inputs, oldest first, then room for a step's new ones.
   double* m_line = nullptr;
-  double* m_compact = nullptr;  // the samples of one phase of the line
+  // The samples of one phase of the line; the decimating form puts the other phase's behind
+  // them, from m_compact + m_phaseStride on.
+  double* m_compact = nullptr;
+  uint32_t m_phaseStride = 0;
   uint32_t m_length = 0;
   uint32_t m_delay = 0;
   uint32_t m_span = 0;  // delay + length - 1

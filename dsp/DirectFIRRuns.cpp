@@ -4,15 +4,24 @@
 
 namespace zun {
 
-void directFirRuns(const double* taps, uint32_t tapCount, const double* x, double* out,
-                   int32_t count, int32_t stride) {
+void directFirRunsTwoSets(const double* tapsA, uint32_t countA, const double* xA,
+                          const double* tapsB, uint32_t countB, const double* xB, double* out,
+                          int32_t count, int32_t stride) {
   int32_t o = 0;
   // Eight outputs a pass in four accumulators of two lanes.
   for (; o + 8 <= count; o += 8) {
     __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-    const double* p = x + o;
-    for (uint32_t j = 0; j < tapCount; ++j, --p) {
-      const __m128d t = _mm_set1_pd(taps[j]);
+    const double* p = xA + o;
+    for (uint32_t j = 0; j < countA; ++j, --p) {
+      const __m128d t = _mm_set1_pd(tapsA[j]);
+      a0 = _mm_add_pd(a0, _mm_mul_pd(t, _mm_loadu_pd(p)));
+      a1 = _mm_add_pd(a1, _mm_mul_pd(t, _mm_loadu_pd(p + 2)));
+      a2 = _mm_add_pd(a2, _mm_mul_pd(t, _mm_loadu_pd(p + 4)));
+      a3 = _mm_add_pd(a3, _mm_mul_pd(t, _mm_loadu_pd(p + 6)));
+    }
+    p = countB ? xB + o : nullptr;  // xB may be null when there are no taps B
+    for (uint32_t j = 0; j < countB; ++j, --p) {
+      const __m128d t = _mm_set1_pd(tapsB[j]);
       a0 = _mm_add_pd(a0, _mm_mul_pd(t, _mm_loadu_pd(p)));
       a1 = _mm_add_pd(a1, _mm_mul_pd(t, _mm_loadu_pd(p + 2)));
       a2 = _mm_add_pd(a2, _mm_mul_pd(t, _mm_loadu_pd(p + 4)));
@@ -27,7 +36,8 @@ void directFirRuns(const double* taps, uint32_t tapCount, const double* x, doubl
   }
   for (; o < count; ++o) {
     double sum = 0.0;
-    for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * x[o - int32_t(j)];
+    for (uint32_t j = 0; j < countA; ++j) sum += tapsA[j] * xA[o - int32_t(j)];
+    for (uint32_t j = 0; j < countB; ++j) sum += tapsB[j] * xB[o - int32_t(j)];
     out[int64_t(o) * stride] = sum;
   }
 }

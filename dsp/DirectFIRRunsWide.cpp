@@ -10,14 +10,23 @@
 
 namespace zun {
 
-void directFirRunsWide(const double* taps, uint32_t tapCount, const double* x, double* out,
-                       int32_t count, int32_t stride) {
+void directFirRunsTwoSetsWide(const double* tapsA, uint32_t countA, const double* xA,
+                              const double* tapsB, uint32_t countB, const double* xB,
+                              double* out, int32_t count, int32_t stride) {
   int32_t o = 0;
   for (; o + 16 <= count; o += 16) {
     __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-    const double* p = x + o;
-    for (uint32_t j = 0; j < tapCount; ++j, --p) {
-      const __m256d t = _mm256_broadcast_sd(taps + j);
+    const double* p = xA + o;
+    for (uint32_t j = 0; j < countA; ++j, --p) {
+      const __m256d t = _mm256_broadcast_sd(tapsA + j);
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(t, _mm256_loadu_pd(p)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(t, _mm256_loadu_pd(p + 4)));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(t, _mm256_loadu_pd(p + 8)));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(t, _mm256_loadu_pd(p + 12)));
+    }
+    p = countB ? xB + o : nullptr;  // xB may be null when there are no taps B
+    for (uint32_t j = 0; j < countB; ++j, --p) {
+      const __m256d t = _mm256_broadcast_sd(tapsB + j);
       a0 = _mm256_add_pd(a0, _mm256_mul_pd(t, _mm256_loadu_pd(p)));
       a1 = _mm256_add_pd(a1, _mm256_mul_pd(t, _mm256_loadu_pd(p + 4)));
       a2 = _mm256_add_pd(a2, _mm256_mul_pd(t, _mm256_loadu_pd(p + 8)));
@@ -39,7 +48,8 @@ void directFirRunsWide(const double* taps, uint32_t tapCount, const double* x, d
     }
   }
   if (o < count)
-    directFirRuns(taps, tapCount, x + o, out + int64_t(o) * stride, count - o, stride);
+    directFirRunsTwoSets(tapsA, countA, xA + o, tapsB, countB, xB ? xB + o : nullptr,
+                         out + int64_t(o) * stride, count - o, stride);
 }
 
 }  // namespace zun

@@ -109,7 +109,8 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
   const uint32_t head = r.zeroLatency ? (taps < kFIRDirectTaps ? taps : kFIRDirectTaps) : 0;
   const int32_t maxBlock = r.zeroLatency ? int32_t(kFIRDirectTaps) : (1 << order);
 
-  const bool delayedDirect = r.zeroStuffedInput && !r.zeroLatency && taps <= kFIRZeroStuffedTaps;
+  const bool delayedDirect = (r.zeroStuffedInput || r.decimatedOutput) && !r.zeroLatency &&
+                             taps <= kFIRZeroStuffedTaps;
   // A filter that could not be set up is not run: the channel would carry garbage. The
   // filter is dropped as a whole so that every channel stays aligned.
   bool failed = false;
@@ -149,6 +150,7 @@ CFIRFilterSet* CFIRFilterSet::build(const CFIRBuildRequest& r,
     return set;
   }
   set->m_taps = taps;
+  set->m_decimating = delayedDirect && r.decimatedOutput ? 1 : 0;
   set->m_addedLatency = chain.latency + (r.zeroLatency ? 0u : uint32_t(maxBlock));
   return set;
 }
@@ -161,8 +163,11 @@ void CFIRFilterSet::reset() {
   }
 }
 
-void CFIRFilterSet::process(int32_t k, const double* in, double* out, uint32_t n) {
-  if (m_delayed[k]) {
+void CFIRFilterSet::process(int32_t k, const double* in, double* out, uint32_t n,
+                            uint32_t keptParity) {
+  if (m_delayed[k] && m_decimating) {
+    m_delayed[k]->processDecimated(in, out, int32_t(n), keptParity);
+  } else if (m_delayed[k]) {
     m_delayed[k]->process(in, out, int32_t(n));
   } else if (m_convolvers[k]) {
     m_convolvers[k]->processAll(in, out, int32_t(n));

@@ -5,7 +5,8 @@
 // values the module read). Behind a zero-stuffing interpolator a response of at most
 // kFIRZeroStuffedTaps taps runs instead as a delayed direct-form filter with the same
 // latency, which skips the zero samples (half the products, and cheaper than the FFT
-// engine's small blocks). A set is built and destroyed off the render thread when a
+// engine's small blocks). Ahead of a decimator such a response runs the same way but
+// computes only the samples the decimator keeps (again half the products). A set is built and destroyed off the render thread when a
 // builder runs (see CAudioBuilder.h); processing it allocates nothing.
 
 #include <cstdint>
@@ -24,7 +25,8 @@ constexpr int32_t kFIRMaxGenValues = 16;  // generator parameters a module may b
 constexpr int32_t kFIRMaxFilters = 16;    // filters one "count" may ask for
 constexpr int32_t kFIRMaxChannels = 16;
 constexpr uint32_t kFIRDirectTaps = 64;  // the direct head and the zero-latency first block
-constexpr uint32_t kFIRZeroStuffedTaps = 128;  // longest response run direct on zero-stuffed input
+// Longest response run direct-form on zero-stuffed input or ahead of a decimator.
+constexpr uint32_t kFIRZeroStuffedTaps = 128;
 
 // Direct-form FIR over the newest `length` samples; each sample is stored twice, length
 // apart, so that they are always contiguous.
@@ -54,6 +56,7 @@ struct CFIRBuildRequest {
   bool hasPoints = false;
   uint8_t zeroLatency = 0;
   uint8_t zeroStuffedInput = 0;  // every other input sample is zero
+  uint8_t decimatedOutput = 0;   // a decimator reads every other output sample only
   int32_t latencyOrder = 7;  // first block 2^order outside zero-latency mode
   int32_t channels = 0;
   char ownerName[160] = {};  // for console lines
@@ -77,8 +80,12 @@ public:
     return k < m_channels &&
            (m_convolvers[k] != nullptr || m_direct[k] != nullptr || m_delayed[k] != nullptr);
   }
-  // Channel k of n samples into out (distinct from in).
-  void process(int32_t k, const double* in, double* out, uint32_t n);
+  // Channel k of n samples into out (distinct from in). Where the set is decimating, only
+  // the samples at positions of parity keptParity from the last reset are computed (blocks
+  // of even length keep that parity from any block start); the others are written as 0.
+  void process(int32_t k, const double* in, double* out, uint32_t n, uint32_t keptParity);
+  // True when process computes only every other sample.
+  bool decimating() const { return m_decimating != 0; }
 
   // Samples added to the input latency (0 when nothing is filtered).
   uint32_t addedLatency() const { return m_addedLatency; }
@@ -94,6 +101,7 @@ private:
   int32_t m_channels = 0;
   uint32_t m_addedLatency = 0;
   uint32_t m_taps = 0;
+  uint8_t m_decimating = 0;
   CFFTConvolver* m_convolvers[kFIRMaxChannels] = {};
   CFIRDirectFilter* m_direct[kFIRMaxChannels] = {};
   CDelayedDirectFIR* m_delayed[kFIRMaxChannels] = {};

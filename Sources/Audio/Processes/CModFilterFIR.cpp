@@ -6,6 +6,7 @@
 #include "CAudioFilterGenObjects.h"
 #include "CAudioParamProcessDefs.h"
 #include "CLog.h"
+#include "CModRateChanger.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -65,6 +66,7 @@ void CModFilterFIRModule::init() {
   CAudioProcessDefBase* def = owner->definition();
   m_zeroLatency = def->getAttrBool("is-zero-latency") ? 1 : 0;
   m_zeroStuffedInput = def->getAttrBool("is-input-zero-stuffed") ? 1 : 0;
+  m_decimatedOutput = def->getAttrBool("is-output-decimated") ? 1 : 0;
   m_array = resolveGenArray(owner);
   m_slot = poolNew<CFIRBuildSlot>();
 
@@ -142,6 +144,7 @@ void CModFilterFIRModule::fillRequest(CFIRBuildRequest& r) {
   r.filterCount = 0;
   r.zeroLatency = m_zeroLatency;
   r.zeroStuffedInput = m_zeroStuffedInput;
+  r.decimatedOutput = m_decimatedOutput;
   r.channels = int32_t(inputCount);
   r.latencyOrder = paramInt(paramValue(m_latency, 7.0));
   const CByteBuffer name = owner->fullName().toUTF8();
@@ -249,7 +252,8 @@ void CModFilterFIRModule::process() {
     }
     if (m_set && m_set->filters(int32_t(k))) {
       double* y = allocOutput(int32_t(k));
-      m_set->process(int32_t(k), x, y, frames);
+      // The decimator after this module keeps the samples of this parity.
+      m_set->process(int32_t(k), x, y, frames, decimatorKeptParity(outputs[k].latency));
     } else {
       passInput(int32_t(k), int32_t(k));
     }

@@ -8,6 +8,9 @@
 // with a first block of 64, so nothing is added but the generator's delay.
 // "is-input-zero-stuffed": the input comes from a zero-stuffing interpolator, so a short
 // response runs direct-form over the samples that carry signal (see CFIRFilterSet.h).
+// "is-output-decimated": a decimator follows and reads nothing but the samples it keeps, so a
+// short response runs direct-form for those alone; the others are written as 0, and nothing
+// else may read this module's output.
 //
 // Rebuilds allocate and take the FFT set-up cache mutex; with a current
 // CAudioBuilder they run there and the render thread swaps the finished set in.
@@ -58,6 +61,7 @@ private:
   uint8_t m_initPending = 1;
   uint8_t m_zeroLatency = 0;
   uint8_t m_zeroStuffedInput = 0;
+  uint8_t m_decimatedOutput = 0;
   const CAudioFilterGenArray* m_array = nullptr;
   CArray<const CAudioParamStorage*, 8> m_storages;
   uint8_t m_genChanged = 0;

@@ -60,7 +60,7 @@ void CModDecimator::update() {
   const uint32_t in = uint32_t(m_inputLatency < 0 ? 0 : m_inputLatency);
   announce(0.5, (in + (in & 1u)) / 2u);
   clearDelays();
-  if ((in & 1u) == 0 || m_keptCount == 0) return;
+  if (decimatorKeptParity(in) == 0 || m_keptCount == 0) return;
   // An odd latency: one more sample of delay first, so that the kept samples sit at even
   // positions of the latency-compensated signal.
   const double xf = 0.015 * m_inputSampleRate;

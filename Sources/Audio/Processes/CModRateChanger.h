@@ -14,6 +14,13 @@
 
 namespace zun {
 
+// The parity of the samples (from any block start: blocks at an oversampled rate are even)
+// that a decimator keeps of input with that latency: with an odd latency it delays by one
+// sample first, so that it keeps the odd ones. A filter ahead of it may skip the others.
+inline uint32_t decimatorKeptParity(uint32_t inputLatency) {
+  return inputLatency & 1u;
+}
+
 // What decimator and interpolator share: the channels of port 0 kept by update and the
 // hand-over of a block to the output links.
 class CModRateChanger : public CAudioProcessBase {

@@ -56,12 +56,12 @@ CError* CModResampler::init() {
   for (const Lookup& l : lookups)
     if (CError* e = findProcessDef(m_definition, CString(l.path), l.out))
       return CError::make(e, CString(kPath), l.line, m_fullName, CString::empty());
-  // The upsampler's own soft filter where the description has one: it knows its input is
-  // zero-stuffed.
-  if (m_isUpsampler &&
-      m_definition->findObject(CString("shared::audio.modUpsamplerFilterSoft")) != nullptr)
-    if (CError* e = findProcessDef(m_definition, CString("shared::audio.modUpsamplerFilterSoft"),
-                                   &m_soft))
+  // Each end's own soft filter where the description has one: the upsampler's knows its input
+  // is zero-stuffed, the downsampler's that its decimator keeps every other output.
+  const CString ownSoft(m_isUpsampler ? "shared::audio.modUpsamplerFilterSoft"
+                                      : "shared::audio.modDownsamplerFilterSoft");
+  if (m_definition->findObject(ownSoft) != nullptr)
+    if (CError* e = findProcessDef(m_definition, ownSoft, &m_soft))
       return CError::make(e, CString(kPath), __LINE__, m_fullName, CString::empty());
   if (CAudioBuilder::building()) {
     // Made by a builder: the stages are made here too, from the values the parameters hold

@@ -293,7 +293,7 @@ TEST_F(FilterFIR, ConstantInputGivesConstantOutputFromTheFirstSample) {
     std::vector<double> y(300, 0.0);
     for (double x0 : {0.75, -0.5}) {
       const std::vector<double> x(300, x0);
-      set->process(0, x.data(), y.data(), 300);
+      set->process(0, x.data(), y.data(), 300, 0);
       for (double v : y) ASSERT_NEAR(v, x0 * double(sum), 1e-13);
       set->reset();  // a reset starts again from the next first sample
     }
