@@ -113,6 +113,7 @@ void CDelayedDirectFIR::run(const double* input, double* output, int32_t count,
   while (count > 0) {
     const int32_t c = std::min(count, int32_t(kChunk));
     step(input, output, c, keptParity);
+    if (keptParity >= 0) keptParity ^= c & 1;
     input += c;
     output += c;
     count -= c;
@@ -178,7 +179,7 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
 void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptParity) {
   const uint32_t span = m_span;
   // The first kept output of the step, and the others' zeros.
-  const int32_t kept0 = int32_t((int64_t(keptParity) - m_next) & 1);
+  const int32_t kept0 = int32_t(keptParity & 1u);
   for (int32_t i = 1 - kept0; i < c; i += 2) output[i] = 0.0;
   if (kept0 >= c) return;
   const int32_t outs = (c - kept0 + 1) / 2;

@@ -37,8 +37,9 @@ public:
                uint32_t delay);
   // count output samples into output (distinct from input).
   void process(const double* input, double* output, int32_t count);
-  // The same, but only the outputs whose stream index (counted from the last reset) has the
-  // parity keptParity (0 or 1) are computed; the others are written as 0.
+  // The same, but only the outputs at positions keptParity, keptParity + 2, ... of this call
+  // are computed (keptParity 0 or 1); the others are written as 0. Calls of any length give
+  // the same bits where each call's parity follows on from the last one's.
   void processDecimated(const double* input, double* output, int32_t count,
                         uint32_t keptParity);
   // The next call starts as if its first input had lasted forever.
@@ -54,11 +55,12 @@ public:
 private:
   static constexpr uint32_t kChunk = 1024;  // new samples one step takes
 
-  // keptParity < 0: every output.
+  // keptParity < 0: every output; else that of the outputs kept, relative to input[0].
   void run(const double* input, double* output, int32_t count, int32_t keptParity);
   void step(const double* input, double* output, int32_t count, int32_t keptParity);
   // The outputs of one step from the line, as step takes them.
   void stepEvery(double* output, int32_t count);
+  // keptParity relative to the step's first output.
   void stepDecimated(double* output, int32_t count, uint32_t keptParity);
 
   CSampleBufferSource* m_pool = nullptr;

@@ -48,27 +48,41 @@ std::vector<double> run(CDelayedDirectFIR& f, const std::vector<double>& x, int3
   return y;
 }
 
+// The second set of taps (over its own input) adds after the first; none at all is the
+// one-set form.
 TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
-  const std::vector<double> taps = uniformNoise(37, 1);
-  const std::vector<double> x = uniformNoise(400, 2);
+  const std::vector<double> taps = uniformNoise(37, 1), tapsB = uniformNoise(33, 3);
+  const std::vector<double> x = uniformNoise(400, 2), xB = uniformNoise(400, 4);
+  const double* in = x.data() + 50;  // reaches back up to 36 samples
+  const double* inB = xB.data() + 60;
   for (uint32_t tapCount : {1u, 2u, 33u, 37u}) {
-    for (int32_t count : {0, 1, 7, 8, 15, 16, 17, 40, 100}) {
-      for (int32_t stride : {1, 2}) {
-        SCOPED_TRACE(testing::Message() << tapCount << " taps, " << count << " outputs, stride "
-                                        << stride);
-        const double* in = x.data() + 50;  // reaches back up to 36 samples
-        std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
-        for (int32_t o = 0; o < count; ++o) {
-          double sum = 0.0;
-          for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
-          expected[size_t(o * stride)] = sum;
-        }
-        std::vector<double> narrow(expected.size(), -7.0), wide(expected.size(), -7.0);
-        directFirRuns(taps.data(), tapCount, in, narrow.data(), count, stride);
-        EXPECT_EQ(narrow, expected);  // the samples between strided outputs stay untouched
-        if (__builtin_cpu_supports("avx")) {
-          directFirRunsWide(taps.data(), tapCount, in, wide.data(), count, stride);
-          EXPECT_EQ(wide, expected);
+    for (uint32_t countB : {0u, 1u, 32u, 33u}) {
+      for (int32_t count : {0, 1, 7, 8, 15, 16, 17, 40, 100}) {
+        for (int32_t stride : {1, 2}) {
+          SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
+                                          << " outputs, stride " << stride);
+          std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
+          for (int32_t o = 0; o < count; ++o) {
+            double sum = 0.0;
+            for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
+            for (uint32_t j = 0; j < countB; ++j) sum += tapsB[j] * inB[o - int32_t(j)];
+            expected[size_t(o * stride)] = sum;
+          }
+          std::vector<double> narrow(expected.size(), -7.0), wide(expected.size(), -7.0);
+          const double* secondInput = countB ? inB : nullptr;
+          directFirRunsTwoSets(taps.data(), tapCount, in, tapsB.data(), countB, secondInput,
+                               narrow.data(), count, stride);
+          EXPECT_EQ(narrow, expected);  // the samples between strided outputs stay untouched
+          if (countB == 0) {
+            std::vector<double> single(expected.size(), -7.0);
+            directFirRuns(taps.data(), tapCount, in, single.data(), count, stride);
+            EXPECT_EQ(single, expected);
+          }
+          if (__builtin_cpu_supports("avx")) {
+            directFirRunsTwoSetsWide(taps.data(), tapCount, in, tapsB.data(), countB,
+                                     secondInput, wide.data(), count, stride);
+            EXPECT_EQ(wide, expected);
+          }
         }
       }
     }
@@ -147,6 +161,78 @@ TEST(DelayedDirectFIR, AStraySampleOnTheZeroPhaseCounts) {
   EXPECT_EQ(halfRate[10], 0);    // they arrive
   EXPECT_EQ(halfRate[11], 0);    // taps still reach them
   EXPECT_EQ(halfRate[12], 100);  // past the last tap
+}
+
+// Calls of the decimating form over x in calls of `chunk` samples, keeping the stream's
+// samples of parity `kept`: each call's parity follows on from the last one's.
+std::vector<double> runDecimated(CDelayedDirectFIR& f, const std::vector<double>& x,
+                                 int32_t chunk, uint32_t kept) {
+  std::vector<double> y(x.size(), -9.0);
+  for (size_t pos = 0; pos < x.size(); pos += size_t(chunk)) {
+    const int32_t n = int32_t(std::min(size_t(chunk), x.size() - pos));
+    f.processDecimated(x.data() + pos, y.data() + pos, n, uint32_t(kept + pos) & 1u);
+  }
+  return y;
+}
+
+// Ahead of a decimator: the kept samples are the delayed direct convolution, the others 0;
+// calls of any length (odd ones too) give the same bits; a reset starts from the next first
+// sample; the whole form may take over between calls and the other way round.
+TEST(DelayedDirectFIR, DecimatedFormComputesTheKeptSamplesOnly) {
+  enum Input { noise, loudStart, stuffed };
+  const struct {
+    const char* name;
+    uint32_t taps;
+    uint32_t delay;
+    Input input;
+  } cases[] = {
+      {"soft filter", 65, 32, noise},
+      {"even taps, odd delay", 64, 17, noise},
+      {"single tap", 1, 16, noise},
+      {"two taps, no delay", 2, 0, noise},
+      {"loud first sample fills the history", 33, 16, loudStart},
+      {"zero-stuffed input changes nothing", 65, 32, stuffed},
+      {"longest response", CDelayedDirectFIR::kMaxTaps, 64, noise},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> h = uniformNoise(c.taps, c.taps + 5);
+    const size_t n = 3000 + c.taps;
+    std::vector<double> x = c.input == stuffed ? zeroStuffed(n, 6, 1) : uniformNoise(n, 6);
+    if (c.input == loudStart) x[0] = 0.9;
+    const double tolerance = 1e-13 * absSum(h);
+    for (uint32_t kept : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", kept parity " << kept);
+      CDelayedDirectFIR f;
+      ASSERT_EQ(f.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
+      f.process(uniformNoise(300, 9).data(), std::vector<double>(300).data(), 300);  // forgotten
+      f.reset();
+      const std::vector<double> y = runDecimated(f, x, 512, kept);
+      for (size_t i = 0; i < y.size(); ++i) {
+        if ((i & 1u) != kept)
+          ASSERT_EQ(y[i], 0.0) << "skipped sample " << i;
+        else
+          ASSERT_NEAR(y[i], reference(h, x, c.delay, int64_t(i)), tolerance) << "sample " << i;
+      }
+      for (int32_t chunk : {1, 2, 7, 100, 1023, 3000}) {
+        CDelayedDirectFIR g;
+        ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
+        EXPECT_EQ(runDecimated(g, x, chunk, kept), y) << "calls of " << chunk;
+      }
+      // The whole form for the first 701 samples, then the decimating one, then whole again.
+      CDelayedDirectFIR g;
+      ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
+      std::vector<double> z(x.size());
+      g.process(x.data(), z.data(), 701);
+      g.processDecimated(x.data() + 701, z.data() + 701, 1200, (kept + 1u) & 1u);
+      g.process(x.data() + 1901, z.data() + 1901, int32_t(x.size()) - 1901);
+      for (size_t i = 0; i < z.size(); ++i) {
+        if (i >= 701 && i < 1901 && (i & 1u) != kept)
+          ASSERT_EQ(z[i], 0.0) << "skipped sample " << i;
+        else
+          ASSERT_NEAR(z[i], reference(h, x, c.delay, int64_t(i)), tolerance) << "sample " << i;
+      }
+    }
+  }
 }
 
 TEST(DelayedDirectFIR, RequestsOutOfRangeBuildNothing) {

@@ -165,7 +165,9 @@ void CFIRFilterSet::reset() {
 
 void CFIRFilterSet::process(int32_t k, const double* in, double* out, uint32_t n,
                             uint32_t keptParity) {
-  if (m_delayed[k] && m_decimating) {
+  // An odd block (never at an oversampled rate) is computed whole: a decimator with a delay
+  // reads its last sample in the next block.
+  if (m_delayed[k] && m_decimating && (n & 1u) == 0) {
     m_delayed[k]->processDecimated(in, out, int32_t(n), keptParity);
   } else if (m_delayed[k]) {
     m_delayed[k]->process(in, out, int32_t(n));

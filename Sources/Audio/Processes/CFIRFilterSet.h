@@ -81,8 +81,9 @@ public:
            (m_convolvers[k] != nullptr || m_direct[k] != nullptr || m_delayed[k] != nullptr);
   }
   // Channel k of n samples into out (distinct from in). Where the set is decimating, only
-  // the samples at positions of parity keptParity from the last reset are computed (blocks
-  // of even length keep that parity from any block start); the others are written as 0.
+  // the samples at positions keptParity, keptParity + 2, ... of this call are computed (a
+  // decimator's choice within its block); the others are written as 0. Blocks of odd
+  // length are computed whole.
   void process(int32_t k, const double* in, double* out, uint32_t n, uint32_t keptParity);
   // True when process computes only every other sample.
   bool decimating() const { return m_decimating != 0; }

@@ -14,9 +14,9 @@
 
 namespace zun {
 
-// The parity of the samples (from any block start: blocks at an oversampled rate are even)
-// that a decimator keeps of input with that latency: with an odd latency it delays by one
-// sample first, so that it keeps the odd ones. A filter ahead of it may skip the others.
+// The parity of the positions in each block whose samples a decimator keeps of input with
+// that latency: with an odd latency it delays by one sample first, so that it keeps the odd
+// ones. A filter ahead of it may skip the others.
 inline uint32_t decimatorKeptParity(uint32_t inputLatency) {
   return inputLatency & 1u;
 }

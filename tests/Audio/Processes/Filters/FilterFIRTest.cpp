@@ -199,6 +199,75 @@ TEST_F(FilterFIR, ZeroStuffedInputRunsAShortResponseDirectBehindTheSameLatency) 
   }
 }
 
+// What a decimator after the filter hands on: in each block of `chunk` samples, the samples
+// at even positions of y, delayed by one sample first where the filter's latency is odd.
+std::vector<double> decimatedAsTheDecimatorDoes(const std::vector<double>& y, int32_t chunk,
+                                                int32_t latency) {
+  const std::vector<double> z = latency & 1 ? delayed(y, 1) : y;
+  std::vector<double> out;
+  for (size_t pos = 0; pos < z.size(); pos += size_t(chunk)) {
+    const size_t n = std::min(size_t(chunk), z.size() - pos);
+    for (size_t i = 0; i < n / 2; ++i) out.push_back(z[pos + 2 * i]);
+  }
+  return out;
+}
+
+// Marked as followed by a decimator, the module runs a short response direct-form and computes
+// only the samples the decimator keeps (the odd ones where the latency into the decimator is
+// odd): what comes out of the decimator is the direct convolution, at the latency the FFT
+// engine would give, and blocks of any even length give the same bits. Odd blocks (not seen at
+// oversampled rates) are computed whole. A long response keeps the FFT engine.
+TEST_F(FilterFIR, AheadOfADecimatorAShortResponseComputesOnlyTheKeptSamples) {
+  const struct {
+    const char* def;
+    int32_t testLatency;  // of the test latency module in the definition
+    double length;
+    uint32_t taps;
+    bool decimating;
+  } cases[] = {
+      {"shared::audio.firDecimOddMain", 3, 0.0016, 65, true},
+      {"shared::audio.firDecimEvenMain", 4, 0.0016, 65, true},
+      {"shared::audio.firDecimOddMain", 3, 0.0029, 117, true},
+      {"shared::audio.firDecimEvenMain", 4, 0.015, 607, false},
+  };
+  const std::vector<double> x = whiteNoise(5000, 11);
+  for (const auto& c : cases) {
+    uint32_t delay = 0;
+    const std::vector<double> h = designTaps(c.length, 12000.0, 18.0, 44100.0, &delay);
+    ASSERT_EQ(h.size(), c.taps);
+    const std::vector<double> y = directConvolution(x, h, c.testLatency + 128);
+    const int32_t filterLatency = c.testLatency + int32_t(delay) + 128;
+    std::vector<double> even512;
+    for (int32_t chunk : {512, 36, 2, 37, 7}) {
+      SCOPED_TRACE(testing::Message() << c.def << ", " << c.taps << " taps, blocks of " << chunk);
+      TestProbeModule::clear();
+      GraphDriver driver;
+      driver.env()->sampleRate = 88200.0;
+      ASSERT_EQ(driver.build(c.def), nullptr);
+      ASSERT_EQ(driver.setInputFormat(1), nullptr);
+      for (const auto& p : std::vector<std::pair<const char*, double>>{
+               {"length", c.length}, {"freq", 12000.0}, {"beta", 18.0}, {"fixsr", 1.0}})
+        ProcessTestAccess::setParam(driver, (std::string("plugin.modMain.") + p.first).c_str(),
+                                    p.second);
+      ProcessTestAccess::render(driver, {x}, chunk, false);
+      CModFilterFIRModule* m = firModule(driver);
+      ASSERT_NE(m, nullptr);
+      ASSERT_NE(m->filterSet(), nullptr);
+      EXPECT_EQ(m->filterSet()->decimating(), c.decimating);
+      EXPECT_EQ(m->filterSet()->delayed(0) != nullptr, c.decimating);
+      EXPECT_EQ(driver.outputLatency(), (filterLatency + 1) / 2);
+      const std::vector<double>& got = TestProbeModule::s_samples;
+      const std::vector<double> want = decimatedAsTheDecimatorDoes(y, chunk, filterLatency);
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_LT(relativeError(got, want), 1e-12);
+      if (chunk == 512) even512 = got;
+      if (chunk % 2 == 0 && c.decimating) {
+        EXPECT_EQ(got, even512);
+      }
+    }
+  }
+}
+
 // "points" parameters reach the generator as stored: their values one after another, the
 // element size and counts as further values after the generator parameters.
 TEST_F(FilterFIR, PointsDataReachesTheGeneratorAsStored) {
