@@ -2,8 +2,11 @@
 // available (ZUN_HAVE_FFTW), against a uniform overlap-save on FFTW's real transforms,
 // for a 661-tap response (the steep oversampling filter at 44.1 kHz) and a 48000-tap
 // one, and the engine with the oversampling filters' own first blocks (taps, first block):
-// the soft filter (65, 32) and the steep ones (661, 64) and (1063, 128). Every benchmark
-// streams blocks of 512 samples; the rate is in samples per second.
+// the soft filter (65, 32) and the steep ones (661, 64) and (1063, 128). The soft filter
+// also runs as the delayed direct form that replaces the engine at the oversampled rates:
+// every output of plain input, every output of zero-stuffed input (behind an interpolator),
+// and every other output (ahead of a decimator). Every benchmark streams blocks of 512
+// samples; the rate is in samples per second.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CDelayedDirectFIR.h"
 #include "CFFTConvolver.h"
 
 #ifdef ZUN_HAVE_FFTW
@@ -73,6 +77,30 @@ void benchDirect(benchmark::State& state) {
       for (size_t j = 0; j < n; ++j) sum += h[j] * w[j];
       y[size_t(i)] = sum;
     }
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+
+// The delayed direct form behind the engine's latency for that first block (range 1: 0 plain
+// input, 1 zero-stuffed input, 2 decimated output).
+void benchDelayedDirect(benchmark::State& state) {
+  const std::vector<double> h = response(size_t(state.range(0)));
+  CDelayedDirectFIR fir;
+  if (CError* error = fir.init(&CPooledSampleBuffers::shared(), h.data(), uint32_t(h.size()), 32)) {
+    CError::free(error);
+    state.SkipWithError("filter set-up failed");
+    return;
+  }
+  std::vector<double> x = input();
+  if (state.range(1) == 1)
+    for (size_t i = 1; i < x.size(); i += 2) x[i] = 0.0;
+  std::vector<double> y(kBlock);
+  for (auto _ : state) {
+    if (state.range(1) == 2)
+      fir.processDecimated(x.data(), y.data(), kBlock, 0);
+    else
+      fir.process(x.data(), y.data(), kBlock);
     benchmark::DoNotOptimize(y.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
@@ -142,6 +170,7 @@ BENCHMARK(benchConvolver)
     ->Args({661, 64})
     ->Args({1063, 128});
 BENCHMARK(benchDirect)->Arg(65)->Arg(661)->Arg(48000);
+BENCHMARK(benchDelayedDirect)->Args({65, 0})->Args({65, 1})->Args({65, 2});
 
 }  // namespace
 
