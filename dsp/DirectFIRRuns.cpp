@@ -11,21 +11,17 @@ void directFirRunsTwoSets(const double* tapsA, uint32_t countA, const double* xA
   // Eight outputs a pass in four accumulators of two lanes.
   for (; o + 8 <= count; o += 8) {
     __m128d a0 = _mm_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
-    const double* p = xA + o;
-    for (uint32_t j = 0; j < countA; ++j, --p) {
-      const __m128d t = _mm_set1_pd(tapsA[j]);
-      a0 = _mm_add_pd(a0, _mm_mul_pd(t, _mm_loadu_pd(p)));
-      a1 = _mm_add_pd(a1, _mm_mul_pd(t, _mm_loadu_pd(p + 2)));
-      a2 = _mm_add_pd(a2, _mm_mul_pd(t, _mm_loadu_pd(p + 4)));
-      a3 = _mm_add_pd(a3, _mm_mul_pd(t, _mm_loadu_pd(p + 6)));
-    }
-    p = countB ? xB + o : nullptr;  // xB may be null when there are no taps B
-    for (uint32_t j = 0; j < countB; ++j, --p) {
-      const __m128d t = _mm_set1_pd(tapsB[j]);
-      a0 = _mm_add_pd(a0, _mm_mul_pd(t, _mm_loadu_pd(p)));
-      a1 = _mm_add_pd(a1, _mm_mul_pd(t, _mm_loadu_pd(p + 2)));
-      a2 = _mm_add_pd(a2, _mm_mul_pd(t, _mm_loadu_pd(p + 4)));
-      a3 = _mm_add_pd(a3, _mm_mul_pd(t, _mm_loadu_pd(p + 6)));
+    for (int set = 0; set < 2; ++set) {
+      const uint32_t n = set ? countB : countA;
+      const double* taps = set ? tapsB : tapsA;
+      const double* p = n ? (set ? xB : xA) + o : nullptr;  // xB may be null without taps B
+      for (uint32_t j = 0; j < n; ++j, --p) {
+        const __m128d t = _mm_set1_pd(taps[j]);
+        a0 = _mm_add_pd(a0, _mm_mul_pd(t, _mm_loadu_pd(p)));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(t, _mm_loadu_pd(p + 2)));
+        a2 = _mm_add_pd(a2, _mm_mul_pd(t, _mm_loadu_pd(p + 4)));
+        a3 = _mm_add_pd(a3, _mm_mul_pd(t, _mm_loadu_pd(p + 6)));
+      }
     }
     double* d = out + int64_t(o) * stride;
     const __m128d a[4] = {a0, a1, a2, a3};
