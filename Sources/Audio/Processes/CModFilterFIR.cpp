@@ -1,5 +1,6 @@
 #include "CModFilterFIR.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CAudioEnv.h"
@@ -243,6 +244,11 @@ void CModFilterFIRModule::takeResult() {
 
 void CModFilterFIRModule::process() {
   if (m_posted) takeResult();
+  // A decimator after this module keeps the samples of this parity in each block; it goes by
+  // the latest of its input channels.
+  uint32_t latest = 0;
+  for (uint32_t k = 0; k < outputCount; ++k) latest = std::max(latest, outputs[k].latency);
+  const uint32_t keptParity = decimatorKeptParity(latest);
   for (uint32_t k = 0; k < inputCount && k < outputCount; ++k) {
     const double* x = input(int32_t(k));
     if (!x) {
@@ -252,8 +258,7 @@ void CModFilterFIRModule::process() {
     }
     if (m_set && m_set->filters(int32_t(k))) {
       double* y = allocOutput(int32_t(k));
-      // The decimator after this module keeps the samples of this parity.
-      m_set->process(int32_t(k), x, y, frames, decimatorKeptParity(outputs[k].latency));
+      m_set->process(int32_t(k), x, y, frames, keptParity);
     } else {
       passInput(int32_t(k), int32_t(k));
     }
