@@ -3,7 +3,10 @@
 // "audio:modResampler": changes the graph's sample rate by 2, 4 or 8. Every factor of two
 // is two children made from shared prototypes: an upsampler runs interpolator and steep
 // filter, then (interpolator, soft filter) pairs; a downsampler runs (soft filter,
-// decimator) pairs, then steep filter and decimator. "mode" (Auto, 1X .. 8X) and
+// decimator) pairs, then steep filter and decimator. The soft filters come from each end's
+// own prototype where the description has one (the upsampler's runs on zero-stuffed input,
+// the downsampler's computes only what its decimator keeps), else from the shared one.
+// "mode" (Auto, 1X .. 8X) and
 // "host-mode" set the number of stages; stages come and go at the end away from the
 // base rate, the others keep their state.
 
