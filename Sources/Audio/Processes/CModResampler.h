@@ -6,9 +6,8 @@
 // decimator) pairs, then steep filter and decimator. The soft filters come from each end's
 // own prototype where the description has one (the upsampler's runs on zero-stuffed input,
 // the downsampler's computes only what its decimator keeps), else from the shared one.
-// "mode" (Auto, 1X .. 8X) and
-// "host-mode" set the number of stages; stages come and go at the end away from the
-// base rate, the others keep their state.
+// "mode" (Auto, 1X .. 8X) and "host-mode" set the number of stages; stages come and go at
+// the end away from the base rate, the others keep their state.
 
 #include <cstdint>
 
