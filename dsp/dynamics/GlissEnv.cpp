@@ -246,8 +246,18 @@ void CGlissEnvRelease::processSix(CGlissEnvRelease* const* g, const double* cons
     glissReleaseSixWide(g, in, out, count);
     return;
   }
-  processFour(g, in, out, count);
-  processPair(*g[4], in[4], out[4], *g[5], in[5], out[5], count);
+  if (count < 3) {
+    for (int k = 0; k < 6; ++k) g[k]->process(in[k], out[k], count);
+    return;
+  }
+  CReleaseRun r0(*g[0], in[0], out[0], count), r1(*g[1], in[1], out[1], count),
+      r2(*g[2], in[2], out[2], count), r3(*g[3], in[3], out[3], count),
+      r4(*g[4], in[4], out[4], count), r5(*g[5], in[5], out[5], count);
+  for (int n = 2; n < count; ++n) {
+    r0.step(n), r1.step(n), r2.step(n);
+    r3.step(n), r4.step(n), r5.step(n);
+  }
+  r0.finish(), r1.finish(), r2.finish(), r3.finish(), r4.finish(), r5.finish();
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {

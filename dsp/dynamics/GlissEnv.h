@@ -82,8 +82,9 @@ struct CGlissEnvRelease {
   // two chains interleaved, else as two pairs: the same bits.
   static void processFour(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                           int count);
-  // process() of six shapers (the two fed by each band's detector), where the processor has
-  // AVX as three 256-bit chains in one loop, else as a four and a pair: the same bits.
+  // process() of six shapers (the two fed by each band's detector) in one loop, where the
+  // processor has AVX as three 256-bit chains, else as six interleaved two-lane runs: the same
+  // bits.
   static void processSix(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                          int count);
 };
