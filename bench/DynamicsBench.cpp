@@ -124,65 +124,39 @@ void BM_KneeAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_KneeAlone)->Unit(benchmark::kMillisecond);
 
-// Gliding detectors, one, two or three at a time (three: a pair and one alone, as the three
-// bands of the default setting), over a minute in render chunks.
+// Gliding detectors, one, two, three or four at a time, over a minute in render chunks. Three
+// (the three bands of the default setting) run as a pair and one alone (grouped 0) or as one
+// group (grouped 1); four as two pairs or one group.
 void BM_GlissDetectors(benchmark::State& state) {
   const int instances = int(state.range(0));
   glissNarrowOnly = state.range(1) == 0;
+  const bool grouped = state.range(2) != 0;
   const std::vector<double> x[2] = {testSignal(0), testSignal(1)};
-  std::vector<double> y[3] = {std::vector<double>(kFrames), std::vector<double>(kFrames),
-                              std::vector<double>(kFrames)};
+  std::vector<std::vector<double>> y(4, std::vector<double>(kFrames));
   CGlissEnvParams p;
   p.useBias = true;
   p.type = 1;
-  CGlissEnvDetector d[3];
+  CGlissEnvDetector d[4];
+  CGlissEnvDetector* g[4] = {&d[0], &d[1], &d[2], &d[3]};
   for (auto _ : state) {
-    for (CGlissEnvDetector& g : d) g.setup(p, kFs), g.reset();
+    for (CGlissEnvDetector& e : d) e.setup(p, kFs), e.reset();
     for (int pos = 0; pos < kFrames; pos += kChunk) {
       const int n = std::min(kChunk, kFrames - pos);
       const double *a = x[0].data() + pos, *b = x[1].data() + pos;
-      if (instances >= 2)
-        CGlissEnvDetector::processPair(d[0], a, b, y[0].data() + pos, d[1], b, a, y[1].data() + pos,
-                                       n);
-      else
-        d[0].process(a, b, y[0].data() + pos, n);
-      if (instances == 3) d[2].process(b, b, y[2].data() + pos, n);
-    }
-    benchmark::DoNotOptimize(y[0].data());
-  }
-  glissNarrowOnly = false;
-  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
-}
-BENCHMARK(BM_GlissDetectors)->ArgsProduct({{1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
-
-// Release shapers, one, two or four at a time.
-void BM_GlissReleases(benchmark::State& state) {
-  const int instances = int(state.range(0));
-  glissNarrowOnly = state.range(1) == 0;
-  const std::vector<double> x = testSignal(0);
-  std::vector<double> in(kFrames);
-  for (int i = 0; i < kFrames; ++i) in[i] = 1.0 / (1.0 + 10.0 * std::fabs(x[i]));
-  std::vector<std::vector<double>> y(4, std::vector<double>(kFrames));
-  CGlissEnvRelease r[4];
-  for (auto _ : state) {
-    for (int k = 0; k < 4; ++k) {
-      r[k].setup(CGlissEnvRlsParams{k % 2 == 0, 0.001, 0.05 + 0.01 * k, 1.0}, kFs);
-      r[k].reset();
-    }
-    for (int pos = 0; pos < kFrames; pos += kChunk) {
-      const int n = std::min(kChunk, kFrames - pos);
-      const double* src = in.data() + pos;
-      if (instances == 4) {
-        CGlissEnvRelease* g[4] = {&r[0], &r[1], &r[2], &r[3]};
-        const double* ins[4] = {src, src, src, src};
-        double* outs[4] = {y[0].data() + pos, y[1].data() + pos, y[2].data() + pos,
-                           y[3].data() + pos};
-        CGlissEnvRelease::processFour(g, ins, outs, n);
-      } else if (instances == 2) {
-        CGlissEnvRelease::processPair(r[0], src, y[0].data() + pos, r[1], src, y[1].data() + pos,
-                                      n);
-      } else {
-        r[0].process(src, y[0].data() + pos, n);
+      const double* main[4] = {a, b, b, a};
+      const double* second[4] = {b, a, b, a};
+      double* out[4] = {y[0].data() + pos, y[1].data() + pos, y[2].data() + pos,
+                        y[3].data() + pos};
+      if (grouped) {
+        CGlissEnvDetector::processGroup(g, main, second, out, instances, n);
+        continue;
+      }
+      for (int k = 0; k < instances; k += 2) {
+        if (k + 1 < instances)
+          CGlissEnvDetector::processPair(d[k], main[k], second[k], out[k], d[k + 1], main[k + 1],
+                                         second[k + 1], out[k + 1], n);
+        else
+          d[k].process(main[k], second[k], out[k], n);
       }
     }
     benchmark::DoNotOptimize(y[0].data());
@@ -190,7 +164,54 @@ void BM_GlissReleases(benchmark::State& state) {
   glissNarrowOnly = false;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
-BENCHMARK(BM_GlissReleases)->ArgsProduct({{1, 2, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlissDetectors)
+    ->ArgsProduct({{1, 2}, {0, 1}, {0}})
+    ->ArgsProduct({{3, 4}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Release shapers, one, two, four or six at a time; six as a four and a pair (grouped 0) or
+// in one call (grouped 1).
+void BM_GlissReleases(benchmark::State& state) {
+  const int instances = int(state.range(0));
+  glissNarrowOnly = state.range(1) == 0;
+  const bool grouped = state.range(2) != 0;
+  const std::vector<double> x = testSignal(0);
+  std::vector<double> in(kFrames);
+  for (int i = 0; i < kFrames; ++i) in[i] = 1.0 / (1.0 + 10.0 * std::fabs(x[i]));
+  std::vector<std::vector<double>> y(6, std::vector<double>(kFrames));
+  CGlissEnvRelease r[6];
+  CGlissEnvRelease* g[6] = {&r[0], &r[1], &r[2], &r[3], &r[4], &r[5]};
+  for (auto _ : state) {
+    for (int k = 0; k < 6; ++k) {
+      r[k].setup(CGlissEnvRlsParams{k % 2 == 0, 0.001, 0.05 + 0.01 * k, 1.0}, kFs);
+      r[k].reset();
+    }
+    for (int pos = 0; pos < kFrames; pos += kChunk) {
+      const int n = std::min(kChunk, kFrames - pos);
+      const double* src = in.data() + pos;
+      const double* ins[6] = {src, src, src, src, src, src};
+      double* outs[6];
+      for (int k = 0; k < 6; ++k) outs[k] = y[k].data() + pos;
+      if (instances == 6 && grouped) {
+        CGlissEnvRelease::processSix(g, ins, outs, n);
+      } else if (instances >= 4) {
+        CGlissEnvRelease::processFour(g, ins, outs, n);
+        if (instances == 6) CGlissEnvRelease::processPair(r[4], src, outs[4], r[5], src, outs[5], n);
+      } else if (instances == 2) {
+        CGlissEnvRelease::processPair(r[0], src, outs[0], r[1], src, outs[1], n);
+      } else {
+        r[0].process(src, outs[0], n);
+      }
+    }
+    benchmark::DoNotOptimize(y[0].data());
+  }
+  glissNarrowOnly = false;
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
+}
+BENCHMARK(BM_GlissReleases)
+    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
+    ->ArgsProduct({{6}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -31,91 +31,11 @@ void CGlissEnvDetector::reset() {
 
 namespace {
 
-// The detector runs two samples per step: the energies of each sample (the main and the second
-// input side by side in the two lanes), then the square root and division of both samples in
-// one vector operation, then the bias and the output of each. Every lane goes through the same
-// IEEE operations, in the same order, as the per-sample formula. The steps of two detectors
-// can be interleaved (their chains overlap again), each with the bits it has alone.
-template <bool UseBias, bool Exponential>
-struct CDetectRun {
-  CGlissEnvDetector& g;
-  const double* main;
-  const double* second;
-  double* out;
-  __m128d aA, aR, small, d, one;
-  double bA, bR;
-  __m128d P, Q;
-  double bias;
-
-  CDetectRun(CGlissEnvDetector& env, const double* m, const double* s, double* o)
-      : g(env), main(m), second(s), out(o), aA(_mm_set1_pd(env.aA)), aR(_mm_set1_pd(env.aR)),
-        small(_mm_set1_pd(1e-10)), d(_mm_set1_pd(env.params.dyn)), one(_mm_set1_pd(1.0)),
-        bA(env.bA), bR(env.bR), P(_mm_loadu_pd(env.P)), Q(_mm_loadu_pd(env.Q)),
-        bias(env.bias) {}
-
-  // One sample's energies; returns (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
-  [[gnu::always_inline]] __m128d energies(int i) {
-    const __m128d x = _mm_set_pd(second[i], main[i]);
-    const __m128d X = _mm_mul_pd(x, x);
-    P = _mm_add_pd(P, _mm_mul_pd(aR, _mm_sub_pd(X, P)));
-    const __m128d rise = _mm_cmpgt_pd(X, Q);
-    const __m128d a = _mm_or_pd(_mm_and_pd(rise, aA), _mm_andnot_pd(rise, aR));
-    Q = _mm_add_pd(Q, _mm_mul_pd(a, _mm_sub_pd(X, Q)));
-    flushTinyStates(P, Q);
-    const __m128d both = _mm_mul_pd(Q, P);
-    const __m128d padded = _mm_mul_pd(_mm_add_pd(Q, small), _mm_add_pd(P, small));
-    // The smaller side is the second input's when P1 < P0, else the main input's (ties too).
-    const __m128d secondSmaller = _mm_cmplt_pd(_mm_unpackhi_pd(P, P), P);
-    const __m128d pick = _mm_unpacklo_pd(secondSmaller, secondSmaller);
-    const __m128d mainSmall = _mm_shuffle_pd(both, padded, 2);    // (Q0 P0, padded 1)
-    const __m128d secondSmall = _mm_shuffle_pd(both, padded, 1);  // (Q1 P1, padded 0)
-    return _mm_or_pd(_mm_and_pd(pick, secondSmall), _mm_andnot_pd(pick, mainSmall));
-  }
-  [[gnu::always_inline]] double step(double v) {
-    bias = bias + (v - bias) * (v > bias ? bR : bA);
-    flushTinyState(bias);
-    return bias;
-  }
-  // Output of a pair of samples from their v and references r.
-  [[gnu::always_inline]] __m128d gain(__m128d v, __m128d r) {
-    return glissGainLanes<Exponential>(v, r, d);
-  }
-  // The energies run a few pairs ahead of the bias and the output: the two recursions then
-  // overlap, and the square root and divisions of a pair are done before its output needs
-  // them. v waits in the output buffer.
-  [[gnu::always_inline]] void vPair(int i) {
-    const __m128d a = energies(i), b = energies(i + 1);
-    _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b))));
-  }
-  [[gnu::always_inline]] void outPair(int i) {
-    const __m128d v = _mm_loadu_pd(out + i);
-    __m128d r = one;
-    if constexpr (UseBias) {
-      const double r0 = step(_mm_cvtsd_f64(v));
-      r = _mm_set_pd(step(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))), r0);
-    }
-    _mm_storeu_pd(out + i, gain(v, r));
-  }
-  // The odd last sample, and the states back.
-  void finish(int count) {
-    if (count % 2) {
-      const int i = count - 1;
-      const __m128d a = energies(i);
-      const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)));
-      const __m128d r = UseBias ? _mm_set1_pd(step(_mm_cvtsd_f64(v))) : one;
-      _mm_store_sd(out + i, gain(v, r));
-    }
-    _mm_storeu_pd(g.P, P);
-    _mm_storeu_pd(g.Q, Q);
-    g.bias = bias;
-  }
-};
-
 template <bool UseBias, bool Exponential>
 void detect(CGlissEnvDetector& g, const double* main, const double* second, double* out,
             int count) {
   CDetectRun<UseBias, Exponential> run(g, main, second, out);
-  glissDetectBlock(run, count);
+  glissDetectBlock(count, run);
 }
 
 template <bool UseBias, bool Exponential>
@@ -123,22 +43,22 @@ void detectPair(CGlissEnvDetector& ga, const double* mainA, const double* second
                 CGlissEnvDetector& gb, const double* mainB, const double* secondB, double* outB,
                 int count) {
   CDetectRun<UseBias, Exponential> runA(ga, mainA, secondA, outA), runB(gb, mainB, secondB, outB);
-  const int pairs = count / 2;
-  const int lead = pairs < kDetectLead ? pairs : kDetectLead;
-  for (int p = 0; p < lead; ++p) {
-    runA.vPair(2 * p);
-    runB.vPair(2 * p);
+  glissDetectBlock(count, runA, runB);
+}
+
+// Three or four detectors, the two-lane runs interleaved.
+template <bool UseBias, bool Exponential>
+void detectGroup(CGlissEnvDetector* const* g, const double* const* main,
+                 const double* const* second, double* const* out, int n, int count) {
+  using Run = CDetectRun<UseBias, Exponential>;
+  Run r0(*g[0], main[0], second[0], out[0]), r1(*g[1], main[1], second[1], out[1]),
+      r2(*g[2], main[2], second[2], out[2]);
+  if (n == 3) {
+    glissDetectBlock(count, r0, r1, r2);
+    return;
   }
-  for (int p = 0; p < pairs; ++p) {
-    if (p + lead < pairs) {
-      runA.vPair(2 * (p + lead));
-      runB.vPair(2 * (p + lead));
-    }
-    runA.outPair(2 * p);
-    runB.outPair(2 * p);
-  }
-  runA.finish(count);
-  runB.finish(count);
+  Run r3(*g[3], main[3], second[3], out[3]);
+  glissDetectBlock(count, r0, r1, r2, r3);
 }
 
 }  // namespace
@@ -158,7 +78,7 @@ bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
                                     const double* mainB, const double* secondB, double* outB,
                                     int count) {
   const bool expo = a.params.type != 0;
-  if (a.params.useBias != b.params.useBias || expo != (b.params.type != 0)) return false;
+  if (!sameForm(a, b)) return false;
   if (!glissNarrowOnly && glissWideAvailable()) {
     glissDetectPairWide(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
     return true;
@@ -169,6 +89,29 @@ bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
   else
     expo ? detectPair<false, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
          : detectPair<false, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+  return true;
+}
+
+bool CGlissEnvDetector::processGroup(CGlissEnvDetector* const* g, const double* const* main,
+                                     const double* const* second, double* const* out, int n,
+                                     int count) {
+  if (n < 2 || n > 4) return false;
+  for (int k = 1; k < n; ++k)
+    if (!sameForm(*g[0], *g[k])) return false;
+  const bool expo = g[0]->params.type != 0, useBias = g[0]->params.useBias;
+  if (n == 2)
+    return processPair(*g[0], main[0], second[0], out[0], *g[1], main[1], second[1], out[1],
+                       count);
+  if (!glissNarrowOnly && glissWideAvailable()) {
+    glissDetectGroupWide(g, main, second, out, n, count);
+    return true;
+  }
+  if (useBias)
+    expo ? detectGroup<true, true>(g, main, second, out, n, count)
+         : detectGroup<true, false>(g, main, second, out, n, count);
+  else
+    expo ? detectGroup<false, true>(g, main, second, out, n, count)
+         : detectGroup<false, false>(g, main, second, out, n, count);
   return true;
 }
 
@@ -295,6 +238,26 @@ void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* con
   }
   processPair(*g[0], in[0], out[0], *g[1], in[1], out[1], count);
   processPair(*g[2], in[2], out[2], *g[3], in[3], out[3], count);
+}
+
+void CGlissEnvRelease::processSix(CGlissEnvRelease* const* g, const double* const* in,
+                                  double* const* out, int count) {
+  if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
+    glissReleaseSixWide(g, in, out, count);
+    return;
+  }
+  if (count < 3) {
+    for (int k = 0; k < 6; ++k) g[k]->process(in[k], out[k], count);
+    return;
+  }
+  CReleaseRun r0(*g[0], in[0], out[0], count), r1(*g[1], in[1], out[1], count),
+      r2(*g[2], in[2], out[2], count), r3(*g[3], in[3], out[3], count),
+      r4(*g[4], in[4], out[4], count), r5(*g[5], in[5], out[5], count);
+  for (int n = 2; n < count; ++n) {
+    r0.step(n), r1.step(n), r2.step(n);
+    r3.step(n), r4.step(n), r5.step(n);
+  }
+  r0.finish(), r1.finish(), r2.finish(), r3.finish(), r4.finish(), r5.finish();
 }
 
 void CGlissEnvSustain::setup(const CGlissEnvSusParams& p, double sampleRate) {

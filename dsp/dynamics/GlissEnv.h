@@ -40,6 +40,16 @@ struct CGlissEnvDetector {
   static bool processPair(CGlissEnvDetector& a, const double* mainA, const double* secondA,
                           double* outA, CGlissEnvDetector& b, const double* mainB,
                           const double* secondB, double* outB, int count);
+  // process() of g[0 .. n-1] (two, three or four: the bands) with their steps interleaved,
+  // where the processor has AVX two of them in each 256-bit chain and a third beside: the same
+  // bits and states as their own calls; false, with nothing done, for another n or when they
+  // differ in useBias or type.
+  static bool processGroup(CGlissEnvDetector* const* g, const double* const* main,
+                           const double* const* second, double* const* out, int n, int count);
+  // Whether a and b may run together: equal in useBias and type.
+  static bool sameForm(const CGlissEnvDetector& a, const CGlissEnvDetector& b) {
+    return a.params.useBias == b.params.useBias && (a.params.type != 0) == (b.params.type != 0);
+  }
 };
 
 // Gain of the exponential-like form for z = 2 (r - v) d: 24 / (z^4 + 3z^3 + 6z^2 + 12z + 24), in
@@ -72,6 +82,11 @@ struct CGlissEnvRelease {
   // two chains interleaved, else as two pairs: the same bits.
   static void processFour(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                           int count);
+  // process() of six shapers (the two fed by each band's detector) in one loop, where the
+  // processor has AVX as three 256-bit chains, else as six interleaved two-lane runs: the same
+  // bits.
+  static void processSix(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                         int count);
 };
 
 struct CGlissEnvSusParams {

@@ -1,5 +1,5 @@
 // Built with AVX (and nothing beyond it: no fused multiply-add). Two gliding detectors run in
-// the two 128-bit halves of each operation; a half does, lane for lane and in the same order,
+// the two 128-bit halves of each operation (a third beside them in a two-lane run); a half does, lane for lane and in the same order,
 // what the two-lane run of one detector does (GlissEnv.cpp), so each detector's output and
 // states are bit for bit those of its own call, while the square roots and divisions of both
 // take one instruction. Nothing here calls an inline function of a shared header with external
@@ -140,7 +140,25 @@ void detectWide(CGlissEnvDetector& a, const double* mainA, const double* secondA
                 CGlissEnvDetector& b, const double* mainB, const double* secondB, double* outB,
                 int count) {
   CDetectWide<UseBias, Exponential> run(a, mainA, secondA, outA, b, mainB, secondB, outB);
-  glissDetectBlock(run, count);
+  glissDetectBlock(count, run);
+}
+
+// Three detectors: the first two in 256-bit operations, the third in the two-lane run (its
+// AVX-built copy, internal here), in one loop so that the third's chain overlaps the pair's.
+// Four: two pairs.
+template <bool UseBias, bool Exponential>
+void detectGroupWide(CGlissEnvDetector* const* g, const double* const* main,
+                     const double* const* second, double* const* out, int n, int count) {
+  CDetectWide<UseBias, Exponential> pair(*g[0], main[0], second[0], out[0], *g[1], main[1],
+                                         second[1], out[1]);
+  if (n == 3) {
+    CDetectRun<UseBias, Exponential> third(*g[2], main[2], second[2], out[2]);
+    glissDetectBlock(count, pair, third);
+    return;
+  }
+  CDetectWide<UseBias, Exponential> pair2(*g[2], main[2], second[2], out[2], *g[3], main[3],
+                                          second[3], out[3]);
+  glissDetectBlock(count, pair, pair2);
 }
 
 // Two release shapers in the halves of 256-bit operations, each half what the two-lane run of
@@ -279,6 +297,21 @@ void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, d
   second.finish();
 }
 
+void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                         int count) {
+  CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
+  CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
+  CReleaseWide third(g[4], in[4], out[4], g[5], in[5], out[5], count);
+  for (int n = 2; n < count; ++n) {
+    first.step(n);
+    second.step(n);
+    third.step(n);
+  }
+  first.finish();
+  second.finish();
+  third.finish();
+}
+
 void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count) {
   CReleaseWide run(&a, inA, outA, &b, inB, outB, count);
@@ -296,6 +329,17 @@ void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double
   else
     expo ? detectWide<false, true>(a, mainA, secondA, outA, b, mainB, secondB, outB, count)
          : detectWide<false, false>(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
+}
+
+void glissDetectGroupWide(CGlissEnvDetector* const* g, const double* const* main,
+                          const double* const* second, double* const* out, int n, int count) {
+  const bool expo = g[0]->params.type != 0;
+  if (g[0]->params.useBias)
+    expo ? detectGroupWide<true, true>(g, main, second, out, n, count)
+         : detectGroupWide<true, false>(g, main, second, out, n, count);
+  else
+    expo ? detectGroupWide<false, true>(g, main, second, out, n, count)
+         : detectGroupWide<false, false>(g, main, second, out, n, count);
 }
 
 void glissSustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,

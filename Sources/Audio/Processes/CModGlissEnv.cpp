@@ -54,10 +54,14 @@ void CModGlissEnvModule::update() {
   if (restart) m_core.reset();
 }
 
+const double* CModGlissEnvModule::secondInput(const double* main) const {
+  const double* second = (m_second && *m_second) ? (*m_second)->buffer : nullptr;
+  return second ? second : main;
+}
+
 void CModGlissEnvModule::process() {
   const double* main = input(0);
-  const double* second = (m_second && *m_second) ? (*m_second)->buffer : nullptr;
-  m_core.process(main, second ? second : main, allocOutput(0), int(frames));
+  m_core.process(main, secondInput(main), allocOutput(0), int(frames));
 }
 
 bool CModGlissEnvModule::processWith(CAudioModule* next) {
@@ -66,19 +70,37 @@ bool CModGlissEnvModule::processWith(CAudioModule* next) {
   const double* main = input(0);
   const double* otherMain = other->input(0);
   if (!main || !otherMain) return false;
-  const double* second = (m_second && *m_second) ? (*m_second)->buffer : nullptr;
-  const double* otherSecond =
-      (other->m_second && *other->m_second) ? (*other->m_second)->buffer : nullptr;
+  const double* second = secondInput(main);
+  const double* otherSecond = other->secondInput(otherMain);
   double* out = allocOutput(0);
   double* otherOut = other->allocOutput(0);
-  if (!CGlissEnvDetector::processPair(m_core, main, second ? second : main, out, other->m_core,
-                                      otherMain, otherSecond ? otherSecond : otherMain,
-                                      otherOut, int(frames))) {
-    m_core.process(main, second ? second : main, out, int(frames));
-    other->m_core.process(otherMain, otherSecond ? otherSecond : otherMain, otherOut,
-                          int(frames));
+  if (!CGlissEnvDetector::processPair(m_core, main, second, out, other->m_core, otherMain,
+                                      otherSecond, otherOut, int(frames))) {
+    m_core.process(main, second, out, int(frames));
+    other->m_core.process(otherMain, otherSecond, otherOut, int(frames));
   }
   return true;
+}
+
+int32_t CModGlissEnvModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  constexpr int32_t kFour = 4;
+  CModGlissEnvModule* row[kFour];
+  CGlissEnvDetector* cores[kFour];
+  const double* main[kFour];
+  const double* second[kFour];
+  double* out[kFour];
+  int32_t length = readyRow(modules, n, kFour, row, main);
+  // Only detectors of the first one's form join it.
+  for (int32_t k = 1; k < length; ++k)
+    if (!CGlissEnvDetector::sameForm(row[0]->m_core, row[k]->m_core)) length = k;
+  if (length < 3) return CAudioModule::processGroup(modules, n);
+  for (int32_t k = 0; k < length; ++k) {
+    cores[k] = &row[k]->m_core;
+    second[k] = row[k]->secondInput(main[k]);
+    out[k] = row[k]->allocOutput(0);
+  }
+  CGlissEnvDetector::processGroup(cores, main, second, out, int(length), int(frames));
+  return length;
 }
 
 void CModGlissEnvRlsModule::bindParams() {
@@ -110,17 +132,21 @@ bool CModGlissEnvRlsModule::processWith(CAudioModule* next) {
 }
 
 int32_t CModGlissEnvRlsModule::processGroup(CAudioModule* const* modules, int32_t n) {
-  constexpr int32_t kFour = 4;
-  CModGlissEnvRlsModule* shapers[kFour];
-  CGlissEnvRelease* cores[kFour];
-  const double* in[kFour];
-  double* out[kFour];
-  if (readyRow(modules, n, kFour, shapers, in) < kFour)
-    return CAudioModule::processGroup(modules, n);
-  for (int32_t k = 0; k < kFour; ++k)
+  constexpr int32_t kFour = 4, kSix = 6;
+  CModGlissEnvRlsModule* shapers[kSix];
+  CGlissEnvRelease* cores[kSix];
+  const double* in[kSix];
+  double* out[kSix];
+  const int32_t length = readyRow(modules, n, kSix, shapers, in);
+  if (length < kFour) return CAudioModule::processGroup(modules, n);
+  const int32_t taken = length == kSix ? kSix : kFour;
+  for (int32_t k = 0; k < taken; ++k)
     cores[k] = &shapers[k]->m_core, out[k] = shapers[k]->allocOutput(0);
-  CGlissEnvRelease::processFour(cores, in, out, int(frames));
-  return kFour;
+  if (taken == kSix)
+    CGlissEnvRelease::processSix(cores, in, out, int(frames));
+  else
+    CGlissEnvRelease::processFour(cores, in, out, int(frames));
+  return taken;
 }
 
 void CModGlissEnvSusModule::bindParams() {

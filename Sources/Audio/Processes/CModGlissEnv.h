@@ -19,10 +19,16 @@ public:
   void process() override;
   // The other channel's detector, the two chains interleaved.
   bool processWith(CAudioModule* next) override;
+  // Three or four detectors in a row (the bands) with their chains interleaved; fewer as a
+  // pair.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CGlissEnvDetector& core() const { return m_core; }
 
 private:
+  // The port-1 input, or the main input again where there is none.
+  const double* secondInput(const double* main) const;
+
   CAudioModuleParam m_params[7];
   CGlissEnvDetector m_core;
   CAudioChannel* const* m_second = nullptr;
@@ -36,8 +42,8 @@ public:
   void process() override;
   // The other channel's release shaper, the two chains interleaved.
   bool processWith(CAudioModule* next) override;
-  // Four release shapers in a row (channels, the two shapers fed by one detector, bands)
-  // run as one; fewer as a pair.
+  // Six release shapers in a row (the two fed by each band's detector) or four (channels,
+  // bands) run as one; fewer as a pair.
   int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CGlissEnvRelease& core() const { return m_core; }

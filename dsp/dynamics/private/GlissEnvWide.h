@@ -15,6 +15,11 @@ void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double
                          double* outA, CGlissEnvDetector& b, const double* mainB,
                          const double* secondB, double* outB, int count);
 
+// CGlissEnvDetector::processGroup for three or four detectors equal in useBias and type: a pair
+// in 256-bit operations beside the third (two-lane) or a second pair, all in one loop.
+void glissDetectGroupWide(CGlissEnvDetector* const* g, const double* const* main,
+                          const double* const* second, double* const* out, int n, int count);
+
 // CGlissEnvRelease::processPair for blocks of at least three samples: one 256-bit chain.
 void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
@@ -22,6 +27,11 @@ void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
 // CGlissEnvRelease::processFour for blocks of at least three samples.
 void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                           int count);
+
+// CGlissEnvRelease::processSix for blocks of at least three samples: three 256-bit chains in one
+// loop.
+void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                         int count);
 
 // CGlissEnvSustain::processWide: three or four gains equal in invert and type.
 void glissSustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,

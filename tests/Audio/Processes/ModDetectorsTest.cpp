@@ -314,10 +314,14 @@ TEST_F(Detectors, ReleaseShapersFedByOneDetectorRunTogetherWithTheBitsOfSingleRu
 // The bands of a multiband process with that body and a sustain gain after the third shaper
 // (three bands behind crossovers that scale) run step by step together, their running orders
 // matching entry for entry: the output is, bit for bit, what the bands give run one after the
-// other. With one channel the bands' sustain gains form a row of three, with two a row of six.
+// other. With one channel the bands' detectors and sustain gains form rows of three and their
+// first two shapers a row of six; with two channels rows of six and twelve. Both on the AVX
+// kernels (where the processor has them) and on the two-lane ones.
 TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) {
+  for (const bool narrow : {false, true})
   for (const int32_t channels : {2, 1}) {
-    SCOPED_TRACE(channels);
+    SCOPED_TRACE(::testing::Message() << "channels " << channels << " narrow " << narrow);
+    glissNarrowOnly = narrow;
     Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
     for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
     const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
@@ -356,6 +360,7 @@ TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) 
     if (channels == 2) {
       EXPECT_NE(y[0], y[1]);
     }
+    glissNarrowOnly = false;
   }
 }
 

@@ -251,28 +251,40 @@ TEST(GlissEnv, StateBelowTheFlushLevelIsZeroAfterItsSample) {
   }
 }
 
-// Two channels in one pass give, bit for bit, the outputs and states of their own calls:
-// loud noise, then silence long enough for the states to reach the flush level (at
-// different samples in the two channels), in blocks of odd and even lengths.
-TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
-  const size_t total = 24000;
-  std::vector<double> a(total, 0.0), b(total, 0.0), a2(total, 0.0), b2(total, 0.0);
-  uint32_t seed = 1;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
-  };
-  for (size_t n = 0; n < 400; ++n) a[n] = next(), b[n] = 0.5 * next(), a2[n] = next();
-  for (size_t n = 0; n < 300; ++n) b2[n] = 0.7 * next();
-  const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
-  auto blocks = [&](auto&& run) {
+// Inputs for runs that must give the bits of single runs: loud noise, then silence long
+// enough for the states to reach the flush level (at different samples in each input), fed
+// in blocks of odd and even lengths.
+struct CBurstInputs {
+  static constexpr size_t total = 24000;
+  std::vector<double> a, b, a2, b2;
+  CBurstInputs() : a(total, 0.0), b(total, 0.0), a2(total, 0.0), b2(total, 0.0) {
+    uint32_t seed = 1;
+    auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
+    };
+    for (size_t n = 0; n < 400; ++n) a[n] = next(), b[n] = 0.5 * next(), a2[n] = next();
+    for (size_t n = 0; n < 300; ++n) b2[n] = 0.7 * next();
+  }
+  // run(at, count) over the whole length in blocks of 1, 2, 3, 77, 300, 512, 4 and 5.
+  template <typename Run>
+  static void blocks(Run&& run) {
+    const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
     for (size_t at = 0, k = 0; at < total; ++k) {
       size_t count = counts[k % std::size(counts)];
       if (at + count > total) count = total - at;
       run(at, int(count));
       at += count;
     }
-  };
+  }
+};
+
+// Two channels in one pass give, bit for bit, the outputs and states of their own calls.
+TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
+  const CBurstInputs sig;
+  const size_t total = CBurstInputs::total;
+  const std::vector<double>&a = sig.a, &b = sig.b, &a2 = sig.a2, &b2 = sig.b2;
+  auto blocks = [](auto&& run) { CBurstInputs::blocks(run); };
   // The detectors' pairs run in the halves of 256-bit operations where the processor has
   // AVX, else (and with the seam set) in the two-lane kernels: both are checked here. The
   // second detector reads its main input again (as without a port-1 input) or one of its own.
@@ -461,6 +473,103 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_FALSE(CGlissEnvSustain::processWide(mixed, ins, outs, 3, 4));
   EXPECT_FALSE(CGlissEnvSustain::processWide(same, ins, outs, 2, 4));
   EXPECT_EQ(y3, std::vector<double>(4, 7.0));
+}
+
+// Three and four detectors (the bands) in one call, and six release shapers: each gives, bit
+// for bit, the outputs and states of its own calls, with its own times, depth and inputs, for
+// every form, on the AVX kernels (where the processor has them) and on the two-lane ones.
+TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
+  const CBurstInputs sig;
+  const size_t total = CBurstInputs::total;
+  // Main and second inputs of each detector: one without a port-1 input reads its main again.
+  const std::vector<double>* mains[4] = {&sig.a, &sig.b, &sig.a2, &sig.b2};
+  const std::vector<double>* seconds[4] = {&sig.a2, &sig.b, &sig.b2, &sig.a};
+  for (const bool narrow : {false, true})
+    for (const int n : {3, 4})
+      for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
+        SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " n " << n << " type "
+                                          << type << " bias " << useBias);
+        glissNarrowOnly = narrow;
+        CGlissEnvDetector group[4], single[4];
+        std::vector<double> gy[4], sy[4];
+        for (int k = 0; k < 4; ++k) {
+          group[k] = detector(type, 0.4 + 0.2 * k, useBias, 0.0002 + 0.0001 * k);
+          single[k] = group[k];
+          gy[k].assign(total, 0.0);
+          sy[k].assign(total, 0.0);
+        }
+        CBurstInputs::blocks([&](size_t at, int count) {
+          CGlissEnvDetector* g[4] = {&group[0], &group[1], &group[2], &group[3]};
+          const double *main[4], *second[4];
+          double* out[4];
+          for (int k = 0; k < 4; ++k)
+            main[k] = &(*mains[k])[at], second[k] = &(*seconds[k])[at], out[k] = &gy[k][at];
+          ASSERT_TRUE(CGlissEnvDetector::processGroup(g, main, second, out, n, count));
+          for (int k = 0; k < n; ++k) single[k].process(main[k], second[k], &sy[k][at], count);
+        });
+        for (int k = 0; k < n; ++k) {
+          SCOPED_TRACE(k);
+          EXPECT_EQ(gy[k], sy[k]);
+          for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(group[k].P[i], single[k].P[i]);
+            EXPECT_EQ(group[k].Q[i], single[k].Q[i]);
+            EXPECT_EQ(group[k].P[i], 0.0);  // the silence took it through the flush
+          }
+          EXPECT_EQ(group[k].bias, single[k].bias);
+        }
+        // A detector past the group is left alone.
+        if (n == 3) {
+          EXPECT_EQ(gy[3], std::vector<double>(total, 0.0));
+          EXPECT_EQ(group[3].P[0], single[3].P[0]);
+        }
+        glissNarrowOnly = false;
+      }
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow);
+    glissNarrowOnly = narrow;
+    // The two shapers fed by each of three detectors' outputs, and one reading a raw input.
+    const std::vector<double>* inputs[6] = {&sig.a, &sig.a, &sig.b, &sig.b, &sig.a2, &sig.b2};
+    CGlissEnvRelease six[6], single[6];
+    std::vector<double> gy[6], sy[6];
+    for (int k = 0; k < 6; ++k) {
+      six[k].setup(CGlissEnvRlsParams{k % 3 == 0, 0.0001 * (1 + k), 0.0005 - 0.00005 * k,
+                                      0.5 + 0.5 * (k % 4)},
+                   kFs);
+      six[k].reset();
+      single[k] = six[k];
+      gy[k].assign(total, 0.0);
+      sy[k].assign(total, 0.0);
+    }
+    CBurstInputs::blocks([&](size_t at, int count) {
+      CGlissEnvRelease* g[6];
+      const double* in[6];
+      double* out[6];
+      for (int k = 0; k < 6; ++k) g[k] = &six[k], in[k] = &(*inputs[k])[at], out[k] = &gy[k][at];
+      CGlissEnvRelease::processSix(g, in, out, count);
+      for (int k = 0; k < 6; ++k) single[k].process(in[k], &sy[k][at], count);
+    });
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(gy[k], sy[k]);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(six[k].s[i], single[k].s[i]);
+      EXPECT_EQ(six[k].s[3], 0.0);
+    }
+    glissNarrowOnly = false;
+  }
+  // Detectors of different forms, or a group of one or five, are refused: nothing is written.
+  CGlissEnvDetector lin = detector(0, 0.5), lin2 = lin, lin3 = lin, expo = detector(1, 0.5),
+                    biased = detector(0, 0.5, true);
+  std::vector<double> y(4, 7.0);
+  const double* ins[5] = {sig.a.data(), sig.a.data(), sig.a.data(), sig.a.data(), sig.a.data()};
+  double* outs[5] = {y.data(), y.data(), y.data(), y.data(), y.data()};
+  CGlissEnvDetector* withExpo[4] = {&lin, &lin2, &lin3, &expo};
+  CGlissEnvDetector* withBias[3] = {&lin, &biased, &lin2};
+  CGlissEnvDetector* same[5] = {&lin, &lin2, &lin3, &lin, &lin2};
+  EXPECT_FALSE(CGlissEnvDetector::processGroup(withExpo, ins, ins, outs, 4, 4));
+  EXPECT_FALSE(CGlissEnvDetector::processGroup(withBias, ins, ins, outs, 3, 4));
+  EXPECT_FALSE(CGlissEnvDetector::processGroup(same, ins, ins, outs, 1, 4));
+  EXPECT_FALSE(CGlissEnvDetector::processGroup(same, ins, ins, outs, 5, 4));
+  EXPECT_EQ(y, std::vector<double>(4, 7.0));
 }
 
 }  // namespace gliss_env_test
