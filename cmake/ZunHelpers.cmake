@@ -184,9 +184,8 @@ endfunction()
 # helpers would meet another's keeps them in a namespace named for the file. The targets listed
 # define other file-local names more than once, or include a kernel body several times with
 # different settings, and keep one object per source.
-set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath)
-set(ZUN_UNITY_EXCLUDE zun_fft zun_ui_controls_meters UI_Controls_Meters_tests
-    UI_Controls_Meters_thread_tests)
+set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath kEps kFarAway)
+set(ZUN_UNITY_EXCLUDE zun_fft)
 
 function(zun_unity_tree)
   set(_before "#define ZUN_UNIT_JOIN2(a, b) a##b\n#define ZUN_UNIT_JOIN(a, b) ZUN_UNIT_JOIN2(a, b)")
@@ -205,10 +204,14 @@ function(zun_unity_tree)
     set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID ZUN_UNIT_ID
                           UNITY_BUILD_CODE_BEFORE_INCLUDE "${_before}"
                           UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
-    # Test programs keep each file's helpers in a namespace of its own, so they take
-    # larger units than the libraries, whose sources still repeat file-local names.
+    # Test programs keep each file's helpers in a namespace of its own and compile up to 24
+    # sources as a unit. The libraries' file-local names are distinct within each library, so
+    # a library compiles as one unit: it builds once per preset, and the headers it shares
+    # with itself are then parsed and instrumented once.
     if(_type STREQUAL "EXECUTABLE" AND _t MATCHES "_tests$")
       set_target_properties(${_t} PROPERTIES UNITY_BUILD_BATCH_SIZE 24)
+    else()
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
     endif()
   endforeach()
 endfunction()
