@@ -6,6 +6,12 @@ if(ZUN_SANITIZE)
   # Tells the cases that measure what a sanitizer changes (allocation counts) to skip.
   list(APPEND ZUN_TEST_COMPILE_OPTIONS -DZUN_SANITIZED_TESTS=1)
 endif()
+if("fuzzer-no-link" IN_LIST ZUN_SANITIZE)
+  # The fuzzer's coverage counters guide the fuzz targets through the framework; no fuzz
+  # target runs test code, so it goes without them (a quarter of its compile time). The
+  # sanitizers still check it as before.
+  list(APPEND ZUN_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 # The test cases themselves. Instrumented optimisation of them cost most of the sanitizer
 # builds' time, so there they are not optimised; the code under test keeps the build's own
 # flags, and the areas' support files (reference transforms and filters, the heavy loops of
