@@ -78,15 +78,41 @@ function(zun_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# zun_add_fuzz(NAME SOURCES src... LIBS lib...)
-# A libFuzzer target, built with the fuzzer runtime and nothing registered with ctest;
-# test.sh runs each one for a bounded number of inputs.
-function(zun_add_fuzz name)
+# zun_add_fuzz_targets(NAME SOURCES src... LIBS lib...)
+# libFuzzer targets, one per source (the source's name without extension), all held by one
+# executable NAME so that the framework is linked once for all of them; nothing registered
+# with ctest. Each target is run through a link named for it next to the executable, which
+# picks the target by that name (cmake/FuzzDispatch.cpp); test.sh runs each one for a bounded
+# number of inputs. A source keeps libFuzzer's own entry names (LLVMFuzzerTestOneInput and,
+# when it sets itself up, LLVMFuzzerInitialize); they are renamed for it at compile time.
+function(zun_add_fuzz_targets name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${F_SOURCES})
+  set(_table "")
+  set(_links "")
+  foreach(_src IN LISTS F_SOURCES)
+    get_filename_component(_target ${_src} NAME_WE)
+    set(_defs "LLVMFuzzerTestOneInput=${_target}_TestOneInput")
+    file(READ ${_src} _text)
+    if(_text MATCHES "LLVMFuzzerInitialize")
+      list(APPEND _defs "LLVMFuzzerInitialize=${_target}_Initialize")
+      string(APPEND _table "ZUN_FUZZ_TARGET_WITH_INIT(${_target})\n")
+    else()
+      string(APPEND _table "ZUN_FUZZ_TARGET(${_target})\n")
+    endif()
+    # Compiled one by one: the sources keep their file-local helpers at file scope.
+    set_source_files_properties(${_src} PROPERTIES COMPILE_DEFINITIONS "${_defs}"
+                                SKIP_UNITY_BUILD_INCLUSION ON)
+    list(APPEND _links COMMAND ${CMAKE_COMMAND} -E create_symlink ${name} $<TARGET_FILE_DIR:${name}>/${_target})
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.table/FuzzTargetTable.inc CONTENT "${_table}")
+  add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzDispatch.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/FuzzDispatch.cpp PROPERTIES
+                              SKIP_UNITY_BUILD_INCLUSION ON)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.table)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+  add_custom_command(TARGET ${name} POST_BUILD ${_links} VERBATIM)
 endfunction()
 
 # The standard headers most of the tree includes: parsing them again for every source took
