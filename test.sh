@@ -35,6 +35,7 @@ cmake --preset asan >/dev/null
 
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
+# The targets share one executable, linked once; each is started through the link named for it.
 # The targets run side by side, one per core. A run ends after 20000 inputs or 10 seconds,
 # whichever comes first: most targets finish their inputs in a few seconds, and the time bound
 # keeps the few slow ones (those that build an editor tree or a preset store around each

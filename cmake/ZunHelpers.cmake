@@ -102,9 +102,11 @@ function(zun_add_fuzz_targets name)
     # Compiled one by one: the sources keep their file-local helpers at file scope.
     set_source_files_properties(${_src} PROPERTIES COMPILE_DEFINITIONS "${_defs}"
                                 SKIP_UNITY_BUILD_INCLUSION ON)
-    list(APPEND _links COMMAND ${CMAKE_COMMAND} -E create_symlink ${name} $<TARGET_FILE_DIR:${name}>/${_target})
+    list(APPEND _links COMMAND ${CMAKE_COMMAND} -E create_symlink ${name}
+         $<TARGET_FILE_DIR:${name}>/${_target})
   endforeach()
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.table/FuzzTargetTable.inc CONTENT "${_table}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.table/FuzzTargetTable.inc
+       CONTENT "${_table}")
   add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzDispatch.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/FuzzDispatch.cpp PROPERTIES
                               SKIP_UNITY_BUILD_INCLUSION ON)
@@ -214,8 +216,7 @@ endfunction()
 # keeps its own file-local error-location constants (kPath and the like, defined in most
 # sources and never in a header) under a name of its own within the unit; a test source whose
 # helpers would meet another's keeps them in a namespace named for the file. The targets listed
-# define other file-local names more than once, or include a kernel body several times with
-# different settings, and keep one object per source.
+# include a kernel body several times with different settings and keep one object per source.
 set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath kEps kFarAway)
 set(ZUN_UNITY_EXCLUDE zun_fft)
 
