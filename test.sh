@@ -11,6 +11,11 @@ bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld lib
 
 jobs=$(nproc)
 
+# clang and lld allocate through glibc's malloc; backed by transparent huge pages (where
+# the kernel offers them on request) they spend about a quarter less CPU time in the
+# sanitizer builds. The plain build's gcc gains nothing from it and goes without.
+clang_malloc=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+
 # ThreadSanitizer: only the test cases that run several threads at once (their suite or
 # case name says Thread or Concurren); the tsan preset builds only the executables that hold them.
 # Both sanitizer presets precompile the common standard headers once for every library and
@@ -18,7 +23,7 @@ jobs=$(nproc)
 # All three builds here compile each target's sources a few at a time as one unit (ZUN_UNITY),
 # which cuts their compile time again; the default preset keeps one object per source.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target zun_all_tests
+"${clang_malloc[@]}" cmake --build --preset tsan -j "$jobs" --target zun_all_tests
 ctest --preset tsan
 
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test,
@@ -26,10 +31,11 @@ ctest --preset tsan
 # benchmarks are only compiled here (not linked), to keep them compiling; timings come from
 # the default preset.
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+"${clang_malloc[@]}" cmake --build --preset asan -j "$jobs"
 
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
+# The targets share one executable, linked once; each is started through the link named for it.
 # The targets run side by side, one per core. A run ends after 20000 inputs or 10 seconds,
 # whichever comes first: most targets finish their inputs in a few seconds, and the time bound
 # keeps the few slow ones (those that build an editor tree or a preset store around each
@@ -49,7 +55,7 @@ fuzz_one() {
   fi
 }
 export -f fuzz_one
-find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -type f -executable -print0 | sort -z |
+find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -xtype f -executable -print0 | sort -z |
   xargs -0 -r -n 1 -P "$jobs" bash -c 'fuzz_one "$1"' _
 
 ctest --preset asan

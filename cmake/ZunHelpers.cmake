@@ -6,6 +6,12 @@ if(ZUN_SANITIZE)
   # Tells the cases that measure what a sanitizer changes (allocation counts) to skip.
   list(APPEND ZUN_TEST_COMPILE_OPTIONS -DZUN_SANITIZED_TESTS=1)
 endif()
+if("fuzzer-no-link" IN_LIST ZUN_SANITIZE)
+  # The fuzzer's coverage counters guide the fuzz targets through the framework; no fuzz
+  # target runs test code, so it goes without them (a quarter of its compile time). The
+  # sanitizers still check it as before.
+  list(APPEND ZUN_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 # The test cases themselves. Instrumented optimisation of them cost most of the sanitizer
 # builds' time, so there they are not optimised; the code under test keeps the build's own
 # flags, and the areas' support files (reference transforms and filters, the heavy loops of
@@ -72,15 +78,43 @@ function(zun_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# zun_add_fuzz(NAME SOURCES src... LIBS lib...)
-# A libFuzzer target, built with the fuzzer runtime and nothing registered with ctest;
-# test.sh runs each one for a bounded number of inputs.
-function(zun_add_fuzz name)
+# zun_add_fuzz_targets(NAME SOURCES src... LIBS lib...)
+# libFuzzer targets, one per source (the source's name without extension), all held by one
+# executable NAME so that the framework is linked once for all of them; nothing registered
+# with ctest. Each target is run through a link named for it next to the executable, which
+# picks the target by that name (cmake/FuzzDispatch.cpp); test.sh runs each one for a bounded
+# number of inputs. A source keeps libFuzzer's own entry names (LLVMFuzzerTestOneInput and,
+# when it sets itself up, LLVMFuzzerInitialize); they are renamed for it at compile time.
+function(zun_add_fuzz_targets name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${F_SOURCES})
+  set(_table "")
+  set(_links "")
+  foreach(_src IN LISTS F_SOURCES)
+    get_filename_component(_target ${_src} NAME_WE)
+    set(_defs "LLVMFuzzerTestOneInput=${_target}_TestOneInput")
+    file(READ ${_src} _text)
+    if(_text MATCHES "LLVMFuzzerInitialize")
+      list(APPEND _defs "LLVMFuzzerInitialize=${_target}_Initialize")
+      string(APPEND _table "ZUN_FUZZ_TARGET_WITH_INIT(${_target})\n")
+    else()
+      string(APPEND _table "ZUN_FUZZ_TARGET(${_target})\n")
+    endif()
+    # Compiled one by one: the sources keep their file-local helpers at file scope.
+    set_source_files_properties(${_src} PROPERTIES COMPILE_DEFINITIONS "${_defs}"
+                                SKIP_UNITY_BUILD_INCLUSION ON)
+    list(APPEND _links COMMAND ${CMAKE_COMMAND} -E create_symlink ${name}
+         $<TARGET_FILE_DIR:${name}>/${_target})
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.table/FuzzTargetTable.inc
+       CONTENT "${_table}")
+  add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/FuzzDispatch.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/FuzzDispatch.cpp PROPERTIES
+                              SKIP_UNITY_BUILD_INCLUSION ON)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.table)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+  add_custom_command(TARGET ${name} POST_BUILD ${_links} VERBATIM)
 endfunction()
 
 # The standard headers most of the tree includes: parsing them again for every source took
@@ -182,11 +216,9 @@ endfunction()
 # keeps its own file-local error-location constants (kPath and the like, defined in most
 # sources and never in a header) under a name of its own within the unit; a test source whose
 # helpers would meet another's keeps them in a namespace named for the file. The targets listed
-# define other file-local names more than once, or include a kernel body several times with
-# different settings, and keep one object per source.
-set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath)
-set(ZUN_UNITY_EXCLUDE zun_fft zun_ui_controls_meters UI_Controls_Meters_tests
-    UI_Controls_Meters_thread_tests)
+# include a kernel body several times with different settings and keep one object per source.
+set(ZUN_UNITY_LOCAL_NAMES kPath kHeader kSourcePath kInPath kOutPath kEps kFarAway)
+set(ZUN_UNITY_EXCLUDE zun_fft)
 
 function(zun_unity_tree)
   set(_before "#define ZUN_UNIT_JOIN2(a, b) a##b\n#define ZUN_UNIT_JOIN(a, b) ZUN_UNIT_JOIN2(a, b)")
@@ -205,10 +237,14 @@ function(zun_unity_tree)
     set_target_properties(${_t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_UNIQUE_ID ZUN_UNIT_ID
                           UNITY_BUILD_CODE_BEFORE_INCLUDE "${_before}"
                           UNITY_BUILD_CODE_AFTER_INCLUDE "${_after}")
-    # Test programs keep each file's helpers in a namespace of its own, so they take
-    # larger units than the libraries, whose sources still repeat file-local names.
+    # Test programs keep each file's helpers in a namespace of its own and compile up to 24
+    # sources as a unit. The libraries' file-local names are distinct within each library, so
+    # a library compiles as one unit: it builds once per preset, and the headers it shares
+    # with itself are then parsed and instrumented once.
     if(_type STREQUAL "EXECUTABLE" AND _t MATCHES "_tests$")
       set_target_properties(${_t} PROPERTIES UNITY_BUILD_BATCH_SIZE 24)
+    else()
+      set_target_properties(${_t} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
     endif()
   endforeach()
 endfunction()

@@ -19,15 +19,15 @@ constexpr uint32_t kReadChunk = 512;
 // Largest raw payload item accepted from a stream.
 constexpr uint32_t kMaxRawBytes = 16u << 20;
 
-CError* wrap(CError* e, int line) {
+CError* storageWrap(CError* e, int line) {
   return CError::make(e, CString(kPath), line, CString::empty(), CString::empty());
 }
-#define ZUN_WRAP(e) wrap((e), __LINE__)
+#define ZUN_STORAGE_WRAP(e) storageWrap((e), __LINE__)
 
-CError* writeU32(COutputStream& s, uint32_t v) {
+CError* storageWriteU32(COutputStream& s, uint32_t v) {
   return s.write(&v, 4);
 }
-CError* readU32(CInputStream& s, uint32_t& v) {
+CError* storageReadU32(CInputStream& s, uint32_t& v) {
   return s.read(&v, 4);
 }
 
@@ -66,13 +66,13 @@ CError* readIds(CInputStream& s, CArray<uint32_t, N>& dst, uint32_t n) {
 // --- Items ---------------------------------------------------------------------------------
 
 CError* CAudioParamDataItemString::save(COutputStream& stream) const {
-  if (CError* e = stream.writeString(m_text)) return ZUN_WRAP(e);
+  if (CError* e = stream.writeString(m_text)) return ZUN_STORAGE_WRAP(e);
   return nullptr;
 }
 
 CError* CAudioParamDataItemString::load(CInputStream& stream) {
   CString text;
-  if (CError* e = stream.readString(text)) return ZUN_WRAP(e);
+  if (CError* e = stream.readString(text)) return ZUN_STORAGE_WRAP(e);
   // A single blank stands for the empty text.
   if (text.length() == 1 && text.at(0) == ' ') text = CString();
   m_text = text;
@@ -80,15 +80,15 @@ CError* CAudioParamDataItemString::load(CInputStream& stream) {
 }
 
 CError* CAudioParamDataItemRaw::save(COutputStream& stream) const {
-  if (CError* e = writeU32(stream, m_bytes.size())) return ZUN_WRAP(e);
+  if (CError* e = storageWriteU32(stream, m_bytes.size())) return ZUN_STORAGE_WRAP(e);
   if (CError* e = stream.write(m_bytes.data(), static_cast<int32_t>(m_bytes.size())))
-    return ZUN_WRAP(e);
+    return ZUN_STORAGE_WRAP(e);
   return nullptr;
 }
 
 CError* CAudioParamDataItemRaw::load(CInputStream& stream) {
   uint32_t size;
-  if (CError* e = readU32(stream, size)) return ZUN_WRAP(e);
+  if (CError* e = storageReadU32(stream, size)) return ZUN_STORAGE_WRAP(e);
   if (size > kMaxRawBytes)
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                         CString("@zunstr_CAudioParamDataItemRaw_load_SizeError Raw data size %1 "
@@ -99,7 +99,7 @@ CError* CAudioParamDataItemRaw::load(CInputStream& stream) {
     const uint32_t step = size - done < 65536 ? size - done : 65536;
     bytes.setCapacity(done + step);
     if (CError* e = stream.read(bytes.data() + done, static_cast<int32_t>(step)))
-      return ZUN_WRAP(e);
+      return ZUN_STORAGE_WRAP(e);
     done += step;
   }
   m_bytes = bytes;
@@ -109,11 +109,13 @@ CError* CAudioParamDataItemRaw::load(CInputStream& stream) {
 // --- Item container -----------------------------------------------------------------------
 
 CError* CAudioParamData::save(COutputStream& stream) const {
-  if (CError* e = writeU32(stream, static_cast<uint32_t>(m_items.count()))) return ZUN_WRAP(e);
+  if (CError* e = storageWriteU32(stream, static_cast<uint32_t>(m_items.count())))
+    return ZUN_STORAGE_WRAP(e);
   for (auto& node : m_items) {
-    if (CError* e = writeU32(stream, static_cast<uint32_t>(node.key))) return ZUN_WRAP(e);
-    if (CError* e = writeU32(stream, node.value->getType())) return ZUN_WRAP(e);
-    if (CError* e = node.value->save(stream)) return ZUN_WRAP(e);
+    if (CError* e = storageWriteU32(stream, static_cast<uint32_t>(node.key)))
+      return ZUN_STORAGE_WRAP(e);
+    if (CError* e = storageWriteU32(stream, node.value->getType())) return ZUN_STORAGE_WRAP(e);
+    if (CError* e = node.value->save(stream)) return ZUN_STORAGE_WRAP(e);
   }
   return nullptr;
 }
@@ -121,13 +123,13 @@ CError* CAudioParamData::save(COutputStream& stream) const {
 CError* CAudioParamData::load(CInputStream& stream) {
   clear();
   uint32_t count;
-  if (CError* e = readU32(stream, count)) return ZUN_WRAP(e);
+  if (CError* e = storageReadU32(stream, count)) return ZUN_STORAGE_WRAP(e);
   // Each item takes at least 12 bytes, so the loop ends with the data.
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t id, type;
-    if (CError* e = readU32(stream, id)) return ZUN_WRAP(e);
+    if (CError* e = storageReadU32(stream, id)) return ZUN_STORAGE_WRAP(e);
     if (id > m_lastId) m_lastId = id;
-    if (CError* e = readU32(stream, type)) return ZUN_WRAP(e);
+    if (CError* e = storageReadU32(stream, type)) return ZUN_STORAGE_WRAP(e);
     CAudioParamDataItem* item = nullptr;
     if (type == 2)
       item = poolNew<CAudioParamDataItemRaw>();
@@ -139,7 +141,7 @@ CError* CAudioParamData::load(CInputStream& stream) {
                                   "encountered"),
                           CString::fromInt64(type));
     put(id, item);
-    if (CError* e = item->load(stream)) return ZUN_WRAP(e);
+    if (CError* e = item->load(stream)) return ZUN_STORAGE_WRAP(e);
   }
   return nullptr;
 }
@@ -152,14 +154,14 @@ CError* CAudioParamStorage::save(COutputStream& stream, int32_t group) const {
   const int32_t last = group < 0 ? groupCount() : group + 1;
   const uint32_t head[4] = {1, static_cast<uint32_t>(es), m_format.dataType,
                             static_cast<uint32_t>(last - first)};
-  if (CError* e = stream.write(head, sizeof head)) return ZUN_WRAP(e);
+  if (CError* e = stream.write(head, sizeof head)) return ZUN_STORAGE_WRAP(e);
   if (!isItemData()) {
     for (int32_t g = first; g < last; ++g) {
       const uint32_t c = static_cast<uint32_t>(elementCount(g));
-      if (CError* e = writeU32(stream, c)) return ZUN_WRAP(e);
+      if (CError* e = storageWriteU32(stream, c)) return ZUN_STORAGE_WRAP(e);
       if (c > 0)
         if (CError* e = stream.write(m_blocks[g], static_cast<int32_t>(c * es * 8)))
-          return ZUN_WRAP(e);
+          return ZUN_STORAGE_WRAP(e);
     }
     return nullptr;
   }
@@ -167,14 +169,14 @@ CError* CAudioParamStorage::save(COutputStream& stream, int32_t group) const {
   CWriteSeqBuffer ids;
   for (int32_t g = first; g < last; ++g) {
     const int32_t c = elementCount(g);
-    if (CError* e = writeU32(ids, static_cast<uint32_t>(c))) return ZUN_WRAP(e);
+    if (CError* e = storageWriteU32(ids, static_cast<uint32_t>(c))) return ZUN_STORAGE_WRAP(e);
     for (int32_t k = 0; k < c; ++k) {
       const uint32_t id = fresh.copyItem(paramItemId(m_blocks[g][k]), m_items, m_format.dataType);
-      if (CError* e = writeU32(ids, id)) return ZUN_WRAP(e);
+      if (CError* e = storageWriteU32(ids, id)) return ZUN_STORAGE_WRAP(e);
     }
   }
-  if (CError* e = fresh.save(stream)) return ZUN_WRAP(e);
-  if (CError* e = ids.writeTo(stream)) return ZUN_WRAP(e);
+  if (CError* e = fresh.save(stream)) return ZUN_STORAGE_WRAP(e);
+  if (CError* e = ids.writeTo(stream)) return ZUN_STORAGE_WRAP(e);
   return nullptr;
 }
 
@@ -198,14 +200,14 @@ CError* CAudioParamStorage::load(CInputStream& stream) {
   scratch.m_format = m_format;
   scratch.m_formatSet = m_formatSet;
   uint32_t version, es, type, groups;
-  if (CError* e = readU32(stream, version)) return ZUN_WRAP(e);
+  if (CError* e = storageReadU32(stream, version)) return ZUN_STORAGE_WRAP(e);
   if (version != 1)
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                         CString("@zunstr_CAudioParamStorage_load_VersionError Unsupported data "
                                 "set version %1."),
                         CString::fromInt64(version));
-  if (CError* e = readU32(stream, es)) return ZUN_WRAP(e);
-  if (CError* e = readU32(stream, type)) return ZUN_WRAP(e);
+  if (CError* e = storageReadU32(stream, es)) return ZUN_STORAGE_WRAP(e);
+  if (CError* e = storageReadU32(stream, type)) return ZUN_STORAGE_WRAP(e);
   if (es != static_cast<uint32_t>(m_format.elementSize) || type != m_format.dataType)
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                         CString("@zunstr_CAudioParamStorage_load_FormatError Unsupported storage "
@@ -213,7 +215,7 @@ CError* CAudioParamStorage::load(CInputStream& stream) {
                         CString::fromInt64(es), CString::fromInt64(type),
                         CString::fromInt(m_format.elementSize),
                         CString::fromInt64(m_format.dataType));
-  if (CError* e = readU32(stream, groups)) return ZUN_WRAP(e);
+  if (CError* e = storageReadU32(stream, groups)) return ZUN_STORAGE_WRAP(e);
   if (groups > kParamMaxGroups)
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                         CString("@zunstr_CAudioParamStorage_load_GroupCountError Unsupported group "
@@ -221,11 +223,11 @@ CError* CAudioParamStorage::load(CInputStream& stream) {
                         CString::fromInt64(groups));
   CAudioParamData loaded;
   if (isItemData())
-    if (CError* e = loaded.load(stream)) return ZUN_WRAP(e);
+    if (CError* e = loaded.load(stream)) return ZUN_STORAGE_WRAP(e);
   scratch.setGroupCount(static_cast<int32_t>(groups));
   for (int32_t g = 0; g < static_cast<int32_t>(groups); ++g) {
     uint32_t c;
-    if (CError* e = readU32(stream, c)) return ZUN_WRAP(e);
+    if (CError* e = storageReadU32(stream, c)) return ZUN_STORAGE_WRAP(e);
     if (c > kParamMaxElements)
       return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                           CString("@zunstr_CAudioParamStorage_load_ElementCountError Unsupported "
@@ -240,10 +242,10 @@ CError* CAudioParamStorage::load(CInputStream& stream) {
       if (isItemData()) {
         uint32_t ids[kReadChunk];
         if (CError* e = stream.read(ids, static_cast<int32_t>(step * perElement)))
-          return ZUN_WRAP(e);
+          return ZUN_STORAGE_WRAP(e);
         for (uint32_t k = 0; k < step; ++k) dst[k] = ids[k];
       } else if (CError* e = stream.read(dst, static_cast<int32_t>(step * perElement))) {
-        return ZUN_WRAP(e);
+        return ZUN_STORAGE_WRAP(e);
       }
       done += step;
       scratch.m_counts[g] = static_cast<int32_t>(done);
@@ -273,18 +275,18 @@ CError* CAudioParamStorage::writeChange(const CAudioParamChange& r, COutputStrea
                             r.dataType,
                             r.singleGroup ? 1u : 0u,
                             r.singleElement ? 1u : 0u};
-  if (CError* e = stream.write(head, sizeof head)) return ZUN_WRAP(e);
+  if (CError* e = stream.write(head, sizeof head)) return ZUN_STORAGE_WRAP(e);
   if (r.count <= 0) {
     if (r.dataType == kParamDataFloat) return nullptr;
     const CAudioParamData none;
-    if (CError* e = none.save(stream)) return ZUN_WRAP(e);
+    if (CError* e = none.save(stream)) return ZUN_STORAGE_WRAP(e);
     return nullptr;
   }
   if (r.dataType == kParamDataFloat) {
     const int64_t n = int64_t{r.count} * r.elementSize;
     for (int64_t k = 0; k < n; ++k) {
       const double v = r.values ? r.values[k] : 0.0;
-      if (CError* e = stream.write(&v, 8)) return ZUN_WRAP(e);
+      if (CError* e = stream.write(&v, 8)) return ZUN_STORAGE_WRAP(e);
     }
     return nullptr;
   }
@@ -293,16 +295,16 @@ CError* CAudioParamStorage::writeChange(const CAudioParamChange& r, COutputStrea
   const CAudioParamData& source = r.data ? *r.data : none;
   for (int32_t k = 0; k < r.count; ++k) {
     const uint32_t id = fresh.copyItem(r.values ? paramItemId(r.values[k]) : 0, source, r.dataType);
-    if (CError* e = writeU32(stream, id)) return ZUN_WRAP(e);
+    if (CError* e = storageWriteU32(stream, id)) return ZUN_STORAGE_WRAP(e);
   }
-  if (CError* e = fresh.save(stream)) return ZUN_WRAP(e);
+  if (CError* e = fresh.save(stream)) return ZUN_STORAGE_WRAP(e);
   return nullptr;
 }
 
 CError* CAudioParamStorage::readChange(CAudioParamChangeBuffer& buffer, CInputStream& stream,
                                        CAudioParamChange& record, const void* sender) {
   uint32_t head[8];
-  if (CError* e = stream.read(head, sizeof head)) return ZUN_WRAP(e);
+  if (CError* e = stream.read(head, sizeof head)) return ZUN_STORAGE_WRAP(e);
   CAudioParamChange r;
   r.group = head[0];
   r.first = head[1];
@@ -324,11 +326,11 @@ CError* CAudioParamStorage::readChange(CAudioParamChangeBuffer& buffer, CInputSt
                         CString::fromInt64(head[5]));
   const uint32_t n = static_cast<uint32_t>(r.count) * static_cast<uint32_t>(r.elementSize);
   if (r.dataType == kParamDataFloat) {
-    if (CError* e = readDoubles(stream, buffer.values, n)) return ZUN_WRAP(e);
+    if (CError* e = readDoubles(stream, buffer.values, n)) return ZUN_STORAGE_WRAP(e);
   } else {
     CArray<uint32_t, 16> ids;
-    if (CError* e = readIds(stream, ids, n)) return ZUN_WRAP(e);
-    if (CError* e = buffer.data.load(stream)) return ZUN_WRAP(e);
+    if (CError* e = readIds(stream, ids, n)) return ZUN_STORAGE_WRAP(e);
+    if (CError* e = buffer.data.load(stream)) return ZUN_STORAGE_WRAP(e);
     buffer.values.setCount(static_cast<int32_t>(n));
     for (uint32_t k = 0; k < n; ++k) buffer.values[static_cast<int32_t>(k)] = ids[k];
   }

@@ -21,7 +21,7 @@ void initRecursive(pthread_mutex_t& m) {
   pthread_mutexattr_destroy(&attr);
 }
 
-bool startsWith(const CString& text, const CString& prefix) {
+bool hasNamePrefix(const CString& text, const CString& prefix) {
   if (text.length() < prefix.length()) return false;
   for (int32_t i = 0; i < prefix.length(); ++i)
     if (text.at(i) != prefix.at(i)) return false;
@@ -197,7 +197,7 @@ void CAudioParamRegistry::deinit() {
 // --- Membership ---------------------------------------------------------------------------------
 
 bool CAudioParamRegistry::addParam(const CString& fullName, CAudioParam* param) {
-  if (!startsWith(fullName, m_prefix)) return false;
+  if (!hasNamePrefix(fullName, m_prefix)) return false;
   {
     CRegistryMutex lock(m_pendingLock);
     if (!m_pending) m_pending = poolNew<CArray<CPendingMember>>();

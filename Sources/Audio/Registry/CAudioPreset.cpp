@@ -22,14 +22,14 @@ CError* located(CError* e, int line) {
 }
 #define ZUN_PRESET_PASS(e) located((e), __LINE__)
 
-CError* readU32(CInputStream& stream, uint32_t& v) {
+CError* presetReadU32(CInputStream& stream, uint32_t& v) {
   uint8_t b[4];
   if (CError* e = stream.read(b, int32_t{4})) return e;
   v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   return nullptr;
 }
 
-CError* writeU32(COutputStream& stream, uint32_t v) {
+CError* presetWriteU32(COutputStream& stream, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   return stream.write(b, 4);
 }
@@ -110,7 +110,7 @@ CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_
 
 CError* CAudioPreset::save(COutputStream& stream) const {
   if (CError* e = stream.writeString(name)) return ZUN_PRESET_PASS(e);
-  if (CError* e = writeU32(stream, static_cast<uint32_t>(values.count())))
+  if (CError* e = presetWriteU32(stream, static_cast<uint32_t>(values.count())))
     return ZUN_PRESET_PASS(e);
   for (auto* n = values.first(); n; n = CValues::next(n)) {
     if (CError* e = stream.writeString(n->key)) return ZUN_PRESET_PASS(e);
@@ -123,7 +123,7 @@ CError* CAudioPreset::load(CInputStream& stream) {
   values.clear();
   if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
   uint32_t count = 0;
-  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
   // Each entry reads its own bytes before it is stored: a forged count fails at the end
   // of the data, not in an allocation.
   for (uint32_t i = 0; i < count; ++i) {
@@ -171,7 +171,7 @@ bool CAudioPreset::matchesRouting(const CValues& values, bool midSideAvailable,
 
 CError* CAudioPresetBank::save(COutputStream& stream) const {
   if (CError* e = stream.writeString(name)) return ZUN_PRESET_PASS(e);
-  if (CError* e = writeU32(stream, static_cast<uint32_t>(presets.count())))
+  if (CError* e = presetWriteU32(stream, static_cast<uint32_t>(presets.count())))
     return ZUN_PRESET_PASS(e);
   for (const CAudioPreset* p : presets)
     if (CError* e = p->save(stream)) return ZUN_PRESET_PASS(e);
@@ -181,7 +181,7 @@ CError* CAudioPresetBank::save(COutputStream& stream) const {
 CError* CAudioPresetBank::load(CInputStream& stream) {
   if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
   uint32_t count = 0;
-  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
   // Existing preset objects are reused; new ones are made only when a preset's bytes
   // are there to fill them.
   for (uint32_t i = 0; i < count; ++i) {
@@ -277,7 +277,8 @@ void CAudioPresetBank::assignSorted(CAudioPresetBank& dst) const {
 // --- User lists --------------------------------------------------------------------------------
 
 CError* CAudioPresetBankList::save(COutputStream& stream) const {
-  if (CError* e = writeU32(stream, static_cast<uint32_t>(banks.count()))) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetWriteU32(stream, static_cast<uint32_t>(banks.count())))
+    return ZUN_PRESET_PASS(e);
   for (const CAudioPresetBank* b : banks)
     if (CError* e = b->save(stream)) return ZUN_PRESET_PASS(e);
   return nullptr;
@@ -286,7 +287,7 @@ CError* CAudioPresetBankList::save(COutputStream& stream) const {
 CError* CAudioPresetBankList::load(CInputStream& stream) {
   banks.setCapacity(0);
   uint32_t count = 0;
-  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
   for (uint32_t i = 0; i < count; ++i) {
     auto* bank = poolNew<CAudioPresetBank>();
     banks.add(bank);
@@ -301,7 +302,7 @@ CError* CAudioPresetBankList::load(CInputStream& stream) {
 CError* CAudioPresetBankList::loadFirst(CInputStream& stream, uint32_t& count,
                                         CAudioPresetBank& first) {
   count = 0;
-  if (CError* e = readU32(stream, count)) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
   if (count == 0) return nullptr;
   if (CError* e = first.load(stream)) return ZUN_PRESET_PASS(e);
   return nullptr;

@@ -26,17 +26,17 @@ constexpr int32_t kPanWarpEvery = 10;
 // Steps per second of an auto-scroll that arrow buttons started: no practical limit.
 constexpr double kUnlimitedRate = 9999.0;
 
-bool flagOf(CAttrMap& data, const char* key) {
+bool barFlag(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
   return n && n->value.getBool();
 }
 
-double numberOf(CAttrMap& data, const char* key) {
+double barNumber(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
   return n ? n->value.getDouble() : 0.0;
 }
 
-int32_t intOf(CAttrMap& data, const char* key) {
+int32_t barInt(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
   return n ? n->value.getInt() : 0;
 }
@@ -88,8 +88,8 @@ CError* CScrollerBar::onMousePress(CAttrMap& data) {
   if (m_dragFromMove) endMoveDrag();
   m_pressedInside = true;
   if (!m_scrolledView.resolve()) return nullptr;
-  const bool pan = flagOf(data, "is-pan");
-  if (flagOf(data, "is-double-click") && !pan && m_snapshotsEnabled) {
+  const bool pan = barFlag(data, "is-pan");
+  if (barFlag(data, "is-double-click") && !pan && m_snapshotsEnabled) {
     if (CError* e = switchSnapshot()) return ZUN_LOCATION(kPath, e, getFullName());
     return nullptr;
   }
@@ -104,8 +104,8 @@ CError* CScrollerBar::onMousePressR(CAttrMap& data) {
 }
 
 CError* CScrollerBar::pressFromEvent(bool right, CAttrMap& data) {
-  const bool pan = flagOf(data, "is-pan");
-  if (CError* e = pressAt(right, pan, true, numberOf(data, "x"), numberOf(data, "y"))) return e;
+  const bool pan = barFlag(data, "is-pan");
+  if (CError* e = pressAt(right, pan, true, barNumber(data, "x"), barNumber(data, "y"))) return e;
   // A pan holds the thumb wherever the pointer is: it shows as hovered.
   if (pan) {
     m_hoveredPart = kThumb;
@@ -118,9 +118,9 @@ CError* CScrollerBar::onMouseMove(CAttrMap& data) {
   if (CError* e = CView::onMouseMove(data)) return ZUN_LOCATION(kPath, e, getFullName());
   const double l = length();
   if (l < 0.1) return nullptr;
-  const double x = numberOf(data, "x"), y = numberOf(data, "y");
-  const bool pan = flagOf(data, "is-pan");
-  const int32_t button = intOf(data, "button");
+  const double x = barNumber(data, "x"), y = barNumber(data, "y");
+  const bool pan = barFlag(data, "is-pan");
+  const int32_t button = barInt(data, "button");
   // A drag into a pop-up menu with the button held since elsewhere.
   if (button == kLeftButton && rootCView && rootCView->getAttrBool("is-popup-window") && !m_pressedInside) {
     m_dragFromMove = true;
@@ -140,7 +140,7 @@ CError* CScrollerBar::onMouseMove(CAttrMap& data) {
       continue;
     }
     if (i != m_pressedPart) continue;
-    m_drag.updateDrag(flagOf(data, "is-shift"), false);
+    m_drag.updateDrag(barFlag(data, "is-shift"), false);
     if (m_hideCursorDrag) {
       if (pan) {
         if (++m_warpCounter % kPanWarpEvery == 0) m_drag.warpToRestorePos();
@@ -183,7 +183,7 @@ CError* CScrollerBar::onMouseRelease(CAttrMap& data) {
   m_pressedInside = false;
   if (sharedData && sharedData->cursorHidden && m_pressedPart >= 0) centreCursorOn(m_pressedPart);
   m_pressedPart = kNoPart;
-  if (flagOf(data, "is-pan")) {
+  if (barFlag(data, "is-pan")) {
     m_hoveredPart = kNoPart;
     invalidate();
   }
@@ -195,7 +195,7 @@ CError* CScrollerBar::onMouseRelease(CAttrMap& data) {
 CError* CScrollerBar::onMouseReleaseR(CAttrMap& data) {
   if (CError* e = CView::onMouseReleaseR(data)) return ZUN_LOCATION(kPath, e, getFullName());
   if (m_pressedPart >= 0) {
-    if (flagOf(data, "is-pan")) {
+    if (barFlag(data, "is-pan")) {
       m_hoveredPart = kNoPart;
       invalidate();
     } else {
@@ -218,7 +218,7 @@ CError* CScrollerBar::onMouseExit() {
 
 CError* CScrollerBar::onMouseWheel(CAttrMap& data) {
   if (m_pressedPart >= 0) return nullptr;
-  const double delta = numberOf(data, "delta");
+  const double delta = barNumber(data, "delta");
   // A notch that is no number moves nothing.
   if (!std::isfinite(delta)) return nullptr;
   if (m_hoveredPart >= 0) {
@@ -240,7 +240,7 @@ CError* CScrollerBar::onMouseWheel(CAttrMap& data) {
 }
 
 CError* CScrollerBar::onChangeRatioBy(CAttrMap& data) {
-  const double delta = numberOf(data, "delta");
+  const double delta = barNumber(data, "delta");
   if (!m_resizeable || !std::isfinite(delta)) return nullptr;
   if (CError* e = setRatio(m_ratio + delta, kKeepCentre, true)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
@@ -267,7 +267,7 @@ CError* CScrollerBar::startScroll(bool fromPress, double direction, double targe
 }
 
 CError* CScrollerBar::onScrollStart(CAttrMap& data) {
-  const double direction = numberOf(data, "delta") > 0.0 ? 1.0 : -1.0;
+  const double direction = barNumber(data, "delta") > 0.0 ? 1.0 : -1.0;
   if (CError* e = startScroll(false, direction, -1.0)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

@@ -8,9 +8,6 @@
 
 namespace zun {
 
-using textcontrol::flag;
-using textcontrol::number;
-
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CReadOut";
@@ -178,7 +175,8 @@ CError* CReadOut::onTextChanged() {
 }
 
 CError* CReadOut::onMouseMove(CAttrMap& data) {
-  if (m_controller && !m_dragDisabled) m_controller->drag(flag(data, "is-shift"), false, true);
+  if (m_controller && !m_dragDisabled)
+    m_controller->drag(textcontrol::flag(data, "is-shift"), false, true);
   if (CError* e = CTextView::onMouseMove(data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
@@ -196,7 +194,9 @@ CError* CReadOut::onMouseRelease(CAttrMap& data) {
 }
 
 CError* CReadOut::onMouseWheel(CAttrMap& data) {
-  if (m_controller) m_controller->onWheel(m_element, 1, flag(data, "is-shift"), number(data, "delta"));
+  if (m_controller)
+    m_controller->onWheel(m_element, 1, textcontrol::flag(data, "is-shift"),
+                          textcontrol::number(data, "delta"));
   if (CError* e = CTextView::onMouseWheel(data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

@@ -14,9 +14,6 @@
 
 namespace zun {
 
-using textcontrol::flag;
-using textcontrol::number;
-
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CReadOutAlt";
@@ -154,7 +151,7 @@ void CReadOutAlt::updateSelectionRect() {
 CError* CReadOutAlt::onFocus(CAttrMap& data) {
   committedText = text;
   hasKeyFocus = 1;
-  const bool isTab = flag(data, "is-tab");
+  const bool isTab = textcontrol::flag(data, "is-tab");
   if (isSelectAllOnFocus || isTab) {
     placeCaret(text.length(), 0, text.length());
     updateCaretRect(false);
@@ -210,8 +207,8 @@ CError* CReadOutAlt::finishEditing() {
 CError* CReadOutAlt::onKeyPress(CAttrMap& data) {
   auto* k = data.find(CString("keycode"));
   const int32_t code = k ? k->value.getInt() : 0;
-  const bool ctrl = flag(data, "is-ctrl");
-  const bool shift = flag(data, "is-shift");
+  const bool ctrl = textcontrol::flag(data, "is-ctrl");
+  const bool shift = textcontrol::flag(data, "is-shift");
   if (code < 1) return nullptr;
   const int32_t lo = std::min(selectionAnchor, selectionEnd);
   const int32_t hi = std::max(selectionAnchor, selectionEnd);
@@ -440,10 +437,10 @@ CError* CReadOutAlt::onMousePress(CAttrMap& data) {
     isUndoPointPending = 1;
     return nullptr;
   }
-  if (flag(data, "is-double-click")) {
+  if (textcontrol::flag(data, "is-double-click")) {
     placeCaret(text.length(), 0, text.length());
   } else {
-    const int32_t p = hitTest(number(data, "x"));
+    const int32_t p = hitTest(textcontrol::number(data, "x"));
     placeCaret(p, p, p);
   }
   updateCaretRect(false);
@@ -454,7 +451,7 @@ CError* CReadOutAlt::onMousePress(CAttrMap& data) {
 
 CError* CReadOutAlt::onMouseMove(CAttrMap& data) {
   if (!hasKeyFocus || !isButtonDown || isClickSelectAll) return nullptr;
-  const int32_t p = hitTest(number(data, "x"));
+  const int32_t p = hitTest(textcontrol::number(data, "x"));
   placeCaret(p, selectionAnchor, p);
   updateCaretRect(false);
   updateSelectionRect();

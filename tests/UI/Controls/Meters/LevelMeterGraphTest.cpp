@@ -21,7 +21,7 @@
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
-namespace {
+namespace level_meter_graph_test {
 
 using test::str;
 using Attrs = std::vector<std::pair<const char*, std::string>>;
@@ -243,5 +243,5 @@ TEST(LevelMeterGraph, PeriodThatIsNoPositiveNumberRecordsNothing) {
   }
 }
 
-}  // namespace
+}  // namespace level_meter_graph_test
 }  // namespace zun
