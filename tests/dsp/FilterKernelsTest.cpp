@@ -412,6 +412,126 @@ TEST(PairKernels, FourChannelsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_FALSE(divezProcessFour(nullptr, 8, outPtr, states, inPtr));
 }
 
+// Channels of several pairs in one call (pair p on the kernel of keys[p]), against each
+// channel's own process call: outputs and states bit for bit, over blocks of odd and even
+// lengths. Two pairs may be of different kinds of one family; three share one kind.
+struct CPairsCase {
+  std::vector<uint32_t> keys;  // one per pair
+};
+
+const CLaneCase& laneCase(uint32_t key) {
+  for (const auto& c : laneCases())
+    if (c.key == key) return c;
+  ADD_FAILURE() << key;
+  return laneCases()[0];
+}
+
+// The channels of a group: two per key, on the key's two coefficient sets.
+struct CPairsGroup {
+  explicit CPairsGroup(const std::vector<uint32_t>& keys) {
+    for (size_t p = 0; p < keys.size(); ++p) {
+      const CLaneCase& c = laneCase(keys[p]);
+      for (const std::vector<double>* coefficients : {&c.a, &c.b}) {
+        group.emplace_back(keys[p], 48000);
+        solo.emplace_back(keys[p], 48000);
+        group.back().init(*coefficients);
+        solo.back().init(*coefficients);
+      }
+      rows.push_back(group.back().set().processRow);
+    }
+  }
+  // Runs count frames of in (one signal per channel, from at) in one call.
+  bool run(const std::vector<std::vector<double>>& in, size_t at, size_t count,
+           std::vector<std::vector<double>>& out) {
+    std::vector<const double*> inPtr;
+    std::vector<double*> outPtr;
+    std::vector<void*> states;
+    out.assign(group.size(), std::vector<double>(count, -1.0));
+    for (size_t k = 0; k < group.size(); ++k) {
+      inPtr.push_back(in[k].data() + at);
+      outPtr.push_back(out[k].data());
+      states.push_back(group[k].state());
+    }
+    return divezProcessPairs(int32_t(rows.size()), rows.data(), int32_t(count), outPtr.data(),
+                             states.data(), inPtr.data());
+  }
+  std::vector<CStageRun> group, solo;
+  std::vector<const CDCDAWKernelDesc*> rows;
+};
+
+TEST(PairKernels, SeveralPairsGiveTheBitsOfTheirOwnCalls) {
+  std::vector<CPairsCase> cases;
+  for (const auto& c : laneCases()) cases.push_back({{c.key, c.key, c.key}});
+  const std::vector<CPairsCase> mixed = {{{9, 10}}, {{10, 16}}, {{16, 9}},  {{12, 13}},
+                                         {{13, 12}}, {{11, 15}}, {{14, 12}}, {{13, 13}},
+                                         {{10}},     {{12}}};
+  cases.insert(cases.end(), mixed.begin(), mixed.end());
+  std::vector<std::vector<double>> inputs;
+  for (uint32_t k = 0; k < 6; ++k) inputs.push_back(uniformNoise(2000, 40 + k));
+  for (const CPairsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.size() << " pairs from key " << c.keys[0] << ", "
+                                    << c.keys.back());
+    CPairsGroup g(c.keys);
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
+      std::vector<std::vector<double>> out;
+      ASSERT_TRUE(g.run(inputs, at, count, out)) << count;
+      for (size_t k = 0; k < g.group.size(); ++k) {
+        const std::vector<double> in(inputs[k].begin() + long(at),
+                                     inputs[k].begin() + long(at + count));
+        EXPECT_EQ(out[k], g.solo[k].run(in)) << k << " " << count;
+        EXPECT_EQ(g.group[k].stateBlock(), g.solo[k].stateBlock()) << k;
+      }
+      at += count;
+    }
+  }
+}
+
+// Mixes the pairs form does not take, and glides: nothing is written, no state moves.
+TEST(PairKernels, SeveralPairsRefuseOtherMixesAndGlides) {
+  std::vector<std::vector<double>> inputs;
+  for (uint32_t k = 0; k < 8; ++k) inputs.push_back(uniformNoise(64, 60 + k));
+  const struct {
+    std::vector<uint32_t> keys;
+    int glidingChannel;  // -1: none
+    const char* why;
+  } cases[] = {{{9, 12}, -1, "families mixed"},
+               {{12, 10}, -1, "families mixed"},
+               {{12, 12, 13}, -1, "three pairs of two kinds"},
+               {{9, 9, 10}, -1, "three pairs of two kinds"},
+               {{10, 10, 10, 10}, -1, "four pairs"},
+               {{10, 10, 10}, 5, "a glide in the last channel"},
+               {{12, 13}, 2, "a glide in the second pair"},
+               {{11}, 1, "a glide in one channel of a pair"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    CPairsGroup g(c.keys);
+    if (c.glidingChannel >= 0) {
+      const CLaneCase& lc = laneCase(c.keys[size_t(c.glidingChannel / 2)]);
+      g.group[size_t(c.glidingChannel)].update(c.glidingChannel % 2 ? lc.a : lc.b);
+    }
+    std::vector<std::vector<double>> before;
+    for (const CStageRun& r : g.group) before.push_back(r.stateBlock());
+    std::vector<std::vector<double>> out;
+    EXPECT_FALSE(g.run(inputs, 0, 64, out));
+    for (size_t k = 0; k < g.group.size(); ++k) {
+      EXPECT_EQ(g.group[k].stateBlock(), before[k]) << k;
+      EXPECT_EQ(out[k], std::vector<double>(64, -1.0)) << k;
+    }
+  }
+  CPairsGroup g({10, 10});
+  std::vector<std::vector<double>> out;
+  g.rows.clear();
+  EXPECT_FALSE(g.run(inputs, 0, 64, out));
+  CStageRun half(kKernelSetHalfBand1, 48000), other(kKernelSetHalfBand1, 48000);
+  const CDCDAWKernelDesc* rows[1] = {half.set().processRow};
+  std::vector<double> o0(8), o1(8);
+  double* outPtr[2] = {o0.data(), o1.data()};
+  const double* inPtr[2] = {inputs[0].data(), inputs[1].data()};
+  void* states[2] = {half.state(), other.state()};
+  EXPECT_FALSE(divezProcessPairs(1, rows, 8, outPtr, states, inPtr));
+}
+
 // 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).
 std::complex<double> halfBandResponse(const std::vector<double>& a, const std::vector<double>& b,
                                       double w) {
