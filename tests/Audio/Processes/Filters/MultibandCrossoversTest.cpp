@@ -6,8 +6,6 @@
 
 #include <vector>
 
-#include "CAudioParam.h"
-#include "CAudioParamCollector.h"
 #include "CAudioProcessMB.h"
 #include "CAudioProcessTerminal.h"
 #include "CModFilterIIR.h"
@@ -40,19 +38,6 @@ protected:
     bool grouped = true;         // every crossover was one terminal of filter modules
   };
 
-  static void setFreqs(GraphDriver& driver, const std::vector<double>& values) {
-    CAudioParam* p = driver.collector()->acquireParamRemapped(CString("plugin.modMain.freqs"));
-    CAudioParamChange r;
-    r.group = 0;
-    r.first = 0;
-    r.count = int32_t(values.size());
-    r.truncate = 1;
-    r.elementSize = 1;
-    r.singleGroup = 1;
-    r.values = values.data();
-    p->setValues(r, nullptr, nullptr);
-  }
-
   // Renders in with crossovers of the type, in chunks; after `change` frames the crossover
   // frequencies move.
   static Render run(const Signals& in, double type, int32_t chunk, size_t change) {
@@ -69,7 +54,7 @@ protected:
       for (size_t c = 0; c < y.size(); ++c) r.out[c].insert(r.out[c].end(), y[c].begin(), y[c].end());
     };
     part(0, change);
-    setFreqs(driver, {700.0, 3000.0});
+    driver.setElements("plugin.modMain.freqs", {700.0, 3000.0});
     // Less than the 15 ms crossfade: both filters still run.
     part(change, change + 200);
     auto* mb = dynamic_cast<CAudioProcessMB*>(driver.main());
