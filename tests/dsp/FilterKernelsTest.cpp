@@ -521,6 +521,8 @@ TEST(PairKernels, SeveralPairsRefuseOtherMixesAndGlides) {
   }
   CPairsGroup g({10, 10});
   std::vector<std::vector<double>> out;
+  g.rows[1] = nullptr;
+  EXPECT_FALSE(g.run(inputs, 0, 64, out));
   g.rows.clear();
   EXPECT_FALSE(g.run(inputs, 0, 64, out));
   CStageRun half(kKernelSetHalfBand1, 48000), other(kKernelSetHalfBand1, 48000);
