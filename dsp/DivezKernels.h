@@ -135,6 +135,12 @@ void divezHighPass1Gain(CDCDAWKernelCall* call);
 // nothing done, for another kind of row or while either state glides to new coefficients.
 bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
                       const double* inA, double* outB, void* stateB, const double* inB);
+// Two channels of stages of different kinds of one family, each in its own lane with the
+// bits of its own process call: any two first-order outputs, or a biquad low-pass beside a
+// biquad high-pass (the two sides of a crossover). The same refusals; one kind runs as above.
+bool divezProcessMixedPair(const CDCDAWKernelDesc* rowA, const CDCDAWKernelDesc* rowB,
+                           int32_t count, double* outA, void* stateA, const double* inA,
+                           double* outB, void* stateB, const double* inB);
 // Four channels of one such stage: the pairs 0 1 and 2 3, their steps interleaved. The same
 // bits and the same refusals.
 bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const* out,

@@ -144,6 +144,71 @@ struct CBiquadLanes {
   }
 };
 
+// One first-order stage of two channels of different outputs (a crossover's low- and
+// high-pass): every form is made in both lanes, each lane keeps its own kernel's.
+struct CFirstOrderMixedLanes {
+  CFirstOrderState* a;
+  CFirstOrderState* b;
+  __m128d k, r, y1, low, high, gain;  // masks of the lanes of each output
+
+  CFirstOrderMixedLanes(CFirstOrderState* sa, CFirstOrderState* sb, DCDAWKernelFn fa,
+                        DCDAWKernelFn fb)
+      : a(sa),
+        b(sb),
+        k(_mm_set_pd(sb->k, sa->k)),
+        r(_mm_set_pd(sb->r, sa->r)),
+        y1(_mm_set_pd(sb->y1, sa->y1)),
+        low(mask(fa, fb, divezLowPass1)),
+        high(mask(fa, fb, divezHighPass1)),
+        gain(mask(fa, fb, divezHighPass1Gain)) {}
+  static __m128d mask(DCDAWKernelFn fa, DCDAWKernelFn fb, DCDAWKernelFn kind) {
+    return _mm_castsi128_pd(_mm_set_epi64x(fb == kind ? -1 : 0, fa == kind ? -1 : 0));
+  }
+  [[gnu::always_inline]] __m128d step(__m128d x) {
+    const __m128d lp = _mm_add_pd(y1, _mm_mul_pd(k, _mm_sub_pd(x, y1)));
+    y1 = lp;
+    const __m128d hp = _mm_sub_pd(x, lp);
+    const __m128d hpg = _mm_mul_pd(r, hp);
+    return _mm_or_pd(_mm_or_pd(_mm_and_pd(low, lp), _mm_and_pd(high, hp)), _mm_and_pd(gain, hpg));
+  }
+  void store() {
+    _mm_storel_pd(&a->y1, y1);
+    _mm_storeh_pd(&b->y1, y1);
+  }
+};
+
+// One biquad stage of a low-pass and a high-pass channel: w - 2 w1 is w + (-2) w1 to the
+// bit, so one lane adds twice w1 and the other minus twice w1.
+struct CBiquadSignedLanes {
+  CBiquadState* a;
+  CBiquadState* b;
+  __m128d c[5];
+  __m128d w1, w2, twice;
+
+  CBiquadSignedLanes(CBiquadState* sa, CBiquadState* sb, DCDAWKernelFn fa, DCDAWKernelFn fb)
+      : a(sa),
+        b(sb),
+        w1(_mm_set_pd(sb->a[0], sa->a[0])),
+        w2(_mm_set_pd(sb->a[1], sa->a[1])),
+        twice(_mm_set_pd(fb == divezBiquadLowPass ? 2.0 : -2.0,
+                         fa == divezBiquadLowPass ? 2.0 : -2.0)) {
+    for (int i = 0; i < 5; ++i) c[i] = _mm_set_pd(sb->current[i], sa->current[i]);
+  }
+  [[gnu::always_inline]] __m128d step(__m128d x) {
+    const __m128d w = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(c[3], w1)), _mm_mul_pd(c[4], w2));
+    const __m128d y = _mm_mul_pd(c[0], _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(twice, w1)), w2));
+    w2 = w1;
+    w1 = w;
+    return y;
+  }
+  void store() {
+    _mm_storel_pd(&a->a[0], w1);
+    _mm_storeh_pd(&b->a[0], w1);
+    _mm_storel_pd(&a->a[1], w2);
+    _mm_storeh_pd(&b->a[1], w2);
+  }
+};
+
 enum class EFamily { kNone, kFirstOrder, kBiquad };
 
 EFamily familyOf(const CDCDAWKernelDesc* row) {
@@ -215,6 +280,33 @@ bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, 
     runPairs(count, out, in, lanes);
     lanes.store();
   });
+  return true;
+}
+
+bool divezProcessMixedPair(const CDCDAWKernelDesc* rowA, const CDCDAWKernelDesc* rowB,
+                           int32_t count, double* outA, void* stateA, const double* inA,
+                           double* outB, void* stateB, const double* inB) {
+  if (rowA == rowB) return divezProcessPair(rowA, count, outA, stateA, inA, outB, stateB, inB);
+  void* const states[2] = {stateA, stateB};
+  const EFamily family = familyOf(rowA);
+  if (count <= 0 || family == EFamily::kNone || familyOf(rowB) != family) return false;
+  const DCDAWKernelFn fa = rowA->kernel, fb = rowB->kernel;
+  if (fa == fb) return divezProcessPair(rowA, count, outA, stateA, inA, outB, stateB, inB);
+  const bool lowHigh = (fa == divezBiquadLowPass && fb == divezBiquadHighPass) ||
+                       (fa == divezBiquadHighPass && fb == divezBiquadLowPass);
+  if ((family == EFamily::kBiquad && !lowHigh) || !steady(family, states, 2)) return false;
+  double* const out[2] = {outA, outB};
+  const double* const in[2] = {inA, inB};
+  auto run = [&](auto lanes) {
+    runPairs(count, out, in, lanes);
+    lanes.store();
+  };
+  if (family == EFamily::kFirstOrder)
+    run(CFirstOrderMixedLanes(static_cast<CFirstOrderState*>(stateA),
+                              static_cast<CFirstOrderState*>(stateB), fa, fb));
+  else
+    run(CBiquadSignedLanes(static_cast<CBiquadState*>(stateA), static_cast<CBiquadState*>(stateB),
+                           fa, fb));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -532,6 +533,65 @@ TEST(PairKernels, SeveralPairsRefuseOtherMixesAndGlides) {
   const double* inPtr[2] = {inputs[0].data(), inputs[1].data()};
   void* states[2] = {half.state(), other.state()};
   EXPECT_FALSE(divezProcessPairs(1, rows, 8, outPtr, states, inPtr));
+}
+
+// A pair of two kinds (a crossover's low- and high-pass side of one channel, any two
+// first-order outputs): each lane gives the bits of its own kernel's call, NaN and infinity
+// included; other mixes and glides are refused with nothing done.
+TEST(PairKernels, MixedPairGivesTheBitsOfItsOwnCalls) {
+  std::vector<double> x = uniformNoise(1500, 81), z = uniformNoise(1500, 82);
+  // A stretch of non-finite input late in the block: its bits must match too.
+  x[1300] = std::numeric_limits<double>::infinity();
+  z[1350] = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    uint32_t a, b;
+    bool taken;
+  } cases[] = {{9, 10, true},   {10, 9, true},   {9, 16, true},   {16, 10, true},
+               {12, 13, true},  {13, 12, true},  {12, 12, true},  {11, 12, false},
+               {14, 15, false}, {13, 11, false}, {9, 12, false},  {13, 10, false}};
+  auto sameBits = [](const std::vector<double>& u, const std::vector<double>& v) {
+    return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " beside " << c.b);
+    CStageRun pairA(c.a, 48000), pairB(c.b, 48000), soloA(c.a, 48000), soloB(c.b, 48000);
+    pairA.init(laneCase(c.a).a);
+    soloA.init(laneCase(c.a).a);
+    pairB.init(laneCase(c.b).b);
+    soloB.init(laneCase(c.b).b);
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(1000), size_t(2), size_t(3)}) {
+      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
+      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
+      at += count;
+      std::vector<double> outA(count, -1.0), outB(count, -1.0);
+      const std::vector<double> beforeA = pairA.stateBlock(), beforeB = pairB.stateBlock();
+      const bool taken = divezProcessMixedPair(pairA.set().processRow, pairB.set().processRow,
+                                               int32_t(count), outA.data(), pairA.state(),
+                                               inA.data(), outB.data(), pairB.state(), inB.data());
+      ASSERT_EQ(taken, c.taken) << count;
+      if (!taken) {
+        EXPECT_EQ(outA, std::vector<double>(count, -1.0));
+        EXPECT_EQ(pairA.stateBlock(), beforeA);
+        EXPECT_EQ(pairB.stateBlock(), beforeB);
+        break;
+      }
+      EXPECT_TRUE(sameBits(outA, soloA.run(inA))) << count;
+      EXPECT_TRUE(sameBits(outB, soloB.run(inB))) << count;
+      EXPECT_TRUE(sameBits(pairA.stateBlock(), soloA.stateBlock()));
+      EXPECT_TRUE(sameBits(pairB.stateBlock(), soloB.stateBlock()));
+    }
+    if (!c.taken) continue;
+    // A glide on one side: refused, nothing done.
+    pairB.update(laneCase(c.b).a);
+    const std::vector<double> before = pairA.stateBlock();
+    std::vector<double> outA(64, -1.0), outB(64, -1.0);
+    EXPECT_FALSE(divezProcessMixedPair(pairA.set().processRow, pairB.set().processRow, 64,
+                                       outA.data(), pairA.state(), x.data(), outB.data(),
+                                       pairB.state(), z.data()));
+    EXPECT_TRUE(sameBits(pairA.stateBlock(), before));
+    EXPECT_EQ(outA, std::vector<double>(64, -1.0));
+  }
 }
 
 // 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).

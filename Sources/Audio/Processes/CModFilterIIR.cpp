@@ -244,19 +244,18 @@ bool CModFilterIIRModule::processWith(CAudioModule* next) {
   double* x = inputChannel(0) ? inputChannel(0)->buffer : nullptr;
   double* otherX = other->inputChannel(0) ? other->inputChannel(0)->buffer : nullptr;
   if (!x || !otherX) return false;
-  for (int32_t k = 0; k < stages; ++k)
-    if (m_states[k].processRow != other->m_states[k].processRow) return false;
   double* previous = x;
   double* otherPrevious = otherX;
   const size_t bytes = size_t(frames ? frames : 1) * sizeof(double);
   for (int32_t k = 0; k < stages; ++k) {
     const CDCDAWKernelDesc* row = m_states[k].processRow;
+    const CDCDAWKernelDesc* otherRow = other->m_states[k].processRow;
     double* out = pool->alloc(bytes);
     double* otherOut = pool->alloc(bytes);
-    if (!divezProcessPair(row, int32_t(frames), out, m_states[k].state, previous, otherOut,
-                          other->m_states[k].state, otherPrevious)) {
+    if (!divezProcessMixedPair(row, otherRow, int32_t(frames), out, m_states[k].state, previous,
+                               otherOut, other->m_states[k].state, otherPrevious)) {
       callKernel3(poolSet, row, int32_t(frames), out, m_states[k].state, previous);
-      callKernel3(poolSet, row, int32_t(frames), otherOut, other->m_states[k].state,
+      callKernel3(poolSet, otherRow, int32_t(frames), otherOut, other->m_states[k].state,
                   otherPrevious);
     }
     if (k > 0) {

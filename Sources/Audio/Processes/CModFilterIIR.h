@@ -33,8 +33,8 @@ public:
   void reset() override;
   void update() override;
   void process() override;
-  // Another channel of the same stages: both run stage by stage, two channels per vector
-  // step where the stage kernels allow it.
+  // Another channel with as many stages (of the same kinds, or a crossover's other side):
+  // both run stage by stage, two channels per vector step where the stage kernels allow it.
   bool processWith(CAudioModule* next) override;
   // Four or six channels, each neighbouring two on the same stages (a pair of vector lanes;
   // the pairs' steps interleaved, where the kernels allow it beside each other: a low-pass
