@@ -110,6 +110,20 @@ public:
                              m_statePtr.data() + 2 * p, m_inPtr.data() + 2 * p);
   }
   int32_t pairs() const { return int32_t(m_keys.size() / 2); }
+  // Channel i alone through its kernel.
+  void runAlone(size_t i) {
+    CDCDAWKernelCall k;
+    k.count = kFrames;
+    k.arg[0] = m_outPtr[i];
+    k.arg[1] = m_statePtr[i];
+    k.arg[2] = const_cast<double*>(m_inPtr[i]);
+    row(i)->kernel(&k);
+  }
+  // Channels 0 and 1 of two kinds as one pair.
+  bool runMixed() {
+    return divezProcessMixedPair(row(0), row(1), kFrames, m_outPtr[0], m_statePtr[0],
+                                 m_inPtr[0], m_outPtr[1], m_statePtr[1], m_inPtr[1]);
+  }
 
 private:
   std::vector<uint32_t> m_keys;
@@ -148,6 +162,23 @@ void BM_CrossoverFourChannels(benchmark::State& state) {
                     kKernelSetBiquadHighPass});
 }
 BENCHMARK(BM_CrossoverFourChannels)->Arg(1)->Arg(2);
+
+// One channel's crossover split, low-pass and high-pass: range 0 each alone, range 1 as one
+// pair of lanes.
+void BM_CrossoverOneChannel(benchmark::State& state) {
+  CStageBlock block({kKernelSetBiquadLowPass, kKernelSetBiquadHighPass});
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      block.runAlone(0);
+      block.runAlone(1);
+    } else if (!block.runMixed()) {
+      state.SkipWithError("refused");
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * CStageBlock::kFrames * 2);
+}
+BENCHMARK(BM_CrossoverOneChannel)->Arg(0)->Arg(1);
 
 // Six biquad channels of one kind.
 void BM_BiquadSixChannels(benchmark::State& state) {
