@@ -209,6 +209,88 @@ struct CBiquadSignedLanes {
   }
 };
 
+// Two channels of one half-band stage of order N, each in its own lane through the scalar
+// kernel's operations in their order. The rings are indexed by the block's position, which
+// both channels share (they have seen the same block lengths).
+template <int N>
+void halfBandPair(int32_t count, double* outA, CHalfBandState<N>* sa, const double* inA,
+                  double* outB, CHalfBandState<N>* sb, const double* inB) {
+  constexpr int kRings = 2 * (N + 1);
+  __m128d ca[N], cb[N], rings[kRings][4];
+  for (int k = 0; k < N; ++k) {
+    ca[k] = _mm_set_pd(sb->coefficients[k], sa->coefficients[k]);
+    cb[k] = _mm_set_pd(sb->coefficients[N + k], sa->coefficients[N + k]);
+  }
+  for (int r = 0; r < kRings; ++r)
+    for (int j = 0; j < 4; ++j) rings[r][j] = _mm_set_pd(sb->rings[r][j], sa->rings[r][j]);
+  __m128d z = _mm_set_pd(sb->z, sa->z);
+  const __m128d half = _mm_set1_pd(0.5);
+  int32_t p = sa->position;
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t w = (p + 2) & 3;
+    const __m128d x = _mm_set_pd(inB[n], inA[n]);
+    __m128d u = x;
+    rings[0][w] = u;
+    for (int k = 1; k <= N; ++k) {
+      u = _mm_add_pd(_mm_mul_pd(ca[k - 1], _mm_sub_pd(u, rings[k][p])), rings[k - 1][p]);
+      rings[k][w] = u;
+    }
+    const __m128d y = _mm_mul_pd(_mm_add_pd(u, z), half);
+    _mm_storel_pd(outA + n, y);
+    _mm_storeh_pd(outB + n, y);
+    __m128d v = x;
+    rings[N + 1][w] = v;
+    for (int k = 1; k <= N; ++k) {
+      v = _mm_add_pd(_mm_mul_pd(cb[k - 1], _mm_sub_pd(v, rings[N + 1 + k][p])),
+                     rings[N + k][p]);
+      rings[N + 1 + k][w] = v;
+    }
+    z = v;
+    p = (p + 3) & 3;
+  }
+  for (int r = 0; r < kRings; ++r)
+    for (int j = 0; j < 4; ++j) {
+      _mm_storel_pd(&sa->rings[r][j], rings[r][j]);
+      _mm_storeh_pd(&sb->rings[r][j], rings[r][j]);
+    }
+  _mm_storel_pd(&sa->z, z);
+  _mm_storeh_pd(&sb->z, z);
+  sa->position = p;
+  sb->position = p;
+}
+
+// A half-band process row's order, else 0.
+int halfBandOrder(const CDCDAWKernelDesc* row) {
+  for (int order = 1; order <= 8; ++order)
+    if (row && row->kernel == kHalfBandKernelTable[2 * (order - 1) + 1].kernel) return order;
+  return 0;
+}
+
+template <int N>
+bool halfBandPairOf(int32_t count, double* outA, void* stateA, const double* inA, double* outB,
+                    void* stateB, const double* inB) {
+  auto* sa = static_cast<CHalfBandState<N>*>(stateA);
+  auto* sb = static_cast<CHalfBandState<N>*>(stateB);
+  if (sa->position != sb->position) return false;
+  halfBandPair<N>(count, outA, sa, inA, outB, sb, inB);
+  return true;
+}
+
+bool halfBandPairRun(int order, int32_t count, double* outA, void* stateA, const double* inA,
+                     double* outB, void* stateB, const double* inB) {
+  switch (order) {
+    case 1: return halfBandPairOf<1>(count, outA, stateA, inA, outB, stateB, inB);
+    case 2: return halfBandPairOf<2>(count, outA, stateA, inA, outB, stateB, inB);
+    case 3: return halfBandPairOf<3>(count, outA, stateA, inA, outB, stateB, inB);
+    case 4: return halfBandPairOf<4>(count, outA, stateA, inA, outB, stateB, inB);
+    case 5: return halfBandPairOf<5>(count, outA, stateA, inA, outB, stateB, inB);
+    case 6: return halfBandPairOf<6>(count, outA, stateA, inA, outB, stateB, inB);
+    case 7: return halfBandPairOf<7>(count, outA, stateA, inA, outB, stateB, inB);
+    case 8: return halfBandPairOf<8>(count, outA, stateA, inA, outB, stateB, inB);
+    default: return false;
+  }
+}
+
 enum class EFamily { kNone, kFirstOrder, kBiquad };
 
 EFamily familyOf(const CDCDAWKernelDesc* row) {
@@ -269,6 +351,9 @@ using LanesOf = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<Ki
 
 bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
                       const double* inA, double* outB, void* stateB, const double* inB) {
+  if (count > 0)
+    if (const int order = halfBandOrder(row))
+      return halfBandPairRun(order, count, outA, stateA, inA, outB, stateB, inB);
   void* const states[2] = {stateA, stateB};
   const EFamily family = familyOf(row);
   if (count <= 0 || family == EFamily::kNone || !steady(family, states, 2)) return false;

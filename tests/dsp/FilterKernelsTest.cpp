@@ -344,11 +344,9 @@ TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
     EXPECT_EQ(pairA.stateBlock(), before);
     EXPECT_EQ(outA, std::vector<double>(64, -1.0));
   }
-  // Rows without a pair form.
+  // No row.
   CStageRun half(kKernelSetHalfBand1, 48000), other(kKernelSetHalfBand1, 48000);
   std::vector<double> out(8), out2(8);
-  EXPECT_FALSE(divezProcessPair(half.set().processRow, 8, out.data(), half.state(), x.data(),
-                                out2.data(), other.state(), z.data()));
   EXPECT_FALSE(divezProcessPair(nullptr, 8, out.data(), half.state(), x.data(), out2.data(),
                                 other.state(), z.data()));
 }
@@ -629,6 +627,48 @@ TEST(HalfBandKernels, ImpulseResponseMatchesTheAllpassPair) {
   CStageRun dc(3, 44100);
   dc.init(c);
   EXPECT_NEAR(dc.run(std::vector<double>(20000, 0.7)).back(), 0.7, 1e-12);
+}
+
+// Two channels of a half-band stage of every order in one pass: each gives, bit for bit, the
+// output and the state of its own process call over blocks of odd and even lengths; channels
+// whose rings stand at different positions (blocks of other lengths) are refused.
+TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
+  const std::vector<double> x = uniformNoise(1500, 91), z = uniformNoise(1500, 92);
+  for (uint32_t order = 1; order <= 8; ++order) {
+    SCOPED_TRACE(order);
+    std::vector<double> c, d;
+    for (uint32_t k = 0; k < 2 * order; ++k) {
+      c.push_back(0.05 + 0.9 * k / (2 * order));
+      d.push_back(0.07 + 0.85 * k / (2 * order));
+    }
+    CStageRun pairA(order, 48000), pairB(order, 48000), soloA(order, 48000), soloB(order, 48000);
+    pairA.init(c);
+    soloA.init(c);
+    pairB.init(d);
+    soloB.init(d);
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
+      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
+      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
+      at += count;
+      std::vector<double> outA(count), outB(count);
+      ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
+                                   pairA.state(), inA.data(), outB.data(), pairB.state(),
+                                   inB.data()));
+      EXPECT_EQ(outA, soloA.run(inA)) << count;
+      EXPECT_EQ(outB, soloB.run(inB)) << count;
+      EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << count;
+      EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << count;
+    }
+    // One more sample on one channel: the positions differ, nothing is done.
+    pairA.run({0.5});
+    const std::vector<double> before = pairB.stateBlock();
+    std::vector<double> outA(8, -1.0), outB(8, -1.0);
+    EXPECT_FALSE(divezProcessPair(pairA.set().processRow, 8, outA.data(), pairA.state(), x.data(),
+                                  outB.data(), pairB.state(), z.data()));
+    EXPECT_EQ(pairB.stateBlock(), before);
+    EXPECT_EQ(outB, std::vector<double>(8, -1.0));
+  }
 }
 
 TEST(HalfBandKernels, EveryOrderRunsItsOwnSections) {
