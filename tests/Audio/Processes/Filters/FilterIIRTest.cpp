@@ -141,7 +141,10 @@ TEST_F(FilterIIR, StereoFourAndSixChannelsGiveTheBitsOfMonoRenders) {
   const struct {
     const char* graph;
     double index;
-  } cases[] = {{"shared::audio.lp1Main", 2.0}, {"shared::audio.iirMain", 4.0}};
+  } cases[] = {{"shared::audio.lp1Main", 2.0},
+               {"shared::audio.iirMain", 4.0},
+               {"shared::audio.hbfMain", 0.0},
+               {"shared::audio.hbfMain", 1.0}};
   const std::vector<double> left = whiteNoise(3000, 21), right = whiteNoise(3000, 22);
   const std::vector<double> third = whiteNoise(3000, 23), fourth = whiteNoise(3000, 24);
   for (const auto& c : cases) {
