@@ -83,6 +83,8 @@ public:
       const double b0 = 0.01 + 0.001 * double(i);
       if (keys[i] == kKernelSetBiquadLowPass) c = {b0, 2 * b0, b0, -1.9, 0.91};
       else if (keys[i] == kKernelSetBiquadHighPass) c = {b0, -2 * b0, b0, -1.9, 0.91};
+      else if (keys[i] <= kKernelSetHalfBand8)
+        for (uint32_t k = 0; k < 2 * keys[i]; ++k) c.push_back(0.05 + 0.9 * k / (2.0 * keys[i]));
       else c = {0.1 + 0.01 * double(i), 0.0, -0.9};
       CDCDAWKernelCall k;
       k.sampleRate = 384000;
@@ -179,6 +181,23 @@ void BM_CrossoverOneChannel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * CStageBlock::kFrames * 2);
 }
 BENCHMARK(BM_CrossoverOneChannel)->Arg(0)->Arg(1);
+
+// Two channels of the oversampler's half-band stage of order 4: range 0 each alone, range 1
+// as one pair of lanes.
+void BM_HalfBandTwoChannels(benchmark::State& state) {
+  CStageBlock block({4, 4});
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      block.runAlone(0);
+      block.runAlone(1);
+    } else if (!block.run(0, 1)) {
+      state.SkipWithError("refused");
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * CStageBlock::kFrames * 2);
+}
+BENCHMARK(BM_HalfBandTwoChannels)->Arg(0)->Arg(1);
 
 // Six biquad channels of one kind.
 void BM_BiquadSixChannels(benchmark::State& state) {

@@ -147,7 +147,7 @@ bool divezProcessMixedPair(const CDCDAWKernelDesc* rowA, const CDCDAWKernelDesc*
 bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const* out,
                       void* const* states, const double* const* in);
 // One to three pairs of channels (0 1, 2 3, 4 5), pair p on row rows[p], their steps
-// interleaved; the same bits and the same refusals. Two pairs may run rows of different kinds
+// interleaved; the same bits and the same refusals (one pair: divezProcessPair). Two pairs may run rows of different kinds
 // of one family (a low-pass pair beside a high-pass pair of one crossover); three need one
 // kind. False, with nothing done, for any other mix.
 bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32_t count,

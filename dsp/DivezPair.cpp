@@ -404,6 +404,8 @@ bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const*
 bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32_t count,
                        double* const* out, void* const* states, const double* const* in) {
   if (count <= 0 || pairs < 1 || pairs > 3) return false;
+  if (pairs == 1)
+    return divezProcessPair(rows[0], count, out[0], states[0], in[0], out[1], states[1], in[1]);
   const EFamily family = familyOf(rows[0]);
   if (family == EFamily::kNone) return false;
   // The rows first: only then is every state known to be of the family's layout.
@@ -411,8 +413,6 @@ bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32
     if (familyOf(rows[p]) != family || (pairs == 3 && rows[p]->kernel != rows[0]->kernel))
       return false;
   if (!steady(family, states, 2 * pairs)) return false;
-  if (pairs == 1)
-    return divezProcessPair(rows[0], count, out[0], states[0], in[0], out[1], states[1], in[1]);
   if (pairs == 3) {
     withLanesOf(rows[0], [&](auto* kind) {
       using Lanes = LanesOf<decltype(kind)>;

@@ -524,13 +524,18 @@ TEST(PairKernels, SeveralPairsRefuseOtherMixesAndGlides) {
   EXPECT_FALSE(g.run(inputs, 0, 64, out));
   g.rows.clear();
   EXPECT_FALSE(g.run(inputs, 0, 64, out));
-  CStageRun half(kKernelSetHalfBand1, 48000), other(kKernelSetHalfBand1, 48000);
-  const CDCDAWKernelDesc* rows[1] = {half.set().processRow};
-  std::vector<double> o0(8), o1(8);
-  double* outPtr[2] = {o0.data(), o1.data()};
-  const double* inPtr[2] = {inputs[0].data(), inputs[1].data()};
-  void* states[2] = {half.state(), other.state()};
-  EXPECT_FALSE(divezProcessPairs(1, rows, 8, outPtr, states, inPtr));
+  // Half-band stages run as single pairs only.
+  std::vector<CStageRun> half;
+  for (int k = 0; k < 4; ++k) half.emplace_back(kKernelSetHalfBand1, 48000);
+  const CDCDAWKernelDesc* rows[2] = {half[0].set().processRow, half[2].set().processRow};
+  std::vector<std::vector<double>> o(4, std::vector<double>(8, -1.0));
+  double* outPtr[4] = {o[0].data(), o[1].data(), o[2].data(), o[3].data()};
+  const double* inPtr[4] = {inputs[0].data(), inputs[1].data(), inputs[2].data(),
+                            inputs[3].data()};
+  void* states[4] = {half[0].state(), half[1].state(), half[2].state(), half[3].state()};
+  EXPECT_FALSE(divezProcessPairs(2, rows, 8, outPtr, states, inPtr));
+  for (const auto& v : o) EXPECT_EQ(v, std::vector<double>(8, -1.0));
+  EXPECT_TRUE(divezProcessPairs(1, rows, 8, outPtr, states, inPtr));
 }
 
 // A pair of two kinds (a crossover's low- and high-pass side of one channel, any two
