@@ -101,7 +101,9 @@ struct CFirstOrderLanes {
 };
 
 // Numerators of the shaped biquads, in the scalar kernels' order of operations.
-enum EBiquad { kGeneral, kBiquadLowPass, kBiquadHighPass, kBandPass, kNotch };
+// kSigned: a low-pass beside a high-pass, c[1] holding 2 or -2 per lane (w - 2 w1 is
+// w + (-2) w1 to the bit).
+enum EBiquad { kGeneral, kBiquadLowPass, kBiquadHighPass, kBandPass, kNotch, kSigned };
 
 template <EBiquad Shape>
 __m128d biquadOut(const __m128d* c, __m128d w, __m128d w1, __m128d w2) {
@@ -115,6 +117,8 @@ __m128d biquadOut(const __m128d* c, __m128d w, __m128d w1, __m128d w2) {
   if constexpr (Shape == kBandPass) return _mm_mul_pd(c[0], _mm_sub_pd(w, w2));
   if constexpr (Shape == kNotch)
     return _mm_add_pd(_mm_mul_pd(c[0], _mm_add_pd(w, w2)), _mm_mul_pd(c[1], w1));
+  if constexpr (Shape == kSigned)
+    return _mm_mul_pd(c[0], _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(c[1], w1)), w2));
 }
 
 // One biquad stage of two channels.
@@ -177,37 +181,6 @@ struct CFirstOrderMixedLanes {
   }
 };
 
-// One biquad stage of a low-pass and a high-pass channel: w - 2 w1 is w + (-2) w1 to the
-// bit, so one lane adds twice w1 and the other minus twice w1.
-struct CBiquadSignedLanes {
-  CBiquadState* a;
-  CBiquadState* b;
-  __m128d c[5];
-  __m128d w1, w2, twice;
-
-  CBiquadSignedLanes(CBiquadState* sa, CBiquadState* sb, DCDAWKernelFn fa, DCDAWKernelFn fb)
-      : a(sa),
-        b(sb),
-        w1(_mm_set_pd(sb->a[0], sa->a[0])),
-        w2(_mm_set_pd(sb->a[1], sa->a[1])),
-        twice(_mm_set_pd(fb == divezBiquadLowPass ? 2.0 : -2.0,
-                         fa == divezBiquadLowPass ? 2.0 : -2.0)) {
-    for (int i = 0; i < 5; ++i) c[i] = _mm_set_pd(sb->current[i], sa->current[i]);
-  }
-  [[gnu::always_inline]] __m128d step(__m128d x) {
-    const __m128d w = _mm_add_pd(_mm_add_pd(x, _mm_mul_pd(c[3], w1)), _mm_mul_pd(c[4], w2));
-    const __m128d y = _mm_mul_pd(c[0], _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(twice, w1)), w2));
-    w2 = w1;
-    w1 = w;
-    return y;
-  }
-  void store() {
-    _mm_storel_pd(&a->a[0], w1);
-    _mm_storeh_pd(&b->a[0], w1);
-    _mm_storel_pd(&a->a[1], w2);
-    _mm_storeh_pd(&b->a[1], w2);
-  }
-};
 
 // Two channels of one half-band stage of order N, each in its own lane through the scalar
 // kernel's operations in their order. The rings are indexed by the block's position, which
@@ -390,8 +363,13 @@ bool divezProcessMixedPair(const CDCDAWKernelDesc* rowA, const CDCDAWKernelDesc*
     run(CFirstOrderMixedLanes(static_cast<CFirstOrderState*>(stateA),
                               static_cast<CFirstOrderState*>(stateB), fa, fb));
   else
-    run(CBiquadSignedLanes(static_cast<CBiquadState*>(stateA), static_cast<CBiquadState*>(stateB),
-                           fa, fb));
+    run([&] {
+      CBiquadLanes<kSigned> lanes(static_cast<CBiquadState*>(stateA),
+                                  static_cast<CBiquadState*>(stateB));
+      lanes.c[1] = _mm_set_pd(fb == divezBiquadLowPass ? 2.0 : -2.0,
+                              fa == divezBiquadLowPass ? 2.0 : -2.0);
+      return lanes;
+    }());
   return true;
 }
 

@@ -311,29 +311,37 @@ const std::vector<CLaneCase>& laneCases() {
   return cases;
 }
 
+// Runs x and z through a pair in one call per block and through two solo stages, over blocks
+// of odd and even lengths: outputs and states must match bit for bit.
+void expectPairGivesTheSoloBits(CStageRun& pairA, CStageRun& pairB, CStageRun& soloA,
+                                CStageRun& soloB, const std::vector<double>& x,
+                                const std::vector<double>& z) {
+  size_t at = 0;
+  for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
+    const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
+    const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
+    at += count;
+    std::vector<double> outA(count), outB(count);
+    ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
+                                 pairA.state(), inA.data(), outB.data(), pairB.state(),
+                                 inB.data()));
+    EXPECT_EQ(outA, soloA.run(inA)) << count;
+    EXPECT_EQ(outB, soloB.run(inB)) << count;
+    EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << count;
+    EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << count;
+  }
+}
+
 TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
   const std::vector<double> x = uniformNoise(2000, 7), z = uniformNoise(2000, 8);
   for (const auto& c : laneCases()) {
     CStageRun pairA(c.key, 48000), pairB(c.key, 48000), soloA(c.key, 48000), soloB(c.key, 48000);
+    SCOPED_TRACE(c.key);
     pairA.init(c.a);
     soloA.init(c.a);
     pairB.init(c.b);
     soloB.init(c.b);
-    size_t at = 0;
-    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2)}) {
-      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
-      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
-      at += count;
-      std::vector<double> outA(count), outB(count);
-      ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
-                                   pairA.state(), inA.data(), outB.data(), pairB.state(),
-                                   inB.data()))
-          << c.key;
-      EXPECT_EQ(outA, soloA.run(inA)) << c.key << " " << count;
-      EXPECT_EQ(outB, soloB.run(inB)) << c.key << " " << count;
-      EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << c.key;
-      EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << c.key;
-    }
+    expectPairGivesTheSoloBits(pairA, pairB, soloA, soloB, x, z);
     // A glide on one channel only: the pair form leaves everything to the single calls.
     pairB.update(c.a);
     const std::vector<double> before = pairA.stateBlock();
@@ -651,20 +659,7 @@ TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
     soloA.init(c);
     pairB.init(d);
     soloB.init(d);
-    size_t at = 0;
-    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
-      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
-      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
-      at += count;
-      std::vector<double> outA(count), outB(count);
-      ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
-                                   pairA.state(), inA.data(), outB.data(), pairB.state(),
-                                   inB.data()));
-      EXPECT_EQ(outA, soloA.run(inA)) << count;
-      EXPECT_EQ(outB, soloB.run(inB)) << count;
-      EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << count;
-      EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << count;
-    }
+    expectPairGivesTheSoloBits(pairA, pairB, soloA, soloB, x, z);
     // One more sample on one channel: the positions differ, nothing is done.
     pairA.run({0.5});
     const std::vector<double> before = pairB.stateBlock();
