@@ -130,15 +130,28 @@ void divezFirstOrderUpdate(CDCDAWKernelCall* call);
 void divezLowPass1(CDCDAWKernelCall* call);
 void divezHighPass1(CDCDAWKernelCall* call);
 void divezHighPass1Gain(CDCDAWKernelCall* call);
-// Two channels of one first-order or biquad stage in one pass, each in its own SSE2 lane
-// with the bits of its own process call (outputs distinct from every input). False, with
-// nothing done, for another kind of row or while either state glides to new coefficients.
+// Two channels of one first-order, biquad or half-band stage in one pass, each in its own SSE2
+// lane with the bits of its own process call (outputs distinct from every input). False, with
+// nothing done, for another kind of row, while either state glides to new coefficients, or
+// for half-band states whose rings stand at different positions.
 bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
                       const double* inA, double* outB, void* stateB, const double* inB);
+// Two channels of stages of different kinds of one family, each in its own lane with the
+// bits of its own process call: any two first-order outputs, or a biquad low-pass beside a
+// biquad high-pass (the two sides of a crossover). The same refusals; one kind runs as above.
+bool divezProcessMixedPair(const CDCDAWKernelDesc* rowA, const CDCDAWKernelDesc* rowB,
+                           int32_t count, double* outA, void* stateA, const double* inA,
+                           double* outB, void* stateB, const double* inB);
 // Four channels of one such stage: the pairs 0 1 and 2 3, their steps interleaved. The same
 // bits and the same refusals.
 bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const* out,
                       void* const* states, const double* const* in);
+// One to three pairs of channels (0 1, 2 3, 4 5), pair p on row rows[p], their steps
+// interleaved; the same bits and the same refusals (one pair: divezProcessPair). Two pairs may run rows of different kinds
+// of one family (a low-pass pair beside a high-pass pair of one crossover); three need one
+// kind. False, with nothing done, for any other mix.
+bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32_t count,
+                       double* const* out, void* const* states, const double* const* in);
 // Half-band polyphase allpass pair of order 1 .. 8: 80 (n + 1)-byte state.
 void divezHalfBandInit(int order, CDCDAWKernelCall* call);
 void divezHalfBandProcess(int order, CDCDAWKernelCall* call);

@@ -1,6 +1,8 @@
 #include <emmintrin.h>
 
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "DivezKernels.h"
 #include "DivezStates.h"
@@ -17,48 +19,57 @@ namespace {
 // Lane 0 holds channel A, lane 1 channel B. Two samples of each channel per step: the
 // loads (a0 a1), (b0 b1) become (a0 b0), (a1 b1) and back for the stores.
 template <typename Lanes>
-void runPair(int32_t count, double* outA, const double* inA, double* outB, const double* inB,
-             Lanes& lanes) {
-  int32_t n = 0;
-  for (; n + 2 <= count; n += 2) {
-    const __m128d a = _mm_loadu_pd(inA + n), b = _mm_loadu_pd(inB + n);
-    const __m128d y0 = lanes.step(_mm_unpacklo_pd(a, b));
-    const __m128d y1 = lanes.step(_mm_unpackhi_pd(a, b));
-    _mm_storeu_pd(outA + n, _mm_unpacklo_pd(y0, y1));
-    _mm_storeu_pd(outB + n, _mm_unpackhi_pd(y0, y1));
-  }
-  if (n < count) {
-    const __m128d y = lanes.step(_mm_set_pd(inB[n], inA[n]));
-    _mm_storel_pd(outA + n, y);
-    _mm_storeh_pd(outB + n, y);
-  }
+[[gnu::always_inline]] inline void stepTwo(Lanes& lanes, const double* inA, const double* inB,
+                                           double* outA, double* outB, int32_t n) {
+  const __m128d a = _mm_loadu_pd(inA + n), b = _mm_loadu_pd(inB + n);
+  const __m128d y0 = lanes.step(_mm_unpacklo_pd(a, b));
+  const __m128d y1 = lanes.step(_mm_unpackhi_pd(a, b));
+  _mm_storeu_pd(outA + n, _mm_unpacklo_pd(y0, y1));
+  _mm_storeu_pd(outB + n, _mm_unpackhi_pd(y0, y1));
 }
 
-// Two pairs of channels (0 1 and 2 3), their steps interleaved so that the two chains overlap.
 template <typename Lanes>
-void runFour(int32_t count, double* const* out, const double* const* in, Lanes& first,
-             Lanes& second) {
+[[gnu::always_inline]] inline void stepOne(Lanes& lanes, const double* inA, const double* inB,
+                                           double* outA, double* outB, int32_t n) {
+  const __m128d y = lanes.step(_mm_set_pd(inB[n], inA[n]));
+  _mm_storel_pd(outA + n, y);
+  _mm_storeh_pd(outB + n, y);
+}
+
+// One to three pairs of channels (0 1, 2 3, 4 5), each pair on lanes of its own, stepped
+// together so that their recursions overlap. The lanes are worked on as local copies: no
+// output store can touch them, so the recursions stay in registers.
+template <typename First, typename... More>
+void runPairs(int32_t count, double* const* out, const double* const* in, First& first,
+              More&... more) {
+  static_assert(sizeof...(More) <= 2);
+  const double* const i0 = in[0];
+  const double* const i1 = in[1];
+  double* const o0 = out[0];
+  double* const o1 = out[1];
+  First l0 = first;
+  std::tuple<More...> rest(more...);
+  auto others = [&](auto stepper, int32_t n) {
+    [&]<size_t... K>(std::index_sequence<K...>) {
+      (stepper(std::get<K>(rest), in[2 * K + 2], in[2 * K + 3], out[2 * K + 2], out[2 * K + 3], n),
+       ...);
+    }(std::index_sequence_for<More...>{});
+  };
   int32_t n = 0;
   for (; n + 2 <= count; n += 2) {
-    const __m128d a = _mm_loadu_pd(in[0] + n), b = _mm_loadu_pd(in[1] + n);
-    const __m128d c = _mm_loadu_pd(in[2] + n), d = _mm_loadu_pd(in[3] + n);
-    const __m128d y0 = first.step(_mm_unpacklo_pd(a, b));
-    const __m128d z0 = second.step(_mm_unpacklo_pd(c, d));
-    const __m128d y1 = first.step(_mm_unpackhi_pd(a, b));
-    const __m128d z1 = second.step(_mm_unpackhi_pd(c, d));
-    _mm_storeu_pd(out[0] + n, _mm_unpacklo_pd(y0, y1));
-    _mm_storeu_pd(out[1] + n, _mm_unpackhi_pd(y0, y1));
-    _mm_storeu_pd(out[2] + n, _mm_unpacklo_pd(z0, z1));
-    _mm_storeu_pd(out[3] + n, _mm_unpackhi_pd(z0, z1));
+    stepTwo(l0, i0, i1, o0, o1, n);
+    others([](auto& l, const double* a, const double* b, double* oa, double* ob,
+              int32_t at) { stepTwo(l, a, b, oa, ob, at); },
+           n);
   }
   if (n < count) {
-    const __m128d y = first.step(_mm_set_pd(in[1][n], in[0][n]));
-    const __m128d z = second.step(_mm_set_pd(in[3][n], in[2][n]));
-    _mm_storel_pd(out[0] + n, y);
-    _mm_storeh_pd(out[1] + n, y);
-    _mm_storel_pd(out[2] + n, z);
-    _mm_storeh_pd(out[3] + n, z);
+    stepOne(l0, i0, i1, o0, o1, n);
+    others([](auto& l, const double* a, const double* b, double* oa, double* ob,
+              int32_t at) { stepOne(l, a, b, oa, ob, at); },
+           n);
   }
+  first = l0;
+  std::tie(more...) = rest;
 }
 
 enum EFirstOrder { kLowPass, kHighPass, kHighPassGain };
@@ -90,7 +101,9 @@ struct CFirstOrderLanes {
 };
 
 // Numerators of the shaped biquads, in the scalar kernels' order of operations.
-enum EBiquad { kGeneral, kBiquadLowPass, kBiquadHighPass, kBandPass, kNotch };
+// kSigned: a low-pass beside a high-pass, c[1] holding 2 or -2 per lane (w - 2 w1 is
+// w + (-2) w1 to the bit).
+enum EBiquad { kGeneral, kBiquadLowPass, kBiquadHighPass, kBandPass, kNotch, kSigned };
 
 template <EBiquad Shape>
 __m128d biquadOut(const __m128d* c, __m128d w, __m128d w1, __m128d w2) {
@@ -104,6 +117,8 @@ __m128d biquadOut(const __m128d* c, __m128d w, __m128d w1, __m128d w2) {
   if constexpr (Shape == kBandPass) return _mm_mul_pd(c[0], _mm_sub_pd(w, w2));
   if constexpr (Shape == kNotch)
     return _mm_add_pd(_mm_mul_pd(c[0], _mm_add_pd(w, w2)), _mm_mul_pd(c[1], w1));
+  if constexpr (Shape == kSigned)
+    return _mm_mul_pd(c[0], _mm_add_pd(_mm_add_pd(w, _mm_mul_pd(c[1], w1)), w2));
 }
 
 // One biquad stage of two channels.
@@ -133,27 +148,154 @@ struct CBiquadLanes {
   }
 };
 
-// The kernel of a row run on n channels (2 or 4): the row's lanes type, or false.
-template <typename Run>
-bool withLanes(const CDCDAWKernelDesc* row, void* const* states, int32_t n, Run run) {
-  const DCDAWKernelFn fn = row->kernel;
-  if (fn == divezLowPass1 || fn == divezHighPass1 || fn == divezHighPass1Gain) {
-    for (int32_t i = 0; i < n; ++i)
-      if (static_cast<CFirstOrderState*>(states[i])->remaining) return false;
-    if (fn == divezLowPass1)
-      run(static_cast<CFirstOrderLanes<kLowPass>*>(nullptr));
-    else if (fn == divezHighPass1)
-      run(static_cast<CFirstOrderLanes<kHighPass>*>(nullptr));
-    else
-      run(static_cast<CFirstOrderLanes<kHighPassGain>*>(nullptr));
-    return true;
+// One first-order stage of two channels of different outputs (a crossover's low- and
+// high-pass): every form is made in both lanes, each lane keeps its own kernel's.
+struct CFirstOrderMixedLanes {
+  CFirstOrderState* a;
+  CFirstOrderState* b;
+  __m128d k, r, y1, low, high, gain;  // masks of the lanes of each output
+
+  CFirstOrderMixedLanes(CFirstOrderState* sa, CFirstOrderState* sb, DCDAWKernelFn fa,
+                        DCDAWKernelFn fb)
+      : a(sa),
+        b(sb),
+        k(_mm_set_pd(sb->k, sa->k)),
+        r(_mm_set_pd(sb->r, sa->r)),
+        y1(_mm_set_pd(sb->y1, sa->y1)),
+        low(mask(fa, fb, divezLowPass1)),
+        high(mask(fa, fb, divezHighPass1)),
+        gain(mask(fa, fb, divezHighPass1Gain)) {}
+  static __m128d mask(DCDAWKernelFn fa, DCDAWKernelFn fb, DCDAWKernelFn kind) {
+    return _mm_castsi128_pd(_mm_set_epi64x(fb == kind ? -1 : 0, fa == kind ? -1 : 0));
   }
-  if (fn != divezBiquadCommon && fn != divezBiquadLowPass && fn != divezBiquadHighPass &&
-      fn != divezBiquadBandPass && fn != divezBiquadNotch)
-    return false;
+  [[gnu::always_inline]] __m128d step(__m128d x) {
+    const __m128d lp = _mm_add_pd(y1, _mm_mul_pd(k, _mm_sub_pd(x, y1)));
+    y1 = lp;
+    const __m128d hp = _mm_sub_pd(x, lp);
+    const __m128d hpg = _mm_mul_pd(r, hp);
+    return _mm_or_pd(_mm_or_pd(_mm_and_pd(low, lp), _mm_and_pd(high, hp)), _mm_and_pd(gain, hpg));
+  }
+  void store() {
+    _mm_storel_pd(&a->y1, y1);
+    _mm_storeh_pd(&b->y1, y1);
+  }
+};
+
+
+// Two channels of one half-band stage of order N, each in its own lane through the scalar
+// kernel's operations in their order. The rings are indexed by the block's position, which
+// both channels share (they have seen the same block lengths).
+template <int N>
+void halfBandPair(int32_t count, double* outA, CHalfBandState<N>* sa, const double* inA,
+                  double* outB, CHalfBandState<N>* sb, const double* inB) {
+  constexpr int kRings = 2 * (N + 1);
+  __m128d ca[N], cb[N], rings[kRings][4];
+  for (int k = 0; k < N; ++k) {
+    ca[k] = _mm_set_pd(sb->coefficients[k], sa->coefficients[k]);
+    cb[k] = _mm_set_pd(sb->coefficients[N + k], sa->coefficients[N + k]);
+  }
+  for (int r = 0; r < kRings; ++r)
+    for (int j = 0; j < 4; ++j) rings[r][j] = _mm_set_pd(sb->rings[r][j], sa->rings[r][j]);
+  __m128d z = _mm_set_pd(sb->z, sa->z);
+  const __m128d half = _mm_set1_pd(0.5);
+  int32_t p = sa->position;
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t w = (p + 2) & 3;
+    const __m128d x = _mm_set_pd(inB[n], inA[n]);
+    __m128d u = x;
+    rings[0][w] = u;
+    for (int k = 1; k <= N; ++k) {
+      u = _mm_add_pd(_mm_mul_pd(ca[k - 1], _mm_sub_pd(u, rings[k][p])), rings[k - 1][p]);
+      rings[k][w] = u;
+    }
+    const __m128d y = _mm_mul_pd(_mm_add_pd(u, z), half);
+    _mm_storel_pd(outA + n, y);
+    _mm_storeh_pd(outB + n, y);
+    __m128d v = x;
+    rings[N + 1][w] = v;
+    for (int k = 1; k <= N; ++k) {
+      v = _mm_add_pd(_mm_mul_pd(cb[k - 1], _mm_sub_pd(v, rings[N + 1 + k][p])),
+                     rings[N + k][p]);
+      rings[N + 1 + k][w] = v;
+    }
+    z = v;
+    p = (p + 3) & 3;
+  }
+  for (int r = 0; r < kRings; ++r)
+    for (int j = 0; j < 4; ++j) {
+      _mm_storel_pd(&sa->rings[r][j], rings[r][j]);
+      _mm_storeh_pd(&sb->rings[r][j], rings[r][j]);
+    }
+  _mm_storel_pd(&sa->z, z);
+  _mm_storeh_pd(&sb->z, z);
+  sa->position = p;
+  sb->position = p;
+}
+
+// A half-band process row's order, else 0.
+int halfBandOrder(const CDCDAWKernelDesc* row) {
+  for (int order = 1; order <= 8; ++order)
+    if (row && row->kernel == kHalfBandKernelTable[2 * (order - 1) + 1].kernel) return order;
+  return 0;
+}
+
+template <int N>
+bool halfBandPairOf(int32_t count, double* outA, void* stateA, const double* inA, double* outB,
+                    void* stateB, const double* inB) {
+  auto* sa = static_cast<CHalfBandState<N>*>(stateA);
+  auto* sb = static_cast<CHalfBandState<N>*>(stateB);
+  if (sa->position != sb->position) return false;
+  halfBandPair<N>(count, outA, sa, inA, outB, sb, inB);
+  return true;
+}
+
+bool halfBandPairRun(int order, int32_t count, double* outA, void* stateA, const double* inA,
+                     double* outB, void* stateB, const double* inB) {
+  switch (order) {
+    case 1: return halfBandPairOf<1>(count, outA, stateA, inA, outB, stateB, inB);
+    case 2: return halfBandPairOf<2>(count, outA, stateA, inA, outB, stateB, inB);
+    case 3: return halfBandPairOf<3>(count, outA, stateA, inA, outB, stateB, inB);
+    case 4: return halfBandPairOf<4>(count, outA, stateA, inA, outB, stateB, inB);
+    case 5: return halfBandPairOf<5>(count, outA, stateA, inA, outB, stateB, inB);
+    case 6: return halfBandPairOf<6>(count, outA, stateA, inA, outB, stateB, inB);
+    case 7: return halfBandPairOf<7>(count, outA, stateA, inA, outB, stateB, inB);
+    case 8: return halfBandPairOf<8>(count, outA, stateA, inA, outB, stateB, inB);
+    default: return false;
+  }
+}
+
+enum class EFamily { kNone, kFirstOrder, kBiquad };
+
+EFamily familyOf(const CDCDAWKernelDesc* row) {
+  const DCDAWKernelFn fn = row ? row->kernel : nullptr;
+  if (fn == divezLowPass1 || fn == divezHighPass1 || fn == divezHighPass1Gain)
+    return EFamily::kFirstOrder;
+  if (fn == divezBiquadCommon || fn == divezBiquadLowPass || fn == divezBiquadHighPass ||
+      fn == divezBiquadBandPass || fn == divezBiquadNotch)
+    return EFamily::kBiquad;
+  return EFamily::kNone;
+}
+
+// True when none of the n states of a family glides to new coefficients.
+bool steady(EFamily family, void* const* states, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
-    if (static_cast<CBiquadState*>(states[i])->remaining > 0) return false;
-  if (fn == divezBiquadCommon)
+    if (family == EFamily::kFirstOrder ? static_cast<CFirstOrderState*>(states[i])->remaining != 0
+                                       : static_cast<CBiquadState*>(states[i])->remaining > 0)
+      return false;
+  return true;
+}
+
+// Calls run with a null pointer of the lanes type of a row of a known family.
+template <typename Run>
+void withLanesOf(const CDCDAWKernelDesc* row, Run run) {
+  const DCDAWKernelFn fn = row->kernel;
+  if (fn == divezLowPass1)
+    run(static_cast<CFirstOrderLanes<kLowPass>*>(nullptr));
+  else if (fn == divezHighPass1)
+    run(static_cast<CFirstOrderLanes<kHighPass>*>(nullptr));
+  else if (fn == divezHighPass1Gain)
+    run(static_cast<CFirstOrderLanes<kHighPassGain>*>(nullptr));
+  else if (fn == divezBiquadCommon)
     run(static_cast<CBiquadLanes<kGeneral>*>(nullptr));
   else if (fn == divezBiquadLowPass)
     run(static_cast<CBiquadLanes<kBiquadLowPass>*>(nullptr));
@@ -163,36 +305,119 @@ bool withLanes(const CDCDAWKernelDesc* row, void* const* states, int32_t n, Run 
     run(static_cast<CBiquadLanes<kBandPass>*>(nullptr));
   else
     run(static_cast<CBiquadLanes<kNotch>*>(nullptr));
-  return true;
 }
+
+template <typename Lanes>
+using StateOf = std::remove_pointer_t<decltype(Lanes::a)>;
+
+// The lanes of pair p of the channels' states.
+template <typename Lanes>
+Lanes lanesOf(void* const* states, int32_t p) {
+  return Lanes(static_cast<StateOf<Lanes>*>(states[2 * p]),
+               static_cast<StateOf<Lanes>*>(states[2 * p + 1]));
+}
+
+template <typename Kind>
+using LanesOf = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<Kind>>>;
 
 }  // namespace
 
 bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
                       const double* inA, double* outB, void* stateB, const double* inB) {
-  if (!row || count <= 0) return false;
+  if (count > 0)
+    if (const int order = halfBandOrder(row))
+      return halfBandPairRun(order, count, outA, stateA, inA, outB, stateB, inB);
   void* const states[2] = {stateA, stateB};
-  return withLanes(row, states, 2, [&](auto* kind) {
-    using Lanes = std::remove_pointer_t<decltype(kind)>;
-    using State = std::remove_pointer_t<decltype(Lanes::a)>;
-    Lanes lanes(static_cast<State*>(stateA), static_cast<State*>(stateB));
-    runPair(count, outA, inA, outB, inB, lanes);
+  const EFamily family = familyOf(row);
+  if (count <= 0 || family == EFamily::kNone || !steady(family, states, 2)) return false;
+  withLanesOf(row, [&](auto* kind) {
+    using Lanes = LanesOf<decltype(kind)>;
+    Lanes lanes = lanesOf<Lanes>(states, 0);
+    double* const out[2] = {outA, outB};
+    const double* const in[2] = {inA, inB};
+    runPairs(count, out, in, lanes);
     lanes.store();
   });
+  return true;
+}
+
+bool divezProcessMixedPair(const CDCDAWKernelDesc* rowA, const CDCDAWKernelDesc* rowB,
+                           int32_t count, double* outA, void* stateA, const double* inA,
+                           double* outB, void* stateB, const double* inB) {
+  if (rowA == rowB) return divezProcessPair(rowA, count, outA, stateA, inA, outB, stateB, inB);
+  void* const states[2] = {stateA, stateB};
+  const EFamily family = familyOf(rowA);
+  if (count <= 0 || family == EFamily::kNone || familyOf(rowB) != family) return false;
+  const DCDAWKernelFn fa = rowA->kernel, fb = rowB->kernel;
+  if (fa == fb) return divezProcessPair(rowA, count, outA, stateA, inA, outB, stateB, inB);
+  const bool lowHigh = (fa == divezBiquadLowPass && fb == divezBiquadHighPass) ||
+                       (fa == divezBiquadHighPass && fb == divezBiquadLowPass);
+  if ((family == EFamily::kBiquad && !lowHigh) || !steady(family, states, 2)) return false;
+  double* const out[2] = {outA, outB};
+  const double* const in[2] = {inA, inB};
+  auto run = [&](auto lanes) {
+    runPairs(count, out, in, lanes);
+    lanes.store();
+  };
+  if (family == EFamily::kFirstOrder)
+    run(CFirstOrderMixedLanes(static_cast<CFirstOrderState*>(stateA),
+                              static_cast<CFirstOrderState*>(stateB), fa, fb));
+  else
+    run([&] {
+      CBiquadLanes<kSigned> lanes(static_cast<CBiquadState*>(stateA),
+                                  static_cast<CBiquadState*>(stateB));
+      lanes.c[1] = _mm_set_pd(fb == divezBiquadLowPass ? 2.0 : -2.0,
+                              fa == divezBiquadLowPass ? 2.0 : -2.0);
+      return lanes;
+    }());
+  return true;
 }
 
 bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const* out,
                       void* const* states, const double* const* in) {
-  if (!row || count <= 0) return false;
-  return withLanes(row, states, 4, [&](auto* kind) {
-    using Lanes = std::remove_pointer_t<decltype(kind)>;
-    using State = std::remove_pointer_t<decltype(Lanes::a)>;
-    Lanes first(static_cast<State*>(states[0]), static_cast<State*>(states[1]));
-    Lanes second(static_cast<State*>(states[2]), static_cast<State*>(states[3]));
-    runFour(count, out, in, first, second);
-    first.store();
-    second.store();
+  const CDCDAWKernelDesc* const rows[2] = {row, row};
+  return divezProcessPairs(2, rows, count, out, states, in);
+}
+
+bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32_t count,
+                       double* const* out, void* const* states, const double* const* in) {
+  if (count <= 0 || pairs < 1 || pairs > 3) return false;
+  if (pairs == 1)
+    return divezProcessPair(rows[0], count, out[0], states[0], in[0], out[1], states[1], in[1]);
+  const EFamily family = familyOf(rows[0]);
+  if (family == EFamily::kNone) return false;
+  // The rows first: only then is every state known to be of the family's layout.
+  for (int32_t p = 1; p < pairs; ++p)
+    if (familyOf(rows[p]) != family || (pairs == 3 && rows[p]->kernel != rows[0]->kernel))
+      return false;
+  if (!steady(family, states, 2 * pairs)) return false;
+  if (pairs == 3) {
+    withLanesOf(rows[0], [&](auto* kind) {
+      using Lanes = LanesOf<decltype(kind)>;
+      Lanes first = lanesOf<Lanes>(states, 0), second = lanesOf<Lanes>(states, 1),
+            third = lanesOf<Lanes>(states, 2);
+      runPairs(count, out, in, first, second, third);
+      first.store();
+      second.store();
+      third.store();
+    });
+    return true;
+  }
+  withLanesOf(rows[0], [&](auto* firstKind) {
+    using First = LanesOf<decltype(firstKind)>;
+    withLanesOf(rows[1], [&](auto* secondKind) {
+      using Second = LanesOf<decltype(secondKind)>;
+      // Rows of one family only (checked above): no code for mixed families.
+      if constexpr (std::is_same_v<StateOf<First>, StateOf<Second>>) {
+        First first = lanesOf<First>(states, 0);
+        Second second = lanesOf<Second>(states, 1);
+        runPairs(count, out, in, first, second);
+        first.store();
+        second.store();
+      }
+    });
   });
+  return true;
 }
 
 }  // namespace zun

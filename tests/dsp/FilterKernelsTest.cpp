@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -310,29 +311,37 @@ const std::vector<CLaneCase>& laneCases() {
   return cases;
 }
 
+// Runs x and z through a pair in one call per block and through two solo stages, over blocks
+// of odd and even lengths: outputs and states must match bit for bit.
+void expectPairGivesTheSoloBits(CStageRun& pairA, CStageRun& pairB, CStageRun& soloA,
+                                CStageRun& soloB, const std::vector<double>& x,
+                                const std::vector<double>& z) {
+  size_t at = 0;
+  for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
+    const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
+    const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
+    at += count;
+    std::vector<double> outA(count), outB(count);
+    ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
+                                 pairA.state(), inA.data(), outB.data(), pairB.state(),
+                                 inB.data()));
+    EXPECT_EQ(outA, soloA.run(inA)) << count;
+    EXPECT_EQ(outB, soloB.run(inB)) << count;
+    EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << count;
+    EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << count;
+  }
+}
+
 TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
   const std::vector<double> x = uniformNoise(2000, 7), z = uniformNoise(2000, 8);
   for (const auto& c : laneCases()) {
     CStageRun pairA(c.key, 48000), pairB(c.key, 48000), soloA(c.key, 48000), soloB(c.key, 48000);
+    SCOPED_TRACE(c.key);
     pairA.init(c.a);
     soloA.init(c.a);
     pairB.init(c.b);
     soloB.init(c.b);
-    size_t at = 0;
-    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2)}) {
-      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
-      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
-      at += count;
-      std::vector<double> outA(count), outB(count);
-      ASSERT_TRUE(divezProcessPair(pairA.set().processRow, int32_t(count), outA.data(),
-                                   pairA.state(), inA.data(), outB.data(), pairB.state(),
-                                   inB.data()))
-          << c.key;
-      EXPECT_EQ(outA, soloA.run(inA)) << c.key << " " << count;
-      EXPECT_EQ(outB, soloB.run(inB)) << c.key << " " << count;
-      EXPECT_EQ(pairA.stateBlock(), soloA.stateBlock()) << c.key;
-      EXPECT_EQ(pairB.stateBlock(), soloB.stateBlock()) << c.key;
-    }
+    expectPairGivesTheSoloBits(pairA, pairB, soloA, soloB, x, z);
     // A glide on one channel only: the pair form leaves everything to the single calls.
     pairB.update(c.a);
     const std::vector<double> before = pairA.stateBlock();
@@ -343,11 +352,9 @@ TEST(PairKernels, TwoChannelsGiveTheBitsOfTheirOwnCalls) {
     EXPECT_EQ(pairA.stateBlock(), before);
     EXPECT_EQ(outA, std::vector<double>(64, -1.0));
   }
-  // Rows without a pair form.
+  // No row.
   CStageRun half(kKernelSetHalfBand1, 48000), other(kKernelSetHalfBand1, 48000);
   std::vector<double> out(8), out2(8);
-  EXPECT_FALSE(divezProcessPair(half.set().processRow, 8, out.data(), half.state(), x.data(),
-                                out2.data(), other.state(), z.data()));
   EXPECT_FALSE(divezProcessPair(nullptr, 8, out.data(), half.state(), x.data(), out2.data(),
                                 other.state(), z.data()));
 }
@@ -412,6 +419,192 @@ TEST(PairKernels, FourChannelsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_FALSE(divezProcessFour(nullptr, 8, outPtr, states, inPtr));
 }
 
+// Channels of several pairs in one call (pair p on the kernel of keys[p]), against each
+// channel's own process call: outputs and states bit for bit, over blocks of odd and even
+// lengths. Two pairs may be of different kinds of one family; three share one kind.
+struct CPairsCase {
+  std::vector<uint32_t> keys;  // one per pair
+};
+
+const CLaneCase& laneCase(uint32_t key) {
+  for (const auto& c : laneCases())
+    if (c.key == key) return c;
+  ADD_FAILURE() << key;
+  return laneCases()[0];
+}
+
+// The channels of a group: two per key, on the key's two coefficient sets.
+struct CPairsGroup {
+  explicit CPairsGroup(const std::vector<uint32_t>& keys) {
+    for (size_t p = 0; p < keys.size(); ++p) {
+      const CLaneCase& c = laneCase(keys[p]);
+      for (const std::vector<double>* coefficients : {&c.a, &c.b}) {
+        group.emplace_back(keys[p], 48000);
+        solo.emplace_back(keys[p], 48000);
+        group.back().init(*coefficients);
+        solo.back().init(*coefficients);
+      }
+      rows.push_back(group.back().set().processRow);
+    }
+  }
+  // Runs count frames of in (one signal per channel, from at) in one call.
+  bool run(const std::vector<std::vector<double>>& in, size_t at, size_t count,
+           std::vector<std::vector<double>>& out) {
+    std::vector<const double*> inPtr;
+    std::vector<double*> outPtr;
+    std::vector<void*> states;
+    out.assign(group.size(), std::vector<double>(count, -1.0));
+    for (size_t k = 0; k < group.size(); ++k) {
+      inPtr.push_back(in[k].data() + at);
+      outPtr.push_back(out[k].data());
+      states.push_back(group[k].state());
+    }
+    return divezProcessPairs(int32_t(rows.size()), rows.data(), int32_t(count), outPtr.data(),
+                             states.data(), inPtr.data());
+  }
+  std::vector<CStageRun> group, solo;
+  std::vector<const CDCDAWKernelDesc*> rows;
+};
+
+TEST(PairKernels, SeveralPairsGiveTheBitsOfTheirOwnCalls) {
+  std::vector<CPairsCase> cases;
+  for (const auto& c : laneCases()) cases.push_back({{c.key, c.key, c.key}});
+  const std::vector<CPairsCase> mixed = {{{9, 10}}, {{10, 16}}, {{16, 9}},  {{12, 13}},
+                                         {{13, 12}}, {{11, 15}}, {{14, 12}}, {{13, 13}},
+                                         {{10}},     {{12}}};
+  cases.insert(cases.end(), mixed.begin(), mixed.end());
+  std::vector<std::vector<double>> inputs;
+  for (uint32_t k = 0; k < 6; ++k) inputs.push_back(uniformNoise(2000, 40 + k));
+  for (const CPairsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.size() << " pairs from key " << c.keys[0] << ", "
+                                    << c.keys.back());
+    CPairsGroup g(c.keys);
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(512), size_t(2), size_t(3)}) {
+      std::vector<std::vector<double>> out;
+      ASSERT_TRUE(g.run(inputs, at, count, out)) << count;
+      for (size_t k = 0; k < g.group.size(); ++k) {
+        const std::vector<double> in(inputs[k].begin() + long(at),
+                                     inputs[k].begin() + long(at + count));
+        EXPECT_EQ(out[k], g.solo[k].run(in)) << k << " " << count;
+        EXPECT_EQ(g.group[k].stateBlock(), g.solo[k].stateBlock()) << k;
+      }
+      at += count;
+    }
+  }
+}
+
+// Mixes the pairs form does not take, and glides: nothing is written, no state moves.
+TEST(PairKernels, SeveralPairsRefuseOtherMixesAndGlides) {
+  std::vector<std::vector<double>> inputs;
+  for (uint32_t k = 0; k < 8; ++k) inputs.push_back(uniformNoise(64, 60 + k));
+  const struct {
+    std::vector<uint32_t> keys;
+    int glidingChannel;  // -1: none
+    const char* why;
+  } cases[] = {{{9, 12}, -1, "families mixed"},
+               {{12, 10}, -1, "families mixed"},
+               {{12, 12, 13}, -1, "three pairs of two kinds"},
+               {{9, 9, 10}, -1, "three pairs of two kinds"},
+               {{10, 10, 10, 10}, -1, "four pairs"},
+               {{10, 10, 10}, 5, "a glide in the last channel"},
+               {{12, 13}, 2, "a glide in the second pair"},
+               {{11}, 1, "a glide in one channel of a pair"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    CPairsGroup g(c.keys);
+    if (c.glidingChannel >= 0) {
+      const CLaneCase& lc = laneCase(c.keys[size_t(c.glidingChannel / 2)]);
+      g.group[size_t(c.glidingChannel)].update(c.glidingChannel % 2 ? lc.a : lc.b);
+    }
+    std::vector<std::vector<double>> before;
+    for (const CStageRun& r : g.group) before.push_back(r.stateBlock());
+    std::vector<std::vector<double>> out;
+    EXPECT_FALSE(g.run(inputs, 0, 64, out));
+    for (size_t k = 0; k < g.group.size(); ++k) {
+      EXPECT_EQ(g.group[k].stateBlock(), before[k]) << k;
+      EXPECT_EQ(out[k], std::vector<double>(64, -1.0)) << k;
+    }
+  }
+  CPairsGroup g({10, 10});
+  std::vector<std::vector<double>> out;
+  g.rows[1] = nullptr;
+  EXPECT_FALSE(g.run(inputs, 0, 64, out));
+  g.rows.clear();
+  EXPECT_FALSE(g.run(inputs, 0, 64, out));
+  // Half-band stages run as single pairs only.
+  std::vector<CStageRun> half;
+  for (int k = 0; k < 4; ++k) half.emplace_back(kKernelSetHalfBand1, 48000);
+  const CDCDAWKernelDesc* rows[2] = {half[0].set().processRow, half[2].set().processRow};
+  std::vector<std::vector<double>> o(4, std::vector<double>(8, -1.0));
+  double* outPtr[4] = {o[0].data(), o[1].data(), o[2].data(), o[3].data()};
+  const double* inPtr[4] = {inputs[0].data(), inputs[1].data(), inputs[2].data(),
+                            inputs[3].data()};
+  void* states[4] = {half[0].state(), half[1].state(), half[2].state(), half[3].state()};
+  EXPECT_FALSE(divezProcessPairs(2, rows, 8, outPtr, states, inPtr));
+  for (const auto& v : o) EXPECT_EQ(v, std::vector<double>(8, -1.0));
+  EXPECT_TRUE(divezProcessPairs(1, rows, 8, outPtr, states, inPtr));
+}
+
+// A pair of two kinds (a crossover's low- and high-pass side of one channel, any two
+// first-order outputs): each lane gives the bits of its own kernel's call, NaN and infinity
+// included; other mixes and glides are refused with nothing done.
+TEST(PairKernels, MixedPairGivesTheBitsOfItsOwnCalls) {
+  std::vector<double> x = uniformNoise(1500, 81), z = uniformNoise(1500, 82);
+  // A stretch of non-finite input late in the block: its bits must match too.
+  x[1300] = std::numeric_limits<double>::infinity();
+  z[1350] = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    uint32_t a, b;
+    bool taken;
+  } cases[] = {{9, 10, true},   {10, 9, true},   {9, 16, true},   {16, 10, true},
+               {12, 13, true},  {13, 12, true},  {12, 12, true},  {11, 12, false},
+               {14, 15, false}, {13, 11, false}, {9, 12, false},  {13, 10, false}};
+  auto sameBits = [](const std::vector<double>& u, const std::vector<double>& v) {
+    return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(double)) == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " beside " << c.b);
+    CStageRun pairA(c.a, 48000), pairB(c.b, 48000), soloA(c.a, 48000), soloB(c.b, 48000);
+    pairA.init(laneCase(c.a).a);
+    soloA.init(laneCase(c.a).a);
+    pairB.init(laneCase(c.b).b);
+    soloB.init(laneCase(c.b).b);
+    size_t at = 0;
+    for (size_t count : {size_t(1), size_t(77), size_t(300), size_t(1000), size_t(2), size_t(3)}) {
+      const std::vector<double> inA(x.begin() + long(at), x.begin() + long(at + count));
+      const std::vector<double> inB(z.begin() + long(at), z.begin() + long(at + count));
+      at += count;
+      std::vector<double> outA(count, -1.0), outB(count, -1.0);
+      const std::vector<double> beforeA = pairA.stateBlock(), beforeB = pairB.stateBlock();
+      const bool taken = divezProcessMixedPair(pairA.set().processRow, pairB.set().processRow,
+                                               int32_t(count), outA.data(), pairA.state(),
+                                               inA.data(), outB.data(), pairB.state(), inB.data());
+      ASSERT_EQ(taken, c.taken) << count;
+      if (!taken) {
+        EXPECT_EQ(outA, std::vector<double>(count, -1.0));
+        EXPECT_EQ(pairA.stateBlock(), beforeA);
+        EXPECT_EQ(pairB.stateBlock(), beforeB);
+        break;
+      }
+      EXPECT_TRUE(sameBits(outA, soloA.run(inA))) << count;
+      EXPECT_TRUE(sameBits(outB, soloB.run(inB))) << count;
+      EXPECT_TRUE(sameBits(pairA.stateBlock(), soloA.stateBlock()));
+      EXPECT_TRUE(sameBits(pairB.stateBlock(), soloB.stateBlock()));
+    }
+    if (!c.taken) continue;
+    // A glide on one side: refused, nothing done.
+    pairB.update(laneCase(c.b).a);
+    const std::vector<double> before = pairA.stateBlock();
+    std::vector<double> outA(64, -1.0), outB(64, -1.0);
+    EXPECT_FALSE(divezProcessMixedPair(pairA.set().processRow, pairB.set().processRow, 64,
+                                       outA.data(), pairA.state(), x.data(), outB.data(),
+                                       pairB.state(), z.data()));
+    EXPECT_TRUE(sameBits(pairA.stateBlock(), before));
+    EXPECT_EQ(outA, std::vector<double>(64, -1.0));
+  }
+}
+
 // 0.5 (A(z^2) + z^-1 B(z^2)) with A, B products of (c + z^-2) / (1 + c z^-2).
 std::complex<double> halfBandResponse(const std::vector<double>& a, const std::vector<double>& b,
                                       double w) {
@@ -447,6 +640,35 @@ TEST(HalfBandKernels, ImpulseResponseMatchesTheAllpassPair) {
   CStageRun dc(3, 44100);
   dc.init(c);
   EXPECT_NEAR(dc.run(std::vector<double>(20000, 0.7)).back(), 0.7, 1e-12);
+}
+
+// Two channels of a half-band stage of every order in one pass: each gives, bit for bit, the
+// output and the state of its own process call over blocks of odd and even lengths; channels
+// whose rings stand at different positions (blocks of other lengths) are refused.
+TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
+  const std::vector<double> x = uniformNoise(1500, 91), z = uniformNoise(1500, 92);
+  for (uint32_t order = 1; order <= 8; ++order) {
+    SCOPED_TRACE(order);
+    std::vector<double> c, d;
+    for (uint32_t k = 0; k < 2 * order; ++k) {
+      c.push_back(0.05 + 0.9 * k / (2 * order));
+      d.push_back(0.07 + 0.85 * k / (2 * order));
+    }
+    CStageRun pairA(order, 48000), pairB(order, 48000), soloA(order, 48000), soloB(order, 48000);
+    pairA.init(c);
+    soloA.init(c);
+    pairB.init(d);
+    soloB.init(d);
+    expectPairGivesTheSoloBits(pairA, pairB, soloA, soloB, x, z);
+    // One more sample on one channel: the positions differ, nothing is done.
+    pairA.run({0.5});
+    const std::vector<double> before = pairB.stateBlock();
+    std::vector<double> outA(8, -1.0), outB(8, -1.0);
+    EXPECT_FALSE(divezProcessPair(pairA.set().processRow, 8, outA.data(), pairA.state(), x.data(),
+                                  outB.data(), pairB.state(), z.data()));
+    EXPECT_EQ(pairB.stateBlock(), before);
+    EXPECT_EQ(outB, std::vector<double>(8, -1.0));
+  }
 }
 
 TEST(HalfBandKernels, EveryOrderRunsItsOwnSections) {

@@ -31,6 +31,7 @@ class CAudioProcessDefBase;
 class CAudioParamAllocDef;
 class CAudioParamFilter;
 class CAudioParamFilterDef;
+class CAudioProcessTerminalBase;
 
 // A link channel that must be delayed to the process's input latency.
 struct CAudioDelayRecord {
@@ -73,6 +74,11 @@ public:
   // Removes the recorded outputs, forgets the children and removes every port forward.
   virtual void disconnectAll();
   virtual void bindParams() {}
+  // A process whose whole block, once its inputs are handed on, is one terminal's run: hands
+  // its inputs on and returns that terminal, for the caller to run (perhaps beside others,
+  // see CAudioProcessTerminalBase::processTogether). Null, with nothing done, where process()
+  // has to run instead.
+  virtual CAudioProcessTerminalBase* openSoleTerminal() { return nullptr; }
 
   // --- Ports and links -----------------------------------------------------------------
   CAudioProcessPort* getPort(uint32_t id);

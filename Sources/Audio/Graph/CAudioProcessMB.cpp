@@ -9,6 +9,7 @@
 #include "CAudioParamStorage.h"
 #include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
+#include "CAudioProcessTerminal.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* kPath = "Sources/Audio/CAudioProcessMB";
 // At most this many bands run together; the rest run one after the other.
 constexpr int32_t kBandsTogether = 16;
+// At most this many crossover terminals of one band run together; the rest one at a time.
+constexpr int32_t kCrossoversTogether = 16;
 }  // namespace
 
 CAudioProcessMB::CAudioProcessMB() {
@@ -354,6 +357,7 @@ void CAudioProcessMB::update() {
 }
 
 bool CAudioProcessMB::s_bandsApart = false;
+bool CAudioProcessMB::s_crossoversApart = false;
 
 void CAudioProcessMB::process() {
   prepareInputs();
@@ -362,8 +366,11 @@ void CAudioProcessMB::process() {
   // and the bands' detectors and envelopes, each a serial recursion, then overlap.
   CAudioProcess* bands[kBandsTogether];
   int32_t count = 0;
-  for (CAudioProcessBase* p : m_processList) {
-    if (!s_bandsApart && count < kBandsTogether && isBand(p))
+  for (CAudioMBBand* b : m_bands) {
+    runCrossovers(b);
+    CAudioProcessBase* p = b->band;
+    if (!p) continue;
+    if (!s_bandsApart && count < kBandsTogether)
       if (auto* composite = dynamic_cast<CAudioProcess*>(p)) {
         bands[count++] = composite;
         continue;
@@ -373,10 +380,33 @@ void CAudioProcessMB::process() {
   CAudioProcess::processTogether(bands, count);
 }
 
-bool CAudioProcessMB::isBand(const CAudioProcessBase* p) const {
-  for (const CAudioMBBand* b : m_bands)
-    if (b->band == p) return true;
-  return false;
+void CAudioProcessMB::runCrossovers(CAudioMBBand* b) {
+  if (s_crossoversApart) {
+    for (CArray<CAudioProcessBase*, 2>* list : {&b->lowPass, &b->pre, &b->highPass})
+      for (CAudioProcessBase* sub : *list)
+        if (sub) sub->process();
+    return;
+  }
+  // The low- and the high-pass of a split take the same input: when each is one terminal,
+  // both run as one, so that their filters' channels share vector steps. The pre-processing
+  // takes the low-pass's output only and runs after.
+  CAudioProcessTerminalBase* terminals[kCrossoversTogether];
+  int32_t n = 0;
+  const int32_t ports = b->lowPass.count() > b->highPass.count() ? b->lowPass.count()
+                                                                  : b->highPass.count();
+  for (int32_t p = 0; p < ports; ++p)
+    for (const CArray<CAudioProcessBase*, 2>* list : {&b->lowPass, &b->highPass}) {
+      CAudioProcessBase* sub = p < list->count() ? (*list)[p] : nullptr;
+      if (!sub) continue;
+      CAudioProcessTerminalBase* t = n < kCrossoversTogether ? sub->openSoleTerminal() : nullptr;
+      if (t)
+        terminals[n++] = t;
+      else
+        sub->process();
+    }
+  CAudioProcessTerminalBase::processTogether(terminals, n);
+  for (CAudioProcessBase* sub : b->pre)
+    if (sub) sub->process();
 }
 
 void CAudioProcessMB::reset() {

@@ -47,6 +47,9 @@ public:
   // Test seam: true runs every band on its own, one after the other (the reference the
   // bands run together are compared with).
   static bool s_bandsApart;
+  // Test seam: true runs every crossover sub-process on its own, one after the other (the
+  // reference the crossovers of a split run together are compared with).
+  static bool s_crossoversApart;
 
 private:
   CAudioProcessBase* makeSub(CAudioProcessDefBase* def, const CString& name, uint32_t element);
@@ -59,7 +62,8 @@ private:
   void takeApart(int32_t index);
   void setBandCount(int32_t n);
   void rebuildProcessList();
-  bool isBand(const CAudioProcessBase* p) const;
+  // The crossover (and pre-processing) sub-processes of a band, for every port.
+  void runCrossovers(CAudioMBBand* b);
   // Bands the count and the crossover frequencies give below nyquist.
   static int32_t bandsFor(int32_t count, const CAudioParamStorage* freqs, uint32_t group,
                           double nyquist);

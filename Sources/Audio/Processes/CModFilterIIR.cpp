@@ -244,19 +244,18 @@ bool CModFilterIIRModule::processWith(CAudioModule* next) {
   double* x = inputChannel(0) ? inputChannel(0)->buffer : nullptr;
   double* otherX = other->inputChannel(0) ? other->inputChannel(0)->buffer : nullptr;
   if (!x || !otherX) return false;
-  for (int32_t k = 0; k < stages; ++k)
-    if (m_states[k].processRow != other->m_states[k].processRow) return false;
   double* previous = x;
   double* otherPrevious = otherX;
   const size_t bytes = size_t(frames ? frames : 1) * sizeof(double);
   for (int32_t k = 0; k < stages; ++k) {
     const CDCDAWKernelDesc* row = m_states[k].processRow;
+    const CDCDAWKernelDesc* otherRow = other->m_states[k].processRow;
     double* out = pool->alloc(bytes);
     double* otherOut = pool->alloc(bytes);
-    if (!divezProcessPair(row, int32_t(frames), out, m_states[k].state, previous, otherOut,
-                          other->m_states[k].state, otherPrevious)) {
+    if (!divezProcessMixedPair(row, otherRow, int32_t(frames), out, m_states[k].state, previous,
+                               otherOut, other->m_states[k].state, otherPrevious)) {
       callKernel3(poolSet, row, int32_t(frames), out, m_states[k].state, previous);
-      callKernel3(poolSet, row, int32_t(frames), otherOut, other->m_states[k].state,
+      callKernel3(poolSet, otherRow, int32_t(frames), otherOut, other->m_states[k].state,
                   otherPrevious);
     }
     if (k > 0) {
@@ -272,46 +271,63 @@ bool CModFilterIIRModule::processWith(CAudioModule* next) {
 }
 
 int32_t CModFilterIIRModule::processGroup(CAudioModule* const* modules, int32_t n) {
-  constexpr int32_t kFour = 4;
-  CModFilterIIRModule* m[kFour];
-  double* previous[kFour];
+  // Up to three pairs of neighbours (a pair's two channels on the same stage kinds), the
+  // pairs' steps interleaved so that their recursions overlap.
+  constexpr int32_t kMost = 6;
+  CModFilterIIRModule* m[kMost];
+  double* previous[kMost];
   const int32_t stages = m_states.count();
-  bool four = n >= kFour && stages > 0 && inputCount > 0 && outputCount > 0;
-  for (int32_t k = 0; k < kFour && four; ++k) {
-    m[k] = dynamic_cast<CModFilterIIRModule*>(modules[k]);
-    four = m[k] && m[k]->frames == frames && m[k]->pool == pool && m[k]->poolSet == poolSet &&
-           m[k]->m_states.count() == stages && m[k]->inputCount > 0 && m[k]->outputCount > 0;
-    if (!four) break;
-    previous[k] = m[k]->inputChannel(0) ? m[k]->inputChannel(0)->buffer : nullptr;
-    four = previous[k] != nullptr;
-    for (int32_t s = 0; s < stages && four; ++s)
-      four = m[k]->m_states[s].processRow == m_states[s].processRow;
+  int32_t take = 0;
+  if (stages > 0) {
+    for (; take < kMost && take < n; ++take) {
+      auto* k = dynamic_cast<CModFilterIIRModule*>(modules[take]);
+      if (!k || k->frames != frames || k->pool != pool || k->poolSet != poolSet ||
+          k->m_states.count() != stages || k->inputCount == 0 || k->outputCount == 0)
+        break;
+      previous[take] = k->inputChannel(0) ? k->inputChannel(0)->buffer : nullptr;
+      if (!previous[take]) break;
+      bool sameAsPartner = true;
+      if (take % 2 == 1)
+        for (int32_t s = 0; s < stages && sameAsPartner; ++s)
+          sameAsPartner = k->m_states[s].processRow == m[take - 1]->m_states[s].processRow;
+      if (!sameAsPartner) break;
+      m[take] = k;
+    }
+    take -= take % 2;
   }
-  if (!four) return CAudioModule::processGroup(modules, n);
+  if (take < 4) return CAudioModule::processGroup(modules, n);
+  const int32_t pairs = take / 2;
   const size_t bytes = size_t(frames ? frames : 1) * sizeof(double);
   for (int32_t s = 0; s < stages; ++s) {
-    const CDCDAWKernelDesc* row = m_states[s].processRow;
-    double* out[kFour];
-    void* states[kFour];
-    for (int32_t k = 0; k < kFour; ++k) {
+    const CDCDAWKernelDesc* rows[kMost / 2];
+    double* out[kMost];
+    void* states[kMost];
+    for (int32_t k = 0; k < take; ++k) {
       out[k] = pool->alloc(bytes);
       states[k] = m[k]->m_states[s].state;
     }
-    if (!divezProcessFour(row, int32_t(frames), out, states, previous)) {
-      for (int32_t k = 0; k < kFour; k += 2)
-        if (!divezProcessPair(row, int32_t(frames), out[k], states[k], previous[k], out[k + 1],
-                              states[k + 1], previous[k + 1]))
-          for (int32_t j = k; j < k + 2; ++j)
-            callKernel3(poolSet, row, int32_t(frames), out[j], m[j]->m_states[s].state,
-                        previous[j]);
+    for (int32_t p = 0; p < pairs; ++p) rows[p] = m[2 * p]->m_states[s].processRow;
+    // As many pairs at once as the kernels take, else pair by pair, else channel by channel.
+    for (int32_t p = 0; p < pairs;) {
+      int32_t width = pairs - p;
+      while (width > 0 && !divezProcessPairs(width, rows + p, int32_t(frames), out + 2 * p,
+                                             states + 2 * p, previous + 2 * p))
+        --width;
+      if (width == 0) {
+        for (int32_t j = 2 * p; j < 2 * p + 2; ++j)
+          callKernel3(poolSet, rows[p], int32_t(frames), out[j], m[j]->m_states[s].state,
+                      previous[j]);
+        width = 1;
+      }
+      p += width;
     }
-    for (int32_t k = 0; k < kFour; ++k) {
+    for (int32_t k = 0; k < take; ++k) {
       if (s > 0) releaseAudioBuffer(previous[k]);
       previous[k] = out[k];
     }
   }
-  for (int32_t k = 0; k < kFour; ++k) m[k]->outputs[0].buffer = previous[k];
-  return kFour;
+  for (int32_t k = 0; k < take; ++k) m[k]->outputs[0].buffer = previous[k];
+  return take;
 }
 
 CObject* CModFilterIIRDef::create() {

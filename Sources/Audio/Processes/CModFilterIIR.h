@@ -33,11 +33,12 @@ public:
   void reset() override;
   void update() override;
   void process() override;
-  // Another channel of the same stages: both run stage by stage, two channels per vector
-  // step where the stage kernels allow it.
+  // Another channel with as many stages (of the same kinds, or a crossover's other side):
+  // both run stage by stage, two channels per vector step where the stage kernels allow it.
   bool processWith(CAudioModule* next) override;
-  // Four channels of the same stages (two of them in a pair of vector lanes, the pairs
-  // interleaved); fewer as a pair.
+  // Four or six channels, each neighbouring two on the same stages (a pair of vector lanes;
+  // the pairs' steps interleaved, where the kernels allow it beside each other: a low-pass
+  // pair beside a high-pass pair); fewer as a pair.
   int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
   void bindParams() override;
 

@@ -1,6 +1,7 @@
 #include "CModProcessSwitch.h"
 
 #include "CAudioModule.h"
+#include "CAudioProcessTerminal.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
 #include "ProcessFind.h"
@@ -129,13 +130,24 @@ void CModProcessSwitch::disconnectAll() {
   CAudioProcessBase::disconnectAll();
 }
 
-void CModProcessSwitch::process() {
+void CModProcessSwitch::handOn() {
   // A finished build is installed in the update pass, at the start of a block.
   if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
     m_updatePending = 1;
   prepareInputs();
   releaseInputs();
+}
+
+void CModProcessSwitch::process() {
+  handOn();
   for (CAudioProcessBase* c : m_chain) c->process();
+}
+
+CAudioProcessTerminalBase* CModProcessSwitch::openSoleTerminal() {
+  if (m_chain.count() != 1) return nullptr;
+  auto* terminal = dynamic_cast<CAudioProcessTerminalBase*>(m_chain[0]);
+  if (terminal) handOn();
+  return terminal;
 }
 
 void CModProcessSwitch::tearDown(CArray<CAudioProcessBase*, 8>* retired) {

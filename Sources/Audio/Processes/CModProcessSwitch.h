@@ -66,6 +66,8 @@ public:
   void process() override;
   void disconnectAll() override;
   void bindParams() override;
+  // The one running child, when it is a terminal.
+  CAudioProcessTerminalBase* openSoleTerminal() override;
 
   // Inspection.
   int32_t childCount() const { return m_chain.count(); }
@@ -75,6 +77,8 @@ public:
   bool buildPending() const { return m_posted != 0; }
 
 private:
+  // The switch's own part of a block: its inputs handed on to the chain.
+  void handOn();
   // Disconnects the chain; its children are deleted, or kept in retired for a builder.
   void tearDown(CArray<CAudioProcessBase*, 8>* retired);
   void build(const CProcessSwitchEntry& entry, int32_t count);

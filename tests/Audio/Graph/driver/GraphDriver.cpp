@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CAudioParam.h"
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "TestModules.h"
@@ -127,6 +128,19 @@ CError* GraphDriver::build(const char* mainDef, const char* outputDef) {
   m_main->addOutput(m_output, 0, 0);
   // Warm the pool for full chunks, as the instance does at set-up.
   return m_context.pool->reserve(kMaxChunk * sizeof(double), 16);
+}
+
+void GraphDriver::setElements(const char* fullName, const std::vector<double>& values) {
+  CAudioParam* p = m_collector->acquireParamRemapped(CString(fullName));
+  CAudioParamChange r;
+  r.group = 0;
+  r.first = 0;
+  r.count = int32_t(values.size());
+  r.truncate = 1;
+  r.elementSize = 1;
+  r.singleGroup = 1;
+  r.values = values.data();
+  p->setValues(r, nullptr, nullptr);
 }
 
 CError* GraphDriver::setInputFormat(int32_t channels, const uint32_t* groups) {

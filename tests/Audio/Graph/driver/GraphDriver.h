@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "CAudioBuffer.h"
 #include "CAudioEnv.h"
@@ -58,6 +59,8 @@ public:
   CObject* root() const { return m_root; }
   CAudioEnv* env() const { return m_env; }
   CAudioParamCollector* collector() const { return m_collector; }
+  // Elements 0.. of group 0 of a parameter (by its full name, remaps followed), the rest cut.
+  void setElements(const char* fullName, const std::vector<double>& values);
   CAudioBufferPoolSet& poolSet() { return m_poolSet; }
   CAudioBufferPool* pool() const { return m_context.pool; }
   CAudioProcessContext* context() { return &m_context; }

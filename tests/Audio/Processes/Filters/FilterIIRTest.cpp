@@ -137,11 +137,14 @@ TEST_F(FilterIIR, FrequencyChangeGlidesOverTheBiquadCrossfade) {
 // interleaved, the single-channel kernels while a stage glides): each channel's output is,
 // bit for bit, that of a mono render, over a frequency change and in blocks of an odd length.
 // Two first-order stages and one biquad.
-TEST_F(FilterIIR, StereoAndFourChannelsGiveTheBitsOfMonoRenders) {
+TEST_F(FilterIIR, StereoFourAndSixChannelsGiveTheBitsOfMonoRenders) {
   const struct {
     const char* graph;
     double index;
-  } cases[] = {{"shared::audio.lp1Main", 2.0}, {"shared::audio.iirMain", 4.0}};
+  } cases[] = {{"shared::audio.lp1Main", 2.0},
+               {"shared::audio.iirMain", 4.0},
+               {"shared::audio.hbfMain", 0.0},
+               {"shared::audio.hbfMain", 1.0}};
   const std::vector<double> left = whiteNoise(3000, 21), right = whiteNoise(3000, 22);
   const std::vector<double> third = whiteNoise(3000, 23), fourth = whiteNoise(3000, 24);
   for (const auto& c : cases) {
@@ -174,6 +177,13 @@ TEST_F(FilterIIR, StereoAndFourChannelsGiveTheBitsOfMonoRenders) {
     EXPECT_EQ(four[1], stereo[1]);
     EXPECT_EQ(four[2], renderAll({third})[0]);
     EXPECT_EQ(four[3], renderAll({fourth})[0]);
+    // Six channels run as one group (three pairs of lanes, interleaved).
+    const std::vector<double> fifth = whiteNoise(3000, 25), sixth = whiteNoise(3000, 26);
+    const auto six = renderAll({left, right, third, fourth, fifth, sixth});
+    ASSERT_EQ(six.size(), 6u);
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(six[k], four[k]) << k;
+    EXPECT_EQ(six[4], renderAll({fifth})[0]);
+    EXPECT_EQ(six[5], renderAll({sixth})[0]);
   }
 }
 

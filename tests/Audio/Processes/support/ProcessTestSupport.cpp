@@ -1,6 +1,5 @@
 #include "ProcessTestSupport.h"
 
-#include "CAudioParamChange.h"
 #include "CAudioVizDataBody.h"
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
@@ -132,17 +131,7 @@ void Rig::set(const char* param, double value, int32_t group) {
 }
 
 void Rig::setElements(const char* param, const std::vector<double>& values) {
-  const std::string full = std::string("plugin.modMain.") + param;
-  CAudioParam* p = driver.collector()->acquireParamRemapped(CString(full.c_str()));
-  CAudioParamChange r;
-  r.group = 0;
-  r.first = 0;
-  r.count = int32_t(values.size());
-  r.truncate = 1;
-  r.elementSize = 1;
-  r.singleGroup = 1;
-  r.values = values.data();
-  p->setValues(r, nullptr, nullptr);
+  driver.setElements((std::string("plugin.modMain.") + param).c_str(), values);
 }
 
 CAudioProcessBase* Rig::find(const char* name) const {

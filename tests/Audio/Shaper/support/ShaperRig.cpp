@@ -4,7 +4,6 @@
 
 #include "CAppData.h"
 #include "CAudioParam.h"
-#include "CAudioParamChange.h"
 #include "CAudioParamCollector.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
@@ -84,17 +83,7 @@ void ShaperRig::set(const char* param, double value, int32_t group) {
 }
 
 void ShaperRig::setElements(const char* param, const std::vector<double>& values) {
-  const std::string full = std::string("plugin.modMain.") + param;
-  CAudioParam* p = driver.collector()->acquireParamRemapped(CString(full.c_str()));
-  CAudioParamChange r;
-  r.group = 0;
-  r.first = 0;
-  r.count = int32_t(values.size());
-  r.truncate = 1;
-  r.elementSize = 1;
-  r.singleGroup = 1;
-  r.values = values.data();
-  p->setValues(r, nullptr, nullptr);
+  driver.setElements((std::string("plugin.modMain.") + param).c_str(), values);
 }
 
 CError* ShaperRig::apply(const CAudioPreset& preset, const char* prefix) {
