@@ -57,7 +57,7 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
   const double* inB = xB.data() + 60;
   for (uint32_t tapCount : {1u, 2u, 33u, 37u}) {
     for (uint32_t countB : {0u, 1u, 32u, 33u}) {
-      for (int32_t count : {0, 1, 7, 8, 15, 16, 17, 40, 100}) {
+      for (int32_t count : {0, 1, 7, 8, 15, 16, 17, 40, 48, 63, 100}) {
         for (int32_t stride : {1, 2}) {
           SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
                                           << " outputs, stride " << stride);
