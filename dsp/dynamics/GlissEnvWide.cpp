@@ -162,42 +162,46 @@ void detectGroupWide(CGlissEnvDetector* const* g, const double* const* main,
 }
 
 // Two release shapers in the halves of 256-bit operations, each half what the two-lane run of
-// one shaper does (stages 1 and 2 of sample n beside stages 3 and 4 of sample n - 2).
+// one shaper does (stages 1 and 2 of sample n beside stages 3 and 4 of sample n - 2). Samples
+// go two at a time: the inputs of both come in one load per shaper, stage 2 of samples n - 2
+// and n - 1 (the high lanes' inputs) stays in the previous states' vectors, and the outputs of
+// both samples leave in one store per shaper, the invert applied per lane by a mask.
 struct CReleaseWide {
-  struct CSide {
-    CGlissEnvRelease* g;
-    const double* in;
-    double* out;
-    bool invert;
-    double back2, back1;  // stage 2 of samples n - 2 and n - 1
-    double s0, s1;
-  };
-  CSide side[2];
+  CGlissEnvRelease* g[2];
+  const double* inA;
+  const double* inB;
+  double* outA;
+  double* outB;
   int count;
   __m256d av, rv, V, W;
+  __m256d back;  // W of the step before the last: stage 2 of sample n - 2 in lanes 0 and 2
+  __m256d invert, one;
 
-  CReleaseWide(CGlissEnvRelease* a, const double* inA, double* outA, CGlissEnvRelease* b,
-               const double* inB, double* outB, int n)
-      : count(n) {
-    side[0] = {a, inA, outA, a->params.invert, 0.0, 0.0, a->s[0], a->s[1]};
-    side[1] = {b, inB, outB, b->params.invert, 0.0, 0.0, b->s[0], b->s[1]};
-    for (CSide& e : side) {
-      const double r = e.g->aR, at = e.g->aA;
-      e.s0 = releaseRise(e.in[0], e.s0, r);
-      e.s1 = releaseSmooth(e.s0, e.s1, at);
-      e.back2 = e.s1;
-      e.s0 = releaseRise(e.in[1], e.s0, r);
-      e.s1 = releaseSmooth(e.s0, e.s1, at);
-      e.back1 = e.s1;
+  CReleaseWide(CGlissEnvRelease* a, const double* ia, double* oa, CGlissEnvRelease* b,
+               const double* ib, double* ob, int n)
+      : g{a, b}, inA(ia), inB(ib), outA(oa), outB(ob), count(n) {
+    double s0[2], s1[2], back2[2], back1[2];
+    const double* in[2] = {ia, ib};
+    for (int k = 0; k < 2; ++k) {
+      const double r = g[k]->aR, at = g[k]->aA;
+      s0[k] = releaseRise(in[k][0], g[k]->s[0], r);
+      s1[k] = releaseSmooth(s0[k], g[k]->s[1], at);
+      back2[k] = s1[k];
+      s0[k] = releaseRise(in[k][1], s0[k], r);
+      s1[k] = releaseSmooth(s0[k], s1[k], at);
+      back1[k] = s1[k];
     }
     av = halves(a->aA, b->aA), rv = halves(a->aR, b->aR);
-    V = _mm256_setr_pd(side[0].s0, a->s[2], side[1].s0, b->s[2]);  // stages 1 and 3
-    W = _mm256_setr_pd(side[0].s1, a->s[3], side[1].s1, b->s[3]);  // stages 2 and 4
+    V = _mm256_setr_pd(s0[0], a->s[2], s0[1], b->s[2]);  // stages 1 and 3
+    W = _mm256_setr_pd(back1[0], a->s[3], back1[1], b->s[3]);  // stages 2 and 4
+    back = _mm256_setr_pd(back2[0], 0.0, back2[1], 0.0);
+    const double ma = a->params.invert ? -1.0 : 0.0, mb = b->params.invert ? -1.0 : 0.0;
+    invert = _mm256_cmp_pd(halves(ma, mb), _mm256_setzero_pd(), _CMP_NEQ_OQ);
+    one = _mm256_set1_pd(1.0);
   }
-  static void emit(const CSide& e, int i, double s3) { e.out[i] = e.invert ? 1.0 - s3 : s3; }
-  [[gnu::always_inline]] void step(int n) {
+  // One sample: x holds (input, stage 2 of sample n - 2) in each half.
+  [[gnu::always_inline]] void step(__m256d x) {
     const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(kStateFlush);
-    const __m256d x = _mm256_setr_pd(side[0].in[n], side[0].back2, side[1].in[n], side[1].back2);
     __m256d rise = _mm256_add_pd(V, _mm256_mul_pd(_mm256_sub_pd(x, V), rv));
     const __m256d up = _mm256_cmp_pd(x, V, _CMP_GT_OS);
     __m256d v = _mm256_or_pd(_mm256_and_pd(up, rise), _mm256_andnot_pd(up, x));
@@ -213,35 +217,69 @@ struct CReleaseWide {
     }
     V = v;
     W = w;
-    const __m128d low = _mm256_castpd256_pd128(W), high = _mm256_extractf128_pd(W, 1);
-    side[0].back2 = side[0].back1;
-    side[0].back1 = _mm_cvtsd_f64(low);
-    side[1].back2 = side[1].back1;
-    side[1].back1 = _mm_cvtsd_f64(high);
-    emit(side[0], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
-    emit(side[1], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  }
+  // Stage 4 values as outputs: 1 - s where the shaper inverts.
+  [[gnu::always_inline]] __m256d emitted(__m256d s) const {
+    return _mm256_blendv_pd(s, _mm256_sub_pd(one, s), invert);
+  }
+  // Samples n and n + 1; writes the outputs of n - 2 and n - 1.
+  [[gnu::always_inline]] void stepTwo(int n) {
+    const __m256d in = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(inA + n)),
+                                            _mm_loadu_pd(inB + n), 1);
+    const __m256d last = W;
+    step(_mm256_unpacklo_pd(in, back));
+    const __m256d first = W;
+    step(_mm256_shuffle_pd(in, last, 0x5));  // (inA[n + 1], last 0, inB[n + 1], last 2)
+    back = first;
+    const __m256d y = emitted(_mm256_unpackhi_pd(first, W));
+    _mm_storeu_pd(outA + n - 2, _mm256_castpd256_pd128(y));
+    _mm_storeu_pd(outB + n - 2, _mm256_extractf128_pd(y, 1));
+  }
+  // Sample n alone; writes the output of n - 2.
+  [[gnu::always_inline]] void stepOne(int n) {
+    const __m256d in =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_sd(inA + n)), _mm_load_sd(inB + n), 1);
+    const __m256d last = W;
+    step(_mm256_unpacklo_pd(in, back));
+    back = last;
+    const __m256d y = emitted(W);
+    _mm_storeh_pd(outA + n - 2, _mm256_castpd256_pd128(y));
+    _mm_storeh_pd(outB + n - 2, _mm256_extractf128_pd(y, 1));
   }
   // The last two samples' stages 3 and 4, and the states back.
   void finish() {
     const __m128d vHalves[2] = {_mm256_castpd256_pd128(V), _mm256_extractf128_pd(V, 1)};
     const __m128d wHalves[2] = {_mm256_castpd256_pd128(W), _mm256_extractf128_pd(W, 1)};
+    const __m128d bHalves[2] = {_mm256_castpd256_pd128(back), _mm256_extractf128_pd(back, 1)};
+    double* out[2] = {outA, outB};
     for (int k = 0; k < 2; ++k) {
-      CSide& e = side[k];
-      const double r = e.g->aR, at = e.g->aA;
+      CGlissEnvRelease& e = *g[k];
+      const double r = e.aR, at = e.aA;
+      const double back2 = _mm_cvtsd_f64(bHalves[k]), back1 = _mm_cvtsd_f64(wHalves[k]);
       double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(vHalves[k], vHalves[k]));
       double s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(wHalves[k], wHalves[k]));
       for (int n = count - 2; n < count; ++n) {
-        s2 = releaseRise(n == count - 2 ? e.back2 : e.back1, s2, r);
+        s2 = releaseRise(n == count - 2 ? back2 : back1, s2, r);
         s3 = releaseSmooth(s2, s3, at);
-        emit(e, n, s3);
+        out[k][n] = e.params.invert ? 1.0 - s3 : s3;
       }
-      e.g->s[0] = _mm_cvtsd_f64(vHalves[k]);
-      e.g->s[1] = _mm_cvtsd_f64(wHalves[k]);
-      e.g->s[2] = s2;
-      e.g->s[3] = s3;
+      e.s[0] = _mm_cvtsd_f64(vHalves[k]);
+      e.s[1] = back1;
+      e.s[2] = s2;
+      e.s[3] = s3;
     }
   }
 };
+
+// Release runs over samples 2 .. count - 1, their steps interleaved two samples at a time (an
+// odd one last), then their last two samples.
+template <typename... Run>
+void releaseBlock(int count, Run&... runs) {
+  int n = 2;
+  for (; n + 1 < count; n += 2) (runs.stepTwo(n), ...);
+  if (n < count) (runs.stepOne(n), ...);
+  (runs.finish(), ...);
+}
 
 // Three or four sustain gains in the lanes of one 256-bit vector, each lane what its lane of
 // the two-lane pair does (GlissEnv.cpp). With three, the fourth lane repeats the third and
@@ -289,12 +327,7 @@ void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, d
                           int count) {
   CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
   CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
-  for (int n = 2; n < count; ++n) {
-    first.step(n);
-    second.step(n);
-  }
-  first.finish();
-  second.finish();
+  releaseBlock(count, first, second);
 }
 
 void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
@@ -302,21 +335,13 @@ void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, do
   CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
   CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
   CReleaseWide third(g[4], in[4], out[4], g[5], in[5], out[5], count);
-  for (int n = 2; n < count; ++n) {
-    first.step(n);
-    second.step(n);
-    third.step(n);
-  }
-  first.finish();
-  second.finish();
-  third.finish();
+  releaseBlock(count, first, second, third);
 }
 
 void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count) {
   CReleaseWide run(&a, inA, outA, &b, inB, outB, count);
-  for (int n = 2; n < count; ++n) run.step(n);
-  run.finish();
+  releaseBlock(count, run);
 }
 
 void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,
