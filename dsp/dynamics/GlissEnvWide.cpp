@@ -30,9 +30,9 @@ struct CDetectWide {
   double* outA;
   double* outB;
   __m256d aA, aR, small, d, one;
-  double bAa, bRa, bAb, bRb;
+  __m128d bA, bR;  // bias coefficients of (a, b)
   __m256d P, Q;
-  double biasA, biasB;
+  __m128d bias;  // (a, b)
 
   CDetectWide(CGlissEnvDetector& a, const double* ma, const double* sa, double* oa,
               CGlissEnvDetector& b, const double* mb, const double* sb, double* ob)
@@ -49,18 +49,15 @@ struct CDetectWide {
         small(_mm256_set1_pd(1e-10)),
         d(halves(a.params.dyn, b.params.dyn)),
         one(_mm256_set1_pd(1.0)),
-        bAa(a.bA),
-        bRa(a.bR),
-        bAb(b.bA),
-        bRb(b.bR),
+        bA(_mm_setr_pd(a.bA, b.bA)),
+        bR(_mm_setr_pd(a.bR, b.bR)),
         P(_mm256_setr_pd(a.P[0], a.P[1], b.P[0], b.P[1])),
         Q(_mm256_setr_pd(a.Q[0], a.Q[1], b.Q[0], b.Q[1])),
-        biasA(a.bias),
-        biasB(b.bias) {}
+        bias(_mm_setr_pd(a.bias, b.bias)) {}
 
-  // One sample's energies of both; per half (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
-  [[gnu::always_inline]] __m256d energies(int i) {
-    const __m256d x = _mm256_setr_pd(mainA[i], secondA[i], mainB[i], secondB[i]);
+  // One sample's energies of both from x = (main, second) in each half; per half
+  // (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
+  [[gnu::always_inline]] __m256d energies(__m256d x) {
     const __m256d X = _mm256_mul_pd(x, x);
     P = _mm256_add_pd(P, _mm256_mul_pd(aR, _mm256_sub_pd(X, P)));
     const __m256d rise = _mm256_cmp_pd(X, Q, _CMP_GT_OS);
@@ -81,9 +78,14 @@ struct CDetectWide {
     const __m256d secondSmall = _mm256_shuffle_pd(both, padded, 0x5);  // (Q1 P1, padded 0)
     return _mm256_or_pd(_mm256_and_pd(pick, secondSmall), _mm256_andnot_pd(pick, mainSmall));
   }
-  [[gnu::always_inline]] static double step(double& bias, double v, double bA, double bR) {
-    bias = bias + (v - bias) * (v > bias ? bR : bA);
-    glissFlushState(bias);
+  // Both biases' step for v = (v of a, v of b), each lane the per-sample formula.
+  [[gnu::always_inline]] __m128d step(__m128d v) {
+    const __m128d c = _mm_blendv_pd(bA, bR, _mm_cmpgt_pd(v, bias));
+    bias = _mm_add_pd(bias, _mm_mul_pd(_mm_sub_pd(v, bias), c));
+    const __m128d tiny = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), bias),
+                                      _mm_set1_pd(kStateFlush));
+    if (_mm_movemask_pd(tiny)) [[unlikely]]
+      bias = _mm_andnot_pd(tiny, bias);
     return bias;
   }
   [[gnu::always_inline]] __m256d gain(__m256d v, __m256d r) {
@@ -94,7 +96,12 @@ struct CDetectWide {
     _mm_storeu_pd(outB + i, _mm256_extractf128_pd(y, 1));
   }
   [[gnu::always_inline]] void vPair(int i) {
-    const __m256d a = energies(i), b = energies(i + 1);
+    // (main of i, main of i + 1) of a and b, and the same of the second inputs.
+    const __m256d m = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(mainA + i)),
+                                           _mm_loadu_pd(mainB + i), 1);
+    const __m256d s = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(secondA + i)),
+                                           _mm_loadu_pd(secondB + i), 1);
+    const __m256d a = energies(_mm256_unpacklo_pd(m, s)), b = energies(_mm256_unpackhi_pd(m, s));
     store(i, _mm256_sqrt_pd(_mm256_div_pd(_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b))));
   }
   [[gnu::always_inline]] void outPair(int i) {
@@ -102,25 +109,21 @@ struct CDetectWide {
     const __m256d v = _mm256_set_m128d(vB, vA);
     __m256d r = one;
     if constexpr (UseBias) {
-      const double rA0 = step(biasA, _mm_cvtsd_f64(vA), bAa, bRa);
-      const double rB0 = step(biasB, _mm_cvtsd_f64(vB), bAb, bRb);
-      const double rA1 = step(biasA, _mm_cvtsd_f64(_mm_unpackhi_pd(vA, vA)), bAa, bRa);
-      const double rB1 = step(biasB, _mm_cvtsd_f64(_mm_unpackhi_pd(vB, vB)), bAb, bRb);
-      r = _mm256_setr_pd(rA0, rA1, rB0, rB1);
+      const __m128d r0 = step(_mm_unpacklo_pd(vA, vB)), r1 = step(_mm_unpackhi_pd(vA, vB));
+      r = _mm256_set_m128d(_mm_unpackhi_pd(r0, r1), _mm_unpacklo_pd(r0, r1));
     }
     store(i, gain(v, r));
   }
   void finish(int count) {
     if (count % 2) {
       const int i = count - 1;
-      const __m256d a = energies(i);
+      const __m256d a = energies(_mm256_setr_pd(mainA[i], secondA[i], mainB[i], secondB[i]));
       const __m256d v =
           _mm256_sqrt_pd(_mm256_div_pd(_mm256_unpacklo_pd(a, a), _mm256_unpackhi_pd(a, a)));
       __m256d r = one;
       if constexpr (UseBias) {
-        const __m128d high = _mm256_extractf128_pd(v, 1);
-        r = halves(step(biasA, _mm256_cvtsd_f64(v), bAa, bRa),
-                   step(biasB, _mm_cvtsd_f64(high), bAb, bRb));
+        const __m128d b = step(_mm_unpacklo_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1)));
+        r = _mm256_set_m128d(_mm_unpackhi_pd(b, b), _mm_unpacklo_pd(b, b));
       }
       const __m256d y = gain(v, r);
       _mm_store_sd(outA + i, _mm256_castpd256_pd128(y));
@@ -130,8 +133,8 @@ struct CDetectWide {
     _mm_storeu_pd(gb.P, _mm256_extractf128_pd(P, 1));
     _mm_storeu_pd(ga.Q, _mm256_castpd256_pd128(Q));
     _mm_storeu_pd(gb.Q, _mm256_extractf128_pd(Q, 1));
-    ga.bias = biasA;
-    gb.bias = biasB;
+    _mm_storel_pd(&ga.bias, bias);
+    _mm_storeh_pd(&gb.bias, bias);
   }
 };
 
