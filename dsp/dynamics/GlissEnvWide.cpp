@@ -221,9 +221,10 @@ struct CReleaseWide {
     V = v;
     W = w;
   }
-  // Stage 4 values as outputs: 1 - s where the shaper inverts.
+  // Stage 4 values as outputs: 1 - s where the shaper inverts. (Masks, not a variable blend:
+  // the compiler splits a 256-bit blend into per-lane branches without AVX2.)
   [[gnu::always_inline]] __m256d emitted(__m256d s) const {
-    return _mm256_blendv_pd(s, _mm256_sub_pd(one, s), invert);
+    return _mm256_or_pd(_mm256_and_pd(invert, _mm256_sub_pd(one, s)), _mm256_andnot_pd(invert, s));
   }
   // Samples n and n + 1; writes the outputs of n - 2 and n - 1.
   [[gnu::always_inline]] void stepTwo(int n) {
