@@ -300,8 +300,7 @@ void sustainWide(CGlissEnvSustain* const* g, const double* const* in, double* co
   __m256d q = _mm256_setr_pd(g[0]->q, g[1]->q, g[2]->q, last.q);
   __m256d y = _mm256_setr_pd(g[0]->y, g[1]->y, g[2]->y, last.y);
   const double* in3 = in[lanes - 1];
-  for (int i = 0; i < count; ++i) {
-    const __m256d v0 = _mm256_setr_pd(in[0][i], in[1][i], in[2][i], in3[i]);
+  auto step = [&](__m256d v0) {
     const __m256d x = Invert ? _mm256_sub_pd(one, v0) : v0;
     const __m256d delta = _mm256_andnot_pd(sign, _mm256_sub_pd(q, x));
     q = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, x), limit, _CMP_LT_OS), x);
@@ -312,7 +311,24 @@ void sustainWide(CGlissEnvSustain* const* g, const double* const* in, double* co
     const __m256d tiny = _mm256_cmp_pd(_mm256_andnot_pd(sign, y), limit, _CMP_LT_OS);
     if (_mm256_movemask_pd(tiny)) [[unlikely]]
       y = _mm256_andnot_pd(tiny, y);
-    const __m256d o = Invert ? _mm256_sub_pd(one, y) : y;
+    return Invert ? _mm256_sub_pd(one, y) : y;
+  };
+  // Two samples at a time: each input's pair in one load, each output's pair in one store.
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in[0] + i)),
+                                            _mm_loadu_pd(in[2] + i), 1);
+    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in[1] + i)),
+                                            _mm_loadu_pd(in3 + i), 1);
+    const __m256d o0 = step(_mm256_unpacklo_pd(ac, bd)), o1 = step(_mm256_unpackhi_pd(ac, bd));
+    const __m256d first = _mm256_unpacklo_pd(o0, o1), second = _mm256_unpackhi_pd(o0, o1);
+    _mm_storeu_pd(out[0] + i, _mm256_castpd256_pd128(first));
+    _mm_storeu_pd(out[1] + i, _mm256_castpd256_pd128(second));
+    _mm_storeu_pd(out[2] + i, _mm256_extractf128_pd(first, 1));
+    if (lanes == 4) _mm_storeu_pd(out[3] + i, _mm256_extractf128_pd(second, 1));
+  }
+  if (i < count) {
+    const __m256d o = step(_mm256_setr_pd(in[0][i], in[1][i], in[2][i], in3[i]));
     const __m128d low = _mm256_castpd256_pd128(o), high = _mm256_extractf128_pd(o, 1);
     _mm_store_sd(out[0] + i, low);
     _mm_storeh_pd(out[1] + i, low);
