@@ -169,15 +169,21 @@ BENCHMARK(BM_GlissDetectors)
     ->ArgsProduct({{3, 4}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A gain-like input in (0, 1], as the detectors give the shapers.
+std::vector<double> gainSignal() {
+  const std::vector<double> x = testSignal(0);
+  std::vector<double> in(kFrames);
+  for (int i = 0; i < kFrames; ++i) in[i] = 1.0 / (1.0 + 10.0 * std::fabs(x[i]));
+  return in;
+}
+
 // Release shapers, one, two, four or six at a time; six as a four and a pair (grouped 0) or
 // in one call (grouped 1).
 void BM_GlissReleases(benchmark::State& state) {
   const int instances = int(state.range(0));
   glissNarrowOnly = state.range(1) == 0;
   const bool grouped = state.range(2) != 0;
-  const std::vector<double> x = testSignal(0);
-  std::vector<double> in(kFrames);
-  for (int i = 0; i < kFrames; ++i) in[i] = 1.0 / (1.0 + 10.0 * std::fabs(x[i]));
+  const std::vector<double> in = gainSignal();
   std::vector<std::vector<double>> y(6, std::vector<double>(kFrames));
   CGlissEnvRelease r[6];
   CGlissEnvRelease* g[6] = {&r[0], &r[1], &r[2], &r[3], &r[4], &r[5]};
@@ -212,6 +218,33 @@ BENCHMARK(BM_GlissReleases)
     ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
     ->ArgsProduct({{6}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// Sustain gains, three at a time: in one 256-bit vector (wide 1) or as a pair and a single.
+void BM_GlissSustains(benchmark::State& state) {
+  const bool wide = state.range(0) != 0;
+  const std::vector<double> in = gainSignal();
+  std::vector<std::vector<double>> y(3, std::vector<double>(kFrames));
+  CGlissEnvSustain s[3];
+  CGlissEnvSustain* g[3] = {&s[0], &s[1], &s[2]};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      s[k].setup(CGlissEnvSusParams{false, 1.0 + k, 1, 500.0 * (k + 1)}, kFs);
+      s[k].reset();
+    }
+    for (int pos = 0; pos < kFrames; pos += kChunk) {
+      const int n = std::min(kChunk, kFrames - pos);
+      const double* src = in.data() + pos;
+      const double* ins[3] = {src, src, src};
+      double* outs[3] = {y[0].data() + pos, y[1].data() + pos, y[2].data() + pos};
+      if (wide && CGlissEnvSustain::processWide(g, ins, outs, 3, n)) continue;
+      CGlissEnvSustain::processPair(s[0], src, outs[0], s[1], src, outs[1], n);
+      s[2].process(src, outs[2], n);
+    }
+    benchmark::DoNotOptimize(y[2].data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * 3);
+}
+BENCHMARK(BM_GlissSustains)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

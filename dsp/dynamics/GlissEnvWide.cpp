@@ -30,9 +30,9 @@ struct CDetectWide {
   double* outA;
   double* outB;
   __m256d aA, aR, small, d, one;
-  double bAa, bRa, bAb, bRb;
+  __m128d bA, bR;  // bias coefficients of (a, b)
   __m256d P, Q;
-  double biasA, biasB;
+  __m128d bias;  // (a, b)
 
   CDetectWide(CGlissEnvDetector& a, const double* ma, const double* sa, double* oa,
               CGlissEnvDetector& b, const double* mb, const double* sb, double* ob)
@@ -49,18 +49,15 @@ struct CDetectWide {
         small(_mm256_set1_pd(1e-10)),
         d(halves(a.params.dyn, b.params.dyn)),
         one(_mm256_set1_pd(1.0)),
-        bAa(a.bA),
-        bRa(a.bR),
-        bAb(b.bA),
-        bRb(b.bR),
+        bA(_mm_setr_pd(a.bA, b.bA)),
+        bR(_mm_setr_pd(a.bR, b.bR)),
         P(_mm256_setr_pd(a.P[0], a.P[1], b.P[0], b.P[1])),
         Q(_mm256_setr_pd(a.Q[0], a.Q[1], b.Q[0], b.Q[1])),
-        biasA(a.bias),
-        biasB(b.bias) {}
+        bias(_mm_setr_pd(a.bias, b.bias)) {}
 
-  // One sample's energies of both; per half (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
-  [[gnu::always_inline]] __m256d energies(int i) {
-    const __m256d x = _mm256_setr_pd(mainA[i], secondA[i], mainB[i], secondB[i]);
+  // One sample's energies of both from x = (main, second) in each half; per half
+  // (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
+  [[gnu::always_inline]] __m256d energies(__m256d x) {
     const __m256d X = _mm256_mul_pd(x, x);
     P = _mm256_add_pd(P, _mm256_mul_pd(aR, _mm256_sub_pd(X, P)));
     const __m256d rise = _mm256_cmp_pd(X, Q, _CMP_GT_OS);
@@ -81,9 +78,14 @@ struct CDetectWide {
     const __m256d secondSmall = _mm256_shuffle_pd(both, padded, 0x5);  // (Q1 P1, padded 0)
     return _mm256_or_pd(_mm256_and_pd(pick, secondSmall), _mm256_andnot_pd(pick, mainSmall));
   }
-  [[gnu::always_inline]] static double step(double& bias, double v, double bA, double bR) {
-    bias = bias + (v - bias) * (v > bias ? bR : bA);
-    glissFlushState(bias);
+  // Both biases' step for v = (v of a, v of b), each lane the per-sample formula.
+  [[gnu::always_inline]] __m128d step(__m128d v) {
+    const __m128d c = _mm_blendv_pd(bA, bR, _mm_cmpgt_pd(v, bias));
+    bias = _mm_add_pd(bias, _mm_mul_pd(_mm_sub_pd(v, bias), c));
+    const __m128d tiny = _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), bias),
+                                      _mm_set1_pd(kStateFlush));
+    if (_mm_movemask_pd(tiny)) [[unlikely]]
+      bias = _mm_andnot_pd(tiny, bias);
     return bias;
   }
   [[gnu::always_inline]] __m256d gain(__m256d v, __m256d r) {
@@ -94,7 +96,12 @@ struct CDetectWide {
     _mm_storeu_pd(outB + i, _mm256_extractf128_pd(y, 1));
   }
   [[gnu::always_inline]] void vPair(int i) {
-    const __m256d a = energies(i), b = energies(i + 1);
+    // (main of i, main of i + 1) of a and b, and the same of the second inputs.
+    const __m256d m = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(mainA + i)),
+                                           _mm_loadu_pd(mainB + i), 1);
+    const __m256d s = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(secondA + i)),
+                                           _mm_loadu_pd(secondB + i), 1);
+    const __m256d a = energies(_mm256_unpacklo_pd(m, s)), b = energies(_mm256_unpackhi_pd(m, s));
     store(i, _mm256_sqrt_pd(_mm256_div_pd(_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b))));
   }
   [[gnu::always_inline]] void outPair(int i) {
@@ -102,25 +109,21 @@ struct CDetectWide {
     const __m256d v = _mm256_set_m128d(vB, vA);
     __m256d r = one;
     if constexpr (UseBias) {
-      const double rA0 = step(biasA, _mm_cvtsd_f64(vA), bAa, bRa);
-      const double rB0 = step(biasB, _mm_cvtsd_f64(vB), bAb, bRb);
-      const double rA1 = step(biasA, _mm_cvtsd_f64(_mm_unpackhi_pd(vA, vA)), bAa, bRa);
-      const double rB1 = step(biasB, _mm_cvtsd_f64(_mm_unpackhi_pd(vB, vB)), bAb, bRb);
-      r = _mm256_setr_pd(rA0, rA1, rB0, rB1);
+      const __m128d r0 = step(_mm_unpacklo_pd(vA, vB)), r1 = step(_mm_unpackhi_pd(vA, vB));
+      r = _mm256_set_m128d(_mm_unpackhi_pd(r0, r1), _mm_unpacklo_pd(r0, r1));
     }
     store(i, gain(v, r));
   }
   void finish(int count) {
     if (count % 2) {
       const int i = count - 1;
-      const __m256d a = energies(i);
+      const __m256d a = energies(_mm256_setr_pd(mainA[i], secondA[i], mainB[i], secondB[i]));
       const __m256d v =
           _mm256_sqrt_pd(_mm256_div_pd(_mm256_unpacklo_pd(a, a), _mm256_unpackhi_pd(a, a)));
       __m256d r = one;
       if constexpr (UseBias) {
-        const __m128d high = _mm256_extractf128_pd(v, 1);
-        r = halves(step(biasA, _mm256_cvtsd_f64(v), bAa, bRa),
-                   step(biasB, _mm_cvtsd_f64(high), bAb, bRb));
+        const __m128d b = step(_mm_unpacklo_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1)));
+        r = _mm256_set_m128d(_mm_unpackhi_pd(b, b), _mm_unpacklo_pd(b, b));
       }
       const __m256d y = gain(v, r);
       _mm_store_sd(outA + i, _mm256_castpd256_pd128(y));
@@ -130,8 +133,8 @@ struct CDetectWide {
     _mm_storeu_pd(gb.P, _mm256_extractf128_pd(P, 1));
     _mm_storeu_pd(ga.Q, _mm256_castpd256_pd128(Q));
     _mm_storeu_pd(gb.Q, _mm256_extractf128_pd(Q, 1));
-    ga.bias = biasA;
-    gb.bias = biasB;
+    _mm_storel_pd(&ga.bias, bias);
+    _mm_storeh_pd(&gb.bias, bias);
   }
 };
 
@@ -162,42 +165,46 @@ void detectGroupWide(CGlissEnvDetector* const* g, const double* const* main,
 }
 
 // Two release shapers in the halves of 256-bit operations, each half what the two-lane run of
-// one shaper does (stages 1 and 2 of sample n beside stages 3 and 4 of sample n - 2).
+// one shaper does (stages 1 and 2 of sample n beside stages 3 and 4 of sample n - 2). Samples
+// go two at a time: the inputs of both come in one load per shaper, stage 2 of samples n - 2
+// and n - 1 (the high lanes' inputs) stays in the previous states' vectors, and the outputs of
+// both samples leave in one store per shaper, the invert applied per lane by a mask.
 struct CReleaseWide {
-  struct CSide {
-    CGlissEnvRelease* g;
-    const double* in;
-    double* out;
-    bool invert;
-    double back2, back1;  // stage 2 of samples n - 2 and n - 1
-    double s0, s1;
-  };
-  CSide side[2];
+  CGlissEnvRelease* g[2];
+  const double* inA;
+  const double* inB;
+  double* outA;
+  double* outB;
   int count;
   __m256d av, rv, V, W;
+  __m256d back;  // W of the step before the last: stage 2 of sample n - 2 in lanes 0 and 2
+  __m256d invert, one;
 
-  CReleaseWide(CGlissEnvRelease* a, const double* inA, double* outA, CGlissEnvRelease* b,
-               const double* inB, double* outB, int n)
-      : count(n) {
-    side[0] = {a, inA, outA, a->params.invert, 0.0, 0.0, a->s[0], a->s[1]};
-    side[1] = {b, inB, outB, b->params.invert, 0.0, 0.0, b->s[0], b->s[1]};
-    for (CSide& e : side) {
-      const double r = e.g->aR, at = e.g->aA;
-      e.s0 = releaseRise(e.in[0], e.s0, r);
-      e.s1 = releaseSmooth(e.s0, e.s1, at);
-      e.back2 = e.s1;
-      e.s0 = releaseRise(e.in[1], e.s0, r);
-      e.s1 = releaseSmooth(e.s0, e.s1, at);
-      e.back1 = e.s1;
+  CReleaseWide(CGlissEnvRelease* a, const double* ia, double* oa, CGlissEnvRelease* b,
+               const double* ib, double* ob, int n)
+      : g{a, b}, inA(ia), inB(ib), outA(oa), outB(ob), count(n) {
+    double s0[2], s1[2], back2[2], back1[2];
+    const double* in[2] = {ia, ib};
+    for (int k = 0; k < 2; ++k) {
+      const double r = g[k]->aR, at = g[k]->aA;
+      s0[k] = releaseRise(in[k][0], g[k]->s[0], r);
+      s1[k] = releaseSmooth(s0[k], g[k]->s[1], at);
+      back2[k] = s1[k];
+      s0[k] = releaseRise(in[k][1], s0[k], r);
+      s1[k] = releaseSmooth(s0[k], s1[k], at);
+      back1[k] = s1[k];
     }
     av = halves(a->aA, b->aA), rv = halves(a->aR, b->aR);
-    V = _mm256_setr_pd(side[0].s0, a->s[2], side[1].s0, b->s[2]);  // stages 1 and 3
-    W = _mm256_setr_pd(side[0].s1, a->s[3], side[1].s1, b->s[3]);  // stages 2 and 4
+    V = _mm256_setr_pd(s0[0], a->s[2], s0[1], b->s[2]);  // stages 1 and 3
+    W = _mm256_setr_pd(back1[0], a->s[3], back1[1], b->s[3]);  // stages 2 and 4
+    back = _mm256_setr_pd(back2[0], 0.0, back2[1], 0.0);
+    const double ma = a->params.invert ? -1.0 : 0.0, mb = b->params.invert ? -1.0 : 0.0;
+    invert = _mm256_cmp_pd(halves(ma, mb), _mm256_setzero_pd(), _CMP_NEQ_OQ);
+    one = _mm256_set1_pd(1.0);
   }
-  static void emit(const CSide& e, int i, double s3) { e.out[i] = e.invert ? 1.0 - s3 : s3; }
-  [[gnu::always_inline]] void step(int n) {
+  // One sample: x holds (input, stage 2 of sample n - 2) in each half.
+  [[gnu::always_inline]] void step(__m256d x) {
     const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(kStateFlush);
-    const __m256d x = _mm256_setr_pd(side[0].in[n], side[0].back2, side[1].in[n], side[1].back2);
     __m256d rise = _mm256_add_pd(V, _mm256_mul_pd(_mm256_sub_pd(x, V), rv));
     const __m256d up = _mm256_cmp_pd(x, V, _CMP_GT_OS);
     __m256d v = _mm256_or_pd(_mm256_and_pd(up, rise), _mm256_andnot_pd(up, x));
@@ -213,35 +220,70 @@ struct CReleaseWide {
     }
     V = v;
     W = w;
-    const __m128d low = _mm256_castpd256_pd128(W), high = _mm256_extractf128_pd(W, 1);
-    side[0].back2 = side[0].back1;
-    side[0].back1 = _mm_cvtsd_f64(low);
-    side[1].back2 = side[1].back1;
-    side[1].back1 = _mm_cvtsd_f64(high);
-    emit(side[0], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
-    emit(side[1], n - 2, _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  }
+  // Stage 4 values as outputs: 1 - s where the shaper inverts. (Masks, not a variable blend:
+  // the compiler splits a 256-bit blend into per-lane branches without AVX2.)
+  [[gnu::always_inline]] __m256d emitted(__m256d s) const {
+    return _mm256_or_pd(_mm256_and_pd(invert, _mm256_sub_pd(one, s)), _mm256_andnot_pd(invert, s));
+  }
+  // Samples n and n + 1; writes the outputs of n - 2 and n - 1.
+  [[gnu::always_inline]] void stepTwo(int n) {
+    const __m256d in = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(inA + n)),
+                                            _mm_loadu_pd(inB + n), 1);
+    const __m256d last = W;
+    step(_mm256_unpacklo_pd(in, back));
+    const __m256d first = W;
+    step(_mm256_shuffle_pd(in, last, 0x5));  // (inA[n + 1], last 0, inB[n + 1], last 2)
+    back = first;
+    const __m256d y = emitted(_mm256_unpackhi_pd(first, W));
+    _mm_storeu_pd(outA + n - 2, _mm256_castpd256_pd128(y));
+    _mm_storeu_pd(outB + n - 2, _mm256_extractf128_pd(y, 1));
+  }
+  // Sample n alone; writes the output of n - 2.
+  [[gnu::always_inline]] void stepOne(int n) {
+    const __m256d in =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_sd(inA + n)), _mm_load_sd(inB + n), 1);
+    const __m256d last = W;
+    step(_mm256_unpacklo_pd(in, back));
+    back = last;
+    const __m256d y = emitted(W);
+    _mm_storeh_pd(outA + n - 2, _mm256_castpd256_pd128(y));
+    _mm_storeh_pd(outB + n - 2, _mm256_extractf128_pd(y, 1));
   }
   // The last two samples' stages 3 and 4, and the states back.
   void finish() {
     const __m128d vHalves[2] = {_mm256_castpd256_pd128(V), _mm256_extractf128_pd(V, 1)};
     const __m128d wHalves[2] = {_mm256_castpd256_pd128(W), _mm256_extractf128_pd(W, 1)};
+    const __m128d bHalves[2] = {_mm256_castpd256_pd128(back), _mm256_extractf128_pd(back, 1)};
+    double* out[2] = {outA, outB};
     for (int k = 0; k < 2; ++k) {
-      CSide& e = side[k];
-      const double r = e.g->aR, at = e.g->aA;
+      CGlissEnvRelease& e = *g[k];
+      const double r = e.aR, at = e.aA;
+      const double back2 = _mm_cvtsd_f64(bHalves[k]), back1 = _mm_cvtsd_f64(wHalves[k]);
       double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(vHalves[k], vHalves[k]));
       double s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(wHalves[k], wHalves[k]));
       for (int n = count - 2; n < count; ++n) {
-        s2 = releaseRise(n == count - 2 ? e.back2 : e.back1, s2, r);
+        s2 = releaseRise(n == count - 2 ? back2 : back1, s2, r);
         s3 = releaseSmooth(s2, s3, at);
-        emit(e, n, s3);
+        out[k][n] = e.params.invert ? 1.0 - s3 : s3;
       }
-      e.g->s[0] = _mm_cvtsd_f64(vHalves[k]);
-      e.g->s[1] = _mm_cvtsd_f64(wHalves[k]);
-      e.g->s[2] = s2;
-      e.g->s[3] = s3;
+      e.s[0] = _mm_cvtsd_f64(vHalves[k]);
+      e.s[1] = back1;
+      e.s[2] = s2;
+      e.s[3] = s3;
     }
   }
 };
+
+// Release runs over samples 2 .. count - 1, their steps interleaved two samples at a time (an
+// odd one last), then their last two samples.
+template <typename... Run>
+void releaseBlock(int count, Run&... runs) {
+  int n = 2;
+  for (; n + 1 < count; n += 2) (runs.stepTwo(n), ...);
+  if (n < count) (runs.stepOne(n), ...);
+  (runs.finish(), ...);
+}
 
 // Three or four sustain gains in the lanes of one 256-bit vector, each lane what its lane of
 // the two-lane pair does (GlissEnv.cpp). With three, the fourth lane repeats the third and
@@ -258,8 +300,7 @@ void sustainWide(CGlissEnvSustain* const* g, const double* const* in, double* co
   __m256d q = _mm256_setr_pd(g[0]->q, g[1]->q, g[2]->q, last.q);
   __m256d y = _mm256_setr_pd(g[0]->y, g[1]->y, g[2]->y, last.y);
   const double* in3 = in[lanes - 1];
-  for (int i = 0; i < count; ++i) {
-    const __m256d v0 = _mm256_setr_pd(in[0][i], in[1][i], in[2][i], in3[i]);
+  auto step = [&](__m256d v0) {
     const __m256d x = Invert ? _mm256_sub_pd(one, v0) : v0;
     const __m256d delta = _mm256_andnot_pd(sign, _mm256_sub_pd(q, x));
     q = _mm256_andnot_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, x), limit, _CMP_LT_OS), x);
@@ -270,7 +311,24 @@ void sustainWide(CGlissEnvSustain* const* g, const double* const* in, double* co
     const __m256d tiny = _mm256_cmp_pd(_mm256_andnot_pd(sign, y), limit, _CMP_LT_OS);
     if (_mm256_movemask_pd(tiny)) [[unlikely]]
       y = _mm256_andnot_pd(tiny, y);
-    const __m256d o = Invert ? _mm256_sub_pd(one, y) : y;
+    return Invert ? _mm256_sub_pd(one, y) : y;
+  };
+  // Two samples at a time: each input's pair in one load, each output's pair in one store.
+  int i = 0;
+  for (; i + 1 < count; i += 2) {
+    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in[0] + i)),
+                                            _mm_loadu_pd(in[2] + i), 1);
+    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(in[1] + i)),
+                                            _mm_loadu_pd(in3 + i), 1);
+    const __m256d o0 = step(_mm256_unpacklo_pd(ac, bd)), o1 = step(_mm256_unpackhi_pd(ac, bd));
+    const __m256d first = _mm256_unpacklo_pd(o0, o1), second = _mm256_unpackhi_pd(o0, o1);
+    _mm_storeu_pd(out[0] + i, _mm256_castpd256_pd128(first));
+    _mm_storeu_pd(out[1] + i, _mm256_castpd256_pd128(second));
+    _mm_storeu_pd(out[2] + i, _mm256_extractf128_pd(first, 1));
+    if (lanes == 4) _mm_storeu_pd(out[3] + i, _mm256_extractf128_pd(second, 1));
+  }
+  if (i < count) {
+    const __m256d o = step(_mm256_setr_pd(in[0][i], in[1][i], in[2][i], in3[i]));
     const __m128d low = _mm256_castpd256_pd128(o), high = _mm256_extractf128_pd(o, 1);
     _mm_store_sd(out[0] + i, low);
     _mm_storeh_pd(out[1] + i, low);
@@ -289,12 +347,7 @@ void glissReleaseFourWide(CGlissEnvRelease* const* g, const double* const* in, d
                           int count) {
   CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
   CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
-  for (int n = 2; n < count; ++n) {
-    first.step(n);
-    second.step(n);
-  }
-  first.finish();
-  second.finish();
+  releaseBlock(count, first, second);
 }
 
 void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
@@ -302,21 +355,13 @@ void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, do
   CReleaseWide first(g[0], in[0], out[0], g[1], in[1], out[1], count);
   CReleaseWide second(g[2], in[2], out[2], g[3], in[3], out[3], count);
   CReleaseWide third(g[4], in[4], out[4], g[5], in[5], out[5], count);
-  for (int n = 2; n < count; ++n) {
-    first.step(n);
-    second.step(n);
-    third.step(n);
-  }
-  first.finish();
-  second.finish();
-  third.finish();
+  releaseBlock(count, first, second, third);
 }
 
 void glissReleasePairWide(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count) {
   CReleaseWide run(&a, inA, outA, &b, inB, outB, count);
-  for (int n = 2; n < count; ++n) run.step(n);
-  run.finish();
+  releaseBlock(count, run);
 }
 
 void glissDetectPairWide(CGlissEnvDetector& a, const double* mainA, const double* secondA,

@@ -88,9 +88,8 @@ struct CDetectRun {
         bA(env.bA), bR(env.bR), P(_mm_loadu_pd(env.P)), Q(_mm_loadu_pd(env.Q)),
         bias(env.bias) {}
 
-  // One sample's energies; returns (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
-  [[gnu::always_inline]] __m128d energies(int i) {
-    const __m128d x = _mm_set_pd(second[i], main[i]);
+  // One sample's energies from x = (main, second); returns (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
+  [[gnu::always_inline]] __m128d energies(__m128d x) {
     const __m128d X = _mm_mul_pd(x, x);
     P = _mm_add_pd(P, _mm_mul_pd(aR, _mm_sub_pd(X, P)));
     const __m128d rise = _mm_cmpgt_pd(X, Q);
@@ -119,7 +118,8 @@ struct CDetectRun {
   // overlap, and the square root and divisions of a pair are done before its output needs
   // them. v waits in the output buffer.
   [[gnu::always_inline]] void vPair(int i) {
-    const __m128d a = energies(i), b = energies(i + 1);
+    const __m128d m = _mm_loadu_pd(main + i), s = _mm_loadu_pd(second + i);
+    const __m128d a = energies(_mm_unpacklo_pd(m, s)), b = energies(_mm_unpackhi_pd(m, s));
     _mm_storeu_pd(out + i, _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b))));
   }
   [[gnu::always_inline]] void outPair(int i) {
@@ -135,7 +135,7 @@ struct CDetectRun {
   void finish(int count) {
     if (count % 2) {
       const int i = count - 1;
-      const __m128d a = energies(i);
+      const __m128d a = energies(_mm_set_pd(second[i], main[i]));
       const __m128d v = _mm_sqrt_pd(_mm_div_pd(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)));
       const __m128d r = UseBias ? _mm_set1_pd(step(_mm_cvtsd_f64(v))) : one;
       _mm_store_sd(out + i, gain(v, r));
