@@ -1,6 +1,7 @@
 // The offline host on the product itself: every channel of a file from mono to 8 channels
-// goes through the effect, state names are taken in each form the product reads, and a
-// damaged state file ends the run with the reason and writes nothing.
+// goes through the effect, state names are taken in each form the product reads, a damaged
+// state file ends the run with the reason and writes nothing, and the latency compensated is
+// the one the settings of the command line give.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CAppData.h"
 #include "support/SwrenderFiles.h"
 
 namespace {
@@ -167,6 +169,56 @@ TEST_F(SwrenderProduct, ADamagedStateIsRefused) {
   EXPECT_NE(r.err.find("cannot restore the state from '/dev/zero': the file is larger"),
             std::string::npos)
       << r.err;
+}
+
+// Linear-phase oversampling is the user's preference, kept in the product's local store; the
+// scratch store of the host tests holds it while one test needs it.
+class LinearPhasePreference {
+public:
+  LinearPhasePreference() { set("1"); }
+  ~LinearPhasePreference() { set("0"); }
+
+private:
+  static void set(const char* value) {
+    zun::CAppDataLocal store(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
+                             zun::CString("Surgewinder"));
+    ASSERT_TRUE(zun::CAppData::writeString(&store, zun::CString("lp-oversampling-enable"),
+                                           zun::CString(value), nullptr));
+  }
+};
+
+// The oversampling set on the command line changes the effect's latency (its linear-phase
+// filters' delay) once the effect has taken it, in its first render call: a compensated render
+// must drop that latency, so an impulse comes out where it went in, as it does at 1x.
+TEST_F(SwrenderProduct, CompensationDropsTheLatencyOfTheOversamplingSetOnTheCommandLine) {
+  const LinearPhasePreference linearPhase;
+  Audio in;
+  in.rate = 48000;
+  in.channels = 2;
+  in.samples.assign(2 * 9600, 0.0f);
+  constexpr size_t kImpulse = 1000;
+  in.samples[2 * kImpulse] = in.samples[2 * kImpulse + 1] = 0.5f;
+  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  auto peakAt = [&](const char* factor, const char* block) {
+    const std::string name = dir.path() + factor + "-" + block + ".wav";
+    const swrtest::RunResult r = run({"--compensate", "--block", block, "--param",
+                                      std::string("Oversmp=") + factor, dir.path() + "in.wav",
+                                      name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Audio out;
+    if (!swrtest::readAudio(name, out) || out.frames() != in.frames()) return size_t(0);
+    size_t peak = 0;
+    for (size_t i = 0; i < out.frames(); ++i)
+      if (std::fabs(out.samples[2 * i]) > std::fabs(out.samples[2 * peak])) peak = i;
+    return peak;
+  };
+  const size_t direct = peakAt("1X", "512");
+  ASSERT_NEAR(double(direct), double(kImpulse), 8.0);
+  for (const char* factor : {"2X", "8X"})
+    for (const char* block : {"512", "77"}) {
+      SCOPED_TRACE(std::string(factor) + ", blocks of " + block);
+      EXPECT_NEAR(double(peakAt(factor, block)), double(direct), 2.0);
+    }
 }
 
 }  // namespace

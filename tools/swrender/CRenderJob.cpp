@@ -316,12 +316,6 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
                    CEditorHost* editor, FILE* out, FILE* err) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
-  UInt32 latency = 0;
-  ZUN_TRY(unit.latencyFrames(latency));
-  if (!o.quiet) {
-    std::fprintf(out, "latency: %u frames (%.2f ms)%s\n", latency,
-                 1000.0 * latency / info.samplerate, o.compensate ? ", compensated" : "");
-  }
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
   outInfo.channels = info.channels;
@@ -344,7 +338,11 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
     outPtrs[c] = outPlanes[c].data();
   }
   const sf_count_t total = info.frames;
-  sf_count_t toSkip = o.compensate ? latency : 0;  // output frames before the aligned start
+  // Output frames before the aligned start. Settings that change the effect's structure (the
+  // oversampling among them) take effect in its first render call, and with them the latency
+  // it reports: it is read after that call, before any output is kept.
+  sf_count_t toSkip = 0;
+  bool latencyKnown = false;
   sf_count_t toWrite = total;                      // output frames the file gets
   sf_count_t read = 0;
   const bool showProgress = !o.quiet && total > 30 * static_cast<sf_count_t>(info.samplerate);
@@ -362,6 +360,16 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
       std::fill(inPlanes[c].begin() + got, inPlanes[c].end(), 0.0f);  // tail: silence
     }
     ZUN_TRY(unit.render(inPtrs.data(), outPtrs.data(), block));
+    if (!latencyKnown) {
+      latencyKnown = true;
+      UInt32 latency = 0;
+      ZUN_TRY(unit.latencyFrames(latency));
+      if (!o.quiet) {
+        std::fprintf(out, "latency: %u frames (%.2f ms)%s\n", latency,
+                     1000.0 * latency / info.samplerate, o.compensate ? ", compensated" : "");
+      }
+      toSkip = o.compensate ? latency : 0;
+    }
     // The editor's clock follows the audio.
     if (editor) editor->advance(double(block) / info.samplerate);
     const sf_count_t skip = std::min<sf_count_t>(toSkip, block);
