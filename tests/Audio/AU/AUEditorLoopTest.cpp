@@ -202,17 +202,7 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   const uint32_t position = loop.client->undoPosition();
 
   auto event = [&](const char* name, double y) {
-    data->hid.eventX = data->hid.pointerX = 50;
-    data->hid.eventY = data->hid.pointerY = y;
-    CAttrMap m;
-    m.findOrInsert(CString("x"))->value.setDouble(50);
-    m.findOrInsert(CString("y"))->value.setDouble(y);
-    m.findOrInsert(CString("button"))->value.setInt(76);
-    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
-    CError* err = knob->runEvent(CString(name), m);
-    std::string text = err ? test::str(*err->lines()[0]) : std::string();
-    CError::free(err);
-    return text;
+    return test::pointerEvent(data, knob, name, 50, y, 50, y);
   };
   EXPECT_EQ(event("mouse-press", 50), "");
   for (int step = 1; step <= 100; ++step) EXPECT_EQ(event("mouse-move", 50 - step), "");
@@ -361,32 +351,17 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
 
     // The slider: a press on its thumb and 20 points to the right (pointer moves in window
     // points, as the drag engine reads them) move the transient gain by 40 steps.
-    auto run = [&](CObject* target, const char* event, double x, double y) {
-      CAttrMap m;
-      m.findOrInsert(CString("x"))->value.setDouble(x);
-      m.findOrInsert(CString("y"))->value.setDouble(y);
-      m.findOrInsert(CString("button"))->value.setInt(76);
-      m.findOrInsert(CString("is-button-l"))->value.setInt(1);
-      std::string text = test::takeMessage(target->runEvent(CString(event), m));
-      CRunLoop::current()->runPending();
-      return text;
-    };
-    auto pointTo = [&](double x, double y) {
-      data->hid.eventX = data->hid.pointerX = x;
-      data->hid.eventY = data->hid.pointerY = y;
-    };
+    auto press = [&](CObject* target, const char* event, double px, double py, double x,
+                     double y) { return test::pointerEvent(data, target, event, px, py, x, y); };
     const float windBefore = loop.hostParam(kWindHostId);
     EXPECT_NEAR(windBefore, 0.5f, 1e-6);
     ASSERT_TRUE(slider->prepare());
     const double grabX = slider->thumbX();
-    pointTo(100, 20);
-    ASSERT_EQ(run(slider, "mouse-press", grabX, slider->thumbY()), "");
+    ASSERT_EQ(press(slider, "mouse-press", 100, 20, grabX, slider->thumbY()), "");
     ASSERT_TRUE(slider->controller->isDragging());
-    for (int step = 1; step <= 20; ++step) {
-      pointTo(100 + step, 20);
-      EXPECT_EQ(run(slider, "mouse-move", 0, 0), "");
-    }
-    EXPECT_EQ(run(slider, "mouse-release", 0, 0), "");
+    for (int step = 1; step <= 20; ++step)
+      EXPECT_EQ(press(slider, "mouse-move", 100 + step, 20, 0, 0), "");
+    EXPECT_EQ(press(slider, "mouse-release", 100 + 20, 20, 0, 0), "");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(loop.cycle(), "");
     EXPECT_NEAR(loop.hostParam(kWindHostId), windBefore + 40 * 0.001, 1e-5);
     EXPECT_NEAR(slider->value, 0.54, 1e-5);
@@ -401,8 +376,8 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     EXPECT_EQ(length, 60.0 * scale);
     auto onBar = [&](const char* event, double along) {
       const CViewRect& t = bar->lastTotal;
-      pointTo((t.x + t.width / 2) / scale, (t.y + along) / scale);
-      return run(bar, event, t.width / 2, along);
+      return press(bar, event, (t.x + t.width / 2) / scale, (t.y + along) / scale, t.width / 2,
+                   along);
     };
     const double grab = (bar->thumbPos() + bar->thumbLen() / 2) * length;
     ASSERT_EQ(onBar("mouse-press", grab), "");
@@ -985,15 +960,7 @@ TEST(AUEditorLoop, TheInOutMeterMarksAndDragsTheDetectorThreshold) {
   const double x = r.width / 2, y = r.height / 2;
   for (const auto& [event, pointerY] :
        {std::pair{"mouse-press", 200.0}, std::pair{"mouse-move", 190.0}, std::pair{"mouse-release", 190.0}}) {
-    data->hid.eventX = data->hid.pointerX = r.x + x;
-    data->hid.eventY = data->hid.pointerY = pointerY;
-    CAttrMap m;
-    m.findOrInsert(CString("x"))->value.setDouble(x);
-    m.findOrInsert(CString("y"))->value.setDouble(y);
-    m.findOrInsert(CString("button"))->value.setInt(76);
-    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
-    EXPECT_EQ(test::takeMessage(meter->runEvent(CString(event), m)), "") << event;
-    CRunLoop::current()->runPending();
+    EXPECT_EQ(test::pointerEvent(data, meter, event, r.x + x, pointerY, x, y), "") << event;
   }
   exchange();
   const float after = loop.hostParam(kThresholdHostId);

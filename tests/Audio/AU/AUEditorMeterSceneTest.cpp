@@ -41,6 +41,7 @@
 #include "CViewArea.h"
 #include "CViewColorTable.h"
 #include "ClockNsec.h"
+#include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
 #include "support/Artwork.h"
 #include "support/EditorLoop.h"
@@ -62,31 +63,6 @@ std::string pathOf(CObject* o) {
   return test::str(o->getFullName());
 }
 
-// Runs a mouse event with the pointer at (x, y) window points and event coordinates
-// (ex, ey) in the target's own units; the event's error as text.
-struct Pointer {
-  CWindowSharedData* data;
-  std::string run(CObject* target, const char* event, double x, double y, double ex, double ey) {
-    data->hid.eventX = data->hid.pointerX = x;
-    data->hid.eventY = data->hid.pointerY = y;
-    CAttrMap m;
-    m.findOrInsert(CString("x"))->value.setDouble(ex);
-    m.findOrInsert(CString("y"))->value.setDouble(ey);
-    m.findOrInsert(CString("button"))->value.setInt(76);
-    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
-    std::string text = takeMessage(target->runEvent(CString(event), m));
-    CRunLoop::current()->runPending();
-    return text;
-  }
-};
-
-std::string event(CObject* o, const char* name, std::vector<std::pair<const char*, const char*>> data = {}) {
-  CAttrMap map;
-  for (const auto& [k, v] : data) map.findOrInsert(CString(k))->value.setFromString(CString(v));
-  std::string text = takeMessage(o->runEvent(CString(name), map));
-  CRunLoop::current()->runPending();
-  return text;
-}
 
 struct Scene {
   EditorLoop loop;
@@ -335,11 +311,10 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       ASSERT_TRUE(s.meter->prepare());
       const CViewRect mr = s.meter->getArea()->totalRect;
       const double px = (mr.x + mr.width / 2) / scale, py = (mr.y + mr.height / 2) / scale;
-      Pointer pointer{s.data};
       const double ex = mr.width / 2 / scale, ey = mr.height / 2 / scale;
-      ASSERT_EQ(pointer.run(s.meter, "mouse-press", px, py, ex, ey), "");
-      for (int step = 1; step <= 20; ++step) ASSERT_EQ(pointer.run(s.meter, "mouse-move", px, py - step, ex, ey - step), "");
-      ASSERT_EQ(pointer.run(s.meter, "mouse-release", px, py - 20, ex, ey - 20), "");
+      ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-press", px, py, ex, ey), "");
+      for (int step = 1; step <= 20; ++step) ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-move", px, py - step, ex, ey - step), "");
+      ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-release", px, py - 20, ex, ey - 20), "");
       s.render(3);
       const float hostDragged = s.loop.hostParam(kThresholdHostId);
       EXPECT_NEAR(hostDragged, hostBefore - 20 * 0.001, 1e-5);
@@ -354,7 +329,7 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       EXPECT_TRUE(s.history->redoButton()->getAttrBool("is-disabled"));
 
       // Undo through the history brings the host's threshold and the mark back.
-      ASSERT_EQ(event(s.history, "undo-clicked"), "");
+      ASSERT_EQ(test::sendEvent(s.history, "undo-clicked"), "");
       s.render(3);
       EXPECT_NEAR(s.loop.hostParam(kThresholdHostId), hostBefore, 1e-6);
       EXPECT_NEAR(thresholdOf(s.meter, 0), -11.0, 1e-9);
@@ -364,7 +339,7 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       const int32_t programCount = s.programs->programNames().count();
       ASSERT_GE(programCount, 2);
       const int32_t start = s.programs->currentIndex();
-      ASSERT_EQ(event(s.programs, "next-preset"), "");
+      ASSERT_EQ(test::sendEvent(s.programs, "next-preset"), "");
       s.render(3);
       EXPECT_EQ(s.programs->currentIndex(), (start + 1) % programCount);
       std::string shown = test::str(s.programs->programNames().at((start + 1) % programCount));
@@ -398,7 +373,7 @@ TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponen
       s.loop.client->requestUndoHistory();
       EXPECT_EQ(s.loop.cycle(), "");
       const int32_t beforeCopy = s.loop.client->undoLabels().count();
-      ASSERT_EQ(event(s.groups, "copy-group-from", {{"text", "Main;1"}}), "");
+      ASSERT_EQ(test::sendEvent(s.groups, "copy-group-from", {{"text", "Main;1"}}), "");
       s.render(3);
       EXPECT_NEAR(s.loop.hostParam(kThreshold2HostId), s.loop.hostParam(kThresholdHostId), 1e-6);
       s.loop.client->requestUndoHistory();

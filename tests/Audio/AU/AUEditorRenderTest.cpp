@@ -139,14 +139,7 @@ TEST(AUEditorRender, AKnobDragOfTheProductEditorRaisesTheAttackAndUndoRestoresIt
   const CViewRect r = knob->getArea()->totalRect;
   const double cx = r.width / 2, cy = r.height / 2;
   auto run = [&](const char* name, double pointerY, double y) {
-    data->hid.eventX = data->hid.pointerX = r.x + cx;
-    data->hid.eventY = data->hid.pointerY = pointerY;
-    CAttrMap m;
-    m.findOrInsert(CString("x"))->value.setDouble(cx);
-    m.findOrInsert(CString("y"))->value.setDouble(y);
-    m.findOrInsert(CString("button"))->value.setInt(76);
-    m.findOrInsert(CString("is-button-l"))->value.setInt(1);
-    return takeMessage(knob->runEvent(CString(name), m));
+    return test::pointerEvent(data, knob, name, r.x + cx, pointerY, cx, y);
   };
   const double y0 = r.y + cy;
   ASSERT_EQ(run("mouse-press", y0, cy), "");

@@ -73,4 +73,18 @@ std::string sendEvent(CObject* o, const char* event, std::vector<std::pair<const
   return text;
 }
 
+std::string pointerEvent(CWindowSharedData* data, CObject* target, const char* event, double x,
+                         double y, double ex, double ey) {
+  data->hid.eventX = data->hid.pointerX = x;
+  data->hid.eventY = data->hid.pointerY = y;
+  CAttrMap m;
+  m.findOrInsert(CString("x"))->value.setDouble(ex);
+  m.findOrInsert(CString("y"))->value.setDouble(ey);
+  m.findOrInsert(CString("button"))->value.setInt(76);
+  m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+  std::string text = takeMessage(target->runEvent(CString(event), m));
+  CRunLoop::current()->runPending();
+  return text;
+}
+
 }  // namespace zun::test

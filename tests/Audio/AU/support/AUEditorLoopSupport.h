@@ -52,5 +52,11 @@ std::string brokenDescriptionLine(const std::string& log);
 // An event with text data run on an object; the first error line or "".
 std::string sendEvent(CObject* o, const char* event, std::vector<std::pair<const char*, const char*>> data = {});
 
+// A left-button mouse event with the window's pointer at (x, y) window points and the event
+// at (ex, ey) in the target's own units; the first error line or "", once the run loop's
+// pending work has run.
+std::string pointerEvent(CWindowSharedData* data, CObject* target, const char* event, double x,
+                         double y, double ex, double ey);
+
 }  // namespace test
 }  // namespace zun
