@@ -1,6 +1,7 @@
 #include "setup/FftSpecSizes.h"
 #include "Fft.h"
 #include "support/DirectDft.h"
+#include "support/RealFlagChecks.h"
 #include "support/SelectVariant.h"
 #include "support/VariantParam.h"
 
@@ -47,35 +48,13 @@ TEST_P(LargeFftOrderTest, EveryFlagMatchesTheReference) {
   const std::vector<double> packed = test::randomSignal(n, 6000 + order);
   const LongVec refFwd = test::referenceRealPacked(x.data(), n);
   const LongVec refInv = test::referenceRealInverse(packed.data(), n);
-  const LongVec refX(x.begin(), x.end());
-  const long double maxFwd = test::maxAbs(refFwd), maxInv = test::maxAbs(refInv);
   int tested = 0;
   for (int v = 0; v < test::runnableVariants(); ++v) {
     if (order <= fftLastMiddleOrder(v)) continue;  // not a large order of this variant
     SCOPED_TRACE(testing::Message() << "variant " << v);
     test::selectVariant(v);
     ++tested;
-    for (std::int32_t flag : {8, 1, 2, 4}) {
-      SCOPED_TRACE(testing::Message() << "flag " << flag);
-      CSpecHolder h(order, flag);
-      ASSERT_NE(h.spec, nullptr);
-      const long double fs = h.spec->fwdScaleFlag ? h.spec->scale : 1.0L;
-      const long double is = h.spec->invScaleFlag ? h.spec->scale : 1.0L;
-
-      std::vector<double> out(static_cast<std::size_t>(n));
-      ASSERT_EQ(fftForwardReal(x.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-      EXPECT_LE(maxScaledDiff(out.data(), refFwd, fs), test::fftTolerance(n, maxFwd * fs));
-
-      ASSERT_EQ(fftInverseReal(packed.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-      EXPECT_LE(maxScaledDiff(out.data(), refInv, is), test::fftTolerance(n, maxInv * is));
-
-      std::vector<double> y = x;
-      ASSERT_EQ(fftForwardReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-      ASSERT_EQ(fftInverseReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-      const long double roundTrip = static_cast<long double>(n) * fs * is;
-      EXPECT_LE(maxScaledDiff(y.data(), refX, roundTrip),
-                test::fftTolerance(n, test::maxAbs(refX) * roundTrip) * 4);
-    }
+    test::checkRealFlags(order, x, packed, refFwd, refInv);
   }
   if (tested == 0) GTEST_SKIP() << "not a large order of any variant";
 }

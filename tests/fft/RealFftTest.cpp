@@ -1,6 +1,7 @@
 #include "setup/FftSpecSizes.h"
 #include "Fft.h"
 #include "support/DirectDft.h"
+#include "support/RealFlagChecks.h"
 #include "support/SelectVariant.h"
 #include "support/VariantParam.h"
 
@@ -34,36 +35,11 @@ TEST_F(RealFftTest, EveryOrderVariantAndFlagMatchesTheReference) {
     const std::vector<double> packed = test::randomSignal(n, 2000 + order);
     const LongVec refFwd = test::referenceRealPacked(x.data(), n);
     const LongVec refInv = test::referenceRealInverse(packed.data(), n);
-    const LongVec refX(x.begin(), x.end());
-    const long double maxFwd = test::maxAbs(refFwd), maxInv = test::maxAbs(refInv);
-    const long double maxX = test::maxAbs(refX);
     for (int v = 0; v < test::runnableVariants(); ++v) {
       if (order > fftLastMiddleOrder(v)) continue;
+      SCOPED_TRACE(testing::Message() << "variant " << v << " order " << order);
       selectVariant(v);
-      for (std::int32_t flag : {8, 1, 2, 4}) {
-        SCOPED_TRACE(testing::Message()
-                     << "variant " << v << " order " << order << " flag " << flag);
-        CSpecHolder h(order, flag);
-        ASSERT_NE(h.spec, nullptr);
-        const long double fs = h.spec->fwdScaleFlag ? h.spec->scale : 1.0L;
-        const long double is = h.spec->invScaleFlag ? h.spec->scale : 1.0L;
-
-        std::vector<double> out(static_cast<std::size_t>(n));
-        ASSERT_EQ(fftForwardReal(x.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-        // The scaled references are compared on the fly, without a scaled copy.
-        EXPECT_LE(test::maxScaledDiff(out.data(), refFwd, fs), test::fftTolerance(n, maxFwd * fs));
-
-        ASSERT_EQ(fftInverseReal(packed.data(), out.data(), h.spec, h.workBuffer()), statusOk);
-        EXPECT_LE(test::maxScaledDiff(out.data(), refInv, is), test::fftTolerance(n, maxInv * is));
-
-        // Forward then inverse in place: N x unscaled, x when the pair is normalised.
-        std::vector<double> y = x;
-        ASSERT_EQ(fftForwardReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-        ASSERT_EQ(fftInverseReal(y.data(), y.data(), h.spec, h.workBuffer()), statusOk);
-        const long double roundTrip = flag == 8 ? static_cast<long double>(n) : 1.0L;
-        EXPECT_LE(test::maxScaledDiff(y.data(), refX, roundTrip),
-                  test::fftTolerance(n, maxX * roundTrip) * 4);
-      }
+      test::checkRealFlags(order, x, packed, refFwd, refInv);
     }
   }
 }
