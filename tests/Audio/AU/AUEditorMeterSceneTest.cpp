@@ -63,7 +63,6 @@ std::string pathOf(CObject* o) {
   return test::str(o->getFullName());
 }
 
-
 struct Scene {
   EditorLoop loop;
   CWindowSharedData* data = nullptr;
