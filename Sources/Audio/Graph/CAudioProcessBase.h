@@ -74,11 +74,14 @@ public:
   // Removes the recorded outputs, forgets the children and removes every port forward.
   virtual void disconnectAll();
   virtual void bindParams() {}
-  // A process whose whole block, once its inputs are handed on, is one terminal's run: hands
-  // its inputs on and returns that terminal, for the caller to run (perhaps beside others,
-  // see CAudioProcessTerminalBase::processTogether). Null, with nothing done, where process()
-  // has to run instead.
-  virtual CAudioProcessTerminalBase* openSoleTerminal() { return nullptr; }
+  // Hands its inputs on and, where the rest of its block is one terminal's run, returns that
+  // terminal for the caller to run (perhaps beside others, see
+  // CAudioProcessTerminalBase::processTogether); otherwise runs its whole block itself and
+  // returns null.
+  virtual CAudioProcessTerminalBase* openSoleTerminal() {
+    process();
+    return nullptr;
+  }
 
   // --- Ports and links -----------------------------------------------------------------
   CAudioProcessPort* getPort(uint32_t id);

@@ -398,11 +398,10 @@ void CAudioProcessMB::runCrossovers(CAudioMBBand* b) {
     for (const CArray<CAudioProcessBase*, 2>* list : {&b->lowPass, &b->highPass}) {
       CAudioProcessBase* sub = p < list->count() ? (*list)[p] : nullptr;
       if (!sub) continue;
-      CAudioProcessTerminalBase* t = n < kCrossoversTogether ? sub->openSoleTerminal() : nullptr;
-      if (t)
-        terminals[n++] = t;
-      else
+      if (n == kCrossoversTogether)
         sub->process();
+      else if (CAudioProcessTerminalBase* t = sub->openSoleTerminal())
+        terminals[n++] = t;
     }
   CAudioProcessTerminalBase::processTogether(terminals, n);
   for (CAudioProcessBase* sub : b->pre)

@@ -144,10 +144,12 @@ void CModProcessSwitch::process() {
 }
 
 CAudioProcessTerminalBase* CModProcessSwitch::openSoleTerminal() {
-  if (m_chain.count() != 1) return nullptr;
-  auto* terminal = dynamic_cast<CAudioProcessTerminalBase*>(m_chain[0]);
-  if (terminal) handOn();
-  return terminal;
+  // Handing on may install a finished build, which replaces the chain: look at it after.
+  handOn();
+  if (m_chain.count() == 1)
+    if (auto* terminal = dynamic_cast<CAudioProcessTerminalBase*>(m_chain[0])) return terminal;
+  for (CAudioProcessBase* c : m_chain) c->process();
+  return nullptr;
 }
 
 void CModProcessSwitch::tearDown(CArray<CAudioProcessBase*, 8>* retired) {

@@ -66,7 +66,7 @@ public:
   void process() override;
   void disconnectAll() override;
   void bindParams() override;
-  // The one running child, when it is a terminal.
+  // The one running child, when it is a terminal; else the chain runs here.
   CAudioProcessTerminalBase* openSoleTerminal() override;
 
   // Inspection.
