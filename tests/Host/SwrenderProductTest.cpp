@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <string>
@@ -201,10 +202,14 @@ TEST_F(SwrenderProduct, CompensationDropsTheLatencyOfTheOversamplingSetOnTheComm
   ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   auto peakAt = [&](const char* factor, const char* block) {
     const std::string name = dir.path() + factor + "-" + block + ".wav";
-    const swrtest::RunResult r = run({"--compensate", "--block", block, "--param",
-                                      std::string("Oversmp=") + factor, dir.path() + "in.wav",
-                                      name});
-    EXPECT_EQ(r.status, 0) << r.err;
+    // In a process of its own: the effect loaded in this program keeps the preference it
+    // read, and the other tests here render without linear phase.
+    swrtest::Child child =
+        swrtest::startSwrender({"--quiet", "--compensate", "--block", block, "--param",
+                                std::string("Oversmp=") + factor, dir.path() + "in.wav", name});
+    std::string err;
+    const int status = swrtest::finish(child, err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
     Audio out;
     if (!swrtest::readAudio(name, out) || out.frames() != in.frames()) return size_t(0);
     size_t peak = 0;
