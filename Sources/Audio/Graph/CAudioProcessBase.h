@@ -125,7 +125,8 @@ public:
   static bool hasEmptyStorage();
   // Off the render thread: the value the parameter of the parameter-alloc with that index
   // holds now for this process's group and element (read under its lock, not from the
-  // render copy), as readParamValue reads it; fallback when there is none.
+  // render copy), as readParamValue reads it; fallback when there is none. Within a build,
+  // the value the build's processes read first (CAudioProcessBuildJob::recall).
   double currentParamValue(int32_t index, uint32_t group, uint32_t element, double fallback);
 
   // --- Timers --------------------------------------------------------------------------

@@ -19,10 +19,26 @@ const CAudioProcessBuildJob* CAudioProcessBuildJob::current() {
 CAudioProcessBuildJob::CBuilding::CBuilding(const CAudioProcessBuildJob* job)
     : m_previous(t_current) {
   t_current = job;
+  if (job) job->m_read.clear();
 }
 
 CAudioProcessBuildJob::CBuilding::~CBuilding() {
   t_current = m_previous;
+}
+
+bool CAudioProcessBuildJob::recall(const void* param, uint32_t group, uint32_t element,
+                                   double* value) const {
+  for (const CReadValue& r : m_read)
+    if (r.param == param && r.group == group && r.element == element) {
+      *value = r.value;
+      return true;
+    }
+  return false;
+}
+
+void CAudioProcessBuildJob::remember(const void* param, uint32_t group, uint32_t element,
+                                     double value) const {
+  m_read.add(CReadValue{param, group, element, value});
 }
 
 CAudioProcessBuildJob::~CAudioProcessBuildJob() {
@@ -48,10 +64,15 @@ void CAudioProcessBuildJob::markBuilt() {
   readySerial = collector ? collector->pendingSerial() : 0;
 }
 
+bool CAudioProcessBuildJob::ready() const {
+  if (state.load(std::memory_order_acquire) != kDone) return false;
+  const CAudioParamCollector* collector = context ? context->collector : nullptr;
+  return !collector || collector->pendingSerial() > readySerial;
+}
+
 bool CAudioProcessBuildJob::take(uint8_t* retry) {
   if (state.load(std::memory_order_acquire) != kDone) return false;
-  CAudioParamCollector* collector = context ? context->collector : nullptr;
-  if (collector && collector->pendingSerial() <= readySerial) {
+  if (!ready()) {
     *retry = 1;
     return false;
   }

@@ -27,6 +27,9 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   // Builder thread, last thing of a build: the first values the new processes queued must
   // reach the render copies before they run.
   void markBuilt();
+  // Render thread: whether take would take the build now. Once true it stays true until the
+  // build is taken.
+  bool ready() const;
   // Render thread: takes a finished build once its first values are in the render copies
   // (the job is idle again). False when it cannot yet; *retry is set when it waits only
   // for the next chunk.
@@ -55,6 +58,11 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   // Builder thread: the job building now (null elsewhere), for processes that plan their
   // structure or their memory by what their owner runs at.
   static const CAudioProcessBuildJob* current();
+  // Builder thread: the value of a parameter element that a process made by this build read
+  // first. Every process the build makes sees that one value, though the parameter may move
+  // while it builds: the two ends of an oversampled section made together get the same stages.
+  bool recall(const void* param, uint32_t group, uint32_t element, double* value) const;
+  void remember(const void* param, uint32_t group, uint32_t element, double value) const;
 
 protected:
   // Makes job the thread's current one while it lives.
@@ -72,6 +80,16 @@ protected:
 public:
   // Disconnected processes the next build destroys.
   CArray<CAudioProcessBase*, 8> retired;
+
+private:
+  struct CReadValue {
+    const void* param;
+    uint32_t group;
+    uint32_t element;
+    double value;
+  };
+  // What the processes of the running build read; emptied when a build starts.
+  mutable CArray<CReadValue, 4> m_read;
 };
 
 }  // namespace zun

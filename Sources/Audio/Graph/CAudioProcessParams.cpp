@@ -7,6 +7,7 @@
 #include "CAudioParamDef.h"
 #include "CAudioParamFilter.h"
 #include "CAudioProcessBase.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
 #include "CProcessSlot.h"
 
@@ -73,8 +74,15 @@ double CAudioProcessBase::currentParamValue(int32_t index, uint32_t group, uint3
       local && (local->info().global || local->info().storable || local->info().persistent);
   if (collector && (collector->isParamRemapped(name) || global)) {
     CAudioParam* param = collector->acquireParamRemapped(name);
-    CAudioParamLock lock(param, nullptr);
-    return readParamValue(&param->values(), group, element, fallback);
+    const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
+    double value = fallback;
+    if (job && job->recall(param, group, element, &value)) return value;
+    {
+      CAudioParamLock lock(param, nullptr);
+      value = readParamValue(&param->values(), group, element, fallback);
+    }
+    if (job) job->remember(param, group, element, value);
+    return value;
   }
   return readParamValue(local ? &local->info().defaultValues : emptyStorage(), group, element,
                         fallback);

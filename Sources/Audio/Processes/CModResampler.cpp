@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "CAudioEnv.h"
 #include "CAudioModule.h"
 #include "CZunMemAllocator.h"
 #include "ProcessFind.h"
@@ -86,11 +87,22 @@ int32_t CModResampler::targetChildCount(int32_t mode, int32_t hostMode) {
   return 2 * std::abs(hostMode);
 }
 
+CAudioRateBuildGate* CModResampler::gate(double* clock) const {
+  if (!m_context || !m_context->env) return nullptr;
+  *clock = m_context->env->clock;
+  return &m_context->rateBuilds;
+}
+
 void CModResampler::process() {
   // Finished stages are installed in the update pass, at the start of a block.
   if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
     m_updatePending = 1;
   CModProcessSeq::process();
+  // The other end of the section takes its stages in the same pass: whether these could be
+  // taken counts for both.
+  double clock = 0.0;
+  if (m_posted)
+    if (CAudioRateBuildGate* g = gate(&clock)) g->note(clock, m_job->ready());
 }
 
 void CModResampler::postJob(CAudioBuilder* builder) {
@@ -123,6 +135,9 @@ void CModResampler::resize(CAudioBuilder* builder) {
 }
 
 void CModResampler::takeBuilt(CAudioBuilder* builder) {
+  double clock = 0.0;
+  CAudioRateBuildGate* g = gate(&clock);
+  if (g && !g->open(clock)) return;
   if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
   // Stages go in whole, as in place: a child that could not be made ends the growth.

@@ -7,7 +7,8 @@
 // own prototype where the description has one (the upsampler's runs on zero-stuffed input,
 // the downsampler's computes only what its decimator keeps), else from the shared one.
 // "mode" (Auto, 1X .. 8X) and "host-mode" set the number of stages; stages come and go at
-// the end away from the base rate, the others keep their state.
+// the end away from the base rate, the others keep their state. Stages a builder made go in
+// at both ends of a section in the same pass (the context's CAudioRateBuildGate).
 
 #include <cstdint>
 
@@ -39,6 +40,8 @@ private:
   void postJob(CAudioBuilder* builder);
   // In place: removes or makes stages until there are t children.
   void growTo(int32_t t);
+  // The instance's gate of rate-changing builds and its clock; null without an environment.
+  CAudioRateBuildGate* gate(double* clock) const;
 
   const CAudioParamStorage* m_modeStorage = nullptr;
   uint32_t m_modeMask = 0;

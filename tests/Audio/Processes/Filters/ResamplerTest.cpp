@@ -17,6 +17,29 @@ namespace resampler_test {
 
 class Resampler : public ProcessTest {
 protected:
+  // A builder driven by hand, current while it lives.
+  struct BuilderByHand {
+    CAudioBuilder builder;
+    BuilderByHand() { CAudioBuilder::setCurrent(&builder); }
+    ~BuilderByHand() { CAudioBuilder::setCurrent(nullptr); }
+  };
+  static constexpr int32_t kChunk = 64;
+
+  // The graph of definition def at 48 kHz, one chunk run at that mode (built in place).
+  static void start(GraphDriver& driver, const char* def, double mode) {
+    driver.env()->sampleRate = 48000.0;
+    ASSERT_EQ(driver.build(def), nullptr);
+    ASSERT_EQ(driver.setInputFormat(1), nullptr);
+    setParam(driver, "plugin.modMain.oversampling", mode);
+    renderExpectingBaseRate(driver, -1);
+  }
+  // One chunk; behind the downsampler, blocks of the chunk's length at its rate.
+  static void renderExpectingBaseRate(GraphDriver& driver, int pass) {
+    render(driver, {std::vector<double>(kChunk, 0.25)}, kChunk, false);
+    EXPECT_EQ(TestProbeModule::s_rate, 48000.0) << "pass " << pass;
+    EXPECT_EQ(TestProbeModule::s_frames, uint32_t(kChunk)) << "pass " << pass;
+  }
+
   static CModResampler* resampler(GraphDriver& driver, const char* name) {
     auto* main = dynamic_cast<CAudioProcess*>(driver.main());
     CAudioProcessChild* c = main ? main->findChildRecord(CString(name)) : nullptr;
@@ -111,6 +134,8 @@ TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
       EXPECT_EQ(now, c.up);
     }
     while (builder.runPending() > 0) render(driver, {x}, 256);
+    // Both ends take their stages in the pass after the one that found both built.
+    render(driver, {x}, 256);
     EXPECT_EQ(shape(resampler(driver, "modUp")), c.up);
     EXPECT_EQ(shape(resampler(driver, "modDown")), c.down);
     EXPECT_FALSE(resampler(driver, "modUp")->buildPending());
@@ -124,6 +149,72 @@ TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
   EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
   EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
   CAudioBuilder::setCurrent(nullptr);
+}
+
+// A mode change (from, to) and the stages it leaves at both ends.
+struct ModeMove {
+  double from, to;
+  const char* up;
+  const char* down;
+};
+
+// The two ends of an oversampled section take the stages a change asked for in one pass,
+// whichever end's build finishes first: the section leaves at the rate it entered, so what
+// runs behind it gets blocks of the length and rate it expects. Here the builder makes the
+// upsampler's stages in the pass that asks for them, between the two ends' turns, and the
+// downsampler's only some passes later.
+TEST_F(Resampler, BothEndsTakeTheirNewStagesInOnePass) {
+  const ModeMove moves[] = {
+      {2.0, 4.0, "ISIsIs", "sDsDSD"},  // 2X to 8X
+      {1.0, 3.0, "ISIs", "sDSD"},      // 1X to 4X
+      {3.0, 4.0, "ISIsIs", "sDsDSD"},  // 4X to 8X
+  };
+  for (const ModeMove& m : moves) {
+    SCOPED_TRACE(m.to);
+    GraphDriver driver;
+    ASSERT_NO_FATAL_FAILURE(start(driver, "shared::audio.resamplerStepMain", m.from));
+    BuilderByHand byHand;
+    setParam(driver, "plugin.modMain.oversampling", m.to);
+    TestBuildStepModule::s_armed = true;
+    for (int pass = 0; pass < 8; ++pass) {
+      if (pass == 4) byHand.builder.runPending();  // the downsampler's stages
+      renderExpectingBaseRate(driver, pass);
+    }
+    EXPECT_EQ(shape(resampler(driver, "modUp")), m.up);
+    EXPECT_EQ(shape(resampler(driver, "modDown")), m.down);
+  }
+}
+
+// Ends that one build makes (here a bypass state switches both in) get their stages from
+// one reading of the parameters, though the value moves while the build runs: they come in
+// with the same number of stages, and then move to the new value together.
+TEST_F(Resampler, EndsMadeByOneBuildComeInWithTheSameStages) {
+  const ModeMove moves[] = {
+      {2.0, 4.0, "ISIsIs", "sDsDSD"},  // made at 2X, moved to 8X
+      {4.0, 2.0, "IS", "SD"},          // made at 8X, moved to 2X
+      {3.0, 1.0, "", ""},              // made at 4X, moved to 1X
+  };
+  for (const ModeMove& m : moves) {
+    SCOPED_TRACE(m.to);
+    GraphDriver driver;
+    ASSERT_NO_FATAL_FAILURE(start(driver, "shared::audio.resamplerMadeMain", m.from));
+    ASSERT_EQ(resampler(driver, "modUp"), nullptr);  // bypassed, not made
+    BuilderByHand byHand;
+    setParam(driver, "plugin.modMain.bypass", 0.0);
+    renderExpectingBaseRate(driver, -1);  // the composite asks for both ends
+    // Between the making of the upsampler and the downsampler.
+    TestOnMakeProcess::s_action = [&] {
+      setParam(driver, "plugin.modMain.oversampling", m.to);
+    };
+    for (int pass = 0; pass < 8; ++pass) {
+      byHand.builder.runPending();
+      renderExpectingBaseRate(driver, pass);
+    }
+    ASSERT_NE(resampler(driver, "modUp"), nullptr);
+    ASSERT_NE(resampler(driver, "modDown"), nullptr);
+    EXPECT_EQ(shape(resampler(driver, "modUp")), m.up);
+    EXPECT_EQ(shape(resampler(driver, "modDown")), m.down);
+  }
 }
 
 TEST_F(Resampler, TargetCountFollowsModeAndHostMode) {

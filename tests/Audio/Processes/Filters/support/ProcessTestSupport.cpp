@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "CAudioBuilder.h"
 #include "CAudioFilterGenObjects.h"
 #include "CAudioParam.h"
 #include "CClassInfo.h"
@@ -39,6 +41,26 @@ void TestProbeModule::process() {
   }
 }
 
+bool TestBuildStepModule::s_armed = false;
+
+void TestBuildStepModule::process() {
+  if (s_armed) {
+    s_armed = false;
+    if (CAudioBuilder* builder = CAudioBuilder::current()) builder->runPending();
+  }
+  for (uint32_t k = 0; k < outputCount; ++k)
+    std::memcpy(allocOutput(int32_t(k)), input(int32_t(k)), size_t(frames) * sizeof(double));
+}
+
+std::function<void()> TestOnMakeProcess::s_action;
+
+CError* TestOnMakeProcess::init() {
+  const std::function<void()> action = std::move(s_action);
+  s_action = nullptr;
+  if (action) action();
+  return CModNode::init();
+}
+
 PointsSeen TestPointsGen::s_seen;
 
 void TestPointsGen::appendStages(CAudioFilterChain* chain, const CAudioFilterParams* params,
@@ -66,6 +88,8 @@ CError* ProcessTest::s_loadError = nullptr;
 namespace {
 const CCreatorEntry kProbeTypes[] = {
     {"test:probe", &TestModuleDef<TestProbeModule>::create, &CObject::registerHandlers},
+    {"test:build-step", &TestModuleDef<TestBuildStepModule>::create, &CObject::registerHandlers},
+    {"test:on-make", &CModDefOf<TestOnMakeProcess>::create, &CObject::registerHandlers},
     {"test:fltgen-points", &CAudioFilterGenPlainObject<TestPointsGen>::create,
      &CObject::registerHandlers},
     {"", nullptr, nullptr},
@@ -95,6 +119,8 @@ void ProcessTest::TearDownTestSuite() {
 void ProcessTest::SetUp() {
   ASSERT_EQ(s_loadError, nullptr) << CError::getText(s_loadError).toUTF8().data();
   TestProbeModule::clear();
+  TestBuildStepModule::s_armed = false;
+  TestOnMakeProcess::s_action = nullptr;
 }
 
 std::vector<std::vector<double>> ProcessTest::render(GraphDriver& driver,

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "CAudioFilterGen.h"
 #include "CAudioModule.h"
 #include "CError.h"
+#include "CModNode.h"
 #include "CObject.h"
 #include "driver/GraphDriver.h"
 #include "driver/TestModules.h"
@@ -29,6 +31,25 @@ public:
   static double s_rate;
   static uint32_t s_latency;
   static void clear();
+};
+
+// Passes its input on. Armed, it runs what waits for the current builder at its turn in
+// the next pass, once: a build that finishes between the turns of the processes before it
+// and the processes after it.
+class TestBuildStepModule : public CAudioModule {
+public:
+  void process() override;
+
+  static bool s_armed;
+};
+
+// A junction that runs the action the test left, once, when it is made (by a builder: in
+// the order of the definition among the children one build makes).
+class TestOnMakeProcess : public CModNode {
+public:
+  CError* init() override;
+
+  static std::function<void()> s_action;
 };
 
 // "test:fltgen-points": a generator that keeps what it was given (the shape values, the
