@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -55,6 +56,14 @@ const char* const kNames[] = {"abs",       "mix",        "mix-gain",    "gain",
   }
 }
 
+// The audio buffers' data is 16-byte aligned only (a 32-byte header after the allocation):
+// here 16 bytes past a cache line, where a 512-bit load always spans two lines and a 256-bit one
+// every other.
+double* sixteenPastLine(std::vector<double>& v) {
+  const uintptr_t p = reinterpret_cast<uintptr_t>(v.data());
+  return reinterpret_cast<double*>(((p + 63) & ~uintptr_t(63)) + 16);
+}
+
 void BM_ElementWise(benchmark::State& state) {
   const int kernel = int(state.range(0));
   const int n = int(state.range(1));
@@ -63,48 +72,52 @@ void BM_ElementWise(benchmark::State& state) {
     state.SkipWithError("the processor lacks this vector width");
     return;
   }
-  std::vector<double> a(2 * n), b(n), w(n), out(2 * n);
+  std::vector<double> sa(2 * n + 16), sb(n + 16), sw(n + 16), so(2 * n + 16);
+  double* a = sixteenPastLine(sa);
+  double* b = sixteenPastLine(sb);
+  double* w = sixteenPastLine(sw);
+  double* out = sixteenPastLine(so);
   for (int i = 0; i < 2 * n; ++i) a[i] = std::sin(0.01 * i);
   for (int i = 0; i < n; ++i) b[i] = std::cos(0.013 * i), w[i] = 0.5 + 0.4 * std::sin(0.002 * i);
   const CSignalMixGain mixGain{true, 0.7};
   const CGainSetting gain{false, true, 0.7};
   const CLevelerSetting leveler = levelerSetting(0, 0.0, 1.0, 0, 0);
-  const double* pair[2] = {a.data(), b.data()};
-  double* levelerOut[1] = {out.data()};
+  const double* pair[2] = {a, b};
+  double* levelerOut[1] = {out};
   const int saved = elementVectorBitsLimit;
   elementVectorBitsLimit = bits;
   for (auto _ : state) {
     if (bits == 0) {
-      plain(kernel, a.data(), b.data(), w.data(), out.data(), n);
+      plain(kernel, a, b, w, out, n);
     } else {
       switch (kernel) {
         case kAbs:
-          signalAbs(a.data(), out.data(), n);
+          signalAbs(a, out, n);
           break;
         case kMix:
-          signalMix(CSignalMixGain{}, a.data(), b.data(), w.data(), out.data(), n);
+          signalMix(CSignalMixGain{}, a, b, w, out, n);
           break;
         case kMixGain:
-          signalMix(mixGain, a.data(), b.data(), w.data(), out.data(), n);
+          signalMix(mixGain, a, b, w, out, n);
           break;
         case kGain:
-          applyGain(gain, a.data(), out.data(), n, nullptr, nullptr);
+          applyGain(gain, a, out, n, nullptr, nullptr);
           break;
         case kLevelerMax:
           levelerProcess(leveler, pair, 2, levelerOut, n);
           break;
         case kSum2Scaled:
-          signalSumScaled(pair, 2, false, 0.5, out.data(), n);
+          signalSumScaled(pair, 2, false, 0.5, out, n);
           break;
         case kStuffZeros:
-          signalStuffZeros(a.data(), 2.0, out.data(), n);
+          signalStuffZeros(a, 2.0, out, n);
           break;
         case kTakeEven:
-          signalTakeEven(a.data(), out.data(), n);
+          signalTakeEven(a, out, n);
           break;
       }
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
   elementVectorBitsLimit = saved;
