@@ -9,7 +9,9 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "ElementKernels.h"
 
@@ -210,77 +212,48 @@ struct CElementBody {
     for (; i < count; ++i) out[i] = a[2 * i];
   }
 
+  // out = post(e) with e = in0, then e = step(e, in_j) for j = 1 .. N - 1.
+  template <int N, typename Step, typename Post>
+  [[gnu::always_inline]] static void fold(const double* const* in, double* out, int32_t count,
+                                          Step step, Post post) {
+    auto sample = [step, post](auto first, auto... rest) {
+      auto e = first;
+      ((e = step(e, rest)), ...);
+      return post(e);
+    };
+    [&]<size_t... J>(std::index_sequence<J...>) {
+      elementLoop<Width>(out, count, sample, in[J]...);
+    }(std::make_index_sequence<N>{});
+  }
+  template <bool Square>
+  [[gnu::always_inline]] static auto sumStep() {
+    return [](auto e, auto x) {
+      if constexpr (Square)
+        return e + x * x;
+      else
+        return e + x;
+    };
+  }
+
   template <int N, bool Square>
   static void sum(const double* const* in, double* out, int32_t count) {
-    auto q = [](auto x) {
-      if constexpr (Square)
-        return x * x;
-      else
-        return x;
-    };
-    if constexpr (N == 1)
-      elementLoop<Width>(out, count, [](auto a) { return a; }, in[0]);
-    else if constexpr (N == 2)
-      elementLoop<Width>(out, count, [q](auto a, auto b) { return a + q(b); }, in[0], in[1]);
-    else if constexpr (N == 3)
-      elementLoop<Width>(
-          out, count, [q](auto a, auto b, auto c) { return a + q(b) + q(c); }, in[0], in[1],
-          in[2]);
-    else
-      elementLoop<Width>(
-          out, count, [q](auto a, auto b, auto c, auto d) { return a + q(b) + q(c) + q(d); },
-          in[0], in[1], in[2], in[3]);
+    fold<N>(in, out, count, sumStep<Square>(), [](auto e) { return e; });
   }
   template <int N, bool Square>
   static void sumScaled(const double* const* in, double s, double* out, int32_t count) {
-    auto q = [](auto x) {
-      if constexpr (Square)
-        return x * x;
-      else
-        return x;
-    };
-    if constexpr (N == 1)
-      elementLoop<Width>(out, count, [s](auto a) { return a * lit<decltype(a)>(s); }, in[0]);
-    else if constexpr (N == 2)
-      elementLoop<Width>(
-          out, count, [q, s](auto a, auto b) { return (a + q(b)) * lit<decltype(a)>(s); },
-          in[0], in[1]);
-    else if constexpr (N == 3)
-      elementLoop<Width>(
-          out, count,
-          [q, s](auto a, auto b, auto c) { return (a + q(b) + q(c)) * lit<decltype(a)>(s); },
-          in[0], in[1], in[2]);
-    else
-      elementLoop<Width>(
-          out, count,
-          [q, s](auto a, auto b, auto c, auto d) {
-            return (a + q(b) + q(c) + q(d)) * lit<decltype(a)>(s);
-          },
-          in[0], in[1], in[2], in[3]);
+    fold<N>(in, out, count, sumStep<Square>(), [s](auto e) { return e * lit<decltype(e)>(s); });
   }
-
   // Running extreme: e = in_j > e ? in_j : e (Min: <).
   template <int N, bool Min>
   static void running(const double* const* in, double* out, int32_t count) {
-    auto f = [](auto x, auto e) {
+    auto step = [](auto e, auto x) {
       using L = CLane<lanesOf<decltype(x)>>;
       if constexpr (Min)
         return L::min(x, e);
       else
         return L::max(x, e);
     };
-    if constexpr (N == 1)
-      elementLoop<Width>(out, count, [](auto a) { return a; }, in[0]);
-    else if constexpr (N == 2)
-      elementLoop<Width>(out, count, [f](auto a, auto b) { return f(b, a); }, in[0], in[1]);
-    else if constexpr (N == 3)
-      elementLoop<Width>(
-          out, count, [f](auto a, auto b, auto c) { return f(c, f(b, a)); }, in[0], in[1],
-          in[2]);
-    else
-      elementLoop<Width>(
-          out, count, [f](auto a, auto b, auto c, auto d) { return f(d, f(c, f(b, a))); },
-          in[0], in[1], in[2], in[3]);
+    fold<N>(in, out, count, step, [](auto e) { return e; });
   }
   // Pairs first: x < y ? y : x is max(y, x) (Min: y < x ? y : x is min(y, x)).
   template <bool Min>
