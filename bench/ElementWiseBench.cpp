@@ -22,8 +22,14 @@ enum EKernel { kAbs, kMix, kMixGain, kGain, kLevelerMax, kSum2Scaled, kStuffZero
 const char* const kNames[] = {"abs",       "mix",        "mix-gain",    "gain",
                               "leveler-max", "sum2-scaled", "stuff-zeros", "take-even"};
 
-// The loops as they ran before the wide kernels, not vectorised by the compiler either.
-[[gnu::optimize("no-tree-vectorize")]] void plain(int kernel, const double* a, const double* b,
+// The loops as they ran before the wide kernels, not vectorised by the compiler either (GCC's
+// attribute; the clang builds compile the benchmarks without running them).
+#if defined(__clang__)
+#define ZUN_NOT_VECTORISED
+#else
+#define ZUN_NOT_VECTORISED [[gnu::optimize("no-tree-vectorize")]]
+#endif
+ZUN_NOT_VECTORISED void plain(int kernel, const double* a, const double* b,
                                                     const double* w, double* out, int n) {
   switch (kernel) {
     case kAbs:
