@@ -19,7 +19,7 @@ namespace {
 using namespace zun;
 
 enum EKernel { kAbs, kMix, kMixGain, kGain, kLevelerMax, kSum2Scaled, kStuffZeros, kTakeEven };
-const char* const kNames[] = {"abs",       "mix",        "mix-gain",    "gain",
+const char* const kNames[] = {"abs",         "mix",         "mix-gain",    "gain",
                               "leveler-max", "sum2-scaled", "stuff-zeros", "take-even"};
 
 // The loops as they ran before the wide kernels, not vectorised by the compiler either (GCC's
@@ -29,8 +29,8 @@ const char* const kNames[] = {"abs",       "mix",        "mix-gain",    "gain",
 #else
 #define ZUN_NOT_VECTORISED [[gnu::optimize("no-tree-vectorize")]]
 #endif
-ZUN_NOT_VECTORISED void plain(int kernel, const double* a, const double* b,
-                                                    const double* w, double* out, int n) {
+ZUN_NOT_VECTORISED void plain(int kernel, const double* a, const double* b, const double* w,
+                              double* out, int n) {
   switch (kernel) {
     case kAbs:
       for (int i = 0; i < n; ++i) out[i] = std::fabs(a[i]);
@@ -132,7 +132,9 @@ void BM_ElementWise(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ElementWise)
-    ->ArgsProduct({benchmark::CreateDenseRange(kAbs, kTakeEven, 1), {4096, 512}, {0, 128, 256, 512}});
+    ->ArgsProduct({benchmark::CreateDenseRange(kAbs, kTakeEven, 1),
+                   {4096, 512},
+                   {0, 128, 256, 512}});
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The element-wise kernels written once for a width of 2, 4 or 8 lanes (__m128d, __m256d or __m512d, each
-// where the file including this is built for it) beside double for the plain loop. Each lane
-// goes through the IEEE operations of the plain loop in the same order, so every width gives
-// the plain loop's bits. Everything here is internal to the file that includes it (and calls
+// The element-wise kernels written once for a width of 2, 4 or 8 lanes (__m128d, __m256d or
+// __m512d, each where the file including this is built for it) beside double for the plain loop.
+// Each lane goes through the IEEE operations of the plain loop in the same order, so every width
+// gives the plain loop's bits. Everything here is internal to the file that includes it (and calls
 // nothing but compiler intrinsics): a copy built for a wider instruction set never stands in
 // for another.
 
@@ -112,8 +112,7 @@ struct CLane<8> {
                      _mm512_permutex2var_pd(y, _mm512_setr_epi64(4, 8, 5, 8, 6, 8, 7, 8), z));
   }
   ZUN_LANE __m512d even(const double* p) {
-    return _mm512_permutex2var_pd(_mm512_loadu_pd(p),
-                                  _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
+    return _mm512_permutex2var_pd(_mm512_loadu_pd(p), _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
                                   _mm512_loadu_pd(p + 8));
   }
 };
@@ -132,8 +131,7 @@ template <int Step>
 // out[i] = op(in[i]...) for i = 0 .. count - 1, in that order as far as any result shows: two
 // vectors a step, one more vector, then single samples.
 template <int Width, typename Op, typename... In>
-[[gnu::always_inline]] inline void elementLoop(double* out, int32_t count, Op op,
-                                               const In*... in) {
+[[gnu::always_inline]] inline void elementLoop(double* out, int32_t count, Op op, const In*... in) {
   using L = CLane<Width>;
   using V = typename L::V;
   constexpr int k = L::kWidth;
@@ -163,38 +161,40 @@ template <typename T>
 template <int Width>
 struct CElementBody {
   static void abs(const double* a, double* out, int32_t count) {
-    elementLoop<Width>(out, count, [](auto x) { return CLane<lanesOf<decltype(x)>>::abs(x); }, a);
+    elementLoop<Width>(
+        out, count, [](auto x) { return CLane<lanesOf<decltype(x)>>::abs(x); }, a);
   }
   static void max(const double* a, const double* b, double* out, int32_t count) {
     elementLoop<Width>(
         out, count, [](auto x, auto y) { return CLane<lanesOf<decltype(x)>>::max(x, y); }, a, b);
   }
   static void sub(const double* a, const double* b, double* out, int32_t count) {
-    elementLoop<Width>(out, count, [](auto x, auto y) { return x - y; }, a, b);
-  }
-  static void mix(const double* a, const double* b, const double* w, double* out,
-                  int32_t count) {
-    elementLoop<Width>(out, count, [](auto x, auto y, auto m) { return (x - y) * m + y; }, a, b, w);
-  }
-  static void mixScaled(const double* a, const double* b, const double* w, double g,
-                        double* out, int32_t count) {
     elementLoop<Width>(
-        out, count,
-        [g](auto x, auto y, auto m) { return ((x - y) * m + y) * lit<decltype(x)>(g); }, a, b,
-        w);
+        out, count, [](auto x, auto y) { return x - y; }, a, b);
+  }
+  static void mix(const double* a, const double* b, const double* w, double* out, int32_t count) {
+    elementLoop<Width>(
+        out, count, [](auto x, auto y, auto m) { return (x - y) * m + y; }, a, b, w);
+  }
+  static void mixScaled(const double* a, const double* b, const double* w, double g, double* out,
+                        int32_t count) {
+    elementLoop<Width>(
+        out, count, [g](auto x, auto y, auto m) { return ((x - y) * m + y) * lit<decltype(x)>(g); },
+        a, b, w);
   }
   static void scale(const double* a, double s, double* out, int32_t count) {
-    elementLoop<Width>(out, count, [s](auto x) { return x * lit<decltype(x)>(s); }, a);
+    elementLoop<Width>(
+        out, count, [s](auto x) { return x * lit<decltype(x)>(s); }, a);
   }
 
-  // The output is twice the input's length and written after each input is read: in place
-  // only where out does not start inside the input's second half.
+  // An output overlapping the input (twice its length) would feed outputs back into later
+  // inputs of the plain loop: vectors only where they lie apart.
   static void stuffZeros(const double* a, double s, double* out, int32_t count) {
     using L = CLane<Width>;
     constexpr int k = L::kWidth;
     int32_t i = 0;
     const intptr_t gap = reinterpret_cast<intptr_t>(out) - reinterpret_cast<intptr_t>(a);
-    if (gap <= 0 || gap >= intptr_t(count * sizeof(double)))
+    if (gap <= -intptr_t(2 * count * sizeof(double)) || gap >= intptr_t(count * sizeof(double)))
       for (; i + k <= count; i += k) L::stuffZeros(out + 2 * i, L::load(a + i) * L::set1(s));
     for (; i < count; ++i) {
       out[2 * i] = a[i] * s;
@@ -223,7 +223,8 @@ struct CElementBody {
     };
     [&]<size_t... J>(std::index_sequence<J...>) {
       elementLoop<Width>(out, count, sample, in[J]...);
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
   }
   template <bool Square>
   [[gnu::always_inline]] static auto sumStep() {
@@ -282,8 +283,8 @@ struct CElementBody {
     t.takeEven = takeEven;
     t.sum[0] = sum<1, false>, t.sum[1] = sum<2, false>, t.sum[2] = sum<3, false>,
     t.sum[3] = sum<4, false>;
-    t.sumSquares[0] = sum<1, true>, t.sumSquares[1] = sum<2, true>,
-    t.sumSquares[2] = sum<3, true>, t.sumSquares[3] = sum<4, true>;
+    t.sumSquares[0] = sum<1, true>, t.sumSquares[1] = sum<2, true>, t.sumSquares[2] = sum<3, true>,
+    t.sumSquares[3] = sum<4, true>;
     t.sumScaled[0] = sumScaled<1, false>, t.sumScaled[1] = sumScaled<2, false>,
     t.sumScaled[2] = sumScaled<3, false>, t.sumScaled[3] = sumScaled<4, false>;
     t.sumSquaresScaled[0] = sumScaled<1, true>, t.sumSquaresScaled[1] = sumScaled<2, true>,

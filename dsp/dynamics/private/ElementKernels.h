@@ -21,13 +21,13 @@ struct CElementKernels {
   using Many = void (*)(const double* const* in, double* out, int32_t count);
   using ManyScaled = void (*)(const double* const* in, double s, double* out, int32_t count);
 
-  Unary abs;              // sign bit cleared
-  Binary max, sub;        // a > b ? a : b; a - b
-  Mix mix;                // (a - b) w + b
-  MixScaled mixScaled;    // ((a - b) w + b) g
-  Scaled scale;           // a s
-  Scaled stuffZeros;      // out[2i] = a[i] s, out[2i + 1] = +0
-  Unary takeEven;         // out[i] = a[2i]
+  Unary abs;            // sign bit cleared
+  Binary max, sub;      // a > b ? a : b; a - b
+  Mix mix;              // (a - b) w + b
+  MixScaled mixScaled;  // ((a - b) w + b) g
+  Scaled scale;         // a s
+  Scaled stuffZeros;    // out[2i] = a[i] s, out[2i + 1] = +0
+  Unary takeEven;       // out[i] = a[2i]
   // Index n - 1 for n inputs. sum: in0 + in1 + ... from the left, square: the same with every
   // input but the first squared; the scaled forms multiply the sum by s.
   Many sum[4], sumSquares[4];

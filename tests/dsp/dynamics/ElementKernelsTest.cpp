@@ -102,7 +102,8 @@ std::vector<ElementOp> elementOps() {
        [](const double* const* in, double* out, int n) {
          signalMix(CSignalMixGain{}, in[0], in[1], in[2], out, n);
        }},
-      {"mix with gain", 3, true, [](const double* x) { return ((x[0] - x[1]) * x[2] + x[1]) * 0.3; },
+      {"mix with gain", 3, true,
+       [](const double* x) { return ((x[0] - x[1]) * x[2] + x[1]) * 0.3; },
        [](const double* const* in, double* out, int n) {
          signalMix(CSignalMixGain{true, 0.3}, in[0], in[1], in[2], out, n);
        }},
@@ -119,18 +120,17 @@ std::vector<ElementOp> elementOps() {
   };
   for (int n = 1; n <= 6; ++n)
     for (bool minimum : {false, true})
-      ops.push_back({std::string(minimum ? "running min of " : "running max of ") +
-                         std::to_string(n),
-                     n, false,
-                     [n, minimum](const double* x) {
-                       double e = x[0];
-                       for (int j = 1; j < n; ++j)
-                         e = minimum ? std::min(e, x[j]) : std::max(e, x[j]);
-                       return e;
-                     },
-                     [n, minimum](const double* const* in, double* out, int count) {
-                       signalRunningExtreme(minimum, in, n, out, count);
-                     }});
+      ops.push_back(
+          {std::string(minimum ? "running min of " : "running max of ") + std::to_string(n), n,
+           false,
+           [n, minimum](const double* x) {
+             double e = x[0];
+             for (int j = 1; j < n; ++j) e = minimum ? std::min(e, x[j]) : std::max(e, x[j]);
+             return e;
+           },
+           [n, minimum](const double* const* in, double* out, int count) {
+             signalRunningExtreme(minimum, in, n, out, count);
+           }});
   for (int n = 1; n <= 4; ++n)
     for (bool squares : {false, true})
       for (bool scaled : {false, true})
@@ -227,16 +227,19 @@ TEST_P(ElementKernelsWidth, RateCopiesGiveThePlainLoopsBits) {
   for (int count : kCounts) {
     const int pad = 40;
     const std::vector<double> arena = testValues(size_t(6 * count + 4 * pad), count + 3);
-    // Zero stuffing into a separate region.
-    {
+    // Zero stuffing, the output apart or overlapping the input from either side.
+    for (int shift : {1000000, -2 * count - 1, -17, -1, 0, 1, 5, 16, count}) {
       std::vector<double> want = arena, got = arena;
-      const int inAt = pad, outAt = count + 2 * pad;
+      const int inAt = 2 * count + pad;
+      const int outAt = shift == 1000000 ? 3 * count + 2 * pad : inAt + shift;
       for (int i = 0; i < count; ++i) {
         want[outAt + 2 * i] = 2.0 * want[inAt + i];
         want[outAt + 2 * i + 1] = 0.0;
       }
       signalStuffZeros(got.data() + inAt, 2.0, got.data() + outAt, count);
-      expectSameBits(got, want, "stuff zeros, " + std::to_string(count) + " samples");
+      expectSameBits(got, want,
+                     "stuff zeros, shift " + std::to_string(shift) + ", " +
+                         std::to_string(count) + " samples");
     }
     // Every second sample, the output at several places around the input.
     for (int shift : {-1000000, -9, -1, 0, 1, 3, 8, 17}) {
@@ -245,9 +248,9 @@ TEST_P(ElementKernelsWidth, RateCopiesGiveThePlainLoopsBits) {
       const int outAt = shift == -1000000 ? inAt + 2 * count + pad : inAt + shift;
       for (int i = 0; i < count; ++i) want[outAt + i] = want[inAt + 2 * i];
       signalTakeEven(got.data() + inAt, got.data() + outAt, count);
-      expectSameBits(got, want,
-                     "take even, shift " + std::to_string(shift) + ", " +
-                         std::to_string(count) + " samples");
+      expectSameBits(
+          got, want,
+          "take even, shift " + std::to_string(shift) + ", " + std::to_string(count) + " samples");
     }
     if (HasFailure()) return;
   }
