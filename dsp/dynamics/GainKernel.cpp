@@ -1,7 +1,7 @@
 #include "GainKernel.h"
 
 #include "DynamicsMath.h"
-#include "LaneLoop.h"
+#include "ElementKernels.h"
 
 #include <cmath>
 
@@ -21,8 +21,7 @@ void applyGain(const CGainSetting& g, const double* in, double* out, int count, 
     noise(noiseContext, out, count);
     return;
   }
-  const double G = g.gain;
-  lanes::laneLoop(out, count, [G](auto x) { return x * lanes::lit<decltype(x)>(G); }, in);
+  elementKernels().scale(in, g.gain, out, count);
 }
 
 }  // namespace zun

@@ -1,7 +1,7 @@
 #include "Leveler.h"
 
 #include "DynamicsMath.h"
-#include "LaneLoop.h"
+#include "SignalOps.h"
 
 #include <cmath>
 
@@ -42,18 +42,8 @@ void levelerProcess(const CLevelerSetting& s, const double* const* in, int input
   const bool squareOut = !rms && s.outMode == 1;
   if (!rms && !squareOut && s.mixNotOne && !s.mixNonZero && !s.linkingNotOne) {
     // Full linking to the loudest (or quietest) channel, linear: the running extreme of the
-    // channels in their order, two samples per step.
-    using lanes::laneLoop;
-    double* e = out[0];
-    if (s.minimum) {
-      laneLoop(e, count, [](auto a, auto b) { return lanes::vmin(b, a); }, in[0], in[1]);
-      for (int i = 2; i < N; ++i)
-        laneLoop(e, count, [](auto a, auto b) { return lanes::vmin(b, a); }, e, in[i]);
-    } else {
-      laneLoop(e, count, [](auto a, auto b) { return lanes::vmax(b, a); }, in[0], in[1]);
-      for (int i = 2; i < N; ++i)
-        laneLoop(e, count, [](auto a, auto b) { return lanes::vmax(b, a); }, e, in[i]);
-    }
+    // channels in their order.
+    signalRunningExtreme(s.minimum, in, N, out[0], count);
     return;
   }
   for (int k = 0; k < count; ++k) {

@@ -1,25 +1,22 @@
 #include "SignalOps.h"
 
 #include "DynamicsMath.h"
-#include "LaneLoop.h"
+#include "ElementKernels.h"
 
 #include <cmath>
 
 namespace zun {
 
-using lanes::laneLoop;
-using lanes::lit;
-
 void signalAbs(const double* a, double* out, int count) {
-  laneLoop(out, count, [](auto x) { return lanes::vabs(x); }, a);
+  elementKernels().abs(a, out, count);
 }
 
 void signalMax(const double* a, const double* b, double* out, int count) {
-  laneLoop(out, count, [](auto x, auto y) { return lanes::vmax(x, y); }, a, b);
+  elementKernels().max(a, b, out, count);
 }
 
 void signalSub(const double* a, const double* b, double* out, int count) {
-  laneLoop(out, count, [](auto x, auto y) { return x - y; }, a, b);
+  elementKernels().sub(a, b, out, count);
 }
 
 CSignalMixGain signalMixGain(double gain, double dbMult, double dbMult2) {
@@ -37,14 +34,62 @@ CSignalMixGain signalMixGain(double gain, double dbMult, double dbMult2) {
 
 void signalMix(const CSignalMixGain& g, const double* a, const double* b, const double* w,
                double* out, int count) {
-  if (g.active) {
-    const double G = g.gain;
-    laneLoop(
-        out, count,
-        [G](auto x, auto y, auto m) { return ((x - y) * m + y) * lit<decltype(x)>(G); }, a, b, w);
-  } else {
-    laneLoop(out, count, [](auto x, auto y, auto m) { return (x - y) * m + y; }, a, b, w);
+  if (g.active)
+    elementKernels().mixScaled(a, b, w, g.gain, out, count);
+  else
+    elementKernels().mix(a, b, w, out, count);
+}
+
+void signalStuffZeros(const double* in, double gain, double* out, int count) {
+  elementKernels().stuffZeros(in, gain, out, count);
+}
+
+void signalTakeEven(const double* in, double* out, int count) {
+  elementKernels().takeEven(in, out, count);
+}
+
+void signalSum(const double* const* in, int n, bool squareRest, double* out, int count) {
+  const CElementKernels& k = elementKernels();
+  (squareRest ? k.sumSquares : k.sum)[n - 1](in, out, count);
+}
+
+void signalSumScaled(const double* const* in, int n, bool squareRest, double scale, double* out,
+                     int count) {
+  const CElementKernels& k = elementKernels();
+  (squareRest ? k.sumSquaresScaled : k.sumScaled)[n - 1](in, scale, out, count);
+}
+
+void signalRunningExtreme(bool minimum, const double* const* in, int n, double* out, int count) {
+  // Up to four inputs a pass; later passes go on from the extreme so far, in place. Where the
+  // output overlaps an input a later pass reads, or an input it does not coincide with, the
+  // passes would see other values than the plain loop: then sample by sample.
+  for (int j = 0; j < n && n > 4; ++j)
+    if (out < in[j] + count && in[j] < out + count && (j >= 4 || out != in[j])) {
+      for (int i = 0; i < count; ++i) {
+        double e = in[0][i];
+        for (int m = 1; m < n; ++m) {
+          const double x = in[m][i];
+          e = minimum ? (x < e ? x : e) : (x > e ? x : e);
+        }
+        out[i] = e;
+      }
+      return;
+    }
+  const CElementKernels& k = elementKernels();
+  const CElementKernels::Many* run = minimum ? k.runningMin : k.runningMax;
+  const int first = n < 4 ? n : 4;
+  run[first - 1](in, out, count);
+  for (int j = first; j < n; j += 3) {
+    const int more = n - j < 3 ? n - j : 3;
+    const double* next[4] = {out, in[j], more > 1 ? in[j + 1] : nullptr,
+                             more > 2 ? in[j + 2] : nullptr};
+    run[more](next, out, count);
   }
+}
+
+void signalPairExtreme4(bool minimum, const double* const* in, double* out, int count) {
+  const CElementKernels& k = elementKernels();
+  (minimum ? k.pairMin4 : k.pairMax4)(in, out, count);
 }
 
 }  // namespace zun

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CAudioBuffer.h"
+#include "SignalOps.h"
 
 namespace zun {
 
@@ -38,20 +39,11 @@ void CAudioSignalCombiner::add(const double* x) {
   const double* b = m_pending[1];
   const double* c = m_pending[2];
   double* r = newBuffer();
-  switch (m_kind) {
-    case kSum:
-      if (m_squareFirst)
-        for (int32_t i = 0; i < n; ++i) r[i] = a[i] + b[i] * b[i] + c[i] * c[i] + x[i] * x[i];
-      else
-        for (int32_t i = 0; i < n; ++i) r[i] = a[i] + b[i] + c[i] + x[i];
-      break;
-    case kMaximum:
-      for (int32_t i = 0; i < n; ++i) r[i] = std::max(std::max(a[i], b[i]), std::max(c[i], x[i]));
-      break;
-    case kMinimum:
-      for (int32_t i = 0; i < n; ++i) r[i] = std::min(std::min(a[i], b[i]), std::min(c[i], x[i]));
-      break;
-  }
+  const double* four[4] = {a, b, c, x};
+  if (m_kind == kSum)
+    signalSum(four, 4, m_squareFirst != 0, r, n);
+  else
+    signalPairExtreme4(m_kind == kMinimum, four, r, n);
   if (m_ownsFirst) releaseAudioBuffer(const_cast<double*>(a));
   m_ownsFirst = 1;
   m_pending[0] = r;
@@ -64,26 +56,11 @@ void combineSignals(double** out, CAudioSignalCombiner& k, double scale) {
   const double* p0 = k.m_pending[0];
   const double* p1 = k.m_pending[1];
   const double* p2 = k.m_pending[2];
-  switch (k.m_pendingCount) {
-    case 0:
-      for (int32_t i = 0; i < n; ++i) r[i] = 0.0;
-      break;
-    case 1:
-      for (int32_t i = 0; i < n; ++i) r[i] = p0[i] * scale;
-      break;
-    case 2:
-      if (k.m_squareFirst)
-        for (int32_t i = 0; i < n; ++i) r[i] = (p0[i] + p1[i] * p1[i]) * scale;
-      else
-        for (int32_t i = 0; i < n; ++i) r[i] = (p0[i] + p1[i]) * scale;
-      break;
-    default:
-      if (k.m_squareFirst)
-        for (int32_t i = 0; i < n; ++i) r[i] = (p0[i] + p1[i] * p1[i] + p2[i] * p2[i]) * scale;
-      else
-        for (int32_t i = 0; i < n; ++i) r[i] = (p0[i] + p1[i] + p2[i]) * scale;
-      break;
-  }
+  const double* pending[3] = {p0, p1, p2};
+  if (k.m_pendingCount == 0)
+    std::fill(r, r + (n > 0 ? n : 0), 0.0);
+  else
+    signalSumScaled(pending, k.m_pendingCount, k.m_squareFirst != 0, scale, r, n);
   if (k.m_ownsFirst) releaseAudioBuffer(const_cast<double*>(p0));
   k.m_ownsFirst = 0;
   k.m_pendingCount = 0;
@@ -104,12 +81,7 @@ double* CAudioSignalCombiner::finish(double scale) {
   const int32_t n = m_frames;
   double* r = newBuffer();
   const double* p0 = m_pending[0];
-  for (int32_t i = 0; i < n; ++i) {
-    double v = p0[i];
-    for (int32_t j = 1; j < m_pendingCount; ++j)
-      v = m_kind == kMaximum ? std::max(v, m_pending[j][i]) : std::min(v, m_pending[j][i]);
-    r[i] = v;
-  }
+  signalRunningExtreme(m_kind == kMinimum, m_pending, m_pendingCount, r, n);
   if (m_ownsFirst) releaseAudioBuffer(const_cast<double*>(p0));
   m_ownsFirst = 0;
   m_pendingCount = 0;

@@ -1,8 +1,10 @@
 #include "CModRateChanger.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CZunMemAllocator.h"
+#include "SignalOps.h"
 
 namespace zun {
 
@@ -88,10 +90,10 @@ void CModDecimator::process() {
       CDSPModDelay* d = m_delays[int32_t(k)];
       if (d->primePending()) d->clearPrimePending();
       d->process(x, out, int32_t(f));
-      for (uint32_t i = 0; i < g; ++i) out[i] = out[2 * i];
+      signalTakeEven(out, out, int32_t(g));
     } else {
       out = m_pool->alloc(size_t(g ? g : 1) * sizeof(double));
-      for (uint32_t i = 0; i < g; ++i) out[i] = x[2 * i];
+      signalTakeEven(x, out, int32_t(g));
     }
     handOut(k, out, g);
   }
@@ -112,10 +114,10 @@ void CModInterpolator::process() {
   for (uint32_t k = 0; k < m_keptCount; ++k) {
     const double* x = m_kept[k] ? m_kept[k]->buffer : nullptr;
     double* out = m_pool->alloc(size_t(f ? 2 * f : 1) * sizeof(double));
-    for (uint32_t i = 0; i < f; ++i) {
-      out[2 * i] = x ? 2.0 * x[i] : 0.0;
-      out[2 * i + 1] = 0.0;
-    }
+    if (x)
+      signalStuffZeros(x, 2.0, out, int32_t(f));
+    else
+      std::fill(out, out + 2 * f, 0.0);
     handOut(k, out, 2 * f);
   }
   releaseInputs();
