@@ -13,17 +13,20 @@ namespace {
 const char* const kPath = "dsp/CDelayedDirectFIR";
 constexpr int64_t kNever = INT64_MIN / 4;
 
-bool wideAvailable() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
+using RunsForm = void (*)(const double*, uint32_t, const double*, const double*, uint32_t,
+                          const double*, double*, int32_t, int32_t);
+
+// The widest form of the runs the processor has; all give the same bits.
+RunsForm runsForm() {
+  static const RunsForm form = __builtin_cpu_supports("avx512f") ? directFirRunsTwoSetsWide512
+                               : __builtin_cpu_supports("avx")   ? directFirRunsTwoSetsWide
+                                                                 : directFirRunsTwoSets;
+  return form;
 }
 
 void runs(const double* taps, uint32_t tapCount, const double* x, double* out, int32_t count,
           int32_t stride) {
-  if (wideAvailable())
-    directFirRunsWide(taps, tapCount, x, out, count, stride);
-  else
-    directFirRuns(taps, tapCount, x, out, count, stride);
+  runsForm()(taps, tapCount, x, nullptr, 0, nullptr, out, count, stride);
 }
 
 // a[r] = x[2r], b[r] = x[2r + 1] for the n samples of x.
@@ -192,12 +195,8 @@ void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptPa
   // Kept output o reaches back from line[n0 + 2o] (even taps) and line[n0 + 2o - 1] (odd).
   const double* xEven = phase[even] + (n0 - even) / 2;
   const double* xOdd = m_phaseCount[1] ? phase[odd] + (n0 - 1 - odd) / 2 : nullptr;
-  if (wideAvailable())
-    directFirRunsTwoSetsWide(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1],
-                             m_phaseCount[1], xOdd, output + kept0, outs, 2);
-  else
-    directFirRunsTwoSets(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1],
-                         m_phaseCount[1], xOdd, output + kept0, outs, 2);
+  runsForm()(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1], m_phaseCount[1], xOdd,
+             output + kept0, outs, 2);
 }
 
 }  // namespace zun

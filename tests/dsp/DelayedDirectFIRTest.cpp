@@ -48,6 +48,21 @@ std::vector<double> run(CDelayedDirectFIR& f, const std::vector<double>& x, int3
   return y;
 }
 
+// The scalar sums the runs promise: out[o * stride] = sum of taps[j] * in[o - j], then of
+// tapsB[j] * inB[o - j], added in that order; the samples between strided outputs are -7.
+std::vector<double> scalarRuns(const double* taps, uint32_t tapCount, const double* in,
+                               const double* tapsB, uint32_t countB, const double* inB,
+                               int32_t count, int32_t stride) {
+  std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
+  for (int32_t o = 0; o < count; ++o) {
+    double sum = 0.0;
+    for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
+    for (uint32_t j = 0; j < countB; ++j) sum += tapsB[j] * inB[o - int32_t(j)];
+    expected[size_t(o * stride)] = sum;
+  }
+  return expected;
+}
+
 // The second set of taps (over its own input) adds after the first; none at all is the
 // one-set form.
 TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
@@ -61,13 +76,8 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
         for (int32_t stride : {1, 2}) {
           SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
                                           << " outputs, stride " << stride);
-          std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
-          for (int32_t o = 0; o < count; ++o) {
-            double sum = 0.0;
-            for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
-            for (uint32_t j = 0; j < countB; ++j) sum += tapsB[j] * inB[o - int32_t(j)];
-            expected[size_t(o * stride)] = sum;
-          }
+          const std::vector<double> expected =
+              scalarRuns(taps.data(), tapCount, in, tapsB.data(), countB, inB, count, stride);
           std::vector<double> narrow(expected.size(), -7.0), wide(expected.size(), -7.0);
           const double* secondInput = countB ? inB : nullptr;
           directFirRunsTwoSets(taps.data(), tapCount, in, tapsB.data(), countB, secondInput,
@@ -83,6 +93,37 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
                                      secondInput, wide.data(), count, stride);
             EXPECT_EQ(wide, expected);
           }
+        }
+      }
+    }
+  }
+}
+
+// The 512-bit form: passes of 64, 32 and 16 outputs and the rest, each combination of them,
+// over responses longer than one pass, with the bits of the scalar sum.
+TEST(DirectFirRuns, AVX512FormGivesTheBitsOfTheScalarSum) {
+  if (!__builtin_cpu_supports("avx512f"))
+    GTEST_SKIP() << "the processor lacks AVX-512F, so the 512-bit form never runs";
+  const std::vector<double> taps = uniformNoise(130, 21), tapsB = uniformNoise(65, 23);
+  const std::vector<double> x = uniformNoise(600, 22), xB = uniformNoise(600, 24);
+  const double* in = x.data() + 140;  // reaches back up to 129 samples
+  const double* inB = xB.data() + 70;
+  // 64-output passes, then 32, 16 and the rest: every subset of the last three, alone and
+  // after one or several 64s.
+  const int32_t counts[] = {0,  1,  7,  8,  15, 16, 17, 31, 32,  33,  47,  48,
+                            49, 63, 64, 65, 79, 80, 95, 96, 111, 127, 128, 192, 255};
+  for (uint32_t tapCount : {1u, 2u, 65u, 130u}) {
+    for (uint32_t countB : {0u, 1u, 64u, 65u}) {
+      for (int32_t count : counts) {
+        for (int32_t stride : {1, 2}) {
+          SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
+                                          << " outputs, stride " << stride);
+          const std::vector<double> expected =
+              scalarRuns(taps.data(), tapCount, in, tapsB.data(), countB, inB, count, stride);
+          std::vector<double> wide(expected.size(), -7.0);
+          directFirRunsTwoSetsWide512(taps.data(), tapCount, in, tapsB.data(), countB,
+                                      countB ? inB : nullptr, wide.data(), count, stride);
+          EXPECT_EQ(wide, expected);  // the samples between strided outputs stay untouched
         }
       }
     }
