@@ -60,7 +60,7 @@ CError* CDelayedDirectFIR::init(CSampleBufferSource* pool, const double* coeffic
   m_taps = pool->acquireSamples(length);
   m_phaseTaps[0] = pool->acquireSamples((length + 1) / 2);
   m_phaseTaps[1] = pool->acquireSamples(length / 2 + 1);
-  m_line = pool->acquireSamples(m_span + kChunk);
+  m_line = pool->acquireSamples(2 * m_span + 1);
   m_phaseStride = (m_span + kChunk) / 2 + 1;
   m_compact = pool->acquireSamples(2 * m_phaseStride);
   if (!m_taps || !m_phaseTaps[0] || !m_phaseTaps[1] || !m_line || !m_compact) {
@@ -127,7 +127,8 @@ void CDelayedDirectFIR::step(const double* input, double* output, int32_t c,
                              int32_t keptParity) {
   const uint32_t span = m_span;
   const int64_t s = m_next;
-  std::memcpy(m_line + span, input, size_t(c) * sizeof(double));
+  // A step shorter than the history keeps its input in the line, whose tail it becomes.
+  if (uint32_t(c) <= span) std::memcpy(m_line + span, input, size_t(c) * sizeof(double));
   // The latest nonzero sample of each parity, searched from the end (NaN counts as nonzero).
   for (int32_t from = c - 1; from >= 0 && from >= c - 2; --from) {
     for (int32_t i = from; i >= 0; i -= 2) {
@@ -138,14 +139,18 @@ void CDelayedDirectFIR::step(const double* input, double* output, int32_t c,
     }
   }
   if (keptParity >= 0)
-    stepDecimated(output, c, uint32_t(keptParity));
+    stepDecimated(input, output, c, uint32_t(keptParity));
   else
-    stepEvery(output, c);
-  std::memmove(m_line, m_line + c, span * sizeof(double));
+    stepEvery(input, output, c);
+  // The last span samples become the history.
+  if (uint32_t(c) <= span)
+    std::memmove(m_line, m_line + c, span * sizeof(double));
+  else
+    std::memcpy(m_line, input + (uint32_t(c) - span), span * sizeof(double));
   m_next = s + c;
 }
 
-void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
+void CDelayedDirectFIR::stepEvery(const double* input, double* output, int32_t c) {
   const uint32_t span = m_span;
   const int64_t s = m_next;
   double* line = m_line;
@@ -155,7 +160,12 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
   for (int32_t p = 1; p >= 0 && zeroPhase < 0; --p)
     if (m_lastNonzero[p] < oldest) zeroPhase = p;
   if (zeroPhase < 0) {
-    runs(m_taps, m_length, line + span - m_delay, output, c, 1);
+    // The first span outputs reach into the history: they run over the line, with as much
+    // of the input behind it; the others reach the input only.
+    const int32_t head = std::min(c, int32_t(span));
+    if (head < c) std::memcpy(line + span, input, size_t(head) * sizeof(double));
+    runs(m_taps, m_length, line + span - m_delay, output, head, 1);
+    if (head < c) runs(m_taps, m_length, input + span - m_delay, output + head, c - head, 1);
     return;
   }
   // Only phase q = 1 - zeroPhase carries signal: gather it, then run each output parity with
@@ -163,8 +173,12 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
   const int64_t q = 1 - zeroPhase;
   const int64_t base = s - int64_t(span);  // stream index of line[0]
   const uint32_t first = uint32_t((q - base) & 1);
+  // Line index first + 2r: the history below span, the input from there on.
   const uint32_t gathered = (span + uint32_t(c) - first + 1) / 2;
-  for (uint32_t r = 0; r < gathered; ++r) m_compact[r] = line[first + 2 * r];
+  const uint32_t fromLine = std::min(gathered, (span - first + 1) / 2);
+  for (uint32_t r = 0; r < fromLine; ++r) m_compact[r] = line[first + 2 * r];
+  const double* tail = input + (first + 2 * fromLine - span);
+  for (uint32_t r = fromLine; r < gathered; ++r) m_compact[r] = tail[2 * (r - fromLine)];
   for (int32_t a = 0; a < 2 && a < c; ++a) {
     const uint32_t b = uint32_t((s + a - int64_t(m_delay) - q) & 1);
     const int32_t outs = (c - a + 1) / 2;
@@ -179,7 +193,8 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
   m_lastHalfRate += c;
 }
 
-void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptParity) {
+void CDelayedDirectFIR::stepDecimated(const double* input, double* output, int32_t c,
+                                      uint32_t keptParity) {
   const uint32_t span = m_span;
   // The first kept output of the step, and the others' zeros.
   const int32_t kept0 = int32_t(keptParity & 1u);
@@ -191,7 +206,10 @@ void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptPa
   const uint32_t n0 = span + uint32_t(kept0) - m_delay;
   const uint32_t even = n0 & 1u, odd = even ^ 1u;
   double* phase[2] = {m_compact, m_compact + m_phaseStride};  // line[p + 2r] at phase[p][r]
-  deinterleave(m_line, span + uint32_t(c), phase[0], phase[1]);
+  // The history, then the input from line index span on.
+  deinterleave(m_line, span, phase[0], phase[1]);
+  deinterleave(input, uint32_t(c), phase[span & 1u] + span / 2,
+               phase[(span & 1u) ^ 1u] + (span + 1) / 2);
   // Kept output o reaches back from line[n0 + 2o] (even taps) and line[n0 + 2o - 1] (odd).
   const double* xEven = phase[even] + (n0 - even) / 2;
   const double* xOdd = m_phaseCount[1] ? phase[odd] + (n0 - 1 - odd) / 2 : nullptr;

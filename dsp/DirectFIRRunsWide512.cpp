@@ -1,9 +1,10 @@
-// Built with AVX-512F and -ffp-contract=off (no fused multiply-add, which AVX-512F has and the
+// Built with AVX-512F and -ffp-contract=off (AVX-512F has fused multiply-add, which the
 // compiler would otherwise form). Sixty-four outputs a pass in eight accumulators of eight
 // lanes, then thirty-two in four, then sixteen in two; each lane adds its products in the
-// order of the scalar loop. The outputs left over go to the four-lane form. Nothing here calls
-// an inline function of a shared header with external linkage: a copy built with AVX-512
-// could be picked for code that runs without.
+// order of the scalar loop. Outputs at every other sample (the phases of the oversampling
+// filters) are stored under a mask rather than one by one. The outputs left over go to the
+// four-lane form. Nothing here calls an inline function of a shared header with external
+// linkage: a copy built with AVX-512 could be picked for code that runs without.
 
 #include <immintrin.h>
 
@@ -36,6 +37,18 @@ template <int K>
   if (stride == 1) {
 #pragma GCC unroll 8
     for (int k = 0; k < K; ++k) _mm512_storeu_pd(out + o + 8 * k, a[k]);
+  } else if (stride == 2) {
+    // Each half of an accumulator spread to every other lane and stored under a mask, so
+    // the samples between the outputs are neither read nor written.
+    const __m512i low = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
+    const __m512i high = _mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4);
+    double* d = out + int64_t(o) * 2;
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) {
+      _mm512_mask_storeu_pd(d + 16 * k, 0x55, _mm512_maskz_permutexvar_pd(0x55, low, a[k]));
+      _mm512_mask_storeu_pd(d + 16 * k + 8, 0x55,
+                            _mm512_maskz_permutexvar_pd(0x55, high, a[k]));
+    }
   } else {
     alignas(64) double lanes[8 * K];
 #pragma GCC unroll 8

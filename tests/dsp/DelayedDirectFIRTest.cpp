@@ -100,7 +100,8 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
 }
 
 // The 512-bit form: passes of 64, 32 and 16 outputs and the rest, each combination of them,
-// over responses longer than one pass, with the bits of the scalar sum.
+// over responses longer than one pass, stored contiguous, at every other sample (under a mask)
+// or further apart, with the bits of the scalar sum.
 TEST(DirectFirRuns, AVX512FormGivesTheBitsOfTheScalarSum) {
   if (!__builtin_cpu_supports("avx512f"))
     GTEST_SKIP() << "the processor lacks AVX-512F, so the 512-bit form never runs";
@@ -115,7 +116,7 @@ TEST(DirectFirRuns, AVX512FormGivesTheBitsOfTheScalarSum) {
   for (uint32_t tapCount : {1u, 2u, 65u, 130u}) {
     for (uint32_t countB : {0u, 1u, 64u, 65u}) {
       for (int32_t count : counts) {
-        for (int32_t stride : {1, 2}) {
+        for (int32_t stride : {1, 2, 3}) {
           SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
                                           << " outputs, stride " << stride);
           const std::vector<double> expected =
@@ -149,6 +150,8 @@ TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
       {"plain input", 65, 32, plain, false},
       {"loud first sample fills the history", 33, 16, zeroOddFirstLoud, true},
       {"longest response", CDelayedDirectFIR::kMaxTaps, 64, zeroOdd, true},
+      {"plain input, odd history", 64, 18, plain, false},
+      {"plain input, one sample of history", 2, 0, plain, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +175,10 @@ TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
       EXPECT_GT(halfRate, int32_t(y.size()) - int32_t(c.taps + c.delay) - 200);
     else
       EXPECT_EQ(halfRate, 0);
-    for (int32_t chunk : {1, 7, 256, 1000, 3000}) {
+    // Calls shorter than the history, as long, longer, and over one step.
+    const int32_t span = int32_t(c.taps + c.delay) - 1;
+    for (int32_t chunk : {1, 7, span - 1, span, span + 1, 256, 1000, 1025, 3000}) {
+      if (chunk < 1) continue;
       CDelayedDirectFIR g;
       ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
       EXPECT_EQ(run(g, x, chunk), y) << "calls of " << chunk;
@@ -231,6 +237,7 @@ TEST(DelayedDirectFIR, DecimatedFormComputesTheKeptSamplesOnly) {
       {"even taps, odd delay", 64, 17, noise},
       {"single tap", 1, 16, noise},
       {"two taps, no delay", 2, 0, noise},
+      {"single tap, no delay: no history", 1, 0, noise},
       {"loud first sample fills the history", 33, 16, loudStart},
       {"zero-stuffed input changes nothing", 65, 32, stuffed},
       {"longest response", CDelayedDirectFIR::kMaxTaps, 64, noise},
@@ -254,7 +261,9 @@ TEST(DelayedDirectFIR, DecimatedFormComputesTheKeptSamplesOnly) {
         else
           ASSERT_NEAR(y[i], reference(h, x, c.delay, int64_t(i)), tolerance) << "sample " << i;
       }
-      for (int32_t chunk : {1, 2, 7, 100, 1023, 3000}) {
+      const int32_t span = int32_t(c.taps + c.delay) - 1;
+      for (int32_t chunk : {1, 2, 7, span - 1, span, span + 1, 100, 1023, 3000}) {
+        if (chunk < 1) continue;
         CDelayedDirectFIR g;
         ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
         EXPECT_EQ(runDecimated(g, x, chunk, kept), y) << "calls of " << chunk;
