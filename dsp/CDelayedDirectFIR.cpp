@@ -43,6 +43,46 @@ void deinterleave(const double* x, uint32_t n, double* a, double* b) {
   }
 }
 
+// a[r] = x[2r] for r = 0 .. n - 1 (x[2n - 1] is not read).
+void takeEven(const double* x, uint32_t n, double* a) {
+  uint32_t r = 0;
+  for (; r + 3 <= n; r += 2)
+    _mm_storeu_pd(a + r, _mm_unpacklo_pd(_mm_loadu_pd(x + 2 * r), _mm_loadu_pd(x + 2 * r + 2)));
+  for (; r < n; ++r) a[r] = x[2 * r];
+}
+
+// The latest index below c of a nonzero sample (NaN counts) among x[i] with i even (last[0])
+// and i odd (last[1]); -1 where there is none.
+void latestNonzero(const double* x, int32_t c, int32_t last[2]) {
+  last[0] = last[1] = -1;
+  int32_t i = c;
+  if (i & 1) {  // the odd tail, so that the pairs start at even indices
+    --i;
+    if (x[i] != 0.0) last[0] = i;
+  }
+  const __m128d zero = _mm_setzero_pd();
+  // Pairs from the end (bit 0 of a mask is the even sample, bit 1 the odd one), eight samples
+  // at a time where none of them is of a parity still sought.
+  int wanted = (last[0] < 0 ? 1 : 0) | 2;
+  while (wanted && i >= 2) {
+    if (i >= 8) {
+      const __m128d any = _mm_or_pd(_mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(x + i - 8), zero),
+                                              _mm_cmpneq_pd(_mm_loadu_pd(x + i - 6), zero)),
+                                    _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(x + i - 4), zero),
+                                              _mm_cmpneq_pd(_mm_loadu_pd(x + i - 2), zero)));
+      if (!(_mm_movemask_pd(any) & wanted)) {
+        i -= 8;
+        continue;
+      }
+    }
+    i -= 2;
+    const int found = _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(x + i), zero)) & wanted;
+    if (found & 1) last[0] = i;
+    if (found & 2) last[1] = i + 1;
+    wanted &= ~found;
+  }
+}
+
 }  // namespace
 
 CError* CDelayedDirectFIR::init(CSampleBufferSource* pool, const double* coefficients,
@@ -129,15 +169,11 @@ void CDelayedDirectFIR::step(const double* input, double* output, int32_t c,
   const int64_t s = m_next;
   // A step shorter than the history keeps its input in the line, whose tail it becomes.
   if (uint32_t(c) <= span) std::memcpy(m_line + span, input, size_t(c) * sizeof(double));
-  // The latest nonzero sample of each parity, searched from the end (NaN counts as nonzero).
-  for (int32_t from = c - 1; from >= 0 && from >= c - 2; --from) {
-    for (int32_t i = from; i >= 0; i -= 2) {
-      if (input[i] != 0.0) {
-        m_lastNonzero[(s + i) & 1] = s + i;
-        break;
-      }
-    }
-  }
+  // The latest nonzero sample of each parity.
+  int32_t last[2];
+  latestNonzero(input, c, last);
+  for (int32_t i : last)
+    if (i >= 0) m_lastNonzero[(s + i) & 1] = s + i;
   if (keptParity >= 0)
     stepDecimated(input, output, c, uint32_t(keptParity));
   else
@@ -176,9 +212,8 @@ void CDelayedDirectFIR::stepEvery(const double* input, double* output, int32_t c
   // Line index first + 2r: the history below span, the input from there on.
   const uint32_t gathered = (span + uint32_t(c) - first + 1) / 2;
   const uint32_t fromLine = std::min(gathered, (span - first + 1) / 2);
-  for (uint32_t r = 0; r < fromLine; ++r) m_compact[r] = line[first + 2 * r];
-  const double* tail = input + (first + 2 * fromLine - span);
-  for (uint32_t r = fromLine; r < gathered; ++r) m_compact[r] = tail[2 * (r - fromLine)];
+  takeEven(line + first, fromLine, m_compact);
+  takeEven(input + (first + 2 * fromLine - span), gathered - fromLine, m_compact + fromLine);
   for (int32_t a = 0; a < 2 && a < c; ++a) {
     const uint32_t b = uint32_t((s + a - int64_t(m_delay) - q) & 1);
     const int32_t outs = (c - a + 1) / 2;

@@ -210,6 +210,26 @@ TEST(DelayedDirectFIR, AStraySampleOnTheZeroPhaseCounts) {
   EXPECT_EQ(halfRate[12], 100);  // past the last tap
 }
 
+// However the calls cut the stream, a lone sample on the zero phase is found wherever it sits
+// in a call (first, last, inside a run of eight), in calls of odd and even lengths; a missed
+// one would drop its products from the output.
+TEST(DelayedDirectFIR, AStraySampleIsFoundWhereverTheCallsCutTheStream) {
+  const std::vector<double> h = uniformNoise(65, 14);
+  for (size_t stray : {999u, 1001u, 1003u, 1005u, 1007u, 1023u, 1025u}) {
+    std::vector<double> x = zeroStuffed(1400, 15, 1);
+    x[0] = 0.0;
+    x[stray] = -0.75;
+    for (int32_t chunk : {1, 2, 7, 8, 9, 15, 16, 17, 100, 1024, 1400}) {
+      SCOPED_TRACE(testing::Message() << "stray sample " << stray << ", calls of " << chunk);
+      CDelayedDirectFIR f;
+      ASSERT_EQ(f.init(&CPooledSampleBuffers::shared(), h.data(), 65, 32), nullptr);
+      const std::vector<double> y = run(f, x, chunk);
+      for (size_t i = stray; i < stray + 100; ++i)
+        ASSERT_NEAR(y[i], reference(h, x, 32, int64_t(i)), 1e-13 * absSum(h)) << "sample " << i;
+    }
+  }
+}
+
 // Calls of the decimating form over x in calls of `chunk` samples, keeping the stream's
 // samples of parity `kept`: each call's parity follows on from the last one's.
 std::vector<double> runDecimated(CDelayedDirectFIR& f, const std::vector<double>& x,
