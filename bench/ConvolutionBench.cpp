@@ -5,17 +5,20 @@
 // the soft filter (65, 32) and the steep ones (661, 64) and (1063, 128). The soft filter
 // also runs as the delayed direct form that replaces the engine at the oversampled rates:
 // every output of plain input, every output of zero-stuffed input (behind an interpolator),
-// and every other output (ahead of a decimator). Every benchmark streams blocks of 512
-// samples; the rate is in samples per second.
+// and every other output (ahead of a decimator), and its inner runs alone in each form
+// (two-lane, AVX, AVX-512F). Every benchmark streams blocks of 512 samples; the rate is in
+// samples per second.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CDelayedDirectFIR.h"
 #include "CFFTConvolver.h"
+#include "DirectFIRRuns.h"
 
 #ifdef ZUN_HAVE_FFTW
 #include <fftw3.h>
@@ -106,6 +109,45 @@ void benchDelayedDirect(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 
+// The delayed direct form's inner runs on their own, in each form (range 0: 0 two-lane, 1 AVX,
+// 2 AVX-512F), for the soft filter's two uses at the oversampled rates (range 1: 0 its 33
+// even taps over the 256 outputs of one phase of a block, stride 2, as behind a zero-stuffing
+// interpolator; 1 its 33 even and 32 odd taps over the two phases, stride 2, as ahead of a
+// decimator). Items are outputs.
+void benchDirectFirRuns(benchmark::State& state) {
+  using Form = void (*)(const double*, uint32_t, const double*, const double*, uint32_t,
+                        const double*, double*, int32_t, int32_t);
+  const Form forms[] = {directFirRunsTwoSets, directFirRunsTwoSetsWide,
+                        directFirRunsTwoSetsWide512};
+  const char* const needs[] = {nullptr, "avx", "avx512f"};
+  const int64_t form = state.range(0);
+  if ((form == 1 && !__builtin_cpu_supports("avx")) ||
+      (form == 2 && !__builtin_cpu_supports("avx512f"))) {
+    state.SkipWithError((std::string("the processor lacks ") + needs[form]).c_str());
+    return;
+  }
+  const std::vector<double> h = response(65);
+  std::vector<double> even, odd;
+  for (size_t k = 0; k < h.size(); ++k) (k & 1 ? odd : even).push_back(h[k]);
+  const std::vector<double> x = input();
+  std::vector<double> phaseA(kBlock / 2 + 64), phaseB(kBlock / 2 + 64);
+  for (size_t r = 0; r < phaseA.size(); ++r) {
+    phaseA[r] = x[(2 * r) % x.size()];
+    phaseB[r] = x[(2 * r + 1) % x.size()];
+  }
+  const int32_t outs = kBlock / 2;
+  const bool twoSets = state.range(1) == 1;
+  std::vector<double> y(kBlock);
+  for (auto _ : state) {
+    // The outputs reach back 32 samples of each phase.
+    forms[form](even.data(), uint32_t(even.size()), phaseA.data() + 32, odd.data(),
+                twoSets ? uint32_t(odd.size()) : 0u, twoSets ? phaseB.data() + 32 : nullptr,
+                y.data(), outs, 2);
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * outs);
+}
+
 #ifdef ZUN_HAVE_FFTW
 // Uniform overlap-save: one transform of N >= 2 * taps per N - taps + 1 new samples.
 void benchFftwOverlapSave(benchmark::State& state) {
@@ -171,6 +213,7 @@ BENCHMARK(benchConvolver)
     ->Args({1063, 128});
 BENCHMARK(benchDirect)->Arg(65)->Arg(661)->Arg(48000);
 BENCHMARK(benchDelayedDirect)->Args({65, 0})->Args({65, 1})->Args({65, 2});
+BENCHMARK(benchDirectFirRuns)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 

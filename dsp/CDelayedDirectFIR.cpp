@@ -13,17 +13,20 @@ namespace {
 const char* const kPath = "dsp/CDelayedDirectFIR";
 constexpr int64_t kNever = INT64_MIN / 4;
 
-bool wideAvailable() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
+using RunsForm = void (*)(const double*, uint32_t, const double*, const double*, uint32_t,
+                          const double*, double*, int32_t, int32_t);
+
+// The widest form of the runs the processor has; all give the same bits.
+RunsForm runsForm() {
+  static const RunsForm form = __builtin_cpu_supports("avx512f") ? directFirRunsTwoSetsWide512
+                               : __builtin_cpu_supports("avx")   ? directFirRunsTwoSetsWide
+                                                                 : directFirRunsTwoSets;
+  return form;
 }
 
 void runs(const double* taps, uint32_t tapCount, const double* x, double* out, int32_t count,
           int32_t stride) {
-  if (wideAvailable())
-    directFirRunsWide(taps, tapCount, x, out, count, stride);
-  else
-    directFirRuns(taps, tapCount, x, out, count, stride);
+  runsForm()(taps, tapCount, x, nullptr, 0, nullptr, out, count, stride);
 }
 
 // a[r] = x[2r], b[r] = x[2r + 1] for the n samples of x.
@@ -37,6 +40,46 @@ void deinterleave(const double* x, uint32_t n, double* a, double* b) {
   for (; 2 * r < n; ++r) {
     a[r] = x[2 * r];
     if (2 * r + 1 < n) b[r] = x[2 * r + 1];
+  }
+}
+
+// a[r] = x[2r] for r = 0 .. n - 1 (x[2n - 1] is not read).
+void takeEven(const double* x, uint32_t n, double* a) {
+  uint32_t r = 0;
+  for (; r + 3 <= n; r += 2)
+    _mm_storeu_pd(a + r, _mm_unpacklo_pd(_mm_loadu_pd(x + 2 * r), _mm_loadu_pd(x + 2 * r + 2)));
+  for (; r < n; ++r) a[r] = x[2 * r];
+}
+
+// The latest index below c of a nonzero sample (NaN counts) among x[i] with i even (last[0])
+// and i odd (last[1]); -1 where there is none.
+void latestNonzero(const double* x, int32_t c, int32_t last[2]) {
+  last[0] = last[1] = -1;
+  int32_t i = c;
+  if (i & 1) {  // the odd tail, so that the pairs start at even indices
+    --i;
+    if (x[i] != 0.0) last[0] = i;
+  }
+  const __m128d zero = _mm_setzero_pd();
+  // Pairs from the end (bit 0 of a mask is the even sample, bit 1 the odd one), eight samples
+  // at a time where none of them is of a parity still sought.
+  int wanted = (last[0] < 0 ? 1 : 0) | 2;
+  while (wanted && i >= 2) {
+    if (i >= 8) {
+      const __m128d any = _mm_or_pd(_mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(x + i - 8), zero),
+                                              _mm_cmpneq_pd(_mm_loadu_pd(x + i - 6), zero)),
+                                    _mm_or_pd(_mm_cmpneq_pd(_mm_loadu_pd(x + i - 4), zero),
+                                              _mm_cmpneq_pd(_mm_loadu_pd(x + i - 2), zero)));
+      if (!(_mm_movemask_pd(any) & wanted)) {
+        i -= 8;
+        continue;
+      }
+    }
+    i -= 2;
+    const int found = _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(x + i), zero)) & wanted;
+    if (found & 1) last[0] = i;
+    if (found & 2) last[1] = i + 1;
+    wanted &= ~found;
   }
 }
 
@@ -57,7 +100,7 @@ CError* CDelayedDirectFIR::init(CSampleBufferSource* pool, const double* coeffic
   m_taps = pool->acquireSamples(length);
   m_phaseTaps[0] = pool->acquireSamples((length + 1) / 2);
   m_phaseTaps[1] = pool->acquireSamples(length / 2 + 1);
-  m_line = pool->acquireSamples(m_span + kChunk);
+  m_line = pool->acquireSamples(2 * m_span + 1);
   m_phaseStride = (m_span + kChunk) / 2 + 1;
   m_compact = pool->acquireSamples(2 * m_phaseStride);
   if (!m_taps || !m_phaseTaps[0] || !m_phaseTaps[1] || !m_line || !m_compact) {
@@ -124,25 +167,26 @@ void CDelayedDirectFIR::step(const double* input, double* output, int32_t c,
                              int32_t keptParity) {
   const uint32_t span = m_span;
   const int64_t s = m_next;
-  std::memcpy(m_line + span, input, size_t(c) * sizeof(double));
-  // The latest nonzero sample of each parity, searched from the end (NaN counts as nonzero).
-  for (int32_t from = c - 1; from >= 0 && from >= c - 2; --from) {
-    for (int32_t i = from; i >= 0; i -= 2) {
-      if (input[i] != 0.0) {
-        m_lastNonzero[(s + i) & 1] = s + i;
-        break;
-      }
-    }
-  }
+  // A step shorter than the history keeps its input in the line, whose tail it becomes.
+  if (uint32_t(c) <= span) std::memcpy(m_line + span, input, size_t(c) * sizeof(double));
+  // The latest nonzero sample of each parity.
+  int32_t last[2];
+  latestNonzero(input, c, last);
+  for (int32_t i : last)
+    if (i >= 0) m_lastNonzero[(s + i) & 1] = s + i;
   if (keptParity >= 0)
-    stepDecimated(output, c, uint32_t(keptParity));
+    stepDecimated(input, output, c, uint32_t(keptParity));
   else
-    stepEvery(output, c);
-  std::memmove(m_line, m_line + c, span * sizeof(double));
+    stepEvery(input, output, c);
+  // The last span samples become the history.
+  if (uint32_t(c) <= span)
+    std::memmove(m_line, m_line + c, span * sizeof(double));
+  else
+    std::memcpy(m_line, input + (uint32_t(c) - span), span * sizeof(double));
   m_next = s + c;
 }
 
-void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
+void CDelayedDirectFIR::stepEvery(const double* input, double* output, int32_t c) {
   const uint32_t span = m_span;
   const int64_t s = m_next;
   double* line = m_line;
@@ -152,7 +196,12 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
   for (int32_t p = 1; p >= 0 && zeroPhase < 0; --p)
     if (m_lastNonzero[p] < oldest) zeroPhase = p;
   if (zeroPhase < 0) {
-    runs(m_taps, m_length, line + span - m_delay, output, c, 1);
+    // The first span outputs reach into the history: they run over the line, with as much
+    // of the input behind it; the others reach the input only.
+    const int32_t head = std::min(c, int32_t(span));
+    if (head < c) std::memcpy(line + span, input, size_t(head) * sizeof(double));
+    runs(m_taps, m_length, line + span - m_delay, output, head, 1);
+    if (head < c) runs(m_taps, m_length, input + span - m_delay, output + head, c - head, 1);
     return;
   }
   // Only phase q = 1 - zeroPhase carries signal: gather it, then run each output parity with
@@ -160,8 +209,11 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
   const int64_t q = 1 - zeroPhase;
   const int64_t base = s - int64_t(span);  // stream index of line[0]
   const uint32_t first = uint32_t((q - base) & 1);
+  // Line index first + 2r: the history below span, the input from there on.
   const uint32_t gathered = (span + uint32_t(c) - first + 1) / 2;
-  for (uint32_t r = 0; r < gathered; ++r) m_compact[r] = line[first + 2 * r];
+  const uint32_t fromLine = std::min(gathered, (span - first + 1) / 2);
+  takeEven(line + first, fromLine, m_compact);
+  takeEven(input + (first + 2 * fromLine - span), gathered - fromLine, m_compact + fromLine);
   for (int32_t a = 0; a < 2 && a < c; ++a) {
     const uint32_t b = uint32_t((s + a - int64_t(m_delay) - q) & 1);
     const int32_t outs = (c - a + 1) / 2;
@@ -176,7 +228,8 @@ void CDelayedDirectFIR::stepEvery(double* output, int32_t c) {
   m_lastHalfRate += c;
 }
 
-void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptParity) {
+void CDelayedDirectFIR::stepDecimated(const double* input, double* output, int32_t c,
+                                      uint32_t keptParity) {
   const uint32_t span = m_span;
   // The first kept output of the step, and the others' zeros.
   const int32_t kept0 = int32_t(keptParity & 1u);
@@ -188,16 +241,15 @@ void CDelayedDirectFIR::stepDecimated(double* output, int32_t c, uint32_t keptPa
   const uint32_t n0 = span + uint32_t(kept0) - m_delay;
   const uint32_t even = n0 & 1u, odd = even ^ 1u;
   double* phase[2] = {m_compact, m_compact + m_phaseStride};  // line[p + 2r] at phase[p][r]
-  deinterleave(m_line, span + uint32_t(c), phase[0], phase[1]);
+  // The history, then the input from line index span on.
+  deinterleave(m_line, span, phase[0], phase[1]);
+  deinterleave(input, uint32_t(c), phase[span & 1u] + span / 2,
+               phase[(span & 1u) ^ 1u] + (span + 1) / 2);
   // Kept output o reaches back from line[n0 + 2o] (even taps) and line[n0 + 2o - 1] (odd).
   const double* xEven = phase[even] + (n0 - even) / 2;
   const double* xOdd = m_phaseCount[1] ? phase[odd] + (n0 - 1 - odd) / 2 : nullptr;
-  if (wideAvailable())
-    directFirRunsTwoSetsWide(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1],
-                             m_phaseCount[1], xOdd, output + kept0, outs, 2);
-  else
-    directFirRunsTwoSets(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1],
-                         m_phaseCount[1], xOdd, output + kept0, outs, 2);
+  runsForm()(m_phaseTaps[0], m_phaseCount[0], xEven, m_phaseTaps[1], m_phaseCount[1], xOdd,
+             output + kept0, outs, 2);
 }
 
 }  // namespace zun

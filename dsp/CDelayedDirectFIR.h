@@ -58,16 +58,17 @@ private:
   // keptParity < 0: every output; else that of the outputs kept, relative to input[0].
   void run(const double* input, double* output, int32_t count, int32_t keptParity);
   void step(const double* input, double* output, int32_t count, int32_t keptParity);
-  // The outputs of one step from the line, as step takes them.
-  void stepEvery(double* output, int32_t count);
+  // The outputs of one step from the history in the line and the step's input.
+  void stepEvery(const double* input, double* output, int32_t count);
   // keptParity relative to the step's first output.
-  void stepDecimated(double* output, int32_t count, uint32_t keptParity);
+  void stepDecimated(const double* input, double* output, int32_t count, uint32_t keptParity);
 
   CSampleBufferSource* m_pool = nullptr;
   double* m_taps = nullptr;
   double* m_phaseTaps[2] = {};  // h[b], h[b + 2], h[b + 4], ... for b = 0, 1
   uint32_t m_phaseCount[2] = {};
-  // The last m_span inputs, oldest first, then room for a step's new ones.
+  // The last m_span inputs, oldest first, then room for as many new ones (a step reads
+  // longer inputs where they are, and keeps only their last m_span samples).
   double* m_line = nullptr;
   // The samples of one phase of the line; the decimating form puts the other phase's behind
   // them, from m_compact + m_phaseStride on.

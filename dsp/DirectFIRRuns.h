@@ -11,7 +11,7 @@ namespace zun {
 
 // out[o * stride] = sum over j = 0 .. countA - 1 of tapsA[j] * xA[o - j], then plus
 // tapsB[j] * xB[o - j] over j = 0 .. countB - 1, the products added in that order to a sum
-// that starts at 0, for o = 0 .. count - 1 (xB is not read when countB is 0). Both forms give
+// that starts at 0, for o = 0 .. count - 1 (xB is not read when countB is 0). Every form gives
 // the same bits: every lane does the scalar arithmetic (no fused multiply-add).
 void directFirRunsTwoSets(const double* tapsA, uint32_t countA, const double* xA,
                           const double* tapsB, uint32_t countB, const double* xB, double* out,
@@ -20,15 +20,15 @@ void directFirRunsTwoSets(const double* tapsA, uint32_t countA, const double* xA
 void directFirRunsTwoSetsWide(const double* tapsA, uint32_t countA, const double* xA,
                               const double* tapsB, uint32_t countB, const double* xB,
                               double* out, int32_t count, int32_t stride);
+// The same with 512-bit operations; only where the processor has AVX-512F (and so AVX).
+void directFirRunsTwoSetsWide512(const double* tapsA, uint32_t countA, const double* xA,
+                                 const double* tapsB, uint32_t countB, const double* xB,
+                                 double* out, int32_t count, int32_t stride);
 
 // One set of taps: out[o * stride] = sum over j of taps[j] * x[o - j].
 inline void directFirRuns(const double* taps, uint32_t tapCount, const double* x, double* out,
                           int32_t count, int32_t stride) {
   directFirRunsTwoSets(taps, tapCount, x, nullptr, 0, nullptr, out, count, stride);
-}
-inline void directFirRunsWide(const double* taps, uint32_t tapCount, const double* x,
-                              double* out, int32_t count, int32_t stride) {
-  directFirRunsTwoSetsWide(taps, tapCount, x, nullptr, 0, nullptr, out, count, stride);
 }
 
 }  // namespace zun

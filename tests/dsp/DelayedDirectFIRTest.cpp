@@ -48,6 +48,21 @@ std::vector<double> run(CDelayedDirectFIR& f, const std::vector<double>& x, int3
   return y;
 }
 
+// The scalar sums the runs promise: out[o * stride] = sum of taps[j] * in[o - j], then of
+// tapsB[j] * inB[o - j], added in that order; the samples between strided outputs are -7.
+std::vector<double> scalarRuns(const double* taps, uint32_t tapCount, const double* in,
+                               const double* tapsB, uint32_t countB, const double* inB,
+                               int32_t count, int32_t stride) {
+  std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
+  for (int32_t o = 0; o < count; ++o) {
+    double sum = 0.0;
+    for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
+    for (uint32_t j = 0; j < countB; ++j) sum += tapsB[j] * inB[o - int32_t(j)];
+    expected[size_t(o * stride)] = sum;
+  }
+  return expected;
+}
+
 // The second set of taps (over its own input) adds after the first; none at all is the
 // one-set form.
 TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
@@ -61,13 +76,8 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
         for (int32_t stride : {1, 2}) {
           SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
                                           << " outputs, stride " << stride);
-          std::vector<double> expected(size_t(count) * size_t(stride), -7.0);
-          for (int32_t o = 0; o < count; ++o) {
-            double sum = 0.0;
-            for (uint32_t j = 0; j < tapCount; ++j) sum += taps[j] * in[o - int32_t(j)];
-            for (uint32_t j = 0; j < countB; ++j) sum += tapsB[j] * inB[o - int32_t(j)];
-            expected[size_t(o * stride)] = sum;
-          }
+          const std::vector<double> expected =
+              scalarRuns(taps.data(), tapCount, in, tapsB.data(), countB, inB, count, stride);
           std::vector<double> narrow(expected.size(), -7.0), wide(expected.size(), -7.0);
           const double* secondInput = countB ? inB : nullptr;
           directFirRunsTwoSets(taps.data(), tapCount, in, tapsB.data(), countB, secondInput,
@@ -83,6 +93,38 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
                                      secondInput, wide.data(), count, stride);
             EXPECT_EQ(wide, expected);
           }
+        }
+      }
+    }
+  }
+}
+
+// The 512-bit form: passes of 64, 32 and 16 outputs and the rest, each combination of them,
+// over responses longer than one pass, stored contiguous, at every other sample (under a mask)
+// or further apart, with the bits of the scalar sum.
+TEST(DirectFirRuns, AVX512FormGivesTheBitsOfTheScalarSum) {
+  if (!__builtin_cpu_supports("avx512f"))
+    GTEST_SKIP() << "the processor lacks AVX-512F, so the 512-bit form never runs";
+  const std::vector<double> taps = uniformNoise(130, 21), tapsB = uniformNoise(65, 23);
+  const std::vector<double> x = uniformNoise(600, 22), xB = uniformNoise(600, 24);
+  const double* in = x.data() + 140;  // reaches back up to 129 samples
+  const double* inB = xB.data() + 70;
+  // 64-output passes, then 32, 16 and the rest: every subset of the last three, alone and
+  // after one or several 64s.
+  const int32_t counts[] = {0,  1,  7,  8,  15, 16, 17, 31, 32,  33,  47,  48,
+                            49, 63, 64, 65, 79, 80, 95, 96, 111, 127, 128, 192, 255};
+  for (uint32_t tapCount : {1u, 2u, 65u, 130u}) {
+    for (uint32_t countB : {0u, 1u, 64u, 65u}) {
+      for (int32_t count : counts) {
+        for (int32_t stride : {1, 2, 3}) {
+          SCOPED_TRACE(testing::Message() << tapCount << " + " << countB << " taps, " << count
+                                          << " outputs, stride " << stride);
+          const std::vector<double> expected =
+              scalarRuns(taps.data(), tapCount, in, tapsB.data(), countB, inB, count, stride);
+          std::vector<double> wide(expected.size(), -7.0);
+          directFirRunsTwoSetsWide512(taps.data(), tapCount, in, tapsB.data(), countB,
+                                      countB ? inB : nullptr, wide.data(), count, stride);
+          EXPECT_EQ(wide, expected);  // the samples between strided outputs stay untouched
         }
       }
     }
@@ -108,6 +150,8 @@ TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
       {"plain input", 65, 32, plain, false},
       {"loud first sample fills the history", 33, 16, zeroOddFirstLoud, true},
       {"longest response", CDelayedDirectFIR::kMaxTaps, 64, zeroOdd, true},
+      {"plain input, odd history", 64, 18, plain, false},
+      {"plain input, one sample of history", 2, 0, plain, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +175,10 @@ TEST(DelayedDirectFIR, MatchesTheDirectConvolutionDelayedAndSkipsZeroSamples) {
       EXPECT_GT(halfRate, int32_t(y.size()) - int32_t(c.taps + c.delay) - 200);
     else
       EXPECT_EQ(halfRate, 0);
-    for (int32_t chunk : {1, 7, 256, 1000, 3000}) {
+    // Calls shorter than the history, as long, longer, and over one step.
+    const int32_t span = int32_t(c.taps + c.delay) - 1;
+    for (int32_t chunk : {1, 7, span - 1, span, span + 1, 256, 1000, 1025, 3000}) {
+      if (chunk < 1) continue;
       CDelayedDirectFIR g;
       ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
       EXPECT_EQ(run(g, x, chunk), y) << "calls of " << chunk;
@@ -163,6 +210,26 @@ TEST(DelayedDirectFIR, AStraySampleOnTheZeroPhaseCounts) {
   EXPECT_EQ(halfRate[12], 100);  // past the last tap
 }
 
+// However the calls cut the stream, a lone sample on the zero phase is found wherever it sits
+// in a call (first, last, inside a run of eight), in calls of odd and even lengths; a missed
+// one would drop its products from the output.
+TEST(DelayedDirectFIR, AStraySampleIsFoundWhereverTheCallsCutTheStream) {
+  const std::vector<double> h = uniformNoise(65, 14);
+  for (size_t stray : {999u, 1001u, 1003u, 1005u, 1007u, 1023u, 1025u}) {
+    std::vector<double> x = zeroStuffed(1400, 15, 1);
+    x[0] = 0.0;
+    x[stray] = -0.75;
+    for (int32_t chunk : {1, 2, 7, 8, 9, 15, 16, 17, 100, 1024, 1400}) {
+      SCOPED_TRACE(testing::Message() << "stray sample " << stray << ", calls of " << chunk);
+      CDelayedDirectFIR f;
+      ASSERT_EQ(f.init(&CPooledSampleBuffers::shared(), h.data(), 65, 32), nullptr);
+      const std::vector<double> y = run(f, x, chunk);
+      for (size_t i = stray; i < stray + 100; ++i)
+        ASSERT_NEAR(y[i], reference(h, x, 32, int64_t(i)), 1e-13 * absSum(h)) << "sample " << i;
+    }
+  }
+}
+
 // Calls of the decimating form over x in calls of `chunk` samples, keeping the stream's
 // samples of parity `kept`: each call's parity follows on from the last one's.
 std::vector<double> runDecimated(CDelayedDirectFIR& f, const std::vector<double>& x,
@@ -190,6 +257,7 @@ TEST(DelayedDirectFIR, DecimatedFormComputesTheKeptSamplesOnly) {
       {"even taps, odd delay", 64, 17, noise},
       {"single tap", 1, 16, noise},
       {"two taps, no delay", 2, 0, noise},
+      {"single tap, no delay: no history", 1, 0, noise},
       {"loud first sample fills the history", 33, 16, loudStart},
       {"zero-stuffed input changes nothing", 65, 32, stuffed},
       {"longest response", CDelayedDirectFIR::kMaxTaps, 64, noise},
@@ -213,7 +281,9 @@ TEST(DelayedDirectFIR, DecimatedFormComputesTheKeptSamplesOnly) {
         else
           ASSERT_NEAR(y[i], reference(h, x, c.delay, int64_t(i)), tolerance) << "sample " << i;
       }
-      for (int32_t chunk : {1, 2, 7, 100, 1023, 3000}) {
+      const int32_t span = int32_t(c.taps + c.delay) - 1;
+      for (int32_t chunk : {1, 2, 7, span - 1, span, span + 1, 100, 1023, 3000}) {
+        if (chunk < 1) continue;
         CDelayedDirectFIR g;
         ASSERT_EQ(g.init(&CPooledSampleBuffers::shared(), h.data(), c.taps, c.delay), nullptr);
         EXPECT_EQ(runDecimated(g, x, chunk, kept), y) << "calls of " << chunk;
