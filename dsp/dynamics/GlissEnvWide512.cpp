@@ -2,10 +2,11 @@
 // never stand in for a product and a sum. Four gliding detectors, or four release shapers, run
 // in the four 128-bit quarters of each 512-bit operation; a quarter does, lane for lane and in
 // the same order, what the two-lane run of one detector or shaper does (GlissEnv.cpp), so each
-// one's outputs and states are bit for bit those of its own call. A group of three runs its
-// third also in the fourth quarter, whose results are dropped. Nothing here calls an inline
-// function of a shared header with external linkage: a copy of it built with AVX-512 could be
-// picked by the linker for code that runs without (GlissEnvLanes.h is internal to each file).
+// one's outputs and states are bit for bit those of its own call. A group of fewer than four
+// runs its last one again in the quarters left over, whose results are dropped. Nothing here
+// calls an inline function of a shared header with external linkage: a copy of it built with
+// AVX-512 could be picked by the linker for code that runs without (GlissEnvLanes.h is
+// internal to each file).
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector through, which it then reports as
 // maybe uninitialized.
