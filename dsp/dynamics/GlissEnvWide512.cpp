@@ -60,6 +60,11 @@ struct CDetect512 {
   __m256d bA, bR;  // bias coefficients, one lane per detector
   __m512d P, Q;
   __m256d bias;
+  // v of the pairs whose energies ran ahead: up to kDetectLead + 1 wait at once (a step makes
+  // the pair ahead before it takes its own).
+  static constexpr int kRing = 2 * kDetectLead;
+  static_assert((kRing & (kRing - 1)) == 0, "a ring indexed by a mask");
+  __m512d ahead[kRing];
 
   CDetect512(CGlissEnvDetector* const* det, const double* const* m, const double* const* s,
              double* const* o, int n)
@@ -80,9 +85,14 @@ struct CDetect512 {
     P = _mm512_load_pd(p), Q = _mm512_load_pd(q);
   }
 
-  // One sample's energies of all four from x = (main, second) in each quarter; per quarter
-  // (Q_s P_s, (Q_l + 1e-10)(P_l + 1e-10)).
-  [[gnu::always_inline]] __m512d energies(__m512d x) {
+  // One sample's products of all four from x = (main, second) in each quarter: Q P and
+  // (Q + 1e-10)(P + 1e-10) of each side, and in the low lane of each quarter whether the second
+  // input's side is the smaller one (P1 < P0; else the main input's, ties too).
+  struct CProducts {
+    __m512d both, padded;
+    __mmask8 second;
+  };
+  [[gnu::always_inline]] CProducts energies(__m512d x) {
     const __m512d X = _mm512_mul_pd(x, x);
     P = _mm512_add_pd(P, _mm512_mul_pd(aR, _mm512_sub_pd(X, P)));
     const __m512d a = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(X, Q, _CMP_GT_OS), aR, aA);
@@ -92,14 +102,18 @@ struct CDetect512 {
       P = _mm512_mask_mov_pd(P, tinyP, _mm512_setzero_pd());
       Q = _mm512_mask_mov_pd(Q, tinyQ, _mm512_setzero_pd());
     }
-    const __m512d both = _mm512_mul_pd(Q, P);
-    const __m512d padded = _mm512_mul_pd(_mm512_add_pd(Q, small), _mm512_add_pd(P, small));
-    // The smaller side is the second input's when P1 < P0 (the low lane of each quarter).
-    const __mmask8 second =
-        _mm512_cmp_pd_mask(_mm512_unpackhi_pd(P, P), P, _CMP_LT_OS) & __mmask8(0x55);
-    const __m512d mainSmall = _mm512_shuffle_pd(both, padded, 0xAA);    // (Q0 P0, padded 1)
-    const __m512d secondSmall = _mm512_shuffle_pd(both, padded, 0x55);  // (Q1 P1, padded 0)
-    return _mm512_mask_blend_pd(__mmask8(second | second << 1), mainSmall, secondSmall);
+    return {_mm512_mul_pd(Q, P), _mm512_mul_pd(_mm512_add_pd(Q, small), _mm512_add_pd(P, small)),
+            __mmask8(_mm512_cmp_pd_mask(_mm512_unpackhi_pd(P, P), P, _CMP_LT_OS) & 0x55)};
+  }
+  // v of samples a and b in the lanes of each quarter: the square root of the smaller side's
+  // product over the larger side's padded one.
+  [[gnu::always_inline]] static __m512d ratio(const CProducts& a, const CProducts& b) {
+    const __mmask8 second = a.second | __mmask8(b.second << 1);
+    const __m512d num = _mm512_mask_blend_pd(second, _mm512_unpacklo_pd(a.both, b.both),
+                                             _mm512_unpackhi_pd(a.both, b.both));
+    const __m512d den = _mm512_mask_blend_pd(second, _mm512_unpackhi_pd(a.padded, b.padded),
+                                             _mm512_unpacklo_pd(a.padded, b.padded));
+    return _mm512_sqrt_pd(_mm512_div_pd(num, den));
   }
   // The four biases' step for v = (v of a, b, c, d), each lane the per-sample formula.
   [[gnu::always_inline]] __m256d step(__m256d v) {
@@ -116,10 +130,13 @@ struct CDetect512 {
     return glissGainLanes<Exponential>(v, r, d);
   }
   [[gnu::always_inline]] void store(int i, __m512d y) { storePairs(out, live, i, y); }
+  // The v of the pairs ahead wait here rather than in the output buffers: no stores and loads
+  // of quarters.
+  [[gnu::always_inline]] __m512d& pending(int i) { return ahead[(i >> 1) & (kRing - 1)]; }
   [[gnu::always_inline]] void vPair(int i) {
     const __m512d m = loadPairs(main, i), s = loadPairs(second, i);
-    const __m512d a = energies(_mm512_unpacklo_pd(m, s)), b = energies(_mm512_unpackhi_pd(m, s));
-    store(i, _mm512_sqrt_pd(_mm512_div_pd(_mm512_unpacklo_pd(a, b), _mm512_unpackhi_pd(a, b))));
+    const CProducts a = energies(_mm512_unpacklo_pd(m, s)), b = energies(_mm512_unpackhi_pd(m, s));
+    pending(i) = ratio(a, b);
   }
   // r of sample i and i + 1 per detector, from the biases of each sample.
   [[gnu::always_inline]] static __m512d interleave(__m256d first, __m256d next) {
@@ -128,7 +145,7 @@ struct CDetect512 {
                                   _mm512_castpd256_pd512(next));
   }
   [[gnu::always_inline]] void outPair(int i) {
-    const __m512d v = loadPairs(out, i);
+    const __m512d v = pending(i);
     __m512d r = one;
     if constexpr (UseBias) {
       const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 0, 2, 4, 6);
@@ -142,11 +159,10 @@ struct CDetect512 {
   void finish(int count) {
     if (count % 2) {
       const int i = count - 1;
-      const __m512d a = energies(_mm512_setr_pd(main[0][i], second[0][i], main[1][i],
-                                                second[1][i], main[2][i], second[2][i],
-                                                main[3][i], second[3][i]));
-      const __m512d v =
-          _mm512_sqrt_pd(_mm512_div_pd(_mm512_unpacklo_pd(a, a), _mm512_unpackhi_pd(a, a)));
+      const CProducts a = energies(_mm512_setr_pd(main[0][i], second[0][i], main[1][i],
+                                                  second[1][i], main[2][i], second[2][i],
+                                                  main[3][i], second[3][i]));
+      const __m512d v = ratio(a, a);
       __m512d r = one;
       if constexpr (UseBias) {
         const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 0, 2, 4, 6);
