@@ -13,6 +13,13 @@ bool glissWideAvailable() {
   return has;
 }
 
+// Here, not in the file built with AVX-512: it runs on every processor.
+bool gliss512Available() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl");
+  return has;
+}
+
 void CGlissEnvDetector::setup(const CGlissEnvParams& p, double sampleRate) {
   params = p;
   aA = onePoleCoeffForTime(p.attack, sampleRate);

@@ -45,8 +45,8 @@ struct CGlissEnvDetector {
                           const double* secondB, double* outB, int count);
   // process() of g[0 .. n-1] (two, three or four: the bands) with their steps interleaved,
   // where the processor has AVX two of them in each 256-bit chain and a third beside, where it
-  // has AVX-512 three or four in one 512-bit chain: the same bits and states as their own calls; false, with nothing done, for another n or when they
-  // differ in useBias or type.
+  // has AVX-512 three or four in one 512-bit chain: the same bits and states as their own calls;
+  // false, with nothing done, for another n or when they differ in useBias or type.
   static bool processGroup(CGlissEnvDetector* const* g, const double* const* main,
                            const double* const* second, double* const* out, int n, int count);
   // Whether a and b may run together: equal in useBias and type.

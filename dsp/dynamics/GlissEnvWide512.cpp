@@ -119,9 +119,8 @@ struct CDetect512 {
   [[gnu::always_inline]] __m256d step(__m256d v) {
     const __m256d c = _mm256_mask_blend_pd(_mm256_cmp_pd_mask(v, bias, _CMP_GT_OS), bA, bR);
     bias = _mm256_add_pd(bias, _mm256_mul_pd(_mm256_sub_pd(v, bias), c));
-    const __mmask8 tiny =
-        _mm256_cmp_pd_mask(_mm256_andnot_pd(_mm256_set1_pd(-0.0), bias),
-                           _mm256_set1_pd(kStateFlush), _CMP_LT_OS);
+    const __mmask8 tiny = _mm256_cmp_pd_mask(_mm256_andnot_pd(_mm256_set1_pd(-0.0), bias),
+                                             _mm256_set1_pd(kStateFlush), _CMP_LT_OS);
     if (tiny) [[unlikely]]
       bias = _mm256_mask_mov_pd(bias, tiny, _mm256_setzero_pd());
     return bias;
@@ -159,9 +158,9 @@ struct CDetect512 {
   void finish(int count) {
     if (count % 2) {
       const int i = count - 1;
-      const CProducts a = energies(_mm512_setr_pd(main[0][i], second[0][i], main[1][i],
-                                                  second[1][i], main[2][i], second[2][i],
-                                                  main[3][i], second[3][i]));
+      const CProducts a =
+          energies(_mm512_setr_pd(main[0][i], second[0][i], main[1][i], second[1][i], main[2][i],
+                                  second[2][i], main[3][i], second[3][i]));
       const __m512d v = ratio(a, a);
       __m512d r = one;
       if constexpr (UseBias) {
@@ -208,8 +207,8 @@ struct CRelease512 {
   __m512d one;
   __mmask8 invert;
 
-  CRelease512(CGlissEnvRelease* const* e, const double* const* input, double* const* output,
-              int n, int shapers)
+  CRelease512(CGlissEnvRelease* const* e, const double* const* input, double* const* output, int n,
+              int shapers)
       : count(n), live(shapers) {
     double a[4], r[4];
     alignas(64) double v[8], w[8], b[8];
@@ -298,12 +297,6 @@ struct CRelease512 {
 };
 
 }  // namespace
-
-bool gliss512Available() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                          __builtin_cpu_supports("avx512vl");
-  return has;
-}
 
 void glissDetectGroup512(CGlissEnvDetector* const* g, const double* const* main,
                          const double* const* second, double* const* out, int n, int count) {
