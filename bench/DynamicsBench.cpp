@@ -1,8 +1,9 @@
 // Throughput of the transient detector's kernels: the follower, ratio, knee and gain chain over
 // a minute of stereo audio at 48 kHz, processed in render chunks of 512 frames; and the
 // follower and the knee alone; the gliding detector and release shaper alone, in pairs and in
-// fours (Arg: 0 plain kernels, 1 the AVX ones where the processor has them). Rates are samples
-// (frames times channels or instances) per second.
+// fours (Arg: 0 plain kernels, 1 the AVX ones where the processor has them, 2 for the groups
+// also the AVX-512 ones where it has those). Rates are samples (frames times channels or
+// instances) per second.
 
 #include "AlphaComp.h"
 #include "AlphaEnvFollower.h"
@@ -130,6 +131,7 @@ BENCHMARK(BM_KneeAlone)->Unit(benchmark::kMillisecond);
 void BM_GlissDetectors(benchmark::State& state) {
   const int instances = int(state.range(0));
   glissNarrowOnly = state.range(1) == 0;
+  glissNo512 = state.range(1) < 2;
   const bool grouped = state.range(2) != 0;
   const std::vector<double> x[2] = {testSignal(0), testSignal(1)};
   std::vector<std::vector<double>> y(4, std::vector<double>(kFrames));
@@ -162,11 +164,12 @@ void BM_GlissDetectors(benchmark::State& state) {
     benchmark::DoNotOptimize(y[0].data());
   }
   glissNarrowOnly = false;
+  glissNo512 = false;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
 BENCHMARK(BM_GlissDetectors)
     ->ArgsProduct({{1, 2}, {0, 1}, {0}})
-    ->ArgsProduct({{3, 4}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{3, 4}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // A gain-like input in (0, 1], as the detectors give the shapers.
@@ -182,6 +185,7 @@ std::vector<double> gainSignal() {
 void BM_GlissReleases(benchmark::State& state) {
   const int instances = int(state.range(0));
   glissNarrowOnly = state.range(1) == 0;
+  glissNo512 = state.range(1) < 2;
   const bool grouped = state.range(2) != 0;
   const std::vector<double> in = gainSignal();
   std::vector<std::vector<double>> y(6, std::vector<double>(kFrames));
@@ -212,11 +216,13 @@ void BM_GlissReleases(benchmark::State& state) {
     benchmark::DoNotOptimize(y[0].data());
   }
   glissNarrowOnly = false;
+  glissNo512 = false;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
 BENCHMARK(BM_GlissReleases)
-    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
-    ->ArgsProduct({{6}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1, 2}, {0, 1}, {0}})
+    ->ArgsProduct({{4}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{6}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Sustain gains, three at a time: in one 256-bit vector (wide 1) or as a pair and a single.

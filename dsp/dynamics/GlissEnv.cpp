@@ -13,6 +13,13 @@ bool glissWideAvailable() {
   return has;
 }
 
+// Here, not in the file built with AVX-512: it runs on every processor.
+bool gliss512Available() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl");
+  return has;
+}
+
 void CGlissEnvDetector::setup(const CGlissEnvParams& p, double sampleRate) {
   params = p;
   aA = onePoleCoeffForTime(p.attack, sampleRate);
@@ -103,7 +110,10 @@ bool CGlissEnvDetector::processGroup(CGlissEnvDetector* const* g, const double* 
     return processPair(*g[0], main[0], second[0], out[0], *g[1], main[1], second[1], out[1],
                        count);
   if (!glissNarrowOnly && glissWideAvailable()) {
-    glissDetectGroupWide(g, main, second, out, n, count);
+    if (!glissNo512 && gliss512Available())
+      glissDetectGroup512(g, main, second, out, n, count);
+    else
+      glissDetectGroupWide(g, main, second, out, n, count);
     return true;
   }
   if (useBias)
@@ -233,7 +243,10 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
 void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* const* in,
                                    double* const* out, int count) {
   if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
-    glissReleaseFourWide(g, in, out, count);
+    if (!glissNo512 && gliss512Available())
+      glissReleaseFour512(g, in, out, count);
+    else
+      glissReleaseFourWide(g, in, out, count);
     return;
   }
   processPair(*g[0], in[0], out[0], *g[1], in[1], out[1], count);
@@ -243,7 +256,10 @@ void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* con
 void CGlissEnvRelease::processSix(CGlissEnvRelease* const* g, const double* const* in,
                                   double* const* out, int count) {
   if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
-    glissReleaseSixWide(g, in, out, count);
+    if (!glissNo512 && gliss512Available())
+      glissReleaseSix512(g, in, out, count);
+    else
+      glissReleaseSixWide(g, in, out, count);
     return;
   }
   if (count < 3) {

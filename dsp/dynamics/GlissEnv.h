@@ -10,6 +10,9 @@ namespace zun {
 // Test seam: true keeps the pairs and fours of the gliding envelopes on their two-lane
 // kernels even where the processor has AVX.
 inline bool glissNarrowOnly = false;
+// Test seam: true keeps the groups of the gliding envelopes on their AVX kernels even where the
+// processor has AVX-512.
+inline bool glissNo512 = false;
 
 struct CGlissEnvParams {
   double attack = 0.01;   // seconds
@@ -41,9 +44,9 @@ struct CGlissEnvDetector {
                           double* outA, CGlissEnvDetector& b, const double* mainB,
                           const double* secondB, double* outB, int count);
   // process() of g[0 .. n-1] (two, three or four: the bands) with their steps interleaved,
-  // where the processor has AVX two of them in each 256-bit chain and a third beside: the same
-  // bits and states as their own calls; false, with nothing done, for another n or when they
-  // differ in useBias or type.
+  // where the processor has AVX two of them in each 256-bit chain and a third beside, where it
+  // has AVX-512 three or four in one 512-bit chain: the same bits and states as their own calls;
+  // false, with nothing done, for another n or when they differ in useBias or type.
   static bool processGroup(CGlissEnvDetector* const* g, const double* const* main,
                            const double* const* second, double* const* out, int n, int count);
   // Whether a and b may run together: equal in useBias and type.
@@ -78,13 +81,14 @@ struct CGlissEnvRelease {
   // two in the halves of 256-bit operations): the same bits, the two chains overlapping in time.
   static void processPair(CGlissEnvRelease& a, const double* inA, double* outA,
                           CGlissEnvRelease& b, const double* inB, double* outB, int count);
-  // process() of four shapers, where the processor has AVX two in each 256-bit chain and the
-  // two chains interleaved, else as two pairs: the same bits.
+  // process() of four shapers, where the processor has AVX-512 in one 512-bit chain, where it
+  // has AVX two in each 256-bit chain and the two chains interleaved, else as two pairs: the
+  // same bits.
   static void processFour(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                           int count);
   // process() of six shapers (the two fed by each band's detector) in one loop, where the
-  // processor has AVX as three 256-bit chains, else as six interleaved two-lane runs: the same
-  // bits.
+  // processor has AVX-512 as two 512-bit chains, where it has AVX as three 256-bit chains, else
+  // as six interleaved two-lane runs: the same bits.
   static void processSix(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                          int count);
 };

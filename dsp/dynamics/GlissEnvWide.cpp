@@ -275,16 +275,6 @@ struct CReleaseWide {
   }
 };
 
-// Release runs over samples 2 .. count - 1, their steps interleaved two samples at a time (an
-// odd one last), then their last two samples.
-template <typename... Run>
-void releaseBlock(int count, Run&... runs) {
-  int n = 2;
-  for (; n + 1 < count; n += 2) (runs.stepTwo(n), ...);
-  if (n < count) (runs.stepOne(n), ...);
-  (runs.finish(), ...);
-}
-
 // Three or four sustain gains in the lanes of one 256-bit vector, each lane what its lane of
 // the two-lane pair does (GlissEnv.cpp). With three, the fourth lane repeats the third and
 // its output is dropped.

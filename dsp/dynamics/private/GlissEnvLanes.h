@@ -1,10 +1,10 @@
 #pragma once
 
-// What the two-lane and the AVX kernels of the gliding envelopes share: the detector's output
-// formula on a vector of lanes (two or four doubles), the two-lane run of one detector, the
-// order in which detector runs make their pairs of samples, and the release shaper's scalar
-// stages. Internal to each file that
-// includes it, so the copy built with AVX never stands in for the other.
+// What the two-lane, the AVX and the AVX-512 kernels of the gliding envelopes share: the
+// detector's output formula on a vector of lanes (two, four or eight doubles), the two-lane run
+// of one detector, the order in which detector runs make their pairs of samples and wide
+// release runs their steps, and the release shaper's scalar stages. Internal to each file that
+// includes it, so the copy built with AVX or AVX-512 never stands in for another.
 
 #include <emmintrin.h>
 
@@ -160,6 +160,16 @@ struct CDetectRun {
   s = s + (x - s) * a;
   glissFlushState(s);
   return s;
+}
+
+// Wide release runs over samples 2 .. count - 1, their steps interleaved two samples at a time
+// (an odd one last), then their last two samples.
+template <typename... Run>
+void releaseBlock(int count, Run&... runs) {
+  int n = 2;
+  for (; n + 1 < count; n += 2) (runs.stepTwo(n), ...);
+  if (n < count) (runs.stepOne(n), ...);
+  (runs.finish(), ...);
 }
 
 }  // namespace

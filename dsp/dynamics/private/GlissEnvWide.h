@@ -37,4 +37,20 @@ void glissReleaseSixWide(CGlissEnvRelease* const* g, const double* const* in, do
 void glissSustainWide(CGlissEnvSustain* const* g, const double* const* in, double* const* out,
                       int lanes, int count);
 
+// The kernels built for AVX-512 (GlissEnvWide512.cpp): call them only where gliss512Available()
+// says the processor and the system support AVX-512 F, DQ and VL.
+bool gliss512Available();
+
+// glissDetectGroupWide's work (three or four detectors) in one 512-bit chain.
+void glissDetectGroup512(CGlissEnvDetector* const* g, const double* const* main,
+                         const double* const* second, double* const* out, int n, int count);
+
+// glissReleaseFourWide's work in one 512-bit chain.
+void glissReleaseFour512(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                         int count);
+
+// glissReleaseSixWide's work in two 512-bit chains (four shapers and two) in one loop.
+void glissReleaseSix512(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
+                        int count);
+
 }  // namespace zun

@@ -355,42 +355,6 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     }
     glissNarrowOnly = false;
   }
-  // Four release shapers in one call (two per 256-bit chain where the processor has AVX, else
-  // two pairs), inverted and not, with their own times and inputs, the fourth reading the
-  // first one's input: each gives the bits and states of its own calls.
-  for (const bool narrow : {false, true}) {
-    SCOPED_TRACE(narrow);
-    glissNarrowOnly = narrow;
-    const std::vector<double>* inputs[4] = {&a, &b, &a2, &a};
-    const CGlissEnvRlsParams params[4] = {{true, 0.0002, 0.0004, 1.0},
-                                          {false, 0.0003, 0.0002, 2.0},
-                                          {false, 0.0001, 0.0005, 1.5},
-                                          {true, 0.0004, 0.0003, 0.5}};
-    CGlissEnvRelease four[4], single[4];
-    std::vector<double> fy[4], sy[4];
-    for (int k = 0; k < 4; ++k) {
-      four[k].setup(params[k], kFs);
-      four[k].reset();
-      single[k] = four[k];
-      fy[k].assign(total, 0.0);
-      sy[k].assign(total, 0.0);
-    }
-    blocks([&](size_t at, int count) {
-      CGlissEnvRelease* g[4] = {&four[0], &four[1], &four[2], &four[3]};
-      const double* in[4];
-      double* out[4];
-      for (int k = 0; k < 4; ++k) in[k] = &(*inputs[k])[at], out[k] = &fy[k][at];
-      CGlissEnvRelease::processFour(g, in, out, count);
-      for (int k = 0; k < 4; ++k) single[k].process(&(*inputs[k])[at], &sy[k][at], count);
-    });
-    for (int k = 0; k < 4; ++k) {
-      SCOPED_TRACE(k);
-      EXPECT_EQ(fy[k], sy[k]);
-      for (int i = 0; i < 4; ++i) EXPECT_EQ(four[k].s[i], single[k].s[i]);
-      EXPECT_EQ(four[k].s[3], 0.0);
-    }
-    glissNarrowOnly = false;
-  }
   for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
     CGlissEnvSustain pa, pb;
     pa.setup(CGlissEnvSusParams{invert, 1.0, type, 2000.0}, kFs);
@@ -475,21 +439,34 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_EQ(y3, std::vector<double>(4, 7.0));
 }
 
-// Three and four detectors (the bands) in one call, and six release shapers: each gives, bit
-// for bit, the outputs and states of its own calls, with its own times, depth and inputs, for
-// every form, on the AVX kernels (where the processor has them) and on the two-lane ones.
-TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
+// The kernels the groups of the gliding envelopes run on: each group call of a scope goes to the
+// widest the processor has up to the one chosen; back to the widest at the end of the scope.
+enum class Kernels { k512, kAvx, kTwoLane };
+struct CKernelChoice {
+  explicit CKernelChoice(Kernels k) {
+    glissNarrowOnly = k == Kernels::kTwoLane;
+    glissNo512 = k != Kernels::k512;
+  }
+  ~CKernelChoice() { glissNarrowOnly = glissNo512 = false; }
+  CKernelChoice(const CKernelChoice&) = delete;
+  CKernelChoice& operator=(const CKernelChoice&) = delete;
+};
+
+// Three and four detectors (the bands) in one call, and four and six release shapers: each
+// gives, bit for bit, the outputs and states of its own calls, with its own times, depth and
+// inputs, for every form, on each of the given kernels.
+void expectGroupsGiveTheBitsOfTheirOwnCalls(std::initializer_list<Kernels> kernels) {
   const CBurstInputs sig;
   const size_t total = CBurstInputs::total;
   // Main and second inputs of each detector: one without a port-1 input reads its main again.
   const std::vector<double>* mains[4] = {&sig.a, &sig.b, &sig.a2, &sig.b2};
   const std::vector<double>* seconds[4] = {&sig.a2, &sig.b, &sig.b2, &sig.a};
-  for (const bool narrow : {false, true})
+  for (const Kernels kernel : kernels)
     for (const int n : {3, 4})
       for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
-        SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " n " << n << " type "
+        SCOPED_TRACE(::testing::Message() << "kernels " << int(kernel) << " n " << n << " type "
                                           << type << " bias " << useBias);
-        glissNarrowOnly = narrow;
+        const CKernelChoice choice(kernel);
         CGlissEnvDetector group[4], single[4];
         std::vector<double> gy[4], sy[4];
         for (int k = 0; k < 4; ++k) {
@@ -522,11 +499,10 @@ TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
           EXPECT_EQ(gy[3], std::vector<double>(total, 0.0));
           EXPECT_EQ(group[3].P[0], single[3].P[0]);
         }
-        glissNarrowOnly = false;
       }
-  for (const bool narrow : {false, true}) {
-    SCOPED_TRACE(narrow);
-    glissNarrowOnly = narrow;
+  for (const Kernels kernel : kernels) {
+    SCOPED_TRACE(int(kernel));
+    const CKernelChoice choice(kernel);
     // The two shapers fed by each of three detectors' outputs, and one reading a raw input.
     const std::vector<double>* inputs[6] = {&sig.a, &sig.a, &sig.b, &sig.b, &sig.a2, &sig.b2};
     CGlissEnvRelease six[6], single[6];
@@ -554,8 +530,47 @@ TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(six[k].s[i], single[k].s[i]);
       EXPECT_EQ(six[k].s[3], 0.0);
     }
-    glissNarrowOnly = false;
   }
+  // Four release shapers in one call (in one 512-bit chain, or two per 256-bit chain, or as two
+  // pairs), inverted and not, with their own times and inputs, the fourth reading the
+  // first one's input: each gives the bits and states of its own calls.
+  for (const Kernels kernel : kernels) {
+    SCOPED_TRACE(int(kernel));
+    const CKernelChoice choice(kernel);
+    const std::vector<double>* inputs[4] = {&sig.a, &sig.b, &sig.a2, &sig.a};
+    const CGlissEnvRlsParams params[4] = {{true, 0.0002, 0.0004, 1.0},
+                                          {false, 0.0003, 0.0002, 2.0},
+                                          {false, 0.0001, 0.0005, 1.5},
+                                          {true, 0.0004, 0.0003, 0.5}};
+    CGlissEnvRelease four[4], single[4];
+    std::vector<double> fy[4], sy[4];
+    for (int k = 0; k < 4; ++k) {
+      four[k].setup(params[k], kFs);
+      four[k].reset();
+      single[k] = four[k];
+      fy[k].assign(total, 0.0);
+      sy[k].assign(total, 0.0);
+    }
+    CBurstInputs::blocks([&](size_t at, int count) {
+      CGlissEnvRelease* g[4] = {&four[0], &four[1], &four[2], &four[3]};
+      const double* in[4];
+      double* out[4];
+      for (int k = 0; k < 4; ++k) in[k] = &(*inputs[k])[at], out[k] = &fy[k][at];
+      CGlissEnvRelease::processFour(g, in, out, count);
+      for (int k = 0; k < 4; ++k) single[k].process(&(*inputs[k])[at], &sy[k][at], count);
+    });
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(fy[k], sy[k]);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(four[k].s[i], single[k].s[i]);
+      EXPECT_EQ(four[k].s[3], 0.0);
+    }
+  }
+}
+
+TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
+  expectGroupsGiveTheBitsOfTheirOwnCalls({Kernels::kAvx, Kernels::kTwoLane});
+  const CBurstInputs sig;
   // Detectors of different forms, or a group of one or five, are refused: nothing is written.
   CGlissEnvDetector lin = detector(0, 0.5), lin2 = lin, lin3 = lin, expo = detector(1, 0.5),
                     biased = detector(0, 0.5, true);
@@ -570,6 +585,15 @@ TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_FALSE(CGlissEnvDetector::processGroup(same, ins, ins, outs, 1, 4));
   EXPECT_FALSE(CGlissEnvDetector::processGroup(same, ins, ins, outs, 5, 4));
   EXPECT_EQ(y, std::vector<double>(4, 7.0));
+}
+
+// The same on the AVX-512 kernels: four detectors or shapers in one 512-bit chain (a group of
+// three, or the last two of six, with the last one run again in the unused lanes).
+TEST(GlissEnv, GroupsOnAvx512GiveTheBitsOfTheirOwnCalls) {
+  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
+      !__builtin_cpu_supports("avx512vl"))
+    GTEST_SKIP() << "the processor has no AVX-512 F, DQ and VL: those kernels are never picked";
+  expectGroupsGiveTheBitsOfTheirOwnCalls({Kernels::k512});
 }
 
 }  // namespace gliss_env_test
