@@ -386,16 +386,8 @@ TEST_F(FilterFIR, MeasuredResponseMatchesTheTapsDelayedByTheLatency) {
   }
 }
 
-// Installs a builder for one test and removes it again.
-class BuilderScope {
-public:
-  BuilderScope() { CAudioBuilder::setCurrent(&builder); }
-  ~BuilderScope() { CAudioBuilder::setCurrent(nullptr); }
-  CAudioBuilder builder;
-};
-
 TEST_F(FilterFIR, RebuildsRunOnTheBuilderAndTheRenderThreadSwapsTheResultIn) {
-  BuilderScope scope;
+  BuilderByHand scope;
   GraphDriver driver;
   driver.env()->sampleRate = 44100.0;
   ASSERT_EQ(driver.build("shared::audio.firMain"), nullptr);
@@ -432,7 +424,7 @@ TEST_F(FilterFIR, RebuildsRunOnTheBuilderAndTheRenderThreadSwapsTheResultIn) {
 }
 
 TEST_F(FilterFIR, AModuleGoneWhileItsBuildRunsLeavesTheResultToTheBuilder) {
-  BuilderScope scope;
+  BuilderByHand scope;
   {
     GraphDriver driver;
     driver.env()->sampleRate = 44100.0;

@@ -72,8 +72,8 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
   ASSERT_EQ(sw->childCount(), 1);
   CAudioProcessBase* old = sw->child(0);
 
-  CAudioBuilder builder;  // driven by hand: nothing is built until runPending
-  CAudioBuilder::setCurrent(&builder);
+  BuilderByHand byHand;
+  CAudioBuilder& builder = byHand.builder;
   setParam(driver, "plugin.modMain.sel", 1.0);
   for (int block = 0; block < 2; ++block) {
     // The old child plays on: the input delayed by its 3 samples.
@@ -109,7 +109,6 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
   EXPECT_FALSE(sw->buildPending());
   EXPECT_EQ(text(sw->child(0)->fullName()), "plugin.modMain.sw.mod");
   EXPECT_EQ(driver.outputLatency(), 3);
-  CAudioBuilder::setCurrent(nullptr);
 }
 
 TEST_F(ProcessSwitch, ProcessListErrorsNameTheItem) {

@@ -17,12 +17,6 @@ namespace resampler_test {
 
 class Resampler : public ProcessTest {
 protected:
-  // A builder driven by hand, current while it lives.
-  struct BuilderByHand {
-    CAudioBuilder builder;
-    BuilderByHand() { CAudioBuilder::setCurrent(&builder); }
-    ~BuilderByHand() { CAudioBuilder::setCurrent(nullptr); }
-  };
   static constexpr int32_t kChunk = 64;
 
   // The graph of definition def at 48 kHz, one chunk run at that mode (built in place).
@@ -117,8 +111,8 @@ TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
   ASSERT_EQ(driver.setInputFormat(1), nullptr);
   const std::vector<double> x(256, 0.0);
   render(driver, {x}, 256);
-  CAudioBuilder builder;  // driven by hand
-  CAudioBuilder::setCurrent(&builder);
+  BuilderByHand byHand;
+  CAudioBuilder& builder = byHand.builder;
   std::string before = shape(resampler(driver, "modUp"));
   for (const ModeCase& c : kModeCases) {
     SCOPED_TRACE(c.mode);
@@ -148,7 +142,6 @@ TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
   CModResampler* down = resampler(driver, "modDown");
   EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
   EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
-  CAudioBuilder::setCurrent(nullptr);
 }
 
 // A mode change (from, to) and the stages it leaves at both ends.

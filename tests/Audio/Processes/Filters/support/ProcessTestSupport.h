@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "CAudioBuilder.h"
 #include "CAudioFilterGen.h"
 #include "CAudioModule.h"
 #include "CError.h"
@@ -19,6 +20,15 @@
 #include "driver/TestModules.h"
 
 namespace zun::test {
+
+// A builder driven by hand (nothing is built until runPending), the current one while it lives.
+struct BuilderByHand {
+  BuilderByHand() { CAudioBuilder::setCurrent(&builder); }
+  ~BuilderByHand() { CAudioBuilder::setCurrent(nullptr); }
+  BuilderByHand(const BuilderByHand&) = delete;
+  BuilderByHand& operator=(const BuilderByHand&) = delete;
+  CAudioBuilder builder;
+};
 
 // Passes its input on and records it (channel 0 samples, the frames, rate and latency
 // of the last chunk).
