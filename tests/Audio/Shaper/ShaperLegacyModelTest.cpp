@@ -1,9 +1,10 @@
 // The "Legacy" algorithm rendered through the whole graph at 1x against an independent
 // per-sample model of it (support/LegacyModel): steady sines from 40 Hz to 5 kHz with the
-// sustain gain at -12 and +12 dB and with the transient gain at +12 dB, and 12 kHz bursts at
-// +18 dB transient gain at 44.1, 48 and 96 kHz. The render must follow the model sample by
-// sample (1e-10 absolute on signals of 0.25 peak); the gains the table prints are the
-// model's, measured as output over input RMS of the settled last second or of the burst.
+// sustain gain at -12 and +12 dB and with the transient gain at +12 dB; 12 kHz bursts at
+// +18 dB transient gain at 44.1, 48 and 96 kHz; two unequal channels sharing one detector.
+// The render must follow the model sample by sample (1e-10 absolute on signals of 0.25
+// peak); the gains the tables print are the model's, measured as output over input RMS of
+// the settled last second or of the burst.
 //
 // The model shows where Legacy's steady-state gain comes from. A band's output is
 // ((Gs - 1) y + 1) Gs' times its transient stage, ((Gt - 1) w + 1) Gt', where w and y are
@@ -30,40 +31,42 @@ namespace shaper_legacy_model_test {
 using ShaperLegacyModel = ShaperTest;
 
 struct Render {
-  Signal out;    // channel 0 of the render
-  Signal model;  // the model's output for the same input
+  Channels out;
+  Channels model;  // the model's output for the same input
 };
 
-Render render(const Signal& x, const LegacyModelSettings& s) {
-  ShaperRig rig(s.rate);
+Render render(const Channels& x, const LegacyModelSettings& s) {
+  ShaperRig rig(s.rate, int(x.size()));
   rig.set("oversampling", 1);  // "1X"
   rig.set("modSurgewinder.mainalgo", 0);
   rig.set("modSurgewinder.surgewind", s.transientGain);
   rig.set("modSurgewinder.susgain", s.sustainGain);
-  const Channels out = rig.run(stereo(x), {512, 300, 77});
+  const Channels out = rig.run(x, {512, 300, 77});
   EXPECT_EQ(rig.latency(), 0);
-  // Both channels carry the same signal and link to the same detector.
-  EXPECT_EQ(out[0], out[1]);
-  return {out[0], legacyModel(x, s)};
+  return {out, legacyModel(x, s)};
 }
 
 // Largest difference between render and model, with where it is. The gain and mix stages
 // were built with the defaults and take the test's gains through their 15 ms crossfade, so
 // the comparison starts after it (the detectors and envelopes run from the first sample).
 void expectFollowsModel(const Render& r, double rate, double tolerance) {
-  std::string where;
-  ASSERT_TRUE(clean(r.out, &where)) << where;
-  double worst = 0.0;
-  size_t at = 0;
-  for (size_t i = size_t(std::ceil(0.015 * rate)); i < r.out.size(); ++i) {
-    const double d = std::fabs(r.out[i] - r.model[i]);
-    if (d > worst) {
-      worst = d;
-      at = i;
+  ASSERT_EQ(r.out.size(), r.model.size());
+  for (size_t c = 0; c < r.out.size(); ++c) {
+    SCOPED_TRACE(testing::Message() << "channel " << c);
+    std::string where;
+    ASSERT_TRUE(clean(r.out[c], &where)) << where;
+    double worst = 0.0;
+    size_t at = 0;
+    for (size_t i = size_t(std::ceil(0.015 * rate)); i < r.out[c].size(); ++i) {
+      const double d = std::fabs(r.out[c][i] - r.model[c][i]);
+      if (d > worst) {
+        worst = d;
+        at = i;
+      }
     }
+    EXPECT_LE(worst, tolerance) << "at sample " << at << ": render " << r.out[c][at]
+                                << ", model " << r.model[c][at];
   }
-  EXPECT_LE(worst, tolerance) << "at sample " << at << ": render " << r.out[at] << ", model "
-                              << r.model[at];
 }
 
 // Output over input RMS in dB over [from, from + count).
@@ -92,11 +95,12 @@ TEST_F(ShaperLegacyModel, SteadySinesFollowTheModel) {
       SCOPED_TRACE(testing::Message() << "transient " << st.transientDb << " dB, sustain "
                                       << st.sustainDb << " dB, " << f << " Hz");
       const Signal x = sine(n, f, rate, kAmp);
-      const Render r = render(x, {rate, dbToGain(st.transientDb), dbToGain(st.sustainDb)});
+      const Render r =
+          render(stereo(x), {rate, dbToGain(st.transientDb), dbToGain(st.sustainDb)});
       expectFollowsModel(r, rate, kTolerance);
       const size_t from = size_t(n) - size_t(rate);
-      const double model = gainDb(r.model, x, from, size_t(rate));
-      EXPECT_NEAR(gainDb(r.out, x, from, size_t(rate)), model, 1e-6);
+      const double model = gainDb(r.model[0], x, from, size_t(rate));
+      EXPECT_NEAR(gainDb(r.out[0], x, from, size_t(rate)), model, 1e-6);
       std::printf("  transient %+5.1f dB, sustain %+5.1f dB, %6.0f Hz: %+6.2f dB\n",
                   st.transientDb, st.sustainDb, f, model);
     }
@@ -113,13 +117,26 @@ TEST_F(ShaperLegacyModel, HighBurstFollowsTheModelAtEveryRate) {
     Signal x = noise(n, 5u, 0.001);
     const Signal tone = sine(int(length), 12000.0, rate, kAmp);
     for (size_t i = 0; i < length; ++i) x[at + i] += tone[i];
-    const Render r = render(x, {rate, dbToGain(18.0), 1.0});
+    const Render r = render(stereo(x), {rate, dbToGain(18.0), 1.0});
     expectFollowsModel(r, rate, kTolerance);
-    const double whole = gainDb(r.model, x, at, length), onset = gainDb(r.model, x, at, first);
-    EXPECT_NEAR(gainDb(r.out, x, at, length), whole, 1e-6);
-    EXPECT_NEAR(gainDb(r.out, x, at, first), onset, 1e-6);
+    const Signal& y = r.model[0];
+    const double whole = gainDb(y, x, at, length), onset = gainDb(y, x, at, first);
+    EXPECT_NEAR(gainDb(r.out[0], x, at, length), whole, 1e-6);
+    EXPECT_NEAR(gainDb(r.out[0], x, at, first), onset, 1e-6);
     std::printf("  12 kHz burst at %.0f Hz, +18 dB transient: %+6.2f dB, first 3 ms %+6.2f dB\n",
                 rate, whole, onset);
+  }
+}
+
+TEST_F(ShaperLegacyModel, UnequalChannelsShareTheLoudestDetector) {
+  // Hits on a quiet bed beside a steady low tone, and beside silence. Each channel's gain
+  // follows the detector of the loudest, so the tone is shaped by the hits beside it.
+  const double rate = 48000.0;
+  const int n = int(rate * 2.0);
+  const Signal hits = drumHit(n, int(rate * 0.5), rate);
+  const Signal tone = sine(n, 100.0, rate, kAmp);
+  for (const Channels& x : {Channels{hits, tone}, Channels{Signal(size_t(n), 0.0), hits}}) {
+    expectFollowsModel(render(x, {rate, dbToGain(12.0), dbToGain(-6.0)}), rate, kTolerance);
   }
 }
 

@@ -76,6 +76,7 @@ constexpr double kTransDbMult = -0.333, kTransDbMult2 = -0.2;
 constexpr double kSusDbMult = -0.5, kSusDbMult2 = -0.2;
 constexpr double kCrossovers[2] = {400.0, 4000.0};
 constexpr double kCrossoverQ = 0.5;
+constexpr size_t kMaxChannels = 8;
 
 // Release shaper: falls at once, rises with the release time, each stage smoothed by the
 // attack time.
@@ -108,12 +109,17 @@ public:
         m_mixT(mixGain(s.transientGain, kTransDbMult, kTransDbMult2)),
         m_mixS(mixGain(s.sustainGain, kSusDbMult, kSusDbMult2)) {}
 
-  double step(double u) {
-    // Detectors: the whole band and its high part, rectified.
-    const double full = std::fabs(u);
-    const double lp = m_hpMem + m_detHp * (u - m_hpMem);
-    m_hpMem = lp;
-    const double high = std::fabs(u - lp);
+  // One frame of the band's channels (at most kMaxChannels) into out.
+  void step(const double* u, double* out, size_t channels) {
+    // Detectors: the whole band and its high part, rectified, each linked over the
+    // channels to their loudest.
+    double full = 0.0, high = 0.0;
+    for (size_t c = 0; c < channels; ++c) {
+      full = std::max(full, std::fabs(u[c]));
+      const double lp = m_hpMem[c] + m_detHp * (u[c] - m_hpMem[c]);
+      m_hpMem[c] = lp;
+      high = std::max(high, std::fabs(u[c] - lp));
+    }
 
     // Gliding gain from the two energies, against the bias.
     const double X[2] = {high * high, full * full};
@@ -137,13 +143,15 @@ public:
     const double target = std::max((sv * sv - 1.0) * kSustainDepth + 1.0, 1e-15);
     m_y += (target - m_y) * m_susLp;
 
-    const double m1 = ((u * m_gt - u) * w + u) * m_mixT;
-    return ((m1 * m_gs - m1) * m_y + m1) * m_mixS;
+    for (size_t c = 0; c < channels; ++c) {
+      const double m1 = ((u[c] * m_gt - u[c]) * w + u[c]) * m_mixT;
+      out[c] = ((m1 * m_gs - m1) * m_y + m1) * m_mixS;
+    }
   }
 
 private:
   BandConstants m_k;
-  double m_detHp, m_hpMem = 0;
+  double m_detHp, m_hpMem[kMaxChannels] = {};
   double m_aA, m_aR, m_bA, m_bR;
   double m_P[2] = {0.01, 0.01}, m_Q[2] = {0.01, 0.01}, m_B = 1.0;
   Release m_transient, m_sustainEnv;
@@ -153,20 +161,33 @@ private:
 
 }  // namespace
 
-std::vector<double> legacyModel(const std::vector<double>& in, const LegacyModelSettings& s) {
+std::vector<std::vector<double>> legacyModel(const std::vector<std::vector<double>>& in,
+                                             const LegacyModelSettings& s) {
+  const size_t channels = std::min(in.size(), kMaxChannels);
+  const size_t frames = channels ? in[0].size() : 0;
   Band bands[3] = {{kBand[0], s}, {kBand[1], s}, {kBand[2], s}};
   // Band 0 is the low half of the first crossover, band 1 the low half of the second
   // crossover taken from the first's high half, band 2 the high half of both.
-  Biquad lp0 = crossoverHalf(false, kCrossovers[0], kCrossoverQ, s.rate);
-  Biquad hp0 = crossoverHalf(true, kCrossovers[0], kCrossoverQ, s.rate);
-  Biquad lp1 = crossoverHalf(false, kCrossovers[1], kCrossoverQ, s.rate);
-  Biquad hp1 = crossoverHalf(true, kCrossovers[1], kCrossoverQ, s.rate);
-  std::vector<double> out(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    const double x = in[i];
-    const double high = hp0.step(x);
-    out[i] = bands[0].step(lp0.step(x)) + bands[1].step(lp1.step(high)) +
-             bands[2].step(hp1.step(high));
+  struct Crossovers {
+    Biquad lp0, hp0, lp1, hp1;
+  };
+  std::vector<Crossovers> xo;
+  for (size_t c = 0; c < channels; ++c)
+    xo.push_back({crossoverHalf(false, kCrossovers[0], kCrossoverQ, s.rate),
+                  crossoverHalf(true, kCrossovers[0], kCrossoverQ, s.rate),
+                  crossoverHalf(false, kCrossovers[1], kCrossoverQ, s.rate),
+                  crossoverHalf(true, kCrossovers[1], kCrossoverQ, s.rate)});
+  std::vector<std::vector<double>> out(channels, std::vector<double>(frames));
+  double u[3][kMaxChannels], y[3][kMaxChannels];
+  for (size_t i = 0; i < frames; ++i) {
+    for (size_t c = 0; c < channels; ++c) {
+      const double high = xo[c].hp0.step(in[c][i]);
+      u[0][c] = xo[c].lp0.step(in[c][i]);
+      u[1][c] = xo[c].lp1.step(high);
+      u[2][c] = xo[c].hp1.step(high);
+    }
+    for (int b = 0; b < 3; ++b) bands[b].step(u[b], y[b], channels);
+    for (size_t c = 0; c < channels; ++c) out[c][i] = y[0][c] + y[1][c] + y[2][c];
   }
   return out;
 }

@@ -3,10 +3,9 @@
 // An independent per-sample model of the "Legacy" transient algorithm at its default
 // processing mode, written from the algorithm's own definition rather than from the modules
 // that run it: the three-band crossover of second-order low-pass and inverted high-pass
-// halves, and in every band the two levelled detectors, the gliding gain envelopes, the
-// transient and sustain gain stages and their signal mixes. It sees one channel; a stereo
-// pair of equal channels links to the same detector signal, so each channel of such a
-// render equals the model's output.
+// halves, and in every band the two detectors linked over the channels to their loudest,
+// the gliding gain envelopes, the transient and sustain gain stages and their signal mixes.
+// The channels (up to 8) are one channel group.
 
 #include <vector>
 
@@ -18,6 +17,8 @@ struct LegacyModelSettings {
   double sustainGain = 1.0;    // linear, the user's "Sustain gain"
 };
 
-std::vector<double> legacyModel(const std::vector<double>& in, const LegacyModelSettings& s);
+// One output signal per input signal, all of the same length.
+std::vector<std::vector<double>> legacyModel(const std::vector<std::vector<double>>& in,
+                                             const LegacyModelSettings& s);
 
 }  // namespace zun::test
