@@ -89,7 +89,7 @@ TEST_F(ShaperLegacyModel, SteadySinesFollowTheModel) {
   const Setting settings[] = {{0.0, -12.0}, {0.0, 12.0}, {12.0, 0.0}};
   const double freqs[] = {40.0, 80.0, 160.0, 400.0, 1000.0, 2000.0, 5000.0};
   const double rate = 48000.0;
-  const int n = int(rate * 4.0);  // three seconds to settle, the last one measured
+  const int n = int(rate * 3.0);  // two seconds to settle, the last one measured
   for (const Setting& st : settings) {
     for (double f : freqs) {
       SCOPED_TRACE(testing::Message() << "transient " << st.transientDb << " dB, sustain "
