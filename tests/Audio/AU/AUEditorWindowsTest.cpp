@@ -31,6 +31,7 @@
 #include "CQuickPresetSelector.h"
 #include "CResourceReader.h"
 #include "CRunLoop.h"
+#include "CScrollerBar.h"
 #include "CSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -531,10 +532,12 @@ Painted paint(CView* root, double scale) {
   return out;
 }
 
-// The settings window and the preset manager (with "Factory ROM" and its second preset
-// selected) painted at scales 1 and 2, from the stored settings' defaults, against the
-// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png, and the
-// -scale2 pair) within 1 per channel (g++ and clang may round resampled pixels apart).
+// The settings window, the preset manager (with "Factory ROM" and its second preset
+// selected, and again scrolled to its last preset), the colour editor, a message and the
+// error window painted at scales 1 and 2, from the stored settings' defaults, against the
+// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png,
+// preset-window-end-, color-editor-, message-window-, error-window-, and the -scale2 ones)
+// within 1 per channel (g++ and clang may round resampled pixels apart).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
@@ -561,20 +564,54 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   }
   turns();
 
-  for (const char* button : {"settings", "presets"}) {
-    SCOPED_TRACE(button);
-    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + button);
+  // Each window opened from a header button, by a click or by "popup-toggle" with its
+  // template and parameters.
+  struct Shot {
+    const char* stem;  // of the picture's name
+    const char* button;
+    const char* tag;
+    bool byClick;
+    std::vector<std::pair<const char*, std::string>> params;
+  };
+  const Shot shots[] = {
+      {"settings-window", "settings", "ui:win-global-settings", true, {}},
+      {"preset-window", "presets", "ui:win-preset-manager", true, {}},
+      {"preset-window-end", "presets", "ui:win-preset-manager", true, {}},
+      {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.list"}}},
+      {"message-window", "presets", "ui:win-message", false,
+       {{"title", "Bank file load"}, {"title-message", "Unsupported file or file read error."}}},
+      {"error-window", "presets", "ui:win-error-message", false, {}},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.stem);
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + shot.button);
     ASSERT_NE(opener, nullptr);
-    ASSERT_EQ(click(opener), "");
+    if (shot.byClick) {
+      ASSERT_EQ(click(opener), "");
+    } else {
+      std::vector<std::pair<const char*, std::string>> data = {{"popup-tag", shot.tag},
+                                                               {"is-popup-toggle-always-create", "1"}};
+      data.insert(data.end(), shot.params.begin(), shot.params.end());
+      ASSERT_EQ(run(opener, "popup-toggle", data), "");
+    }
     turns();
-    const bool presets = std::string(button) == "presets";
-    CView* root = popupOf(opener, presets ? "ui:win-preset-manager" : "ui:win-global-settings");
+    CView* root = popupOf(opener, shot.tag);
     ASSERT_NE(root, nullptr);
     if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
       ASSERT_EQ(pickRow(manager->bankList(), 1), "");
       turns();
-      ASSERT_EQ(pickRow(manager->presetList(), 1), "");
+      CTextView* list = manager->presetList();
+      const bool toEnd = std::string(shot.stem) == "preset-window-end";
+      ASSERT_EQ(pickRow(list, toEnd ? list->getWrapper()->paragraphCount() - 1 : 1), "");
       turns();
+      if (toEnd) {
+        // The list's scroller bar at its end: the last preset is in view, whole.
+        test::layoutWindow(root, 1);
+        auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(test::takeMessage(bar->setOffset(1.0 - bar->ratio(), true, true)), "");
+        turns();
+      }
     }
     for (int scale : {1, 2}) {
       SCOPED_TRACE(testing::Message() << "scale " << scale);
@@ -582,8 +619,7 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       ASSERT_NE(p.view, nullptr);
       EXPECT_TRUE(p.sameWithWorkers);
       EXPECT_EQ(p.picture.width % scale, 0);
-      const std::string stem =
-          std::string(presets ? "preset-window" : "settings-window") + "-scale" + std::to_string(scale);
+      const std::string stem = std::string(shot.stem) + "-scale" + std::to_string(scale);
       if (writeTo) {
         EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
       } else {
