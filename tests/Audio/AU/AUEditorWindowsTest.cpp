@@ -537,7 +537,8 @@ Painted paint(CView* root, double scale) {
 // error window painted at scales 1 and 2, from the stored settings' defaults, against the
 // reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png,
 // preset-window-end-, color-editor-, message-window-, error-window-, and the -scale2 ones)
-// within 1 per channel (g++ and clang may round resampled pixels apart).
+// within 1 per channel (g++ and clang may round resampled pixels apart); then the main window
+// with the program selector shown (main-window-program-).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
@@ -564,6 +565,24 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   }
   turns();
 
+  // A window painted at scales 1 and 2, against its references (or written).
+  auto shoot = [&](CView* root, const std::string& name) {
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
+      Painted p = paint(root, scale);
+      ASSERT_NE(p.view, nullptr);
+      EXPECT_TRUE(p.sameWithWorkers);
+      EXPECT_EQ(p.picture.width % scale, 0);
+      const std::string stem = name + "-scale" + std::to_string(scale);
+      if (writeTo) {
+        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+      } else {
+        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
+      }
+      objc_release(p.view);
+    }
+  };
   // Each window opened from a header button, by a click or by "popup-toggle" with its
   // template and parameters.
   struct Shot {
@@ -613,24 +632,20 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
         turns();
       }
     }
-    for (int scale : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << "scale " << scale);
-      Painted p = paint(root, scale);
-      ASSERT_NE(p.view, nullptr);
-      EXPECT_TRUE(p.sameWithWorkers);
-      EXPECT_EQ(p.picture.width % scale, 0);
-      const std::string stem = std::string(shot.stem) + "-scale" + std::to_string(scale);
-      if (writeTo) {
-        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-      }
-      objc_release(p.view);
-    }
+    shoot(root, shot.stem);
     EXPECT_EQ(run(root->getWindow(), "close-window"), "");
     turns();
   }
+  // The main window with the program selector shown: the program's name in the middle of
+  // its field.
+  willChange("ui.global-data.show-preset-selector");
+  auto* shown = editor.at<CSharedAttribute>("ui.global-data.show-preset-selector");
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(test::takeMessage(shown->setValue(CString("true"))), "");
+  turns();
+  auto* main = editor.at<CView>("ui.main-window");
+  ASSERT_NE(main, nullptr);
+  shoot(main, "main-window-program");
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
