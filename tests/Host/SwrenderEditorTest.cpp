@@ -1,5 +1,5 @@
-// The offline host's editor picture: its options; the product's editor at scales 1 and 2
-// against reference pictures, opened without a log line of a broken description, and
+// The offline host's editor picture: its options; the product's editor at scales 1 and 2,
+// in each algorithm, against reference pictures, opened without a log line of a broken description, and
 // open during a render without changing the audio; the runs that cannot show an editor
 // (a view class nobody registered, a factory that gives no view) end with a message, a
 // non-zero status and no picture.
@@ -97,15 +97,24 @@ TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
     const char* scale;
     int64_t width, height;  // pixels
     const char* reference;
+    const char* algorithm;
   };
-  const Case cases[] = {{"1", 530, 358, "editor-scale1.png"}, {"2", 1060, 716, "editor-scale2.png"}};
+  const Case cases[] = {{"1", 530, 358, "editor-scale1.png", "Legacy"},
+                        {"2", 1060, 716, "editor-scale2.png", "Legacy"},
+                        {"1", 530, 358, "editor-precise-scale1.png", "Precise"},
+                        {"2", 1060, 716, "editor-precise-scale2.png", "Precise"},
+                        {"1", 530, 358, "editor-precise-u-scale1.png", "Precise U"},
+                        {"2", 1060, 716, "editor-precise-u-scale2.png", "Precise U"},
+                        {"1", 530, 358, "editor-precise-b-scale1.png", "Precise B"},
+                        {"2", 1060, 716, "editor-precise-b-scale2.png", "Precise B"}};
   {
     CProductLog logging(log);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.reference);
       const std::string png = dir.path() + c.reference;
       const swrtest::RunResult r = swrtest::runInProcess(
-          ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", png, "--editor-scale", c.scale});
+          ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--param", std::string("Algorit=") + c.algorithm, "--editor-png",
+                                       png, "--editor-scale", c.scale});
       ASSERT_EQ(r.status, 0) << r.err;
       const zun::test::CPicture picture = zun::test::readPNG(png);
       EXPECT_EQ(picture.width, c.width);

@@ -55,7 +55,8 @@ void buildButton(SetBuilder& b) {
   // Buttons are 24 units high: the top and bottom pieces meet with no middle row.
   PanelStyle normal;
   normal.radius = 6;
-  normal.body = 200;
+  // Dark enough that the lit look ("Active", in its own colour) stands 3:1 apart.
+  normal.body = 175;
   normal.border = 55;
   normal.highlight = 0.30;
   PanelStyle active = normal;
@@ -159,22 +160,26 @@ void buildButton(SetBuilder& b) {
 }
 
 void buildButtonAB(SetBuilder& b) {
-  // 36 x 24 units; the lit half shows the state in use (A left, B right).
+  // 36 x 24 units: a sunken frame split in two, the half in use (A left, B right) raised
+  // a little under its lit letter. The letters take the button's own colour when unlit,
+  // so the frame's body stays dark enough for them (3:1 at the palette's tones).
   for (int state = 0; state < 2; ++state) {
     Canvas c(72, 48);
     cairo_t* cr = c.cr();
     PanelStyle s;
     s.radius = 8;
-    s.body = 150;
-    s.border = 50;
-    s.highlight = 0.15;
+    s.body = 90;
+    s.border = 40;
     s.sunken = true;
-    s.inset = 4;
+    s.inset = 1;
     drawPanel(cr, 72, 48, s);
-    roundedRect(cr, state == 0 ? 9 : 37, 9, 26, 30, 5);
-    shade(cr, 250);
+    shade(cr, 60);
+    cairo_rectangle(cr, 35, 10, 2, 28);
+    cairo_fill(cr);
+    roundedRect(cr, state == 0 ? 6 : 39, 6, 27, 36, 5);
+    shade(cr, 125);
     cairo_fill_preserve(cr);
-    shade(cr, 70);
+    shade(cr, 170);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     b.picture(state, c, 0);
@@ -183,22 +188,24 @@ void buildButtonAB(SetBuilder& b) {
 }
 
 void buildCheckbox(SetBuilder& b) {
-  // A 14-unit box made of its four corners.
+  // An 18-unit box made of its four corners alone (no middle piece, whose flat fill would
+  // show as a square of its own): an empty dark well when off, a filled box when on (the
+  // view draws "Tick" over it, in a colour that stands out from the fill).
   PanelStyle normal;
   normal.radius = 5;
-  normal.body = 110;
-  normal.border = 45;
+  normal.body = 80;
+  normal.border = 150;
   normal.sunken = true;
   PanelStyle active;
   active.radius = 5;
   active.body = 245;
-  active.border = 60;
-  active.highlight = 0.4;
+  active.border = 120;
+  active.highlight = 0.2;
   PanelStyle pushed = normal;
-  pushed.body = 85;
-  stateFrames(b, 14, 14, normal, active, pushed);
+  pushed.body = 60;
+  stateFrames(b, 18, 18, normal, active, pushed);
   Canvas tick(28, 28);
-  shade(tick.cr(), 40);
+  shade(tick.cr(), 255);
   cairo_move_to(tick.cr(), 7.5, 14.5);
   cairo_line_to(tick.cr(), 12, 19.5);
   cairo_line_to(tick.cr(), 20.5, 8.5);

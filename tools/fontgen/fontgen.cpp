@@ -18,6 +18,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,22 @@ struct Face {
 };
 
 // Renders one font; false with failure set on a fault.
+// The face's hyphen at these sizes is a smudge of one or two pixels at scale 1, so a minus
+// ("-12" on a ruler) reads as a dot. It becomes a solid bar on even pixels where the face
+// has its middle: 2 pixels high and at least 6 wide at scale 2, so at scale 1 it is 1 high
+// and at least 3 wide.
+void hyphenBar(int32_t& w, int32_t& h, int32_t& left, int32_t& top, std::vector<uint8_t>& pixels) {
+  const double middle = top + h / 2.0;
+  const int32_t barTop = 2 * int32_t(std::floor((middle - 1.0) / 2.0 + 0.5));
+  const int32_t barLeft = 2 * int32_t(std::floor(left / 2.0));
+  const int32_t right = std::max(left + w, barLeft + 6);
+  w = right - barLeft + (right - barLeft) % 2;
+  h = 2;
+  left = barLeft;
+  top = barTop;
+  pixels.assign(size_t(w) * size_t(h), 255);
+}
+
 bool renderFont(FT_Library ft, const std::string& listPath, const std::string& fontDir,
                 const List& list, const FontLine& f, CFont& font, Failure& failure) {
   const std::string path = f.face.find('/') == std::string::npos ? fontDir + "/" + f.face : f.face;
@@ -181,16 +198,18 @@ bool renderFont(FT_Library ft, const std::string& listPath, const std::string& f
     }
     const FT_GlyphSlot g = face.face->glyph;
     const FT_Bitmap& bm = g->bitmap;
-    const int32_t w = int32_t(bm.width), h = int32_t(bm.rows);
+    int32_t w = int32_t(bm.width), h = int32_t(bm.rows);
+    int32_t left = g->bitmap_left, top = -g->bitmap_top;
     std::vector<uint8_t> pixels(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
         pixels[size_t(y) * w + x] = bm.buffer[ptrdiff_t(y) * bm.pitch + x];
     // Even advances keep every glyph on whole pixels at scale 1.
     const double advance = 2.0 * std::round(double(g->linearHoriAdvance) / 65536.0 / 2.0);
+    if (c == '-') hyphenBar(w, h, left, top, pixels);
     CImage* image = poolNew<CImage>();
-    image->layers.add(artwork::makeLayer(0, 1, w, h, g->bitmap_left, -g->bitmap_top,
-                                         int32_t(advance), h, pixels.data(), advance));
+    image->layers.add(artwork::makeLayer(0, 1, w, h, left, top, int32_t(advance), h, pixels.data(),
+                                         advance));
     font.setImage(int32_t(c), image);
   }
   const FT_Size_Metrics& m = face.face->size->metrics;

@@ -1147,10 +1147,9 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   EXPECT_EQ(data.raw, paletteData({{"Panel", 0x404040},
                                    {"FlatPanels", 0x333333},
                                    {"Button", 0x505050},
-                                   {"ButtonAB", 0x505050},
+                                   {"ButtonAB", 0xa0a0a0},
                                    {"Knob", 0x5c5c5c},
                                    {"KnobIndicator", 0xc0c0c0},
-                                   {"Selection", 0x8c8c8c},
                                    {"Action", 0xb0b0b0},
                                    {"Graph", 0xc0c0c0},
                                    {"TransientGraph", 0x707070}}));

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +28,10 @@
 #include "CGlobalSettings.h"
 #include "CSharedAttribute.h"
 #include "CPresetManager.h"
+#include "CQuickPresetSelector.h"
 #include "CResourceReader.h"
 #include "CRunLoop.h"
+#include "CScrollerBar.h"
 #include "CSelector.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -529,10 +532,13 @@ Painted paint(CView* root, double scale) {
   return out;
 }
 
-// The settings window and the preset manager (with "Factory ROM" and its second preset
-// selected) painted at scales 1 and 2, from the stored settings' defaults, against the
-// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png, and the
-// -scale2 pair) within 1 per channel (g++ and clang may round resampled pixels apart).
+// The settings window, the preset manager (with "Factory ROM" and its second preset
+// selected, and again scrolled to its last preset), the colour editor, a message and the
+// error window painted at scales 1 and 2, from the stored settings' defaults, against the
+// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png,
+// preset-window-end-, color-editor-, message-window-, error-window-, and the -scale2 ones)
+// within 1 per channel (g++ and clang may round resampled pixels apart); then the main window
+// with the program selector shown (main-window-program-).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
@@ -559,29 +565,15 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   }
   turns();
 
-  for (const char* button : {"settings", "presets"}) {
-    SCOPED_TRACE(button);
-    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + button);
-    ASSERT_NE(opener, nullptr);
-    ASSERT_EQ(click(opener), "");
-    turns();
-    const bool presets = std::string(button) == "presets";
-    CView* root = popupOf(opener, presets ? "ui:win-preset-manager" : "ui:win-global-settings");
-    ASSERT_NE(root, nullptr);
-    if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
-      ASSERT_EQ(pickRow(manager->bankList(), 1), "");
-      turns();
-      ASSERT_EQ(pickRow(manager->presetList(), 1), "");
-      turns();
-    }
+  // A window painted at scales 1 and 2, against its references (or written).
+  auto shoot = [&](CView* root, const std::string& name) {
     for (int scale : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << "scale " << scale);
+      SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
       Painted p = paint(root, scale);
       ASSERT_NE(p.view, nullptr);
       EXPECT_TRUE(p.sameWithWorkers);
       EXPECT_EQ(p.picture.width % scale, 0);
-      const std::string stem =
-          std::string(presets ? "preset-window" : "settings-window") + "-scale" + std::to_string(scale);
+      const std::string stem = name + "-scale" + std::to_string(scale);
       if (writeTo) {
         EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
       } else {
@@ -590,9 +582,224 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       }
       objc_release(p.view);
     }
+  };
+  // Each window opened from a header button, by a click or by "popup-toggle" with its
+  // template and parameters.
+  struct Shot {
+    const char* stem;  // of the picture's name
+    const char* button;
+    const char* tag;
+    bool byClick;
+    std::vector<std::pair<const char*, std::string>> params;
+  };
+  const Shot shots[] = {
+      {"settings-window", "settings", "ui:win-global-settings", true, {}},
+      {"preset-window", "presets", "ui:win-preset-manager", true, {}},
+      {"preset-window-end", "presets", "ui:win-preset-manager", true, {}},
+      {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.list"}}},
+      {"message-window", "presets", "ui:win-message", false,
+       {{"title", "Bank file load"}, {"title-message", "Unsupported file or file read error."}}},
+      {"error-window", "presets", "ui:win-error-message", false, {}},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.stem);
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + shot.button);
+    ASSERT_NE(opener, nullptr);
+    if (shot.byClick) {
+      ASSERT_EQ(click(opener), "");
+    } else {
+      std::vector<std::pair<const char*, std::string>> data = {{"popup-tag", shot.tag},
+                                                               {"is-popup-toggle-always-create", "1"}};
+      data.insert(data.end(), shot.params.begin(), shot.params.end());
+      ASSERT_EQ(run(opener, "popup-toggle", data), "");
+    }
+    turns();
+    CView* root = popupOf(opener, shot.tag);
+    ASSERT_NE(root, nullptr);
+    if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
+      ASSERT_EQ(pickRow(manager->bankList(), 1), "");
+      turns();
+      CTextView* list = manager->presetList();
+      const bool toEnd = std::string(shot.stem) == "preset-window-end";
+      ASSERT_EQ(pickRow(list, toEnd ? list->getWrapper()->paragraphCount() - 1 : 1), "");
+      turns();
+      if (toEnd) {
+        // The list's scroller bar at its end: the last preset is in view, whole.
+        test::layoutWindow(root, 1);
+        auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(test::takeMessage(bar->setOffset(1.0 - bar->ratio(), true, true)), "");
+        turns();
+      }
+    }
+    shoot(root, shot.stem);
     EXPECT_EQ(run(root->getWindow(), "close-window"), "");
     turns();
   }
+  // The main window with the program selector shown: the program's name in the middle of
+  // its field.
+  willChange("ui.global-data.show-preset-selector");
+  auto* shown = editor.at<CSharedAttribute>("ui.global-data.show-preset-selector");
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(test::takeMessage(shown->setValue(CString("true"))), "");
+  turns();
+  auto* main = editor.at<CView>("ui.main-window");
+  ASSERT_NE(main, nullptr);
+  shoot(main, "main-window-program");
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+
+// WCAG relative luminance of an sRGB pixel, and the contrast ratio of two luminances.
+double luminance(const uint8_t* p) {
+  double y = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int c = 0; c < 3; ++c) {
+    const double v = p[c] / 255.0;
+    y += weights[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return y;
+}
+double contrastRatio(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+// The luminances of a view's pixels in a window's picture, its outer 2 points left out (the
+// frame's edge and shadow), sorted.
+std::vector<double> luminances(const test::CPicture& p, const CView* view, double scale) {
+  const CViewRect& r = view->lastTotal;
+  const double inset = 2 * scale;
+  std::vector<double> out;
+  for (int64_t y = int64_t(r.y + inset); y < int64_t(r.y + r.height - inset); ++y)
+    for (int64_t x = int64_t(r.x + inset); x < int64_t(r.x + r.width - inset); ++x)
+      if (x >= 0 && y >= 0 && x < p.width && y < p.height)
+        out.push_back(luminance(&p.rgb[size_t((y * p.width + x) * 3)]));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+// What a control's state shows as: the median of its pixels (its fill or well, whatever text
+// or mark lies on it) and its brightest tenth (a light mark on a dark fill).
+double fillOf(const std::vector<double>& l) {
+  return l.empty() ? -1.0 : l[l.size() / 2];
+}
+double markOf(const std::vector<double>& l) {
+  return l.empty() ? -1.0 : l[l.size() * 9 / 10];
+}
+
+// Every two-state control of the main window and of the settings window, painted off and on
+// at scales 1 and 2 in each of the three colour schemes: the two looks stand 3:1 or more
+// apart in their fill or in their mark (a checkbox's tick). The A/B switch's unlit letter
+// stands 3:1 or more from the frame around it in both states. The ratios are printed.
+TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
+  CAppData* local = CAppData::local();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  // The settings window's switches, its left column first.
+  const char* const switches[] = {"show-knob-labels", "radial-knob-mode", "is-mouse-wheel-on-lists",
+                                  "show-virtual-keyboard", "tablet-mode", "ui-shadows", "ui-spotlight",
+                                  "ui-textures"};
+  for (const char* name : switches) willChange(std::string("ui.global-data.") + name);
+  auto* main = editor.at<CView>("ui.main-window");
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "settings");
+  auto* schemes = editor.at<CQuickPresetSelector>("ui.main-window.status.colors");
+  ASSERT_TRUE(main && opener && schemes);
+  ASSERT_EQ(click(opener), "");
+  turns();
+  CView* settings = popupOf(opener, "ui:win-global-settings");
+  ASSERT_NE(settings, nullptr);
+
+  // The controls by window: named ones and every button a selector made.
+  struct Control {
+    std::string name;
+    CButton* button;
+  };
+  auto collect = [](CView* root, const std::vector<std::string>& names, const std::vector<std::string>& selectors) {
+    std::vector<Control> out;
+    for (const std::string& n : names)
+      out.push_back({n, dynamic_cast<CButton*>(root->findObject(CString(("." + n).c_str())))});
+    for (const std::string& n : selectors)
+      if (CObject* selector = root->findObject(CString(("." + n).c_str())))
+        for (CObject* child : selector->getChildren())
+          if (auto* b = dynamic_cast<CButton*>(child))
+            out.push_back({n + "." + text(b->getAttrString("title")), b});
+    return out;
+  };
+  std::vector<std::string> boxes;
+  for (size_t i = 0; i < std::size(switches); ++i)
+    boxes.push_back(std::string(i < 4 ? "switches.left." : "switches.right.") + switches[i] + ".button");
+  const std::vector<Control> mainControls =
+      collect(main, {"settings.auto-row.auto", "header.windows.presets", "header.windows.settings"},
+              {"settings.selector-oversampling", "settings.selector-shared-attr"});
+  const std::vector<Control> settingsControls = collect(settings, boxes, {"frame-rate.selector"});
+  for (const auto* list : {&mainControls, &settingsControls})
+    for (const Control& c : *list) ASSERT_NE(c.button, nullptr) << c.name;
+  EXPECT_EQ(mainControls.size(), 3u + 4u + 2u);
+  EXPECT_EQ(settingsControls.size(), 8u + 6u);
+  auto* ab = editor.at<CView>("ui.main-window.header.ab");
+  auto* letterA = editor.at<CView>("ui.main-window.header.ab.labels.a");
+  auto* letterB = editor.at<CView>("ui.main-window.header.ab.labels.b");
+  ASSERT_TRUE(ab && letterA && letterB);
+
+  const char* const schemeNames[] = {"Gray", "Graphite", "Night"};
+  for (int scheme = 0; scheme < 3; ++scheme) {
+    CAttrMap choice;
+    choice.findOrInsert(CString("selected-list"))->value.setFromString(CString("preset-list"));
+    choice.findOrInsert(CString("selected-index"))->value.setInt(scheme);
+    ASSERT_EQ(test::takeMessage(schemes->runEvent(CString("popup-result"), choice)), "");
+    turns();
+    ASSERT_EQ(text(schemes->getAttrString("title")), schemeNames[scheme]);
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << schemeNames[scheme] << " at scale " << scale);
+      auto picture = [&](CView* root) {
+        test::layoutWindow(root, scale);
+        test::paintCells(root, 0, 0);
+        NSView* view = test::copyCells(root, scale);
+        test::CPicture p = test::pictureOf(view);
+        objc_release(view);
+        return p;
+      };
+      for (auto [root, controls] : {std::pair{main, &mainControls}, std::pair{settings, &settingsControls}}) {
+        std::vector<bool> was;
+        for (const Control& c : *controls) was.push_back(c.button->isActive());
+        test::CPicture looks[2];
+        for (int on = 0; on < 2; ++on) {
+          for (const Control& c : *controls)
+            ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(on ? "true" : "false"), true)), "");
+          looks[on] = picture(root);
+        }
+        for (size_t i = 0; i < controls->size(); ++i) {
+          const Control& c = (*controls)[i];
+          const std::vector<double> off = luminances(looks[0], c.button, scale), lit = luminances(looks[1], c.button, scale);
+          ASSERT_FALSE(off.empty() || lit.empty()) << c.name;
+          const double fill = contrastRatio(fillOf(off), fillOf(lit)), mark = contrastRatio(markOf(off), markOf(lit));
+          std::printf("contrast %-8s x%d %-48s fill %5.2f mark %5.2f\n", schemeNames[scheme], scale, c.name.c_str(), fill,
+                      mark);
+          EXPECT_GE(std::max(fill, mark), 3.0) << c.name;
+          ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(was[i] ? "true" : "false"), true)), "");
+        }
+      }
+      // A/B: the unlit letter against the dark frame around it, in A and in B.
+      for (int state = 0; state < 2; ++state) {
+        const test::CPicture p = picture(main);
+        const std::vector<double> letter = luminances(p, state == 0 ? letterB : letterA, scale);
+        ASSERT_FALSE(letter.empty());
+        const double ratio = contrastRatio(letter.back(), fillOf(letter));
+        std::printf("contrast %-8s x%d A/B unlit %s %29s %5.2f\n", schemeNames[scheme], scale, state == 0 ? "B" : "A", "",
+                    ratio);
+        EXPECT_GE(ratio, 3.0) << "unlit letter in state " << state;
+        ASSERT_EQ(click(ab), "");
+        turns();
+      }
+    }
+  }
+  CAttrMap first;
+  first.findOrInsert(CString("selected-list"))->value.setFromString(CString("preset-list"));
+  first.findOrInsert(CString("selected-index"))->value.setInt(0);
+  EXPECT_EQ(test::takeMessage(schemes->runEvent(CString("popup-result"), first)), "");
+  turns();
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
