@@ -442,7 +442,8 @@ void CParamBridge::resetParam(int32_t group, int32_t element, uint32_t undoId, b
   uint32_t id = m_undoId;
   const bool created = id == kNone;
   if (created) {
-    const CString name = m_info ? m_info->name : CString();
+    // Titled like a change, by the name the user sees, not the parameter's path.
+    const CString name = m_info ? m_info->shownName() : CString();
     const bool perGroup = g != -1 && !isSingleGroup();
     const CString title = perGroup ? name + " reset (" + c->getGroupName(g) + ")" : name + " reset";
     id = c->createUndoData(title, false, kNone);
