@@ -163,6 +163,11 @@ CString CParamBridge::getNormalizedValueText(int32_t k, int32_t form, double x) 
   return getValueText(k, form, c->normalizedToValue(*m_info, k, x));
 }
 
+CString CParamBridge::unitLabel(int32_t k) const {
+  const CAudioParamConverter* c = converterAt(k);
+  return c ? c->label() : CString();
+}
+
 CString CParamBridge::getValueText(int32_t k, int32_t form, double v) const {
   const CAudioParamConverter* c = converterAt(k);
   if (!c) return CString();
@@ -267,7 +272,8 @@ void CParamBridge::setValueText(int32_t group, int32_t element, int32_t k, const
   } else if (m_info->dataType == int32_t(kParamDataFloat)) {
     const CAudioParamConverter* c = m_info->converter(k);
     bool ok = false;
-    v = c ? c->textToValue(*m_info, k, text, &ok) : 0.0;
+    // A text may end with the unit the editor shows ("9.5 dB").
+    v = c ? c->textWithUnitToValue(*m_info, k, text, &ok) : 0.0;
     if (!ok) return;
   } else {
     return;
