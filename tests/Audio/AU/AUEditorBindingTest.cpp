@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -353,6 +354,44 @@ TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
     EXPECT_EQ(pointer.button(x, y, 'L', false), "");
     EXPECT_TRUE(closePopups(b, sd));
     EXPECT_EQ(b.editor.settle(2), "");
+  }
+  // The windows the header's buttons open: the pointer crosses every view of each.
+  for (const char* opener : {"header.windows.settings", "header.windows.presets"}) {
+    SCOPED_TRACE(opener);
+    auto* button = dynamic_cast<CView*>(b.find(at(opener)));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(closePopups(b, sd));
+    const char* tag = std::string(opener).find("settings") != std::string::npos ? "ui:win-global-settings"
+                                                                                 : "ui:win-preset-manager";
+    auto opened = [&]() -> CView* {
+      CStringMap::CNode* entry = button->getTopRootView()->popupWindows.find(CString(tag));
+      CObject* w = entry ? button->findObject(entry->value) : nullptr;
+      return w ? dynamic_cast<CView*>(w->getParent()) : nullptr;
+    };
+    // The tour above may have left it open; a click toggles it.
+    const auto [x, y] = centre(button);
+    for (int i = 0; i < 2 && !opened(); ++i) {
+      ASSERT_EQ(pointer.button(x, y, 'L', true), "");
+      ASSERT_EQ(pointer.button(x, y, 'L', false), "");
+      ASSERT_EQ(b.editor.settle(4), "");
+    }
+    CView* root = opened();
+    ASSERT_NE(root, nullptr);
+    auto* popup = dynamic_cast<CWindowRenderer*>(root->findChild(CString("window")));
+    ASSERT_NE(popup, nullptr);
+    Pointer inside{popup};
+    std::vector<CView*> all;
+    std::function<void(CObject*)> collect = [&](CObject* o) {
+      if (auto* v = dynamic_cast<CView*>(o); v && v->getArea() && v->getArea()->isEffectivelyVisible) all.push_back(v);
+      for (CObject* c : o->getChildren()) collect(c);
+    };
+    collect(root);
+    for (CView* v : all) {
+      const auto [vx, vy] = centre(v);
+      EXPECT_EQ(inside.move(vx, vy), "") << test::str(v->getFullName());
+    }
+    EXPECT_EQ(sendEvent(popup, "close-window"), "");
+    ASSERT_EQ(b.editor.settle(4), "");
   }
   for (const char* line : {"Unable to find window status object.", "Target object not found",
                            "NULL pointer usage detected!", "WRONG COLOR INDEX", "Color not found", "does not exist"})
