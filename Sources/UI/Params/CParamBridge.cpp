@@ -163,6 +163,11 @@ CString CParamBridge::getNormalizedValueText(int32_t k, int32_t form, double x) 
   return getValueText(k, form, c->normalizedToValue(*m_info, k, x));
 }
 
+CString CParamBridge::unitLabel(int32_t k) const {
+  const CAudioParamConverter* c = converterAt(k);
+  return c ? c->label() : CString();
+}
+
 CString CParamBridge::getValueText(int32_t k, int32_t form, double v) const {
   const CAudioParamConverter* c = converterAt(k);
   if (!c) return CString();
@@ -267,7 +272,8 @@ void CParamBridge::setValueText(int32_t group, int32_t element, int32_t k, const
   } else if (m_info->dataType == int32_t(kParamDataFloat)) {
     const CAudioParamConverter* c = m_info->converter(k);
     bool ok = false;
-    v = c ? c->textToValue(*m_info, k, text, &ok) : 0.0;
+    // A text may end with the unit the editor shows ("9.5 dB").
+    v = c ? c->textWithUnitToValue(*m_info, k, text, &ok) : 0.0;
     if (!ok) return;
   } else {
     return;
@@ -442,7 +448,8 @@ void CParamBridge::resetParam(int32_t group, int32_t element, uint32_t undoId, b
   uint32_t id = m_undoId;
   const bool created = id == kNone;
   if (created) {
-    const CString name = m_info ? m_info->name : CString();
+    // Titled like a change, by the name the user sees, not the parameter's path.
+    const CString name = m_info ? m_info->shownName() : CString();
     const bool perGroup = g != -1 && !isSingleGroup();
     const CString title = perGroup ? name + " reset (" + c->getGroupName(g) + ")" : name + " reset";
     id = c->createUndoData(title, false, kNone);

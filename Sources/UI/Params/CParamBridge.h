@@ -53,6 +53,8 @@ public:
 
   // --- Texts ---------------------------------------------------------------------------
   CString getNormalizedValueText(int32_t k, int32_t form, double x) const;
+  // The unit of value k as its converter names it ("dB", "ms"); empty for none.
+  CString unitLabel(int32_t k) const;
   CString getValueText(int32_t k, int32_t form, double v) const;
   CString getElementText(int32_t group, int32_t element, int32_t k, int32_t form) const;
 

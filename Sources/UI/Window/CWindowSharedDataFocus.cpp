@@ -91,7 +91,10 @@ CError* CWindowSharedData::setHintView() {
   CObject* status = nullptr;
   if (CView* root = resolveView(w->rootViewPath)) {
     const CString& statusPath = root->getAttrString("window-status-path");
-    if (!statusPath.isEmpty()) status = root->findObject(CString(".") + statusPath);
+    // A window that names no status line (a pop-up list, a dialog) has nowhere to show a
+    // hint; only a status line that is named and missing is an error.
+    if (statusPath.isEmpty()) return nullptr;
+    status = root->findObject(CString(".") + statusPath);
   }
   if (!status)
     return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),

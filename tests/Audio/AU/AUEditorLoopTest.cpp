@@ -712,9 +712,9 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.io-ruler-labels", "width", "compact"},
       {"ui.main-window.io-ruler-labels", "height", "compact"},
       {"ui.main-window.io-ruler-labels", "is-click-through", "true"},
-      {"ui.main-window.meter-panel.times.rmstime.knob", "bridge", "ui.globmeter-rmstime-bridge"},
-      {"ui.main-window.meter-panel.times.releasetime.knob", "bridge", "ui.globmeter-releasetime-bridge"},
-      {"ui.main-window.meter-panel.times.peaktime.knob", "bridge", "ui.globmeter-peaktime-bridge"},
+      {"ui.main-window.meter-panel.times.rmstime.knob-base", "bridge", "ui.globmeter-rmstime-bridge"},
+      {"ui.main-window.meter-panel.times.releasetime.knob-base", "bridge", "ui.globmeter-releasetime-bridge"},
+      {"ui.main-window.meter-panel.times.peaktime.knob-base", "bridge", "ui.globmeter-peaktime-bridge"},
       {"ui.main-window.settings.algorithm", "", "ui:control-array"},
       {"ui.main-window.settings.algorithm", "object-value-list", "ui.mainalgo-values"},
       {"ui.main-window.settings.algorithm", "object-tag", "ui:param-list-cell"},
@@ -825,8 +825,8 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   for (const char* knobPath :
        {"knob-panel.row1.detectdelay.knob-base", "knob-panel.row1.detectthresh.knob-base", "knob-panel.row1.translen.knob-base",
         "knob-panel.row1.transdecay.knob-base", "knob-panel.row2.surgewind.knob-base", "knob-panel.row2.contour.knob-base",
-        "knob-panel.row2.susgain.knob-base", "knob-panel.row2.outgain.knob-base", "meter-panel.times.rmstime.knob",
-        "meter-panel.times.releasetime.knob", "meter-panel.times.peaktime.knob"}) {
+        "knob-panel.row2.susgain.knob-base", "knob-panel.row2.outgain.knob-base", "meter-panel.times.rmstime.knob-base",
+        "meter-panel.times.releasetime.knob-base", "meter-panel.times.peaktime.knob-base"}) {
     SCOPED_TRACE(knobPath);
     auto* knob =
         dynamic_cast<CKnob*>(root->findObject(CString((std::string("ui.main-window.") + knobPath).c_str())));
@@ -845,9 +845,9 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   };
   walk(root);
   EXPECT_EQ(paced, (std::vector<std::string>{
-                       "ui.main-window.meter-panel.times.rmstime.knob.ui-param-controller 15",
-                       "ui.main-window.meter-panel.times.releasetime.knob.ui-param-controller 15",
-                       "ui.main-window.meter-panel.times.peaktime.knob.ui-param-controller 15"}));
+                       "ui.main-window.meter-panel.times.rmstime.knob-base.ui-param-controller 15",
+                       "ui.main-window.meter-panel.times.releasetime.knob-base.ui-param-controller 15",
+                       "ui.main-window.meter-panel.times.peaktime.knob-base.ui-param-controller 15"}));
 
   // The editor hears the audio side: the connector and the visualisation exchange tick in
   // the window's timer groups (a timer made before the window data would never tick),
@@ -925,11 +925,14 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
 
 // The in/out meter of the product's editor marks the detector threshold of the first
 // channel group on both its bars, and a drag on the meter is a drag of the threshold
-// knob: upwards it raises the host parameter, and the marks follow the new value.
+// knob: upwards it raises the host parameter, and the marks follow the new value. The
+// threshold acts in the "Precise" algorithms (in "Legacy" its knob is disabled).
 TEST(AUEditorLoop, TheInOutMeterMarksAndDragsTheDetectorThreshold) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
+  constexpr AudioUnitParameterID kAlgorithmHostId = 2;
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmHostId, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
   test::ProductEditor editor(loop);
   ASSERT_TRUE(editor.opened) << editor.console.text;
   auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(editor.root->findObject(CString("ui.client-connector")));

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -215,15 +216,30 @@ TEST(Bridge, SingleGroupParametersWriteGroupZeroAndTitleWithoutGroups) {
   EXPECT_EQ(f.bridge->storage().groupCount(), 1);
 }
 
-// Undo titles carry the name users see, the visual name, not the definition's full name.
+// Undo titles carry the name users see, the visual name, not the definition's full name:
+// a change and a reset alike.
 TEST(Bridge, UndoTitlesUseTheVisualName) {
-  BridgeFixture f;
-  f.describe(Desc{.name = "audio.modMain.modSurgewinder.surgewind", .visualName = "Transient gain"});
-  f.forget();
-  f.bridge->beginChange(1, false, CParamBridge::kNone, nullptr, false);
-  const auto undo = created(f);
-  ASSERT_EQ(undo.size(), 1u);
-  EXPECT_EQ(undo[0].title, "Transient gain change (2)");
+  struct Case {
+    const char* what;
+    std::function<void(CParamBridge&)> act;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"change", [](CParamBridge& b) { b.beginChange(1, false, CParamBridge::kNone, nullptr, false); },
+       "Transient gain change (2)"},
+      {"reset", [](CParamBridge& b) { b.resetParam(1, 0, CParamBridge::kNone, true, false); },
+       "Transient gain reset (2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BridgeFixture f;
+    f.describe(Desc{.name = "audio.modMain.modSurgewinder.surgewind", .visualName = "Transient gain"});
+    f.forget();
+    c.act(*f.bridge);
+    const auto undo = created(f);
+    ASSERT_EQ(undo.size(), 1u);
+    EXPECT_EQ(undo[0].title, c.title);
+  }
 }
 
 TEST(Bridge, UndoRecordsAreTitledRemovedAndSubmitted) {

@@ -584,7 +584,11 @@ TEST_F(FocusAndHover, TopHoverChain) {
 }
 
 TEST_F(FocusAndHover, HintInTheStatusLine) {
-  EXPECT_EQ(takeMessage(data->setHintView(b, nullptr)), "Unable to find window status object.");
+  // A window without a status line shows no hint and reports nothing; one whose status
+  // line is named but missing reports it.
+  EXPECT_EQ(takeMessage(data->setHintView(b, nullptr)), "");
+  CError::free(main->setAttr(CString("window-status-path"), CString("window-status"), true));
+  EXPECT_EQ(takeMessage(data->setHintView(c, nullptr)), "Unable to find window status object.");
   CObject* status = nullptr;
   CError::free(main->addChild(&status, CString("core:object"), CString("window-status"), false));
   CError::free(main->setAttr(CString("window-status-path"), CString("window-status"), true));

@@ -1,5 +1,6 @@
 #include "CReadOut.h"
 
+#include "CParamBridge.h"
 #include "CTextWrapper.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
@@ -44,6 +45,7 @@ CError* CReadOut::init() {
   const CString groupSelector = getAttrString("group-selector");
   const CString shared = getAttrString("shared-attribute");
   m_dragDisabled = getAttrBool("is-ui-param-controller-drag-disabled");
+  m_unitShown = getAttrBool("is-unit-shown");
   m_sharedMode = !shared.isEmpty();
   const CString tag = getAttrString("ui-param-tag");
 
@@ -137,7 +139,14 @@ CError* CReadOut::attrElement(CAttrValue& value) {
 
 CString CReadOut::currentText() {
   if (!m_valueParam || m_element == -1) return CString();
-  return m_valueParam->getValueText(m_element, -1, -1, 0);
+  CString text = m_valueParam->getValueText(m_element, -1, -1, 0);
+  // The converter reads a number followed by its unit back, so the shown text is also the
+  // text a commit compares with.
+  if (m_unitShown && !text.isEmpty() && m_valueParam->bridge()) {
+    const CString unit = m_valueParam->bridge()->unitLabel(0);
+    if (!unit.isEmpty()) text = text + " " + unit;
+  }
+  return text;
 }
 
 CString CReadOut::defaultParamText() {

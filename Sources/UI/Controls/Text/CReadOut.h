@@ -4,7 +4,8 @@
 // gain in dB, a time in ms). Typing over it writes the value as text; with a
 // "ui:ui-param-controller" child, dragging on it and the mouse wheel over it change the
 // value. Children: "ui-param" (the value), optionally "ui-param-def" (its text stands in
-// while the value has none) and "ui-param-controller". Editor thread only.
+// while the value has none) and "ui-param-controller". With "is-unit-shown" the text ends
+// with the unit the parameter's converter names, as typing may end too. Editor thread only.
 
 #include <cstdint>
 
@@ -58,6 +59,7 @@ private:
   int32_t m_element = -1;
   bool m_sharedMode = false;
   bool m_dragDisabled = false;
+  bool m_unitShown = false;
   CUIParam* m_valueParam = nullptr;
   CUIParam* m_defaultParam = nullptr;
   CUIParamController* m_controller = nullptr;

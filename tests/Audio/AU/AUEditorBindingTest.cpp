@@ -1,0 +1,434 @@
+// What the product's editor says about its controls, checked against the audio they reach:
+// a parameter control is enabled exactly when moving it changes the rendered drum input (in
+// each algorithm, and in each factory preset's); the algorithm list ends at its last named
+// algorithm; the oversampling drop-down sets the host parameter; hints reach
+// the status line; the readouts give the unit their parameter's converter names. The editor
+// is the product's "UserInterface.xml" opened through the view factory on the real component.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CButton.h"
+#include "CControlArray.h"
+#include "CKnob.h"
+#include "CParamBridge.h"
+#include "CReadOut.h"
+#include "CRunLoop.h"
+#include "CUIParam.h"
+#include "CValueList.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
+#include "support/AUEditorLoopSupport.h"
+#include "support/ViewTestSupport.h"
+
+namespace zun {
+namespace editor_binding_test {
+
+using test::EditorLoop;
+using test::ProductEditor;
+using test::sendEvent;
+
+constexpr AudioUnitParameterID kOversamplingId = 1;
+constexpr AudioUnitParameterID kAlgorithmId = 2;
+constexpr AudioUnitParameterID kAutoId = 8;
+const std::string kMain = "ui.main-window.";
+const char* const kAlgorithms[] = {"Legacy", "Precise", "Precise U", "Precise B"};
+
+std::string at(const char* rest) {
+  return kMain + rest;
+}
+
+// The editor on a fresh instance fed with the drum input; no log line of a broken
+// description may appear, whatever the test did.
+struct Bench {
+  // Offline, the graph of a new algorithm is built in the next render call rather than on
+  // the builder thread whenever that gets to it.
+  Bench() : editor(loop) {
+    test::useInput(loop, test::drums);
+    UInt32 offline = 1;
+    EXPECT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                                   sizeof offline),
+              noErr);
+  }
+  ~Bench() {
+    EXPECT_EQ(test::brokenDescriptionLine(editor.console.text), "") << editor.console.text;
+    EXPECT_EQ(editor.console.text.find("@zunstr_"), std::string::npos) << editor.console.text;
+  }
+  bool ready() const { return loop.ready && loop.status == noErr && editor.opened; }
+  CObject* find(const std::string& path) const { return editor.find(path); }
+
+  // The output of the drum input from a cleared state, once the settings have arrived. A
+  // reset leaves the state of the "Precise" algorithms as it is, so the algorithm is built
+  // afresh first: another one for a block, then the one set.
+  std::vector<float> render(int blocks = 192) {
+    EXPECT_EQ(editor.settle(4), "");
+    const float algorithm = loop.hostParam(kAlgorithmId);
+    for (float v : {algorithm < 0.5f ? 0.75f : 0.0f, algorithm}) {
+      EXPECT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, v, 0), noErr);
+      EXPECT_EQ(loop.cycle(editor.connector), "");
+    }
+    EXPECT_EQ(AudioUnitReset(loop.unit, kAudioUnitScope_Global, 0), noErr);
+    loop.sampleTime = 0;
+    std::vector<float> out;
+    loop.captured = &out;
+    for (int i = 0; i < blocks; ++i) EXPECT_EQ(loop.cycle(editor.connector), "");
+    loop.captured = nullptr;
+    CRunLoop::current()->runPending();
+    return out;
+  }
+
+  EditorLoop loop;
+  ProductEditor editor;
+};
+
+// One parameter control of the main window: the view that shows whether it is enabled and
+// the UI parameter its gestures write through.
+struct Control {
+  const char* name;
+  const char* view;
+  const char* param;  // child of the view
+};
+const Control kControls[] = {
+    {"Detect delay", "knob-panel.row1.detectdelay.knob-base", "ui-param"},
+    {"Threshold", "knob-panel.row1.detectthresh.knob-base", "ui-param"},
+    {"Attack", "knob-panel.row1.translen.knob-base", "ui-param"},
+    {"Decay", "knob-panel.row1.transdecay.knob-base", "ui-param"},
+    {"Transient gain", "knob-panel.row2.surgewind.knob-base", "ui-param"},
+    {"Contour", "knob-panel.row2.contour.knob-base", "ui-param"},
+    {"Sustain gain", "knob-panel.row2.susgain.knob-base", "ui-param"},
+    {"Output gain", "knob-panel.row2.outgain.knob-base", "ui-param"},
+    {"Mode", "settings.mode", "ui-param-values"},
+    {"Auto", "settings.auto-row.auto", "ui-param-activity"},
+};
+
+// Writes a normalised value through a UI parameter as one gesture.
+void write(CUIParam* p, double x) {
+  CUIParam::CValueSet v;
+  v.v[0] = x;
+  p->beginChange(false, CUIParam::kNoMerge, nullptr, false);
+  p->setNormalizedValue(0, -1, v);
+  p->endChange(false);
+}
+
+// The largest difference over the second half of two renders: the start of a render after
+// an algorithm is built still varies from run to run by up to 3e-3, the rest repeats within
+// the product's noise floor (below 1e-8).
+double maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  double worst = 0;
+  for (size_t i = std::min(a.size(), b.size()) / 2; i < std::min(a.size(), b.size()); ++i)
+    worst = std::max(worst, std::fabs(double(a[i]) - double(b[i])));
+  return worst;
+}
+
+// Every control of the table, moved through the editor to both ends of its range: its view
+// is enabled exactly when the two renders differ.
+void checkEveryControl(Bench& b, const std::string& where) {
+  for (const Control& c : kControls) {
+    SCOPED_TRACE(where + ", " + c.name);
+    auto* view = dynamic_cast<CView*>(b.find(at(c.view)));
+    auto* param = dynamic_cast<CUIParam*>(b.find(at(c.view) + "." + c.param));
+    ASSERT_TRUE(view && param);
+    const double before = param->getNormalizedValue(0, -1).v[0];
+    write(param, 0.0);
+    const std::vector<float> low = b.render();
+    write(param, 1.0);
+    const std::vector<float> high = b.render();
+    write(param, before);
+    ASSERT_EQ(b.editor.settle(4), "");
+    ASSERT_FALSE(low.empty());
+    const double difference = maxDifference(low, high);
+    EXPECT_EQ(!view->isDisabled(), difference > 1e-6) << "max |difference| " << difference;
+  }
+}
+
+// The algorithm picked in the editor's drop-down.
+void pickAlgorithm(Bench& b, int index) {
+  CObject* list = b.find(at("settings.algorithm.object0.list"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(sendEvent(list, "popup-result", {{"index", std::to_string(index).c_str()}}), "");
+  ASSERT_EQ(b.editor.settle(4), "");
+  ASSERT_NEAR(b.loop.hostParam(kAlgorithmId), index / 4.0, 1e-6);
+  ASSERT_EQ(test::str(list->getAttrString("title")), kAlgorithms[index]);
+}
+
+TEST(AUEditorBinding, ControlsAreEnabledExactlyWhereTheyChangeTheOutput) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  for (int algorithm = 0; algorithm < 4; ++algorithm) {
+    pickAlgorithm(b, algorithm);
+    checkEveryControl(b, kAlgorithms[algorithm]);
+  }
+  // With auto on, "Legacy" takes its detector delay and contour from the gains.
+  pickAlgorithm(b, 0);
+  write(dynamic_cast<CUIParam*>(b.find(at("settings.auto-row.auto.ui-param-activity"))), 1.0);
+  ASSERT_EQ(b.editor.settle(4), "");
+  ASSERT_NEAR(b.loop.hostParam(kAutoId), 1.0, 1e-6);
+  checkEveryControl(b, "Legacy with auto");
+}
+
+TEST(AUEditorBinding, ControlsAreEnabledExactlyWhereTheyChangeTheOutputInEveryFactoryPreset) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  CFArrayRef presets = nullptr;
+  UInt32 size = sizeof presets;
+  ASSERT_EQ(AudioUnitGetProperty(b.loop.unit, kAudioUnitProperty_FactoryPresets, kAudioUnitScope_Global, 0,
+                                 &presets, &size),
+            noErr);
+  const CFIndex count = CFArrayGetCount(presets);
+  ASSERT_GT(count, 1);
+  for (CFIndex i = 0; i < count; ++i) {
+    AUPreset preset = *static_cast<const AUPreset*>(CFArrayGetValueAtIndex(presets, i));
+    ASSERT_EQ(AudioUnitSetProperty(b.loop.unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+                                   &preset, sizeof preset),
+              noErr);
+    ASSERT_EQ(b.editor.settle(6), "");
+    const int algorithm = int(std::lround(b.loop.hostParam(kAlgorithmId) * 4));
+    ASSERT_LT(algorithm, 4);
+    checkEveryControl(b, std::string("preset ") + std::to_string(i) + " (" + kAlgorithms[algorithm] + ")");
+  }
+  CFRelease(presets);
+}
+
+// The drop-down lists the four algorithms and nothing after them; the wheel, stepping past
+// the last one, stays on it.
+TEST(AUEditorBinding, TheAlgorithmListEndsAtItsLastAlgorithm) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  auto* values = dynamic_cast<CValueList*>(b.find("ui.mainalgo-values"));
+  ASSERT_NE(values, nullptr);
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < values->titles().count(); ++i) titles.push_back(test::str(values->titles().at(i)));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Legacy", "Precise", "Precise U", "Precise B"}));
+
+  CObject* wheelOnLists = b.find("ui.global-data.is-mouse-wheel-on-lists");
+  ASSERT_NE(wheelOnLists, nullptr);
+  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("true"), true)), "");
+  CObject* list = b.find(at("settings.algorithm.object0.list"));
+  ASSERT_NE(list, nullptr);
+  for (const char* delta : {"-1", "1"}) {
+    SCOPED_TRACE(delta);
+    for (int step = 0; step < 8; ++step) {
+      ASSERT_EQ(sendEvent(list, "mouse-wheel", {{"x", "4"}, {"y", "4"}, {"delta", delta}}), "");
+      ASSERT_EQ(b.editor.settle(2), "");
+      EXPECT_LE(b.loop.hostParam(kAlgorithmId), 3.0f / 4.0f + 1e-6f);
+      EXPECT_NE(test::str(list->getAttrString("title")), "Reserve");
+    }
+  }
+  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("false"), true)), "");
+}
+
+// The oversampling drop-down of the main window sets the host parameter, and the instance
+// renders the drum input differently at each setting (at 1X as it did before).
+TEST(AUEditorBinding, TheOversamplingDropDownSetsTheHostParameter) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  CObject* list = b.find(at("settings.oversampling.object0.list"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(test::str(list->getAttrString("title")), "1X");
+  const std::vector<float> direct = b.render();
+  struct Pick {
+    int index;
+    const char* title;
+  };
+  std::vector<float> previous = direct;
+  for (const Pick& p : {Pick{3, "4X"}, Pick{4, "8X"}, Pick{1, "1X"}}) {
+    SCOPED_TRACE(p.title);
+    ASSERT_EQ(sendEvent(list, "popup-result", {{"index", std::to_string(p.index).c_str()}}), "");
+    ASSERT_EQ(b.editor.settle(4), "");
+    EXPECT_NEAR(b.loop.hostParam(kOversamplingId), p.index / 4.0, 1e-6);
+    EXPECT_EQ(test::str(list->getAttrString("title")), p.title);
+    const std::vector<float> now = b.render();
+    EXPECT_GT(maxDifference(now, previous), 1e-6);
+    if (p.index == 1) EXPECT_LT(maxDifference(now, direct), 1e-8);
+    previous = now;
+  }
+}
+
+// The pointer and buttons as the window's content view hands them over, at window points.
+struct Pointer {
+  CWindowRenderer* window;
+  std::string send(const char* event, double x, double y, std::vector<std::pair<const char*, double>> more = {}) {
+    CAttrMap m;
+    m.findOrInsert(CString("x"))->value.setDouble(window->screenX + x);
+    m.findOrInsert(CString("y"))->value.setDouble(window->screenY + y);
+    for (const auto& [k, v] : more) m.findOrInsert(CString(k))->value.setDouble(v);
+    std::string text = test::takeMessage(window->runEvent(CString(event), m));
+    CRunLoop::current()->runPending();
+    return text;
+  }
+  std::string move(double x, double y) { return send("mouse-move", x, y); }
+  std::string button(double x, double y, char which, bool down, bool dbl = false) {
+    return send("mouse-button", x, y,
+                {{"button", double(which)}, {"is-button-down", down ? 1.0 : 0.0}, {"is-double-click", dbl ? 1.0 : 0.0},
+                 {which == 'L' ? "is-button-l" : "is-button-r", down ? 1.0 : 0.0}});
+  }
+};
+
+// The centre of a view in window points.
+std::pair<double, double> centre(CView* v) {
+  const CViewArea* area = v->getArea();
+  const double p = area && area->scaleRecord ? area->scaleRecord->pixelRatio : 1.0;
+  const CViewRect& r = area->totalRect;
+  return {(r.x + r.width / 2) / p, (r.y + r.height / 2) / p};
+}
+
+// The views of a tree that the pointer can reach and that say what they are.
+void hinted(CObject* o, std::vector<CView*>& out) {
+  auto* v = dynamic_cast<CView*>(o);
+  if (v && (v->getAttrBool("is-hidden") || !v->getArea() || !v->getArea()->isEffectivelyVisible)) return;
+  if (v && !v->getAttrString("hint").isEmpty()) out.push_back(v);
+  for (CObject* c : o->getChildren()) hinted(c, out);
+}
+
+// Closes whatever pop-up is open; false when one stays open.
+bool closePopups(Bench& b, CWindowSharedData* sd) {
+  for (int i = 0; i < 4 && sd->getPopupRootView(); ++i) {
+    EXPECT_EQ(sendEvent(sd->getPopupRootView(), "close-window"), "");
+    b.editor.settle(2);
+  }
+  return !sd->getPopupRootView();
+}
+
+// Hovering each control with a hint shows the hint in the status line; every control then
+// takes a press, a drag, the wheel, a double click and a right press, and every pop-up a
+// press opens is closed again; nothing logs an error or a line of a broken description.
+TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  auto* sd = dynamic_cast<CWindowSharedData*>(b.find("ui.window-shared-data"));
+  auto* window = dynamic_cast<CWindowRenderer*>(b.find(at("window")));
+  CObject* status = b.find(at("status"));
+  CObject* line = b.find(at("status.hint"));
+  ASSERT_TRUE(sd && window && status && line);
+  Pointer pointer{window};
+  ASSERT_EQ(pointer.move(1, 1), "");
+  std::vector<CView*> views;
+  hinted(b.find(kMain.substr(0, kMain.size() - 1)), views);
+  ASSERT_GE(views.size(), 20u);
+  for (CView* v : views) {
+    const std::string name = test::str(v->getFullName());
+    SCOPED_TRACE(name);
+    const auto [x, y] = centre(v);
+    ASSERT_EQ(pointer.move(x, y), "");
+    // The hint of the view under the pointer or of the nearest view above it that has one.
+    const std::string hint = test::str(v->getAttrString("hint"));
+    const std::string shown = test::str(status->getAttrString("title"));
+    if (shown != hint) {
+      CView* under = sd->findViewAt(window, 1, false);
+      ASSERT_NE(under, nullptr);
+      bool inside = false;
+      for (CViewBasePlacement* p = under; p; p = p->parentView) inside = inside || p == v;
+      EXPECT_TRUE(inside && !shown.empty()) << "shown: " << shown;
+    }
+    EXPECT_EQ(test::str(line->getAttrString("title")), shown);
+  }
+  for (CView* v : views) {
+    const std::string name = test::str(v->getFullName());
+    SCOPED_TRACE(name);
+    const auto [x, y] = centre(v);
+    EXPECT_EQ(pointer.move(x, y), "");
+    EXPECT_EQ(pointer.send("mouse-wheel", x, y, {{"delta", 1.0}}), "");
+    EXPECT_EQ(pointer.send("mouse-wheel", x, y, {{"delta", -1.0}}), "");
+    EXPECT_EQ(pointer.button(x, y, 'R', true), "");
+    EXPECT_EQ(pointer.button(x, y, 'R', false), "");
+    EXPECT_TRUE(closePopups(b, sd));
+    EXPECT_EQ(pointer.button(x, y, 'L', true), "");
+    EXPECT_EQ(pointer.move(x, y + 6), "");
+    EXPECT_EQ(pointer.button(x, y + 6, 'L', false), "");
+    EXPECT_TRUE(closePopups(b, sd));
+    EXPECT_EQ(pointer.button(x, y, 'L', true), "");
+    EXPECT_EQ(pointer.button(x, y, 'L', false), "");
+    EXPECT_EQ(pointer.button(x, y, 'L', true, true), "");
+    EXPECT_EQ(pointer.button(x, y, 'L', false), "");
+    EXPECT_TRUE(closePopups(b, sd));
+    EXPECT_EQ(b.editor.settle(2), "");
+  }
+  // The windows the header's buttons open: the pointer crosses every view of each.
+  for (const char* opener : {"header.windows.settings", "header.windows.presets"}) {
+    SCOPED_TRACE(opener);
+    auto* button = dynamic_cast<CView*>(b.find(at(opener)));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(closePopups(b, sd));
+    const char* tag = std::string(opener).find("settings") != std::string::npos ? "ui:win-global-settings"
+                                                                                 : "ui:win-preset-manager";
+    auto opened = [&]() -> CView* {
+      CStringMap::CNode* entry = button->getTopRootView()->popupWindows.find(CString(tag));
+      CObject* w = entry ? button->findObject(entry->value) : nullptr;
+      return w ? dynamic_cast<CView*>(w->getParent()) : nullptr;
+    };
+    // The tour above may have left it open; a click toggles it.
+    const auto [x, y] = centre(button);
+    for (int i = 0; i < 2 && !opened(); ++i) {
+      ASSERT_EQ(pointer.button(x, y, 'L', true), "");
+      ASSERT_EQ(pointer.button(x, y, 'L', false), "");
+      ASSERT_EQ(b.editor.settle(4), "");
+    }
+    CView* root = opened();
+    ASSERT_NE(root, nullptr);
+    auto* popup = dynamic_cast<CWindowRenderer*>(root->findChild(CString("window")));
+    ASSERT_NE(popup, nullptr);
+    Pointer inside{popup};
+    std::vector<CView*> all;
+    std::function<void(CObject*)> collect = [&](CObject* o) {
+      if (auto* v = dynamic_cast<CView*>(o); v && v->getArea() && v->getArea()->isEffectivelyVisible) all.push_back(v);
+      for (CObject* c : o->getChildren()) collect(c);
+    };
+    collect(root);
+    for (CView* v : all) {
+      const auto [vx, vy] = centre(v);
+      EXPECT_EQ(inside.move(vx, vy), "") << test::str(v->getFullName());
+    }
+    EXPECT_EQ(sendEvent(popup, "close-window"), "");
+    ASSERT_EQ(b.editor.settle(4), "");
+  }
+  for (const char* line : {"Unable to find window status object.", "Target object not found",
+                           "NULL pointer usage detected!", "WRONG COLOR INDEX", "Color not found", "does not exist"})
+    EXPECT_EQ(b.editor.console.text.find(line), std::string::npos) << line << " in\n" << b.editor.console.text;
+}
+
+// Readouts end with the unit their converter names; a value without a unit has none, and a
+// typed value with its unit is taken.
+TEST(AUEditorBinding, ReadoutsShowTheirParametersUnit) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  struct Case {
+    const char* readout;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"knob-panel.row1.detectdelay.readout", "125 ms"},
+      {"knob-panel.row1.detectthresh.readout", "11.0"},
+      {"knob-panel.row2.surgewind.readout", "6.0 dB"},
+      {"knob-panel.row2.susgain.readout", "0.0 dB"},
+      {"meter-panel.times.rmstime.readout", "2.00 ms"},
+      {"meter-panel.times.releasetime.readout", "750 ms"},
+      {"meter-panel.times.peaktime.readout", "1000 ms"},
+  };
+  for (const Case& c : cases) {
+    auto* readout = dynamic_cast<CReadOut*>(b.find(at(c.readout)));
+    ASSERT_NE(readout, nullptr) << c.readout;
+    EXPECT_EQ(test::str(readout->valueText()), c.text) << c.readout;
+  }
+  auto* gain = dynamic_cast<CReadOut*>(b.find(at("knob-panel.row2.surgewind.readout")));
+  gain->valueParam()->beginChange(false, CUIParam::kNoMerge, nullptr, false);
+  gain->valueParam()->setValueText(0, CString("9.5 dB"), 0);
+  gain->valueParam()->endChange(false);
+  ASSERT_EQ(b.editor.settle(4), "");
+  EXPECT_EQ(test::str(gain->valueText()), "9.5 dB");
+}
+
+}  // namespace editor_binding_test
+}  // namespace zun
