@@ -117,11 +117,19 @@ TEST_F(SwrenderProduct, StateNamesInEveryForm) {
     ASSERT_FALSE(byValue.empty());
     EXPECT_EQ(byName, byValue);
   }
-  for (const char* refused : {"Algorit=Polka", "Algorit=Legacyy", "Algorit=", "Oversmp=16X"}) {
-    SCOPED_TRACE(refused);
-    const swrtest::RunResult r = run({"--param", refused, "--save-state", dir.path() + "s"});
+  struct Refused {
+    const char* setting;
+    const char* message;
+  };
+  const Refused refused[] = {{"Algorit=Polka", "cannot read 'Polka'"},
+                             {"Algorit=Legacyy", "cannot read 'Legacyy'"},
+                             {"Algorit=", "cannot read ''"},
+                             {"Oversmp=16X", "out of range"}};
+  for (const Refused& k : refused) {
+    SCOPED_TRACE(k.setting);
+    const swrtest::RunResult r = run({"--param", k.setting, "--save-state", dir.path() + "s"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("out of range"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
