@@ -78,7 +78,8 @@ CError* CAtomicFile::open() {
   const int error = m_file.open();
   if (!error) m_slot.index = claimSlot(m_file.tempPath());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (error) return failure(std::strerror(error));
+  // EEXIST: a device, pipe or socket is there, which is never swapped for a file.
+  if (error) return failure(error == EEXIST ? "it is not a regular file" : std::strerror(error));
   return nullptr;
 }
 
