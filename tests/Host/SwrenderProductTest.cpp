@@ -94,7 +94,7 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
   ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   const swrtest::RunResult r = run({dir.path() + "in9.wav", dir.path() + "out9.wav"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("does not accept 9 input channels"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("does not accept 9 input channels at 48000 Hz"), std::string::npos) << r.err;
   EXPECT_FALSE(swrtest::readAudio(dir.path() + "out9.wav", nine));
 }
 
