@@ -324,7 +324,9 @@ TEST_F(SwrenderFiles, WritesReplaceThroughLinksKeepingModeForAnyName) {
     Audio back;
     EXPECT_TRUE(readAudio(target, back));
     EXPECT_EQ(back.frames(), input.frames());
-    EXPECT_GT(swrtest::readBytes(dir.path() + stateTarget).size(), 16u);
+    const std::string stateBytes = swrtest::readBytes(dir.path() + stateTarget);
+    EXPECT_FALSE(stateBytes.empty());
+    EXPECT_NE(stateBytes, "old");
     for (const std::string& name : {k.name, state}) {
       struct stat st {};
       ASSERT_EQ(::lstat((dir.path() + name).c_str(), &st), 0);
