@@ -68,5 +68,5 @@ cmake --build --preset plain -j "$jobs" --target zun_all_tests swrender drumloop
 ctest --preset plain
 
 # The main job end to end: the bundled loop through the built effect by the offline host.
-build/plain/bin/swrender --quiet --compensate build/plain/audio/drumloop.wav build/plain/audio/drumloop-shaped.wav
+build/plain/bin/swrender --quiet --compensate --sample-format float build/plain/audio/drumloop.wav build/plain/audio/drumloop-shaped.wav
 echo "rendered build/plain/audio/drumloop-shaped.wav"

@@ -7,6 +7,7 @@
 #include "CArray.h"
 #include "CFString.h"
 #include "CString.h"
+#include "CStringBytes.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -194,6 +195,45 @@ void CString::setUTF8(const char* text) {
   resize(i, true);
 }
 
+void setUTF8KeepingBytes(CString& text, const uint8_t* bytes, int32_t count) {
+  if (!bytes || count < 0) count = 0;
+  int32_t end = 0;
+  while (end < count && bytes[end] != 0) ++end;
+  // A replacement that is not the encoded U+FFFD itself stands for malformed bytes.
+  auto broken = [&](int32_t pos, int n, uint32_t c) {
+    return c == kReplacement &&
+           !(n == 3 && bytes[pos] == 0xEF && bytes[pos + 1] == 0xBF && bytes[pos + 2] == 0xBD);
+  };
+  // Well-formed text (the usual case) decodes as it always has.
+  bool malformed = false;
+  for (int32_t pos = 0; pos < end && !malformed;) {
+    uint32_t c;
+    const int n = decodeForm(bytes + pos, static_cast<size_t>(end - pos), c);
+    malformed = broken(pos, n, c);
+    pos += n;
+  }
+  if (!malformed) {
+    text.setUTF8(bytes, end);
+    return;
+  }
+  uint32_t* units =
+      static_cast<uint32_t*>(CZunMemAllocator::alloc((static_cast<size_t>(end) + 1) * 4));
+  int32_t i = 0;
+  for (int32_t pos = 0; pos < end;) {
+    uint32_t c;
+    const int n = decodeForm(bytes + pos, static_cast<size_t>(end - pos), c);
+    if (broken(pos, n, c)) {
+      for (int k = 0; k < n; ++k) units[i++] = kKeptByteBase + bytes[pos + k];
+    } else {
+      units[i++] = c;
+    }
+    pos += n;
+  }
+  units[i] = 0;
+  text = CString(units);
+  CZunMemAllocator::free(units);
+}
+
 CFStringRef CString::toCFString() const {
   if (!m_wide) {
     // Each narrow byte is the code point of its value: Latin-1 carries all 256 of them.
@@ -210,7 +250,9 @@ CFStringRef CString::toCFString() const {
   int64_t o = 0;
   for (int32_t i = 0; i < m_length; ++i) {
     const uint32_t c = w[i];
-    if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      staging[o++] = 0xFFFD;  // a kept byte or a lone surrogate shows as the replacement
+    } else if (c < 0x10000) {
       staging[o++] = static_cast<UniChar>(c);
     } else if (c <= 0x10FFFF) {
       // Outside the basic plane: a surrogate pair, never the low 16 bits alone.

@@ -525,6 +525,11 @@ TEST(StringPlatform, ToCFStringKeepsEveryCharacter) {
     EXPECT_EQ(fromUtf16(cfUnits(s)), text);
     CFRelease(s);
   }
+  // A lone surrogate (a byte kept from malformed stored text) shows as U+FFFD.
+  CFStringRef kept = wideOf(std::u32string{U'a', char32_t(0xDCFF), char32_t(0xD800)}).toCFString();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(cfUnits(kept), (std::vector<UniChar>{'a', 0xFFFD, 0xFFFD}));
+  CFRelease(kept);
   CFStringRef empty = CString().toCFString();
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(CFStringGetLength(empty), 0);

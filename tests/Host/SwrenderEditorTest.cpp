@@ -254,7 +254,7 @@ TEST(SwrenderEditor, APictureNamingTheInputOrOutputIsRefused) {
     const swrtest::RunResult r =
         swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, {"--quiet", "--editor-png", png, in, out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("names the file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the picture '" + png + "' names the "), std::string::npos) << r.err;
   }
   EXPECT_EQ(swrtest::readBytes(in), before);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -272,6 +273,143 @@ TEST_F(SwrenderFiles, ClippedSamplesAreCounted) {
     Audio back;
     ASSERT_TRUE(readAudio(dir.path() + k.out, back));
     EXPECT_EQ(back.samples.size(), loud.samples.size());
+  }
+}
+
+// Every file the run writes replaces the file its name leads to, for any name the file
+// system allows: through a symbolic link (the link stays), keeping the old file's mode,
+// with no temporary file left.
+TEST_F(SwrenderFiles, WritesReplaceThroughLinksKeepingModeForAnyName) {
+  struct Case {
+    std::string name;    // the path given, under the folder
+    std::string target;  // the file that must get the bytes
+    const char* link;    // what a link at name points to (null: no link)
+    mode_t oldMode;      // 0: no old file
+    mode_t mode;         // the target's mode after
+  };
+  const mode_t mask = ::umask(022);
+  const std::string longName = std::string(246, 'o') + ".wav";  // 250 bytes
+  const std::string longest = std::string(251, 'p') + ".wav";   // 255 bytes
+  const Case cases[] = {
+      {longName, longName, nullptr, 0, 0644},
+      {longest, longest, nullptr, 0600, 0600},
+      {"private.wav", "private.wav", nullptr, 0600, 0600},
+      {"link.wav", "real.wav", "real.wav", 0640, 0640},
+      {"dangling.wav", "made.wav", "made.wav", 0, 0644},
+  };
+  std::vector<std::string> expected = {"in.wav"};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name.substr(0, 20) + " (" + std::to_string(k.name.size()) + " bytes)");
+    const std::string target = dir.path() + k.target;
+    if (k.oldMode) {
+      swrtest::writeBytes(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), k.oldMode), 0);
+    }
+    if (k.link) {
+      ASSERT_EQ(::symlink(k.link, (dir.path() + k.name).c_str()), 0);
+    }
+    // The audio output, and the saved state beside it under the same kind of name.
+    const std::string state = k.name.substr(0, k.name.size() - 4) + ".st";
+    const std::string stateTarget = k.target.substr(0, k.target.size() - 4) + ".st";
+    if (k.oldMode) {
+      swrtest::writeBytes(dir.path() + stateTarget, "old");
+      ASSERT_EQ(::chmod((dir.path() + stateTarget).c_str(), k.oldMode), 0);
+    }
+    if (k.link) {
+      ASSERT_EQ(::symlink(stateTarget.c_str(), (dir.path() + state).c_str()), 0);
+    }
+    const swrtest::RunResult r = run({"--save-state", dir.path() + state, dir.path() + "in.wav",
+                                      dir.path() + k.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Audio back;
+    EXPECT_TRUE(readAudio(target, back));
+    EXPECT_EQ(back.frames(), input.frames());
+    const std::string stateBytes = swrtest::readBytes(dir.path() + stateTarget);
+    EXPECT_FALSE(stateBytes.empty());
+    EXPECT_NE(stateBytes, "old");
+    for (const std::string& name : {k.name, state}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((dir.path() + name).c_str(), &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode), k.link != nullptr) << name;
+    }
+    for (const std::string& file : {target, dir.path() + stateTarget}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, k.mode) << file;
+    }
+    for (const std::string& name : {k.name, k.target, state, stateTarget}) expected.push_back(name);
+  }
+  ::umask(mask);
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(dir.names(), expected);
+  EXPECT_FALSE(hasPart(dir.names()));
+}
+
+// A file the run writes may name neither a file it reads nor another it writes, by any
+// path form: the run is refused before anything is read or written, and every file stays
+// as it was.
+TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
+  const std::string d = dir.path();
+  swrtest::writeBytes(d + "my.state", "a state");
+  swrtest::writeBytes(d + "st.wav", "a state too");
+  ASSERT_EQ(::symlink("in.wav", (d + "link.png").c_str()), 0);
+  ASSERT_EQ(::mkdir((d + "sub").c_str(), 0700), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--save-state", d + "in.wav", d + "in.wav", d + "out.wav"},
+       "the saved state '" /* + path */},
+      {{"--editor-png", d + "./new.wav", d + "in.wav", d + "new.wav"}, "the picture '"},
+      {{"--load-state", d + "my.state", "--editor-png", d + "my.state"}, "the picture '"},
+      {{"--save-state", d + "s.png", "--editor-png", d + "./s.png"}, "the picture '"},
+      {{"--save-state", d + "sub/../s.png", "--editor-png", d + "s.png"}, "the picture '"},
+      {{"--load-state", d + "my.state", "--save-state", d + "sub/../my.state"},
+       "the saved state '"},
+      {{"--load-state", d + "st.wav", d + "in.wav", d + "st.wav"}, "the output '"},
+      {{"--editor-png", d + "link.png", d + "in.wav", d + "out.wav"}, "the picture '"},
+      {{"--save-state", d + "o.wav", d + "in.wav", d + "sub/../o.wav"}, "the saved state '"},
+  };
+  const std::vector<std::string> names = dir.names();
+  const std::string inBytes = swrtest::readBytes(d + "in.wav");
+  for (const Case& k : cases) {
+    std::string joined;
+    for (auto& a : k.args) joined += a.substr(a.find_last_of('/') + 1) + " ";
+    SCOPED_TRACE(joined);
+    const swrtest::RunResult r = run(k.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("' names the "), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), names);
+    EXPECT_EQ(swrtest::readBytes(d + "in.wav"), inBytes);
+    EXPECT_EQ(swrtest::readBytes(d + "my.state"), "a state");
+    EXPECT_EQ(swrtest::readBytes(d + "st.wav"), "a state too");
+  }
+}
+
+// A picture or a state whose folder takes no file ends the run before the effect is loaded
+// or any audio rendered: no output appears.
+TEST_F(SwrenderFiles, AnUnwritableFolderIsRefusedBeforeRendering) {
+  const std::string d = dir.path();
+  swrtest::writeBytes(d + "plain", "a file, not a folder");
+  std::vector<std::string> folders = {d + "missing/", d + "plain/"};
+  if (::geteuid() != 0) {
+    // A folder without write permission stops only a writer without privileges.
+    ASSERT_EQ(::mkdir((d + "locked").c_str(), 0500), 0);
+    folders.push_back(d + "locked/");
+  }
+  const std::vector<std::string> names = dir.names();
+  for (const std::string& folder : folders) {
+    for (const char* option : {"--editor-png", "--save-state"}) {
+      SCOPED_TRACE(std::string(option) + " " + folder);
+      const swrtest::RunResult r =
+          run({option, folder + "x.png", d + "in.wav", d + "out.wav"});
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.err.find("cannot write '" + folder + "x.png'"), std::string::npos) << r.err;
+      EXPECT_EQ(dir.names(), names);
+    }
   }
 }
 

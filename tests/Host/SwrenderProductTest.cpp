@@ -94,7 +94,7 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
   ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   const swrtest::RunResult r = run({dir.path() + "in9.wav", dir.path() + "out9.wav"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("does not accept 9 input channels"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("does not accept 9 input channels at 48000 Hz"), std::string::npos) << r.err;
   EXPECT_FALSE(swrtest::readAudio(dir.path() + "out9.wav", nine));
 }
 
@@ -117,11 +117,19 @@ TEST_F(SwrenderProduct, StateNamesInEveryForm) {
     ASSERT_FALSE(byValue.empty());
     EXPECT_EQ(byName, byValue);
   }
-  for (const char* refused : {"Algorit=Polka", "Algorit=Legacyy", "Algorit=", "Oversmp=16X"}) {
-    SCOPED_TRACE(refused);
-    const swrtest::RunResult r = run({"--param", refused, "--save-state", dir.path() + "s"});
+  struct Refused {
+    const char* setting;
+    const char* message;
+  };
+  const Refused refused[] = {{"Algorit=Polka", "cannot read 'Polka'"},
+                             {"Algorit=Legacyy", "cannot read 'Legacyy'"},
+                             {"Algorit=", "cannot read ''"},
+                             {"Oversmp=16X", "out of range"}};
+  for (const Refused& k : refused) {
+    SCOPED_TRACE(k.setting);
+    const swrtest::RunResult r = run({"--param", k.setting, "--save-state", dir.path() + "s"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("out of range"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }

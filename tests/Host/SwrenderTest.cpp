@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
@@ -248,8 +249,8 @@ TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {
       {{"--norm", "Gain=1.5", in, out}, "out of range"},
       {{"--norm", "0=-0.1", in, out}, "out of range"},
       {{"--norm", "Gain=loud", in, out}, "bad number"},
-      {{"--param", "Processing mode=Polka", in, out}, "out of range"},
-      {{"--param", "Gain=loud", in, out}, "out of range"},
+      {{"--param", "Processing mode=Polka", in, out}, "cannot read 'Polka'"},
+      {{"--param", "Gain=loud", in, out}, "cannot read 'loud'"},
       {{"--preset", "Nope", in, out}, "unknown preset 'Nope'"},
       {{"--mode", "Polka", in, out}, "unknown processing mode 'Polka'"},
       {{"--load-state", dir + "junk.state", in, out}, "cannot restore the state from"},
@@ -278,6 +279,108 @@ TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {
   Audio kept;
   ASSERT_TRUE(readAudio(dir + "existing.wav", kept));
   EXPECT_EQ(kept.samples, input.samples);
+}
+
+// What a refused request says: a value it cannot read, with the parameter's unit and range
+// (or its names); a value out of range, with the range and the nearest; the modes on a bad
+// mode; plain figures; and a usage error in one line with a pointer to --help.
+TEST_F(Swrender, MessagesSayWhatWouldBeRead) {
+  const std::string in = dir + "in.wav", out = dir + "out.wav";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char*> parts;  // each must appear
+  };
+  const Case cases[] = {
+      {{"--param", "Gain=nine"}, {"cannot read 'nine' as a value of 'Gain' (a number in dB, ", " dB to "}},
+      {{"--param", "Gain=9,5 dB"}, {"cannot read '9,5 dB' as a value of 'Gain' (a number in dB, "}},
+      {{"--param", "Gain=10 ms"}, {"cannot read '10 ms' as a value of 'Gain' (a number in dB, "}},
+      {{"--param", "Gain=dB"}, {"cannot read 'dB'"}},
+      {{"--param", "Gain=+40 dB"}, {"value '+40 dB' is out of range for 'Gain' (", " dB to ", "; nearest: "}},
+      {{"--param", "Processing mode=Polka"},
+       {"cannot read 'Polka' as a value of 'Processing mode' (one of Default, Drums, Snare, Bass)"}},
+      {{"--mode", "Polka"}, {"unknown processing mode 'Polka' (one of Default, Drums, Snare, Bass)"}},
+      {{"--norm", "Gain=1.5"}, {"value 1.5 is out of range for 'Gain' (0 to 1)"}},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = k.args;
+    args.push_back(in);
+    args.push_back(out);
+    SCOPED_TRACE(k.args.back());
+    EXPECT_EQ(run(args), 1);
+    for (const char* part : k.parts) EXPECT_NE(err.find(part), std::string::npos) << err;
+    EXPECT_EQ(err.find("000000"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // Texts that read are taken, the unit the parameter shows included, in any case.
+  for (const char* text : {"Gain=-3", "Gain=-3 dB", "Gain=-3dB", "Gain=-3 DB"}) {
+    EXPECT_EQ(run({"--param", text, in, out}), 0) << text << err;
+  }
+  // Usage errors: one line, then nothing of the usage.
+  struct Usage {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Usage usages[] = {
+      {{"--frobnicate", in, out}, "swrender: unknown option --frobnicate (see swrender --help)\n"},
+      {{in}, "swrender: give an INPUT and an OUTPUT file (see swrender --help)\n"},
+      {{"--sample-format", "8", in, out},
+       "swrender: sample format must be 16, 24 or float, got '8' (see swrender --help)\n"},
+  };
+  for (const Usage& u : usages) {
+    EXPECT_EQ(run(u.args), 2);
+    EXPECT_EQ(err, u.line);
+  }
+}
+
+// --sample-format chooses the output's samples; without it the output takes the input's,
+// float input giving float output wherever the container holds floats. Only integers clip,
+// and only they count clipped samples.
+TEST_F(Swrender, SampleFormatsAreChosenOrFollowTheInput) {
+  Audio loud = input;  // float input with peaks past full scale after +6 dB
+  for (size_t i = 0; i < loud.samples.size(); i += 50) loud.samples[i] = 0.9f;
+  ASSERT_TRUE(writeAudio(dir + "loud.wav", loud, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(writeAudio(dir + "loud16.wav", loud, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  struct Case {
+    const char* in;
+    const char* format;  // null: none given
+    const char* out;
+    int expected;        // the output's sample format
+  };
+  const Case cases[] = {
+      {"loud.wav", nullptr, "o.wav", SF_FORMAT_FLOAT},
+      {"loud.wav", nullptr, "o.aiff", SF_FORMAT_FLOAT},
+      {"loud.wav", nullptr, "o.flac", SF_FORMAT_PCM_24},
+      {"loud16.wav", nullptr, "o.wav", SF_FORMAT_PCM_16},
+      {"loud16.wav", "float", "o.wav", SF_FORMAT_FLOAT},
+      {"loud.wav", "16", "o.wav", SF_FORMAT_PCM_16},
+      {"loud.wav", "24", "o.aiff", SF_FORMAT_PCM_24},
+      {"loud.wav", "16", "o.flac", SF_FORMAT_PCM_16},
+      {"loud16.wav", "32", "o.aiff", SF_FORMAT_FLOAT},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.in) + " " + (k.format ? k.format : "-") + " " + k.out);
+    std::vector<std::string> args{"--compensate", "--param", "Gain=+6 dB", dir + k.in,
+                                  dir + k.out};
+    if (k.format) args.insert(args.begin(), {"--sample-format", k.format});
+    ASSERT_EQ(run(args), 0) << err;
+    Audio back;
+    int format = 0;
+    ASSERT_TRUE(readAudio(dir + k.out, back, &format));
+    EXPECT_EQ(format & SF_FORMAT_SUBMASK, k.expected);
+    const bool floats = k.expected == SF_FORMAT_FLOAT;
+    EXPECT_EQ(err.find("samples clipped") != std::string::npos, !floats) << err;
+    // Floats keep what passes full scale: +6 dB of 0.9.
+    float peak = 0;
+    for (float v : back.samples) peak = std::max(peak, std::fabs(v));
+    if (floats)
+      EXPECT_NEAR(peak, 0.9 * dbGain(6.0), 1e-4);
+    else
+      EXPECT_LE(peak, 1.0f);
+    fs::remove(dir + k.out);
+  }
+  EXPECT_EQ(run({"--sample-format", "float", dir + "loud.wav", dir + "o.flac"}), 1);
+  EXPECT_NE(err.find("a flac file cannot hold 32-bit float samples"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir + "o.flac"));
 }
 
 TEST(SwrenderText, ValueTextsAreMatchedToTheirDisplayedPrecision) {

@@ -1,7 +1,5 @@
 #include "CAtomicFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,12 +22,13 @@ enum : int { kFree, kClaimed, kReady };
 char g_parts[kSlots][kPathBytes];
 std::atomic<int> g_state[kSlots];
 
-int claimSlot(const std::string& path) {
-  if (path.size() >= kPathBytes) return -1;
+int claimSlot(const char* path) {
+  const size_t length = std::strlen(path);
+  if (length >= kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_state[i].compare_exchange_strong(expected, kClaimed)) continue;
-    std::memcpy(g_parts[i], path.c_str(), path.size() + 1);
+    std::memcpy(g_parts[i], path, length + 1);
     g_state[i].store(kReady);
     return i;
   }
@@ -71,49 +70,27 @@ CError* CAtomicFile::failure(const std::string& reason) const {
 }
 
 CError* CAtomicFile::open() {
-  std::string pattern = m_target + ".partXXXXXX";
   // The signals that remove it wait until the handler can see it.
   sigset_t block, previous;
   sigemptyset(&block);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
-  m_fd = mkstemp(pattern.data());
-  const int error = errno;
-  if (m_fd >= 0) {
-    m_temp = pattern;
-    m_slot = claimSlot(m_temp);
-  }
+  const int error = m_file.open();
+  if (!error) m_slot.index = claimSlot(m_file.tempPath());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (m_fd < 0) return failure(std::strerror(error));
-  // mkstemp makes the file private; the result gets the mode a plain create would give
-  // it (or keeps the mode of the file it replaces).
-  if (::fchmod(m_fd, finalMode()) != 0) return failure(std::strerror(errno));
+  // EEXIST: a device, pipe or socket is there, which is never swapped for a file.
+  if (error) return failure(error == EEXIST ? "it is not a regular file" : std::strerror(error));
   return nullptr;
 }
 
-CAtomicFile::~CAtomicFile() {
-  if (m_fd >= 0) ::close(m_fd);
-  if (!m_committed && !m_temp.empty()) ::unlink(m_temp.c_str());
-  releaseSlot(m_slot);
+CAtomicFile::SSlot::~SSlot() {
+  releaseSlot(index);
 }
 
 CError* CAtomicFile::commit() {
-  const int fd = m_fd;
-  m_fd = -1;
-  if (fd >= 0 && ::close(fd) != 0) return failure(std::strerror(errno));
-  if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) return failure(std::strerror(errno));
-  m_committed = true;
-  releaseSlot(m_slot);
+  if (const int error = m_file.commit()) return failure(std::strerror(error));
+  releaseSlot(m_slot.index);
   return nullptr;
-}
-
-mode_t CAtomicFile::finalMode() const {
-  struct stat existing {};
-  if (::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-    return existing.st_mode & 07777;
-  const mode_t mask = ::umask(0);  // read by setting; put back at once
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace zun

@@ -1,29 +1,28 @@
 #pragma once
 
 // A file that appears whole or not at all: written as a temporary file next to its target
-// and renamed over it when complete. The temporary file is removed when the writer gives
-// up, and (once hostRemovePartsOnInterrupt has run) when SIGINT, SIGTERM or SIGHUP ends
-// the process; nothing can remove it after SIGKILL.
-
-#include <sys/types.h>
+// and renamed over it when complete (CReplacingFile: through symbolic links, keeping the
+// replaced file's permissions, for any name the file system allows). The temporary file
+// is removed when the writer gives up, and (once hostRemovePartsOnInterrupt has run) when
+// SIGINT, SIGTERM or SIGHUP ends the process; nothing can remove it after SIGKILL.
 
 #include <string>
 
 #include "CError.h"
+#include "CReplacingFile.h"
 
 namespace zun {
 
 class CAtomicFile {
 public:
-  explicit CAtomicFile(const std::string& target) : m_target(target) {}
-  ~CAtomicFile();
+  explicit CAtomicFile(const std::string& target) : m_target(target), m_file(target.c_str()) {}
   CAtomicFile(const CAtomicFile&) = delete;
   CAtomicFile& operator=(const CAtomicFile&) = delete;
 
   CError* open();
-  int fd() const { return m_fd; }
+  int fd() const { return m_file.descriptor(); }
   // The temporary file's name, for writers that take a name rather than the descriptor.
-  const std::string& tempPath() const { return m_temp; }
+  const char* tempPath() const { return m_file.tempPath(); }
   // Closes the file and renames it over the target.
   CError* commit();
 
@@ -31,12 +30,16 @@ public:
   CError* failure(const std::string& reason) const;
 
 private:
-  mode_t finalMode() const;
+  // The file's entry in the table the interrupt handler removes, given up only after the
+  // file object has removed its temporary file (members go in reverse order).
+  struct SSlot {
+    int index = -1;
+    ~SSlot();
+  };
 
-  std::string m_target, m_temp;
-  int m_fd = -1;
-  int m_slot = -1;  // in the table the interrupt handler removes
-  bool m_committed = false;
+  std::string m_target;
+  SSlot m_slot;
+  CReplacingFile m_file;
 };
 
 // Installs the handlers that remove the temporary files of unfinished CAtomicFiles when

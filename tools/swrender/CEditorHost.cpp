@@ -84,14 +84,12 @@ void CEditorHost::advance(double seconds) {
   } while (seconds > 0);
 }
 
-CError* CEditorHost::writePicture(const std::string& path) {
+CError* CEditorHost::writePicture(CAtomicFile& file) {
   if (!m_view) return editorError("no editor is open");
   if (m_view->pixelsWide() == 0 || m_view->pixelsHigh() == 0)
     return editorError("the editor's view has no pixels to write");
-  CAtomicFile file(path);
-  if (CError* e = file.open()) return e;
   // The temporary file is written by name and then renamed over the target.
-  if (!m_view->writePNG(file.tempPath().c_str())) return file.failure("the picture was not written");
+  if (!m_view->writePNG(file.tempPath())) return file.failure("the picture was not written");
   return file.commit();
 }
 

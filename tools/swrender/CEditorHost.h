@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "CAtomicFile.h"
 #include "CError.h"
 #include "CHostUnit.h"
 
@@ -28,8 +29,9 @@ public:
   CError* open(const std::string& componentPath, CHostUnit& unit, double backingScale);
   // Moves the run loop's clock by seconds (timers fire) and repaints what changed.
   void advance(double seconds);
-  // The view's picture as a PNG, whole or not at all.
-  CError* writePicture(const std::string& path);
+  // The view's picture as a PNG into file (opened, so its folder was known writable before
+  // any work), committed whole or not at all.
+  CError* writePicture(CAtomicFile& file);
   // Releases the view and the factory (before the unit closes).
   void close();
 

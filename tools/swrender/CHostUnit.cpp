@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -58,6 +59,12 @@ constexpr const char* kClassInfoKeys[] = {"version",      "type", "subtype",
                                           "manufacturer", "name", "data"};
 
 }  // namespace
+
+std::string hostPlainNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
 
 std::string hostTakeErrorText(CError* error) {
   CString text;
@@ -182,7 +189,7 @@ CError* CHostUnit::configure(double sampleRate, UInt32 channels, UInt32 maxFrame
                                     0, &f, sizeof f);
   if (s != noErr) {
     return fail(__LINE__, "the effect does not accept " + std::to_string(channels) +
-                              " input channels at " + std::to_string(sampleRate) + " Hz (status " +
+                              " input channels at " + hostPlainNumber(sampleRate) + " Hz (status " +
                               std::to_string(s) + ")");
   }
   s = AudioUnitSetProperty(m_unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &f,

@@ -34,6 +34,9 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
 // the library is not loaded).
 void* hostComponentSymbol(const std::string& path, const char* name);
 
+// A figure as a person writes it: 48000, 0.5, 1e-07 (no trailing zeros).
+std::string hostPlainNumber(double v);
+
 // UTF-8 text of an error record's lines (the record is freed).
 std::string hostTakeErrorText(CError* error);
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "CAtomicFile.h"
 #include "CEditorHost.h"
@@ -65,8 +67,9 @@ bool sameText(const std::string& a, const std::string& b) {
 }
 
 // The leading number of a display text ("-3.0 dB", "\u22123.0 dB", "8X"), with the count
-// of digits shown after its decimal point. False when the text starts with no number.
-bool leadingNumber(std::string text, double& value, int& decimals) {
+// of digits shown after its decimal point and what follows it, trimmed ("dB"). False when
+// the text starts with no number.
+bool leadingNumber(std::string text, double& value, int& decimals, std::string* rest = nullptr) {
   const std::string minus = "\xE2\x88\x92";  // U+2212 MINUS SIGN
   size_t at = text.find_first_not_of(" \t");
   if (at == std::string::npos) return false;
@@ -83,6 +86,13 @@ bool leadingNumber(std::string text, double& value, int& decimals) {
     while (dot + 1 + decimals < number.size() &&
            std::isdigit(static_cast<unsigned char>(number[dot + 1 + decimals])))
       ++decimals;
+  }
+  if (rest) {
+    const std::string after = end;
+    const size_t first = after.find_first_not_of(" \t");
+    *rest = first == std::string::npos
+                ? std::string()
+                : after.substr(first, after.find_last_not_of(" \t") - first + 1);
   }
   return true;
 }
@@ -139,22 +149,76 @@ bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& t
   return value != unknown;
 }
 
+// The texts a parameter can take, for messages: its names when it has a few ("Legacy,
+// Precise, ..."), else its range as it displays it ("-24.0 dB to +24.0 dB").
+std::string valuesText(const CHostUnit& unit, const SHostParam& p) {
+  std::string lo, hi;
+  CError* e = unit.valueToText(p.id, p.minValue, lo);
+  if (!e) e = unit.valueToText(p.id, p.maxValue, hi);
+  if (e) {
+    CError::free(e);
+    return hostPlainNumber(p.minValue) + " to " + hostPlainNumber(p.maxValue) +
+           (p.unit.empty() ? "" : " " + p.unit);
+  }
+  double number = 0;
+  int decimals = 0;
+  if (leadingNumber(lo, number, decimals) && leadingNumber(hi, number, decimals))
+    return lo + " to " + hi;
+  // Named values: the distinct texts met across the range, when there are a few.
+  constexpr int kProbes = 256;
+  constexpr size_t kMostNames = 16;
+  std::vector<std::string> names;
+  for (int i = 0; i <= kProbes && names.size() <= kMostNames; ++i) {
+    const float v = float(p.minValue + (double(p.maxValue) - p.minValue) * i / kProbes);
+    std::string name;
+    if (CError* e2 = unit.valueToText(p.id, v, name)) {
+      CError::free(e2);
+      continue;
+    }
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  if (names.size() > kMostNames) return lo + " to " + hi;
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return "one of " + list;
+}
+
+// Whether text reads as a value of the parameter at all: a number alone or with the unit
+// the parameter shows, or one of its own names. "9,5 dB" or "10 ms" on a dB parameter
+// read as nothing, not as the number in front.
+bool readsAsValue(const CHostUnit& unit, const SHostParam& p, const std::string& text,
+                  float value, const std::string& shown) {
+  double number = 0;
+  int decimals = 0;
+  std::string rest, shownRest;
+  if (!leadingNumber(text, number, decimals, &rest))
+    return sameText(text, shown) || readAsName(unit, p, text, value);
+  return rest.empty() || (!p.unit.empty() && sameText(rest, p.unit)) ||
+         (leadingNumber(shown, number, decimals, &shownRest) && sameText(rest, shownRest));
+}
+
 CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
   float value = 0;
   std::string shown;
   CError* e = unit.textToValue(p.id, text, value);
   if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
-    return jobError("value '" + text + "' is out of range for '" + p.name + "'");
+    return jobError("value '" + text + "' is out of range for '" + p.name + "' (" +
+                    valuesText(unit, p) + ")");
   }
   if (!e) e = unit.valueToText(p.id, value, shown);
   if (e) {
     CError::free(e);
     return jobError("value '" + text + "' is not understood by '" + p.name + "'");
   }
+  if (!readsAsValue(unit, p, text, value, shown)) {
+    return jobError("cannot read '" + text + "' as a value of '" + p.name + "' (" +
+                    (p.unit.empty() ? "" : "a number in " + p.unit + ", ") +
+                    valuesText(unit, p) + ")");
+  }
   if (hostTextTaken(text, shown) || readAsName(unit, p, text, value))
     return unit.setParameter(p.id, value);
-  return jobError("value '" + text + "' is out of range for '" + p.name + "' (nearest: " + shown +
-                  ")");
+  return jobError("value '" + text + "' is out of range for '" + p.name + "' (" +
+                  valuesText(unit, p) + "; nearest: " + shown + ")");
 }
 
 CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
@@ -166,7 +230,7 @@ CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
     if (!parseNumber(s.value, v)) return jobError("bad number '" + s.value + "'");
     if (v < p.minValue || v > p.maxValue) {
       return jobError("value " + s.value + " is out of range for '" + p.name + "' (" +
-                      std::to_string(p.minValue) + " to " + std::to_string(p.maxValue) + ")");
+                      hostPlainNumber(p.minValue) + " to " + hostPlainNumber(p.maxValue) + ")");
     }
     return unit.setParameter(p.id, static_cast<float>(v));
   }
@@ -194,7 +258,7 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   if (!e) e = unit.valueToText(found->id, value, shown);
   if (e) CError::free(e);
   if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value)))
-    return jobError("unknown processing mode '" + mode + "'");
+    return jobError("unknown processing mode '" + mode + "' (" + valuesText(unit, *found) + ")");
   return unit.setParameter(found->id, value);
 }
 
@@ -240,9 +304,7 @@ CError* loadStateFile(CHostUnit& unit, const std::string& path) {
   return jobError("cannot restore the state from '" + path + "': " + why);
 }
 
-CError* writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  CAtomicFile file(path);
-  ZUN_TRY(file.open());
+CError* writeWholeFile(CAtomicFile& file, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
@@ -253,9 +315,10 @@ CError* writeWholeFile(const std::string& path, const std::vector<uint8_t>& byte
   return file.commit();
 }
 
-// The libsndfile format of the output: container by extension, the input's sample
-// format when the container holds it.
-CError* outputFormat(const std::string& path, int inputFormat, int& format) {
+// The libsndfile format of the output: container by extension; the sample format asked
+// for, else the input's when the container holds it (float input stays float where the
+// container holds floats).
+CError* outputFormat(const std::string& path, int inputFormat, ESampleFormat asked, int& format) {
   std::string ext;
   const size_t dot = path.rfind('.');
   if (dot != std::string::npos) ext = path.substr(dot + 1);
@@ -270,13 +333,31 @@ CError* outputFormat(const std::string& path, int inputFormat, int& format) {
     major = SF_FORMAT_AIFF;
   else
     return jobError("output '" + path + "': use a .wav, .flac or .aiff name");
-  SF_INFO probe{};
-  probe.channels = 1;
-  probe.samplerate = 48000;
-  probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
-  format = sf_format_check(&probe)
-               ? probe.format
-               : major | (major == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+  auto holds = [&](int sub) {
+    SF_INFO probe{};
+    probe.channels = 1;
+    probe.samplerate = 48000;
+    probe.format = major | sub;
+    return sf_format_check(&probe) != 0;
+  };
+  if (asked != ESampleFormat::input) {
+    const int sub = asked == ESampleFormat::int16   ? SF_FORMAT_PCM_16
+                    : asked == ESampleFormat::int24 ? SF_FORMAT_PCM_24
+                                                    : SF_FORMAT_FLOAT;
+    if (!holds(sub))
+      return jobError("output '" + path + "': a " + ext + " file cannot hold " +
+                      sampleFormatName(asked) + " samples");
+    format = major | sub;
+    return nullptr;
+  }
+  const int inputSub = inputFormat & SF_FORMAT_SUBMASK;
+  const bool floatInput = inputSub == SF_FORMAT_FLOAT || inputSub == SF_FORMAT_DOUBLE;
+  if (holds(inputSub))
+    format = major | inputSub;
+  else if (floatInput && holds(SF_FORMAT_FLOAT))
+    format = major | SF_FORMAT_FLOAT;
+  else
+    format = major | (major == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
   return nullptr;
 }
 
@@ -314,14 +395,12 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
 }
 
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
-                   CEditorHost* editor, FILE* out, FILE* err) {
+                   CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
   outInfo.channels = info.channels;
-  ZUN_TRY(outputFormat(o.output, info.format, outInfo.format));
-  CAtomicFile target(o.output);
-  ZUN_TRY(target.open());
+  ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, outInfo.format));
   CSoundFileWriter writer;
   ZUN_TRY(writer.open(target, outInfo));
   const bool clips = hostFormatClips(outInfo.format);
@@ -408,6 +487,20 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
 
 }  // namespace
 
+const char* sampleFormatName(ESampleFormat format) {
+  switch (format) {
+    case ESampleFormat::int16:
+      return "16-bit integer";
+    case ESampleFormat::int24:
+      return "24-bit integer";
+    case ESampleFormat::float32:
+      return "32-bit float";
+    case ESampleFormat::input:
+      break;
+  }
+  return "the input's";
+}
+
 const char* renderUsage() {
   return "usage: swrender [options] INPUT OUTPUT\n"
          "       swrender [--component LIB] --list-params | --list-presets\n"
@@ -423,6 +516,8 @@ const char* renderUsage() {
          "  --load-state FILE    restore a saved state blob first\n"
          "  --save-state FILE    save the state blob after every setting is applied\n"
          "  --compensate         drop the reported latency so output lines up with input\n"
+         "  --sample-format F    the output's samples: 16, 24 (integer) or float (32-bit);\n"
+         "                       default: the input's (float where the container holds it)\n"
          "  --list-params        print id, name, range, default and unit of each parameter\n"
          "  --list-presets       print the factory presets\n"
          "  --editor-png FILE    write a picture of the effect's editor (with INPUT OUTPUT:\n"
@@ -490,6 +585,19 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
       if (!value(o.saveState)) return false;
     } else if (arg == "--compensate") {
       o.compensate = true;
+    } else if (arg == "--sample-format") {
+      std::string v;
+      if (!value(v)) return false;
+      if (v == "16")
+        o.sampleFormat = ESampleFormat::int16;
+      else if (v == "24")
+        o.sampleFormat = ESampleFormat::int24;
+      else if (sameText(v, "float") || v == "32")
+        o.sampleFormat = ESampleFormat::float32;
+      else {
+        message = "sample format must be 16, 24 or float, got '" + v + "'";
+        return false;
+      }
     } else if (arg == "--list-params") {
       o.listParams = true;
     } else if (arg == "--list-presets") {
@@ -535,24 +643,59 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
 
 namespace {
 
+// Every file the run writes names none of the files it reads nor another it writes, by
+// whatever path form: a write would otherwise replace what the run still needs or has made.
+CError* checkFileRoles(const SRenderOptions& o) {
+  struct SRole {
+    const char* what;
+    const std::string& path;
+    bool written;
+  };
+  const SRole roles[] = {{"input file", o.input, false},  {"loaded state", o.loadState, false},
+                         {"output", o.output, true},      {"saved state", o.saveState, true},
+                         {"picture", o.editorPng, true}};
+  for (size_t w = 0; w < std::size(roles); ++w) {
+    if (!roles[w].written || roles[w].path.empty()) continue;
+    for (size_t r = 0; r < std::size(roles); ++r) {
+      // Each pair of written files once; every read file against every written one.
+      if (r == w || roles[r].path.empty() || (roles[r].written && r > w)) continue;
+      if (roles[w].path == roles[r].path || hostSameFile(roles[w].path, roles[r].path))
+        return jobError(std::string("the ") + roles[w].what + " '" + roles[w].path +
+                        "' names the " + roles[r].what + " '" + roles[r].path + "'");
+    }
+  }
+  return nullptr;
+}
+
+// Opens the temporary file of a file the run writes (none for an empty path), so a folder
+// that takes no file ends the run before any work.
+CError* openWritten(const std::string& path, std::optional<CAtomicFile>& file) {
+  if (path.empty()) return nullptr;
+  file.emplace(path);
+  return file->open();
+}
+
 CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
+  ZUN_TRY(checkFileRoles(o));
   // Check the input before anything is loaded, so a bad file is reported plainly.
   SF_INFO info{};
   CSndFile reader;
   if (!o.input.empty()) {
-    if (hostSameFile(o.input, o.output))
-      return jobError("the output '" + o.output + "' names the input file");
     reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
     if (!reader.file) return jobError("cannot read '" + o.input + "': " + sf_strerror(nullptr));
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
     if (hostInputTruncated(reader.file)) return jobError("cannot read '" + o.input + "': truncated");
     int format = 0;
-    ZUN_TRY(outputFormat(o.output, info.format, format));
+    ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, format));
     // A FLAC stream cannot say it holds no frames (it would read as one of unknown length).
     if (info.frames == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
       return jobError("'" + o.input + "' holds no audio, and a FLAC file cannot be empty");
   }
+  std::optional<CAtomicFile> outputFile, stateFile, pictureFile;
+  if (reader.file) ZUN_TRY(openWritten(o.output, outputFile));
+  ZUN_TRY(openWritten(o.saveState, stateFile));
+  ZUN_TRY(openWritten(o.editorPng, pictureFile));
   AudioComponent component = nullptr;
   ZUN_TRY(hostLoadComponent(o.component, o.way, component));
   CHostUnit unit;
@@ -572,26 +715,22 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   if (!o.preset.empty()) ZUN_TRY(unit.applyPreset(o.preset));
   if (!o.mode.empty()) ZUN_TRY(applyMode(unit, o.mode));
   for (auto& s : o.params) ZUN_TRY(applySetting(unit, s));
-  if (!o.saveState.empty()) {
+  if (stateFile) {
     std::vector<uint8_t> blob;
     ZUN_TRY(unit.saveState(blob));
-    ZUN_TRY(writeWholeFile(o.saveState, blob));
+    ZUN_TRY(writeWholeFile(*stateFile, blob));
   }
   CEditorHost editor;
-  if (!o.editorPng.empty()) {
-    for (const std::string* other : {&o.input, &o.output}) {
-      if (!other->empty() && (o.editorPng == *other || hostSameFile(o.editorPng, *other)))
-        return jobError("the picture '" + o.editorPng + "' names the file '" + *other + "'");
-    }
+  if (pictureFile) {
     ZUN_TRY(editor.open(o.component, unit, o.editorScale));
     editor.advance(kEditorSettle);
   }
   if (reader.file)
-    ZUN_TRY(renderFile(unit, o, reader.file, info, o.editorPng.empty() ? nullptr : &editor, out,
-                       err));
-  if (!o.editorPng.empty()) {
+    ZUN_TRY(renderFile(unit, o, reader.file, info, *outputFile, pictureFile ? &editor : nullptr,
+                       out, err));
+  if (pictureFile) {
     if (reader.file) editor.advance(kEditorAfterRender);
-    ZUN_TRY(editor.writePicture(o.editorPng));
+    ZUN_TRY(editor.writePicture(*pictureFile));
     if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());
   }
   return nullptr;
@@ -614,7 +753,7 @@ int swrenderMain(int argc, const char* const* argv, const char* defaultComponent
   bool help = false;
   std::string message;
   if (!parseRenderOptions(argc, argv, options, help, message)) {
-    std::fprintf(err, "swrender: %s\n%s", message.c_str(), renderUsage());
+    std::fprintf(err, "swrender: %s (see swrender --help)\n", message.c_str());
     return 2;
   }
   if (help) {

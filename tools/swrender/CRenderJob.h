@@ -18,6 +18,11 @@ struct SParamSetting {
   std::string value;  // text the parameter understands, or a normalised number
 };
 
+// The output's sample format: the input's (see outputFormat), or one asked for.
+enum class ESampleFormat { input, int16, int24, float32 };
+// "16-bit integer", "24-bit integer", "32-bit float" ("the input's" for input).
+const char* sampleFormatName(ESampleFormat format);
+
 struct SRenderOptions {
   std::string component;
   EHostEntry way = EHostEntry::factory;
@@ -28,6 +33,7 @@ struct SRenderOptions {
   std::string loadState;
   std::string saveState;
   bool compensate = false;
+  ESampleFormat sampleFormat = ESampleFormat::input;
   bool listParams = false;
   bool listPresets = false;
   bool quiet = false;

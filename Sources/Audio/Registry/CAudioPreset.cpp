@@ -1,6 +1,5 @@
 #include "CAudioPreset.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -79,30 +78,18 @@ CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload, 
 bool (*g_taggedFileBeforeReplace)(const CString& tempPath, const CString& path) = nullptr;
 
 CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_t tag) {
-  // The temporary file lives in the target's folder, so the rename never crosses file
-  // systems and a failed write leaves the old file whole.
-  int32_t slash = -1;
-  for (int32_t i = 0; i < path.length(); ++i)
-    if (path.at(i) == '/') slash = i;
-  const CString folder = path.substring(0, slash + 1);
-  const CString base = path.substring(slash + 1, -1);
-  if (base.isEmpty())
+  // Written whole beside the file the path leads to and renamed over it, so a failed write
+  // leaves the old file whole (CReplacingFile).
+  if (path.isEmpty() || path.at(path.length() - 1) == '/')
     return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
                         CString("@zunstr_CAudioPreset_saveFile_InvalidName Invalid file name "
                                 "'%1'."),
                         path);
-  const CString temp = folder + "." + base + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
-  CError* err = CFileWriter::writeCompressedFile(temp, payload, tag);
-  const bool stopped = !err && g_taggedFileBeforeReplace && !g_taggedFileBeforeReplace(temp, path);
-  if (!err && (stopped || !CSystem::renameFile(temp, path)))
-    err = CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
-                       CString("@zunstr_CAudioPreset_saveFile_Replace Unable to replace file "
-                               "'%1'."),
-                       path);
-  if (err) {
-    CSystem::removeFile(temp);
-    return ZUN_PRESET_PASS(err);
-  }
+  if (CError* e = CFileWriter::replaceCompressedFile(path, payload, tag, g_taggedFileBeforeReplace))
+    return ZUN_PRESET_PASS(CError::make(e, CString(kPath), __LINE__, CString::empty(),
+                                        CString("@zunstr_CAudioPreset_saveFile_Replace Unable to "
+                                                "replace file '%1'."),
+                                        path));
   return nullptr;
 }
 

@@ -238,20 +238,11 @@ bool CAppData::moveAside(const CString& name) {
 }
 
 bool CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32_t tag) {
+  // Replaced whole (CReplacingFile), so a failed or interrupted write leaves the stored
+  // value readable.
   const CString path = m_storeFolder + name;
-  const CString temp =
-      m_storeFolder + "." + name + "." + CString::fromInt(int32_t(getpid())) + ".tmp";
-  CError* err = CFileWriter::writeCompressedFile(temp, data, tag);
-  if (!err && s_beforeReplace && !s_beforeReplace(temp, path)) return false;
-  if (!err && !CSystem::renameFile(temp, path))
-    err = CError::make(nullptr, CString(kPath), __LINE__, CString(),
-                       CString("@zunstr_CAppData_write_Replace Unable to replace app data file "
-                               "'%1'."),
-                       path);
-  if (err) {
-    CSystem::removeFile(temp);
-    err = CError::make(err, CString(kPath), __LINE__, name, CString());
-    logAndFree(err);
+  if (CError* err = CFileWriter::replaceCompressedFile(path, data, tag, s_beforeReplace)) {
+    logAndFree(CError::make(err, CString(kPath), __LINE__, name, CString()));
     return false;
   }
   return true;

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "CArray.h"
+#include "CReplacingFile.h"
+#include "CWriteSeqBuffer.h"
 #include "ClockNsec.h"
 #include "private/CStreamErrors.h"
 
@@ -309,6 +311,31 @@ CError* CFileWriter::writeCompressedFile(const CString& name, const CByteBuffer&
       err = e;
   }
   return err;
+}
+
+CError* CFileWriter::replaceCompressedFile(const CString& path, const CByteBuffer& data,
+                                           uint32_t tag,
+                                           bool (*beforeReplace)(const CString&, const CString&)) {
+  CWriteSeqBuffer block;
+  if (CError* e = block.writeCompressedData(data, tag)) return ZUN_STREAM_PASS(e, kWriterPath);
+  CByteBuffer bytes;
+  block.copyTo(bytes);
+  // New files get the permissions a plain open of the writer would give them.
+  CReplacingFile file(path, 0644);
+  int error = file.open();
+  if (!error) error = file.writeAll(bytes.data(), bytes.size());
+  if (!error && beforeReplace) {
+    CString temp;
+    temp.setUTF8(file.tempPath());
+    if (!beforeReplace(temp, path)) error = ECANCELED;
+  }
+  if (!error) error = file.commit();
+  if (error)
+    return ZUN_STREAM_ERROR(
+        nullptr, kWriterPath,
+        CString("@zunstr_CFileWriter_replace_Failed Unable to replace file '%1' (error %2)."),
+        path, num(error));
+  return nullptr;
 }
 
 CError* CFileWriter::open(const CString& name, bool append) {

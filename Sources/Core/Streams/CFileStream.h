@@ -90,6 +90,13 @@ public:
   // Writes one compressed tagged block as the whole file name (emptied first), flushed and
   // closed; the first error of the write, flush or close.
   static CError* writeCompressedFile(const CString& name, const CByteBuffer& data, uint32_t tag);
+  // Replaces the file at path with one compressed tagged block, whole or not at all
+  // (CReplacingFile: through links, keeping the old file's permissions). beforeReplace,
+  // when given, runs after the block is written and synced, before the rename; false
+  // fails the write there and path keeps what it held.
+  static CError* replaceCompressedFile(const CString& path, const CByteBuffer& data, uint32_t tag,
+                                       bool (*beforeReplace)(const CString& tempPath,
+                                                             const CString& path) = nullptr);
 };
 
 }  // namespace zun

@@ -4,6 +4,7 @@
 
 #include "CArray.h"
 #include "CString.h"
+#include "CStringBytes.h"
 #include "CWriteSeqBuffer.h"
 #include "private/CStreamErrors.h"
 #include "private/CUtf8Stage.h"
@@ -82,7 +83,8 @@ CError* CInputStream::readString(CString& text) {
   CByteBuffer scratch;
   scratch.resize(static_cast<uint32_t>(length));
   if (CError* e = read(scratch.data(), length)) return ZUN_STREAM_PASS(e, kInPath);
-  text.setUTF8(scratch.data(), length);
+  // Malformed bytes are kept, so a name read from a file is written back as it was.
+  setUTF8KeepingBytes(text, scratch.data(), length);
   return nullptr;
 }
 

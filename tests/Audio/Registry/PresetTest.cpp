@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "CAppData.h"
@@ -174,18 +176,118 @@ TEST(PresetTest, FilesAreWrittenWholeOrNotAtAll) {
   ASSERT_EQ(again.loadFile(presetPath), nullptr);
   EXPECT_EQ(str(again.name), "m:x");
 
-  // The temporary file cannot be made: the error is reported and the old file stays.
+  // The replacement fails after the temporary file is written: the error is reported, the
+  // old file stays and the temporary file goes.
   std::ifstream in(folder + "bank.cbf", std::ios::binary);
   const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string temp = folder + ".bank.cbf." + std::to_string(getpid()) + ".tmp";
-  ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+  static std::string s_temp;
+  g_taggedFileBeforeReplace = [](const CString& temp, const CString&) {
+    s_temp = str(temp);
+    return false;
+  };
   fillBank(bank, "Other", {"m:c"});
   EXPECT_NE(takeMessage(bank.saveFile(bankPath)), "");
-  ::rmdir(temp.c_str());
+  g_taggedFileBeforeReplace = nullptr;
+  EXPECT_NE(s_temp.find("bank.cbf.part"), std::string::npos) << s_temp;
+  EXPECT_NE(::access(s_temp.c_str(), F_OK), 0);
   std::ifstream again2(folder + "bank.cbf", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again2)), std::istreambuf_iterator<char>()),
             old);
   EXPECT_NE(takeMessage(bank.saveFile(CString((folder + "missing/b.cbf").c_str()))), "");
+}
+
+// A bank export replaces the file the name leads to, whatever name the file system allows:
+// the target gets the bank, a symbolic link stays a link, the old file's permissions stay
+// and no temporary file is left.
+TEST(PresetTest, ExportsReplaceThroughLinksKeepingModeForAnyName) {
+  std::string pattern = scratchFolder() + "replaceXXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern + "/";
+  struct Case {
+    std::string name;    // the path given, under the folder
+    std::string target;  // the file that must get the bank
+    const char* link;    // what a link at name points to (null: no link)
+    mode_t oldMode;      // 0: no old file
+    mode_t mode;         // the mode the target must have after
+  };
+  const mode_t mask = ::umask(022);
+  const Case cases[] = {
+      {std::string(245, 'a') + ".cbf", std::string(245, 'a') + ".cbf", nullptr, 0, 0644},
+      {std::string(251, 'b') + ".cbf", std::string(251, 'b') + ".cbf", nullptr, 0600, 0600},
+      {"private.cbf", "private.cbf", nullptr, 0600, 0600},
+      {"shared.cbf", "shared.cbf", nullptr, 0664, 0664},
+      {"link.cbf", "real.cbf", "real.cbf", 0640, 0640},
+      {"abs-link.cbf", "abs-real.cbf", "ABS", 0600, 0600},
+      {"dangling.cbf", "made.cbf", "made.cbf", 0, 0644},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name.substr(0, 20) + "... (" + std::to_string(k.name.size()) + " bytes)");
+    const std::string target = folder + k.target;
+    if (k.oldMode) {
+      std::ofstream(target) << "old";
+      ASSERT_EQ(::chmod(target.c_str(), k.oldMode), 0);
+    }
+    if (k.link) {
+      const std::string to = std::string(k.link) == "ABS" ? target : std::string(k.link);
+      ASSERT_EQ(::symlink(to.c_str(), (folder + k.name).c_str()), 0);
+    }
+    CAudioPresetBank bank;
+    fillBank(bank, "Mine", {"m:a", "m:b"});
+    ASSERT_EQ(takeMessage(bank.saveFile(CString((folder + k.name).c_str()))), "");
+    CAudioPresetBank back;
+    ASSERT_EQ(back.loadFile(CString(target.c_str()), true), nullptr);
+    EXPECT_EQ(payload(back), payload(bank));
+    struct stat st {};
+    ASSERT_EQ(::lstat((folder + k.name).c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), k.link != nullptr);
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, k.mode);
+  }
+  ::umask(mask);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos);
+    ++files;
+  }
+  EXPECT_EQ(files, 10u);  // seven targets and three links
+  std::filesystem::remove_all(folder);
+}
+
+// Names whose bytes are not well-formed UTF-8 come back byte for byte: through a bank's
+// payload and through a bank file, as an import and a later export take them.
+TEST(PresetTest, NamesKeepTheirBytes) {
+  const std::string names[] = {
+      "m:caf\xE9",            // Latin-1
+      "m:\xFF\xFE",          // never in UTF-8
+      "m:\xC3(",              // a form cut by the next character
+      "m:\xE2\x82",          // a form cut by the end
+      "m:\xF0\x9F\x98",      // a four-byte form cut after three
+      "m:\xED\xA0\x80",     // an encoded surrogate
+      "m:\xC0\xAF",          // an overlong form
+      "m:\xEF\xBF\xBD ok",  // a real U+FFFD beside them stays what it is
+      "m:caf\xC3\xA9",       // well-formed
+  };
+  auto text = [](const std::string& s) {
+    std::string bytes;
+    const uint32_t n = uint32_t(s.size());
+    bytes += std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    return bytes + s;
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    // Bank "name" with one preset "name" and one entry "v" of one byte.
+    const std::string bytes = text(name) + std::string("\x01\0\0\0", 4) + text(name) +
+                              std::string("\x01\0\0\0", 4) + text("v") +
+                              std::string("\x01\0\0\0x", 5);
+    CAudioPresetBank bank;
+    ASSERT_EQ(loadFrom(bank, bytes), nullptr);
+    EXPECT_EQ(payload(bank), bytes);
+    const CString path = CString((scratchFolder() + "bytes.cbf").c_str());
+    ASSERT_EQ(bank.saveFile(path), nullptr);
+    CAudioPresetBank back;
+    ASSERT_EQ(back.loadFile(path, true), nullptr);
+    EXPECT_EQ(payload(back), bytes);
+  }
 }
 
 TEST(PresetTest, SortedAssignIgnoresCase) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +173,28 @@ TEST(AppData, InterruptedWriteKeepsTheOldValue) {
   EXPECT_TRUE(CAppData::writeString(&reloaded, name, CString("Green"), nullptr));
   CAppDataLocal third = makeLocal();
   EXPECT_EQ(utf8(CAppData::readString(&third, name, CString())), "Green");
+}
+
+// A write replaces the file the item's name leads to: an item kept as a symbolic link (to
+// a file elsewhere) stays a link and its target gets the value; an item's permissions stay.
+TEST(AppData, WritesGoThroughLinksAndKeepTheItemsMode) {
+  PrefsScope scope;
+  CAppDataLocal store = makeLocal();
+  ASSERT_TRUE(CAppData::writeString(&store, CString("private"), CString("a"), nullptr));
+  const std::string folder = utf8(store.storeFolder());
+  ASSERT_EQ(::chmod((folder + "private").c_str(), 0600), 0);
+  const std::string elsewhere = scope.prefs() + "kept-elsewhere";
+  std::ofstream(elsewhere) << "old";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (folder + "linked").c_str()), 0);
+  ASSERT_TRUE(CAppData::writeString(&store, CString("private"), CString("b"), nullptr));
+  ASSERT_TRUE(CAppData::writeString(&store, CString("linked"), CString("c"), nullptr));
+  EXPECT_EQ(fs::status(folder + "private").permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::is_symlink(folder + "linked"));
+  CAppDataLocal reloaded = makeLocal();
+  EXPECT_EQ(utf8(CAppData::readString(&reloaded, CString("private"), CString())), "b");
+  EXPECT_EQ(utf8(CAppData::readString(&reloaded, CString("linked"), CString())), "c");
+  EXPECT_GT(fs::file_size(elsewhere), 3u);
 }
 
 TEST(AppData, FolderThatCannotBeMadeDisablesWritesSilently) {

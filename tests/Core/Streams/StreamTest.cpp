@@ -79,6 +79,42 @@ TEST(WriteString, RoundTripsNarrowAndWideTexts) {
   EXPECT_EQ(b.at(2), 0x1F600u);
 }
 
+// Bytes that are not well-formed UTF-8 are kept through a read and a write, whichever
+// writer encodes them; the text shows each as U+FFFD and compares by what it holds.
+TEST(ReadString, MalformedBytesComeBackAsTheyWere) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> points;  // what the text holds
+  };
+  const Case cases[] = {
+      {{'a', 0xFF, 'b'}, {'a', 0xDCFF, 'b'}},
+      {{0xC3, '('}, {0xDCC3, '('}},
+      {{0xE2, 0x82}, {0xDCE2, 0xDC82}},
+      {{0xF0, 0x9F, 0x98}, {0xDCF0, 0xDC9F, 0xDC98}},
+      {{0xED, 0xA0, 0x80}, {0xDCED, 0xDCA0, 0xDC80}},
+      {{0xEF, 0xBF, 0xBD, 0x80}, {0xFFFD, 0xDC80}},
+      {{0xC3, 0xA9}, {0xE9}},  // well-formed: decoded as always
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> stored = le32(uint32_t(c.bytes.size()));
+    stored.insert(stored.end(), c.bytes.begin(), c.bytes.end());
+    CMemoryReader in(stored.data(), int32_t(stored.size()));
+    CString text;
+    ASSERT_EQ(in.readString(text), nullptr);
+    ASSERT_EQ(text.length(), int32_t(c.points.size()));
+    for (size_t i = 0; i < c.points.size(); ++i) EXPECT_EQ(text.at(int32_t(i)), c.points[i]) << i;
+    // The stream's own writer and the sequential buffer give the same bytes back.
+    CRecordingOutput plain;
+    ASSERT_EQ(plain.COutputStream::writeString(text), nullptr);
+    EXPECT_EQ(plain.bytes, stored);
+    CWriteSeqBuffer buffer;
+    ASSERT_EQ(buffer.writeString(text), nullptr);
+    std::vector<uint8_t> buffered(buffer.getSize());
+    buffer.copyToMemory(buffered.data());
+    EXPECT_EQ(buffered, stored);
+  }
+}
+
 TEST(WriteString, FailingTargetIsReported) {
   CRecordingOutput out;
   out.failFromCall = 1;  // the length goes through, the text does not

@@ -1,10 +1,13 @@
 #pragma once
 
 // UTF-8 encoding shared by the text writers: one code unit or code point into at most
-// four bytes. The 8-bit form maps every byte to one or two bytes; the 32-bit form drops
+// four bytes. The 8-bit form maps every byte to one or two bytes; the 32-bit form gives a
+// byte kept from malformed input (CStringBytes.h) back as that byte and drops other
 // surrogates and values above 0x10FFFF.
 
 #include <cstdint>
+
+#include "CStringBytes.h"
 
 namespace zun::streams_detail {
 
@@ -29,6 +32,10 @@ inline int encodeCodePoint(uint32_t c, uint8_t* out) {
     return 2;
   }
   if (c < 0x10000) {
+    if (isKeptByte(c)) {
+      out[0] = static_cast<uint8_t>(c - kKeptByteBase);
+      return 1;
+    }
     if (c >= 0xD800 && c <= 0xDFFF) return 0;
     out[0] = static_cast<uint8_t>(0xE0 | (c >> 12));
     out[1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));

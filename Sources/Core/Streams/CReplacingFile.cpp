@@ -1,0 +1,200 @@
+#include "CReplacingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace zun {
+
+namespace {
+
+constexpr char kPartSuffix[] = ".part";
+constexpr int kRandomChars = 6;
+// Links followed before the path counts as a loop, as the system counts them.
+constexpr int kMaxLinks = 40;
+
+void setBytes(CByteBuffer& out, const char* bytes, size_t count) {
+  out.resize(static_cast<uint32_t>(count + 1));
+  if (count) std::memcpy(out.data(), bytes, count);
+  out.data()[count] = 0;
+}
+
+const char* text(const CByteBuffer& b) {
+  return b.size() ? reinterpret_cast<const char*>(b.data()) : "";
+}
+
+size_t length(const CByteBuffer& b) {
+  return b.size() ? b.size() - 1 : 0;
+}
+
+// Index just past the last '/', 0 when there is none.
+size_t folderLength(const char* path, size_t n) {
+  while (n > 0 && path[n - 1] != '/') --n;
+  return n;
+}
+
+// Six letters or digits that differ between calls, processes and moments.
+void randomLetters(char* out) {
+  static std::atomic<uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = (uint64_t(now.tv_nsec) << 20) ^ uint64_t(now.tv_sec) ^ (uint64_t(getpid()) << 40) ^
+               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  static const char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int i = 0; i < kRandomChars; ++i) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 29;
+    out[i] = kAlphabet[x % 62];
+  }
+}
+
+}  // namespace
+
+CReplacingFile::CReplacingFile(const char* path, uint32_t createMode) : m_createMode(createMode) {
+  setBytes(m_path, path ? path : "", path ? std::strlen(path) : 0);
+}
+
+CReplacingFile::CReplacingFile(const CString& path, uint32_t createMode)
+    : m_createMode(createMode) {
+  const CByteBuffer utf8 = path.toUTF8();
+  const size_t n = utf8.size() ? utf8.size() - 1 : 0;
+  setBytes(m_path, reinterpret_cast<const char*>(utf8.data()), n);
+  for (size_t i = 0; i < n; ++i)
+    if (m_path.data()[i] == '\\') m_path.data()[i] = '/';
+}
+
+CReplacingFile::~CReplacingFile() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (!m_committed && m_temp.size()) ::unlink(text(m_temp));
+}
+
+const char* CReplacingFile::tempPath() const {
+  return text(m_temp);
+}
+
+const char* CReplacingFile::targetPath() const {
+  return m_target.size() ? text(m_target) : text(m_path);
+}
+
+int CReplacingFile::followLinks(const char* path, CByteBuffer& out) {
+  setBytes(out, path, std::strlen(path));
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(text(out), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (hops == kMaxLinks) return ELOOP;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(text(out), link, sizeof link);
+    if (n < 0) return errno;
+    if (size_t(n) >= sizeof link) return ENAMETOOLONG;
+    if (n == 0) return ENOENT;
+    if (link[0] == '/') {
+      setBytes(out, link, size_t(n));
+      continue;
+    }
+    // A relative link reads from the folder that holds it.
+    const size_t folder = folderLength(text(out), length(out));
+    CByteBuffer joined;
+    joined.resize(static_cast<uint32_t>(folder + size_t(n) + 1));
+    std::memcpy(joined.data(), out.data(), folder);
+    std::memcpy(joined.data() + folder, link, size_t(n));
+    joined.data()[folder + size_t(n)] = 0;
+    out = joined;
+  }
+}
+
+int CReplacingFile::open() {
+  if (m_fd >= 0) return EBUSY;
+  if (length(m_path) == 0) return ENOENT;
+  if (const int e = followLinks(text(m_path), m_target)) return e;
+  const char* target = text(m_target);
+  const size_t targetLength = length(m_target);
+  const size_t folder = folderLength(target, targetLength);
+  if (folder == targetLength) return EISDIR;  // ends in '/'
+  struct stat existing {};
+  const bool exists = ::stat(target, &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+  // A device, pipe or socket is never swapped for a regular file.
+  if (exists && !S_ISREG(existing.st_mode)) return EEXIST;
+
+  // The name must fit the folder's limit with the suffix; a cut never splits a character.
+  CByteBuffer folderPath;
+  setBytes(folderPath, folder ? target : ".", folder ? folder : 1);
+  long limit = ::pathconf(text(folderPath), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  const size_t suffix = sizeof kPartSuffix - 1 + kRandomChars;
+  size_t base = targetLength - folder;
+  if (base + suffix > size_t(limit)) {
+    base = size_t(limit) > suffix ? size_t(limit) - suffix : 0;
+    while (base > 0 && (static_cast<uint8_t>(target[folder + base]) & 0xC0) == 0x80) --base;
+  }
+  const size_t tempLength = folder + base + suffix;
+  m_temp.resize(static_cast<uint32_t>(tempLength + 1));
+  char* temp = reinterpret_cast<char*>(m_temp.data());
+  std::memcpy(temp, target, folder + base);
+  std::memcpy(temp + folder + base, kPartSuffix, sizeof kPartSuffix - 1);
+  temp[tempLength] = 0;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    randomLetters(temp + tempLength - kRandomChars);
+    // The mode asked here passes through the umask, as a plain create's does.
+    m_fd = ::open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_createMode & 07777);
+    error = m_fd >= 0 ? 0 : errno;
+  }
+  if (error) {
+    m_temp.clear();
+    return error;
+  }
+  if (exists) {
+    if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
+      // Only a privileged writer may give a file away; the group may still carry over.
+      const int ignored = ::fchown(m_fd, uid_t(-1), existing.st_gid);
+      (void)ignored;
+    }
+    if (::fchmod(m_fd, existing.st_mode & 07777) != 0) return errno;
+  }
+  return 0;
+}
+
+int CReplacingFile::writeAll(const void* bytes, size_t count) {
+  if (m_fd < 0) return EBADF;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(m_fd, static_cast<const char*>(bytes) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += size_t(n);
+  }
+  return 0;
+}
+
+int CReplacingFile::commit() {
+  if (m_fd < 0) return EBADF;
+  const int fd = m_fd;
+  m_fd = -1;
+  // Synced first, so the rename never puts an empty file in the old one's place.
+  int error = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that cannot sync (a pipe-backed or special one) still takes the rename.
+    if (errno != EINVAL && errno != EROFS) error = errno;
+    break;
+  }
+  if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
+  if (error) return error;
+  if (std::rename(text(m_temp), targetPath()) != 0) return errno;
+  m_committed = true;
+  return 0;
+}
+
+}  // namespace zun

@@ -1,0 +1,57 @@
+#pragma once
+
+// A file replaced whole: the bytes go to a temporary file beside the file the path leads
+// to, which is synced and renamed over it when complete. A symbolic link is followed, so
+// the link stays a link and its target gets the bytes; the replaced file's permissions
+// (and, where the system lets us, its owner and group) carry over. The temporary name is
+// "NAME.partXXXXXX" with NAME cut short where the whole would pass the file system's
+// limit, so any name the file system allows can be replaced. Until commit succeeds, the
+// temporary file is removed when the object goes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CArray.h"
+#include "CString.h"
+
+namespace zun {
+
+class CReplacingFile {
+public:
+  // path: as the system takes it (bytes, zero-terminated). createMode: the permissions a
+  // file that does not exist yet gets, less the umask, as a plain create gives them.
+  explicit CReplacingFile(const char* path, uint32_t createMode = 0666);
+  // The same for a path held as text (UTF-8, backslashes read as slashes).
+  explicit CReplacingFile(const CString& path, uint32_t createMode = 0666);
+  ~CReplacingFile();
+  CReplacingFile(const CReplacingFile&) = delete;
+  CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+  // Makes the temporary file. 0, or the system's error number (EISDIR: the path names a
+  // folder; EEXIST: it names something that is not a regular file).
+  int open();
+  int descriptor() const { return m_fd; }
+  // The temporary file, for writers that take a name; empty before open.
+  const char* tempPath() const;
+  // Where the bytes go: the path after its symbolic links.
+  const char* targetPath() const;
+  // All count bytes at the current position; 0 or the system's error number.
+  int writeAll(const void* bytes, size_t count);
+  // Syncs and closes the temporary file and renames it over the target; 0 or the
+  // system's error number (the target then keeps what it held).
+  int commit();
+
+  // The path a write of path goes to: its symbolic links followed, each relative one from
+  // the folder that holds it (out zero-terminated). 0 or the system's error number; a path
+  // that leads nowhere yet is its own answer.
+  static int followLinks(const char* path, CByteBuffer& out);
+
+private:
+
+  CByteBuffer m_path, m_target, m_temp;  // zero-terminated
+  uint32_t m_createMode;
+  int m_fd = -1;
+  bool m_committed = false;
+};
+
+}  // namespace zun
