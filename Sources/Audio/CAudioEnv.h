@@ -18,12 +18,14 @@
 namespace zun {
 
 // A short spin lock over the platform's unfair lock word; held for a few instructions
-// only, never while another lock is taken.
+// only, never while another lock is taken. The render thread never spins on it: it tries,
+// and leaves what the lock guards for a later block when the lock is held.
 class CSpinLock {
 public:
   void lock() {
     while (!os_unfair_lock_trylock(&m_lock)) sched_yield();
   }
+  bool tryLock() { return os_unfair_lock_trylock(&m_lock); }
   void unlock() { os_unfair_lock_unlock(&m_lock); }
 
 private:

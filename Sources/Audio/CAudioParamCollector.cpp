@@ -404,6 +404,27 @@ void CAudioParamCollector::applyToRender(CAudioParam* param, const CAudioParamCh
   flagSlotsLocked(param, r);
 }
 
+bool CAudioParamCollector::tryApplyPendingChanges() {
+  // The slot lock first: the list is taken only when it can be applied at once.
+  if (!m_slotLock.tryLock()) return false;
+  CSpinLock& pending = pendingLock();
+  if (!pending.tryLock()) {
+    m_slotLock.unlock();
+    return false;
+  }
+  CAudioParamChangeList* list = m_pending;
+  setPendingLocked(nullptr);
+  pending.unlock();
+  if (list)
+    for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
+      c->param->m_render.applyChange(c->record);
+      flagSlotsLocked(c->param, c->record);
+    }
+  m_slotLock.unlock();
+  freeChangeList(list);
+  return true;
+}
+
 void CAudioParamCollector::flagSlotsLocked(CAudioParam* param, const CAudioParamChange& r) {
   for (CAudioParamChangeSlot* s = param->m_slotHead; s; s = s->next) {
     const bool all = r.group == kParamAllGroups;
