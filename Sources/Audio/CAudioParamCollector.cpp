@@ -200,6 +200,11 @@ void CAudioParamCollector::freeChangeList(CAudioParamChangeList* list) {
   poolDelete(list);
 }
 
+namespace {
+// Free memory per pool class kept ahead when a change carrying items is queued.
+constexpr size_t kItemReserveBytes = 1024;
+}  // namespace
+
 CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
                                                           const CAudioParamChange& r) {
   auto* c = poolNew<CAudioParamQueuedChange>();
@@ -215,6 +220,9 @@ CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
       for (int32_t k = 0; k < n; ++k)
         c->values[k] =
             c->data.copyItem(paramItemId(r.values[k]), r.data ? *r.data : none, r.dataType);
+      // The render copy clones these items again on the render thread: the pool keeps
+      // blocks of every class in use ahead for it, so that it takes none from the system.
+      CZunMemAllocator::reserveFree(kItemReserveBytes, uint32_t(n) * 2 + 8);
     }
   }
   c->record.count = n > 0 ? r.count : 0;
