@@ -18,12 +18,14 @@
 namespace zun {
 
 // A short spin lock over the platform's unfair lock word; held for a few instructions
-// only, never while another lock is taken.
+// only, never while another lock is taken. The render thread never spins on it: it tries,
+// and leaves what the lock guards for a later block when the lock is held.
 class CSpinLock {
 public:
   void lock() {
     while (!os_unfair_lock_trylock(&m_lock)) sched_yield();
   }
+  bool tryLock() { return os_unfair_lock_trylock(&m_lock); }
   void unlock() { os_unfair_lock_unlock(&m_lock); }
 
 private:
@@ -48,7 +50,8 @@ public:
   CSpinLock spinLock;
   uint8_t active = 0;              // set while the instance processes; changes only under spinLock
   double sampleRate = 44100.0;     // Hz; set under spinLock when the host changes it
-  int32_t latency = 0;             // samples of the whole graph, written by its output process
+  int32_t latency = 0;             // samples of the whole graph; its output process stores it
+                                   // atomically on the render thread, others load it atomically
   double clock = 0.0;              // seconds, advanced by frames / sampleRate after every chunk
   double chunkEndTime = 0.0;       // clock + frames / sampleRate of the chunk being prepared
   double vizRate = 30.0;           // display frames per second in force (meters' record rate)

@@ -200,6 +200,11 @@ void CAudioParamCollector::freeChangeList(CAudioParamChangeList* list) {
   poolDelete(list);
 }
 
+namespace {
+// Free memory per pool class kept ahead when a change carrying items is queued.
+constexpr size_t kItemReserveBytes = 1024;
+}  // namespace
+
 CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
                                                           const CAudioParamChange& r) {
   auto* c = poolNew<CAudioParamQueuedChange>();
@@ -215,6 +220,9 @@ CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
       for (int32_t k = 0; k < n; ++k)
         c->values[k] =
             c->data.copyItem(paramItemId(r.values[k]), r.data ? *r.data : none, r.dataType);
+      // The render copy clones these items again on the render thread: the pool keeps
+      // blocks of every class in use ahead for it, so that it takes none from the system.
+      CZunMemAllocator::reserveFree(kItemReserveBytes, uint32_t(n) * 2 + 8);
     }
   }
   c->record.count = n > 0 ? r.count : 0;
@@ -402,6 +410,27 @@ void CAudioParamCollector::applyToRender(CAudioParam* param, const CAudioParamCh
   CSpinLockGuard guard(m_slotLock);
   param->m_render.applyChange(r);
   flagSlotsLocked(param, r);
+}
+
+bool CAudioParamCollector::tryApplyPendingChanges() {
+  // The slot lock first: the list is taken only when it can be applied at once.
+  if (!m_slotLock.tryLock()) return false;
+  CSpinLock& pending = pendingLock();
+  if (!pending.tryLock()) {
+    m_slotLock.unlock();
+    return false;
+  }
+  CAudioParamChangeList* list = m_pending;
+  setPendingLocked(nullptr);
+  pending.unlock();
+  if (list)
+    for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
+      c->param->m_render.applyChange(c->record);
+      flagSlotsLocked(c->param, c->record);
+    }
+  m_slotLock.unlock();
+  freeChangeList(list);
+  return true;
 }
 
 void CAudioParamCollector::flagSlotsLocked(CAudioParam* param, const CAudioParamChange& r) {

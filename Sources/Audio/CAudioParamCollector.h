@@ -103,6 +103,10 @@ public:
   // Render thread: applies a taken list to the render copies and flags the slots. Takes
   // no mutex; allocates only when a change grows a render copy or carries items.
   void applyQueuedChanges(CAudioParamChangeList* list);
+  // Render thread: takes the pending list and applies it, when neither the slot lock nor
+  // the environment's spin lock is held elsewhere; otherwise leaves the list for a later
+  // block and returns false. Never spins.
+  bool tryApplyPendingChanges();
   static CAudioParamChangeList* newChangeList();
   static void freeChangeList(CAudioParamChangeList* list);
   // Appends a copy of the change to a list.

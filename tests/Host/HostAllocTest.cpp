@@ -1,119 +1,48 @@
-// The render thread takes nothing from the system allocator and waits on no lock: the
-// allocator and the blocking lock calls are wrapped in this executable and counted on the
-// rendering thread around steady-state render calls and around the render calls that
-// follow structural changes (algorithm, oversampling, linear-phase oversampling, presets,
-// state), made between blocks or from another thread while the blocks render.
+// The render thread takes nothing from the system allocator, waits on no lock, does not
+// yield, sleep or write: those calls are counted on the rendering thread (RenderCounters)
+// around steady-state render calls and around the render calls that follow structural
+// changes (algorithm, oversampling, linear-phase oversampling, presets, state), made
+// between blocks or from another thread while the blocks render. The counting is off in
+// sanitized builds (ZUN_SANITIZED_TESTS), whose runtimes own the allocator.
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "support/EditorChurn.h"
 #include "support/HostSuite.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZUN_SANITIZED_TESTS)
-#define ZUN_COUNT_ALLOCATIONS 0
-#else
-#define ZUN_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-thread_local bool t_counting = false;
-std::atomic<long> g_allocs{0};
-std::atomic<long> g_locks{0};
-}  // namespace
-
-#if ZUN_COUNT_ALLOCATIONS
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-
-void* malloc(size_t n) {
-  if (t_counting) ++g_allocs;
-  return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t m) {
-  if (t_counting) ++g_allocs;
-  return __libc_calloc(n, m);
-}
-void* realloc(void* p, size_t n) {
-  if (t_counting) ++g_allocs;
-  return __libc_realloc(p, n);
-}
-void* aligned_alloc(size_t a, size_t n) {
-  if (t_counting) ++g_allocs;
-  return __libc_memalign(a, n);
-}
-
-// Blocking lock calls go on to the C library's own.
-using LockFn = int (*)(pthread_mutex_t*);
-using RwLockFn = int (*)(pthread_rwlock_t*);
-using CondWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*);
-using CondTimedWaitFn = int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
-LockFn g_mutexLock = nullptr;
-RwLockFn g_readLock = nullptr;
-RwLockFn g_writeLock = nullptr;
-CondWaitFn g_condWait = nullptr;
-CondTimedWaitFn g_condTimedWait = nullptr;
-
-int pthread_mutex_lock(pthread_mutex_t* m) {
-  if (t_counting) ++g_locks;
-  return g_mutexLock(m);
-}
-int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
-  if (t_counting) ++g_locks;
-  return g_readLock(l);
-}
-int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
-  if (t_counting) ++g_locks;
-  return g_writeLock(l);
-}
-int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m) {
-  if (t_counting) ++g_locks;
-  return g_condWait(c, m);
-}
-int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t) {
-  if (t_counting) ++g_locks;
-  return g_condTimedWait(c, m, t);
-}
-}
-
-namespace {
-// Resolved before main, while only one thread runs.
-const bool g_locksResolved = [] {
-  g_mutexLock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  g_readLock = reinterpret_cast<RwLockFn>(dlsym(RTLD_NEXT, "pthread_rwlock_rdlock"));
-  g_writeLock = reinterpret_cast<RwLockFn>(dlsym(RTLD_NEXT, "pthread_rwlock_wrlock"));
-  // The versioned condition calls: the unversioned symbol may name the old ones.
-  g_condWait = reinterpret_cast<CondWaitFn>(dlvsym(RTLD_NEXT, "pthread_cond_wait", "GLIBC_2.3.2"));
-  g_condTimedWait = reinterpret_cast<CondTimedWaitFn>(
-      dlvsym(RTLD_NEXT, "pthread_cond_timedwait", "GLIBC_2.3.2"));
-  if (!g_condWait)
-    g_condWait = reinterpret_cast<CondWaitFn>(dlsym(RTLD_NEXT, "pthread_cond_wait"));
-  if (!g_condTimedWait)
-    g_condTimedWait =
-        reinterpret_cast<CondTimedWaitFn>(dlsym(RTLD_NEXT, "pthread_cond_timedwait"));
-  return g_mutexLock && g_readLock && g_writeLock && g_condWait && g_condTimedWait;
-}();
-}  // namespace
-#endif
+#include "support/RenderCounters.h"
+#include "support/StructuralChanges.h"
 
 namespace hosttest {
 namespace {
 
 using HostAlloc = HostSuite;
 
+void expectNothingCounted() {
+  const RenderCounts n = renderCounts();
+  EXPECT_EQ(n.allocs, 0);
+  EXPECT_EQ(n.locks, 0);
+  EXPECT_EQ(n.waits, 0);
+  EXPECT_EQ(n.yields, 0);
+  EXPECT_EQ(n.sleeps, 0);
+  EXPECT_EQ(n.writes, 0);
+}
+
 TEST_P(HostAlloc, SteadyStateRenderAllocatesNothingAndTakesNoBlockingLock) {
-  if (!ZUN_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers own the allocator";
+  if (!counting()) GTEST_SKIP() << "the sanitizers own the allocator";
   struct Case {
     double rate;
     UInt32 block;
@@ -129,84 +58,38 @@ TEST_P(HostAlloc, SteadyStateRenderAllocatesNothingAndTakesNoBlockingLock) {
     float* op[2] = {out[0].data(), out[1].data()};
     // Warm-up blocks may set up what rendering needs.
     for (int i = 0; i < 8; ++i) ASSERT_EQ(unit.render(ip, op, k.block), nullptr);
-    g_allocs = 0;
-    g_locks = 0;
+    resetRenderCounts();
     for (int i = 0; i < 64; ++i) {
-      t_counting = true;
-      CError* e = unit.render(ip, op, k.block);
-      t_counting = false;
+      CError* e = nullptr;
+      {
+        CountingScope counted;
+        e = unit.render(ip, op, k.block);
+      }
       ASSERT_EQ(e, nullptr);
     }
-    EXPECT_EQ(g_allocs.load(), 0);
-    EXPECT_EQ(g_locks.load(), 0);
+    expectNothingCounted();
   }
 }
 
-// Blocks until the component's builder has made and destroyed everything asked of it, so
-// that the next render call installs what a change asked for.
 void waitForBuilds(const ComponentCase& c) {
-  void* lib = dlopen(c.path, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(lib, nullptr);
-  using WaitFn = void (*)();
-  auto wait = reinterpret_cast<WaitFn>(dlsym(lib, "_ZN3zun13CAudioBuilder14waitSharedIdleEv"));
-  ASSERT_NE(wait, nullptr);
-  wait();
-  dlclose(lib);
-}
-
-// One structural change through the host's calls.
-struct Change {
-  const char* label;
-  std::function<CError*(zun::CHostUnit&)> apply;
-};
-
-std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state) {
-  zun::SHostParam algo, over;
-  EXPECT_TRUE(unit.findParameter("Algorit", algo));
-  EXPECT_TRUE(unit.findParameter("Oversmp", over));
-  const auto set = [](AudioUnitParameterID id, float v) {
-    return [id, v](zun::CHostUnit& u) { return u.setParameter(id, v); };
-  };
-  // Linear-phase oversampling is an editor's setting, not a host parameter.
-  const auto linearPhase = [](double on) {
-    return [on](zun::CHostUnit& u) -> CError* {
-      const OSStatus s = editorSetValue(u, "plugin.modMain.lp-oversampling-enable", on);
-      return s == noErr ? nullptr
-                        : CError::make(nullptr, zun::CString("HostAllocTest"), __LINE__,
-                                       zun::CString(), zun::CString("editor change refused"));
-    };
-  };
-  return {
-      {"algorithm Precise", set(algo.id, 1)},
-      {"oversampling 8X", set(over.id, 4)},
-      {"linear phase on", linearPhase(1)},
-      {"algorithm Precise B", set(algo.id, 3)},
-      {"oversampling 2X", set(over.id, 2)},
-      {"oversampling 4X", set(over.id, 3)},
-      {"linear phase off", linearPhase(0)},
-      {"algorithm Legacy", set(algo.id, 0)},
-      {"oversampling 1X", set(over.id, 1)},
-      {"preset Mix Bus Punch", [](zun::CHostUnit& u) { return u.applyPreset("Mix Bus Punch"); }},
-      {"preset Legacy Drums", [](zun::CHostUnit& u) { return u.applyPreset("Legacy Drums"); }},
-      {"state", [state](zun::CHostUnit& u) { return u.loadState(state); }},
-      {"oversampling 8X again", set(over.id, 4)},
-      {"algorithm Precise U", set(algo.id, 2)},
-  };
+  ASSERT_TRUE(hosttest::waitForBuilds(c.path));
 }
 
 // Renders blocks on this thread, counting.
 void renderCounted(zun::CHostUnit& unit, const float* const* in, float* const* out, UInt32 block,
                    int blocks) {
   for (int i = 0; i < blocks; ++i) {
-    t_counting = true;
-    CError* e = unit.render(in, out, block);
-    t_counting = false;
+    CError* e = nullptr;
+    {
+      CountingScope counted;
+      e = unit.render(in, out, block);
+    }
     ASSERT_EQ(e, nullptr) << errorText(e);
   }
 }
 
 TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlockingLock) {
-  if (!ZUN_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers own the allocator";
+  if (!counting()) GTEST_SKIP() << "the sanitizers own the allocator";
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structure to change";
   const UInt32 block = 256;
   zun::CHostUnit unit;
@@ -219,24 +102,19 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
   std::vector<uint8_t> state;
   {
     // A state with another algorithm and oversampling than the presets leave.
-    zun::SHostParam algo, over;
-    ASSERT_TRUE(unit.findParameter("Algorit", algo));
-    ASSERT_TRUE(unit.findParameter("Oversmp", over));
-    ASSERT_EQ(unit.setParameter(algo.id, 3), nullptr);
-    ASSERT_EQ(unit.setParameter(over.id, 3), nullptr);
-    ASSERT_EQ(unit.saveState(state), nullptr);
-    ASSERT_EQ(unit.applyPreset("Default"), nullptr);
+    CError* e = contrastingState(unit, state);
+    ASSERT_EQ(e, nullptr) << errorText(e);
     waitForBuilds(GetParam());
     for (int i = 0; i < 8; ++i) ASSERT_EQ(unit.render(ip, op, block), nullptr);
   }
   const std::vector<Change> changes = structuralChanges(unit, state);
+  ASSERT_FALSE(changes.empty());
 
   // Between blocks: the blocks right after the change, then the ones that install what
   // the builder made and those that follow.
   for (const Change& c : changes) {
     SCOPED_TRACE(c.label);
-    g_allocs = 0;
-    g_locks = 0;
+    resetRenderCounts();
     CError* e = c.apply(unit);
     ASSERT_EQ(e, nullptr) << errorText(e);
     renderCounted(unit, ip, op, block, 2);
@@ -244,14 +122,12 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
       waitForBuilds(GetParam());
       renderCounted(unit, ip, op, block, 2);
     }
-    EXPECT_EQ(g_allocs.load(), 0);
-    EXPECT_EQ(g_locks.load(), 0);
+    expectNothingCounted();
     for (float v : out[0]) ASSERT_TRUE(std::isfinite(v));
   }
 
   // From another thread while blocks render.
-  g_allocs = 0;
-  g_locks = 0;
+  resetRenderCounts();
   std::atomic<bool> stop{false};
   std::atomic<int> errors{0};
   std::thread changer([&] {
@@ -270,33 +146,64 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
     renderCounted(unit, ip, op, block, 2);
   }
   EXPECT_EQ(errors.load(), 0);
-  EXPECT_EQ(g_allocs.load(), 0);
-  EXPECT_EQ(g_locks.load(), 0);
+  expectNothingCounted();
 }
 
-TEST(HostAllocCounter, SeesAllocationsAndLocksOnTheCountingThread) {
-  if (!ZUN_COUNT_ALLOCATIONS) GTEST_SKIP() << "the sanitizers own the allocator";
-  g_allocs = 0;
-  g_locks = 0;
+TEST(HostAllocCounter, SeesEveryKindOfCallOnTheCountingThread) {
+  if (!counting()) GTEST_SKIP() << "the sanitizers own the allocator";
   pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
-  t_counting = true;
-  void* volatile p = malloc(100);
-  pthread_mutex_lock(&m);
-  t_counting = false;
-  pthread_mutex_unlock(&m);
-  free(p);
-  EXPECT_EQ(g_allocs.load(), 1);
-  EXPECT_EQ(g_locks.load(), 1);
-  // A condition wait counts too.
   pthread_cond_t cv = PTHREAD_COND_INITIALIZER;
   timespec past{0, 0};
-  g_locks = 0;
-  pthread_mutex_lock(&m);
-  t_counting = true;
-  pthread_cond_timedwait(&cv, &m, &past);
-  t_counting = false;
-  pthread_mutex_unlock(&m);
-  EXPECT_EQ(g_locks.load(), 1);
+  timespec none{0, 0};
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  struct Case {
+    const char* label;
+    std::function<void()> call;
+    long RenderCounts::*kind;
+  };
+  const Case cases[] = {
+      {"malloc",
+       [] {
+         void* volatile p = malloc(100);
+         free(p);
+       },
+       &RenderCounts::allocs},
+      {"new",
+       [] {
+         std::vector<int>* volatile v = new std::vector<int>(3);
+         delete v;
+       },
+       &RenderCounts::allocs},
+      {"mutex", [&] { pthread_mutex_lock(&m); pthread_mutex_unlock(&m); }, &RenderCounts::locks},
+      {"condition", [&] { pthread_cond_timedwait(&cv, &m, &past); }, &RenderCounts::waits},
+      {"yield", [] { sched_yield(); }, &RenderCounts::yields},
+      {"sleep", [&] { nanosleep(&none, nullptr); }, &RenderCounts::sleeps},
+      {"this_thread yield", [] { std::this_thread::yield(); }, &RenderCounts::yields},
+      {"write", [&] { (void)!write(fds[1], "x", 1); }, &RenderCounts::writes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool condition = c.kind == &RenderCounts::waits;
+    if (condition) pthread_mutex_lock(&m);
+    resetRenderCounts();
+    {
+      CountingScope counted;
+      c.call();
+    }
+    const RenderCounts n = renderCounts();
+    if (condition) pthread_mutex_unlock(&m);
+    EXPECT_GE(n.*c.kind, 1);
+    EXPECT_EQ(n.total(), n.*c.kind);
+    // Calls outside the scope are not counted.
+    resetRenderCounts();
+    if (condition) pthread_mutex_lock(&m);
+    c.call();
+    if (condition) pthread_mutex_unlock(&m);
+    EXPECT_EQ(renderCounts().total(), 0);
+  }
+  close(fds[0]);
+  close(fds[1]);
 
   // Calls made inside a loaded component are seen too.
   std::string why;
@@ -306,12 +213,14 @@ TEST(HostAllocCounter, SeesAllocationsAndLocksOnTheCountingThread) {
   ASSERT_EQ(unit.open(c), nullptr);
   std::vector<std::string> names;
   names.reserve(16);
-  g_allocs = 0;
-  t_counting = true;
-  CError* e = unit.presets(names);
-  t_counting = false;
+  resetRenderCounts();
+  CError* e = nullptr;
+  {
+    CountingScope counted;
+    e = unit.presets(names);
+  }
   ASSERT_EQ(e, nullptr);
-  EXPECT_GT(g_allocs.load(), 0);
+  EXPECT_GT(renderCounts().allocs, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Components, HostAlloc, testing::ValuesIn(suiteComponents()), caseName);

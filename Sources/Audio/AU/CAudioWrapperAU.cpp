@@ -533,7 +533,7 @@ Float64 CAudioWrapperAU::GetLatency() {
   int32_t samples = 0;
   {
     CSpinLockGuard guard(env->spinLock);
-    samples = env->latency;
+    samples = __atomic_load_n(&env->latency, __ATOMIC_ACQUIRE);
   }
   const Float64 rate = GetSampleRate();
   return rate > 0 ? samples / rate : 0.0;

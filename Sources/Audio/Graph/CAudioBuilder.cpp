@@ -12,7 +12,9 @@ constexpr const char* kPath = "Sources/Audio/Graph/CAudioBuilder";
 constexpr size_t kWarmBytes = 32 * 1024;
 constexpr uint32_t kWarmBlocks = 16;
 std::atomic<CAudioBuilder*> g_current{nullptr};
-thread_local bool t_building = false;
+// Initial-exec: the render thread asks too, and the first use of a library's dynamic TLS
+// on a thread allocates.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_building = false;
 
 pthread_mutex_t g_sharedLock = PTHREAD_MUTEX_INITIALIZER;
 CAudioBuilder* g_shared = nullptr;

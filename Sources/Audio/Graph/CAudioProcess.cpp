@@ -581,9 +581,28 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
 
 void CAudioProcess::buildSequence() {
   plan();
+  // A child the new wiring keeps is held through the pass: losing one connection before
+  // the next is made would otherwise destroy it and make it again, in place.
+  const auto hold = [this](CAudioProcessChild* c) {
+    if (!c) return;
+    if (auto* node = m_instances.find(c)) {
+      ++node->value;
+      ++c->held;
+    }
+  };
+  for (CAudioProcessChild* c : m_order)
+    for (const CAudioProcessConnection& k : c->connections)
+      if (k.count != 0) {
+        hold(c);
+        hold(k.source);
+      }
+  for (const CAudioProcessConnection& k : m_outputs2)
+    if (k.count != 0) hold(k.source);
   for (auto& node : m_byName)
     if (!node.value->isNode) apply(node.value);
   apply(nullptr);
+  for (CAudioProcessChild* c : m_order)
+    for (; c->held > 0; --c->held) release(c);
   if (m_removedCount > 0) {
     for (int32_t i = m_order.count() - 1; i >= 0; --i) {
       CAudioProcessChild* c = m_order[i];

@@ -39,6 +39,8 @@ struct CAudioProcessChild {
   uint32_t orderIndex = 0;
   // Its entry in the composite's build job; -1: made in place.
   int32_t jobItem = -1;
+  // Extra instance references a rewiring holds while it runs.
+  int32_t held = 0;
 };
 
 // The children a state change asks for, made by a builder, and the released ones it

@@ -131,6 +131,9 @@ public:
 
   // --- Timers --------------------------------------------------------------------------
   void addTimer(double seconds, uint8_t* flag);
+  // Makes a chunk of timers when none is free: a process that starts crossfades on the
+  // render thread calls it where it is made, so its first timers take no memory there.
+  void reserveTimers();
   void clearTimers();
   bool hasTimers() const { return m_timerHead != nullptr; }
 

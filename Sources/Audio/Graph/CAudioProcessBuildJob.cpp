@@ -9,7 +9,8 @@
 namespace zun {
 
 namespace {
-thread_local const CAudioProcessBuildJob* t_current = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local const CAudioProcessBuildJob* t_current =
+    nullptr;
 }  // namespace
 
 const CAudioProcessBuildJob* CAudioProcessBuildJob::current() {

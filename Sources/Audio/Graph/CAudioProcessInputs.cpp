@@ -271,16 +271,19 @@ void CAudioProcessBase::runUpdatePass() {
   m_updatePending = m_timerHead ? 1 : 0;
 }
 
-void CAudioProcessBase::addTimer(double seconds, uint8_t* flag) {
-  if (!m_freeTimers) {
-    auto* chunk =
-        static_cast<CAudioTimer*>(CZunMemAllocator::alloc(sizeof(CAudioTimer) * kTimerChunk));
-    m_timerChunks.add(chunk);
-    for (int32_t i = 0; i < kTimerChunk; ++i) {
-      chunk[i].next = m_freeTimers;
-      m_freeTimers = &chunk[i];
-    }
+void CAudioProcessBase::reserveTimers() {
+  if (m_freeTimers) return;
+  auto* chunk =
+      static_cast<CAudioTimer*>(CZunMemAllocator::alloc(sizeof(CAudioTimer) * kTimerChunk));
+  m_timerChunks.add(chunk);
+  for (int32_t i = 0; i < kTimerChunk; ++i) {
+    chunk[i].next = m_freeTimers;
+    m_freeTimers = &chunk[i];
   }
+}
+
+void CAudioProcessBase::addTimer(double seconds, uint8_t* flag) {
+  reserveTimers();
   CAudioTimer* t = m_freeTimers;
   m_freeTimers = t->next;
   t->remaining = seconds;

@@ -58,7 +58,7 @@ struct CAudioModuleParamSlot {
 
 class CAudioProcessTerminalBase : public CAudioProcessBase {
 public:
-  CAudioProcessTerminalBase() = default;
+  CAudioProcessTerminalBase() { reserveTimers(); }
   ~CAudioProcessTerminalBase() override;
 
   CError* init() override;

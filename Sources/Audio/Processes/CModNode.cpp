@@ -23,10 +23,9 @@ void CModNode::process() {
 void CModOutput::update() {
   if (!planRebuilt()) return;
   CAudioProcessContext* c = context();
-  if (c && c->env) {
-    CSpinLockGuard guard(c->env->spinLock);
-    c->env->latency = inputLatency();
-  }
+  // An atomic store, not the spin lock: the render thread must not wait for the host's
+  // latency query.
+  if (c && c->env) __atomic_store_n(&c->env->latency, int32_t(inputLatency()), __ATOMIC_RELEASE);
 }
 
 }  // namespace zun

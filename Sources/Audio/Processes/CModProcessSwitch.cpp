@@ -10,8 +10,9 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/Processes/CModProcessSwitch";
-// Audio blocks a switch leaves ahead in its pool for the alternatives it builds.
-constexpr int32_t kReserveBlocks = 16;
+// Audio blocks a switch leaves ahead in its pool for the alternatives it builds: enough
+// for a multiband alternative's bands while the old alternative still holds its own.
+constexpr int32_t kReserveBlocks = 48;
 }  // namespace
 
 CObject* CModProcessSwitchDef::create() {

@@ -1,5 +1,6 @@
 #include "CAudioVizCollector.h"
 
+#include "CAudioBuilder.h"
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamDef.h"
@@ -94,15 +95,36 @@ CObject* CAudioVizCollector::create() {
   return poolNew<CAudioVizCollector>();
 }
 
+// The builder's side of the enable hand-over. The owner is cleared when the collector
+// goes; a build that starts later does nothing.
+struct CAudioVizCollector::CEnableJob : CAudioBuildJob {
+  std::atomic<CAudioVizCollector*> owner{nullptr};
+  void build() override {
+    if (CAudioVizCollector* c = owner.load(std::memory_order_acquire)) c->applyRequestedEnables();
+  }
+};
+
 CAudioVizCollector::CAudioVizCollector() {
   for (int32_t& n : m_exportSlotNumbers) n = -1;
 }
 
 CAudioVizCollector::~CAudioVizCollector() {
+  dropEnableJob();
+  deleteHeldRecords();
   deleteListeners();
   deleteQueues(m_queues);
   poolDelete(m_pendingLocal);
   poolDelete(m_pendingSlotListeners);
+}
+
+void CAudioVizCollector::dropEnableJob() {
+  if (!m_enableJob) return;
+  m_enableJob->owner.store(nullptr, std::memory_order_release);
+  // A build already running ends while the parameters it sets still exist.
+  if (m_enableJob->state.load(std::memory_order_acquire) == CAudioBuildJob::kPosted)
+    CAudioBuilder::waitSharedIdle();
+  CAudioBuildJob::abandon(m_enableJob);
+  m_enableJob = nullptr;
 }
 
 void CAudioVizCollector::deleteListeners() {
@@ -129,6 +151,10 @@ CError* CAudioVizCollector::init() {
   if (CError* e = findObjectByAttr<CAudioParamCollector>(&m_paramCollector,
                                                          CString("param-collector"), true))
     return VIZ_PASS(e, getFullName());
+  if (!m_enableJob) {
+    m_enableJob = poolNew<CEnableJob>();
+    m_enableJob->owner.store(this, std::memory_order_release);
+  }
 
   const CString slotParam = getAttrString("export-slot-param");
   if (slotParam.isEmpty()) return nullptr;
@@ -159,6 +185,7 @@ CError* CAudioVizCollector::init() {
 }
 
 void CAudioVizCollector::deinit() {
+  dropEnableJob();
   if (m_exportSlotListener) m_exportSlotListener->detach();
   for (CNameParamListener* listener : m_nameListeners)
     if (listener) listener->detach();
@@ -306,27 +333,76 @@ void CAudioVizCollector::changeListenerCount(CSource* source, int32_t change, in
   if (!activated && !deactivated) return;
 
   if (source->listeners == 0) {
-    CRecordQueue* queue = nullptr;
-    {
-      CSpinLockGuard guard(m_queueLock);
+    // The queue is emptied, not freed: the render thread gives no large block back to the
+    // system. While a request holds the queues it takes this one's records with them.
+    CAudioVizData* dropped[kMaxQueuedRecords];
+    int32_t droppedCount = 0;
+    if (m_queueLock.tryLock()) {
       if (m_queues) {
         if (auto* node = m_queues->find(source)) {
-          queue = node->value;
-          m_queues->removeNode(node);
+          CRecordQueue* queue = node->value;
+          for (int32_t i = 0; i < queue->count; ++i) dropped[droppedCount++] = queue->at(i);
+          queue->count = 0;
+          queue->start = 0;
         }
       }
+      m_queueLock.unlock();
     }
-    if (queue) {
-      for (int32_t i = 0; i < queue->count; ++i) poolDelete(queue->at(i));
-      poolDelete(queue);
-    }
+    for (int32_t i = 0; i < droppedCount; ++i) poolDelete(dropped[i]);
   }
 
+  requestEnable(source, activated);
+}
+
+void CAudioVizCollector::requestEnable(CSource* source, bool on) {
   if (!m_paramCollector) return;
+  if (!m_enableJob || !CAudioBuilder::forOwner(m_env)) {
+    // In place (offline or without a builder): what the builder would set, set now, after
+    // any switch it still holds.
+    applyRequestedEnables();
+    __atomic_store_n(&source->enableWanted, uint8_t(on ? 1 : 0), __ATOMIC_RELEASE);
+    applyEnable(source, on);
+    return;
+  }
+  __atomic_store_n(&source->enableWanted, uint8_t(on ? 1 : 0), __ATOMIC_RELEASE);
+  if (__atomic_exchange_n(&source->enableQueued, uint8_t(1), __ATOMIC_ACQ_REL)) return;
+  CSource* head = m_enableList.load(std::memory_order_relaxed);
+  do {
+    source->nextEnable = head;
+  } while (!m_enableList.compare_exchange_weak(head, source, std::memory_order_release,
+                                               std::memory_order_relaxed));
+  postEnableJob();
+}
+
+void CAudioVizCollector::postEnableJob() {
+  if (!m_enableJob || !m_enableList.load(std::memory_order_acquire)) return;
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_env);
+  if (!builder) return;
+  // A posted job takes the list when it builds; what comes later is posted again.
+  if (m_enableJob->state.load(std::memory_order_acquire) == CAudioBuildJob::kPosted) return;
+  m_enableJob->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  builder->post(m_enableJob);
+}
+
+void CAudioVizCollector::applyRequestedEnables() {
+  CSource* list = m_enableList.exchange(nullptr, std::memory_order_acq_rel);
+  while (list) {
+    CSource* source = list;
+    list = source->nextEnable;
+    source->nextEnable = nullptr;
+    // Cleared before the value is read: a switch after this pushes the source again.
+    __atomic_store_n(&source->enableQueued, uint8_t(0), __ATOMIC_SEQ_CST);
+    const bool on = __atomic_load_n(&source->enableWanted, __ATOMIC_SEQ_CST) != 0;
+    if (on != (source->enableApplied != 0)) applyEnable(source, on);
+  }
+}
+
+void CAudioVizCollector::applyEnable(CSource* source, bool on) {
+  source->enableApplied = on ? 1 : 0;
   CAudioParam* enable = m_paramCollector->acquireParam(CString::concat(*source->name, "-enable"));
   CAudioParamLock lock(enable, nullptr);
   if (!enable->info() && m_enableDef) enable->setDef(&m_enableDef->info(), &lock, nullptr);
-  const double value = activated ? 1.0 : 0.0;
+  const double value = on ? 1.0 : 0.0;
   CAudioParamChange record;
   record.group = 0;
   record.first = 0;
@@ -368,16 +444,35 @@ void CAudioVizCollector::putData(CSource* source, CAudioVizData* record) {
   }
   if (!own) return;
   own->exportSlot = CAudioVizData::kOwnInstance;
-  CAudioVizData* dropped = nullptr;
-  {
-    CSpinLockGuard guard(m_queueLock);
+  // A request holding the queues does not hold the render thread up: the record waits
+  // for the next put (at most kHeldRecords of them; a record beyond is dropped, as a full
+  // queue drops its oldest).
+  if (!m_queueLock.tryLock()) {
+    if (m_heldCount < kHeldRecords)
+      m_held[m_heldCount++] = CHeldRecord{source, own};
+    else
+      poolDelete(own);
+    return;
+  }
+  CAudioVizData* dropped[kHeldRecords + 1];
+  int32_t droppedCount = 0;
+  const auto push = [&](CSource* s, CAudioVizData* r) {
     if (!m_queues) m_queues = poolNew<CQueueMap>();
     bool inserted = false;
-    auto* node = m_queues->findOrInsert(source, &inserted);
+    auto* node = m_queues->findOrInsert(s, &inserted);
     if (inserted) node->value = poolNew<CRecordQueue>();
-    dropped = node->value->push(own);
-  }
-  poolDelete(dropped);
+    if (CAudioVizData* d = node->value->push(r)) dropped[droppedCount++] = d;
+  };
+  for (int32_t i = 0; i < m_heldCount; ++i)
+    // A source that lost its listeners meanwhile takes no more records.
+    if (m_held[i].source->listeners > m_held[i].source->slotListeners)
+      push(m_held[i].source, m_held[i].record);
+    else
+      dropped[droppedCount++] = m_held[i].record;
+  m_heldCount = 0;
+  push(source, own);
+  m_queueLock.unlock();
+  for (int32_t i = 0; i < droppedCount; ++i) poolDelete(dropped[i]);
 }
 
 CAudioVizCollector::CLocalChangeList* CAudioVizCollector::takePendingLocalChanges() {
@@ -399,6 +494,8 @@ int32_t CAudioVizCollector::heldExportSlot(int32_t group) const {
 }
 
 void CAudioVizCollector::onRenderChunk(CLocalChangeList* pending, bool slotNamesChanged) {
+  // A switch made while the last enable build ran is posted now.
+  postEnableJob();
   if (m_slotManager) {
     if (m_claimPending) {
       const uint32_t generation = m_slotManager->generation();
@@ -564,8 +661,29 @@ CError* CAudioVizCollector::collectData(COutputStream& out, double displayRate) 
     const CUpdateData update{0, 0};
     notify(&update);
   }
-  deleteQueues(queues);
+  recycleQueues(queues);
   return e ? VIZ_PASS(e, getFullName()) : nullptr;
+}
+
+void CAudioVizCollector::recycleQueues(CQueueMap* queues) {
+  if (!queues) return;
+  // Emptied and at their full size here, the queues go back for the render thread to fill:
+  // it then never grows one between two requests.
+  for (auto& entry : *queues) {
+    CRecordQueue* queue = entry.value;
+    for (int32_t i = 0; i < queue->count; ++i) poolDelete(queue->at(i));
+    queue->count = 0;
+    queue->start = 0;
+    if (queue->ring.count() < kMaxQueuedRecords) queue->ring.setCount(kMaxQueuedRecords);
+  }
+  {
+    CSpinLockGuard guard(m_queueLock);
+    if (!m_queues) {
+      m_queues = queues;
+      queues = nullptr;
+    }
+  }
+  deleteQueues(queues);
 }
 
 void CAudioVizCollector::clearData() {
@@ -578,6 +696,12 @@ void CAudioVizCollector::clearData() {
   for (CAudioVizSlotManager::CSlot* slot : m_exportSlots)
     if (slot) CAudioVizSlotManager::CSlot::releaseRecords(slot->takeRecords(), slot->recordLock());
   deleteQueues(queues);
+  deleteHeldRecords();
+}
+
+void CAudioVizCollector::deleteHeldRecords() {
+  for (int32_t i = 0; i < m_heldCount; ++i) poolDelete(m_held[i].record);
+  m_heldCount = 0;
 }
 
 }  // namespace zun

@@ -11,8 +11,11 @@
 // Threads: listener counts and the export slot assignment belong to the render thread.
 // Other threads queue +1 / -1 changes (local listeners under the environment's spin
 // lock, slot listeners under a spin lock of their own); the render thread takes them
-// over once per block in onRenderChunk.
+// over once per block in onRenderChunk. A source switching on or off hands its enable
+// parameter to the builder thread through a lock-free list: the render thread takes no
+// parameter lock.
 
+#include <atomic>
 #include <cstdint>
 
 #include "CArray.h"
@@ -35,15 +38,24 @@ class CAudioVizCollector : public CObject, public CUpdateNotifier {
 public:
   static constexpr int32_t kGroupCount = 8;
   static constexpr int32_t kMaxQueuedRecords = 1024;
+  // Records the render thread keeps while a request holds the queues.
+  static constexpr int32_t kHeldRecords = 64;
 
   // One visualisation name. Its address stays valid while the collector lives. The
-  // counts are the render thread's.
+  // counts are the render thread's. The enable fields hand its switching over to the
+  // builder (atomic accesses): the render thread writes enableWanted and pushes the source
+  // on the collector's list unless enableQueued says it is on it; enableApplied belongs to
+  // whoever applies.
   struct CSource {
     CAudioVizCollector* collector = nullptr;
     int32_t listeners = 0;
     int32_t slotListeners = 0;
     int32_t slotListenersPerGroup[kGroupCount] = {};
     const CString* name = nullptr;
+    uint8_t enableWanted = 0;
+    uint8_t enableQueued = 0;
+    uint8_t enableApplied = 0;
+    CSource* nextEnable = nullptr;
   };
   struct CLocalChange {
     CSource* source;
@@ -131,6 +143,17 @@ private:
   using CQueueMap = CMap<CSource*, CRecordQueue*>;
 
   void changeListenerCount(CSource* source, int32_t change, int32_t group);
+  // Render thread: the source's enable parameter must follow its activity. With a builder
+  // the builder sets it (the value reaches the render copy as a queued change); otherwise
+  // it is set here.
+  void requestEnable(CSource* source, bool on);
+  // Not on the render thread: sets the enable parameters of the sources handed over.
+  void applyRequestedEnables();
+  void applyEnable(CSource* source, bool on);
+  // Render thread, once per block: posts the enable job when sources wait for it.
+  void postEnableJob();
+  // Not on the render thread: no enable build runs or starts for this collector afterwards.
+  void dropEnableJob();
   void assignExportSlots();
   // slot[g] from the export slot parameter (-1 for none or a number outside 0..47).
   void readSlotChoice(int32_t (&slots)[kGroupCount]);
@@ -138,6 +161,10 @@ private:
   void changeSlotListener(uint32_t slot, const CString& name, int32_t change);
   CError* writeSourceRecords(COutputStream& out, const CString& name, const CRecordQueue& queue);
   static void deleteQueues(CQueueMap* queues);
+  // After a request: the taken queues, emptied, become the render thread's again.
+  void recycleQueues(CQueueMap* queues);
+  // When the render thread does not run (reset, destruction).
+  void deleteHeldRecords();
   void deleteListeners();
 
   CAudioVizSlotManager* m_slotManager = nullptr;
@@ -169,6 +196,16 @@ private:
   CAudioParam* m_option1Param = nullptr;
   CAudioParam* m_option2Param = nullptr;
   CNameParamListener* m_nameListeners[5] = {};
+  // Sources whose enable parameter waits for the builder, newest first.
+  std::atomic<CSource*> m_enableList{nullptr};
+  struct CHeldRecord {
+    CSource* source;
+    CAudioVizData* record;
+  };
+  CHeldRecord m_held[kHeldRecords] = {};
+  int32_t m_heldCount = 0;
+  struct CEnableJob;
+  CEnableJob* m_enableJob = nullptr;
 };
 
 }  // namespace zun

@@ -245,6 +245,12 @@ protected:
   uint8_t ioFormatChanged = 0;
   const void* const* sidechainBuffers = nullptr;
   int32_t sidechainChannelCount = 0;
+  // The render thread's copy of the counts and the rate, taken when the spin lock is free.
+  struct CRenderFormat {
+    int32_t inChannels = 0, sideChannels = 0, outChannels = 0;
+    double rate = 44100.0;
+  };
+  CRenderFormat renderFormat;
   pthread_mutex_t routingMutex;  // recursive
   CStringList mainInputLabels, sidechainLabels;
   uint8_t sidechainLabelsSet = 0;

@@ -29,10 +29,11 @@ void CAudioWrapper::queueEvent(const CAudioWrapperEvent& event) {
 
 void CAudioWrapper::sortEvents() {
   // The host side's array becomes the render side's; each array has one owner at a time.
-  {
-    CSpinLockGuard guard(eventLock);
+  // While the host side adds to it the events stay for the next block.
+  if (eventLock.tryLock()) {
     std::swap(events, queuedEvents);
     queuedEvents->clear();
+    eventLock.unlock();
   }
   CAudioWrapperEvent* first = events->begin();
   // A frame before the block start counts as the block start, so no chunk can be negative.
@@ -136,18 +137,17 @@ void CAudioWrapper::syncChunk(bool first, int32_t chunk) {
   CAudioVizCollector* viz = processContext.vizCollector;
   CAudioVizCollector::CLocalChangeList* pending = nullptr;
   bool namesChanged = false;
-  if (first) {
-    CSpinLockGuard guard(env->spinLock);
+  // The render thread does not wait for the spin lock: held elsewhere, the hand-over
+  // waits for the next block.
+  if (first && env->spinLock.tryLock()) {
     env->chunkEndTime = env->clock + double(chunk) / env->sampleRate;
     env->vizRate = env->requestedVizRate;
     if (viz->slotManager()) namesChanged = viz->takeSlotNamesChanged();
     pending = viz->takePendingLocalChanges();
+    env->spinLock.unlock();
   }
-  // Takes the environment's spin lock itself.
-  CAudioParamChangeList* changes = processContext.collector->takePendingChanges();
   if (first) viz->onRenderChunk(pending, namesChanged);
-  processContext.collector->applyQueuedChanges(changes);
-  CAudioParamCollector::freeChangeList(changes);
+  processContext.collector->tryApplyPendingChanges();
 }
 
 // --- Buffers ------------------------------------------------------------------------------------
@@ -285,23 +285,24 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
   CDenormalGuard denormals;
   if (frames < 0) frames = 0;
   CRenderSection section(&renderMutex, true);
-  // The counts and the rate the other threads may change, as they stand for this block.
-  int32_t inChannels = 0, sideChannels = 0, outChannels = 0;
-  double rate = 44100.0;
-  {
-    CSpinLock unused;
-    CSpinLockGuard guard(env ? env->spinLock : unused);
-    inChannels = inputChannelCount;
-    sideChannels = sidechainChannelCount;
-    outChannels = outputChannelCount;
-    if (env) rate = env->sampleRate;
+  // The counts and the rate the other threads may change, as they stand for this block
+  // (as they stood for the last one while another thread holds the lock).
+  if (!env || env->spinLock.tryLock()) {
+    renderFormat = {inputChannelCount, sidechainChannelCount, outputChannelCount,
+                    env ? env->sampleRate : 44100.0};
+    if (env) env->spinLock.unlock();
   }
+  const int32_t inChannels = renderFormat.inChannels, sideChannels = renderFormat.sideChannels,
+                outChannels = renderFormat.outChannels;
+  const double rate = renderFormat.rate;
   if (!initOk || !section.held()) {
     // No graph to run, or activation in progress: silence, and the block's events go.
     for (int32_t ch = 0; ch < outChannels; ++ch)
       zeroFrames(outputs, outChannels, outputInterleaved, outputIs64, ch, 0, frames);
-    CSpinLockGuard guard(eventLock);
-    queuedEvents->clear();
+    if (eventLock.tryLock()) {
+      queuedEvents->clear();
+      eventLock.unlock();
+    }
     return;
   }
   const int32_t latencyBefore = env->latency;
@@ -335,13 +336,13 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
 
 void CAudioWrapper::processSilentFrame() {
   applyInputFormat();
-  int32_t inChannels = 0;
-  double rate = 44100.0;
   {
     CSpinLockGuard guard(env->spinLock);
-    inChannels = inputChannelCount;
-    rate = env->sampleRate;
+    renderFormat = {inputChannelCount, sidechainChannelCount, outputChannelCount,
+                    env->sampleRate};
   }
+  const int32_t inChannels = renderFormat.inChannels;
+  const double rate = renderFormat.rate;
   const int32_t latencyBefore = env->latency;
   sortEvents();
   int32_t chunk = 1;

@@ -1,0 +1,195 @@
+// The render call after a structural change, as a real-time host sees it: 256-frame
+// blocks at 48 kHz, the editor open and repainting at 60 frames per second between blocks
+// (Arg 1) or closed (Arg 0). Every kind of change (algorithm, oversampling 1X-8X, linear
+// phase on and off, two factory presets, a state load) is made between blocks, and the
+// CPU time of each render call that follows it is taken with the thread's CPU clock until
+// the change is installed and settled. Counters, in microseconds of CPU time: "median_us"
+// the settled block, "worst_<kind>_us" the slowest render call after a change of that
+// kind, "worst_concurrent_us" the slowest while changes come from another thread,
+// "half_block_us" the budget (half of 5333 us); "worst_ratio" the slowest of all over the
+// median.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppKit.h"
+#include "CEditorHost.h"
+#include "CHostUnit.h"
+#include "support/StructuralChanges.h"
+
+namespace {
+
+using namespace zun;
+using hosttest::Change;
+
+constexpr UInt32 kBlock = 256;
+constexpr double kRate = 48000.0;
+constexpr double kFrame = 1.0 / 60;
+
+double threadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+class CRun {
+public:
+  CError* open(bool withEditor) {
+    AudioComponent component = nullptr;
+    if (CError* e = hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, EHostEntry::factory, component))
+      return e;
+    CError* e = m_unit.open(component);
+    if (!e) e = m_unit.configure(kRate, 2, kBlock);
+    for (int i = 0; i < 16 && !e; ++i) e = render(nullptr);
+    if (!e) e = hosttest::contrastingState(m_unit, m_state);
+    if (!e && withEditor) e = m_editor.open(ZUN_PRODUCT_COMPONENT_PATH, m_unit, 1.0);
+    if (e) return e;
+    m_changes = hosttest::structuralChanges(m_unit, m_state);
+    settle();
+    return nullptr;
+  }
+  ~CRun() {
+    m_editor.close();
+    m_unit.close();
+  }
+
+  // One block; its CPU time added to times when given. The editor's frames due by the
+  // audio's time follow, outside the measured call.
+  CError* render(std::vector<double>* times) {
+    for (size_t i = 0; i < kBlock; ++i) {
+      m_in[i] = float(std::sin(double(m_frame + i) * 0.031) * 0.5);
+    }
+    m_frame += kBlock;
+    const float* in[2] = {m_in.data(), m_in.data()};
+    float* out[2] = {m_out[0].data(), m_out[1].data()};
+    const double start = threadCpuMicros();
+    CError* e = m_unit.render(in, out, kBlock);
+    const double spent = threadCpuMicros() - start;
+    if (times) times->push_back(spent);
+    repaintDue();
+    return e;
+  }
+
+  void repaintDue() {
+    if (!m_editor.view()) return;
+    while (m_frames * kFrame < double(m_frame) / kRate) {
+      m_editor.view()->setNeedsDisplay(YES);
+      m_editor.advance(kFrame);
+      ++m_frames;
+    }
+  }
+
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
+      for (int i = 0; i < 4; ++i) CError::free(render(nullptr));
+    }
+  }
+
+  // The render calls after change until it is installed: the blocks right after it, and
+  // those after each wait for the builder.
+  CError* afterChange(const Change& change, std::vector<double>& times) {
+    if (CError* e = change.apply(m_unit)) return e;
+    for (int round = 0; round < 4; ++round) {
+      if (round > 0) hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
+      for (int i = 0; i < 3; ++i)
+        if (CError* e = render(&times)) return e;
+    }
+    return nullptr;
+  }
+
+  // Blocks rendered here while another thread makes every change over and over.
+  CError* concurrent(int blocks, std::vector<double>& times) {
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+      for (size_t round = 0; !done.load(); ++round)
+        CError::free(m_changes[round % m_changes.size()].apply(m_unit));
+    });
+    CError* e = nullptr;
+    for (int i = 0; i < blocks && !e; ++i) e = render(&times);
+    done = true;
+    changer.join();
+    settle();
+    return e;
+  }
+
+  const std::vector<Change>& changes() const { return m_changes; }
+
+private:
+  CHostUnit m_unit;
+  CEditorHost m_editor;
+  std::vector<uint8_t> m_state;
+  std::vector<Change> m_changes;
+  std::vector<float> m_in = std::vector<float>(kBlock);
+  std::vector<std::vector<float>> m_out{std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  uint64_t m_frame = 0;
+  double m_frames = 0;
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+void BM_RenderAfterChange(benchmark::State& state) {
+  const bool withEditor = state.range(0) != 0;
+  std::map<std::string, double> worst;
+  double settledMedian = 0, worstConcurrent = 0;
+  for (auto _ : state) {
+    CRun run;
+    if (CError* e = run.open(withEditor)) {
+      state.SkipWithError(hostTakeErrorText(e).c_str());
+      return;
+    }
+    if (run.changes().empty()) {
+      state.SkipWithError("the component has no structure to change");
+      return;
+    }
+    std::vector<double> settled;
+    for (int i = 0; i < 400; ++i) CError::free(run.render(&settled));
+    settledMedian = median(settled);
+    for (int pass = 0; pass < 3; ++pass)
+      for (const Change& c : run.changes()) {
+        std::vector<double> times;
+        if (CError* e = run.afterChange(c, times)) {
+          state.SkipWithError(hostTakeErrorText(e).c_str());
+          return;
+        }
+        double& w = worst[hosttest::kindName(c.kind)];
+        for (double t : times) w = std::max(w, t);
+      }
+    std::vector<double> times;
+    if (CError* e = run.concurrent(600, times)) {
+      state.SkipWithError(hostTakeErrorText(e).c_str());
+      return;
+    }
+    for (double t : times) worstConcurrent = std::max(worstConcurrent, t);
+  }
+  double worstAll = worstConcurrent;
+  state.counters["median_us"] = settledMedian;
+  for (const auto& [kind, us] : worst) {
+    std::string name = "worst_" + kind + "_us";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    state.counters[name] = us;
+    worstAll = std::max(worstAll, us);
+  }
+  state.counters["worst_concurrent_us"] = worstConcurrent;
+  state.counters["half_block_us"] = 0.5e6 * kBlock / kRate;
+  state.counters["worst_ratio"] = settledMedian > 0 ? worstAll / settledMedian : 0;
+}
+BENCHMARK(BM_RenderAfterChange)->ArgName("editor")->Arg(0)->Arg(1)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

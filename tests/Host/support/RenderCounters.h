@@ -1,0 +1,43 @@
+#pragma once
+
+// What the render thread must never do, counted: the system allocator, blocking lock
+// calls, condition and semaphore waits, yields, sleeps and writes. The C library's calls
+// are wrapped in the test executable (a loaded component's calls reach the wrappers too)
+// and counted only on a thread inside a CountingScope. Under the sanitizers, which own the
+// allocator, nothing is wrapped and counting() is false.
+//
+// With ZUN_RT_STACKS=1 in the environment the first few counted calls print their stack
+// to stderr (with the counting switched off while they print).
+
+namespace hosttest {
+
+struct RenderCounts {
+  long allocs = 0;
+  long locks = 0;   // mutex and read-write lock acquisitions that may block
+  long waits = 0;   // condition and semaphore waits
+  long yields = 0;
+  long sleeps = 0;
+  long writes = 0;
+
+  long total() const { return allocs + locks + waits + yields + sleeps + writes; }
+};
+
+// False when the calls are not wrapped (sanitized builds).
+bool counting();
+
+void resetRenderCounts();
+RenderCounts renderCounts();
+
+// Counts the calls of this thread while it lives.
+class CountingScope {
+public:
+  CountingScope();
+  ~CountingScope();
+  CountingScope(const CountingScope&) = delete;
+  CountingScope& operator=(const CountingScope&) = delete;
+
+private:
+  bool m_was;
+};
+
+}  // namespace hosttest

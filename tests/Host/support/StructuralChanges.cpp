@@ -1,0 +1,80 @@
+#include "StructuralChanges.h"
+
+#include <dlfcn.h>
+
+#include "EditorChurn.h"
+
+namespace hosttest {
+
+const char* kindName(Change::Kind kind) {
+  switch (kind) {
+    case Change::Kind::algorithm: return "algorithm";
+    case Change::Kind::oversampling: return "oversampling";
+    case Change::Kind::linearPhase: return "linear phase";
+    case Change::Kind::preset: return "factory preset";
+    case Change::Kind::state: return "state load";
+  }
+  return "?";
+}
+
+std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state) {
+  zun::SHostParam algo, over;
+  if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over)) return {};
+  using Kind = Change::Kind;
+  const auto set = [](AudioUnitParameterID id, float v) {
+    return [id, v](zun::CHostUnit& u) { return u.setParameter(id, v); };
+  };
+  // Linear-phase oversampling is an editor's setting, not a host parameter.
+  const auto linearPhase = [](double on) {
+    return [on](zun::CHostUnit& u) -> zun::CError* {
+      const OSStatus s = editorSetValue(u, "plugin.modMain.lp-oversampling-enable", on);
+      return s == noErr ? nullptr
+                        : zun::CError::make(nullptr, zun::CString("StructuralChanges"), __LINE__,
+                                            zun::CString(),
+                                            zun::CString("editor change refused"));
+    };
+  };
+  const auto preset = [](const char* name) {
+    return [name](zun::CHostUnit& u) { return u.applyPreset(name); };
+  };
+  return {
+      {"algorithm Precise", Kind::algorithm, set(algo.id, 1)},
+      {"oversampling 8X", Kind::oversampling, set(over.id, 4)},
+      {"linear phase on", Kind::linearPhase, linearPhase(1)},
+      {"algorithm Precise B", Kind::algorithm, set(algo.id, 3)},
+      {"oversampling 2X", Kind::oversampling, set(over.id, 2)},
+      {"oversampling 4X", Kind::oversampling, set(over.id, 3)},
+      {"linear phase off", Kind::linearPhase, linearPhase(0)},
+      {"algorithm Legacy", Kind::algorithm, set(algo.id, 0)},
+      {"oversampling 1X", Kind::oversampling, set(over.id, 1)},
+      {"preset Mix Bus Punch", Kind::preset, preset("Mix Bus Punch")},
+      {"preset Legacy Drums", Kind::preset, preset("Legacy Drums")},
+      {"state", Kind::state, [state](zun::CHostUnit& u) { return u.loadState(state); }},
+      {"oversampling 8X again", Kind::oversampling, set(over.id, 4)},
+      {"algorithm Precise U", Kind::algorithm, set(algo.id, 2)},
+  };
+}
+
+zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state) {
+  zun::SHostParam algo, over;
+  if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over))
+    return zun::CError::make(nullptr, zun::CString("StructuralChanges"), __LINE__, zun::CString(),
+                             zun::CString("no algorithm or oversampling parameter"));
+  zun::CError* e = unit.setParameter(algo.id, 3);
+  if (!e) e = unit.setParameter(over.id, 3);
+  if (!e) e = unit.saveState(state);
+  if (!e) e = unit.applyPreset("Default");
+  return e;
+}
+
+bool waitForBuilds(const char* path) {
+  void* lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return false;
+  using WaitFn = void (*)();
+  auto wait = reinterpret_cast<WaitFn>(dlsym(lib, "_ZN3zun13CAudioBuilder14waitSharedIdleEv"));
+  if (wait) wait();
+  dlclose(lib);
+  return wait != nullptr;
+}
+
+}  // namespace hosttest

@@ -1,0 +1,37 @@
+#pragma once
+
+// The structural changes the real-time tests and the host benchmark make through a host's
+// calls (algorithm, oversampling, linear-phase oversampling, factory presets, a state),
+// and the wait for the component's builder that lets the next render call install them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CHostUnit.h"
+
+namespace hosttest {
+
+struct Change {
+  enum class Kind { algorithm, oversampling, linearPhase, preset, state };
+  const char* label;
+  Kind kind;
+  std::function<zun::CError*(zun::CHostUnit&)> apply;
+};
+
+const char* kindName(Change::Kind kind);
+
+// Every kind of change, each value more than once; empty when the unit lacks the
+// parameters (the test component). state is loaded by the state change.
+std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state);
+
+// A state with another algorithm and oversampling than the factory presets leave; the unit
+// is back at its "Default" preset afterwards.
+zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state);
+
+// Blocks until the builder of the component loaded from path has made and destroyed
+// everything asked of it; false when the component is not loaded or has no builder.
+bool waitForBuilds(const char* path);
+
+}  // namespace hosttest
