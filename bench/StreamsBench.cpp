@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -74,6 +78,31 @@ void TaggedBlockRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(TaggedBlockRoundTrip)->Arg(64 << 10);
+
+// A block whose head claims 1 GiB, as a decompression bomb's does: refused from its head
+// by each reader of the tagged blocks (one id per kind: app-data item, state, bank).
+void TaggedBlockBombRefused(benchmark::State& state) {
+  const uint32_t id = uint32_t(state.range(0));
+  zun::CByteBuffer zeros;
+  zeros.resize(1u << 20);
+  std::fill(zeros.data(), zeros.data() + zeros.size(), uint8_t(0));
+  zun::CWriteSeqBuffer buffer;
+  zun::CError::free(buffer.writeCompressedData(zeros, id));
+  zun::CByteBuffer block;
+  buffer.copyTo(block);
+  const uint32_t claimed = 1u << 30;
+  std::memcpy(block.data() + 4, &claimed, 4);
+  const uint32_t check = uint32_t(adler32(1, block.data() + 4, 4));
+  std::memcpy(block.data() + 8, &check, 4);
+  zun::CByteBuffer back;
+  for (auto _ : state) {
+    zun::CMemoryReader reader(block.data(), int32_t(block.size()));
+    zun::CError* e = reader.readCompressedData(back, id);
+    if (!e) state.SkipWithError("the bomb was read");
+    zun::CError::free(e);
+  }
+}
+BENCHMARK(TaggedBlockBombRefused)->Arg(0x74616461)->Arg(0x73727061)->Arg(0x6B6E6261);
 
 // A typical message: small integers and short strings, then one copy out.
 void WriteSeqBufferMessage(benchmark::State& state) {

@@ -19,14 +19,14 @@ CError* CAudioVizDataBody::read(CInputStream& in, double& now, CSink& sink) {
   if (CError* e = in.read(&now, int32_t{8})) return VIZ_PASS(e);
   sink.onTime(now);
   for (;;) {
-    uint32_t count = 0;
+    int32_t count = 0;
     if (CError* e = in.read(&count, int32_t{4})) return VIZ_PASS(e);
     if (count == 0) return nullptr;
     CString name;
     if (CError* e = in.readString(name)) return VIZ_PASS(e);
-    // Each record needs at least its 8-byte frame head, so a damaged count ends at the
-    // end of the data.
-    for (uint32_t i = 0; i < count; ++i) {
+    // A negative count reads no records and the next block follows. Each record needs at
+    // least its 8-byte frame head, so a damaged count ends at the end of the data.
+    for (int32_t i = 0; i < count; ++i) {
       CAudioVizData* record = nullptr;
       if (CError* e = CAudioVizData::createFromStream(in, record)) return VIZ_PASS(e);
       if (record) sink.onRecord(name, record);

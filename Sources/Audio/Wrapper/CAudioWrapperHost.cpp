@@ -9,21 +9,17 @@
 #include "CAudioInterfaceBase.h"
 #include "CAudioParamCollector.h"
 #include "CAudioWrapper.h"
+#include "CUIScale.h"
 
 namespace zun {
 
 namespace {
 
-// Half away from zero.
+// Half away from zero, saturating at the ends of i32 (a stored size may be any number).
 int32_t roundHalfAway(double x) {
-  return int32_t(x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x));
-}
-
-double textToNumber(const CString& text, double def) {
-  CByteBuffer utf8 = text.trim().toUTF8();
-  bool ok = false;
-  const double v = CString::parseDouble(reinterpret_cast<const char*>(utf8.data()), &ok);
-  return ok ? v : def;
+  const double r = x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
+  if (!(r < 2147483647.0)) return r != r ? 0 : INT32_MAX;
+  return r <= -2147483648.0 ? INT32_MIN : int32_t(r);
 }
 
 // Element e of group 0 by the storage's reading rule.
@@ -174,9 +170,9 @@ void CAudioWrapper::updateOversamplingMode(bool isOffline) {
 
 // --- Window size ---------------------------------------------------------------------------------
 
+// The editor lays its views out by the same reading, so the window and the view agree.
 double CAudioWrapper::getUIScale() {
-  return textToNumber(CAppData::readString(CAppData::local(), CString("ui-scale"), CString("1.0")),
-                      1.0);
+  return CUIScale::read();
 }
 
 bool CAudioWrapper::getMinWindowSize(int32_t& width, int32_t& height) {

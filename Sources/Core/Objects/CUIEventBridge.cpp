@@ -70,9 +70,8 @@ CError* CUIEventBridge::postEvent(CAttrMap& data) {
   if (!entry) {
     unlockRegistry();
     poolDelete(copy);
-    return CError::make(nullptr, CString(kPath), __LINE__, CString::empty(),
-                        CString("@zunstr_CUIEventBridge_postEvent_Gone Event bridge is gone; "
-                                "the event was dropped."));
+    // A late post to a closed editor is expected, not a fault: dropped without a word.
+    return nullptr;
   }
   const int32_t id = static_cast<int32_t>(g_registry.counter++);
   bool inserted = false;

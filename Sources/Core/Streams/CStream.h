@@ -36,8 +36,12 @@ public:
   // in growing steps, so a damaged size cannot allocate more than the stream holds;
   // after a failed read the buffer's contents are undefined.
   CError* readByteBuffer(CByteBuffer& buffer);
-  // A tagged zlib block whose id must be id.
+  // A tagged zlib block whose id must be id. A block that claims more unpacked bytes
+  // than maxUnpackedBytes(id) is refused from its head, before anything is inflated.
   CError* readCompressedData(CByteBuffer& data, uint32_t id);
+  // The most unpacked bytes a block of that id may hold: 1 MiB for a string item ("dstr"),
+  // 32 MiB for a bank ("abnk"), 16 MiB for every other kind.
+  static uint32_t maxUnpackedBytes(uint32_t id);
   // A QXDR packed block whose id must be id.
   CError* readCompressedDataQXDR(CByteBuffer& data, uint32_t id);
 };

@@ -230,6 +230,19 @@ CError* COutputZipStream::close() {
 
 // --- Tagged blocks ---------------------------------------------------------------------
 
+uint32_t CInputStream::maxUnpackedBytes(uint32_t id) {
+  // Far above anything the product stores (its largest item, the palette cache, unpacks
+  // to 145 KiB; the factory bank to 41 KiB), far below what would hurt a host.
+  switch (id) {
+    case 0x72747364:  // "dstr"
+      return 1u << 20;
+    case 0x6B6E6261:  // "abnk"
+      return 32u << 20;
+    default:
+      return 16u << 20;
+  }
+}
+
 CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
   uint8_t head[12];
   if (CError* e = read(head, int32_t{4})) return ZUN_STREAM_PASS(e, kInPath);
@@ -250,6 +263,13 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
                 "reading compressed data (expected %1, read %2)."),
         num(static_cast<int32_t>(stored)), num(static_cast<int32_t>(computed)));
   const uint32_t unpacked = streams_detail::loadU32(head + 4);
+  // A bomb (a little zlib that unpacks to gigabytes) is refused before it costs anything.
+  if (unpacked > maxUnpackedBytes(id))
+    return ZUN_STREAM_ERROR(
+        nullptr, kInPath,
+        CString("@zunstr_CInputStream_readCompressedData_TooLarge Compressed data too large "
+                "(%1 bytes unpacked, at most %2)."),
+        num(unpacked), num(maxUnpackedBytes(id)));
 
   CInputZipStream zip;
   if (CError* e = zip.open(this)) return ZUN_STREAM_PASS(e, kInPath);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "CStreamFields.h"
+#include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -122,6 +124,22 @@ bool CDynamicColorData::compute(int32_t newTone, int32_t newTone2, int32_t newTo
     CColor::buildShadeRamp(*hoverRamp, c1[0], c1[1], c1[2], contrast, opacity,
                            brightness + hoverBrightness);
   return true;
+}
+
+bool CDynamicColorData::matchesInputs() const {
+  CDynamicColorData fresh(ramps.count(), hoverRamp != nullptr);
+  fresh.compute(tone, tone2, tone3, brightness, contrast, opacity, hoverBrightness);
+  CWriteSeqBuffer mine, made;
+  CError* e = write(mine);
+  if (!e) e = fresh.write(made);
+  if (e) {
+    CError::free(e);
+    return false;
+  }
+  CByteBuffer a, b;
+  mine.copyTo(a);
+  made.copyTo(b);
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 CColorRamp* CDynamicColorData::gradientRamp(double t) const {

@@ -32,6 +32,10 @@ public:
   CError* read(CInputStream& in);
   CError* write(COutputStream& out) const;
 
+  // Whether the ramps are those the stored inputs make: a cache can be damaged in ways its
+  // checksums do not see, and its records must never be drawn then.
+  bool matchesInputs() const;
+
   // Bytes a record of n ramps takes in the stream (825 + 776 (n - 1) without hover ramp).
   static uint32_t storedBytes(int32_t rampCount, bool hasHover);
 

@@ -359,6 +359,11 @@ CError* CDynamicPalette::loadCacheData(const CByteBuffer& bytes) {
     if (fault) break;
     auto* record = poolNew<CDynamicColorData>(0, false);
     fault = record->read(in);
+    if (!fault && !record->matchesInputs())
+      fault = CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                           CString("@zunstr_CDynamicPalette_loadCache_Mismatch The ramps of "
+                                   "'%1' do not match its settings."),
+                           name);
     if (fault) {
       poolDelete(record);
       break;

@@ -223,8 +223,13 @@ CError* CView::onViewShown(const CViewRect&, CViewBasePlacement* view) {
   return nullptr;
 }
 
+// A view shown under a still pointer takes the hover at once, without waiting for a move.
 CError* CView::updateMouseHover() {
-  return ensureLayout();
+  if (CError* e = ensureLayout()) return e;
+  if (!sharedData) return nullptr;
+  if (sharedData->findViewAt(getWindow(), 0, false) != this) return nullptr;
+  if (CError* e = sharedData->updateTopHover(this)) return viewLocated(e, __LINE__, getFullName());
+  return nullptr;
 }
 
 CError* CView::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {

@@ -5,6 +5,7 @@
 #include "CLog.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 #include "ClockNsec.h"
 
 namespace zun {
@@ -48,8 +49,18 @@ CError* CIntervalTimer::attrInterval(CAttrValue& value) {
 CError* CIntervalTimer::initChilds() {
   if (CError* e = CObject::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
   CView* view = nullptr;
-  for (CObject* o = getParent(); o && !view; o = o->getParent()) view = dynamic_cast<CView*>(o);
-  if (!view) return nullptr;
+  CWindowSharedData* shared = nullptr;
+  for (CObject* o = getParent(); o && !view; o = o->getParent()) {
+    view = dynamic_cast<CView*>(o);
+    if (!shared) shared = dynamic_cast<CWindowSharedData*>(o);
+  }
+  if (!view) {
+    // The editor's own services (the window opener's retry) have no view above them: they
+    // ride on the frames of the main window, which lives as long as the editor.
+    if (CWindowRenderer* window = shared ? shared->getMainWindow() : nullptr)
+      listenObject(window->getFullName(), CString("render"), CString("update-timer"));
+    return nullptr;
+  }
   if (CWindowRenderer* window = view->getWindow()) {
     listenObject(window->getFullName(), CString("render"), CString("update-timer"));
     return nullptr;

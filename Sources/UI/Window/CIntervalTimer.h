@@ -2,7 +2,8 @@
 
 // "ui:interval-timer": sends "tick" on the first frame of its window at least "interval"
 // seconds after the last tick. It rides on the window's "render" event, so its
-// resolution is one frame.
+// resolution is one frame; below the window shared data, with no view above it, on the
+// main window's.
 
 #include <cstdint>
 

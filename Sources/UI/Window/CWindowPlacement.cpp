@@ -5,6 +5,7 @@
 
 #include "CAppData.h"
 #include "CStringList.h"
+#include "CUIScale.h"
 #include "NSWindow.h"
 
 namespace zun {
@@ -196,13 +197,7 @@ bool CWindowPlacement::wrapAroundCursor(double& x, double& y) {
 }
 
 double CWindowPlacement::getUIScale() {
-  const CString text = CAppData::readString(CAppData::local(), CString("ui-scale"), CString("1.0"));
-  bool ok = false;
-  const CByteBuffer bytes = text.toUTF8();
-  const double v =
-      bytes.size() ? CString::parseDouble(reinterpret_cast<const char*>(bytes.data()), &ok) : 0.0;
-  if (!ok || !std::isfinite(v) || v < 0.5 || v > 4.0) return 1.0;
-  return v;
+  return CUIScale::read();
 }
 
 double CWindowPlacement::visualScale(double rootVisualScale) {

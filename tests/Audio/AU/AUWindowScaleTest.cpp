@@ -163,6 +163,18 @@ TEST(AUWindowScale, TheUsersScaleSizesTheEditorThroughTheGeometryProperty) {
       {"large", 1.0, 530, 358, 1000000, 530, 358},
       // Rounded half away from zero: 358 x 1.25 = 447.5.
       {"1.25", 1.0, 663, 448, 1250000, 663, 448},
+      // Outside 0.5..4 the scale is 1, for the property and the view alike; the ends open.
+      {"0", 1.0, 530, 358, 1000000, 530, 358},
+      {"-1", 1.0, 530, 358, 1000000, 530, 358},
+      {"0.1", 2.0, 530, 358, 1000000, 1060, 716},
+      {"1e-300", 1.0, 530, 358, 1000000, 530, 358},
+      {"1e30", 1.0, 530, 358, 1000000, 530, 358},
+      {"abc", 1.0, 530, 358, 1000000, 530, 358},
+      {"20", 1.0, 530, 358, 1000000, 530, 358},
+      {"nan", 1.0, 530, 358, 1000000, 530, 358},
+      {"0.5", 1.0, 265, 179, 500000, 265, 179},
+      {"0.5", 2.0, 265, 179, 500000, 530, 358},
+      {"4", 1.0, 2120, 1432, 4000000, 2120, 1432},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("ui-scale ") + c.uiScale + ", backing scale " + std::to_string(c.backingScale));

@@ -15,6 +15,7 @@
 #include "CAudioPreset.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "../../support/TaggedBlocks.h"
 #include "support/RegistryTestSupport.h"
 
 namespace zun::test {
@@ -287,6 +288,35 @@ TEST(PresetTest, NamesKeepTheirBytes) {
     CAudioPresetBank back;
     ASSERT_EQ(back.loadFile(path, true), nullptr);
     EXPECT_EQ(payload(back), bytes);
+  }
+}
+
+// Bank and preset files that really unpack to 1 GiB (6.5 MiB of zlib) are refused from
+// their head, without the memory; the bank in hand keeps its presets.
+TEST(PresetTest, BombFilesAreRefusedFromTheirHead) {
+  const std::string folder = scratchFolder();
+  for (const char* tag : {"abnk", "aprs"}) {
+    const std::vector<uint8_t> bomb = tagged_blocks::zeroBomb(tag, 1u << 30);
+    const std::string path = folder + "bomb." + tag;
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bomb.data()), std::streamsize(bomb.size()));
+    }
+    const long before = tagged_blocks::peakResidentBytes();
+    std::string error;
+    CAudioPresetBank bank;
+    fillBank(bank, "Mine", {"m:a", "m:b"});
+    const std::string kept = payload(bank);
+    if (std::string(tag) == "abnk") {
+      error = takeMessage(bank.loadFile(CString(path.c_str())));
+    } else {
+      CAudioPreset preset;
+      error = takeMessage(preset.loadFile(CString(path.c_str())));
+    }
+    EXPECT_EQ(error.rfind("Compressed data too large (1073741824 bytes unpacked", 0), 0u)
+        << tag << ": " << error;
+    EXPECT_LT(tagged_blocks::peakResidentBytes() - before, 64L << 20) << tag;
+    EXPECT_EQ(payload(bank), kept) << tag;
   }
 }
 

@@ -141,6 +141,25 @@ TEST_F(WrapperState, BadBlobsAreRefusedAndChangeNothing) {
 }
 
 
+// A state blob that really unpacks to 1 GiB (6.5 MiB of zlib) is refused from its head, in
+// both forms and both kinds, without the memory, and changes nothing.
+TEST_F(WrapperState, BombStatesAreRefusedFromTheirHead) {
+  setAll(4.0, 10.0, 3.0);
+  for (bool isProgram : {true, false}) {
+    for (bool withHeader : {false, true}) {
+      std::vector<uint8_t> blob = tagged_blocks::zeroBomb(isProgram ? "aprs" : "abnk", 1u << 30);
+      if (withHeader) blob.insert(blob.begin(), 16, 0);
+      const long before = tagged_blocks::peakResidentBytes();
+      const std::string error =
+          takeMessage(w.restoreState(blob.data(), blob.size(), isProgram, withHeader));
+      EXPECT_EQ(error.rfind("Compressed data too large (1073741824 bytes unpacked", 0), 0u)
+          << isProgram << withHeader << ": " << error;
+      EXPECT_LT(tagged_blocks::peakResidentBytes() - before, 64L << 20) << isProgram << withHeader;
+      expectAll(4.0, 10.0, 3.0);
+    }
+  }
+}
+
 // One entry in the middle of a state that does not decode (its data set has another
 // version) refuses the whole state: no value changes, before or after it in name order,
 // and no undo entry is added. The same state without the damage restores.

@@ -12,6 +12,7 @@
 #include "CAppData.h"
 #include "CSystem.h"
 #include "support/AppTestSupport.h"
+#include "../../support/TaggedBlocks.h"
 
 using namespace zun;
 using namespace zuntest;
@@ -316,4 +317,40 @@ TEST(AppData, CheckedReadsTellAbsentFromDamagedAndDamagedFilesMoveAside) {
   // Nothing to move: the way is clear.
   EXPECT_TRUE(store.moveAside(name));
   EXPECT_FALSE(store.moveAside(CString("../escape")));
+}
+
+// An item file holding a decompression bomb (1 GiB of zeros in 6.5 MiB) is refused from its
+// head: reads keep what they had, a checked read calls it damaged, and the file stays.
+TEST(AppData, BombItemsAreRefusedAndTheCachedValueStays) {
+  PrefsScope scope;
+  const struct {
+    const char* name;
+    uint32_t tag;
+    const char* tagText;
+  } items[] = {{"uicolor-presets-user", kAppDataList, "alst"},
+               {"ui-palette-cache", kAppDataRaw, "adat"},
+               {"uicolor-name", kAppDataString, "dstr"}};
+  const std::vector<uint8_t> bomb = tagged_blocks::zeroBomb("adat", 1u << 30);
+  for (const auto& item : items) {
+    CAppDataLocal store = makeLocal();
+    const CString name(item.name);
+    ASSERT_TRUE(store.write(name, bytes("kept"), nullptr, item.tag)) << item.name;
+    std::vector<uint8_t> file = bomb;
+    std::memcpy(file.data(), item.tagText, 4);
+    const std::string path = utf8(store.storeFolder()) + item.name;
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    const long before = tagged_blocks::peakResidentBytes();
+    CByteBuffer out;
+    store.read(name, out, item.tag, true);
+    EXPECT_EQ(text(out), "kept") << item.name;
+    EXPECT_EQ(store.readChecked(name, out, item.tag), CAppData::EReadResult::kDamaged) << item.name;
+    CAppDataLocal fresh = makeLocal();
+    fresh.read(name, out, item.tag, false);
+    EXPECT_EQ(out.size(), 0u) << item.name;
+    EXPECT_LT(tagged_blocks::peakResidentBytes() - before, 64L << 20) << item.name;
+    EXPECT_EQ(fs::file_size(path), file.size()) << item.name;
+  }
 }

@@ -229,11 +229,15 @@ TEST_F(Events, BridgeOwnerDropsPendingEventsWhenItGoes) {
   EXPECT_TRUE(journal().empty());
 }
 
-TEST_F(Events, PostingToAGoneBridgeIsReported) {
+TEST_F(Events, PostingToAGoneBridgeIsSilent) {
   CUIEventBridge* ui = bridge->bridge();
   listen(listeners[0], "evt", "on-data");
   ui->dropPendingEvents();  // what the owner's deinit does
-  EXPECT_EQ(takeMessage(send("evt", "x", true)), "Event bridge is gone; the event was dropped.");
+  // The copy is freed and nothing is reported or ever delivered.
+  EXPECT_EQ(send("evt", "x", true), nullptr);
+  EXPECT_EQ(ui->pendingCount(), 0);
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_TRUE(journal().empty());
 }
 
 TEST_F(Events, PostingToAnEndedThreadIsReported) {

@@ -11,6 +11,7 @@
 #include "CWriteSeqBuffer.h"
 #include "CZipStream.h"
 #include "support/StreamFixtures.h"
+#include "../../support/TaggedBlocks.h"
 
 namespace zun {
 namespace zip_block_test {
@@ -114,13 +115,23 @@ TEST(TaggedBlock, DamagedHeadersAndStreams) {
     cases.push_back({"size too large", b, "Premature end of file."});
   }
   {
-    // A forged size of nearly 4 GB: refused by the data, not the allocator.
+    // A forged size within the limit: refused by the data, not the allocator.
+    auto b = good;
+    const uint32_t size = (16u << 20) - 16;
+    for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(size >> (8 * i));
+    const uint32_t check = adler32(1, b.data() + 4, 4);
+    for (int i = 0; i < 4; ++i) b[8 + i] = uint8_t(check >> (8 * i));
+    cases.push_back({"forged size", b, "Premature end of file."});
+  }
+  {
+    // A forged size of nearly 4 GB: refused by the limit, from the head.
     auto b = good;
     const uint32_t size = 0xFFFFFFF0u;
     for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(size >> (8 * i));
     const uint32_t check = adler32(1, b.data() + 4, 4);
     for (int i = 0; i < 4; ++i) b[8 + i] = uint8_t(check >> (8 * i));
-    cases.push_back({"forged size", b, "Premature end of file."});
+    cases.push_back({"forged size past the limit", b,
+                     "Compressed data too large (4294967280 bytes unpacked, at most 16777216)."});
   }
   {
     auto b = good;
@@ -136,6 +147,41 @@ TEST(TaggedBlock, DamagedHeadersAndStreams) {
       EXPECT_EQ(lines[0], c.message) << c.what;
     }
   }
+}
+
+// Real bombs (the zlib stream does unpack to the size the head gives) past the limit of
+// their kind are refused from the 12 bytes of the head: nothing is inflated or allocated.
+// At the limit the block reads whole.
+TEST(TaggedBlock, BombsPastTheLimitOfTheirKindAreRefusedFromTheHead) {
+  const struct {
+    const char* tag;
+    uint32_t id;
+    uint32_t limit;
+  } kinds[] = {{"dstr", kDstr, 1u << 20},
+               {"adat", kAdat, 16u << 20},
+               {"alst", 0x74736C61, 16u << 20},
+               {"aprs", 0x73727061, 16u << 20},
+               {"abnk", kAbnk, 32u << 20}};
+  for (const auto& k : kinds) {
+    EXPECT_EQ(CInputStream::maxUnpackedBytes(k.id), k.limit) << k.tag;
+    for (uint32_t size : {k.limit + 1, 1u << 30}) {
+      CPlainInput in(tagged_blocks::zeroBomb(k.tag, size));
+      CByteBuffer data;
+      fill(data, {1, 2, 3});
+      EXPECT_EQ(takeMessage(in.readCompressedData(data, k.id)),
+                "Compressed data too large (" + std::to_string(size) +
+                    " bytes unpacked, at most " + std::to_string(k.limit) + ").")
+          << k.tag << " " << size;
+      EXPECT_EQ(in.position, 12u) << k.tag << " " << size;
+      EXPECT_EQ(toVector(data), (std::vector<uint8_t>{1, 2, 3})) << k.tag << " " << size;
+    }
+  }
+  // The largest string item there may be.
+  CPlainInput in(tagged_blocks::zeroBomb("dstr", 1u << 20));
+  CByteBuffer data;
+  ASSERT_EQ(in.readCompressedData(data, kDstr), nullptr);
+  EXPECT_EQ(data.size(), 1u << 20);
+  EXPECT_EQ(data.data()[(1u << 20) - 1], 0);
 }
 
 TEST(TaggedBlock, FailingTargetIsReported) {

@@ -103,7 +103,58 @@ TEST(Palette, CacheOfAnotherVersionIsIgnoredAndRewrittenAsVersionTwo) {
             (std::vector<uint8_t>{2, 0, 0, 0, 11, 0, 0, 0}));
 }
 
+// The cache with every ramp's bytes (776 per ramp) replaced by random ones: still well
+// formed, every record of the right size, only the shades are wrong.
+std::vector<uint8_t> randomRamps(std::vector<uint8_t> cache) {
+  uint32_t seed = 12345;
+  auto random = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return uint8_t(seed >> 24);
+  };
+  auto u32 = [&cache](size_t at) {
+    return uint32_t(cache[at]) | uint32_t(cache[at + 1]) << 8 | uint32_t(cache[at + 2]) << 16 |
+           uint32_t(cache[at + 3]) << 24;
+  };
+  size_t at = 4;
+  const uint32_t records = u32(at);
+  at += 4;
+  for (uint32_t i = 0; i < records && at < cache.size(); ++i) {
+    at += 4 + u32(at);  // name
+    at += 4 * 8 + 3 * 4;  // inputs
+    uint32_t ramps = u32(at);
+    at += 4;
+    for (uint32_t r = 0; r < ramps; ++r, at += 776)
+      for (size_t b = 0; b < 776; ++b) cache[at + b] = random();
+    if (cache[at++])
+      for (size_t b = 0; b < 776; ++b) cache[at++] = random();
+  }
+  EXPECT_EQ(at, cache.size());
+  return cache;
+}
+
+// Every shade of every record, in name order: what the views draw with.
+std::vector<uint8_t> allShades(CDynamicPalette* palette) {
+  std::vector<uint8_t> out;
+  auto add = [&out](const CColorRamp* r) {
+    for (int i = 0; r->shades && i < 256; ++i)
+      for (uint8_t b : {r->shades[i].red, r->shades[i].green, r->shades[i].blue}) out.push_back(b);
+  };
+  for (auto& entry : palette->colorData()) {
+    for (const CColorRamp* r : entry.value->ramps) add(r);
+    if (entry.value->hoverRamp) add(entry.value->hoverRamp);
+  }
+  return out;
+}
+
 TEST(Palette, DamagedCacheIsDroppedWholeWithOneLineAndRewritten) {
+  test::freshStores();
+  std::vector<uint8_t> fresh;
+  {
+    ColorEditor e;
+    ASSERT_EQ(e.loadError, "");
+    fresh = allShades(e.palette());
+    e.closeFirst();
+  }
   test::freshStores();
   const std::vector<uint8_t> good = test::readLocalItem(kCache);  // the embedded item
   ASSERT_GT(good.size(), 2000u);
@@ -113,7 +164,7 @@ TEST(Palette, DamagedCacheIsDroppedWholeWithOneLineAndRewritten) {
   name[8] = name[9] = name[10] = 0x7f;  // first name's length
   const std::vector<std::vector<uint8_t>> damaged = {
       std::vector<uint8_t>(good.begin(), good.begin() + long(good.size()) / 2), count, name,
-      std::vector<uint8_t>(good.begin(), good.begin() + 2)};
+      std::vector<uint8_t>(good.begin(), good.begin() + 2), randomRamps(good)};
   for (const std::vector<uint8_t>& bytes : damaged) {
     test::freshStores();
     test::writeLocalItem(kCache, bytes);
@@ -122,8 +173,10 @@ TEST(Palette, DamagedCacheIsDroppedWholeWithOneLineAndRewritten) {
       ColorEditor e;
       EXPECT_EQ(e.loadError, "");
       EXPECT_EQ(log.count("Palette cache damaged and dropped: "), 1);
-      // Nothing of the damaged item is used: every record was computed at start.
+      // Nothing of the damaged item is used: every record was computed at start, and the
+      // colours are those of a fresh start.
       for (int32_t v : test::rampVersions(e.palette())) EXPECT_EQ(v, 1);
+      EXPECT_EQ(allShades(e.palette()), fresh);
       e.closeFirst();
     }
     EXPECT_EQ(test::readLocalItem(kCache), good);

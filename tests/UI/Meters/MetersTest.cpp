@@ -514,6 +514,16 @@ TEST(VizExchange, RecordsArriveInTimeOrder) {
                 .sendTo(e.exchange),
             nullptr);
   EXPECT_EQ(r.calls, (std::vector<std::string>{"levels t=2 ch=6"}));
+
+  // A negative count reads no records: the next block's record is still delivered.
+  r.calls.clear();
+  Meter next = meter(7, 0, 0.5, 0.5, 0, 2.1);
+  ASSERT_EQ(Packet(2.1)
+                .count(uint32_t(-3), "levels")
+                .block("levels", {next.get()})
+                .sendTo(e.exchange),
+            nullptr);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"levels t=2.1 ch=7"}));
 }
 
 TEST(VizExchange, TheQueueIsBoundedAndFollowsAClockThatWentBack) {

@@ -134,6 +134,28 @@ TEST_F(Popups, AlwaysCreateWaitsForTheOldPopup) {
   EXPECT_TRUE(button->isPopupOpen);
 }
 
+// Nobody runs the opener's timer by hand: it rides on the main window's frames, so the
+// replacement opens a frame after the old window is gone.
+TEST_F(Popups, TheReplacementOpensOnTheFramesOfTheMainWindow) {
+  NSView* content = editor->window->nativeWindow()->contentView();
+  ASSERT_NE(content, nullptr);
+  content->setNeedsDisplay(YES);
+  content->displayIfNeeded();  // the window renders from its first paint on
+  ASSERT_EQ(toggle(button), "");
+  ASSERT_EQ(toggle(button, {{"is-popup-toggle-always-create", "1"}}), "");
+  ASSERT_EQ(opener()->requests.count(), 1);
+  int frames = 0;
+  for (; frames < 5 && !popupRoot("ui.main.top.button.popup-2"); ++frames) {
+    deliver();
+    test::tickTimerGroups(editor->data, 1);
+  }
+  EXPECT_NE(popupRoot("ui.main.top.button.popup-2"), nullptr);
+  EXPECT_LE(frames, 2);
+  EXPECT_EQ(opener()->requests.count(), 0);
+  EXPECT_EQ(opener()->updateTimer, nullptr);
+  EXPECT_TRUE(button->isPopupOpen);
+}
+
 TEST_F(Popups, AWaitingRequestIsDroppedAfterTheTimeout) {
   clock_nsec_override_begin(1000000000000ull);
   ASSERT_EQ(toggle(button), "");

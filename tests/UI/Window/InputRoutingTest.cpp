@@ -195,6 +195,19 @@ TEST_F(InputRouting, MovesHoverAndExit) {
   EXPECT_EQ(editor->data->topHoverChain.count(), 0);
 }
 
+// A view shown under a pointer that does not move takes the hover at once (its
+// "mouse-enter" runs from the top hover update).
+TEST_F(InputRouting, AViewShownUnderAStillPointerTakesTheHover) {
+  CView* inner = editor->at("ui.main.bottom.inner");
+  ASSERT_EQ(test::takeMessage(inner->setAttrInt(CString("is-hidden"), 1, true)), "");
+  NSInputStandIn::move(w, 30, 270, 0);
+  ASSERT_GT(editor->data->topHoverChain.count(), 0);
+  EXPECT_EQ(test::str(*editor->data->topHoverChain[0]), "ui.main.bottom");
+  ASSERT_EQ(test::takeMessage(inner->setAttrInt(CString("is-hidden"), 0, true)), "");
+  ASSERT_GT(editor->data->topHoverChain.count(), 0);
+  EXPECT_EQ(test::str(*editor->data->topHoverChain[0]), "ui.main.bottom.inner");
+}
+
 TEST_F(InputRouting, KeysAreTranslatedForTheKeyFocus) {
   struct Case {
     int32_t code;

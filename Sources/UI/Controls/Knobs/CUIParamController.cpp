@@ -28,9 +28,11 @@ bool flagOf(CAttrMap& data, const char* key) {
   return n && n->value.getBool();
 }
 
-int32_t intOf(CAttrMap& data, const char* key, int32_t def) {
+// "element" and "element-count" of the drag engine's events, read as text: absent or not a
+// number gives -1, which means the whole parameter.
+int32_t elementOf(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
-  return n ? n->value.getInt() : def;
+  return n ? n->value.getString().toInt(-1) : -1;
 }
 
 double numberOf(CAttrMap& data, const char* key) {
@@ -441,7 +443,7 @@ void CUIParamController::scaleValues(int32_t first, int32_t count, double factor
 }
 
 CError* CUIParamController::onStartScale(CAttrMap& data) {
-  const int32_t element = intOf(data, "element", 0), count = intOf(data, "element-count", 0);
+  const int32_t element = elementOf(data, "element"), count = elementOf(data, "element-count");
   if (!m_scaleReadout && !getAttrString("scale-readout").isEmpty())
     knob::drop(findObjectByAttr(&m_scaleReadout, CString("scale-readout"), false));
   if (m_scaleReadout) {
@@ -456,7 +458,7 @@ CError* CUIParamController::onStartScale(CAttrMap& data) {
 }
 
 CError* CUIParamController::onStartShift(CAttrMap& data) {
-  beginDrag(kShift, intOf(data, "element", 0), intOf(data, "element-count", 0));
+  beginDrag(kShift, elementOf(data, "element"), elementOf(data, "element-count"));
   return nullptr;
 }
 
@@ -485,7 +487,7 @@ CError* CUIParamController::onFinishShift(CAttrMap&) {
 }
 
 CError* CUIParamController::onScale(CAttrMap& data) {
-  scaleValues(intOf(data, "element", 0), intOf(data, "element-count", 0), numberOf(data, "scale"));
+  scaleValues(elementOf(data, "element"), elementOf(data, "element-count"), numberOf(data, "scale"));
   return nullptr;
 }
 

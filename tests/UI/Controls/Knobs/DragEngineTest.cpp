@@ -203,6 +203,45 @@ TEST(DragEngine, ScaleRunsAboutThePivot) {
   }
 }
 
+// Events without "element" and "element-count", or with texts that are no numbers, give
+// the run -1, -1: the whole parameter. Pivot of the scale: (0.2 + 0.6) / 2.
+TEST(DragEngine, EventsWithoutARunEditTheWholeParameter) {
+  struct Case {
+    const char* event;
+    const char* runText;  // null: the keys are absent
+    std::vector<double> moved;
+  } cases[] = {
+      {"start-shift", nullptr, {0.3, 0.5, 0.7}},
+      {"start-shift", "all", {0.3, 0.5, 0.7}},
+      {"start-scale", nullptr, {0.15, 0.4, 0.65}},
+      {"scale", nullptr, {0.3, 0.4, 0.5}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.event) + (c.runText ? " text" : " absent");
+    Engine e(Desc{.defaults = {0.5, 0.5, 0.5}}, "0");
+    CUIParamController* ctl = e.controller("c", {{"is-vertical", "true"}});
+    e.set({0.2, 0.4, 0.6});
+    CAttrMap data;
+    if (c.runText) {
+      data.findOrInsert(CString("element"))->value.setFromString(c.runText);
+      data.findOrInsert(CString("element-count"))->value.setFromString(c.runText);
+    }
+    const std::string event = c.event;
+    if (event == "scale") data.findOrInsert(CString("scale"))->value.setDouble(0.5);
+    CError* err = ctl->runEvent(CString(c.event), data);
+    EXPECT_EQ(err, nullptr) << what;
+    CError::free(err);
+    if (event != "scale") {
+      const bool scaling = event == "start-scale";
+      e.move(0, scaling ? -5 : -2);  // a factor of 1.25, or 0.1 up
+      CError::free(ctl->runEvent(CString(scaling ? "advance-scale" : "advance-shift")));
+      CError::free(ctl->runEvent(CString(scaling ? "finish-scale" : "finish-shift")));
+    }
+    for (int32_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(e.value(i), c.moved[size_t(i)], 1e-12) << what << " " << i;
+  }
+}
+
 // "ui-param-count" gives the run of first = -1, rounded half away from zero.
 TEST(DragEngine, TheCountParameterSetsTheRun) {
   struct Case {
