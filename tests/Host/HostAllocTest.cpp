@@ -71,7 +71,7 @@ TEST_P(HostAlloc, SteadyStateRenderAllocatesNothingAndTakesNoBlockingLock) {
   }
 }
 
-void waitForBuilds(const ComponentCase& c) {
+void expectBuildsDone(const ComponentCase& c) {
   ASSERT_TRUE(hosttest::waitForBuilds(c.path));
 }
 
@@ -104,7 +104,7 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
     // A state with another algorithm and oversampling than the presets leave.
     CError* e = contrastingState(unit, state);
     ASSERT_EQ(e, nullptr) << errorText(e);
-    waitForBuilds(GetParam());
+    expectBuildsDone(GetParam());
     for (int i = 0; i < 8; ++i) ASSERT_EQ(unit.render(ip, op, block), nullptr);
   }
   const std::vector<Change> changes = structuralChanges(unit, state);
@@ -119,7 +119,7 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
     ASSERT_EQ(e, nullptr) << errorText(e);
     renderCounted(unit, ip, op, block, 2);
     for (int round = 0; round < 3; ++round) {
-      waitForBuilds(GetParam());
+      expectBuildsDone(GetParam());
       renderCounted(unit, ip, op, block, 2);
     }
     expectNothingCounted();
@@ -142,7 +142,7 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
   stop = true;
   changer.join();
   for (int round = 0; round < 3; ++round) {
-    waitForBuilds(GetParam());
+    expectBuildsDone(GetParam());
     renderCounted(unit, ip, op, block, 2);
   }
   EXPECT_EQ(errors.load(), 0);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,6 +43,7 @@
 #include "support/EditorLoop.h"
 #include "support/ViewTestSupport.h"
 #include "support/ViewPaintSupport.h"
+#include "../../support/PaletteCacheBytes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -649,6 +651,54 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
+
+// A stored palette cache that is well formed but whose shades are not those its settings
+// make (random ramp bytes behind valid zlib and checksum) is dropped and rebuilt: an editor
+// opened on it paints the main window exactly as one opened on the shipped cache.
+TEST_F(AUEditorWindows, ADamagedPaletteCacheIsRebuiltAndPaintsAsTheShippedOne) {
+  CAppData* local = CAppData::local();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  CByteBuffer shipped;
+  local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
+  ASSERT_GT(shipped.size(), 2000u);
+  auto mainWindowAt = [&](ProductEditor& editor, int scale) {
+    auto* main = editor.at<CView>("ui.main-window");
+    EXPECT_NE(main, nullptr);
+    if (!main) return test::CPicture();
+    Painted p = paint(main, scale);
+    EXPECT_TRUE(p.sameWithWorkers);
+    objc_release(p.view);
+    return p.picture;
+  };
+  ProductEditor& fresh = openEditor();
+  ASSERT_TRUE(fresh.opened);
+  turns();
+  const test::CPicture expected[2] = {mainWindowAt(fresh, 1), mainWindowAt(fresh, 2)};
+  ASSERT_FALSE(expected[0].rgb.empty());
+
+  size_t end = 0;
+  const std::vector<uint8_t> damaged =
+      palette_cache::randomRamps(std::vector<uint8_t>(shipped.data(), shipped.data() + shipped.size()), &end);
+  ASSERT_EQ(end, damaged.size());
+  CByteBuffer bytes;
+  bytes.resize(uint32_t(damaged.size()));
+  std::memcpy(bytes.data(), damaged.data(), damaged.size());
+  ASSERT_TRUE(local->write(CString(CDynamicPalette::kCacheItem), bytes, nullptr, kAppDataRaw));
+  const size_t logged = console.text.size();
+  ProductEditor& rebuilt = openEditor();
+  ASSERT_TRUE(rebuilt.opened);
+  turns();
+  EXPECT_NE(console.text.find("Palette cache damaged and dropped: ", logged), std::string::npos) << console.text;
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const test::CPicture got = mainWindowAt(rebuilt, scale);
+    EXPECT_EQ(got.width, expected[scale - 1].width);
+    EXPECT_EQ(got.height, expected[scale - 1].height);
+    EXPECT_TRUE(got.rgb == expected[scale - 1].rgb);
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
+}
 
 // WCAG relative luminance of an sRGB pixel, and the contrast ratio of two luminances.
 double luminance(const uint8_t* p) {

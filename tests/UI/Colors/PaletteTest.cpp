@@ -14,6 +14,7 @@
 #include "CValueList.h"
 #include "CWriteSeqBuffer.h"
 #include "support/ColorsTestSupport.h"
+#include "../../support/PaletteCacheBytes.h"
 
 namespace zun {
 namespace {
@@ -103,33 +104,12 @@ TEST(Palette, CacheOfAnotherVersionIsIgnoredAndRewrittenAsVersionTwo) {
             (std::vector<uint8_t>{2, 0, 0, 0, 11, 0, 0, 0}));
 }
 
-// The cache with every ramp's bytes (776 per ramp) replaced by random ones: still well
-// formed, every record of the right size, only the shades are wrong.
-std::vector<uint8_t> randomRamps(std::vector<uint8_t> cache) {
-  uint32_t seed = 12345;
-  auto random = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return uint8_t(seed >> 24);
-  };
-  auto u32 = [&cache](size_t at) {
-    return uint32_t(cache[at]) | uint32_t(cache[at + 1]) << 8 | uint32_t(cache[at + 2]) << 16 |
-           uint32_t(cache[at + 3]) << 24;
-  };
-  size_t at = 4;
-  const uint32_t records = u32(at);
-  at += 4;
-  for (uint32_t i = 0; i < records && at < cache.size(); ++i) {
-    at += 4 + u32(at);  // name
-    at += 4 * 8 + 3 * 4;  // inputs
-    uint32_t ramps = u32(at);
-    at += 4;
-    for (uint32_t r = 0; r < ramps; ++r, at += 776)
-      for (size_t b = 0; b < 776; ++b) cache[at + b] = random();
-    if (cache[at++])
-      for (size_t b = 0; b < 776; ++b) cache[at++] = random();
-  }
-  EXPECT_EQ(at, cache.size());
-  return cache;
+// The cache with random ramp bytes, checked to be walked to its end.
+std::vector<uint8_t> randomRamps(const std::vector<uint8_t>& cache) {
+  size_t end = 0;
+  std::vector<uint8_t> out = palette_cache::randomRamps(cache, &end);
+  EXPECT_EQ(end, cache.size());
+  return out;
 }
 
 // Every shade of every record, in name order: what the views draw with.
