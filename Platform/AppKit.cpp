@@ -93,7 +93,10 @@ void NSImage::draw(NSRect dest, NSRect source, NSCompositingOperation op, CGFloa
                    bool scaled) {
   NSView* view = NSView::focusView();
   if (!view) return;
-  view->m_draws.push_back({scaled, dest, source, op, fraction});
+  if (view->m_draws.size() < view->m_drawLimit)
+    view->m_draws.push_back({scaled, dest, source, op, fraction});
+  else if (view->m_drawLimit > 0)
+    ++view->m_droppedDraws;
   if (m_reps.empty() || dest.size.width <= 0 || dest.size.height <= 0 || source.size.width <= 0 ||
       source.size.height <= 0)
     return;
@@ -269,6 +272,11 @@ void NSView::keyDown(NSEvent* event) {
 void NSView::keyUp(NSEvent* event) {
   if (m_superview) return m_superview->keyUp(event);
   passedKeys().push_back({false, event ? event->keyCode() : uint16_t(0)});
+}
+
+void NSView::recordDraws(size_t limit) {
+  m_drawLimit = limit;
+  if (m_draws.size() > limit) m_draws.resize(limit);
 }
 
 void NSView::resizeBacking() {

@@ -2,10 +2,11 @@
 
 // Stand-in for the few AppKit pieces the native-backed canvas calls: an image with one
 // bitmap representation, the sRGB colour space, and a view that keeps what is drawn into
-// it as device pixels (and a record of every draw) so the geometry can be checked and
-// the view written out as a PNG. Objects are reference counted through objc_retain and
+// it as device pixels (and, where a test asks for them, records of its draws) so the
+// geometry can be checked and the view written out as a PNG. Objects are reference counted through objc_retain and
 // objc_release; alloc hands out one reference.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -232,8 +233,17 @@ public:
   void unlockFocus();
   static NSView* focusView();
 
+  // Records of the draws made into the view, kept only after recordDraws and at most
+  // limit of them (later draws are counted, not kept): an editor open for hours keeps
+  // flat memory. A limit of 0, the default, keeps none.
+  void recordDraws(size_t limit);
   const std::vector<DrawRecord>& draws() const { return m_draws; }
-  void clearDraws() { m_draws.clear(); }
+  // Draws made while the records were full.
+  uint64_t droppedDraws() const { return m_droppedDraws; }
+  void clearDraws() {
+    m_draws.clear();
+    m_droppedDraws = 0;
+  }
   // The backing store: 3 bytes (red, green, blue) per device pixel, rows top to bottom.
   int64_t pixelsWide() const { return m_pixelsWide; }
   int64_t pixelsHigh() const { return m_pixelsHigh; }
@@ -271,6 +281,8 @@ private:
   int64_t m_pixelsWide = 0, m_pixelsHigh = 0;
   std::vector<unsigned char> m_pixels;
   std::vector<DrawRecord> m_draws;
+  size_t m_drawLimit = 0;
+  uint64_t m_droppedDraws = 0;
 };
 
 // The mouse cursor class: hiding and showing are counted, so tests can read how often

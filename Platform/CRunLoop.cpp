@@ -29,12 +29,21 @@ int g_loopCapacity = 0;
 
 std::atomic<CRunLoop*> g_mainLoop{nullptr};
 
-struct LoopHolder {
-  CRunLoop* loop = nullptr;
-  ~LoopHolder() { delete loop; }
-};
-thread_local LoopHolder t_loop;
+}  // namespace
 
+// The thread's reference to its loop, dropped when the thread ends (for the main
+// thread: at exit, before the static destructors).
+struct CRunLoopHolder {
+  CRunLoop* loop = nullptr;
+  ~CRunLoopHolder() {
+    if (!loop) return;
+    loop->threadEnded();
+    loop->release();
+  }
+};
+
+namespace {
+thread_local CRunLoopHolder t_loop;
 }  // namespace
 
 CRunLoop::CRunLoop() : m_thread(pthread_self()) {
@@ -48,7 +57,7 @@ CRunLoop::CRunLoop() : m_thread(pthread_self()) {
   pthread_mutex_unlock(&g_loopsMutex);
 }
 
-CRunLoop::~CRunLoop() {
+void CRunLoop::threadEnded() {
   pthread_mutex_lock(&g_loopsMutex);
   for (int i = 0; i < g_loopCount; ++i) {
     if (g_loops[i].loop == this) {
@@ -59,6 +68,17 @@ CRunLoop::~CRunLoop() {
   pthread_mutex_unlock(&g_loopsMutex);
   CRunLoop* self = this;
   g_mainLoop.compare_exchange_strong(self, nullptr);
+}
+
+void CRunLoop::retain() {
+  m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CRunLoop::release() {
+  if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+CRunLoop::~CRunLoop() {
   while (m_timers) {
     Timer* next = m_timers->next;
     delete m_timers;
@@ -119,6 +139,7 @@ CRunLoop::Timer* CRunLoop::installTimer(double firstFire, double interval,
                                         void (*proc)(Timer*, void*), void* userData) {
   Timer* timer = new Timer{m_now + firstFire, interval, proc, userData, m_timers, this};
   m_timers = timer;
+  retain();
   return timer;
 }
 
@@ -127,6 +148,8 @@ bool CRunLoop::removeTimer(Timer* timer) {
     if (*link == timer) {
       *link = timer->next;
       delete timer;
+      // May be the last reference (the thread has ended): nothing of this loop after it.
+      release();
       return true;
     }
   }

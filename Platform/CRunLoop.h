@@ -4,16 +4,21 @@
 // main event loop's timers. A thread gets its loop by CRunLoop::current(); other
 // threads post calls to it; the owner runs them with runPending(). Timers run on a
 // clock of the loop's own that only advanceClock() moves, so tests drive time by hand.
+// A loop outlives its thread while timers are installed on it: a view released after
+// the thread's exit-time teardown (a host keeping it in a static) can still remove its
+// timers.
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 class CRunLoop {
 public:
   using Call = void (*)(void* target, int32_t arg);
 
-  // The loop of the calling thread, made on first use; it lives until the thread ends.
+  // The loop of the calling thread, made on first use; it lives until the thread ends
+  // and its last timer is removed.
   static CRunLoop* current();
   // Queues call(target, arg) on the loop of thread; false when that thread has no loop
   // (never made one, or has ended).
@@ -39,10 +44,15 @@ public:
 
   pthread_t thread() const { return m_thread; }
 
-  ~CRunLoop();
-
 private:
   CRunLoop();
+  ~CRunLoop();
+  friend struct CRunLoopHolder;
+  // The thread and every installed timer hold a reference; the last release deletes.
+  void retain();
+  void release();
+  // The owning thread ends: no more calls are queued here and it stops being the main loop.
+  void threadEnded();
   struct Pending {
     Call call;
     void* target;
@@ -55,6 +65,7 @@ private:
   pthread_t m_thread;
   double m_now = 0.0;
   Timer* m_timers = nullptr;
+  std::atomic<int32_t> m_refs{1};
 };
 
 // Carbon-style main event loop timers over the run loop.

@@ -2,11 +2,15 @@
 // the first painted window, and full repaints per second, at backing scales 1 and 2.
 // Between frames the instance renders a drum-like input (48 kHz stereo, offline, so the
 // meters it feeds are switched on within the render call): every repaint shows live
-// meters and a moving graph.
+// meters and a moving graph. Also the resident memory of an editor left open over a
+// ten-minute render.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,49 @@ void BM_EditorRepaint(benchmark::State& state) {
   state.counters["meters_live"] = p && p[1] > p[0] + 20 ? 1 : 0;
 }
 BENCHMARK(BM_EditorRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the process, in bytes.
+double residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// The editor open over a long render, as the offline host keeps it: its clock follows the
+// audio's time, so ten minutes of audio are ten minutes of the editor's timers and
+// repaints. Reports how much resident memory grew from the first minute to the tenth
+// (flat memory keeps this within a few megabytes) and the draw records the view kept.
+void BM_EditorMemoryOverLongRender(benchmark::State& state) {
+  CHostUnit* unit = instance();
+  if (!unit) {
+    state.SkipWithError("the product component cannot be opened");
+    return;
+  }
+  for (auto _ : state) {
+    CEditorHost editor;
+    if (CError* e = editor.open(ZUN_PRODUCT_COMPONENT_PATH, *unit, double(state.range(0)))) {
+      CError::free(e);
+      state.SkipWithError("the editor does not open");
+      return;
+    }
+    const long blocksPerMinute = long(60 * kRate) / kBlock;
+    double atOneMinute = 0;
+    for (long block = 0; block < 10 * blocksPerMinute; ++block) {
+      if (block == blocksPerMinute) atOneMinute = residentBytes();
+      renderBlock(*unit);
+      editor.advance(kBlock / kRate);
+    }
+    const double atTenMinutes = residentBytes();
+    state.counters["rss_1min_MB"] = atOneMinute / 1e6;
+    state.counters["rss_10min_MB"] = atTenMinutes / 1e6;
+    state.counters["growth_1_to_10min_MB"] = (atTenMinutes - atOneMinute) / 1e6;
+    state.counters["draw_records"] = double(editor.view()->draws().size());
+  }
+}
+BENCHMARK(BM_EditorMemoryOverLongRender)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -285,8 +285,7 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
       std::memcpy(outData, &mHostCallbacks, sizeof mHostCallbacks);
       return noErr;
     case kAudioUnitProperty_PresentPreset: {
-      AUPreset preset = mCurrentPreset;
-      CFRetain(preset.presetName);
+      const AUPreset preset = CopyCurrentPreset();
       std::memcpy(outData, &preset, sizeof preset);
       return noErr;
     }
@@ -436,7 +435,9 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData) {
     setNumber(dict, keys.type, static_cast<SInt32>(desc.componentType));
     setNumber(dict, keys.subtype, static_cast<SInt32>(desc.componentSubType));
     setNumber(dict, keys.manufacturer, static_cast<SInt32>(desc.componentManufacturer));
-    CFDictionarySetValue(dict, keys.name, mCurrentPreset.presetName);
+    const AUPreset preset = CopyCurrentPreset();
+    CFDictionarySetValue(dict, keys.name, preset.presetName);
+    CFRelease(preset.presetName);
     AUElement* global = mGlobal.GetElement(0);
     const UInt32 count = global ? global->GetNumberOfParameters() : 0;
     std::vector<UInt8> bytes(size_t(count) * kParamRecordSize);
@@ -820,8 +821,21 @@ void AUBase::SetNumberOfElements(AudioUnitScope inScope, UInt32 inCount) {
 
 void AUBase::SetAFactoryPresetAsCurrent(const AUPreset& inPreset) {
   CFRetain(inPreset.presetName);
-  CFRelease(mCurrentPreset.presetName);
-  mCurrentPreset = inPreset;
+  CFStringRef replaced;
+  {
+    std::lock_guard<std::mutex> lock(mPresetMutex);
+    replaced = mCurrentPreset.presetName;
+    mCurrentPreset = inPreset;
+  }
+  // The old name may be the last reference: released outside the lock.
+  CFRelease(replaced);
+}
+
+AUPreset AUBase::CopyCurrentPreset() const {
+  std::lock_guard<std::mutex> lock(mPresetMutex);
+  AUPreset preset = mCurrentPreset;
+  CFRetain(preset.presetName);
+  return preset;
 }
 
 OSStatus AUBase::CallHostBeatAndTempo(Float64* outCurrentBeat, Float64* outCurrentTempo) const {

@@ -184,11 +184,13 @@ public:
   UInt32 GetMaxFramesPerSlice() const { return mMaxFramesPerSlice; }
   // The host's name for this instance (not retained for the caller), or null.
   CFStringRef GetContextName() const { return mContextName; }
-  // Records a factory preset as the current preset (its name retained).
+  // Records a factory preset as the current preset (its name retained). Hosts call preset
+  // and state operations from more than one thread, so the record is read and replaced
+  // under its own lock.
   void SetAFactoryPresetAsCurrent(const AUPreset& inPreset);
-  // The current preset (name not retained for the caller): number -1 and "Untitled" when
-  // none was chosen.
-  AUPreset GetCurrentPreset() const { return mCurrentPreset; }
+  // The current preset, its name retained for the caller (who releases it): number -1 and
+  // "Untitled" when none was chosen.
+  AUPreset CopyCurrentPreset() const;
   // The host's beat and tempo; kAudioUnitErr_InvalidProperty when the host gave no
   // callback, else the callback's status.
   OSStatus CallHostBeatAndTempo(Float64* outCurrentBeat, Float64* outCurrentTempo) const;
@@ -223,6 +225,7 @@ private:
   UInt32 mMaxFramesPerSlice = kAUDefaultMaxFramesPerSlice;
   OSStatus mLastRenderError = noErr;
   CFStringRef mContextName = nullptr;
+  mutable std::mutex mPresetMutex;  // guards mCurrentPreset
   AUPreset mCurrentPreset;
   HostCallbackInfo mHostCallbacks{};
   std::recursive_mutex mListenerMutex;

@@ -67,8 +67,10 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
     ASSERT_EQ(out.channels, channels);
     ASSERT_EQ(out.frames(), signal.size());
   };
+  // A failed render (a product that cannot be loaded) ends the test here: the samples
+  // below would not exist.
   Audio mono;
-  render(1, mono);
+  ASSERT_NO_FATAL_FAILURE(render(1, mono));
   double difference = 0, energy = 0;
   for (size_t i = 0; i < signal.size(); ++i) {
     difference += std::fabs(mono.samples[i] - signal[i]);
@@ -79,7 +81,7 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
   for (int channels : {2, 3, 6, 8}) {
     SCOPED_TRACE(std::to_string(channels) + " channels");
     Audio out;
-    render(channels, out);
+    ASSERT_NO_FATAL_FAILURE(render(channels, out));
     for (int c = 0; c < channels; ++c) {
       for (size_t i = 0; i < signal.size(); ++i) {
         ASSERT_NEAR(out.samples[i * size_t(channels) + size_t(c)], mono.samples[i], 1e-6)

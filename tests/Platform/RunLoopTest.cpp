@@ -49,6 +49,31 @@ TEST(RunLoop, ThreadWithoutLoopRefusesPosts) {
   EXPECT_FALSE(CRunLoop::performOnThread(ended, &record, nullptr, 0));
 }
 
+// A view released after its thread's exit-time teardown (a host keeping it in a static)
+// still removes its timers: the loop lives on until the last one goes.
+TEST(RunLoop, ALoopOutlivesItsThreadWhileTimersAreInstalled) {
+  EventLoopTimerRef timers[2] = {};
+  CRunLoop* loop = nullptr;
+  pthread_t ended{};
+  std::thread t([&] {
+    loop = CRunLoop::current();
+    SetMainEventLoop(loop);
+    EXPECT_EQ(InstallEventLoopTimer(loop, 1, 1, &onTimer, loop, &timers[0]), 0);
+    EXPECT_EQ(InstallEventLoopTimer(loop, 2, 2, &onTimer, loop, &timers[1]), 0);
+    ended = pthread_self();
+  });
+  t.join();
+  ASSERT_NE(timers[1], nullptr);
+  // The ended thread's loop takes no more calls and is no longer the main loop.
+  EXPECT_FALSE(CRunLoop::performOnThread(ended, &record, nullptr, 0));
+  EXPECT_EQ(GetMainEventLoop(), nullptr);
+  EXPECT_EQ(loop->timerCount(), 2);
+  EXPECT_EQ(RemoveEventLoopTimer(timers[1]), 0);
+  EXPECT_EQ(loop->timerCount(), 1);
+  // The last timer frees the loop.
+  EXPECT_EQ(RemoveEventLoopTimer(timers[0]), 0);
+}
+
 TEST(RunLoop, TimersFireOnTheHandDrivenClock) {
   g_fired.clear();
   CRunLoop* loop = CRunLoop::current();

@@ -14,6 +14,7 @@ struct View {
   View(double w, double h, double scale)
       : view(NSView::alloc()->initWithFrame(NSMakeRect(0, 0, w, h))) {
     view->setBackingScale(scale);
+    view->recordDraws(16);
     view->lockFocus();
   }
   ~View() {

@@ -64,6 +64,11 @@ void CAudioWrapperAUView_k4tzrw0e::setGeometry() {
 }
 
 CAudioWrapperAUView_k4tzrw0e::~CAudioWrapperAUView_k4tzrw0e() {
+  if (zun::CComponent::unloadedWithInstances()) {
+    // Left undone, window included: the process is ending.
+    setDontNeedDestroyZunWindow();
+    return;
+  }
   if (UIRoot) {
     zun::CObject* root = UIRoot;
     UIRoot = nullptr;

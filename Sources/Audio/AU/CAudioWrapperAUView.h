@@ -6,6 +6,7 @@
 // the instance through the custom properties.
 
 #include "AUCocoaUIView.h"
+#include "Application.h"
 #include "AudioUnitTypes.h"
 #include "CWindowCocoaContent.h"
 #include "ObjCRuntime.h"
@@ -20,7 +21,9 @@ public:
   // Builds the editor for unit; NO when the root cannot be made or the description
   // fails to load (the error is reported; a root made stays until the view goes).
   BOOL initZunAU(AudioUnit unit);
-  // The editor root goes with the view.
+  // The editor root goes with the view; not when the component was unloaded with views
+  // or instances open (a host releasing a view from its own exit-time destructors): what
+  // the root's destruction would reach is gone, and the process is ending.
   ~CAudioWrapperAUView_k4tzrw0e() override;
 
   zun::CObject* UIRoot = nullptr;
@@ -28,6 +31,8 @@ public:
 
 private:
   CAudioWrapperAUView_k4tzrw0e() = default;
+  // A view holds the component as an instance does: its state is not released under it.
+  zun::CComponentUse m_componentUse;
   void setGeometry();
 };
 

@@ -12,9 +12,11 @@
 namespace {
 
 // Content views by renderer: a key that belongs to another window goes to its view.
+// Never destroyed: a host may release a view from its own exit-time destructors, after
+// this module's statics are gone.
 std::vector<CWindowCocoaContent_k4tzrw0e*>& registry() {
-  static std::vector<CWindowCocoaContent_k4tzrw0e*> views;
-  return views;
+  static auto* views = new std::vector<CWindowCocoaContent_k4tzrw0e*>();
+  return *views;
 }
 
 constexpr int32_t kCocoaButtonL = 'L';

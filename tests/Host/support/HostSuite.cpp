@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -30,10 +31,18 @@ struct ScratchPreferences {
 const ScratchPreferences g_preferences;
 }  // namespace
 
+const char* productComponentPath() {
+  static const std::string path = [] {
+    const char* given = std::getenv(kProductComponentVariable);
+    return std::string(given && *given ? given : ZUN_PRODUCT_COMPONENT_PATH);
+  }();
+  return path.c_str();
+}
+
 std::vector<ComponentCase> suiteComponents() {
   // The product shows the mode of its first channel group under its short host name.
   return {{"test", ZUN_TEST_COMPONENT_PATH, false, "Processing mode"},
-          {"product", ZUN_PRODUCT_COMPONENT_PATH, true, "1Mode"}};
+          {"product", productComponentPath(), true, "1Mode"}};
 }
 
 std::string caseName(const testing::TestParamInfo<ComponentCase>& info) {
@@ -53,10 +62,11 @@ AudioComponent loadComponent(const ComponentCase& c, zun::EHostEntry way, std::s
 void HostSuite::SetUp() {
   std::string why;
   component = loadComponent(GetParam(), zun::EHostEntry::factory, why);
-  if (!component) {
-    if (GetParam().product) GTEST_SKIP() << "product component not loadable yet: " << why;
-    FAIL() << why;
-  }
+  // A component that does not load is a broken build, the product's as much as the
+  // test component's: its cases fail rather than skip.
+  if (!component)
+    FAIL() << "the " << GetParam().label << " component cannot be loaded, so its cases cannot run: "
+           << why;
 }
 
 void HostSuite::openUnit(zun::CHostUnit& unit, double rate, UInt32 channels, UInt32 maxFrames) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the host tests share: the components they load (the test component always, the
-// product when its library exports the entry points), test signals, rendering a whole
-// signal in blocks, and the checks on output samples.
+// What the host tests share: the components they load (the test component and the
+// product), test signals, rendering a whole signal in blocks, and the checks on output
+// samples.
 
 #include <gtest/gtest.h>
 
@@ -30,14 +30,19 @@ inline void PrintTo(const ComponentCase& c, std::ostream* os) {
   *os << c.label;
 }
 
+// The product's library: the build's, or the one the environment variable names (a test
+// gives a library that cannot be loaded, to see the suite fail).
+constexpr const char* kProductComponentVariable = "ZUN_HOST_PRODUCT_COMPONENT";
+const char* productComponentPath();
+
 std::vector<ComponentCase> suiteComponents();
 std::string caseName(const testing::TestParamInfo<ComponentCase>& info);
 
 // Loads the component; an empty result with a reason when it cannot be loaded.
 AudioComponent loadComponent(const ComponentCase& c, zun::EHostEntry way, std::string& why);
 
-// A fixture per component: GTEST_SKIP when the component cannot be loaded (the product
-// before its library exports the entry points).
+// A fixture per component: every case fails, naming the reason, when the component
+// cannot be loaded.
 class HostSuite : public testing::TestWithParam<ComponentCase> {
 protected:
   void SetUp() override;
