@@ -4,6 +4,8 @@
 #include "DynamicsMath.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -277,6 +279,144 @@ TEST(AlphaEnvFollower, SilenceTailLeavesNoSubnormalState) {
     }
     EXPECT_EQ(f.s[3], 0.0);  // decayed all the way, through the guard
   }
+}
+
+// Groups of followers: the kernels a scope's group calls go to (the widest the processor has up
+// to the one chosen), back to the widest at the end of the scope.
+enum class GroupKernels { k512, kAvx };
+struct CGroupKernelChoice {
+  explicit CGroupKernelChoice(GroupKernels k) { detectorGroupsNo512 = k != GroupKernels::k512; }
+  ~CGroupKernelChoice() { detectorGroupsNo512 = false; }
+  CGroupKernelChoice(const CGroupKernelChoice&) = delete;
+  CGroupKernelChoice& operator=(const CGroupKernelChoice&) = delete;
+};
+
+// Inputs of eight followers: bursts of noise at levels from 1e-3 to 10, steps, silence long
+// enough for the states to decay through the flush, and single samples that are subnormal,
+// zero, infinite or not a number (which the states then carry, as in a lone follower).
+std::vector<std::vector<double>> groupInputs(size_t total, bool special) {
+  std::vector<std::vector<double>> in(8, std::vector<double>(total, 0.0));
+  uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  for (size_t k = 0; k < 8; ++k) {
+    const double level = std::pow(10.0, double(k % 5) - 3.0);
+    for (size_t n = 0; n < total; ++n) {
+      const size_t phase = (n + 301 * k) % 6000;
+      if (phase < 1500)
+        in[k][n] = level * next();
+      else if (phase < 2500)
+        in[k][n] = 0.5 * level;
+    }
+    // Lanes of 3 and 7 read the same input as 1 and 5 (two followers fed by one).
+    if (k == 3 || k == 7) in[k] = in[k - 2];
+  }
+  if (special) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {std::numeric_limits<double>::denorm_min(),
+                               1e-310,
+                               -0.0,
+                               inf,
+                               std::nan(""),
+                               -1e-300,
+                               1e300,
+                               0.0};
+    for (size_t k = 0; k < 8; ++k) in[k][total - 40 + 3 * k] = specials[k];
+  }
+  return in;
+}
+
+// Eight followers of every rate law, time, min-rate and punch, of one kernel and orientation.
+void makeGroup(CAlphaEnvFollower* f, bool inverse, bool feedback) {
+  for (int k = 0; k < 8; ++k) {
+    CAlphaEnvParams p;
+    p.attack = 0.0001 * (1 + 3 * k);
+    p.release = 0.002 * (1 + k);
+    p.attackMode = k % 3;
+    p.releaseMode = (k + 1) % 3;
+    p.inverse = inverse;
+    p.feedback = feedback;
+    p.minRate = k == 5 ? 1.5 : 0.001 + 0.1 * k;
+    p.punch = 0.15 * k;
+    f[k].setup(p, kFs);
+    f[k].reset();
+  }
+}
+
+// Runs the followers in groups of n over the inputs in blocks of 1 .. 512 frames and the same
+// followers one by one: each output and state must have the same bits.
+void expectGroupBits(GroupKernels kernels, bool special) {
+  constexpr size_t kTotal = 16000;
+  const std::vector<std::vector<double>> in = groupInputs(kTotal, special);
+  const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
+  for (int form = 0; form < 4; ++form)
+    for (int n = 2; n <= 8; ++n) {
+      SCOPED_TRACE(::testing::Message() << "form " << form << " n " << n << " special " << special);
+      const CGroupKernelChoice choice(kernels);
+      CAlphaEnvFollower group[8], single[8];
+      makeGroup(group, form & 1, form & 2);
+      makeGroup(single, form & 1, form & 2);
+      std::vector<std::vector<double>> gy(8, std::vector<double>(kTotal, 7.0)), sy = gy;
+      for (size_t at = 0, b = 0; at < kTotal; ++b) {
+        const int count = int(std::min(counts[b % std::size(counts)], kTotal - at));
+        CAlphaEnvFollower* g[8];
+        const double* x[8];
+        double* y[8];
+        for (int k = 0; k < 8; ++k) g[k] = &group[k], x[k] = &in[k][at], y[k] = &gy[k][at];
+        ASSERT_TRUE(CAlphaEnvFollower::processGroup(g, x, y, n, count));
+        for (int k = 0; k < n; ++k) single[k].process(x[k], &sy[k][at], count);
+        at += size_t(count);
+      }
+      for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        // Bitwise, so that NaN outputs compare too.
+        ASSERT_EQ(std::memcmp(gy[k].data(), sy[k].data(), kTotal * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(group[k].s, single[k].s, sizeof group[k].s), 0);
+        EXPECT_EQ(std::memcmp(&group[k].prev, &single[k].prev, sizeof(double)), 0);
+      }
+    }
+}
+
+TEST(AlphaEnvFollower, GroupsOnAvxGiveTheBitsOfTheirOwnCalls) {
+  if (!__builtin_cpu_supports("avx"))
+    GTEST_SKIP() << "the processor has no AVX: followers run one by one";
+  for (bool special : {false, true}) expectGroupBits(GroupKernels::kAvx, special);
+}
+
+TEST(AlphaEnvFollower, GroupsOnAvx512GiveTheBitsOfTheirOwnCalls) {
+  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
+      !__builtin_cpu_supports("avx512vl"))
+    GTEST_SKIP() << "the processor has no AVX-512 F, DQ and VL: those kernels are never picked";
+  for (bool special : {false, true}) expectGroupBits(GroupKernels::k512, special);
+}
+
+// Followers of different forms, groups of one or nine, or the seam that keeps followers apart:
+// refused, with nothing written.
+TEST(AlphaEnvFollower, GroupsRefuseMixedFormsAndSizes) {
+  CAlphaEnvFollower f[9];
+  makeGroup(f, false, false);
+  f[8] = f[0];
+  CAlphaEnvParams inverse = f[2].params;
+  inverse.inverse = true;
+  std::vector<double> x(16, 0.5), y(16, 7.0);
+  CAlphaEnvFollower* g[9];
+  const double* in[9];
+  double* out[9];
+  for (int k = 0; k < 9; ++k) g[k] = &f[k], in[k] = x.data(), out[k] = y.data();
+  EXPECT_FALSE(CAlphaEnvFollower::processGroup(g, in, out, 1, 16));
+  EXPECT_FALSE(CAlphaEnvFollower::processGroup(g, in, out, 9, 16));
+  detectorGroupsNarrowOnly = true;
+  EXPECT_FALSE(CAlphaEnvFollower::processGroup(g, in, out, 4, 16));
+  detectorGroupsNarrowOnly = false;
+  f[2].setup(inverse, kFs);
+  EXPECT_FALSE(CAlphaEnvFollower::processGroup(g, in, out, 4, 16));
+  CAlphaEnvParams relative = f[0].params;
+  relative.feedback = true;
+  f[2].setup(relative, kFs);
+  EXPECT_FALSE(CAlphaEnvFollower::processGroup(g, in, out, 3, 16));
+  EXPECT_EQ(y, std::vector<double>(16, 7.0));
 }
 
 }  // namespace
