@@ -179,6 +179,8 @@ struct CFollowChain {
       // relDivisor(p) = p > floor ? p : floor for the inverse orientation, p + floor else.
       u = Inverse ? L::div(x, L::max(prev, floor)) : L::div(x, L::add(prev, floor));
     }
+    // Unrolled, so that the states stay in registers and every stage's numbers are fixed.
+#pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) u = s[stage] = step<Inverse>(u, s[stage], stage);
     const V mixed =
         L::add(L::add(L::add(L::mul(w1, s[0]), L::mul(w2, s[1])), L::mul(w3, s[2])), s[3]);
@@ -206,6 +208,7 @@ void followGroup(CAlphaEnvFollower* const* g, const double* const* in, double* c
   }
   auto run = [&]<bool Inverse, bool Relative>() {
     for (int i = 0; i < count; ++i)
+#pragma GCC unroll 2
       for (int c = 0; c < Chains; ++c) chain[c].template sample<Inverse, Relative>(i);
   };
   const bool inverse = g[0]->params.inverse;
