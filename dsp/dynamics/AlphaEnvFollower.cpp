@@ -1,8 +1,6 @@
 #include "AlphaEnvFollower.h"
 
-#include "DetectorsWide.h"
 #include "DynamicsMath.h"
-#include "GlissEnvWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,18 +215,6 @@ void CAlphaEnvFollower::process(const double* in, double* out, int count) {
       followRelative<true>(*this, k, in, out, count);
       break;
   }
-}
-
-bool CAlphaEnvFollower::processGroup(CAlphaEnvFollower* const* g, const double* const* in,
-                                     double* const* out, int n, int count) {
-  if (n < 2 || n > 8 || detectorGroupsNarrowOnly || !glissWideAvailable()) return false;
-  for (int k = 1; k < n; ++k)
-    if (!sameForm(*g[0], *g[k])) return false;
-  if (n > 4 && !detectorGroupsNo512 && gliss512Available())
-    alphaEnvGroup512(g, in, out, n, count);
-  else
-    alphaEnvGroupWide(g, in, out, n, count);
-  return true;
 }
 
 void CAlphaEnvFollower::processCeiling(const double* in, const double* ceiling, double* out,

@@ -57,17 +57,6 @@ struct CAlphaEnvFollower {
   void process(const double* in, double* out, int count);
   // Two inputs (a ceiling signal on port 1): gated first stage, inverse steps after it.
   void processCeiling(const double* in, const double* ceiling, double* out, int count);
-
-  // Followers that may share a group: one kernel and orientation.
-  static bool sameForm(const CAlphaEnvFollower& a, const CAlphaEnvFollower& b) {
-    return a.kernel == b.kernel && a.params.inverse == b.params.inverse;
-  }
-  // Runs n followers of one form (2 .. 8), each on its own input (one input, no ceiling), with
-  // their steps in the lanes of vector operations, each giving the output and states of its own
-  // process call (see detectorGroupsNarrowOnly); false, with nothing done, where the processor has
-  // no AVX, the forms differ or n is out of range.
-  static bool processGroup(CAlphaEnvFollower* const* g, const double* const* in, double* const* out,
-                           int n, int count);
 };
 
 }  // namespace zun

@@ -6,14 +6,6 @@
 
 namespace zun {
 
-void alphaEnvGroupWide(CAlphaEnvFollower* const* g, const double* const* in, double* const* out,
-                       int n, int count) {
-  if (n > 4)
-    detector_lanes::followGroup<4, 2>(g, in, out, n, count);
-  else
-    detector_lanes::followGroup<4, 1>(g, in, out, n, count);
-}
-
 void rmsGroupWide(CRmsDetector* const* g, const double* const* in, double* const* out, int n,
                   int count) {
   if (n > 4)

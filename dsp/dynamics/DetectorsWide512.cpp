@@ -7,11 +7,6 @@
 
 namespace zun {
 
-void alphaEnvGroup512(CAlphaEnvFollower* const* g, const double* const* in, double* const* out,
-                      int n, int count) {
-  detector_lanes::followGroup<8, 1>(g, in, out, n, count);
-}
-
 void rmsGroup512(CRmsDetector* const* g, const double* const* in, double* const* out, int n,
                  int count) {
   detector_lanes::rmsGroup<8, 1>(g, in, out, n, count);

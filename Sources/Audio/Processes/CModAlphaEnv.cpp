@@ -1,7 +1,5 @@
 #include "CModAlphaEnv.h"
 
-#include "ModuleGroups.h"
-
 namespace zun {
 
 void CModAlphaEnvModule::bindParams() {
@@ -36,15 +34,6 @@ void CModAlphaEnvModule::process() {
     m_core.processCeiling(in, ceiling, out, int(frames));
   else
     m_core.process(in, out, int(frames));
-}
-
-int32_t CModAlphaEnvModule::processGroup(CAudioModule* const* modules, int32_t n) {
-  return processModuleRow<CModAlphaEnvModule, 8>(
-      *this, modules, n, [](CModAlphaEnvModule& m) -> CAlphaEnvFollower& { return m.m_core; },
-      [&](const CModAlphaEnvModule& m) {
-        return !(m.m_ceiling && *m.m_ceiling) && CAlphaEnvFollower::sameForm(m_core, m.m_core);
-      },
-      CAlphaEnvFollower::processGroup);
 }
 
 }  // namespace zun

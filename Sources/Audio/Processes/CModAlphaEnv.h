@@ -16,9 +16,6 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
-  // Up to eight followers in a row (channels, the two followers fed by one, the bands), all
-  // without a ceiling input and of one form, in the lanes of vector operations.
-  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CAlphaEnvFollower& core() const { return m_core; }
 

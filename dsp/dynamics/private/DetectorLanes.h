@@ -1,15 +1,13 @@
 #pragma once
 
-// The detectors of the "Precise" path with one instance per vector lane: the body of the group
-// kernels of the program-dependent follower and the RMS detector, included by the files built
-// for AVX (DetectorsWide.cpp) and AVX-512 (DetectorsWide512.cpp). Every lane goes through the
-// per-sample formula of AlphaEnvFollower.cpp or RmsDetector.cpp with its own coefficients (the
-// follower's branch on the direction becoming a choice of operands), so each instance gets
-// the bits of its own process call. Internal to the file that includes it.
+// Detectors with one instance per vector lane: the body of the RMS detector's group kernels,
+// included by the files built for AVX (DetectorsWide.cpp) and AVX-512 (DetectorsWide512.cpp).
+// Every lane goes through the per-sample formula of RmsDetector.cpp with its own coefficient,
+// so each instance gets the bits of its own process call. Internal to the file that includes
+// it.
 
 #include <immintrin.h>
 
-#include "AlphaEnvFollower.h"
 #include "DynamicsMath.h"
 #include "RmsDetector.h"
 
@@ -19,11 +17,11 @@ namespace {
 #define ZUN_LANE [[gnu::always_inline]] static inline
 
 template <int Width>
-struct CFollowLane;
+struct CDetectorLane;
 
 #ifdef __AVX__
 template <>
-struct CFollowLane<4> {
+struct CDetectorLane<4> {
   using V = __m256d;
   using M = __m256d;  // all ones in the lanes where a test holds
   static constexpr int kWidth = 4;
@@ -54,7 +52,7 @@ struct CFollowLane<4> {
 
 #ifdef __AVX512F__
 template <>
-struct CFollowLane<8> {
+struct CDetectorLane<8> {
   using V = __m512d;
   using M = __mmask8;
   static constexpr int kWidth = 8;
@@ -86,150 +84,10 @@ struct CFollowLane<8> {
 
 #undef ZUN_LANE
 
-// The per-lane numbers of one chain of Width followers.
-template <int Width>
-struct CFollowChain {
-  using L = CFollowLane<Width>;
-  using V = typename L::V;
-  V c0, c1, c2, c3, minRate;
-  V attack[4], release[4];
-  V w1, w2, w3, norm;
-  V s[4], prev;
-  const double* in[Width];
-  double* out[Width];
-
-  // Lane k holds follower g[k], or the last of the n where k >= n (run again, not stored).
-  [[gnu::always_inline]] void load(CAlphaEnvFollower* const* g, const double* const* inputs,
-                                   double* const* outputs, int n) {
-    alignas(64) double t[22][Width];
-    for (int k = 0; k < Width; ++k) {
-      const int j = k < n ? k : n - 1;
-      const CAlphaEnvFollower& f = *g[j];
-      t[0][k] = f.c0, t[1][k] = f.c1, t[2][k] = f.c2, t[3][k] = f.c3, t[4][k] = f.params.minRate;
-      for (int i = 0; i < 4; ++i) t[5 + i][k] = f.attackCoeff[i], t[9 + i][k] = f.releaseCoeff[i];
-      t[13][k] = f.weights.w1, t[14][k] = f.weights.w2, t[15][k] = f.weights.w3;
-      t[16][k] = f.weights.norm;
-      for (int i = 0; i < 4; ++i) t[17 + i][k] = f.s[i];
-      t[21][k] = f.prev;
-      in[k] = inputs[j];
-      out[k] = outputs[j];
-    }
-    c0 = L::load(t[0]), c1 = L::load(t[1]), c2 = L::load(t[2]), c3 = L::load(t[3]);
-    minRate = L::load(t[4]);
-    for (int i = 0; i < 4; ++i) attack[i] = L::load(t[5 + i]), release[i] = L::load(t[9 + i]);
-    w1 = L::load(t[13]), w2 = L::load(t[14]), w3 = L::load(t[15]), norm = L::load(t[16]);
-    for (int i = 0; i < 4; ++i) s[i] = L::load(t[17 + i]);
-    prev = L::load(t[21]);
-  }
-
-  // The running values back to the first n followers.
-  [[gnu::always_inline]] void store(CAlphaEnvFollower* const* g, int n) const {
-    alignas(64) double t[5][Width];
-    for (int i = 0; i < 4; ++i) L::store(t[i], s[i]);
-    L::store(t[4], prev);
-    for (int k = 0; k < Width && k < n; ++k) {
-      for (int i = 0; i < 4; ++i) g[k]->s[i] = t[i][k];
-      g[k]->prev = t[4][k];
-    }
-  }
-
-  [[gnu::always_inline]] void write(int i, V y) const {
-    alignas(64) double t[Width];
-    L::store(t, y);
-    for (int k = 0; k < Width; ++k) out[k][i] = t[k];
-  }
-
-  // One stage: the normal orientation attacks while the signal rises (u >= s), the inverse
-  // one while it falls (u <= s); the other direction releases. Both directions are the
-  // formula r = c + c' num / den with their own operands.
-  template <bool Inverse>
-  [[gnu::always_inline]] V step(V u, V state, int stage) const {
-    const V floor = L::set1(kControlFloor);
-    V num, den, ca, cb, a;
-    if constexpr (!Inverse) {
-      const auto rise = L::ge(u, state);
-      num = L::select(rise, state, u);
-      den = L::select(rise, L::add(u, floor), state);
-      ca = L::select(rise, c0, c2);
-      cb = L::select(rise, c1, c3);
-      a = L::select(rise, attack[stage], release[stage]);
-    } else {
-      const auto rise = L::gt(u, state);
-      num = L::select(rise, state, u);
-      den = L::select(rise, u, L::add(state, floor));
-      ca = L::select(rise, c2, c0);
-      cb = L::select(rise, c3, c1);
-      a = L::select(rise, release[stage], attack[stage]);
-    }
-    const V r = L::add(ca, L::div(L::mul(cb, num), den));
-    // max(r, minRate) as std::max gives it: r unless r < minRate (a NaN r stays).
-    V y = L::add(state, L::mul(L::mul(L::max(minRate, r), L::sub(u, state)), a));
-    const auto tiny = L::tiny(y);
-    if (L::any(tiny)) [[unlikely]]
-      y = L::zeroWhere(tiny, y);
-    return y;
-  }
-
-  template <bool Inverse, bool Relative>
-  [[gnu::always_inline]] void sample(int i) {
-    const V x = L::gather(in, i);
-    V u = x;
-    if constexpr (Relative) {
-      const V floor = L::set1(kControlFloor);
-      // relDivisor(p) = p > floor ? p : floor for the inverse orientation, p + floor else.
-      u = Inverse ? L::div(x, L::max(prev, floor)) : L::div(x, L::add(prev, floor));
-    }
-    // Unrolled, so that the states stay in registers and every stage's numbers are fixed.
-#pragma GCC unroll 4
-    for (int stage = 0; stage < 4; ++stage) u = s[stage] = step<Inverse>(u, s[stage], stage);
-    const V mixed =
-        L::add(L::add(L::add(L::mul(w1, s[0]), L::mul(w2, s[1])), L::mul(w3, s[2])), s[3]);
-    const V y = L::mul(mixed, norm);
-    if constexpr (Relative) {
-      write(i, L::mul(y, prev));
-      const auto tiny = L::tiny(y);
-      prev = L::zeroWhere(tiny, y);
-    } else {
-      write(i, y);
-      prev = y;
-    }
-  }
-};
-
-// n followers of one form (kernel and orientation) in Chains chains of Width lanes, the chains'
-// steps interleaved in one loop; n is at most Chains * Width and more than (Chains - 1) * Width.
-template <int Width, int Chains>
-void followGroup(CAlphaEnvFollower* const* g, const double* const* in, double* const* out, int n,
-                 int count) {
-  CFollowChain<Width> chain[Chains];
-  for (int c = 0; c < Chains; ++c) {
-    const int first = c * Width;
-    chain[c].load(g + first, in + first, out + first, n - first);
-  }
-  auto run = [&]<bool Inverse, bool Relative>() {
-    for (int i = 0; i < count; ++i)
-#pragma GCC unroll 2
-      for (int c = 0; c < Chains; ++c) chain[c].template sample<Inverse, Relative>(i);
-  };
-  const bool inverse = g[0]->params.inverse;
-  if (g[0]->kernel == CAlphaEnvFollower::kFollowPlain) {
-    if (inverse)
-      run.template operator()<true, false>();
-    else
-      run.template operator()<false, false>();
-  } else {
-    if (g[0]->kernel == CAlphaEnvFollower::kFollowRelativeInverse)
-      run.template operator()<true, true>();
-    else
-      run.template operator()<false, true>();
-  }
-  for (int c = 0; c < Chains; ++c) chain[c].store(g + c * Width, n - c * Width);
-}
-
 // The RMS detectors of one chain: lane k holds g[k], or the last of the n where k >= n.
 template <int Width>
 struct CRmsChain {
-  using L = CFollowLane<Width>;
+  using L = CDetectorLane<Width>;
   using V = typename L::V;
   V a, m1, m2;
   const double* in[Width];
@@ -271,7 +129,8 @@ struct CRmsChain {
   }
 };
 
-// n RMS detectors of one type in Chains chains of Width lanes, as followGroup.
+// n RMS detectors of one type in Chains chains of Width lanes, the chains' steps interleaved
+// in one loop; n is at most Chains * Width and more than (Chains - 1) * Width.
 template <int Width, int Chains>
 void rmsGroup(CRmsDetector* const* g, const double* const* in, double* const* out, int n,
               int count) {
