@@ -130,10 +130,14 @@ void divezFirstOrderUpdate(CDCDAWKernelCall* call);
 void divezLowPass1(CDCDAWKernelCall* call);
 void divezHighPass1(CDCDAWKernelCall* call);
 void divezHighPass1Gain(CDCDAWKernelCall* call);
+// Tests' seam: half-band pairs keep to the two-lane kernel where the processor has AVX-512.
+inline bool divezPairNarrowOnly = false;
 // Two channels of one first-order, biquad or half-band stage in one pass, each in its own SSE2
 // lane with the bits of its own process call (outputs distinct from every input). False, with
 // nothing done, for another kind of row, while either state glides to new coefficients, or
-// for half-band states whose rings stand at different positions.
+// for half-band states whose rings stand at different positions. Half-band pairs run two
+// samples of both chains of both channels in one 512-bit vector where the processor has
+// AVX-512F.
 bool divezProcessPair(const CDCDAWKernelDesc* row, int32_t count, double* outA, void* stateA,
                       const double* inA, double* outB, void* stateB, const double* inB);
 // Two channels of stages of different kinds of one family, each in its own lane with the

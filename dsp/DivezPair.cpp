@@ -6,6 +6,7 @@
 
 #include "DivezKernels.h"
 #include "DivezStates.h"
+#include "DivezWide.h"
 
 // Two channels of one filter stage in the two lanes of SSE2 operations (four as two such
 // pairs with their steps interleaved): each lane goes through the steady-state formula of the
@@ -232,6 +233,16 @@ void halfBandPair(int32_t count, double* outA, CHalfBandState<N>* sa, const doub
   sb->position = p;
 }
 
+}  // namespace
+
+// Here, not in the file built with AVX-512: it runs on every processor.
+bool divezWide512Available() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+namespace {
+
 // A half-band process row's order, else 0.
 int halfBandOrder(const CDCDAWKernelDesc* row) {
   for (int order = 1; order <= 8; ++order)
@@ -245,7 +256,11 @@ bool halfBandPairOf(int32_t count, double* outA, void* stateA, const double* inA
   auto* sa = static_cast<CHalfBandState<N>*>(stateA);
   auto* sb = static_cast<CHalfBandState<N>*>(stateB);
   if (sa->position != sb->position) return false;
-  halfBandPair<N>(count, outA, sa, inA, outB, sb, inB);
+  // Whole pairs of samples in the 512-bit kernel, an odd last one in the two-lane one.
+  const int32_t wide = divezPairNarrowOnly || !divezWide512Available() ? 0 : count & ~1;
+  if (wide) halfBandPairWide512(N, wide, outA, sa, inA, outB, sb, inB);
+  if (wide < count)
+    halfBandPair<N>(count - wide, outA + wide, sa, inA + wide, outB + wide, sb, inB + wide);
   return true;
 }
 

@@ -36,14 +36,31 @@ double CAlphaCompCurve::gainDb(double L) const {
 namespace {
 
 template <bool Downward, bool Inverse>
+double curveGain(const CAlphaCompCurve& k, double v) {
+  const double x = v > kControlFloor ? v : kControlFloor;
+  const double db = kDbPerNeper * std::log(x);
+  const double L = Downward ? k.T - db : db - k.T;
+  const double g = k.gainDb(L);
+  const double y = std::exp(Inverse ? -kNeperPerDb * g : kNeperPerDb * g);
+  return y < DBL_MAX ? y : DBL_MAX;
+}
+
+// The input often holds a value for many samples (the transient ratio rests on its floor
+// between transients): an input equal to the previous one takes the previous gain, the same
+// number without the logarithm and the exponential. (Zeros of either sign give one gain; a NaN
+// never equals anything.)
+template <bool Downward, bool Inverse>
 void runCurve(const CAlphaCompCurve& k, const double* in, double* out, int count) {
-  for (int i = 0; i < count; ++i) {
-    const double x = in[i] > kControlFloor ? in[i] : kControlFloor;
-    const double db = kDbPerNeper * std::log(x);
-    const double L = Downward ? k.T - db : db - k.T;
-    const double g = k.gainDb(L);
-    const double y = std::exp(Inverse ? -kNeperPerDb * g : kNeperPerDb * g);
-    out[i] = y < DBL_MAX ? y : DBL_MAX;
+  if (count <= 0) return;
+  double last = in[0], gain = curveGain<Downward, Inverse>(k, last);
+  out[0] = gain;
+  for (int i = 1; i < count; ++i) {
+    const double v = in[i];
+    if (v != last) {
+      last = v;
+      gain = curveGain<Downward, Inverse>(k, v);
+    }
+    out[i] = gain;
   }
 }
 

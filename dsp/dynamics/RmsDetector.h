@@ -17,6 +17,12 @@ struct CRmsDetector {
   void setup(double freqHz, std::int32_t stages, double sampleRate);
   void reset() { m1 = m2 = 0.0; }
   void process(const double* in, double* out, int count);
+
+  // Runs n detectors of one type (2 .. 8), each on its own input, in the lanes of vector
+  // operations, each giving the output and states of its own process call; false, with nothing
+  // done, where the processor has no AVX, the types differ or n is out of range.
+  static bool processGroup(CRmsDetector* const* g, const double* const* in, double* const* out,
+                           int n, int count);
 };
 
 }  // namespace zun

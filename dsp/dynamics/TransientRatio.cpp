@@ -29,15 +29,28 @@ void CAlphaTRDamper::setup(const CAlphaTRDamperParams& p, double sampleRate) {
 
 namespace {
 
+// The input often holds a value for many samples (the curve's gain between transients): the
+// coefficient of an input equal to the last one for which it was computed is that one, the
+// same number without the exponential.
 template <int Squarings>
 void damp(CAlphaTRDamper& d, const double* in, double* out, int count) {
   const double L = d.logMax, M = d.logRatio;
   double s = d.s;
+  double lastV = 0.0, lastCoeff = std::exp(0.0 * M + L);
   for (int i = 0; i < count; ++i) {
     double v = in[i];
     if (Squarings >= 1) v = v * v;
     if (Squarings >= 2) v = v * v;
-    const double y = s > v ? v : s + std::exp(v * M + L) * (v - s);
+    double y;
+    if (s > v) {
+      y = v;
+    } else {
+      if (v != lastV) {
+        lastV = v;
+        lastCoeff = std::exp(v * M + L);
+      }
+      y = s + lastCoeff * (v - s);
+    }
     out[i] = y;
     s = flushTiny(y);
   }

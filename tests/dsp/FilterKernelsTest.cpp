@@ -645,30 +645,38 @@ TEST(HalfBandKernels, ImpulseResponseMatchesTheAllpassPair) {
 // Two channels of a half-band stage of every order in one pass: each gives, bit for bit, the
 // output and the state of its own process call over blocks of odd and even lengths; channels
 // whose rings stand at different positions (blocks of other lengths) are refused.
+// Where the processor has AVX-512F the pairs of samples run in 512-bit vectors, else (and with
+// the seam set) in the two-lane kernel: both are checked.
 TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
   const std::vector<double> x = uniformNoise(1500, 91), z = uniformNoise(1500, 92);
-  for (uint32_t order = 1; order <= 8; ++order) {
-    SCOPED_TRACE(order);
-    std::vector<double> c, d;
-    for (uint32_t k = 0; k < 2 * order; ++k) {
-      c.push_back(0.05 + 0.9 * k / (2 * order));
-      d.push_back(0.07 + 0.85 * k / (2 * order));
+  struct CNarrow {
+    explicit CNarrow(bool on) { divezPairNarrowOnly = on; }
+    ~CNarrow() { divezPairNarrowOnly = false; }
+  };
+  for (const bool narrow : {true, false})
+    for (uint32_t order = 1; order <= 8; ++order) {
+      SCOPED_TRACE(::testing::Message() << "order " << order << " narrow " << narrow);
+      const CNarrow choice(narrow);
+      std::vector<double> c, d;
+      for (uint32_t k = 0; k < 2 * order; ++k) {
+        c.push_back(0.05 + 0.9 * k / (2 * order));
+        d.push_back(0.07 + 0.85 * k / (2 * order));
+      }
+      CStageRun pairA(order, 48000), pairB(order, 48000), soloA(order, 48000), soloB(order, 48000);
+      pairA.init(c);
+      soloA.init(c);
+      pairB.init(d);
+      soloB.init(d);
+      expectPairGivesTheSoloBits(pairA, pairB, soloA, soloB, x, z);
+      // One more sample on one channel: the positions differ, nothing is done.
+      pairA.run({0.5});
+      const std::vector<double> before = pairB.stateBlock();
+      std::vector<double> outA(8, -1.0), outB(8, -1.0);
+      EXPECT_FALSE(divezProcessPair(pairA.set().processRow, 8, outA.data(), pairA.state(), x.data(),
+                                    outB.data(), pairB.state(), z.data()));
+      EXPECT_EQ(pairB.stateBlock(), before);
+      EXPECT_EQ(outB, std::vector<double>(8, -1.0));
     }
-    CStageRun pairA(order, 48000), pairB(order, 48000), soloA(order, 48000), soloB(order, 48000);
-    pairA.init(c);
-    soloA.init(c);
-    pairB.init(d);
-    soloB.init(d);
-    expectPairGivesTheSoloBits(pairA, pairB, soloA, soloB, x, z);
-    // One more sample on one channel: the positions differ, nothing is done.
-    pairA.run({0.5});
-    const std::vector<double> before = pairB.stateBlock();
-    std::vector<double> outA(8, -1.0), outB(8, -1.0);
-    EXPECT_FALSE(divezProcessPair(pairA.set().processRow, 8, outA.data(), pairA.state(), x.data(),
-                                  outB.data(), pairB.state(), z.data()));
-    EXPECT_EQ(pairB.stateBlock(), before);
-    EXPECT_EQ(outB, std::vector<double>(8, -1.0));
-  }
 }
 
 TEST(HalfBandKernels, EveryOrderRunsItsOwnSections) {

@@ -1,5 +1,7 @@
 #include "CModRMS.h"
 
+#include "ModuleGroups.h"
+
 namespace zun {
 
 void CModRMSModule::bindParams() {
@@ -13,6 +15,13 @@ void CModRMSModule::update() {
 
 void CModRMSModule::process() {
   m_core.process(input(0), allocOutput(0), int(frames));
+}
+
+int32_t CModRMSModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  return processModuleRow<CModRMSModule, 8>(
+      *this, modules, n, [](CModRMSModule& m) -> CRmsDetector& { return m.m_core; },
+      [&](const CModRMSModule& m) { return (m.m_core.type == 0) == (m_core.type == 0); },
+      CRmsDetector::processGroup);
 }
 
 }  // namespace zun

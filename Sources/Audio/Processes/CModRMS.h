@@ -15,6 +15,9 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
+  // Up to eight detectors in a row (channels, bands) of one type in the lanes of vector
+  // operations.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CRmsDetector& core() const { return m_core; }
 

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace zun {
 namespace {
@@ -123,6 +124,25 @@ TEST(AlphaComp, ZeroInputGivesFiniteGain) {
     // Without downward the silent input sits below the knee: gain 1.
     if (!(flags & 2)) {
       EXPECT_EQ(y[0], 1.0);
+    }
+  }
+}
+
+// Held inputs (runs of one value, zeros of both signs, NaNs between them) give, sample by
+// sample, the bits of the curve's formula evaluated on each sample alone.
+TEST(AlphaComp, HeldInputsGiveThePerSampleBits) {
+  const double nan = std::nan("");
+  const std::vector<double> x = {0.5,  0.5,  0.5,  1e-15, 1e-15, 0.0,   -0.0, -0.0, 0.0,
+                                 nan,  nan,  0.5,  2.0,   2.0,   1e-20, 0.0,  3.0,  3.0,
+                                 -1.0, -1.0, 1e-9, 1e-9,  nan,   0.5,   0.5};
+  for (int flags = 0; flags < 4; ++flags) {
+    const CAlphaCompCurve k = curveOf(-12.0, 0.1, 6.0, flags & 1, flags & 2);
+    std::vector<double> y(x.size());
+    k.process(x.data(), y.data(), int(x.size()));
+    for (size_t i = 0; i < x.size(); ++i) {
+      double one;
+      k.process(&x[i], &one, 1);
+      EXPECT_EQ(std::memcmp(&y[i], &one, sizeof(double)), 0) << flags << " " << i;
     }
   }
 }

@@ -4,6 +4,8 @@
 #include "DynamicsMath.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -81,6 +83,85 @@ TEST(RmsDetector, SilenceTailLeavesNoSubnormalState) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_EQ(d.m2, 0.0);
+}
+
+// Groups of 2 .. 8 detectors of one type, each with its own cut-off and input (bursts, silence
+// long enough for the flush, and single subnormal, infinite and NaN samples), over blocks of 1
+// to 512 frames: outputs and mean squares have the bits of their own calls, on the AVX kernels
+// and, where the processor has it, on the AVX-512 ones.
+TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
+  if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "the processor has no AVX: no groups";
+  const bool has512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                      __builtin_cpu_supports("avx512vl");
+  constexpr size_t kTotal = 12000;
+  std::vector<std::vector<double>> in(8, std::vector<double>(kTotal, 0.0));
+  uint32_t seed = 3;
+  for (size_t k = 0; k < 8; ++k) {
+    for (size_t n = 0; n < kTotal; ++n) {
+      seed = seed * 1664525u + 1013904223u;
+      if ((n + 500 * k) % 5000 < 1200)
+        in[k][n] = (double(seed >> 8) / double(1u << 24) - 0.5) * (k + 1);
+    }
+    const double specials[] = {std::numeric_limits<double>::denorm_min(),
+                               -1e-160,
+                               -0.0,
+                               std::numeric_limits<double>::infinity(),
+                               std::nan(""),
+                               1e200,
+                               1e-300,
+                               0.0};
+    in[k][kTotal - 30 + 2 * k] = specials[k];
+  }
+  const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
+  for (const bool no512 : {false, true}) {
+    if (!no512 && !has512) continue;
+    detectorGroupsNo512 = no512;
+    for (const std::int32_t type : {0, 1})
+      for (int n = 2; n <= 8; ++n) {
+        SCOPED_TRACE(::testing::Message() << "type " << type << " n " << n << " no512 " << no512);
+        CRmsDetector group[8], single[8];
+        for (int k = 0; k < 8; ++k) {
+          group[k].setup(40.0 + 700.0 * k, type, kFs);
+          single[k] = group[k];
+        }
+        std::vector<std::vector<double>> gy(8, std::vector<double>(kTotal, 7.0)), sy = gy;
+        for (size_t at = 0, b = 0; at < kTotal; ++b) {
+          const int count = int(std::min(counts[b % std::size(counts)], kTotal - at));
+          CRmsDetector* g[8];
+          const double* x[8];
+          double* y[8];
+          for (int k = 0; k < 8; ++k) g[k] = &group[k], x[k] = &in[k][at], y[k] = &gy[k][at];
+          ASSERT_TRUE(CRmsDetector::processGroup(g, x, y, n, count));
+          for (int k = 0; k < n; ++k) single[k].process(x[k], &sy[k][at], count);
+          at += size_t(count);
+        }
+        for (int k = 0; k < 8; ++k) {
+          SCOPED_TRACE(k);
+          EXPECT_EQ(std::memcmp(gy[k].data(), sy[k].data(), kTotal * sizeof(double)), 0);
+          EXPECT_EQ(std::memcmp(&group[k].m1, &single[k].m1, sizeof(double)), 0);
+          EXPECT_EQ(std::memcmp(&group[k].m2, &single[k].m2, sizeof(double)), 0);
+        }
+      }
+  }
+  detectorGroupsNo512 = false;
+  // Detectors of one and two stages, a group of one or nine, or the seam: refused, nothing
+  // written.
+  CRmsDetector d[9];
+  for (CRmsDetector& v : d) v.setup(100.0, 0, kFs);
+  d[1].setup(100.0, 1, kFs);
+  std::vector<double> x(16, 0.5), y(16, 7.0);
+  CRmsDetector* g[9];
+  const double* xs[9];
+  double* ys[9];
+  for (int k = 0; k < 9; ++k) g[k] = &d[k], xs[k] = x.data(), ys[k] = y.data();
+  EXPECT_FALSE(CRmsDetector::processGroup(g, xs, ys, 2, 16));
+  EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 1, 16));
+  d[1].setup(100.0, 0, kFs);
+  EXPECT_FALSE(CRmsDetector::processGroup(g, xs, ys, 9, 16));
+  detectorGroupsNarrowOnly = true;
+  EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 4, 16));
+  detectorGroupsNarrowOnly = false;
+  EXPECT_EQ(y, std::vector<double>(16, 7.0));
 }
 
 }  // namespace rms_detector_test

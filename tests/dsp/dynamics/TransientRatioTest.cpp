@@ -4,6 +4,7 @@
 #include "DynamicsMath.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zun {
@@ -87,6 +88,31 @@ TEST(AlphaTRDamper, TinyValuesLeaveNoSubnormalState) {
   d.process(x.data(), y.data(), 64);
   test::expectNoSubnormal({d.s}, "damper");
   EXPECT_EQ(d.s, 0.0);
+}
+
+// Held inputs (runs of one value, zeros of both signs, a NaN, falls between rises) give the bits
+// of the damper's formula y = s > v ? v : s + exp(v M + L) (v - s), taken sample by sample
+// here.
+TEST(AlphaTRDamper, HeldInputsGiveThePerSampleBits) {
+  const double nan = std::nan("");
+  const std::vector<double> x = {0.0, 0.0, -0.0, 0.7, 0.7, 0.7, 0.7,  0.2,   0.2,   0.9, 0.9, nan,
+                                 nan, 0.9, 0.9,  1.0, 1.0, 0.0, -0.0, 1e-80, 1e-80, 0.5, 0.5};
+  for (const std::int32_t sqr : {0, 1, 2}) {
+    CAlphaTRDamperParams p;
+    p.sqrCount = sqr;
+    CAlphaTRDamper d;
+    d.setup(p, kFs);
+    std::vector<double> y(x.size());
+    d.process(x.data(), y.data(), int(x.size()));
+    double s = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      double v = x[i];
+      for (int k = 0; k < sqr; ++k) v = v * v;
+      const double want = s > v ? v : s + std::exp(v * d.logRatio + d.logMax) * (v - s);
+      EXPECT_EQ(std::memcmp(&y[i], &want, sizeof(double)), 0) << sqr << " " << i;
+      s = std::fabs(want) < kStateFlush ? 0.0 : want;
+    }
+  }
 }
 
 }  // namespace transient_ratio_test

@@ -1,0 +1,46 @@
+#pragma once
+
+// The shape of a group of one-input modules run as one: the row of modules of one type from
+// modules[0] that may join it, their inputs and fresh output blocks handed to a group kernel.
+
+#include <type_traits>
+
+#include "CAudioModule.h"
+
+namespace zun {
+
+// Takes up to Max modules of type Module from modules[0] (at most n) while each has the first
+// one's frames, its input present and joins(module) holds, and hands the cores (core(module)),
+// inputs and fresh outputs to group(cores, in, out, length, frames). A row of one, or a group
+// kernel that refuses (returning false), runs each core's process(in, out, frames) instead.
+// Returns how many modules ran.
+template <typename Module, int32_t Max, typename CoreOf, typename Joins, typename Group>
+int32_t processModuleRow(Module& first, CAudioModule* const* modules, int32_t n, CoreOf core,
+                         Joins joins, Group group) {
+  using Core = std::remove_reference_t<decltype(core(first))>;
+  Module* row[Max];
+  Core* cores[Max];
+  const double* in[Max];
+  double* out[Max];
+  int32_t length = 0;
+  for (; length < n && length < Max; ++length) {
+    auto* m = dynamic_cast<Module*>(modules[length]);
+    if (!m || m->frames != first.frames || !m->input(0) || !joins(*m)) break;
+    row[length] = m;
+  }
+  if (length < 2) {
+    first.process();
+    return 1;
+  }
+  const int count = int(first.frames);
+  for (int32_t k = 0; k < length; ++k) {
+    cores[k] = &core(*row[k]);
+    in[k] = row[k]->input(0);
+    out[k] = row[k]->allocOutput(0);
+  }
+  if (!group(cores, in, out, int(length), count))
+    for (int32_t k = 0; k < length; ++k) cores[k]->process(in[k], out[k], count);
+  return length;
+}
+
+}  // namespace zun
