@@ -245,12 +245,16 @@ protected:
   uint8_t ioFormatChanged = 0;
   const void* const* sidechainBuffers = nullptr;
   int32_t sidechainChannelCount = 0;
-  // The render thread's copy of the counts and the rate, taken when the spin lock is free.
+  // The render side's copy of the counts and the rate, taken when the spin lock is free;
+  // written only by whoever holds the render section.
   struct CRenderFormat {
     int32_t inChannels = 0, sideChannels = 0, outChannels = 0;
     double rate = 44100.0;
   };
   CRenderFormat renderFormat;
+  // The output count of the last format taken, for a block that finds both the render
+  // section and the spin lock held elsewhere and can only give silence.
+  std::atomic<int32_t> silentOutChannels{0};
   pthread_mutex_t routingMutex;  // recursive
   CStringList mainInputLabels, sidechainLabels;
   uint8_t sidechainLabelsSet = 0;

@@ -287,16 +287,19 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
   CRenderSection section(&renderMutex, true);
   // The counts and the rate the other threads may change, as they stand for this block
   // (as they stood for the last one while another thread holds the lock).
+  CRenderFormat format;
+  bool fresh = false;
   if (!env || env->spinLock.tryLock()) {
-    renderFormat = {inputChannelCount, sidechainChannelCount, outputChannelCount,
-                    env ? env->sampleRate : 44100.0};
+    format = {inputChannelCount, sidechainChannelCount, outputChannelCount,
+              env ? env->sampleRate : 44100.0};
     if (env) env->spinLock.unlock();
+    fresh = true;
   }
-  const int32_t inChannels = renderFormat.inChannels, sideChannels = renderFormat.sideChannels,
-                outChannels = renderFormat.outChannels;
-  const double rate = renderFormat.rate;
   if (!initOk || !section.held()) {
-    // No graph to run, or activation in progress: silence, and the block's events go.
+    // No graph to run, or activation in progress (which owns the render side's copy):
+    // silence, and the block's events go.
+    const int32_t outChannels =
+        fresh ? format.outChannels : silentOutChannels.load(std::memory_order_relaxed);
     for (int32_t ch = 0; ch < outChannels; ++ch)
       zeroFrames(outputs, outChannels, outputInterleaved, outputIs64, ch, 0, frames);
     if (eventLock.tryLock()) {
@@ -305,6 +308,13 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
     }
     return;
   }
+  if (fresh) {
+    renderFormat = format;
+    silentOutChannels.store(format.outChannels, std::memory_order_relaxed);
+  }
+  const int32_t inChannels = renderFormat.inChannels, sideChannels = renderFormat.sideChannels,
+                outChannels = renderFormat.outChannels;
+  const double rate = renderFormat.rate;
   const int32_t latencyBefore = env->latency;
   sortEvents();
   int32_t remaining = frames;
@@ -341,6 +351,7 @@ void CAudioWrapper::processSilentFrame() {
     renderFormat = {inputChannelCount, sidechainChannelCount, outputChannelCount,
                     env->sampleRate};
   }
+  silentOutChannels.store(renderFormat.outChannels, std::memory_order_relaxed);
   const int32_t inChannels = renderFormat.inChannels;
   const double rate = renderFormat.rate;
   const int32_t latencyBefore = env->latency;
