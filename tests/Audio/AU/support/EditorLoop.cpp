@@ -44,11 +44,12 @@ bool shareLocalItem(const char* name) {
   if (!registered()) return false;
   void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (!library) return false;
-  // The component's own functions, so that its strings come from its own pools.
-  using MakeString = void (*)(void* self, const char* text);
-  using DropString = void (*)(void* self);
-  using LocalStore = void* (*)();
-  using WriteString = bool (*)(void* store, const void* name, const void* value, const void* sender);
+  // The component's own functions, so that its strings come from its own pools. The types
+  // are this copy's: the layouts are the same source's.
+  using MakeString = void (*)(CString* self, const char* text);
+  using DropString = void (*)(CString* self);
+  using LocalStore = CAppData* (*)();
+  using WriteString = bool (*)(CAppData* store, const CString& name, const CString& value, const void* sender);
   auto make = reinterpret_cast<MakeString>(dlsym(library, "_ZN3zun7CStringC1EPKc"));
   auto drop = reinterpret_cast<DropString>(dlsym(library, "_ZN3zun7CStringD1Ev"));
   auto local = reinterpret_cast<LocalStore>(dlsym(library, "_ZN3zun8CAppData5localEv"));
@@ -58,11 +59,13 @@ bool shareLocalItem(const char* name) {
   if (make && drop && local && write && local()) {
     const CString text = CAppData::readString(CAppData::local(), CString(name), CString());
     const std::string value = str(text);
-    alignas(CString) unsigned char item[sizeof(CString)];
-    alignas(CString) unsigned char content[sizeof(CString)];
+    alignas(CString) unsigned char itemBytes[sizeof(CString)];
+    alignas(CString) unsigned char contentBytes[sizeof(CString)];
+    auto* item = reinterpret_cast<CString*>(itemBytes);
+    auto* content = reinterpret_cast<CString*>(contentBytes);
     make(item, name);
     make(content, value.c_str());
-    written = write(local(), item, content, nullptr);
+    written = write(local(), *item, *content, nullptr);
     drop(content);
     drop(item);
   }
