@@ -1,9 +1,11 @@
 // What the product's editor says about its controls, checked against the audio they reach:
 // a parameter control is enabled exactly when moving it changes the rendered drum input (in
 // each algorithm, and in each factory preset's); the algorithm list ends at its last named
-// algorithm; the oversampling drop-down sets the host parameter; hints reach
-// the status line; the readouts give the unit their parameter's converter names. The editor
-// is the product's "UserInterface.xml" opened through the view factory on the real component.
+// algorithm; the oversampling drop-down sets the host parameter and, with linear-phase
+// filters, the latency the host reads; hints reach the status line, and a tour of the main
+// window and its pop-up windows logs nothing; the readouts give the unit their parameter's
+// converter names. The editor is the product's "UserInterface.xml" opened through the view
+// factory on the real component.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "CParamBridge.h"
 #include "CReadOut.h"
 #include "CRunLoop.h"
+#include "CSelector.h"
 #include "CUIParam.h"
 #include "CValueList.h"
 #include "CView.h"
@@ -227,6 +230,13 @@ TEST(AUEditorBinding, TheAlgorithmListEndsAtItsLastAlgorithm) {
   ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("false"), true)), "");
 }
 
+// The oversampling picked in the drop-down (0 Auto, 1 1X .. 4 8X) reaches the host parameter.
+void pickOversampling(Bench& b, CObject* list, int index) {
+  ASSERT_EQ(sendEvent(list, "popup-result", {{"index", std::to_string(index).c_str()}}), "");
+  ASSERT_EQ(b.editor.settle(4), "");
+  EXPECT_NEAR(b.loop.hostParam(kOversamplingId), index / 4.0, 1e-6);
+}
+
 // The oversampling drop-down of the main window sets the host parameter, and the instance
 // renders the drum input differently at each setting (at 1X as it did before).
 TEST(AUEditorBinding, TheOversamplingDropDownSetsTheHostParameter) {
@@ -244,14 +254,69 @@ TEST(AUEditorBinding, TheOversamplingDropDownSetsTheHostParameter) {
   std::vector<float> previous = direct;
   for (const Pick& p : {Pick{3, "4X"}, Pick{4, "8X"}, Pick{1, "1X"}}) {
     SCOPED_TRACE(p.title);
-    ASSERT_EQ(sendEvent(list, "popup-result", {{"index", std::to_string(p.index).c_str()}}), "");
-    ASSERT_EQ(b.editor.settle(4), "");
-    EXPECT_NEAR(b.loop.hostParam(kOversamplingId), p.index / 4.0, 1e-6);
+    pickOversampling(b, list, p.index);
     EXPECT_EQ(test::str(list->getAttrString("title")), p.title);
     const std::vector<float> now = b.render();
     EXPECT_GT(maxDifference(now, previous), 1e-6);
-    if (p.index == 1) EXPECT_LT(maxDifference(now, direct), 1e-8);
+    if (p.index == 1) {
+      EXPECT_LT(maxDifference(now, direct), 1e-8);
+    }
     previous = now;
+  }
+}
+
+// The latency the host reads, in samples.
+double latencySamples(Bench& b) {
+  Float64 seconds = -1;
+  UInt32 size = sizeof seconds;
+  EXPECT_EQ(AudioUnitGetProperty(b.loop.unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size),
+            noErr);
+  return seconds * test::kRate;
+}
+
+// The phase picked in the editor: its button writes the local store, which the audio side
+// shares (handed over here, where the component keeps a store of its own).
+void pickPhase(Bench& b, int button) {
+  auto* phase = dynamic_cast<CSelector*>(b.find(at("settings.selector-shared-attr")));
+  ASSERT_NE(phase, nullptr);
+  const std::vector<std::pair<const char*, const char*>> where = {
+      {"x", "4"}, {"y", "4"}, {"button", "76"}, {"is-button-l", "1"}};
+  ASSERT_EQ(sendEvent(phase->button(button), "mouse-press", where), "");
+  ASSERT_EQ(sendEvent(phase->button(button), "mouse-release", where), "");
+  ASSERT_EQ(phase->activeIndex(), button);
+  ASSERT_TRUE(test::shareLocalItem("lp-oversampling-enable"));
+  ASSERT_EQ(b.editor.settle(4), "");
+}
+
+// The latency the host reads after the next render follows the editor's oversampling: none
+// with minimum-phase filters at any setting, the linear-phase filters' delay, growing with
+// the factor, with those.
+TEST(AUEditorBinding, TheReportedLatencyFollowsTheOversamplingDropDown) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  CObject* list = b.find(at("settings.oversampling.object0.list"));
+  ASSERT_NE(list, nullptr);
+  for (int button : {1, 0}) {
+    SCOPED_TRACE(button ? "Lin-Phase" : "Min-Phase");
+    pickPhase(b, button);
+    std::vector<double> seen;
+    for (int index : {1, 2, 3, 4}) {
+      pickOversampling(b, list, index);
+      b.render(8);
+      seen.push_back(latencySamples(b));
+    }
+    if (button == 0) {
+      EXPECT_EQ(seen, std::vector<double>(4, 0.0));
+    } else {
+      // 1X has no filters; each doubling adds a stage, whose delay counts at the base rate.
+      EXPECT_EQ(seen[0], 0.0);
+      EXPECT_GT(seen[1], 0.0);
+      EXPECT_GT(seen[2], seen[1]);
+      EXPECT_GT(seen[3], seen[2]);
+      // Whole samples: the host compensates by whole samples.
+      for (double s : seen) EXPECT_NEAR(s, std::round(s), 1e-6);
+    }
   }
 }
 
@@ -289,6 +354,13 @@ void hinted(CObject* o, std::vector<CView*>& out) {
   if (v && (v->getAttrBool("is-hidden") || !v->getArea() || !v->getArea()->isEffectivelyVisible)) return;
   if (v && !v->getAttrString("hint").isEmpty()) out.push_back(v);
   for (CObject* c : o->getChildren()) hinted(c, out);
+}
+
+// None of the lines a control logs when its description names something missing.
+void expectNoLineOfAMissingPart(const Bench& b) {
+  for (const char* line : {"Unable to find window status object.", "Target object not found",
+                           "NULL pointer usage detected!", "WRONG COLOR INDEX", "Color not found", "does not exist"})
+    EXPECT_EQ(b.editor.console.text.find(line), std::string::npos) << line << " in\n" << b.editor.console.text;
 }
 
 // Closes whatever pop-up is open; false when one stays open.
@@ -393,9 +465,117 @@ TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
     EXPECT_EQ(sendEvent(popup, "close-window"), "");
     ASSERT_EQ(b.editor.settle(4), "");
   }
-  for (const char* line : {"Unable to find window status object.", "Target object not found",
-                           "NULL pointer usage detected!", "WRONG COLOR INDEX", "Color not found", "does not exist"})
-    EXPECT_EQ(b.editor.console.text.find(line), std::string::npos) << line << " in\n" << b.editor.console.text;
+  expectNoLineOfAMissingPart(b);
+}
+
+// The root of the window its template made for the opener, or null.
+CView* openedBy(CView* opener, const char* tag) {
+  CObject* w = opener->localPopupWindow.isEmpty() ? nullptr : opener->findObject(opener->localPopupWindow);
+  if (!w)
+    if (CStringMap::CNode* entry = opener->getTopRootView()->popupWindows.find(CString(tag)))
+      w = opener->findObject(entry->value);
+  return w ? dynamic_cast<CView*>(w->getParent()) : nullptr;
+}
+
+// A pop-up window its opener makes from the template: every view in it hovered, pressed,
+// dragged, wheeled, double-clicked and right-pressed (a window its own button closed is
+// opened again for the next view), then the window closed.
+void tourPopUp(Bench& b, CWindowSharedData* sd, CView* opener, const char* tag) {
+  SCOPED_TRACE(tag);
+  auto open = [&]() -> CView* {
+    if (CView* root = openedBy(opener, tag)) return root;
+    EXPECT_EQ(sendEvent(opener, "popup-toggle",
+                        {{"popup-tag", tag}, {"is-popup-toggle-always-create", "1"},
+                         {"popup-text-source", "ui.palette.list"}}),
+              "");
+    EXPECT_EQ(b.editor.settle(4), "");
+    return openedBy(opener, tag);
+  };
+  CView* root = open();
+  ASSERT_NE(root, nullptr);
+  const std::string rootName = test::str(root->getFullName());
+  // The views by their paths below the root: a window opened again has new ones.
+  std::vector<std::string> paths;
+  std::function<void(CObject*)> collect = [&](CObject* o) {
+    if (auto* v = dynamic_cast<CView*>(o); v && v != root && v->getArea() && v->getArea()->isEffectivelyVisible)
+      paths.push_back(test::str(v->getFullName()).substr(rootName.size()));
+    for (CObject* c : o->getChildren()) collect(c);
+  };
+  collect(root);
+  ASSERT_FALSE(paths.empty());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    for (int gesture = 0; gesture < 4; ++gesture) {
+      root = open();
+      ASSERT_NE(root, nullptr);
+      auto* v = dynamic_cast<CView*>(root->findObject(CString(path.c_str())));
+      auto* window = dynamic_cast<CWindowRenderer*>(root->getWindow());
+      if (!v || !window || !v->getArea() || !v->getArea()->isEffectivelyVisible) break;
+      Pointer pointer{window};
+      const auto [x, y] = centre(v);
+      EXPECT_EQ(pointer.move(x, y), "");
+      switch (gesture) {
+        case 0:
+          EXPECT_EQ(pointer.send("mouse-wheel", x, y, {{"delta", 1.0}}), "");
+          EXPECT_EQ(pointer.send("mouse-wheel", x, y, {{"delta", -1.0}}), "");
+          EXPECT_EQ(pointer.button(x, y, 'R', true), "");
+          EXPECT_EQ(pointer.button(x, y, 'R', false), "");
+          break;
+        case 1:
+          EXPECT_EQ(pointer.button(x, y, 'L', true), "");
+          EXPECT_EQ(pointer.move(x, y + 6), "");
+          EXPECT_EQ(pointer.button(x, y + 6, 'L', false), "");
+          break;
+        case 2:
+          EXPECT_EQ(pointer.button(x, y, 'L', true), "");
+          EXPECT_EQ(pointer.button(x, y, 'L', false), "");
+          break;
+        default:
+          EXPECT_EQ(pointer.button(x, y, 'L', true, true), "");
+          EXPECT_EQ(pointer.button(x, y, 'L', false), "");
+          break;
+      }
+      EXPECT_EQ(b.editor.settle(2), "");
+      // Lists and questions a control opened over the window go again.
+      while (CView* over = sd->getPopupRootView()) {
+        if (over == openedBy(opener, tag)) break;
+        EXPECT_EQ(sendEvent(over, "close-window"), "");
+        EXPECT_EQ(b.editor.settle(2), "");
+        if (sd->getPopupRootView() == over) break;
+      }
+    }
+  }
+  if (CView* still = openedBy(opener, tag)) {
+    EXPECT_EQ(sendEvent(still->getWindow(), "close-window"), "");
+    EXPECT_EQ(b.editor.settle(4), "");
+  }
+  EXPECT_EQ(openedBy(opener, tag), nullptr) << "still open";
+}
+
+// The pop-up windows of the main window: the colour editor, the message, confirmation and
+// error windows opened by the header's opener, and the two virtual keyboards by a text view
+// (the message's), whose keys type into it; nothing logs an error or a line of a broken
+// description.
+TEST(AUEditorBinding, ATourOfEveryPopUpWindowLogsNothing) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  auto* sd = dynamic_cast<CWindowSharedData*>(b.find("ui.window-shared-data"));
+  auto* opener = dynamic_cast<CView*>(b.find(at("header.windows.presets")));
+  ASSERT_TRUE(sd && opener);
+  for (const char* tag : {"ui:uicolor-editor", "ui:win-message", "ui:win-confirmation", "ui:win-error-message"})
+    tourPopUp(b, sd, opener, tag);
+  ASSERT_EQ(sendEvent(opener, "popup-toggle", {{"popup-tag", "ui:win-message"}, {"is-popup-toggle-always-create", "1"}}),
+            "");
+  ASSERT_EQ(b.editor.settle(4), "");
+  CView* message = openedBy(opener, "ui:win-message");
+  ASSERT_NE(message, nullptr);
+  auto* text = dynamic_cast<CView*>(message->findObject(CString(".message")));
+  ASSERT_NE(text, nullptr);
+  for (const char* tag : {"ui:virtual-keyboard", "ui:virtual-keyboard-digital"}) tourPopUp(b, sd, text, tag);
+  ASSERT_EQ(sendEvent(message->getWindow(), "close-window"), "");
+  ASSERT_EQ(b.editor.settle(4), "");
+  expectNoLineOfAMissingPart(b);
 }
 
 // Readouts end with the unit their converter names; a value without a unit has none, and a

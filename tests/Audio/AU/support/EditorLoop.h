@@ -91,6 +91,13 @@ CVizExchange* addMeterExchange(EditorLoop& loop, CObject* ui);
 
 void useInput(EditorLoop& loop, AURenderCallback input);
 
+// A host process holds one copy of the framework and so one local app-data store, which the
+// editor and the audio side share; here the component keeps a store of its own. Hands the
+// string item the editor's local store holds under name to the component's store, whose
+// listeners then hear of it as they would of the editor's write. False when the component
+// does not export what that takes or the store did not take it.
+bool shareLocalItem(const char* name);
+
 // Render blocks, each with a tick of the exchange and of the editor's poll; the test clock
 // moves on by the block.
 void renderBlocks(EditorLoop& loop, CVizExchange* exchange, int blocks);
