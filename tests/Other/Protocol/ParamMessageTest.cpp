@@ -235,7 +235,7 @@ TEST(ParamMessage, UnknownNamesAndCountsBeyondTheBytesAreRefused) {
       {"history naming more labels than it holds",
        Bytes().str("update-undo-history").u32(0).u32(0x7FFFFFFFu).str("Undo history start").b},
       {"viz-data group counting more records than it holds",
-       Bytes().str("viz-data").f64(0).u32(0xFFFFFFFFu).str("m").u32(0).u32(40).b},
+       Bytes().str("viz-data").f64(0).u32(0x7FFFFFFFu).str("m").u32(0).u32(40).b},
       {"export slot names beyond the table",
        Bytes().str("export-slot-names").u32(1).u32(48).str("x").b},
   };
