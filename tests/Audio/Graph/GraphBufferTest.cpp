@@ -1,9 +1,12 @@
 // Audio blocks and buffer pools: size classes, use counts, last-in-first-out reuse, the
 // large list, larger blocks standing in, pool look-up, set-up reservations and blocks a
-// builder makes ahead.
+// builder makes ahead, and their pages touched before the render thread uses them.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "CAudioBuffer.h"
@@ -127,6 +130,42 @@ TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
   double* small = pool.alloc(100);
   EXPECT_EQ(audioBufferHeader(small)->sizeClass, 31u);
   releaseAudioBuffer(small);
+}
+
+// Whole pages of the block not yet backed by memory: the page faults its first writer takes.
+size_t pagesNotResident(const double* data, size_t bytes) {
+  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (uintptr_t(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+  if (end <= first) return 0;
+  std::vector<unsigned char> resident((end - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return SIZE_MAX;
+  size_t missing = 0;
+  for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+  return missing;
+}
+
+// Blocks reserved at set-up or made ahead by a builder come to the render thread with their
+// pages in memory, so its first writes into a new structure's blocks take no page faults. The
+// size is one the system serves with fresh pages.
+TEST(AudioBufferPool, BlocksMadeAheadComeWithTheirPagesInMemory) {
+  constexpr size_t kBytes = size_t{4} << 20;
+  struct Way {
+    const char* name;
+    void (*make)(CAudioBufferPool&);
+  };
+  const Way ways[] = {
+      {"reserve", [](CAudioBufferPool& p) { ASSERT_EQ(p.reserve(kBytes, 1), nullptr); }},
+      {"reserveAhead", [](CAudioBufferPool& p) { p.reserveAhead(kBytes, 1); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    CAudioBufferPool pool;
+    way.make(pool);
+    double* block = pool.alloc(kBytes);
+    EXPECT_EQ(pagesNotResident(block, kBytes), 0u);
+    releaseAudioBuffer(block);
+  }
 }
 
 TEST(AudioBufferPoolSet, PoolsAreMadeOnFirstRequest) {
