@@ -3,13 +3,11 @@
 // builder makes ahead, and their pages touched before the render thread uses them.
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <vector>
 
 #include "CAudioBuffer.h"
+#include "ResidentPages.h"
 
 namespace zun {
 namespace {
@@ -132,19 +130,6 @@ TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
   releaseAudioBuffer(small);
 }
 
-// Whole pages of the block not yet backed by memory: the page faults its first writer takes.
-size_t pagesNotResident(const double* data, size_t bytes) {
-  const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (uintptr_t(data) + page - 1) & ~(page - 1);
-  const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
-  if (end <= first) return 0;
-  std::vector<unsigned char> resident((end - first) / page);
-  if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return SIZE_MAX;
-  size_t missing = 0;
-  for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
-  return missing;
-}
-
 // Blocks reserved at set-up or made ahead by a builder come to the render thread with their
 // pages in memory, so its first writes into a new structure's blocks take no page faults. The
 // size is one the system serves with fresh pages.
@@ -163,7 +148,7 @@ TEST(AudioBufferPool, BlocksMadeAheadComeWithTheirPagesInMemory) {
     CAudioBufferPool pool;
     way.make(pool);
     double* block = pool.alloc(kBytes);
-    EXPECT_EQ(pagesNotResident(block, kBytes), 0u);
+    EXPECT_EQ(test::pagesNotResident(block, kBytes), 0u);
     releaseAudioBuffer(block);
   }
 }
