@@ -111,6 +111,10 @@ CError* CDelayedDirectFIR::init(CSampleBufferSource* pool, const double* coeffic
                         CString::fromInt(int32_t(length)));
   }
   std::memcpy(m_taps, coefficients, length * sizeof(double));
+  // Written here, where the filter is made, so that its first block takes no page faults on
+  // the line or the gathering space (both are filled before they are read).
+  std::fill(m_line, m_line + 2 * m_span + 1, 0.0);
+  std::fill(m_compact, m_compact + 2 * m_phaseStride, 0.0);
   m_phaseCount[0] = m_phaseCount[1] = 0;
   for (uint32_t k = 0; k < length; ++k) m_phaseTaps[k & 1][m_phaseCount[k & 1]++] = coefficients[k];
   m_resetPending = 1;

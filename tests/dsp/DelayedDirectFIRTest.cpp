@@ -1,10 +1,14 @@
 #include "CDelayedDirectFIR.h"
 #include "DirectFIRRuns.h"
 #include "support/TestNoise.h"
+#include "ResidentPages.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zun {
@@ -321,6 +325,38 @@ TEST(DelayedDirectFIR, RequestsOutOfRangeBuildNothing) {
   std::vector<double> y(4, 3.0);
   f.process(h.data(), y.data(), 4);
   EXPECT_EQ(y, std::vector<double>(4, 3.0));
+}
+
+// Hands out fresh pages from the system, untouched, and remembers every block.
+class CFreshPages final : public CSampleBufferSource {
+public:
+  ~CFreshPages() override {
+    for (auto& [block, bytes] : m_blocks) munmap(block, bytes);
+  }
+  double* acquireSamples(uint32_t count) override {
+    const size_t bytes = size_t(count) * sizeof(double);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    m_blocks.emplace_back(p, bytes);
+    return static_cast<double*>(p);
+  }
+  void releaseSamples(double*) override {}
+  const std::vector<std::pair<void*, size_t>>& blocks() const { return m_blocks; }
+
+private:
+  std::vector<std::pair<void*, size_t>> m_blocks;
+};
+
+// The filter is made off the render thread: every block it takes is written there, so its
+// first process call takes no page faults on a long delay line or its gathering space.
+TEST(DelayedDirectFIR, SetUpTouchesEveryBlockItTakes) {
+  CFreshPages pages;
+  CDelayedDirectFIR f;
+  const std::vector<double> h = uniformNoise(64, 5);
+  ASSERT_EQ(f.init(&pages, h.data(), uint32_t(h.size()), 1u << 18), nullptr);
+  ASSERT_FALSE(pages.blocks().empty());
+  for (const auto& [block, bytes] : pages.blocks())
+    EXPECT_EQ(test::pagesNotResident(block, bytes), 0u) << bytes << " bytes";
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ double* CAudioBufferPool::makeBlock(size_t capacity, uint32_t sizeClass) {
   return reinterpret_cast<double*>(h + 1);
 }
 
+double* CAudioBufferPool::makeWarmBlock(size_t bytes) {
+  const uint32_t k = classOf(bytes);
+  const size_t capacity = k == kLargeClass ? bytes : size_t(k + 1) * kClassBytes;
+  double* data = makeBlock(capacity, k);
+  // Written here, on the thread that makes it ahead, so that the render thread's first
+  // use takes no page faults on fresh memory.
+  std::memset(data, 0, capacity);
+  return data;
+}
+
 void CAudioBufferPool::freeBlock(double* data) {
   CZunMemAllocator::free(audioBufferHeader(data)->raw);
 }
@@ -135,8 +145,7 @@ CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
                                 "%1 bytes cannot be reserved."),
                         CString::fromInt64(int64_t(bytes)));
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t k = classOf(bytes);
-    push(k == kLargeClass ? makeBlock(bytes, k) : makeBlock(size_t(k + 1) * kClassBytes, k));
+    push(makeWarmBlock(bytes));
   }
   return nullptr;
 }
@@ -144,8 +153,7 @@ CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
 void CAudioBufferPool::reserveAhead(size_t bytes, int32_t count) {
   if (bytes == 0 || bytes > kMaxBlockBytes) return;
   const uint32_t k = classOf(bytes);
-  for (; m_ahead[k] < count; ++m_ahead[k])
-    pushForeign(k == kLargeClass ? makeBlock(bytes, k) : makeBlock(size_t(k + 1) * kClassBytes, k));
+  for (; m_ahead[k] < count; ++m_ahead[k]) pushForeign(makeWarmBlock(bytes));
 }
 
 void CAudioBufferPool::clear() {

@@ -90,6 +90,8 @@ public:
 private:
   friend void releaseAudioBuffer(double* data);
   double* makeBlock(size_t capacity, uint32_t sizeClass);
+  // A block of the class of bytes made ahead of use, its pages already touched.
+  double* makeWarmBlock(size_t bytes);
   void push(double* data);
   double* pop(uint32_t k);
   static void freeBlock(double* data);

@@ -1,12 +1,13 @@
 // Audio blocks and buffer pools: size classes, use counts, last-in-first-out reuse, the
 // large list, larger blocks standing in, pool look-up, set-up reservations and blocks a
-// builder makes ahead.
+// builder makes ahead, and their pages touched before the render thread uses them.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "CAudioBuffer.h"
+#include "ResidentPages.h"
 
 namespace zun {
 namespace {
@@ -127,6 +128,29 @@ TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
   double* small = pool.alloc(100);
   EXPECT_EQ(audioBufferHeader(small)->sizeClass, 31u);
   releaseAudioBuffer(small);
+}
+
+// Blocks reserved at set-up or made ahead by a builder come to the render thread with their
+// pages in memory, so its first writes into a new structure's blocks take no page faults. The
+// size is one the system serves with fresh pages.
+TEST(AudioBufferPool, BlocksMadeAheadComeWithTheirPagesInMemory) {
+  constexpr size_t kBytes = size_t{4} << 20;
+  struct Way {
+    const char* name;
+    void (*make)(CAudioBufferPool&);
+  };
+  const Way ways[] = {
+      {"reserve", [](CAudioBufferPool& p) { ASSERT_EQ(p.reserve(kBytes, 1), nullptr); }},
+      {"reserveAhead", [](CAudioBufferPool& p) { p.reserveAhead(kBytes, 1); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    CAudioBufferPool pool;
+    way.make(pool);
+    double* block = pool.alloc(kBytes);
+    EXPECT_EQ(test::pagesNotResident(block, kBytes), 0u);
+    releaseAudioBuffer(block);
+  }
 }
 
 TEST(AudioBufferPoolSet, PoolsAreMadeOnFirstRequest) {
