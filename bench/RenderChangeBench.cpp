@@ -7,10 +7,12 @@
 // the settled block, "worst_<kind>_us" the slowest render call after a change of that
 // kind, "worst_concurrent_us" the slowest while changes come from another thread,
 // "half_block_us" the budget (half of 5333 us); "worst_ratio" the slowest of all over the
-// median.
+// median; "page_faults" and "voluntary_switches" what the kernel did to the render thread
+// inside the measured calls (a voluntary switch is a wait).
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -34,6 +36,25 @@ using hosttest::Change;
 constexpr UInt32 kBlock = 256;
 constexpr double kRate = 48000.0;
 constexpr double kFrame = 1.0 / 60;
+
+// What the kernel did to the render thread: a voluntary switch means it waited.
+struct CThreadUsage {
+  long minorFaults = 0, majorFaults = 0, voluntarySwitches = 0;
+  static CThreadUsage now() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {u.ru_minflt, u.ru_majflt, u.ru_nvcsw};
+  }
+  CThreadUsage operator-(const CThreadUsage& o) const {
+    return {minorFaults - o.minorFaults, majorFaults - o.majorFaults,
+            voluntarySwitches - o.voluntarySwitches};
+  }
+  CThreadUsage& operator+=(const CThreadUsage& o) {
+    minorFaults += o.minorFaults, majorFaults += o.majorFaults;
+    voluntarySwitches += o.voluntarySwitches;
+    return *this;
+  }
+};
 
 double threadCpuMicros() {
   timespec t{};
@@ -71,10 +92,14 @@ public:
     m_frame += kBlock;
     const float* in[2] = {m_in.data(), m_in.data()};
     float* out[2] = {m_out[0].data(), m_out[1].data()};
+    const CThreadUsage before = CThreadUsage::now();
     const double start = threadCpuMicros();
     CError* e = m_unit.render(in, out, kBlock);
     const double spent = threadCpuMicros() - start;
-    if (times) times->push_back(spent);
+    if (times) {
+      times->push_back(spent);
+      m_usage += CThreadUsage::now() - before;
+    }
     repaintDue();
     return e;
   }
@@ -123,6 +148,8 @@ public:
   }
 
   const std::vector<Change>& changes() const { return m_changes; }
+  // Summed over the measured render calls.
+  const CThreadUsage& usage() const { return m_usage; }
 
 private:
   CHostUnit m_unit;
@@ -133,6 +160,7 @@ private:
   std::vector<std::vector<float>> m_out{std::vector<float>(kBlock), std::vector<float>(kBlock)};
   uint64_t m_frame = 0;
   double m_frames = 0;
+  CThreadUsage m_usage;
 };
 
 double median(std::vector<double> v) {
@@ -145,6 +173,7 @@ void BM_RenderAfterChange(benchmark::State& state) {
   const bool withEditor = state.range(0) != 0;
   std::map<std::string, double> worst;
   double settledMedian = 0, worstConcurrent = 0;
+  CThreadUsage usage;
   for (auto _ : state) {
     CRun run;
     if (CError* e = run.open(withEditor)) {
@@ -174,6 +203,7 @@ void BM_RenderAfterChange(benchmark::State& state) {
       return;
     }
     for (double t : times) worstConcurrent = std::max(worstConcurrent, t);
+    usage += run.usage();
   }
   double worstAll = worstConcurrent;
   state.counters["median_us"] = settledMedian;
@@ -185,6 +215,8 @@ void BM_RenderAfterChange(benchmark::State& state) {
   }
   state.counters["worst_concurrent_us"] = worstConcurrent;
   state.counters["half_block_us"] = 0.5e6 * kBlock / kRate;
+  state.counters["page_faults"] = double(usage.minorFaults + usage.majorFaults);
+  state.counters["voluntary_switches"] = double(usage.voluntarySwitches);
   state.counters["worst_ratio"] = settledMedian > 0 ? worstAll / settledMedian : 0;
 }
 BENCHMARK(BM_RenderAfterChange)->ArgName("editor")->Arg(0)->Arg(1)->Iterations(1)->Unit(

@@ -67,9 +67,10 @@ struct Bench {
   bool ready() const { return loop.ready && loop.status == noErr && editor.opened; }
   CObject* find(const std::string& path) const { return editor.find(path); }
 
-  // The output of the drum input from a cleared state, once the settings have arrived. A
-  // reset leaves the state of the "Precise" algorithms as it is, so the algorithm is built
-  // afresh first: another one for a block, then the one set.
+  // The output of the drum input from a cleared state, once the settings have arrived: the
+  // algorithm is built afresh (another one for a block, then the one set) and reset. The
+  // input's noise floor runs on from the instance's start across resets, so the first blocks
+  // still differ slightly from render to render (see maxDifference).
   std::vector<float> render(int blocks = 192) {
     EXPECT_EQ(editor.settle(4), "");
     const float algorithm = loop.hostParam(kAlgorithmId);
@@ -120,8 +121,9 @@ void write(CUIParam* p, double x) {
   p->endChange(false);
 }
 
-// The largest difference over the second half of two renders: the start of a render after
-// an algorithm is built still varies from run to run by up to 3e-3, the rest repeats within
+// The largest difference over the second half of two renders. The start of a render varies
+// by up to 3e-3: at an onset from silence the "Precise" followers' relative steps magnify the
+// input's noise floor (2^-42), which differs from render to render. The rest repeats within
 // the product's noise floor (below 1e-8).
 double maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
   double worst = 0;
