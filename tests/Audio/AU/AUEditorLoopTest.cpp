@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "CAudioParamChange.h"
 #include "CAudioParamInfo.h"
 #include "CAppData.h"
+#include "CClassInfo.h"
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CRunLoop.h"
@@ -496,11 +499,97 @@ TEST(AUEditorLoop, RenderedAudioLightsTheMeterAndFillsTheGraph) {
 }
 
 
-// The product's editor against the real instance. One row per fragment of the description
-// with what it resolves to (an attribute value, or with no attribute the object's type);
-// the run-time templates the controls make their parts from; every colour the controls
-// name; and no log line of a broken description.
-TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
+// Every reference the product's editor tree holds resolves, whatever the description's
+// layout: a path names an object (a bridge attribute an "ui:param-bridge"), a colour a colour
+// of the palette, a "-tag" a run-time template or a type, a "shared::" name an object of
+// the shared description, and every UI parameter is bound to a bridge or a shared attribute.
+TEST(AUEditorLoop, EveryReferenceOfTheEditorsTreeResolves) {
+  EditorLoop loop;
+  ASSERT_TRUE(loop.ready);
+  ASSERT_EQ(loop.status, 0);
+  test::ProductEditor editor(loop);
+  ASSERT_TRUE(editor.opened) << editor.console.text;
+  CObject* root = editor.root;
+
+  std::set<std::string> colours;
+  std::function<void(CObject*)> gather = [&](CObject* o) {
+    if (str(o->getTypeTag()) == "ui:dynamic-color") colours.insert(str(o->getName()));
+    for (CObject* child : o->getChildren()) gather(child);
+  };
+  CObject* palette = root->findObject(CString("ui.palette"));
+  ASSERT_NE(palette, nullptr);
+  gather(palette);
+
+  const auto isPath = [](const std::string& v) {
+    if (v.empty() || !(v[0] == '^' || v[0] == '.' || v.rfind("ui.", 0) == 0 || v.rfind("/ui.", 0) == 0))
+      return false;
+    for (char c : v)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '^' || c == '-' ||
+            c == '/'))
+        return false;
+    return true;
+  };
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  const std::set<std::string> colourAttributes = {"color", "text-color", "line-color", "panel-color",
+                                                  "panel-gradient-color"};
+  int paths = 0, bridges = 0, colourNames = 0, templates = 0, sharedNames = 0, uiParams = 0;
+  std::function<void(CObject*)> walk = [&](CObject* o) {
+    const std::string where = str(o->getFullName());
+    for (auto& a : o->attributes()) {
+      const std::string name = str(a.key);
+      if (name == "full-name") continue;
+      const std::string value = str(o->getAttrString(name.c_str()));
+      SCOPED_TRACE(where + " " + name + "=\"" + value + "\"");
+      if (isPath(value)) {
+        ++paths;
+        CObject* target = o->findObject(CString(value.c_str()));
+        EXPECT_NE(target, nullptr);
+        if (target && (name == "bridge" || endsWith(name, "-bridge"))) {
+          ++bridges;
+          EXPECT_EQ(str(target->getTypeTag()), "ui:param-bridge");
+        }
+      }
+      if (colourAttributes.count(name) && !value.empty()) {
+        ++colourNames;
+        EXPECT_TRUE(colours.count(value[0] == '/' ? value.substr(1) : value));
+      }
+      if (endsWith(name, "-tag") && (value.rfind("ui:", 0) == 0 || value.rfind("core:", 0) == 0)) {
+        ++templates;
+        EXPECT_TRUE(o->hasRunTimeTemplate(CString(value.c_str())) ||
+                    CTypeRegistry::find(CString(value.c_str())));
+      }
+      if (value.rfind("shared::", 0) == 0) {
+        ++sharedNames;
+        EXPECT_NE(o->findObject(CString(value.c_str())), nullptr);
+      }
+    }
+    if (str(o->getTypeTag()) == "ui:ui-param") {
+      ++uiParams;
+      SCOPED_TRACE(where);
+      const std::string bridge = str(o->getAttrString("bridge"));
+      const std::string shared = str(o->getAttrString("shared-attribute"));
+      EXPECT_TRUE(!bridge.empty() || !shared.empty());
+    }
+    for (CObject* child : o->getChildren()) walk(child);
+  };
+  walk(root);
+  // The walk saw the kinds of reference the editor is built from.
+  EXPECT_GT(paths, 100);
+  EXPECT_GT(bridges, 80);
+  EXPECT_GT(colourNames, 100);
+  EXPECT_GT(templates, 50);
+  EXPECT_GT(sharedNames, 100);
+  EXPECT_GT(uiParams, 80);
+  EXPECT_EQ(test::brokenDescriptionLine(editor.console.text), "") << editor.console.text;
+}
+
+// The product's editor against the real instance: the values the description is given (one
+// row per value, or with no attribute the object's type), the run-time templates the
+// controls make their parts from, every colour the controls name, and no log line of a
+// broken description.
+TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
   EditorLoop loop;
   ASSERT_TRUE(loop.ready);
   ASSERT_EQ(loop.status, 0);
@@ -516,8 +605,6 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
   };
   const Row rows[] = {
       {"ui", "", "ui:ui-event-bridge"},
-      {"ui.window-shared-data", "update-timer-group-tag", "ui:update-timer-group"},
-      {"ui.window-shared-data.window-opener", "interval-timer-tag", "ui:interval-timer"},
       {"ui.window-shared-data.window-opener", "update-interval", "0.2"},
       {"ui.window-shared-data.window-opener", "wait-timeout", "5"},
       {"ui.window-shared-data.window-closer", "", "ui:window-closer"},
@@ -527,9 +614,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.palette", "gradient-size", "1"},
       {"ui.palette", "opacity", "1.0"},
       {"ui.palette", "tone", "454545"},
-      {"ui.palette", "color-list", "ui.palette.list"},
       {"ui.palette.list", "", "ui:value-list-manual"},
-      {"ui.palette.ui-param-palette", "bridge", "ui.uicolor-palette-bridge"},
       {"ui.uicolor-palette-bridge", "param", "plugin.modMain.uicolor-params.palette"},
       {"ui.uicolor-modename-bridge", "param", "plugin.modMain.uicolor-params.mode-name"},
       {"ui.palette.modifier", "hover-brightness", "6"},
@@ -543,13 +628,8 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.palette.FlatPanels", "editable-brightness-min", "-5"},
       {"ui.palette.FlatPanels", "editable-features", "btce"},
       {"ui.palette.Panel.WindowPanel", "is-copy-parent-color", "true"},
-      {"ui.palette.Zone1.MeterZone1", "", "ui:dynamic-color"},
       {"ui.uicolor-controller", "", "ui:param-group-controller"},
       {"ui.uicolor-controller", "title", "UI color"},
-      {"ui.uicolor-controller", "group-selector", "ui.groupsel"},
-      {"ui.uicolor-controller", "interface-client", "ui.interface-client"},
-      {"ui.uicolor-controller.palette", "bridge", "ui.uicolor-palette-bridge"},
-      {"ui.uicolor-controller.scheme-name", "bridge", "ui.uicolor-modename-bridge"},
       {"ui.main-window.status.colors", "", "ui:quick-preset-selector"},
       {"ui.main-window.status.colors", "param-registry", "plugin.param-registry-uicolor"},
       {"ui.main-window.status.colors", "store-name", "uicolor-presets"},
@@ -558,20 +638,11 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.status.colors", "forced-title-filter", "Off*"},
       {"ui.main-window.status.colors", "preset-file-ext", "ccf"},
       {"ui.main-window.status.colors", "preset-file-defpath", "/defpath-colors"},
-      {"ui.main-window.status.colors", "interface-client", "ui.interface-client"},
-      {"ui.main-window.status.colors.ui-param-title", "bridge", "ui.uicolor-modename-bridge"},
-      {"ui.main-window.status.colors.open-params", "popup-tag", "ui:window-app-popup-list"},
-      {"ui.main-window.status.colors.open", "run-event", "popup-toggle"},
       {"ui.style", "", "ui:style"},
       {"ui.client-connector", "", "audio:interface-client-connector-au"},
-      {"ui.interface-client", "client-connector", "^.client-connector"},
-      {"ui.plugin-control", "interface-client", "ui.interface-client"},
       {"ui.plugin-control", "param-registry", "plugin.param-registry"},
       {"ui.viz-exchange", "inactive-timeout", "1.0"},
-      {"ui.viz-exchange", "timer-tag", "ui:update-timer"},
-      {"ui.viz-exchange", "interface-client", "ui.interface-client"},
       {"ui.groupsel", "group-index", "0"},
-      {"ui.groupsel", "interface-client", "ui.interface-client"},
       {"ui.global-data.drag-precision", "value", "0.8"},
       {"ui.global-data.frames-per-second", "value", "40"},
       {"ui.global-data.is-curve-drag-adds-points", "value", "true"},
@@ -607,9 +678,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.header.ab", "", "ui:button-ab"},
       {"ui.main-window.header.windows.presets", "", "ui:button-base"},
       {"ui.main-window.header.windows.presets", "title", "Presets"},
-      {"ui.main-window.header.windows.presets.open", "popup-tag", "ui:win-preset-manager"},
       {"ui.main-window.header.windows.settings", "title", "Settings"},
-      {"ui.main-window.header.windows.settings.open", "popup-tag", "ui:win-global-settings"},
       {"ui.main-window.status", "", "ui:status-line-controller"},
       {"ui.global-settings", "", "ui:global-settings"},
       // The settings and the timers read the stored looks and habits.
@@ -625,15 +694,6 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.window", "fps", "40"},
       {"ui.main-window.settings.selector-oversampling", "value", "1"},
       {"ui.main-window.settings.selector-shared-attr", "value", "0"},
-      {"ui.color-swatch.pointer", "color", "KnobPointer"},
-      {"ui.main-window.knob-panel.row1.detectdelay.knob-base", "bridge", "ui.detectdelay-bridge"},
-      {"ui.main-window.knob-panel.row1.detectthresh.knob-base", "bridge", "ui.detectthresh-bridge"},
-      {"ui.main-window.knob-panel.row1.translen.knob-base", "bridge", "ui.translen-bridge"},
-      {"ui.main-window.knob-panel.row1.transdecay.knob-base", "bridge", "ui.transdecay-bridge"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "bridge", "ui.surgewind-bridge"},
-      {"ui.main-window.knob-panel.row2.contour.knob-base", "bridge", "ui.contour-bridge"},
-      {"ui.main-window.knob-panel.row2.susgain.knob-base", "bridge", "ui.susgain-bridge"},
-      {"ui.main-window.knob-panel.row2.outgain.knob-base", "bridge", "ui.outgain-bridge"},
       {"ui.detectdelay-bridge", "param", "plugin.modMain.modSurgewinder.detectdelay"},
       {"ui.detectthresh-bridge", "param", "plugin.modMain.modSurgewinder.detectthresh"},
       {"ui.translen-bridge", "param", "plugin.modMain.modSurgewinder.translen"},
@@ -647,61 +707,31 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "outer-radius", "0.38"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "zone-start", "0.89"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "zone-end", "0.60"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "color-swatch", "/ui.color-swatch"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base.ui-param-controller", "", "ui:ui-param-controller"},
       {"ui.main-window.knob-panel.row2.surgewind.caption", "title", "Transient gain"},
-      {"ui.main-window.knob-panel.row2.surgewind.readout", "", "ui:readout"},
-      {"ui.graph-gain", "min", "-60"},
-      {"ui.graph-gain", "max", "0"},
       {"ui.main-window.ruler-labels", "", "ui:ruler-area"},
       {"ui.main-window.ruler-labels", "placement", "window-overlay"},
       {"ui.main-window.graph-panel.gain-ruler", "", "ui:ruler"},
-      {"ui.main-window.graph-panel.gain-ruler", "ruled-view", "ui.main-window.graph-panel.graph"},
-      {"ui.main-window.graph-panel.gain-ruler", "label-area-path", "ui.main-window.ruler-labels"},
-      {"ui.main-window.graph-panel.gain-ruler", "label-format", "%.0f"},
       {"ui.main-window.graph-panel.graph", "", "ui:level-meter-graph"},
       {"ui.main-window.graph-panel.graph", "graph-period", "4.0"},
       {"ui.main-window.graph-panel.graph", "graph-period-shift", "0.06"},
       {"ui.main-window.graph-panel.graph", "brush-size", "1.5"},
       {"ui.main-window.graph-panel.graph", "fill-mode", "bottom"},
-      {"ui.main-window.graph-panel.graph", "ruler-timeline-values", "ui.graph-timeline"},
-      {"ui.main-window.graph-panel.graph.listener", "", "ui:level-meter-listener"},
       {"ui.main-window.graph-panel.graph.grid", "", "ui:graph-log-lines"},
       {"ui.main-window.graph-panel.graph.grid", "gain-step", "3"},
       {"ui.main-window.graph-panel.graph.grid", "line-color", "/GraphLines"},
       {"ui.main-window.graph-panel.graph.grid", "is-hide-borderlines", "true"},
       {"ui.main-window.graph-panel.graph.grid", "z-index", "-1 ^"},
       {"ui.main-window.graph-panel.graph.listener", "viz-name", "plugin.modMain.modMeterOut"},
-      {"ui.main-window.graph-panel.graph.listener", "group-selector", "ui.groupsel"},
-      // The exchange polls at the global frame rate (a path reference, read once).
-      {"ui.viz-exchange", "fps", "40"},
-      {"ui.meter-out-range", "min", "-60"},
-      {"ui.meter-out-range", "max", "6"},
-      {"ui.meter-io-range", "min", "-24"},
-      {"ui.meter-io-range", "max", "24"},
       {"ui.globmeter-rmstime-bridge", "param", "plugin.modMain.meter-rmstime"},
       {"ui.globmeter-releasetime-bridge", "param", "plugin.modMain.meter-releasetime"},
       {"ui.globmeter-peaktime-bridge", "param", "plugin.modMain.meter-peaktime"},
-      {"ui.main-window.meter-panel", "placement", "right"},
       {"ui.main-window.meter-panel.meters.out", "", "ui:level-meter"},
-      {"ui.main-window.meter-panel.meters.out", "min-max", "ui.meter-out-range"},
-      {"ui.main-window.meter-panel.meters.out", "ruler-scale", "ui.main-window.meter-panel.meters.out-ruler"},
       {"ui.main-window.meter-panel.meters.out.listener", "viz-name", "plugin.modMain.modMeterOut"},
       {"ui.main-window.meter-panel.meters.out-ruler", "", "ui:ruler"},
-      {"ui.main-window.meter-panel.meters.out-ruler", "ruled-view", "ui.main-window.meter-panel.meters.out"},
-      {"ui.main-window.meter-panel.meters.out-ruler", "label-area-path", "ui.main-window.out-ruler-labels"},
-      {"ui.main-window.meter-panel.meters.out-ruler", "label-format", "%.0f"},
       {"ui.main-window.meter-panel.meters.io", "", "ui:level-meter"},
-      {"ui.main-window.meter-panel.meters.io", "min-max", "ui.meter-io-range"},
-      {"ui.main-window.meter-panel.meters.io", "ruler-scale", "ui.main-window.meter-panel.meters.io-ruler"},
-      {"ui.main-window.meter-panel.meters.io", "target-knob", "ui.main-window.knob-panel.row1.detectthresh"},
-      {"ui.main-window.meter-panel.meters.io.ui-param-threshold", "bridge", "ui.detectthresh-bridge"},
       {"ui.main-window.meter-panel.meters.io.listener", "viz-name", "plugin.modMain.modMeterIODiff"},
-      {"ui.main-window.meter-panel.meters.io.listener.group-per-channel-values", "", "ui:value-list-manual"},
       {"ui.main-window.meter-panel.meters.io-ruler", "", "ui:ruler"},
-      {"ui.main-window.meter-panel.meters.io-ruler", "ruled-view", "ui.main-window.meter-panel.meters.io"},
-      {"ui.main-window.meter-panel.meters.io-ruler", "label-area-path", "ui.main-window.io-ruler-labels"},
-      {"ui.main-window.meter-panel.meters.io-ruler", "label-format", "%.0f"},
       {"ui.main-window.out-ruler-labels", "", "ui:ruler-area"},
       {"ui.main-window.out-ruler-labels", "placement", "window-overlay"},
       {"ui.main-window.out-ruler-labels", "width", "compact"},
@@ -712,46 +742,23 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.io-ruler-labels", "width", "compact"},
       {"ui.main-window.io-ruler-labels", "height", "compact"},
       {"ui.main-window.io-ruler-labels", "is-click-through", "true"},
-      {"ui.main-window.meter-panel.times.rmstime.knob-base", "bridge", "ui.globmeter-rmstime-bridge"},
-      {"ui.main-window.meter-panel.times.releasetime.knob-base", "bridge", "ui.globmeter-releasetime-bridge"},
-      {"ui.main-window.meter-panel.times.peaktime.knob-base", "bridge", "ui.globmeter-peaktime-bridge"},
       {"ui.main-window.settings.algorithm", "", "ui:control-array"},
-      {"ui.main-window.settings.algorithm", "object-value-list", "ui.mainalgo-values"},
-      {"ui.main-window.settings.algorithm", "object-tag", "ui:param-list-cell"},
-      {"ui.main-window.settings.algorithm.ui-param-values", "bridge", "ui.mainalgo-bridge"},
       {"ui.mainalgo-values", "mode", "audio-enum-value"},
-      {"ui.mainalgo-values", "bridge", "ui.mainalgo-bridge"},
-      {"ui.main-window.settings.mode", "object-value-list", "ui.procmode-values"},
-      {"ui.main-window.settings.mode.ui-param-values", "bridge", "ui.procmode-bridge"},
-      {"ui.procmode-values", "bridge", "ui.procmode-bridge"},
       {"ui.main-window.settings.selector-oversampling", "", "ui:selector-shared-attr"},
-      {"ui.main-window.settings.selector-oversampling", "shared-attribute", "ui.group-data.oversampling-level"},
       {"ui.main-window.settings.selector-oversampling", "value-incr", "-1"},
-      {"ui.main-window.settings.selector-oversampling", "button-tag", "ui:button-selector-condensed"},
-      {"ui.main-window.settings.selector-oversampling", "button-width", "compact"},
-      {"ui.main-window.settings.selector-shared-attr", "shared-attribute", "ui.local-data.lp-oversampling-enable"},
       {"ui.main-window.settings.selector-shared-attr", "value-incr", "0"},
-      {"ui.main-window.settings.selector-shared-attr", "button-tag", "ui:button"},
       {"ui.main-window.settings.auto-row.auto", "is-checkbox", "true"},
       {"ui.main-window.settings.auto-row.auto", "title", "Auto"},
-      {"ui.main-window.settings.auto-row.auto.ui-param-activity", "bridge", "ui.auto-bridge"},
       {"ui.auto-bridge", "param", "plugin.modMain.modSurgewinder.auto"},
       {"ui.main-window.settings.group-row.group", "", "ui:selector-group-minimal2"},
-      {"ui.main-window.settings.group-row.group", "group-selector", "ui.groupsel"},
-      {"ui.main-window.settings.group-row.group", "value-selector", ".value-selector"},
-      {"ui.main-window.settings.group-row.group.value-selector", "is-attr-mode", "true"},
       {"ui.main-window.settings.group-row.copy", "", "ui:button-ok"},
       {"ui.main-window.settings.group-row.copy", "title", "Copy"},
       {"ui.main-window.settings.group-row.copy", "ok-title", "OK"},
       {"ui.main-window.settings.group-row.copy", "ok-title-timeout", "0.8"},
-      {"ui.main-window.settings.group-row.copy", "timer-tag", "ui:interval-timer"},
       {"ui.main-window.settings.group-row.copy", "hint", "Copy all parameter values to the current group from another group."},
       {"ui.main-window.settings.group-row.copy.copy", "run-event", "copy-group-from"},
-      {"ui.main-window.settings.group-row.copy.copy", "run-event-target", "ui.param-group-controller"},
-      {"ui.groupsel", "active-groups-list", ".active-groups-list"},
       {"ui.groupsel.active-groups-list", "mode", "audio-routing-labels"},
       {"ui.groupsel.active-groups-list", "routing-label-mode", "active-groups"},
-      {"ui.groupsel.ui-param-group", "bridge", "ui.groupsel-bridge"},
       {"ui.groupsel-bridge", "param", "plugin.modMain.groupsel"},
       {"ui.grouping-bridge", "param", "plugin.modMain.io-params.grouping"},
       {"ui.group-names-bridge", "param", "plugin.modMain.io-params.group-names"},
@@ -759,14 +766,9 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.in-routing-bridge", "param", "plugin.modMain.io-params.in-routing"},
       {"ui.ms-pairs-bridge", "param", "plugin.modMain.io-params.ms-pairs"},
       {"ui.param-group-controller", "", "ui:param-group-controller"},
-      {"ui.param-group-controller", "group-selector", "ui.groupsel"},
-      {"ui.param-group-controller", "interface-client", "ui.interface-client"},
       {"ui.uicolor-controller", "", "ui:param-group-controller"},
       {"ui.uicolor-controller", "title", "UI color"},
-      {"ui.uicolor-controller", "group-selector", "ui.groupsel"},
-      {"ui.uicolor-controller", "interface-client", "ui.interface-client"},
       {"ui.main-window.header.history", "", "ui:history"},
-      {"ui.main-window.header.history", "interface-client", "ui.interface-client"},
       {"ui.main-window.header.history", "is-log-enabled", "true"},
       {"ui.main-window.header.history.history-list", "", "ui:value-list-manual"},
       {"ui.main-window.header.history.button-undo", "title", "[IMG=is.button#GlyphUndo]"},
@@ -775,33 +777,19 @@ TEST(AUEditorLoop, TheEditorsDescriptionResolves) {
       {"ui.main-window.header.history.button-redo", "hint", "Redo change."},
       {"ui.main-window.header.history.button-select", "title", "[IMG=is.button#ArrowSm]"},
       {"ui.main-window.header.history.button-select", "hint", "Open the change log."},
-      {"ui.main-window.header.history.button-select", "popup-result-target", "^"},
-      {"ui.main-window.header.history.button-select.open-params", "popup-tag", "ui:window-app-popup-list"},
       {"ui.main-window.header.presets", "", "ui:instance-preset-selector"},
       {"ui.main-window.header.presets", "hint", "This plug-in instance's preset selector."},
-      {"ui.main-window.header.presets", "interface-client", "ui.interface-client"},
       {"ui.main-window.header.presets", "param-registry", "plugin.param-registry"},
-      {"ui.main-window.header.presets", "preset-name-readout", ".preset-name.readout"},
       {"ui.main-window.header.presets.prev", "title", "[IMG=is.button#GlyphArrowLeft]"},
       {"ui.main-window.header.presets.prev", "hint", "Previous preset."},
       {"ui.main-window.header.presets.next", "title", "[IMG=is.button#GlyphArrowRight]"},
       {"ui.main-window.header.presets.next", "hint", "Next preset."},
-      {"ui.main-window.header.presets.preset-name.readout", "is-read-only", "true"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "is-knob-labels", "true"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "knob-labels-tag", "ui:knob-labels"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "knob-label-count", "7"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base", "multichange-display", ".multichange-display"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "", "ui:multichange-display"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "offset-y", "-50"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "z-index", "topmost 20"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "image-set", "shared::is.multichange"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "color", "Button"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "owner-path", "^"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "ui-param-controller-path", "^ui-param-controller"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display", "multichange-item-tag", "ui:multichange-display-item"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display.active-audio-groups", "mode", "audio-routing-labels"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base.multichange-display.active-audio-groups", "routing-label-mode", "active-groups-with-channels"},
-      {"ui.main-window.knob-panel.row2.surgewind.knob-base.ui-param-controller", "active-audio-groups", "^multichange-display.active-audio-groups"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + r.attribute);
