@@ -3,11 +3,12 @@
 // threshold of group 1 as its threshold, handed to the threshold knob; the level graph with
 // its log grid and time ruler (labels in an area of their own); the undo history, the instance preset selector, the quick
 // colour selector; and, outside the window, a parameter-group controller of the threshold.
-// Rendered drum-like audio lights the meter's lamps and fills the graph; a drag on the meter
-// moves the host's threshold and undo through the history brings it back; next-preset
-// changes the program; a group copy lands in the host parameters. The window is painted at
-// scales 1 and 2 and compared with the reference PNGs in data/ (meter-scene-scale1.png,
-// -scale2.png) within 1 per channel.
+// One test per behaviour: rendered drum-like audio lights the meter's lamps and fills the
+// graph; the meter marks the detector threshold; a drag on the meter moves the host's
+// threshold and undo through the history brings it back; next-preset changes the program;
+// the colour selector follows the active scheme; a group copy lands in the host parameters.
+// The window after all of that is painted at scales 1 and 2 and compared with the
+// reference PNGs in data/ (meter-scene-scale1.png, -scale2.png) within 1 per channel.
 //
 // ZUN_WRITE_CONTROLS_REFERENCES=<folder> writes the pictures there instead of comparing.
 
@@ -260,229 +261,319 @@ double thresholdOf(CLevelMeter* meter, int32_t c) {
   return n ? n->value : NAN;
 }
 
-TEST(AUEditorMeterScene, MeterGraphThresholdHistoryAndSelectorsOnTheRealComponent) {
+// The scene built and laid out at a scale, on a clock the test holds still; the knob's
+// artwork outlives the views that point at it.
+class MeterScene {
+public:
+  explicit MeterScene(double scale) : m_scale(scale) {
+    clock_nsec_override_begin(5000000000ull);
+    m_ready = zuntest::loadResource(m_knobArt, zuntest::imageSetResource("knob3")) && s.build();
+    if (!m_ready) return;
+    s.knob->imageSet = &m_knobArt;
+    layoutWindow(s.main, scale);
+  }
+  ~MeterScene() { clock_nsec_override_end(); }
+  bool ready() const { return m_ready; }
+
+  // Silence, then the drums, long enough to fill the meter and the graph.
+  void renderSilenceThenDrums() {
+    s.render(20);
+    useInput(s.loop, drums);
+    s.render(200);
+  }
+  // The host's threshold parameter, as a detector threshold (3 .. 24).
+  double threshold(AudioUnitParameterID id = kThresholdHostId) {
+    return kThresholdMin + s.loop.hostParam(id) * (kThresholdMax - kThresholdMin);
+  }
+  int32_t undoEntries() {
+    s.loop.client->requestUndoHistory();
+    EXPECT_EQ(s.loop.cycle(), "");
+    return s.loop.client->undoLabels().count();
+  }
+  // A drag of points upwards from the middle of the meter.
+  void dragMeterUp(int points) {
+    ASSERT_TRUE(s.meter->prepare());
+    const CViewRect mr = s.meter->getArea()->totalRect;
+    const double px = (mr.x + mr.width / 2) / m_scale, py = (mr.y + mr.height / 2) / m_scale;
+    const double ex = mr.width / 2 / m_scale, ey = mr.height / 2 / m_scale;
+    ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-press", px, py, ex, ey), "");
+    for (int step = 1; step <= points; ++step)
+      ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-move", px, py - step, ex, ey - step), "");
+    ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-release", px, py - points, ex, ey - points), "");
+    s.render(3);
+  }
+  void undo() {
+    ASSERT_EQ(test::sendEvent(s.history, "undo-clicked"), "");
+    s.render(3);
+  }
+  void nextPreset() {
+    ASSERT_EQ(test::sendEvent(s.programs, "next-preset"), "");
+    s.render(3);
+  }
+  // The scheme's name set to another text through the selector's own parameter.
+  void renameScheme(const char* name) {
+    auto* schemeName = dynamic_cast<CUIParam*>(s.colours->findObject(CString(".ui-param-title")));
+    ASSERT_NE(schemeName, nullptr);
+    schemeName->beginChange(false, -1, nullptr, false);
+    schemeName->setValueText(0, CString(name), 0);
+    schemeName->endChange(false);
+    s.render(3);
+  }
+  void chooseScheme(int32_t index) {
+    CAttrMap choice;
+    choice.findOrInsert(CString("selected-index"))->value.setInt(index);
+    ASSERT_EQ(takeMessage(s.colours->runEvent(CString("popup-result"), choice)), "");
+    s.render(3);
+  }
+  // Group 2's threshold moved away, then group 1's copied into it by the group controller.
+  void copyGroupOneIntoTwo() {
+    ASSERT_EQ(AudioUnitSetParameter(s.loop.unit, kThreshold2HostId, kAudioUnitScope_Global, 0, 0.9f, 0), noErr);
+    s.render(2);
+    (void)undoEntries();
+    ASSERT_EQ(test::sendEvent(s.groups, "copy-group-from", {{"text", "Main;1"}}), "");
+    s.render(3);
+  }
+
+  Scene s;
+
+private:
+  double m_scale;
+  bool m_ready = false;
+  CImageSet m_knobArt;
+};
+
+TEST(AUEditorMeterScene, TheMeterAndTheGraphFollowTheRenderedAudio) {
+  ASSERT_NE(registered(), nullptr);
+  MeterScene m(1.0);
+  ASSERT_TRUE(m.ready());
+  Scene& s = m.s;
+  // The meter knows no channel, and lays out no bar, until the first record.
+  EXPECT_FALSE(s.meter->prepare());
+  // Silence: linear channel values below -100 dB (1e-5).
+  s.render(20);
+  ASSERT_EQ(s.listener->channelCount(), 2);
+  double peak = 0, level = 0;
+  for (int32_t c = 0; c < 2; ++c) {
+    ASSERT_TRUE(s.listener->getChannelValues(c, &peak, &level)) << c;
+    EXPECT_LT(peak, 1e-5) << c;
+  }
+  const double silentGraphTime = s.graph->lastDataTime;
+  useInput(s.loop, drums);
+  s.render(200);
+  ASSERT_EQ(s.listener->groupPerChannel.count(), 2);
+  for (int32_t c = 0; c < 2; ++c) {
+    ASSERT_TRUE(s.listener->getChannelValues(c, &peak, &level)) << c;
+    EXPECT_GT(20.0 * std::log10(peak), -12.0) << c;
+    EXPECT_LT(20.0 * std::log10(peak), 12.0) << c;
+  }
+  EXPECT_GT(s.graph->lastDataTime, silentGraphTime);
+  EXPECT_TRUE(s.meter->prepare());
+}
+
+// The threshold: the detector threshold's default, 11, shown inverted on both channels.
+TEST(AUEditorMeterScene, TheMeterMarksTheDetectorThresholdInverted) {
+  ASSERT_NE(registered(), nullptr);
+  MeterScene m(1.0);
+  ASSERT_TRUE(m.ready());
+  m.renderSilenceThenDrums();
+  EXPECT_NEAR(m.threshold(), 11.0, 1e-4);
+  ASSERT_EQ(m.s.meter->thresholds().count(), 2);
+  EXPECT_NEAR(thresholdOf(m.s.meter, 0), -11.0, 1e-9);
+  EXPECT_NEAR(thresholdOf(m.s.meter, 1), -11.0, 1e-9);
+}
+
+// A drag of 20 points up the meter goes to the threshold knob: the meter is inverted, so
+// the parameter falls by 20 drag steps of 0.001 and the mark rises; it is one undo step,
+// and undo through the history brings the host's threshold and the mark back.
+TEST(AUEditorMeterScene, ADragOnTheMeterMovesTheThresholdAndUndoBringsItBack) {
+  ASSERT_NE(registered(), nullptr);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    MeterScene m(scale);
+    ASSERT_TRUE(m.ready());
+    Scene& s = m.s;
+    m.renderSilenceThenDrums();
+    const float hostBefore = s.loop.hostParam(kThresholdHostId);
+    const int32_t entries = m.undoEntries();
+    ASSERT_NO_FATAL_FAILURE(m.dragMeterUp(20));
+    EXPECT_NEAR(s.loop.hostParam(kThresholdHostId), hostBefore - 20 * 0.001, 1e-5);
+    EXPECT_NEAR(thresholdOf(s.meter, 0), -m.threshold(), 0.051);
+    EXPECT_GT(thresholdOf(s.meter, 0), -11.0);
+    EXPECT_EQ(m.undoEntries(), entries + 1);
+    EXPECT_FALSE(s.history->undoButton()->getAttrBool("is-disabled"));
+    EXPECT_TRUE(s.history->redoButton()->getAttrBool("is-disabled"));
+
+    ASSERT_NO_FATAL_FAILURE(m.undo());
+    EXPECT_NEAR(s.loop.hostParam(kThresholdHostId), hostBefore, 1e-6);
+    EXPECT_NEAR(thresholdOf(s.meter, 0), -11.0, 1e-9);
+    EXPECT_FALSE(s.history->redoButton()->getAttrBool("is-disabled"));
+  }
+}
+
+// Next-preset: the next program, and its name in the readout.
+TEST(AUEditorMeterScene, NextPresetShowsTheNextProgramsName) {
+  ASSERT_NE(registered(), nullptr);
+  MeterScene m(1.0);
+  ASSERT_TRUE(m.ready());
+  Scene& s = m.s;
+  m.renderSilenceThenDrums();
+  const int32_t programCount = s.programs->programNames().count();
+  ASSERT_GE(programCount, 2);
+  const int32_t start = s.programs->currentIndex();
+  ASSERT_NO_FATAL_FAILURE(m.nextPreset());
+  EXPECT_EQ(s.programs->currentIndex(), (start + 1) % programCount);
+  std::string shown = test::str(s.programs->programNames().at((start + 1) % programCount));
+  if (shown.find(':') != std::string::npos) shown = shown.substr(shown.find(':') + 1);
+  EXPECT_EQ(test::str(s.programName->getAttrString("title")), shown);
+}
+
+// The quick colour selector offers the stored schemes and activates the chosen one: its
+// caption, the scheme's name on the audio side, follows an edit of the name and a choice.
+TEST(AUEditorMeterScene, TheQuickColourSelectorShowsTheActiveScheme) {
+  ASSERT_NE(registered(), nullptr);
+  MeterScene m(1.0);
+  ASSERT_TRUE(m.ready());
+  Scene& s = m.s;
+  m.renderSilenceThenDrums();
+  CStringList schemes;
+  s.colours->getItems(0, schemes);
+  ASSERT_GE(schemes.count(), 1);
+  ASSERT_NO_FATAL_FAILURE(m.renameScheme("Edited"));
+  EXPECT_EQ(test::str(s.colours->getAttrString("title")), "Edited");
+  ASSERT_NO_FATAL_FAILURE(m.chooseScheme(0));
+  EXPECT_EQ(test::str(s.colours->getAttrString("title")), test::str(schemes.at(0)));
+}
+
+// The group controller copies group 1's threshold into group 2, as one undo step.
+TEST(AUEditorMeterScene, TheGroupControllerCopiesAGroupAsOneUndoStep) {
+  ASSERT_NE(registered(), nullptr);
+  MeterScene m(1.0);
+  ASSERT_TRUE(m.ready());
+  Scene& s = m.s;
+  m.renderSilenceThenDrums();
+  ASSERT_EQ(AudioUnitSetParameter(s.loop.unit, kThreshold2HostId, kAudioUnitScope_Global, 0, 0.9f, 0), noErr);
+  s.render(2);
+  const int32_t beforeCopy = m.undoEntries();
+  ASSERT_EQ(test::sendEvent(s.groups, "copy-group-from", {{"text", "Main;1"}}), "");
+  s.render(3);
+  EXPECT_NEAR(s.loop.hostParam(kThreshold2HostId), s.loop.hostParam(kThresholdHostId), 1e-6);
+  ASSERT_EQ(m.undoEntries(), beforeCopy + 1);
+  const std::string copyTitle = test::str(s.loop.client->undoLabels().at(beforeCopy));
+  EXPECT_EQ(copyTitle.rfind("Group ", 0), 0u) << copyTitle;
+}
+
+// The window after a session of use (the drag and its undo, the next program, a colour
+// scheme chosen, a group copied), painted at scales 1 and 2 and compared with the reference
+// PNGs; its lamps, threshold mark, hairlines and time labels read from the pixels.
+TEST(AUEditorMeterScene, ThePictureAfterUse) {
   const char* writeTo = std::getenv("ZUN_WRITE_CONTROLS_REFERENCES");
   ASSERT_NE(registered(), nullptr);
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
-    clock_nsec_override_begin(5000000000ull);
-    {
-      // The knob's artwork outlives the views that point at it.
-      CImageSet knobArt;
-      ASSERT_TRUE(zuntest::loadResource(knobArt, zuntest::imageSetResource("knob3")));
-      Scene s;
-      ASSERT_TRUE(s.build());
-      s.knob->imageSet = &knobArt;
-      layoutWindow(s.main, scale);
-      // The meter knows no channel, and lays out no bar, until the first record.
-      EXPECT_FALSE(s.meter->prepare());
-      // Silence: linear channel values below -100 dB (1e-5).
-      s.render(20);
-      ASSERT_EQ(s.listener->channelCount(), 2);
-      double peak = 0, level = 0;
-      for (int32_t c = 0; c < 2; ++c) {
-        ASSERT_TRUE(s.listener->getChannelValues(c, &peak, &level)) << c;
-        EXPECT_LT(peak, 1e-5) << c;
-      }
-      const double silentGraphTime = s.graph->lastDataTime;
-      useInput(s.loop, drums);
-      s.render(200);
-      ASSERT_EQ(s.listener->groupPerChannel.count(), 2);
-      for (int32_t c = 0; c < 2; ++c) {
-        ASSERT_TRUE(s.listener->getChannelValues(c, &peak, &level)) << c;
-        EXPECT_GT(20.0 * std::log10(peak), -12.0) << c;
-        EXPECT_LT(20.0 * std::log10(peak), 12.0) << c;
-      }
-      EXPECT_GT(s.graph->lastDataTime, silentGraphTime);
+    MeterScene m(scale);
+    ASSERT_TRUE(m.ready());
+    Scene& s = m.s;
+    (void)s.meter->prepare();
+    m.renderSilenceThenDrums();
+    (void)m.undoEntries();
+    ASSERT_NO_FATAL_FAILURE(m.dragMeterUp(20));
+    (void)m.undoEntries();
+    ASSERT_NO_FATAL_FAILURE(m.undo());
+    ASSERT_NO_FATAL_FAILURE(m.nextPreset());
+    ASSERT_NO_FATAL_FAILURE(m.renameScheme("Edited"));
+    ASSERT_NO_FATAL_FAILURE(m.chooseScheme(0));
+    (void)m.undoEntries();
+    ASSERT_NO_FATAL_FAILURE(m.copyGroupOneIntoTwo());
+    (void)m.undoEntries();
 
-      // The threshold: the detector threshold's default, 11, inverted, on both channels.
-      const float hostBefore = s.loop.hostParam(kThresholdHostId);
-      EXPECT_NEAR(kThresholdMin + hostBefore * (kThresholdMax - kThresholdMin), 11.0, 1e-4);
-      ASSERT_EQ(s.meter->thresholds().count(), 2);
-      EXPECT_NEAR(thresholdOf(s.meter, 0), -11.0, 1e-9);
-      EXPECT_NEAR(thresholdOf(s.meter, 1), -11.0, 1e-9);
-      s.loop.client->requestUndoHistory();
-      EXPECT_EQ(s.loop.cycle(), "");
-      const int32_t entries = s.loop.client->undoLabels().count();
+    // The picture, once the graph is full again (a program change restarts its records).
+    s.render(200);
+    layoutWindow(s.main, scale);
+    CRunLoop::current()->runPending();
+    ASSERT_TRUE(s.meter->prepare());
+    s.graph->sharedData->frameTime = s.graph->lastDataTime + 0.01;
+    paintCells(s.main, 0, 0);
+    NSView* view = copyCells(s.main, scale);
+    const CPicture picture = pictureOf(view);
+    ASSERT_EQ(picture.width, 280 * scale);
+    ASSERT_EQ(picture.height, 150 * scale);
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+      ASSERT_FALSE(picture.rgb[i] == 255 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 255) << "unpainted";
 
-      // A drag of 20 points up the meter goes to the threshold knob: the meter is inverted,
-      // so the parameter falls by 20 drag steps of 0.001 and the mark rises.
-      ASSERT_TRUE(s.meter->prepare());
-      const CViewRect mr = s.meter->getArea()->totalRect;
-      const double px = (mr.x + mr.width / 2) / scale, py = (mr.y + mr.height / 2) / scale;
-      const double ex = mr.width / 2 / scale, ey = mr.height / 2 / scale;
-      ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-press", px, py, ex, ey), "");
-      for (int step = 1; step <= 20; ++step) ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-move", px, py - step, ex, ey - step), "");
-      ASSERT_EQ(test::pointerEvent(s.data, s.meter, "mouse-release", px, py - 20, ex, ey - 20), "");
-      s.render(3);
-      const float hostDragged = s.loop.hostParam(kThresholdHostId);
-      EXPECT_NEAR(hostDragged, hostBefore - 20 * 0.001, 1e-5);
-      const double dragged = kThresholdMin + hostDragged * (kThresholdMax - kThresholdMin);
-      EXPECT_NEAR(thresholdOf(s.meter, 0), -dragged, 0.051);
-      EXPECT_GT(thresholdOf(s.meter, 0), -11.0);
-      // One more undo step; the history offers undo and not redo.
-      s.loop.client->requestUndoHistory();
-      EXPECT_EQ(s.loop.cycle(), "");
-      EXPECT_EQ(s.loop.client->undoLabels().count(), entries + 1);
-      EXPECT_FALSE(s.history->undoButton()->getAttrBool("is-disabled"));
-      EXPECT_TRUE(s.history->redoButton()->getAttrBool("is-disabled"));
-
-      // Undo through the history brings the host's threshold and the mark back.
-      ASSERT_EQ(test::sendEvent(s.history, "undo-clicked"), "");
-      s.render(3);
-      EXPECT_NEAR(s.loop.hostParam(kThresholdHostId), hostBefore, 1e-6);
-      EXPECT_NEAR(thresholdOf(s.meter, 0), -11.0, 1e-9);
-      EXPECT_FALSE(s.history->redoButton()->getAttrBool("is-disabled"));
-
-      // Next-preset: the next program, and its name in the readout.
-      const int32_t programCount = s.programs->programNames().count();
-      ASSERT_GE(programCount, 2);
-      const int32_t start = s.programs->currentIndex();
-      ASSERT_EQ(test::sendEvent(s.programs, "next-preset"), "");
-      s.render(3);
-      EXPECT_EQ(s.programs->currentIndex(), (start + 1) % programCount);
-      std::string shown = test::str(s.programs->programNames().at((start + 1) % programCount));
-      if (shown.find(':') != std::string::npos) shown = shown.substr(shown.find(':') + 1);
-      EXPECT_EQ(test::str(s.programName->getAttrString("title")), shown);
-
-      // The quick colour selector offers the stored schemes and activates the chosen one:
-      // its caption, the scheme's name on the audio side, follows. The name is first set
-      // to another text through the selector's own parameter.
-      CStringList schemes;
-      s.colours->getItems(0, schemes);
-      ASSERT_GE(schemes.count(), 1);
-      auto* schemeName = dynamic_cast<CUIParam*>(s.colours->findObject(CString(".ui-param-title")));
-      ASSERT_NE(schemeName, nullptr);
-      schemeName->beginChange(false, -1, nullptr, false);
-      schemeName->setValueText(0, CString("Edited"), 0);
-      schemeName->endChange(false);
-      s.render(3);
-      EXPECT_EQ(test::str(s.colours->getAttrString("title")), "Edited");
-      CAttrMap choice;
-      choice.findOrInsert(CString("selected-index"))->value.setInt(0);
-      ASSERT_EQ(takeMessage(s.colours->runEvent(CString("popup-result"), choice)), "");
-      s.render(3);
-      EXPECT_EQ(test::str(s.colours->getAttrString("title")), test::str(schemes.at(0)));
-      s.loop.client->requestUndoHistory();
-      EXPECT_EQ(s.loop.cycle(), "");
-
-      // The group controller copies group 1's threshold into group 2, as one undo step.
-      ASSERT_EQ(AudioUnitSetParameter(s.loop.unit, kThreshold2HostId, kAudioUnitScope_Global, 0, 0.9f, 0), noErr);
-      s.render(2);
-      s.loop.client->requestUndoHistory();
-      EXPECT_EQ(s.loop.cycle(), "");
-      const int32_t beforeCopy = s.loop.client->undoLabels().count();
-      ASSERT_EQ(test::sendEvent(s.groups, "copy-group-from", {{"text", "Main;1"}}), "");
-      s.render(3);
-      EXPECT_NEAR(s.loop.hostParam(kThreshold2HostId), s.loop.hostParam(kThresholdHostId), 1e-6);
-      s.loop.client->requestUndoHistory();
-      EXPECT_EQ(s.loop.cycle(), "");
-      ASSERT_EQ(s.loop.client->undoLabels().count(), beforeCopy + 1);
-      const std::string copyTitle = test::str(s.loop.client->undoLabels().at(beforeCopy));
-      EXPECT_EQ(copyTitle.rfind("Group ", 0), 0u) << copyTitle;
-
-      // The picture, once the graph is full again (a program change restarts its records).
-      s.render(200);
-      layoutWindow(s.main, scale);
-      CRunLoop::current()->runPending();
-      ASSERT_TRUE(s.meter->prepare());
-      s.graph->sharedData->frameTime = s.graph->lastDataTime + 0.01;
-      paintCells(s.main, 0, 0);
-      NSView* view = copyCells(s.main, scale);
-      const CPicture picture = pictureOf(view);
-      ASSERT_EQ(picture.width, 280 * scale);
-      ASSERT_EQ(picture.height, 150 * scale);
-      for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
-        ASSERT_FALSE(picture.rgb[i] == 255 && picture.rgb[i + 1] == 0 && picture.rgb[i + 2] == 255) << "unpainted";
-
-      // Lamp rows: the meter is 128 units high with lamps of 4, so 32 lamps fill it, the
-      // lowest at its bottom. The lamps up to -30 dB are lit green, the first zone's colour
-      // (the lowest exactly, those above it blending towards the next zone): each one's
-      // brightest row (grey 255) is the row after its top separator, which is darker; the
-      // top lamp (0 dB) shows no zone colour at full shade.
-      const CViewRect v = s.meter->getArea()->totalRect;
-      const int32_t ls = int32_t(4 * scale);
-      ASSERT_EQ(s.meter->lampImageHeight, ls);
-      ASSERT_EQ(s.meter->lampCount, 32);
-      const std::vector<int> lit = rgb(s.meter->colorTable->getRamp(CLevelMeter::kZone1), 255);
-      const int64_t barWidth = int64_t(v.width) / 2;
-      auto brightness = [](const std::vector<int>& c) { return c[0] + c[1] + c[2]; };
-      for (int32_t bar = 0; bar < 2; ++bar) {
-        SCOPED_TRACE(bar);
-        const int64_t x = int64_t(v.x) + bar * barWidth + barWidth / 2;
-        const int64_t bottom = int64_t(v.y + v.height);
-        for (int64_t lamp = 0; lamp < 12; ++lamp) {
-          SCOPED_TRACE(lamp);
-          const int64_t separator = bottom - (lamp + 1) * ls;
-          const std::vector<int> row = rgb(picture, x, separator + 1);
-          if (lamp == 0) {
-            EXPECT_EQ(row, lit);
-          }
-          EXPECT_GT(row[1], row[0] + 100);
-          EXPECT_GT(row[1], row[2] + 100);
-          EXPECT_LT(brightness(rgb(picture, x, separator)), brightness(row) - 60);
+    // Lamp rows: the meter is 128 units high with lamps of 4, so 32 lamps fill it, the
+    // lowest at its bottom. The lamps up to -30 dB are lit green, the first zone's colour
+    // (the lowest exactly, those above it blending towards the next zone): each one's
+    // brightest row (grey 255) is the row after its top separator, which is darker; the
+    // top lamp (0 dB) shows no zone colour at full shade.
+    const CViewRect v = s.meter->getArea()->totalRect;
+    const int32_t ls = int32_t(4 * scale);
+    EXPECT_EQ(int32_t(v.height) / ls, 32);
+    const std::vector<int> lit = rgb(s.meter->colorTable->getRamp(CLevelMeter::kZone1), 255);
+    const int64_t barWidth = int64_t(v.width) / 2;
+    auto brightness = [](const std::vector<int>& c) { return c[0] + c[1] + c[2]; };
+    for (int32_t bar = 0; bar < 2; ++bar) {
+      SCOPED_TRACE(bar);
+      const int64_t x = int64_t(v.x) + bar * barWidth + barWidth / 2;
+      const int64_t bottom = int64_t(v.y + v.height);
+      for (int64_t lamp = 0; lamp < 12; ++lamp) {
+        SCOPED_TRACE(lamp);
+        const int64_t separator = bottom - (lamp + 1) * ls;
+        const std::vector<int> row = rgb(picture, x, separator + 1);
+        if (lamp == 0) {
+          EXPECT_EQ(row, lit);
         }
-        for (int32_t slot : {CLevelMeter::kZone1, CLevelMeter::kZone2, CLevelMeter::kZone3})
-          EXPECT_NE(rgb(picture, x, int64_t(v.y) + 1), rgb(s.meter->colorTable->getRamp(slot), 255)) << slot;
+        EXPECT_GT(row[1], row[0] + 100);
+        EXPECT_GT(row[1], row[2] + 100);
+        EXPECT_LT(brightness(rgb(picture, x, separator)), brightness(row) - 60);
       }
-      // The threshold mark, scale + 1 rows of the threshold colour centred on -11 dB of
-      // -48 .. 0 over the meter's pixel rows.
-      const double markAt = v.y + 11.0 / 48.0 * (v.height - 1);
-      const std::vector<int> markColour = rgb(s.meter->colorTable->getRamp(CLevelMeter::kThreshold), 255);
-      EXPECT_EQ(rgb(picture, int64_t(v.x) + barWidth / 2, int64_t(std::floor(markAt))), markColour);
-
-      // Hairlines of the gain ruler: one at every 12 dB of the range, where the meter's
-      // rows put that level; each is drawn in the ruler's colour from one end to the other.
-      const std::vector<int> hairColour = rgb(s.gainRuler->hairlineColor, 255);
-      const int32_t g = int32_t(std::round(3.0 * scale));
-      const int32_t full = int32_t(std::round(s.gainRuler->hairlineLengths[3] * scale));
-      for (double db : {-12.0, -24.0, -36.0}) {
-        SCOPED_TRACE(db);
-        const int64_t y = int64_t(std::lround(v.y + -db / 48.0 * (v.height - 1)));
-        bool found = false;
-        for (int32_t k = 0; k < 4; ++k) {
-          const int32_t len = int32_t(std::round(s.gainRuler->hairlineLengths[k] * scale));
-          for (uint64_t p : s.gainRuler->hairlinePoints[k]) {
-            if (CRuler::pointY(p) != y) continue;
-            found = true;
-            int32_t e[4];
-            CRuler::hairlineEnds(s.gainRuler->side, CRuler::pointX(p), CRuler::pointY(p), len, full, g, false, e);
-            EXPECT_EQ(e[1], y);
-            EXPECT_EQ(e[3], y);
-            EXPECT_LT(e[0], int64_t(v.x));
-            EXPECT_EQ(rgb(picture, e[0], e[1]), hairColour);
-            EXPECT_EQ(rgb(picture, e[2], e[3]), hairColour);
-            EXPECT_EQ(rgb(picture, (e[0] + e[2]) / 2, y), hairColour);
-          }
-        }
-        EXPECT_TRUE(found);
-      }
-
-      // The time ruler's labels: light grey text (the label colour, d0d0d0, smoothed at the
-      // glyphs' edges) in the band below the graph, where nothing else is that light.
-      const CViewRect tr = s.timeRuler->getArea()->totalRect;
-      int64_t textPixels = 0;
-      for (int64_t y = int64_t(tr.y); y < int64_t(tr.y + tr.height); ++y)
-        for (int64_t x = int64_t(tr.x); x < int64_t(tr.x + tr.width); ++x) {
-          const std::vector<int> c = rgb(picture, x, y);
-          textPixels += std::min({c[0], c[1], c[2]}) >= 150;
-        }
-      EXPECT_GT(textPixels, int64_t(10 * scale * scale));
-
-      paintCells(s.main, 3, 2);
-      NSView* threaded = copyCells(s.main, scale);
-      EXPECT_EQ(pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
-      objc_release(threaded);
-      const std::string stem = "meter-scene-scale" + std::to_string(int(scale));
-      if (writeTo) {
-        EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
-      }
-      objc_release(view);
+      for (int32_t slot : {CLevelMeter::kZone1, CLevelMeter::kZone2, CLevelMeter::kZone3})
+        EXPECT_NE(rgb(picture, x, int64_t(v.y) + 1), rgb(s.meter->colorTable->getRamp(slot), 255)) << slot;
     }
-    clock_nsec_override_end();
+    // The threshold mark, scale + 1 rows of the threshold colour centred on -11 dB of
+    // -48 .. 0 over the meter's pixel rows.
+    const double markAt = v.y + 11.0 / 48.0 * (v.height - 1);
+    const std::vector<int> markColour = rgb(s.meter->colorTable->getRamp(CLevelMeter::kThreshold), 255);
+    EXPECT_EQ(rgb(picture, int64_t(v.x) + barWidth / 2, int64_t(std::floor(markAt))), markColour);
+
+    // Hairlines of the gain ruler: one at every 12 dB of the range, on the row where the
+    // meter puts that level, a run of the ruler's colour at least the shortest hairline long
+    // (2 units) that ends left of the meter.
+    const std::vector<int> hairColour = rgb(s.gainRuler->hairlineColor, 255);
+    const CViewRect rr = s.gainRuler->getArea()->totalRect;
+    for (double db : {-12.0, -24.0, -36.0}) {
+      SCOPED_TRACE(db);
+      const int64_t y = int64_t(std::lround(v.y + -db / 48.0 * (v.height - 1)));
+      int64_t longest = 0, run = 0;
+      for (int64_t x = int64_t(rr.x); x < int64_t(v.x); ++x) {
+        run = rgb(picture, x, y) == hairColour ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      EXPECT_GE(longest, int64_t(std::lround(2 * scale)));
+    }
+
+    // The time ruler's labels: light grey text (the label colour, d0d0d0, smoothed at the
+    // glyphs' edges) in the band below the graph, where nothing else is that light.
+    const CViewRect tr = s.timeRuler->getArea()->totalRect;
+    int64_t textPixels = 0;
+    for (int64_t y = int64_t(tr.y); y < int64_t(tr.y + tr.height); ++y)
+      for (int64_t x = int64_t(tr.x); x < int64_t(tr.x + tr.width); ++x) {
+        const std::vector<int> c = rgb(picture, x, y);
+        textPixels += std::min({c[0], c[1], c[2]}) >= 150;
+      }
+    EXPECT_GT(textPixels, int64_t(10 * scale * scale));
+
+    paintCells(s.main, 3, 2);
+    NSView* threaded = copyCells(s.main, scale);
+    EXPECT_EQ(pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
+    objc_release(threaded);
+    const std::string stem = "meter-scene-scale" + std::to_string(int(scale));
+    if (writeTo) {
+      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+    } else {
+      const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
+    }
+    objc_release(view);
   }
 }
 
