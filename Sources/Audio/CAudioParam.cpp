@@ -17,7 +17,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParam.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParam";
 
 void initRecursiveMutex(pthread_mutex_t& m) {
   pthread_mutexattr_t attr;

@@ -7,7 +7,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParamCollector.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamCollector";
 }
 
 CObject* CAudioParamCollector::create() {

@@ -5,7 +5,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParamDef.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamDef";
 }
 
 CObject* CAudioParamDef::create() {

@@ -11,7 +11,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParamInfo.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamInfo";
 }
 
 CError* CAudioParamInfo::parseConverterNames(const CString& context) {

@@ -7,7 +7,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParamInfoIO.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamInfoIO";
 
 CError* wrap(CError* e, int line) {
   return CError::make(e, CString(kPath), line, CString::empty(), CString::empty());

@@ -7,9 +7,9 @@
 namespace zun {
 
 namespace {
-constexpr const char* kAllocPath = "Sources/Audio/CAudioParamProcessDefs.cpp";
-constexpr const char* kRemapPath = "Sources/Audio/CAudioParamProcessDefs.cpp";
-constexpr const char* kSharedPath = "Sources/Audio/CAudioParamProcessDefs.cpp";
+constexpr const char* kAllocPath = "Sources/Audio/CAudioParamProcessDefs";
+constexpr const char* kRemapPath = "Sources/Audio/CAudioParamProcessDefs";
+constexpr const char* kSharedPath = "Sources/Audio/CAudioParamProcessDefs";
 
 bool isTrimmed(uint32_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';

@@ -9,7 +9,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParamStorage.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamStorage";
 }
 
 CAudioParamStorage::~CAudioParamStorage() {

@@ -13,7 +13,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/CAudioParamStorageIO.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamStorageIO";
 // Values or ids read per step while an array grows with its data.
 constexpr uint32_t kReadChunk = 512;
 // Largest raw payload item accepted from a stream.

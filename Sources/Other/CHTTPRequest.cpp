@@ -15,7 +15,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Other/CHTTPRequest.cpp";
+constexpr const char* kPath = "Sources/Other/CHTTPRequest";
 constexpr int32_t kReceiveBytes = 16384;
 constexpr int64_t kProgressBytes = 1025;
 constexpr int kReceiveRetries = 6;

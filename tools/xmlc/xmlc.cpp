@@ -10,8 +10,14 @@
 // index 0 is the empty string, indices follow the order of first use, and the string
 // bytes are laid out in ascending byte order.
 //
+// Before compiling, description fragments (xmlc:fragment, xmlc:use; see Fragments.h) are
+// expanded, so a repeated piece of a description is written once.
+//
 // Bad XML gets "INPUT:LINE: error: text" on standard error and exit status 1; nothing is
 // written then.
+
+#include "Fragments.h"
+#include "XmlTree.h"
 
 #include <expat.h>
 
@@ -28,17 +34,8 @@
 
 namespace {
 
-struct Node {
-  std::string tag;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::vector<std::unique_ptr<Node>> children;
-  unsigned long line = 0;
-};
-
-struct Failure {
-  unsigned long line;
-  std::string text;
-};
+using xmlc::Failure;
+using xmlc::Node;
 
 // --- Parsing ---------------------------------------------------------------------------
 
@@ -265,6 +262,8 @@ int main(int argc, char** argv) {
   }
   XML_ParserFree(state.parser);
   if (state.failed) return fail(input, state.failure);
+  Failure expandFailure{0, {}};
+  if (!xmlc::expandFragments(*state.root, expandFailure)) return fail(input, expandFailure);
 
   Compiler compiler;
   std::string bytes;

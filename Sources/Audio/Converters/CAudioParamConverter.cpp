@@ -5,7 +5,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Converters/CAudioParamConverter.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamConverter";
 
 double pow10(int32_t e) {
   double p = 1.0;

@@ -5,7 +5,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Converters/CAudioParamConverterLog.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamConverterLog";
 
 // Decibels of a gain factor, held to a finite range for factors of 0 or below.
 double toDb(double v) {

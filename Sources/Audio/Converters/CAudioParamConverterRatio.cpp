@@ -7,7 +7,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Converters/CAudioParamConverterRatio.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamConverterRatio";
 }
 
 // --- Ratio -------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/ParamFilters/CAudioParamFilter.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamFilter";
 
 CError* splitNames(CObject* def, const char* attribute, CStringList& out, const char* message) {
   out.clear();

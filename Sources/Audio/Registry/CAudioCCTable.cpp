@@ -8,7 +8,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Registry/CAudioCCTable.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioCCTable";
 
 // Object-path syntax ("/", "^", "shared::") never names a parameter.
 bool isParamName(const CString& name) {

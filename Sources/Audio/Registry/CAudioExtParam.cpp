@@ -7,7 +7,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Registry/CAudioExtParam.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioExtParam";
 
 double clamp01(double v) {
   if (!(v >= 0.0)) return 0.0;  // NaN too

@@ -11,7 +11,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Registry/CAudioParamRegistry.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamRegistry";
 
 void initRecursive(pthread_mutex_t& m) {
   pthread_mutexattr_t attr;

@@ -10,7 +10,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Registry/CAudioParamRegistryPrograms.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamRegistryPrograms";
 
 CString displayPart(const CString& fullName) {
   for (int32_t i = 0; i < fullName.length(); ++i)

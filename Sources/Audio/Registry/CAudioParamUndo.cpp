@@ -8,7 +8,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Registry/CAudioParamUndo.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioParamUndo";
 
 class CLock {
 public:

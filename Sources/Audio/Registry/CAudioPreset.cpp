@@ -14,7 +14,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Registry/CAudioPreset.cpp";
+constexpr const char* kPath = "Sources/Audio/CAudioPreset";
 
 CError* located(CError* e, int line) {
   return CError::make(e, CString(kPath), line, CString::empty(), CString::empty());

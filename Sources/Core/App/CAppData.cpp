@@ -16,7 +16,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CAppData.cpp";
+constexpr const char* kPath = "Sources/Core/CAppData";
 
 CAppData* s_global = nullptr;
 CAppData* s_group = nullptr;

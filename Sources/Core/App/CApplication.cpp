@@ -13,7 +13,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CApplication.cpp";
+constexpr const char* kPath = "Sources/Core/CApplication";
 
 CApplication* s_application = nullptr;
 CString* s_setupFailure = nullptr;
@@ -128,7 +128,7 @@ CError* initApplication(const CEmbeddedResource* resources, const CCreatorEntry*
   (void)cpuSelectVariant();
   if (CFileDialog* dialog = CFileDialog::global()) {
     if (CError* e = dialog->init(applicationId()))
-      return CError::make(e, CString("Sources/Core/App/Application.h"), 189, CString(), CString());
+      return CError::make(e, CString("Sources/Core/Application"), 189, CString(), CString());
   }
   CSystem::init(CBuildOptions::get("_bundle-id"));
   s_application = poolNew<CApplication>();

@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CArguments.cpp";
+constexpr const char* kPath = "Sources/Core/CArguments";
 constexpr int32_t kWidth = 80;
 // The owner's notice after the program name; the year and the author follow it.
 constexpr const char* kNotice = "Copyright (c)";

@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CAttrDoubler.cpp";
+constexpr const char* kPath = "Sources/Core/CAttrDoubler";
 
 CError* valueThunk(CObject* o, CAttrValue* v) {
   if (CError* e = static_cast<CAttrDoubler*>(o)->attrValue(v))

@@ -7,7 +7,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Core/App/CProfilerList.cpp";
+constexpr const char* kPath = "Sources/Core/CProfilerList";
 
 CError* profilerLocated(CError* e) {
   return CError::make(e, CString(kPath), __LINE__, CString(), CString());

@@ -6,7 +6,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CSharedAttribute.cpp";
+constexpr const char* kPath = "Sources/Core/CSharedAttribute";
 
 CError* updateThunk(CObject* o) {
   return static_cast<CSharedAttribute*>(o)->loadValue();

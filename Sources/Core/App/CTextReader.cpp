@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CTextReader.cpp";
+constexpr const char* kPath = "Sources/Core/CTextReader";
 
 bool isHexDigit(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

@@ -5,7 +5,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Core/App/CTextWriter.cpp";
+constexpr const char* kPath = "Sources/Core/CTextWriter";
 
 CError* writerLocated(CError* e) {
   return e ? CError::make(e, CString(kPath), __LINE__, CString(), CString()) : nullptr;

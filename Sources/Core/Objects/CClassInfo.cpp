@@ -35,7 +35,7 @@ CError* CTypeRegistry::registerCreator(const CString& typeId, CObject* (*create)
   bool inserted = false;
   auto* node = state().creators.findOrInsert(typeId, &inserted);
   if (!inserted)
-    return CError::make(nullptr, CString("Sources/Core/Objects/CObject.h"), 1609, CString::empty(),
+    return CError::make(nullptr, CString("Sources/Core/CObject"), 1609, CString::empty(),
                         CString("@zunstr_CObject_registerCreator Creator for '%1' has already "
                                 "been registered."),
                         typeId);

@@ -8,7 +8,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CNotifyServer.h";
+constexpr const char* kPath = "Sources/Core/CNotifyServer";
 
 void initRecursive(pthread_mutex_t& mutex) {
   pthread_mutexattr_t attr;

@@ -236,7 +236,7 @@ protected:
 template <typename T>
 CError* CObject::createChild(T** out, const CString& tag, const CString& name, bool requireTemplate,
                              CAttrMap* creationAttributes, const CAttrMap* attributes) {
-  constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
+  constexpr const char* kPath = "Sources/Core/CObject";
   *out = nullptr;
   if (requireTemplate && !hasRunTimeTemplate(tag))
     return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
@@ -267,7 +267,7 @@ CError* CObject::createChild(T** out, const CString& tag, const CString& name, b
 
 template <typename T>
 CError* CObject::findObjectByAttr(T** out, const CString& attributeName, bool required) {
-  constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
+  constexpr const char* kPath = "Sources/Core/CObject";
   const CString value = getAttrString(attributeName);
   if (value.isEmpty()) {
     *out = nullptr;
@@ -294,7 +294,7 @@ CError* CObject::findObjectByAttr(T** out, const CString& attributeName, bool re
 
 template <typename T>
 CError* CObject::findObjectChecked(T** out, const CString& path) {
-  constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
+  constexpr const char* kPath = "Sources/Core/CObject";
   *out = nullptr;
   CObject* found = findObject(path);
   if (!found)
@@ -321,7 +321,7 @@ CError* CObject::setAttrValue(const CString& name, const T& value, bool applyNow
     stored.setDouble(value);
   else
     stored.setPointer(value);
-  constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
+  constexpr const char* kPath = "Sources/Core/CObject";
   if (CError* e = runAttrHandler(name, stored, applyNow))
     return CError::make(e, CString(kPath), 1775, getFullName(), CString::empty());
   if (CError* e = propagateToSchemeUsers(name, stored))

@@ -348,21 +348,21 @@ const CString& CObject::getAttrString(const CString& name) {
 
 CError* CObject::setAttrInt(const CString& name, int32_t value, bool applyNow) {
   if (CError* e = setAttrValue<int32_t>(name, value, applyNow))
-    return CError::make(e, CString("Sources/Core/Objects/CObject.h"), 1192, getFullName(),
+    return CError::make(e, CString("Sources/Core/CObject"), 1192, getFullName(),
                         CString::empty());
   return nullptr;
 }
 
 CError* CObject::setAttrDouble(const CString& name, double value, bool applyNow) {
   if (CError* e = setAttrValue<double>(name, value, applyNow))
-    return CError::make(e, CString("Sources/Core/Objects/CObject.h"), 1175, getFullName(),
+    return CError::make(e, CString("Sources/Core/CObject"), 1175, getFullName(),
                         CString::empty());
   return nullptr;
 }
 
 CError* CObject::setAttrPointer(const CString& name, void* value, bool applyNow) {
   if (CError* e = setAttrValue<void*>(name, value, applyNow))
-    return CError::make(e, CString("Sources/Core/Objects/CObject.h"), 1221, getFullName(),
+    return CError::make(e, CString("Sources/Core/CObject"), 1221, getFullName(),
                         CString::empty());
   return nullptr;
 }

@@ -10,7 +10,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Core/Objects/CObject.h";
+constexpr const char* kPath = "Sources/Core/CObject";
 }
 
 void CObject::listenObject(const CString& senderFullName, const CString& eventName,

@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Core/Objects/CTimerQueued";
-constexpr const char* kHeader = "Sources/Core/Objects/CTimerQueued.h";
+constexpr const char* kHeader = "Sources/Core/CTimerQueued";
 
 CError* fpsThunk(CObject* o, CAttrValue* v) {
   if (CError* e = static_cast<CTimerQueued*>(o)->attrFps(*v))

@@ -6,7 +6,7 @@ namespace zun {
 
 namespace {
 
-const char* const kSourcePath = "Sources/Core/CWorkerThreadPool.h";
+const char* const kSourcePath = "Sources/Core/CWorkerThreadPool";
 
 struct CIdleThreads {
   CIdleThreads() {

@@ -8,7 +8,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kHeader = "Sources/UI/Input/CGlobalSettings.h";
+constexpr const char* kHeader = "Sources/UI/CGlobalSettings";
 
 template <CError* (CGlobalSettings::*Handler)(CAttrValue&)>
 CError* thunk(CObject* o, CAttrValue* v) {

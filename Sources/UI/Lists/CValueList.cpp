@@ -7,8 +7,8 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Lists/CValueList.cpp";
-constexpr const char* kHeader = "Sources/UI/Lists/CValueList.h";
+constexpr const char* kPath = "Sources/UI/CValueList";
+constexpr const char* kHeader = "Sources/UI/CValueList";
 
 CError* attrMaxCapacityThunk(CObject* o, CAttrValue* v) {
   auto* self = static_cast<CValueList*>(o);

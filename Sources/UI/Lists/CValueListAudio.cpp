@@ -14,7 +14,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CValueListAudio";
-constexpr const char* kHeader = "Sources/UI/Lists/CValueListAudio.h";
+constexpr const char* kHeader = "Sources/UI/CValueListAudio";
 
 const char* const kModeNames[] = {"manual",       "audio-groups",   "audio-curgroup",
                                   "audio-channels", "audio-ins",    "audio-min-max",

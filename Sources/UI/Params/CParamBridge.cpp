@@ -14,8 +14,8 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Params/CParamBridge.cpp";
-constexpr const char* kHeader = "Sources/UI/Params/CParamBridge.h";
+constexpr const char* kPath = "Sources/UI/CParamBridge";
+constexpr const char* kHeader = "Sources/UI/CParamBridge";
 
 CError* attrParamThunk(CObject* o, CAttrValue* v) {
   auto* self = static_cast<CParamBridge*>(o);

@@ -15,8 +15,8 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Params/CUIParam.cpp";
-constexpr const char* kHeader = "Sources/UI/Params/CUIParam.h";
+constexpr const char* kPath = "Sources/UI/CUIParam";
+constexpr const char* kHeader = "Sources/UI/CUIParam";
 constexpr double kEpsilon = 2.2204461e-16;
 
 template <CError* (CUIParam::*Setter)(CAttrValue&)>

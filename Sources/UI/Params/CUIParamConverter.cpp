@@ -9,7 +9,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/UI/Params/CUIParamConverter.cpp";
+constexpr const char* kPath = "Sources/UI/CUIParamConverter";
 }  // namespace
 
 CObject* CUIParamConverter::create() {

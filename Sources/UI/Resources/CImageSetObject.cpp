@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/UI/Resources/CImageSetObject";
-constexpr const char* kHeader = "Sources/UI/Resources/CImageSetObject.h";
+constexpr const char* kHeader = "Sources/UI/Resources/CImageSetObject";
 
 CError* fileThunk(CObject* o, CAttrValue* v) {
   if (CError* e = static_cast<CImageSetObject*>(o)->loadImageSet(*v))

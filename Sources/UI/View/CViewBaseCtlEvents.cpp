@@ -5,7 +5,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CViewBaseCtlEvents";
-constexpr const char* kHeader = "Sources/UI/CViewBaseCtlEvents.h";
+constexpr const char* kHeader = "Sources/UI/CViewBaseCtlEvents";
 
 CError* ctlLocated(CError* e, const CString& context) {
   return e ? ZUN_LOCATION(kPath, e, context) : nullptr;

@@ -13,7 +13,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CViewBasePlacement";
-constexpr const char* kHeader = "Sources/UI/CViewBasePlacement.h";
+constexpr const char* kHeader = "Sources/UI/CViewBasePlacement";
 
 CError* placementLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());

@@ -15,7 +15,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kHeader = "Sources/UI/Window/CURLOpener.h";
+constexpr const char* kHeader = "Sources/UI/CURLOpener";
 
 CError* onOpenUrlThunk(CObject* o) {
   auto* self = static_cast<CURLOpener*>(o);

@@ -162,7 +162,7 @@ TEST(Application, DescriptionsOfTheSharedObjectAndOfRoots) {
   CError* e = app.initRootObject(&out, CString("NoSuchDescription.xml"));
   ASSERT_NE(e, nullptr);
   const std::string text = utf8(CError::getText(e));
-  EXPECT_NE(text.find("Sources/Core/App/CApplication.cpp"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sources/Core/CApplication"), std::string::npos) << text;
   CError::free(e);
   EXPECT_EQ(out, nullptr);
 }

@@ -198,7 +198,7 @@ TEST(Arguments, HelpTexts) {
     CError* e = t.args.check();
     ASSERT_NE(e, nullptr);
     // No message text, only where it came from.
-    EXPECT_EQ(utf8(CError::getText(e)).find("\nSources/Core/App/CArguments.cpp( "), 0u);
+    EXPECT_EQ(utf8(CError::getText(e)).find("\nSources/Core/CArguments( "), 0u);
     EXPECT_EQ(takeMessage(e), "");
     EXPECT_EQ(t.output(),
               "xtool (Dec 13 2026) Copyright (c) 2026 Tembrik\n\n"

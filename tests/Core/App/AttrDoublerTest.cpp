@@ -107,7 +107,7 @@ TEST(AttrDoubler, TargetNamingFaults) {
                           {{"target", c.target}, {"attr", "v"}, {"value", "1"}});
     ASSERT_NE(e, nullptr) << c.target;
     // The doubler names itself in its location line.
-    EXPECT_NE(utf8(CError::getText(e)).find("Sources/Core/App/CAttrDoubler.cpp"),
+    EXPECT_NE(utf8(CError::getText(e)).find("Sources/Core/CAttrDoubler"),
               std::string::npos);
     EXPECT_EQ(takeMessage(e), c.message) << c.target;
     EXPECT_TRUE(g_journal.empty());

@@ -192,11 +192,11 @@ TEST_F(AttrSetting, TypedSetterErrorsCarryTheirLocations) {
     const char* last;
   } cases[] = {
       {[](CObject* o) { return o->setAttrInt(CString("fail"), 1, true); },
-       "Sources/Core/Objects/CObject.h( 1192 ) // parent.obj"},
+       "Sources/Core/CObject( 1192 ) // parent.obj"},
       {[](CObject* o) { return o->setAttrDouble(CString("fail"), 1.0, true); },
-       "Sources/Core/Objects/CObject.h( 1175 ) // parent.obj"},
+       "Sources/Core/CObject( 1175 ) // parent.obj"},
       {[](CObject* o) { return o->setAttrPointer(CString("fail"), o, true); },
-       "Sources/Core/Objects/CObject.h( 1221 ) // parent.obj"},
+       "Sources/Core/CObject( 1221 ) // parent.obj"},
   };
   for (const Case& c : cases) {
     CError* e = c.set(obj);
@@ -204,7 +204,7 @@ TEST_F(AttrSetting, TypedSetterErrorsCarryTheirLocations) {
     CError::free(e);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "setter failed");
-    EXPECT_EQ(lines[3], "Sources/Core/Objects/CObject.h( 1775 ) // parent.obj");
+    EXPECT_EQ(lines[3], "Sources/Core/CObject( 1775 ) // parent.obj");
     EXPECT_EQ(lines[4], c.last);
   }
   // The value stays stored after the setter's error.

@@ -158,7 +158,7 @@ TEST_F(Events, FailedCallLeavesTheRestForTheNextSend) {
   CError::free(e);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "handler failed");
-  EXPECT_EQ(lines.back(), "Sources/Core/Objects/CObject.h( " + lines.back().substr(32));
+  EXPECT_EQ(lines.back(), "Sources/Core/CObject( " + lines.back().substr(22));
   EXPECT_EQ(journal(), std::vector<std::string>{"fail " + full(listeners[0])});
   // The waiting call runs in the next send of this sender, with its own send's data.
   listeners[0]->unlistenObject(CString("sender"), CString("evt"));

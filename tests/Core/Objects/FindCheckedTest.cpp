@@ -49,7 +49,7 @@ TEST_F(FindChecked, FoundMissingAndOfAnotherClass) {
     CError::free(e);
     ASSERT_EQ(got.size(), 2u) << c.path;
     EXPECT_EQ(got[0], c.message);
-    EXPECT_EQ(got[1].rfind("Sources/Core/Objects/CObject.h( ", 0), 0u) << got[1];
+    EXPECT_EQ(got[1].rfind("Sources/Core/CObject( ", 0), 0u) << got[1];
     EXPECT_NE(got[1].find(" // ui.p"), std::string::npos) << got[1];
     EXPECT_EQ(out, nullptr) << c.path;
   }

@@ -45,7 +45,7 @@ TEST(TypeRegistry, DuplicateStopsTheTable) {
   CError::free(e);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Creator for 'reg:one' has already been registered.");
-  EXPECT_EQ(lines[1], "Sources/Core/Objects/CObject.h( 1609 )");
+  EXPECT_EQ(lines[1], "Sources/Core/CObject( 1609 )");
   EXPECT_EQ(lines[2], "Sources/Core/CApplication( 181 )");
   EXPECT_EQ(CTypeRegistry::find(CString("reg:one"))->info, before);
   EXPECT_EQ(CTypeRegistry::find(CString("reg:one"))->create, &CObject::create);

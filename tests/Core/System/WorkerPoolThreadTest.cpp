@@ -154,7 +154,7 @@ TEST_F(WorkerPool, FirstErrorInWorkerOrderIsHandedOverWhileOthersStillRun) {
     ASSERT_EQ(err->lines().count(), 3);
     EXPECT_EQ(utf8(err->lines().at(0)), "Early failure");
     EXPECT_EQ(utf8(err->lines().at(1)), "Sources/Job( 1 )");
-    EXPECT_EQ(utf8(err->lines().at(2)).rfind("Sources/Core/CWorkerThreadPool.h( ", 0), 0u);
+    EXPECT_EQ(utf8(err->lines().at(2)).rfind("Sources/Core/CWorkerThreadPool( ", 0), 0u);
     EXPECT_EQ(pool.workers()[1]->job()->error(), nullptr);
     CError::free(err);
     EXPECT_TRUE(console.lines().empty());

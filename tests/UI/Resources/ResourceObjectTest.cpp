@@ -205,7 +205,7 @@ TEST_F(ResourceObjects, FileChangesKeepTheSetUnlessALoadSucceeds) {
   };
   EXPECT_TRUE(has("Sources/Core/CDataSet( "));
   EXPECT_TRUE(has("Sources/UI/Resources/CImageSetObject( "));
-  EXPECT_TRUE(has("Sources/UI/Resources/CImageSetObject.h( "));
+  EXPECT_TRUE(has("Sources/UI/Resources/CImageSetObject( "));
   EXPECT_EQ(object->getImageSet(), first);
 
   // A file of that name on disk is never read: only embedded resources load.

@@ -14,7 +14,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CButton";
-constexpr const char* kHeader = "Sources/UI/Controls/CButton.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CButton";
 
 template <CError* (CButton::*Setter)(CAttrValue&)>
 CError* setter(CObject* o, CAttrValue* v) {

@@ -9,7 +9,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CButtonAB";
-constexpr const char* kHeader = "Sources/UI/Controls/CButtonAB.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CButtonAB";
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CButtonOK";
-constexpr const char* kHeader = "Sources/UI/Controls/CButtonOK.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CButtonOK";
 
 }  // namespace
 

@@ -26,7 +26,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CColorPicker";
-constexpr const char* kHeader = "Sources/UI/Controls/CColorPicker.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CColorPicker";
 
 double clamp01(double v) {
   return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;

@@ -12,7 +12,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CFrame";
-constexpr const char* kHeader = "Sources/UI/Controls/CFrame.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CFrame";
 
 // [column][row]; column 3 is the right part of a split top edge.
 constexpr int32_t kPieceImages[CFrame::kColumns][CFrame::kRows] = {

@@ -13,7 +13,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CMultiChangeDisplay";
-constexpr const char* kHeader = "Sources/UI/Controls/CMultiChangeDisplay.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CMultiChangeDisplay";
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kHeader = "Sources/UI/Controls/CWinErrorMessage.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CWinErrorMessage";
 
 }  // namespace
 

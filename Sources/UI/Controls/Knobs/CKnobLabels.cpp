@@ -32,7 +32,7 @@ void CKnobLabels::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
   info->addHandler("scale-values-change", [](CObject* o) -> CError* {
     if (CError* e = static_cast<CKnobLabels*>(o)->onScaleValuesChange())
-      return ZUN_LOCATION("Sources/UI/Controls/Knobs/CKnobLabels.h", e, CString::empty());
+      return ZUN_LOCATION("Sources/UI/Controls/CKnobLabels", e, CString::empty());
     return nullptr;
   });
 }

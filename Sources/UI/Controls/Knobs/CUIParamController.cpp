@@ -21,7 +21,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Knobs/CUIParamController";
-constexpr const char* kHeader = "Sources/UI/Controls/Knobs/CUIParamController.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CUIParamController";
 
 bool flagOf(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));

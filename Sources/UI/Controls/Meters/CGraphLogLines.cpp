@@ -14,7 +14,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CGraphLogLines";
-constexpr const char* kHeader = "Sources/UI/Controls/CGraphLogLines.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CGraphLogLines";
 constexpr double kEps = 2.2204461e-16;
 // Lines beyond this lie outside every window (and no number is no line).
 constexpr double kFarAway = 1e7;

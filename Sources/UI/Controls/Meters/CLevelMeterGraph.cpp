@@ -19,7 +19,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CLevelMeterGraph";
-constexpr const char* kHeader = "Sources/UI/Controls/CLevelMeterGraph.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CLevelMeterGraph";
 constexpr double kEps = 2.2204461e-16;
 // Pixel coordinates beyond this lie outside every window.
 constexpr double kFarAway = 1e7;

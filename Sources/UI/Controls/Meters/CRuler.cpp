@@ -21,7 +21,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CRuler";
-constexpr const char* kHeader = "Sources/UI/Controls/CRuler.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CRuler";
 
 bool sameValue(double a, double b) {
   return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;

@@ -9,7 +9,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Presets/CHistory";
-constexpr const char* kHeader = "Sources/UI/Controls/Presets/CHistory.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CHistory";
 
 template <CError* (CHistory::*Method)()>
 CError* plain(CObject* o) {

@@ -9,7 +9,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Presets/CInstancePresetSelector";
-constexpr const char* kHeader = "Sources/UI/Controls/Presets/CInstancePresetSelector.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CInstancePresetSelector";
 
 template <CError* (CInstancePresetSelector::*Method)()>
 CError* plain(CObject* o) {

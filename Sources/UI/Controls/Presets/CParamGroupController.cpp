@@ -10,7 +10,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Presets/CParamGroupController";
-constexpr const char* kHeader = "Sources/UI/Controls/Presets/CParamGroupController.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CParamGroupController";
 
 template <CError* (CParamGroupController::*Method)(CAttrMap&)>
 CError* withData(CObject* o, CAttrMap* data) {

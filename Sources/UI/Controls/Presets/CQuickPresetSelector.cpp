@@ -12,7 +12,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/Presets/CQuickPresetSelector";
-constexpr const char* kHeader = "Sources/UI/Controls/Presets/CQuickPresetSelector.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CQuickPresetSelector";
 
 using CSelf = CQuickPresetSelector;
 

@@ -8,7 +8,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CSelector";
-constexpr const char* kHeader = "Sources/UI/Controls/CSelector.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CSelector";
 
 template <CError* (CSelector::*Handler)(CAttrMap&)>
 CError* withData(CObject* o, CAttrMap* data) {

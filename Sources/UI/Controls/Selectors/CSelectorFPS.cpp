@@ -9,7 +9,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CSelectorFPS";
-constexpr const char* kHeader = "Sources/UI/Controls/CSelectorFPS.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CSelectorFPS";
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CSelectorGroupMinimal";
-constexpr const char* kHeader = "Sources/UI/Controls/CSelectorGroupMinimal.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CSelectorGroupMinimal";
 
 }  // namespace
 

@@ -17,7 +17,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CSelectorScale";
-constexpr const char* kHeader = "Sources/UI/Controls/CSelectorScale.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CSelectorScale";
 
 double attrNumber(CObject* o, const CString& name) {
   const CString& text = o->getAttrString(name);

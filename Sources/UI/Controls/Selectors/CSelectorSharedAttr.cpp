@@ -8,7 +8,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CSelectorSharedAttr";
-constexpr const char* kHeader = "Sources/UI/Controls/CSelectorSharedAttr.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CSelectorSharedAttr";
 
 }  // namespace
 

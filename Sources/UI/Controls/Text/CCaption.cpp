@@ -13,7 +13,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CCaption";
-constexpr const char* kHeader = "Sources/UI/Controls/CCaption.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CCaption";
 
 uint32_t engineAlignment(int32_t a) {
   // The engine: 0 centre, 1 right or bottom, anything else left or top.

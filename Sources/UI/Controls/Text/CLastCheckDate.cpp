@@ -9,7 +9,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CLastCheckDate";
-constexpr const char* kHeader = "Sources/UI/Controls/CLastCheckDate.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CLastCheckDate";
 
 // English month abbreviations, as the C library's date text writes them whatever the
 // locale.

@@ -12,7 +12,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CReadOut";
-constexpr const char* kHeader = "Sources/UI/Controls/CReadOut.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CReadOut";
 
 void logAndFree(CError* e) {
   if (!e) return;

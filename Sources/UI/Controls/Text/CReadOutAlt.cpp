@@ -20,7 +20,7 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CReadOutAlt";
-constexpr const char* kHeader = "Sources/UI/Controls/CReadOutAlt.h";
+constexpr const char* kHeader = "Sources/UI/Controls/CReadOutAlt";
 
 // A pixel position: rounded to 1/128, then to a whole pixel, halves away from zero.
 int32_t snapPixel(double v) {
