@@ -19,6 +19,7 @@
 #include "CParamInterfaceLoopback.h"
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -81,7 +82,7 @@ struct Loop {
   Owner* owner = nullptr;
 
   Loop() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kTypes));
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(shared);

@@ -11,6 +11,7 @@
 #include "CNotifyServer.h"
 #include "CObject.h"
 #include "CViewBasePlacement.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -50,7 +51,7 @@ struct CTree {
 
   CTree() {
     static bool registered = [] {
-      CError::free(CTypeRegistry::registerSystemTypes());
+      CError::free(registerSystemTypes());
       static const CCreatorEntry kTypes[] = {
           {"bench:view", &CBenchView::create, &CViewBasePlacement::registerHandlers},
           {"", nullptr, nullptr}};

@@ -11,6 +11,7 @@
 #include "CObject.h"
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -97,7 +98,7 @@ std::vector<uint8_t> makeResource(uint32_t children) {
 // that loaded trees stay writable.
 void prepare(uint32_t children, std::vector<uint8_t>& resource) {
   static bool registered = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CObject::setSharedObject(poolNew<CObject>(nullptr));
     return true;
   }();

@@ -7,6 +7,7 @@
 #include "CNotifyServer.h"
 #include "CObject.h"
 #include "CStdEventBridge.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -18,7 +19,7 @@ CError* onTick(CObject*) {
 
 void registerTypes() {
   static bool done = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     static const CCreatorEntry table[] = {{"bench:listener", &CObject::create,
                                            [](CClassInfo* info) {
                                              CObject::registerHandlers(info);

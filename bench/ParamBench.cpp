@@ -9,6 +9,7 @@
 #include "CAudioParamCollector.h"
 #include "CAudioParamConverterLog.h"
 #include "CNotifyServer.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -18,7 +19,7 @@ struct Setup {
   CObject* root;
   CAudioParamCollector* collector;
   Setup() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     root = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject* env = nullptr;
     CObject* col = nullptr;

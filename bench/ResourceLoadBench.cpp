@@ -12,6 +12,7 @@
 #include "CImageSetObject.h"
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -24,7 +25,7 @@ CObject* shared() {
     ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/zun-resource-bench", 1);
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CObject* s = poolNew<CObject>(nullptr);
     CObject::setSharedObject(s);
     CError::free(s->loadXMLData(CString("SharedData.xml"), true));

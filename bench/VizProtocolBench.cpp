@@ -11,6 +11,7 @@
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessage.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -33,7 +34,7 @@ struct Setup {
   CAudioVizCollector* viz;
   CAudioVizCollector::CSource* source;
   Setup() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(shared);
     CObject* audio = make(shared, "core:object", "audio", {});

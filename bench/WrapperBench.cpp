@@ -11,6 +11,7 @@
 #include "CClassInfo.h"
 #include "CParamInterfaceBaseConnector.h"
 #include "CResourceReader.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -39,7 +40,7 @@ public:
 };
 
 void BM_RenderStereoBlock(benchmark::State& state) {
-  CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
+  CComponent::startup(g_zunEmbeddedResources, systemTypes());
   if (!CTypeRegistry::find(CString("audio:interface-base-connector-au")))
     CError::free(CTypeRegistry::registerCreators(kConnectorType));
   BenchWrapper w;

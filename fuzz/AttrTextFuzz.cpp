@@ -7,12 +7,13 @@
 #include "CError.h"
 #include "CObject.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     return true;
   }();
   (void)registered;

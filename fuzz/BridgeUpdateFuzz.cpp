@@ -18,6 +18,7 @@
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -64,7 +65,7 @@ struct Editor {
   CUIParam* params[3] = {};
 
   Editor() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kTypes));
     // The converters descriptions may name, in a shared object of their own.
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());

@@ -25,6 +25,7 @@
 #include "CZunMemAllocator.h"
 #include "EditorFuzzTree.h"
 #include "FuzzLibraryFolder.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunFuzzControlsResources[];
 
@@ -62,7 +63,7 @@ const CCreatorEntry kTypes[] = {{"fuzz:result-sink", &CResultSink::create, &CRes
 void setUp() {
   static const bool done = [] {
     (void)fuzzLibraryFolder();
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kTypes));
     CEmbeddedResources::index(g_zunFuzzControlsResources);
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));

@@ -18,6 +18,7 @@
 #include "CParamMessageCatalogue.h"
 #include "CUIParamUpdateHandler.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 namespace zun::fuzzeditor {
 
@@ -74,7 +75,7 @@ struct Tree {
   CAudioInterfaceClient* client = nullptr;
 
   Tree() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kLoopTypes));
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(shared);

@@ -16,6 +16,7 @@
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CParamInterfaceLoopback.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -105,7 +106,7 @@ int g_inputs = 0;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
   CEmbeddedResources::index(g_zunEmbeddedResources);
-  CError::free(CTypeRegistry::registerSystemTypes());
+  CError::free(registerSystemTypes());
   CError::free(CTypeRegistry::registerCreators(kTypes));
   CObject* shared = poolNew<CObject>(nullptr);
   CObject::setSharedObject(shared);

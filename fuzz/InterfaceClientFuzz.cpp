@@ -14,6 +14,7 @@
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessageCatalogue.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -88,7 +89,7 @@ struct Editor {
   uint32_t registryId = 0;
 
   Editor() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kTypes));
     CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
     auto* base = dynamic_cast<CParamInterfaceLoopbackBase*>(

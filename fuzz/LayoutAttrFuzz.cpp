@@ -11,6 +11,7 @@
 #include "CObject.h"
 #include "CViewBasePlacement.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -51,7 +52,7 @@ void check(CViewBasePlacement* view) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     static const CCreatorEntry kTypes[] = {
         {"fuzz:view", &CFuzzView::create, &CFuzzView::registerHandlers}, {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(kTypes));

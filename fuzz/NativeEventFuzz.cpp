@@ -26,6 +26,7 @@
 #include "FuzzLibraryFolder.h"
 #include "NSEvent.h"
 #include "NSWindow.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunFuzzResources[];
 
@@ -36,7 +37,7 @@ using namespace zun;
 void setUp() {
   static const bool done = [] {
     (void)fuzzLibraryFolder();
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CEmbeddedResources::index(g_zunFuzzResources);
     SetMainEventLoop(CRunLoop::current());
     return true;

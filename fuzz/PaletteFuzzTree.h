@@ -15,6 +15,7 @@
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 namespace zun::fuzzpalette {
 
@@ -33,7 +34,7 @@ inline const std::vector<Shape> kShapes = {{"Border", "tco", 1, false},
 
 inline void ensureSetUp() {
   static const bool done = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     // Objects stay writable only in a process with a shared object.
     CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));
     return true;

@@ -8,6 +8,7 @@
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -16,7 +17,7 @@ static void setUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  CError::free(CTypeRegistry::registerSystemTypes());
+  CError::free(registerSystemTypes());
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(root);
   CObject* audio = nullptr;

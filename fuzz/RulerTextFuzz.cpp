@@ -17,6 +17,7 @@
 #include "CValueList.h"
 #include "CZunMemAllocator.h"
 #include "FuzzBytes.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -47,7 +48,7 @@ double number(CFuzzBytes& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CObject* root = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     return poolNew<CObject>(nullptr);
   }();
   CFuzzBytes in{data, size};

@@ -25,6 +25,7 @@
 #include "ClockNsec.h"
 #include "EditorFuzzTree.h"
 #include "FuzzBytes.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
 
@@ -72,7 +73,7 @@ void layout(CView* main, double scale) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool once = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CEmbeddedResources::index(g_zunUIEditorTemplates);
     SetMainEventLoop(CRunLoop::current());
     return true;

@@ -18,6 +18,7 @@
 #include "EditorFuzzTree.h"
 #include "FuzzBytes.h"
 #include "FuzzLibraryFolder.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -51,7 +52,7 @@ void checkStored() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     (void)fuzzLibraryFolder();
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     // Objects made without a shared object stay read-only.
     CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));

@@ -15,6 +15,7 @@
 #include "CNotifyServer.h"
 #include "CTextCaption.h"
 #include "CTextWrapperOwner.h"
+#include "SystemTypes.h"
 
 namespace zun::fuzztext {
 
@@ -45,7 +46,7 @@ inline CObject* addChild(CObject* parent, const char* tag, const char* name) {
 // The process's font object, made once.
 inline CFontObject* fontObject() {
   static CFontObject* font = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(shared);
     auto* set = dynamic_cast<CImageSetObject*>(

@@ -16,6 +16,7 @@
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
 #include "EditorFuzzTree.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -47,7 +48,7 @@ struct Tree {
   CGlobalSettings* settings = nullptr;
 
   Tree() {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(fuzzeditor::kOwnerTypes));
     // A shared object keeps the tree writable after its initialisation.
     CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));

@@ -18,6 +18,7 @@
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -60,7 +61,7 @@ CObject* child(CObject* parent, const char* type, const char* name,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     return true;
   }();
   (void)registered;

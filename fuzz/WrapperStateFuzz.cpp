@@ -12,6 +12,7 @@
 #include "CParamInterfaceBaseConnector.h"
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -52,7 +53,7 @@ void tearDown() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
+  CComponent::startup(g_zunEmbeddedResources, systemTypes());
   if (!CTypeRegistry::find(CString("audio:interface-base-connector-au")))
     CError::free(CTypeRegistry::registerCreators(kConnectorType));
   g_instance = new FuzzWrapper();

@@ -22,6 +22,7 @@
 #include "CNotifyServer.h"
 #include "CRunLoop.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -332,7 +333,7 @@ CError* onProgress(CObject*, CAttrMap* data) {
 
 TEST(HttpClientThread, StringRequestDeliversToTheOwnerOnItsBridgeThread) {
   static const bool registered = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     if (!CObject::sharedObject()) CObject::setSharedObject(poolNew<CObject>(nullptr));
     static const CCreatorEntry table[] = {{"test:http-owner", &CObject::create,
                                            [](CClassInfo* info) {

@@ -29,6 +29,7 @@
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
 #include "ToolFiles.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   // App-data defaults come from the resources given here only: no user folder is read.
   ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/banktool", 1);
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-  if (CError* e = CTypeRegistry::registerSystemTypes()) return fail(e);
+  if (CError* e = registerSystemTypes()) return fail(e);
   CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(shared);
   if (CError* e = shared->loadXMLData(CString("banktool-description"), true)) return fail(e);

@@ -25,6 +25,7 @@
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
 #include "ToolFiles.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   // No user folder and no embedded cache: every colour is computed from the description.
   ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/palettegen", 1);
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-  if (CError* e = CTypeRegistry::registerSystemTypes()) return fail(e);
+  if (CError* e = registerSystemTypes()) return fail(e);
   // Objects stay writable only below a process with a shared object.
   CObject::setSharedObject(poolNew<CObject>(poolNew<CNotifyServer>()));
   CObject* root = poolNew<CObject>(poolNew<CNotifyServer>());

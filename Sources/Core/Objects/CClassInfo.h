@@ -69,10 +69,6 @@ public:
   static const CCreator* find(const CString& typeId);
   // The record of plain objects and of roots.
   static CClassInfo& plainObjectInfo();
-  // The system's creator table: every type whose class exists.
-  static const CCreatorEntry* systemTypes();
-  // Start-up: the plain record gets its event, then the system's table is registered.
-  static CError* registerSystemTypes();
   // Unload: the class records (last to first), the registry, the plain record's maps.
   static void releaseAll();
 };

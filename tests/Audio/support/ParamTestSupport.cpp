@@ -2,6 +2,7 @@
 
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -32,7 +33,7 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
 
 void ensureTypes() {
   static const bool done = [] {
-    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = registerSystemTypes()) CError::free(e);
     return true;
   }();
   (void)done;

@@ -14,6 +14,7 @@
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "support/AppTestSupport.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 using namespace zuntest;
@@ -131,7 +132,7 @@ TEST(Application, FailedSetUpIsHandedToEveryRoot) {
   // No resource is indexed under "SharedData.xml" (suites before this one may have indexed
   // the product's table): its load fails.
   CEmbeddedResources::clear();
-  ASSERT_EQ(app->init(nullptr, CTypeRegistry::systemTypes()), nullptr);
+  ASSERT_EQ(app->init(nullptr, systemTypes()), nullptr);
   EXPECT_FALSE(console.lines().empty());
   EXPECT_EQ(console.lines()[0], "Initializing application...");
   ASSERT_NE(CObject::sharedObject(), nullptr);  // the partly built object stays

@@ -27,6 +27,7 @@
 #include "CWindowRenderer.h"
 #include "FFTSetupCache.h"
 #include "support/AppTestSupport.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -131,7 +132,7 @@ void loadTwice() {
     const std::string at = "round " + std::to_string(round) + ": ";
     g_trace.clear();
     check(editorPiecesMade().empty(), at + "made before the start-up:" + editorPiecesMade());
-    CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes(), recordingState());
+    CComponent::startup(g_zunEmbeddedResources, systemTypes(), recordingState());
     check(editorPiecesMade() ==
               " level-meter-cache viz-slots empty-param-storage key-focus window-registry "
               "list-texts resampler-chain fft-cache",

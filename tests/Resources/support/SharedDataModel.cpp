@@ -9,6 +9,7 @@
 #include "CResourceReader.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -263,7 +264,7 @@ CObject* sharedData(std::string* error) {
     ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/zun-resource-tests", 1);
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     // Published before loading, as the start-up does, so that the objects find the
     // converters by their "shared::" paths while they initialise.
     CObject* o = poolNew<CObject>(nullptr);

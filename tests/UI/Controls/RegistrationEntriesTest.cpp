@@ -23,6 +23,7 @@
 #include "CSimpleSlider.h"
 #include "CUIParamUpdateHandler.h"
 #include "support/ControlsTestSupport.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 using namespace zun::test;
@@ -65,7 +66,7 @@ bool coversBase(const CClassInfo& info, const CClassInfo& base) {
 }
 
 TEST(RegistrationEntries, SixRowsAddTheirEntriesToTheirBases) {
-  CError::free(CTypeRegistry::registerSystemTypes());
+  CError::free(registerSystemTypes());
   struct Case {
     const char* typeId;
     const char* baseTypeId;
@@ -131,7 +132,7 @@ TEST(RegistrationEntries, SixRowsAddTheirEntriesToTheirBases) {
 
 // The notifier's record is the view's, entry for entry.
 TEST(RegistrationEntries, TheMouseMoveNotifierHoldsExactlyTheViewsEntries) {
-  CError::free(CTypeRegistry::registerSystemTypes());
+  CError::free(registerSystemTypes());
   const CClassInfo* info = record("ui:mouse-move-notifier");
   const CClassInfo* view = record("ui:view");
   ASSERT_NE(info, nullptr);

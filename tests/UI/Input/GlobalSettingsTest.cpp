@@ -9,6 +9,7 @@
 #include "CGlobalSettings.h"
 #include "CNotifyServer.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 namespace zun {
 namespace {
@@ -18,7 +19,7 @@ struct Settings {
   CGlobalSettings* settings = nullptr;
   Settings() {
     static const bool registered = [] {
-      CError::free(CTypeRegistry::registerSystemTypes());
+      CError::free(registerSystemTypes());
       return true;
     }();
     (void)registered;

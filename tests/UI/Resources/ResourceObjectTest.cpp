@@ -14,6 +14,7 @@
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "support/ImageSetFixtures.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunUIResourcesTestResources[];
 
@@ -79,7 +80,7 @@ FixtureFont font(double height) {
 class ResourceObjects : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = registerSystemTypes()) CError::free(e);
     FixtureSet noZero = buttonSet();
     noZero.images.erase(noZero.images.begin());
     FixtureFont broken = font(1.0);
@@ -342,12 +343,12 @@ TEST_F(ResourceObjects, DescriptionDeclaresFontsAndImageSets) {
 }
 
 TEST(ResourceTypes, RegistryCreatesBothTypes) {
-  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  if (CError* e = registerSystemTypes()) CError::free(e);
   for (const char* id : {"font", "imageset"}) {
     const CTypeRegistry::CCreator* creator = CTypeRegistry::find(CString(id));
     ASSERT_NE(creator, nullptr) << id;
   }
-  const CCreatorEntry* rows = CTypeRegistry::systemTypes();
+  const CCreatorEntry* rows = systemTypes();
   int found = 0;
   for (; rows->create; ++rows) {
     CString id(rows->typeId);

@@ -12,6 +12,7 @@
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
 #include "CZunMemAllocator.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -103,7 +104,7 @@ AudioComponent transportComponent() {
 
 void ensureTypes() {
   static const bool done = [] {
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     if (!CObject::sharedObject()) CObject::setSharedObject(poolNew<CObject>(nullptr));
     return true;

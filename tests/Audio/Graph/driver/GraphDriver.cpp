@@ -6,6 +6,7 @@
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "TestModules.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -79,7 +80,7 @@ std::string takeMessage(CError* e) {
 
 void ensureGraphTypes() {
   static const bool done = [] {
-    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = registerSystemTypes()) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kNodeType)) CError::free(e);
     return true;

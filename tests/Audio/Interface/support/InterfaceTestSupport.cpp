@@ -11,6 +11,7 @@
 #include "CResourceReader.h"
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -40,7 +41,7 @@ void ensureEnvironment() {
     ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     CObject* shared = poolNew<CObject>(nullptr);
     CObject::setSharedObject(shared);

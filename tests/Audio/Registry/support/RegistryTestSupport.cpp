@@ -13,6 +13,7 @@
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunRegistryTestResources[];
 
@@ -60,7 +61,7 @@ void ensureEnvironment() {
     ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunRegistryTestResources);
-    CError::free(CTypeRegistry::registerSystemTypes());
+    CError::free(registerSystemTypes());
     // The plain undo history: "audio:interface-base" is the whole audio side of the
     // parameter interface, which needs a connector and a visualisation collector.
     static const CCreatorEntry kTestTypes[] = {

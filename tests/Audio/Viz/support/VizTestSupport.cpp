@@ -6,6 +6,7 @@
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CClassInfo.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -43,7 +44,7 @@ CObject* make(CObject* parent, const char* type, const char* name, const Attrs& 
 
 CObject* buildShared() {
   static const bool types = [] {
-    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = registerSystemTypes()) CError::free(e);
     return true;
   }();
   (void)types;

@@ -9,6 +9,7 @@
 #include "CClassInfo.h"
 #include "CParamInterfaceBaseConnector.h"
 #include "CResourceReader.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -37,7 +38,7 @@ bool setUp() {
   if (!::mkdtemp(folder)) return false;
   ::setenv("ZUN_USER_LIBRARY_DIR", (std::string(folder) + "/Library").c_str(), 1);
   // The component's own start-up: app-data stores, threads, application, shared object.
-  CComponent::startup(g_zunEmbeddedResources, CTypeRegistry::systemTypes());
+  CComponent::startup(g_zunEmbeddedResources, systemTypes());
   // Taken down at exit as an unloading component is, so what the application holds is freed
   // (the leak check cannot see into pooled blocks that stay alive).
   std::atexit([] { CComponent::shutdown(); });

@@ -2,6 +2,7 @@
 
 #include "CError.h"
 #include "CNotifyServer.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -120,7 +121,7 @@ void ensureTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  if (CError* e = registerSystemTypes()) CError::free(e);
   if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
 }
 

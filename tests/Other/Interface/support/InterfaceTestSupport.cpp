@@ -14,6 +14,7 @@
 #include "CParamMessageCatalogue.h"
 #include "CStream.h"
 #include "CStreamFields.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -248,7 +249,7 @@ CError* RecordingVizProcessor::onExportSlotNames(CInputStream& in) {
 
 void ensureInterfaceTypes() {
   static const bool done = [] {
-    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = registerSystemTypes()) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

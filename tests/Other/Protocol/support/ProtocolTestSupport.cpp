@@ -5,6 +5,7 @@
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
 #include "CStreamFields.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -116,7 +117,7 @@ void RecordingEnd::registerEditor(CClassInfo* info) {
 
 void ensureProtocolTypes() {
   static const bool done = [] {
-    if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+    if (CError* e = registerSystemTypes()) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

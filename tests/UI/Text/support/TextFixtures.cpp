@@ -7,6 +7,7 @@
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "support/ImageSetFixtures.h"
+#include "SystemTypes.h"
 
 namespace zun::textfixtures {
 
@@ -85,7 +86,7 @@ CString text(const char* s) {
 }
 
 CTextWorld::CTextWorld(bool allFaces) {
-  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  if (CError* e = registerSystemTypes()) CError::free(e);
   shared = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(shared);
 

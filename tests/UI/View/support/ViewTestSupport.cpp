@@ -8,6 +8,7 @@
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
+#include "SystemTypes.h"
 
 namespace zun::test {
 
@@ -65,7 +66,7 @@ void ensureViewTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (CError* e = CTypeRegistry::registerSystemTypes()) CError::free(e);
+  if (CError* e = registerSystemTypes()) CError::free(e);
   static const CCreatorEntry kTypes[] = {
       {"test:view", &CTestView::create, &CTestView::registerHandlers}, {"", nullptr, nullptr}};
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);

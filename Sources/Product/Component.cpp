@@ -20,6 +20,7 @@
 #include "CObject.h"
 #include "FFTSetupCache.h"
 #include "CWindowRenderer.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -49,8 +50,7 @@ zun::CEditorState editorState() {
 
 struct CComponentLoader {
   CComponentLoader() {
-    zun::CComponent::startup(g_zunEmbeddedResources, zun::CTypeRegistry::systemTypes(),
-                             editorState());
+    zun::CComponent::startup(g_zunEmbeddedResources, zun::systemTypes(), editorState());
     // The view factory the unit's Cocoa view property names, for the host's class lookup.
     objc_registerClassPair(CAudioWrapperAUViewFactory_k4tzrw0e::objcClass());
   }
@@ -96,9 +96,7 @@ ZUN_EXPORT int zunInitRootObject(void** out, char* message, int size) {
   zun::CApplication* app = zun::CApplication::instance();
   zun::CObject* root = nullptr;
   zun::CError* e = app ? app->initRootObject(&root, zun::CString())
-                       : zun::CError::make(nullptr,
-                                           zun::CString("Sources/Core/App/component/"
-                                                        "Component.cpp"),
+                       : zun::CError::make(nullptr, zun::CString("Sources/Product/Component"),
                                            __LINE__, zun::CString(),
                                            zun::CString("@zunstr_Component_NoApplication No "
                                                         "application."));

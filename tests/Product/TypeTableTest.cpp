@@ -133,6 +133,7 @@
 #include "CWindowCloser.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
+#include "SystemTypes.h"
 
 using namespace zun;
 using zun::test::str;
@@ -340,7 +341,7 @@ std::string compareRecords(const CClassInfo& got, const CClassInfo& want) {
 
 class SystemTypeTable : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { CError::free(CTypeRegistry::registerSystemTypes()); }
+  static void SetUpTestSuite() { CError::free(registerSystemTypes()); }
 };
 
 }  // namespace
@@ -371,7 +372,7 @@ TEST_F(SystemTypeTable, HoldsNoRowBeyondTheTableAndNoSharedRecord) {
   for (const Row& row : expectedRows()) expected.insert(row.typeId);
   std::set<std::string> registered;
   std::set<const CClassInfo*> records;
-  for (const CCreatorEntry* e = CTypeRegistry::systemTypes(); e->create; ++e) {
+  for (const CCreatorEntry* e = systemTypes(); e->create; ++e) {
     EXPECT_TRUE(registered.insert(e->typeId).second) << "twice: " << e->typeId;
     const CTypeRegistry::CCreator* creator = CTypeRegistry::find(CString(e->typeId));
     ASSERT_NE(creator, nullptr) << e->typeId;

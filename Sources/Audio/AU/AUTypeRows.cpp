@@ -1,0 +1,20 @@
+#include "AUTypeRows.h"
+
+#include "CAudioInterfaceBaseConnectorAU.h"
+#include "CAudioInterfaceClientConnectorAU.h"
+#include "CObject.h"
+
+namespace zun {
+
+const CCreatorEntry* auTypeRows() {
+  static const CCreatorEntry kRows[] = {
+      {"audio:interface-base-connector-au", &CAudioInterfaceBaseConnectorAU::create,
+       &CObject::registerHandlers},
+      {"audio:interface-client-connector-au", &CAudioInterfaceClientConnectorAU::create,
+       &CAudioInterfaceClientConnectorAU::registerHandlers},
+      {"", nullptr, nullptr},
+  };
+  return kRows;
+}
+
+}  // namespace zun

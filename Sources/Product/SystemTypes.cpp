@@ -1,0 +1,103 @@
+#include "SystemTypes.h"
+
+#include <cstddef>
+
+#include "CObject.h"
+
+#include "AppTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "UIParamTypeRows.h"
+#include "WindowTypeRows.h"
+#include "ViewTypeRows.h"
+#include "ListTypeRows.h"
+#include "MeterListenerTypeRows.h"
+#include "MeterControlTypeRows.h"
+#include "InputTypeRows.h"
+#include "ColorTypeRows.h"
+#include "ControlTypeRows.h"
+#include "PresetManagerTypeRows.h"
+#include "PresetControlTypeRows.h"
+#include "AudioTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "AudioInterfaceTypeRows.h"
+#include "AUTypeRows.h"
+#include "GraphTypeRows.h"
+#include "VizTypeRows.h"
+#include "ParamClientTypeRows.h"
+#include "ProcessTypeRows.h"
+#include "FilterGenTypeRows.h"
+#include "ResourceObjectTypeRows.h"
+
+namespace zun {
+
+namespace {
+
+constexpr const char* kPath = "Sources/Product/SystemTypes";
+
+// Each library's rows, in the order they are registered.
+using CRowsOf = const CCreatorEntry* (*)();
+constexpr CRowsOf kLibraries[] = {
+    &appTypeRows,
+    &objectTypeRows,
+    &uiParamTypeRows,
+    &windowTypeRows,
+    &viewTypeRows,
+    &listTypeRows,
+    &meterListenerTypeRows,
+    &meterControlTypeRows,
+    &inputTypeRows,
+    &colorTypeRows,
+    &controlTypeRows,
+    &presetManagerTypeRows,
+    &presetControlTypeRows,
+    &audioTypeRows,
+    &registryTypeRows,
+    &audioInterfaceTypeRows,
+    &auTypeRows,
+    &graphTypeRows,
+    &vizTypeRows,
+    &paramClientTypeRows,
+    &processTypeRows,
+    &filterGenTypeRows,
+    &resourceObjectTypeRows,
+};
+
+size_t countRows(const CCreatorEntry* rows) {
+  size_t n = 0;
+  while (rows[n].create) ++n;
+  return n;
+}
+
+// Room for every row and the terminator: the table is gathered once, into static storage.
+constexpr size_t kCapacity = 256;
+
+struct CTable {
+  CCreatorEntry rows[kCapacity] = {};
+  CTable() {
+    size_t n = 0;
+    for (CRowsOf rowsOf : kLibraries) {
+      const CCreatorEntry* rows = rowsOf();
+      const size_t count = countRows(rows);
+      // A table that outgrows its room is a build fault: stop at the last whole library.
+      if (n + count >= kCapacity) break;
+      for (size_t i = 0; i < count; ++i) this->rows[n++] = rows[i];
+    }
+    this->rows[n] = {"", nullptr, nullptr};
+  }
+};
+
+}  // namespace
+
+const CCreatorEntry* systemTypes() {
+  static const CTable table;
+  return table.rows;
+}
+
+CError* registerSystemTypes() {
+  CObject::registerHandlers(&CTypeRegistry::plainObjectInfo());
+  if (CError* e = CTypeRegistry::registerCreators(systemTypes()))
+    return CError::make(e, CString(kPath), __LINE__, CString::empty(), CString::empty());
+  return nullptr;
+}
+
+}  // namespace zun
