@@ -7,4 +7,21 @@ std::string str(const CString& s) {
   return std::string(reinterpret_cast<const char*>(utf8.data()));
 }
 
+std::vector<std::string> errorLines(const CError* e) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; e && i < e->lines().count(); ++i) out.push_back(str(e->lines().at(i)));
+  return out;
+}
+
+std::vector<std::string> takeLines(CError* e) {
+  std::vector<std::string> lines = errorLines(e);
+  CError::free(e);
+  return lines;
+}
+
+std::string takeMessage(CError* e) {
+  const std::vector<std::string> lines = takeLines(e);
+  return lines.empty() ? std::string() : lines.front();
+}
+
 }  // namespace zun::test

@@ -9,7 +9,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Graph/CAudioBuffer";
+constexpr const char* kPath = "Sources/Audio/CAudioBuffer";
 
 // Free blocks link through their first 8 data bytes.
 double* nextFree(const double* data) {

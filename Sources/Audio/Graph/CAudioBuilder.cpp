@@ -5,7 +5,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Audio/Graph/CAudioBuilder";
+constexpr const char* kPath = "Sources/Audio/CAudioBuilder";
 // Free memory of every pool class in use kept ahead after each build: what the render
 // thread allocates when it wires a build in (links, modules, units, records) comes from
 // it. A multiband algorithm makes some hundred units of one class at once.

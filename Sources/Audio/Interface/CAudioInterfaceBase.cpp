@@ -16,7 +16,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Audio/Interface/CAudioInterfaceBase";
+constexpr const char* kPath = "Sources/Audio/CAudioInterfaceBase";
 
 using interface_detail::CMutexGuard;
 

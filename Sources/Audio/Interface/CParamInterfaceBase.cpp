@@ -25,7 +25,7 @@ bool isNoUndoSet(uint32_t id) {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Audio/Interface/CParamInterfaceBase";
+constexpr const char* kPath = "Sources/Audio/CParamInterfaceBase";
 
 using interface_detail::CMutexGuard;
 

@@ -12,7 +12,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Audio/Viz/CAudioVizCollector";
+constexpr const char* kPath = "Sources/Audio/CAudioVizCollector";
 
 #define VIZ_PASS(e, context) \
   ::zun::CError::make((e), ::zun::CString(kPath), __LINE__, (context), ::zun::CString())

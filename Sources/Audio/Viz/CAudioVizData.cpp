@@ -13,7 +13,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Audio/Viz/CAudioVizData";
+constexpr const char* kPath = "Sources/Audio/CAudioVizData";
 
 // The stream's error with this source's location line added.
 #define VIZ_PASS(e) \

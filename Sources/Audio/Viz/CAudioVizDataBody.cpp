@@ -8,7 +8,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Audio/Viz/CAudioVizDataBody";
+constexpr const char* kPath = "Sources/Audio/CAudioVizDataBody";
 
 #define VIZ_PASS(e) \
   ::zun::CError::make((e), ::zun::CString(kPath), __LINE__, ::zun::CString(), ::zun::CString())

@@ -9,7 +9,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Audio/Viz/CAudioVizSlotManager";
+constexpr const char* kPath = "Sources/Audio/CAudioVizSlotManager";
 
 // The creation lock and the process-wide manager, made by the component's start-up (or
 // else on first use) with no manager yet; at unload the manager goes with its slots

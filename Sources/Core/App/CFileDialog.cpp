@@ -15,7 +15,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/App/CFileDialog";
+constexpr const char* kPath = "Sources/Core/CFileDialog";
 
 CFileDialog* s_dialog = nullptr;
 

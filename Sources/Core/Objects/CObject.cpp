@@ -12,7 +12,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CObject";
+constexpr const char* kPath = "Sources/Core/CObject";
 
 CObject* g_sharedObject = nullptr;
 

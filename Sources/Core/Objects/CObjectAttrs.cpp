@@ -7,7 +7,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CObjectAttrs";
+constexpr const char* kPath = "Sources/Core/CObjectAttrs";
 
 // Passes of one expansion; a value that keeps bringing in references is cut off here.
 constexpr int kMaxExpansionPasses = 1024;

@@ -13,7 +13,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CObjectLoader";
+constexpr const char* kPath = "Sources/Core/CObjectLoader";
 
 // Releases the loader's reference to a description on every way out.
 class CDescriptionRef {

@@ -6,7 +6,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Core/Objects/CTimerQueued";
+constexpr const char* kPath = "Sources/Core/CTimerQueued";
 constexpr const char* kHeader = "Sources/Core/CTimerQueued";
 
 CError* fpsThunk(CObject* o, CAttrValue* v) {

@@ -12,7 +12,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CUIEventBridge";
+constexpr const char* kPath = "Sources/Core/CUIEventBridge";
 
 using CPending = CMap<int32_t, CAttrMap*>;
 

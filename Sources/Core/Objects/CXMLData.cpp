@@ -9,7 +9,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Core/Objects/CXMLData";
+constexpr const char* kPath = "Sources/Core/CXMLData";
 
 uint64_t g_startTime = clock_gettime_nsec_np(CLOCK_UPTIME_RAW);
 

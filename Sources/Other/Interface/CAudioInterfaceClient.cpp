@@ -15,7 +15,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Other/Interface/CAudioInterfaceClient";
+constexpr const char* kPath = "Sources/Other/CAudioInterfaceClient";
 
 template <CError* (CAudioInterfaceClient::*Slot)()>
 CError* forward(CObject* object) {

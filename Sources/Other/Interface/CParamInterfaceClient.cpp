@@ -14,7 +14,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Other/Interface/CParamInterfaceClient";
+constexpr const char* kPath = "Sources/Other/CParamInterfaceClient";
 
 template <CError* (CParamInterfaceClient::*Slot)()>
 CError* forward(CObject* object) {

@@ -10,7 +10,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Other/Protocol/CParamInterfaceBaseConnector";
+constexpr const char* kPath = "Sources/Other/CParamInterfaceBaseConnector";
 
 uint64_t monotonicNsec() {
   return clock_gettime_nsec_np(CLOCK_UPTIME_RAW);

@@ -11,7 +11,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Other/Protocol/CParamInterfaceClientConnector";
+constexpr const char* kPath = "Sources/Other/CParamInterfaceClientConnector";
 
 CError* processBaseDataThunk(CObject* object) {
   auto* self = static_cast<CParamInterfaceClientConnector*>(object);

@@ -6,7 +6,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Other/Protocol/CParamInterfaceLoopback";
+constexpr const char* kPath = "Sources/Other/CParamInterfaceLoopback";
 }
 
 CObject* CParamInterfaceLoopbackBase::create() {

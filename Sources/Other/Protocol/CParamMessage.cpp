@@ -8,7 +8,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Other/Protocol/CParamMessage";
+constexpr const char* kPath = "Sources/Other/CParamMessage";
 
 #define MSG_PASS(e) \
   ::zun::CError::make((e), ::zun::CString(kPath), __LINE__, ::zun::CString(), ::zun::CString())

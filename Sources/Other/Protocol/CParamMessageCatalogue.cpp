@@ -13,7 +13,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/Other/Protocol/CParamMessageCatalogue";
+constexpr const char* kPath = "Sources/Other/CParamMessageCatalogue";
 
 #define MSG_PASS(e) \
   ::zun::CError::make((e), ::zun::CString(kPath), __LINE__, ::zun::CString(), ::zun::CString())

@@ -6,7 +6,7 @@
 namespace zun {
 
 namespace {
-constexpr const char* kPath = "Sources/Other/Protocol/CParamMessageEndpoint";
+constexpr const char* kPath = "Sources/Other/CParamMessageEndpoint";
 }
 
 CParamMessageEndpoint::CParamMessageEndpoint() : m_sender(kParamAllClients) {

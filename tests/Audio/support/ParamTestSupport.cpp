@@ -6,18 +6,6 @@
 
 namespace zun::test {
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
-std::string takeMessage(CError* e) {
-  if (!e) return "";
-  std::string first = str(e->lines().at(0));
-  CError::free(e);
-  return first;
-}
-
 CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
                     CError** err) {
   *err = nullptr;

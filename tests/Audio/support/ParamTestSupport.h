@@ -33,9 +33,6 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
 // A definition under the shared object's "defs" folder; err as above.
 CAudioParamDef* makeDef(const char* name, Attrs attrs, CError** err);
 
-std::string str(const CString& s);
-// First line of e, freeing it; "" for null.
-std::string takeMessage(CError* e);
 
 // A description with the given limits and the named converter for value 0.
 struct InfoFixture {
@@ -48,6 +45,7 @@ struct InfoFixture {
 #include "CAudioEnv.h"
 #include "CAudioParamCollector.h"
 #include "CUpdateNotifier.h"
+#include "TestText.h"
 
 namespace zun::test {
 

@@ -129,7 +129,8 @@ TEST_F(AttrSetting, FailingSetterDropsTheRestOfTheQueue) {
   CError::free(e);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "setter failed");
-  EXPECT_EQ(lines.back(), "Sources/Core/Objects/CObjectAttrs( " + lines.back().substr(35));
+  const std::string location = "Sources/Core/CObjectAttrs( ";
+  EXPECT_EQ(lines.back().substr(0, location.size()), location);
   EXPECT_EQ(journal(), (std::vector<std::string>{"set c=3", "set fail"}));
   journal().clear();
   ASSERT_EQ(obj->runPendingAttrs(), nullptr);

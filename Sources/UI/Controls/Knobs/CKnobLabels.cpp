@@ -11,7 +11,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Knobs/CKnobLabels";
+constexpr const char* kPath = "Sources/UI/Controls/CKnobLabels";
 constexpr double kPi = 3.14159265358979323846;
 
 // Positions are first brought to 1/128 pixel, so that a value a hair under .5 from the

@@ -19,7 +19,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Knobs/CSimpleSlider";
+constexpr const char* kPath = "Sources/UI/Controls/CSimpleSlider";
 constexpr const char* kHeader = "Sources/UI/Controls/CSimpleSlider";
 
 enum : int32_t { kThumb = 0, kThumbDragged = 1, kPitStart = 2, kPitMiddle = 3, kPitEnd = 4, kShadow = 5 };

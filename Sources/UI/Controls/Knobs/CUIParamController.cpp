@@ -20,7 +20,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Knobs/CUIParamController";
+constexpr const char* kPath = "Sources/UI/Controls/CUIParamController";
 constexpr const char* kHeader = "Sources/UI/Controls/CUIParamController";
 
 bool flagOf(CAttrMap& data, const char* key) {

@@ -15,7 +15,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kMeterPath = "Sources/UI/Controls/Meters/CLevelMeter";
+constexpr const char* kMeterPath = "Sources/UI/Controls/CLevelMeter";
 // A decay time that is no positive number would divide by zero (or root a negative
 // number); it counts as this many seconds.
 constexpr double kMinPeakTime = 0.001;

@@ -20,7 +20,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kLampsPath = "Sources/UI/Controls/Meters/CLevelMeterLamps";
+constexpr const char* kLampsPath = "Sources/UI/Controls/CLevelMeterLamps";
 
 // Pixels of a lamp image: grey levels, one byte per pixel, made into 32-bit pixels when
 // stored. Small images stay on the stack.

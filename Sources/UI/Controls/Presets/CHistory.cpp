@@ -8,7 +8,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Presets/CHistory";
+constexpr const char* kPath = "Sources/UI/Controls/CHistory";
 constexpr const char* kHeader = "Sources/UI/Controls/CHistory";
 
 template <CError* (CHistory::*Method)()>

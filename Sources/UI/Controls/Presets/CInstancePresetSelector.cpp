@@ -8,7 +8,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Presets/CInstancePresetSelector";
+constexpr const char* kPath = "Sources/UI/Controls/CInstancePresetSelector";
 constexpr const char* kHeader = "Sources/UI/Controls/CInstancePresetSelector";
 
 template <CError* (CInstancePresetSelector::*Method)()>

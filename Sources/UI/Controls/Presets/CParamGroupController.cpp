@@ -9,7 +9,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Presets/CParamGroupController";
+constexpr const char* kPath = "Sources/UI/Controls/CParamGroupController";
 constexpr const char* kHeader = "Sources/UI/Controls/CParamGroupController";
 
 template <CError* (CParamGroupController::*Method)(CAttrMap&)>

@@ -11,7 +11,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Presets/CQuickPresetSelector";
+constexpr const char* kPath = "Sources/UI/Controls/CQuickPresetSelector";
 constexpr const char* kHeader = "Sources/UI/Controls/CQuickPresetSelector";
 
 using CSelf = CQuickPresetSelector;

@@ -12,7 +12,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Presets/CQuickPresetSelector";
+constexpr const char* kPath = "Sources/UI/Controls/CQuickPresetSelector";
 constexpr const char* kTokenKey = "dialog-token";
 
 CString stringOf(CAttrMap& data, const char* key) {

@@ -12,7 +12,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Presets/CQuickPresetSelector";
+constexpr const char* kPath = "Sources/UI/Controls/CQuickPresetSelector";
 
 const char* const kListNames[2] = {"preset-list", "preset-list-user"};
 

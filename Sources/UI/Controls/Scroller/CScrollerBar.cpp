@@ -20,7 +20,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Scroller/CScrollerBar";
+constexpr const char* kPath = "Sources/UI/Controls/CScrollerBar";
 constexpr const char* kHeader = "Sources/UI/Controls/CScrollerBar";
 constexpr double kWindowEpsilon = 2.2204461e-16;
 // The shortest drawn thumb, in layout units.

@@ -18,7 +18,7 @@ namespace zun {
 
 namespace {
 
-constexpr const char* kPath = "Sources/UI/Controls/Scroller/CScrollerBarInput";
+constexpr const char* kPath = "Sources/UI/Controls/CScrollerBarInput";
 constexpr int32_t kLeftButton = 'L';
 constexpr int32_t kRightButton = 'R';
 // Moves of a pan drag between two warps of the hidden cursor back to its start.

@@ -36,11 +36,6 @@ const bool g_scratchLibrary = [] {
 
 }  // namespace
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
 std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
   return std::vector<uint8_t>(b.data(), b.data() + b.size());
 }

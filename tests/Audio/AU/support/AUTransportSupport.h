@@ -15,10 +15,10 @@
 #include "CObject.h"
 #include "CParamMessage.h"
 #include "CParamMessageEndpoint.h"
+#include "TestText.h"
 
 namespace zun::test {
 
-std::string str(const CString& s);
 
 // The log lines of this program's framework while it lives.
 class CapturedLog : public CConsole {

@@ -61,23 +61,6 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
   return child;
 }
 
-std::string str(const CString& text) {
-  const CByteBuffer bytes = text.toUTF8();
-  std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  while (!s.empty() && s.back() == 0) s.pop_back();
-  return s;
-}
-
-std::string takeMessage(CError* e) {
-  if (!e) return std::string();
-  CString text;
-  CError::takeText(e, text, false);
-  const CByteBuffer bytes = text.toUTF8();
-  std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == 0)) s.pop_back();
-  return s;
-}
-
 void ensureGraphTypes() {
   static const bool done = [] {
     if (CError* e = registerSystemTypes()) CError::free(e);

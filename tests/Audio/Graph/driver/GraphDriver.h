@@ -18,6 +18,7 @@
 #include "CAudioProcessDefBase.h"
 #include "CError.h"
 #include "CObject.h"
+#include "TestText.h"
 
 namespace zun::test {
 
@@ -27,10 +28,6 @@ using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 // initialisation phases; *err (when given) receives the first error, else it is freed.
 CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
                     CError** err = nullptr);
-// The text as UTF-8.
-std::string str(const CString& text);
-// First line of an error's text ("" for null); frees it.
-std::string takeMessage(CError* e);
 
 // Registers the system's types and the test modules ("test:pass", "test:gain",
 // "test:latency", "test:output") once.

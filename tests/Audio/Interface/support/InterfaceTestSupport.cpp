@@ -73,18 +73,6 @@ CObject* make(CObject* parent, const char* type, const char* name, const Attrs& 
 
 }  // namespace
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
-std::string takeMessage(CError* e) {
-  if (!e) return "";
-  std::string first = str(e->lines().at(0));
-  CError::free(e);
-  return first;
-}
-
 Bytes& Bytes::u32(uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
   return *this;

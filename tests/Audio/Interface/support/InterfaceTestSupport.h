@@ -20,12 +20,10 @@
 #include "CError.h"
 #include "CObject.h"
 #include "CParamInterfaceLoopback.h"
+#include "TestText.h"
 
 namespace zun::test {
 
-std::string str(const CString& s);
-// First line of e, freeing it; "" for null.
-std::string takeMessage(CError* e);
 
 // Little-endian framing written out by hand, the reference the messages are checked with.
 struct Bytes {

@@ -84,18 +84,6 @@ std::string scratchFolder() {
   return g_scratch + "/";
 }
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
-std::string takeMessage(CError* e) {
-  if (!e) return "";
-  std::string first = str(e->lines().at(0));
-  CError::free(e);
-  return first;
-}
-
 CByteBuffer storedValues(const char* definition,
                          std::initializer_list<std::vector<double>> groups) {
   CAudioParamStorage storage;

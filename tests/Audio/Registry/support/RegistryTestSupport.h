@@ -14,6 +14,7 @@
 #include "CAudioPreset.h"
 #include "CError.h"
 #include "CObject.h"
+#include "TestText.h"
 
 namespace zun::test {
 
@@ -24,9 +25,6 @@ void ensureEnvironment();
 // The scratch Preferences folder's path, with a trailing '/'.
 std::string scratchFolder();
 
-std::string str(const CString& s);
-// First line of e, freeing it; "" for null.
-std::string takeMessage(CError* e);
 // The bytes a stream writer gives for a value stored as parameter bytes.
 CByteBuffer storedValues(const char* definition, std::initializer_list<std::vector<double>> groups);
 

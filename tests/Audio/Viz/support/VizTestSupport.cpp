@@ -12,11 +12,6 @@ namespace zun::test {
 
 std::atomic<int> CountedMeter::live{0};
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
 std::vector<uint8_t> bytesOf(const CWriteSeqBuffer& buffer) {
   std::vector<uint8_t> out(buffer.getSize());
   if (!out.empty()) buffer.copyToMemory(out.data());

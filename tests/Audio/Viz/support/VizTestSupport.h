@@ -15,6 +15,7 @@
 #include "CAudioVizData.h"
 #include "CObject.h"
 #include "CWriteSeqBuffer.h"
+#include "TestText.h"
 
 namespace zun::test {
 
@@ -67,6 +68,5 @@ struct VizInstance {
 
 // The bytes of a stream written by f.
 std::vector<uint8_t> bytesOf(const CWriteSeqBuffer& buffer);
-std::string str(const CString& s);
 
 }  // namespace zun::test

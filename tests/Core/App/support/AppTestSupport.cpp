@@ -49,13 +49,6 @@ zun::CError* makeChild(zun::CObject* parent, const char* type, const char* name,
   return e;
 }
 
-std::string takeMessage(zun::CError* e) {
-  if (!e) return "";
-  std::string first = utf8(*e->lines()[0]);
-  zun::CError::free(e);
-  return first;
-}
-
 PrefsScope::PrefsScope()
     : m_library("ZUN_USER_LIBRARY_DIR", nullptr), m_oldBundleFolder(zun::CSystem::bundleFolder) {
   ::setenv("ZUN_USER_LIBRARY_DIR", (m_root.path() + "/Library").c_str(), 1);

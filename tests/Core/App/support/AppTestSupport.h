@@ -12,6 +12,7 @@
 #include "CError.h"
 #include "CObject.h"
 #include "CString.h"
+#include "TestText.h"
 
 namespace zuntest {
 
@@ -27,8 +28,7 @@ zun::CError* makeChild(zun::CObject* parent, const char* type, const char* name,
                        std::initializer_list<std::pair<const char*, const char*>> attrs,
                        zun::CObject** out = nullptr);
 
-// First line of e, then frees it; "" for null.
-std::string takeMessage(zun::CError* e);
+using zun::test::takeMessage;
 
 // A temporary user library folder (the Preferences folder lies below it) and an empty
 // bundle folder, for one test.

@@ -6,25 +6,6 @@
 
 namespace zun::test {
 
-std::string str(const CString& s) {
-  const CString narrow = CString::copyAsNarrow(s);
-  return std::string(narrow.narrowData(), narrow.length());
-}
-
-std::vector<std::string> errorLines(const CError* e) {
-  std::vector<std::string> out;
-  if (!e) return out;
-  for (int32_t i = 0; i < e->lines().count(); ++i) out.push_back(str(e->lines().at(i)));
-  return out;
-}
-
-std::string takeMessage(CError* e) {
-  if (!e) return "";
-  std::string first = str(e->lines().at(0));
-  CError::free(e);
-  return first;
-}
-
 std::vector<std::string>& journal() {
   static std::vector<std::string> j;
   return j;

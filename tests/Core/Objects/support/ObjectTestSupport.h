@@ -9,6 +9,7 @@
 #include "CClassInfo.h"
 #include "CLog.h"
 #include "CObject.h"
+#include "TestText.h"
 
 namespace zun::test {
 
@@ -22,10 +23,6 @@ public:
   std::vector<std::string> lines;
 };
 
-std::string str(const CString& s);
-std::vector<std::string> errorLines(const CError* e);
-// First line of e, then frees it; "" for null.
-std::string takeMessage(CError* e);
 
 // Everything the recorders saw, in order ("set a=1", "ping r.x", ...).
 std::vector<std::string>& journal();

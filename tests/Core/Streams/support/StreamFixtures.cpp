@@ -45,23 +45,6 @@ CError* CPlainInput::read(void* buffer, uint32_t& count) {
   return nullptr;
 }
 
-std::vector<std::string> takeLines(CError* error) {
-  std::vector<std::string> lines;
-  if (!error) return lines;
-  for (int32_t i = 0; i < error->lines().count(); ++i) {
-    const CString& line = error->lines().at(i);
-    const CByteBuffer utf8 = line.toUTF8();
-    lines.emplace_back(reinterpret_cast<const char*>(utf8.data()));
-  }
-  CError::free(error);
-  return lines;
-}
-
-std::string takeMessage(CError* error) {
-  const auto lines = takeLines(error);
-  return lines.empty() ? std::string() : lines.front();
-}
-
 std::vector<uint8_t> toVector(const CByteBuffer& buffer) {
   return std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size());
 }

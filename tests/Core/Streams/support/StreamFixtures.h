@@ -9,6 +9,7 @@
 #include "CArray.h"
 #include "CError.h"
 #include "CStream.h"
+#include "TestText.h"
 
 namespace zun::test {
 
@@ -37,10 +38,6 @@ public:
   std::vector<int32_t> calls;
 };
 
-// First line of an error record (its message); frees the record. Empty for null.
-std::string takeMessage(CError* error);
-// Every line of a record; frees it.
-std::vector<std::string> takeLines(CError* error);
 
 std::vector<uint8_t> toVector(const CByteBuffer& buffer);
 void fill(CByteBuffer& buffer, const std::vector<uint8_t>& bytes);

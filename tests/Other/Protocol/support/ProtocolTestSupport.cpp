@@ -9,11 +9,6 @@
 
 namespace zun::test {
 
-std::string str(const CString& s) {
-  CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
 std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
   return std::vector<uint8_t>(b.data(), b.data() + b.size());
 }

@@ -11,12 +11,12 @@
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessage.h"
 #include "CParamMessageEndpoint.h"
+#include "TestText.h"
 
 namespace zun::test {
 
 // Registers the system's types and the test ends once.
 void ensureProtocolTypes();
-std::string str(const CString& s);
 std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 
 // An end that records the name and the raw fields of each message it runs. The audio

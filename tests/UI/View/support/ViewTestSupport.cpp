@@ -12,18 +12,6 @@
 
 namespace zun::test {
 
-std::vector<std::string> takeLines(CError* e) {
-  std::vector<std::string> lines;
-  for (int32_t i = 0; e && i < e->lines().count(); ++i) lines.push_back(str(e->lines().at(i)));
-  CError::free(e);
-  return lines;
-}
-
-std::string takeMessage(CError* e) {
-  const std::vector<std::string> lines = takeLines(e);
-  return lines.empty() ? std::string() : lines[0];
-}
-
 CObject* CTestView::create() {
   return poolNew<CTestView>();
 }

@@ -31,10 +31,6 @@ public:
   std::vector<std::string> lines;
 };
 
-// Every line of e, then frees it; empty for null.
-std::vector<std::string> takeLines(CError* e);
-// The first line of e, then frees it; "" for null.
-std::string takeMessage(CError* e);
 
 struct CReport {
   std::string view;

@@ -13,7 +13,7 @@
 
 namespace zun::knob {
 
-inline constexpr const char* kKnobPath = "Sources/UI/Controls/Knobs/CKnob";
+inline constexpr const char* kKnobPath = "Sources/UI/Controls/CKnob";
 inline constexpr const char* kKnobHeader = "Sources/UI/Controls/CKnob";
 inline constexpr double kEpsilon = 2.2204461e-16;
 
