@@ -1,5 +1,6 @@
 #include "AlphaEnvFollower.h"
 
+#include "AlphaEnvWide.h"
 #include "DynamicsMath.h"
 
 #include <algorithm>
@@ -69,6 +70,11 @@ inline double relDivisor(double p) {
 }
 
 }  // namespace
+
+bool alphaEnvWideAvailable() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
 
 CAlphaEnvWeights alphaEnvWeights(double punch) {
   static constexpr double kW1[6] = {1, 1, 1, 0, 0, 0};
@@ -230,6 +236,34 @@ template <int N, bool Inverse>
                         t >= 2 && t <= count + 1, t >= 3);
 }
 
+// The full passes from 3 to count in the lanes of 256-bit operations (the same bits).
+template <int N, bool Inverse>
+void skewedWide(CSkewed* k, const double* const* in, double* const* out, int count) {
+  CAlphaEnvLanes lanes[N];
+  CAlphaEnvLanes* f[N];
+  for (int j = 0; j < N; ++j) {
+    const CRunning& r = k[j].run;
+    CAlphaEnvLanes& l = lanes[j];
+    for (int i = 0; i < 4; ++i) {
+      l.s[i] = r.s[i];
+      l.attackCoeff[i] = r.aA[i];
+      l.releaseCoeff[i] = r.aR[i];
+    }
+    for (int i = 0; i < 3; ++i) l.mix[i] = k[j].mix[i];
+    l.mix[3] = 0.0;
+    l.weight[0] = r.w.w1, l.weight[1] = r.w.w2, l.weight[2] = r.w.w3, l.weight[3] = 1.0;
+    l.c0 = r.k.c0, l.c1 = r.k.c1, l.c2 = r.k.c2, l.c3 = r.k.c3;
+    l.minRate = r.k.minRate, l.norm = r.w.norm, l.prev = r.prev;
+    f[j] = &l;
+  }
+  alphaEnvSkewedWide(f, in, out, N, Inverse, 3, count);
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < 4; ++i) k[j].run.s[i] = lanes[j].s[i];
+    for (int i = 0; i < 3; ++i) k[j].mix[i] = lanes[j].mix[i];
+    k[j].run.prev = lanes[j].prev;
+  }
+}
+
 // N followers of a plain kernel, stages skewed, the followers' passes interleaved.
 template <int N, bool Inverse>
 void followPlain(CAlphaEnvFollower* const* f, const double* const* in, double* const* out,
@@ -241,6 +275,12 @@ void followPlain(CAlphaEnvFollower* const* f, const double* const* in, double* c
   }
   int t = 0;
   for (; t < 3 && t < count + 3; ++t) skewedEdge<N, Inverse>(k, in, out, t, count);
+  // One follower alone is bound by the latency of its stage steps, shorter in scalar
+  // operations; two or more fill the vector's longer chain side by side.
+  if (N >= 2 && t < count && !followerLanesNarrowOnly && alphaEnvWideAvailable()) {
+    skewedWide<N, Inverse>(k, in, out, count);
+    t = count;
+  }
   for (; t < count; ++t)
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) skewedPass<Inverse>(k[j], in[j], out[j], t, true, true, true, true);

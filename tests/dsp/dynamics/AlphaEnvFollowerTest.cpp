@@ -387,14 +387,18 @@ const int kChunks[] = {1, 2, 3, 4, 5, 7, 1, 64, 77, 300, 512, 2, 511, 3, 9, 1};
 
 // A follower, run alone or in a group of two, three or four of its kernel, each on its own
 // input, gives bit for bit the output and states of the sample-by-sample formula.
+// Groups of the plain kernels run in the lanes of 256-bit operations where the processor has
+// AVX, and in scalar operations through the seam: both are checked.
 TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
   int length = 0;
   for (int c : kChunks) length += c;
+  for (const bool narrow : {false, true})
   for (const bool feedback : {false, true})
   for (const bool inverse : {false, true})
   for (const int n : {1, 2, 3, 4}) {
-    SCOPED_TRACE(::testing::Message() << "feedback " << feedback << " inverse " << inverse
-                                      << " group of " << n);
+    SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " feedback " << feedback
+                                      << " inverse " << inverse << " group of " << n);
+    followerLanesNarrowOnly = narrow;
     const std::vector<CAlphaEnvParams> settings = followerSettings(feedback, inverse);
     // Each slot takes its own setting and input, shifted so that groups mix them differently.
     for (size_t first = 0; first < settings.size(); ++first) {
@@ -432,6 +436,7 @@ TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
       }
     }
   }
+  followerLanesNarrowOnly = false;
 }
 
 // A block of no frames changes nothing.
