@@ -108,6 +108,57 @@ void BM_FollowerAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_FollowerAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Followers one to four at a time over a minute in render chunks (Arg: how many), each on
+// its own smoothed level, with the settings of the "Precise" detectors: one by one for 1, one
+// interleaved group otherwise. Rates are follower samples per second.
+void BM_FollowerGroup(benchmark::State& state) {
+  const int n = int(state.range(0));
+  std::vector<double> level[4];
+  for (int j = 0; j < n; ++j) {
+    const std::vector<double> x = testSignal(j);
+    level[j].resize(kFrames);
+    double m = 0.0;
+    for (int i = 0; i < kFrames; ++i) level[j][i] = m += 0.1 * (std::fabs(x[i]) - m);
+  }
+  std::vector<double> y[4];
+  for (int j = 0; j < n; ++j) y[j].resize(kFrames);
+  // Attack, attack mode, release mode and min-rate of the four kinds of detector.
+  const struct {
+    double attack;
+    std::int32_t attackMode, releaseMode;
+    double minRate;
+  } kinds[4] = {{0.0005, kEnvModeSlow, kEnvModeSlow, 0.001},
+                {0.0005, kEnvModeFast, kEnvModeSlow, 0.2},
+                {0.05, kEnvModeNormal, kEnvModeSlow, 0.2},
+                {0.0001, kEnvModeSlow, kEnvModeNormal, 0.2}};
+  CAlphaEnvFollower f[4];
+  CAlphaEnvFollower* g[4];
+  for (int j = 0; j < n; ++j) {
+    CAlphaEnvParams p;
+    p.attack = kinds[j].attack;
+    p.release = 0.25;
+    p.attackMode = kinds[j].attackMode;
+    p.releaseMode = kinds[j].releaseMode;
+    p.minRate = kinds[j].minRate;
+    f[j].setup(p, kFs);
+    g[j] = &f[j];
+  }
+  for (auto _ : state) {
+    for (int j = 0; j < n; ++j) f[j].reset();
+    for (int pos = 0; pos < kFrames; pos += kChunk) {
+      const int count = std::min(kChunk, kFrames - pos);
+      const double* in[4];
+      double* out[4];
+      for (int j = 0; j < n; ++j) in[j] = level[j].data() + pos, out[j] = y[j].data() + pos;
+      if (n == 1 || !CAlphaEnvFollower::processGroup(g, in, out, n, count))
+        for (int j = 0; j < n; ++j) f[j].process(in[j], out[j], count);
+    }
+    for (int j = 0; j < n; ++j) benchmark::DoNotOptimize(y[j].data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * n);
+}
+BENCHMARK(BM_FollowerGroup)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
 void BM_KneeAlone(benchmark::State& state) {
   std::vector<double> r(kFrames), y(kFrames);
   for (int i = 0; i < kFrames; ++i)

@@ -24,6 +24,16 @@ void CAlphaCompCurve::setup(const CAlphaCompParams& p) {
   c = std::tan(beta) * L0;
   R2 = c * c;
   L1 = L0 - std::sin(2.0 * beta) * c;
+  // The curve gives 0 dB where L <= L0, that is where the input's level in dB is at least
+  // T - L0 (downward) or at most T + L0: the edge in linear terms, moved by a relative 1e-9
+  // into the region, lies far beyond the rounding of the logarithm, the product and the
+  // difference, so every input past it gives L <= L0 in the per-sample formula too. A
+  // threshold or knee edge beyond +-1000 dB (where the rounding of T - db could reach the
+  // margin) takes the formula.
+  const double edgeDb = downward ? T - L0 : T + L0;
+  unityEdge = std::nan("");
+  if (std::fabs(T) <= 1000.0 && std::fabs(L0) <= 1000.0)
+    unityEdge = std::exp(edgeDb * kNeperPerDb) * (downward ? 1.0 + 1e-9 : 1.0 - 1e-9);
 }
 
 double CAlphaCompCurve::gainDb(double L) const {
@@ -38,6 +48,8 @@ namespace {
 template <bool Downward, bool Inverse>
 double curveGain(const CAlphaCompCurve& k, double v) {
   const double x = v > kControlFloor ? v : kControlFloor;
+  // exp(+-0 dB) is 1.
+  if (Downward ? x >= k.unityEdge : x <= k.unityEdge) return 1.0;
   const double db = kDbPerNeper * std::log(x);
   const double L = Downward ? k.T - db : db - k.T;
   const double g = k.gainDb(L);

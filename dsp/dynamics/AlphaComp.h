@@ -26,6 +26,9 @@ struct CAlphaCompCurve {
   double c = 0.0;   // centre height of the arc
   double R2 = 0.0;  // squared radius
   double L1 = 0.0;  // end of the arc
+  // Inputs at or beyond this (above it downward, below it upward) lie surely below the knee:
+  // their gain is 1 without the logarithm and the exponential. NaN where no input is sure.
+  double unityEdge = 0.0;
 
   void setup(const CAlphaCompParams& p);
   // Gain in dB for a level L relative to the threshold.

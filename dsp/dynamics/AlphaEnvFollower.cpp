@@ -1,5 +1,6 @@
 #include "AlphaEnvFollower.h"
 
+#include "AlphaEnvWide.h"
 #include "DynamicsMath.h"
 
 #include <algorithm>
@@ -70,6 +71,11 @@ inline double relDivisor(double p) {
 
 }  // namespace
 
+bool alphaEnvWideAvailable() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+
 CAlphaEnvWeights alphaEnvWeights(double punch) {
   static constexpr double kW1[6] = {1, 1, 1, 0, 0, 0};
   static constexpr double kW2[6] = {0, 1, 1, 1, 0, 0};
@@ -119,13 +125,22 @@ void CAlphaEnvFollower::reset() {
 
 namespace {
 
-// The follower's running values for one block, kept in registers: out may point anywhere, so
-// writes through it would otherwise force them back to memory at every sample.
+// One follower's constants and running values for one block, kept in registers: out may point
+// anywhere, so writes through it would otherwise force them back to memory at every sample.
 struct CRunning {
+  StageCtx k;
+  double aA[4], aR[4];
+  CAlphaEnvWeights w;
   double s[4];
   double prev;
+  CRunning() = default;
   explicit CRunning(const CAlphaEnvFollower& f)
-      : s{f.s[0], f.s[1], f.s[2], f.s[3]}, prev(f.prev) {}
+      : k{f.c0, f.c1, f.c2, f.c3, f.params.minRate},
+        aA{f.attackCoeff[0], f.attackCoeff[1], f.attackCoeff[2], f.attackCoeff[3]},
+        aR{f.releaseCoeff[0], f.releaseCoeff[1], f.releaseCoeff[2], f.releaseCoeff[3]},
+        w(f.weights),
+        s{f.s[0], f.s[1], f.s[2], f.s[3]},
+        prev(f.prev) {}
   void store(CAlphaEnvFollower& f) const {
     for (int i = 0; i < 4; ++i) f.s[i] = s[i];
     f.prev = prev;
@@ -133,40 +148,163 @@ struct CRunning {
 };
 
 template <bool Inverse>
-inline double runStages(const CAlphaEnvFollower& f, CRunning& run, const StageCtx& k, double u) {
+[[gnu::always_inline]] inline double runStage(CRunning& run, int i, double u) {
+  return Inverse ? stepInverse(run.k, u, run.s[i], run.aA[i], run.aR[i])
+                 : stepNormal(run.k, u, run.s[i], run.aA[i], run.aR[i]);
+}
+
+template <bool Inverse>
+[[gnu::always_inline]] inline double runStages(CRunning& run, double u) {
   double* s = run.s;
-  const double* aA = f.attackCoeff;
-  const double* aR = f.releaseCoeff;
-  for (int i = 0; i < 4; ++i) {
-    s[i] = Inverse ? stepInverse(k, u, s[i], aA[i], aR[i]) : stepNormal(k, u, s[i], aA[i], aR[i]);
-    u = s[i];
-  }
-  const CAlphaEnvWeights& w = f.weights;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) u = s[i] = runStage<Inverse>(run, i, u);
+  const CAlphaEnvWeights& w = run.w;
   return (w.w1 * s[0] + w.w2 * s[1] + w.w3 * s[2] + s[3]) * w.norm;
 }
 
-template <bool Inverse>
-void followPlain(CAlphaEnvFollower& f, const StageCtx& k, const double* in, double* out,
-                 int count) {
-  CRunning run(f);
-  for (int i = 0; i < count; ++i) out[i] = run.prev = runStages<Inverse>(f, run, k, in[i]);
-  run.store(f);
+// N followers of a relative kernel, each on its own input, their steps interleaved sample by
+// sample: each sample's input waits for the previous output, so the chains overlap only across
+// followers.
+template <int N, bool Inverse>
+void followRelative(CAlphaEnvFollower* const* f, const double* const* in, double* const* out,
+                    int count) {
+  CRunning run[N];
+  const double* x[N];
+  double* y[N];
+  for (int j = 0; j < N; ++j) {
+    run[j] = CRunning(*f[j]);
+    x[j] = in[j];
+    y[j] = out[j];
+  }
+  for (int i = 0; i < count; ++i)
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      CRunning& r = run[j];
+      const double p = r.prev;
+      // The normal orientation adds the floor to p; the inverse one starts at p = 1 and is kept
+      // off zero the same way once it decays.
+      const double u = Inverse ? x[j][i] / relDivisor(p) : x[j][i] / (p + kControlFloor);
+      const double v = runStages<Inverse>(r, u);
+      y[j][i] = v * p;
+      r.prev = flushTiny(v);
+    }
+  for (int j = 0; j < N; ++j) run[j].store(*f[j]);
 }
 
+// The plain kernels take each stage's input from the stage before at the same sample, so the
+// stages run skewed: one pass steps stage 4 at sample t - 3, stage 3 at t - 2, stage 2 at t - 1
+// and stage 1 at t, four independent steps the processor overlaps (in sample order, each stage's
+// chain would fill its window long before the next sample could start). The output mix builds
+// up stage by stage in the same order of sums, so every number is what the sample-by-sample
+// loop gives.
+struct CSkewed {
+  CRunning run;
+  double mix[3];  // partial mixes of the samples between stages 1-2, 2-3 and 3-4
+};
+
 template <bool Inverse>
-void followRelative(CAlphaEnvFollower& f, const StageCtx& k, const double* in, double* out,
-                    int count) {
-  CRunning run(f);
-  for (int i = 0; i < count; ++i) {
-    const double p = run.prev;
-    // The normal orientation adds the floor to p; the inverse one starts at p = 1 and is kept
-    // off zero the same way once it decays.
-    const double u = Inverse ? in[i] / relDivisor(p) : in[i] / (p + kControlFloor);
-    const double y = runStages<Inverse>(f, run, k, u);
-    out[i] = y * p;
-    run.prev = flushTiny(y);
+[[gnu::always_inline]] inline void skewedPass(CSkewed& k, const double* x, double* y, int t,
+                                              bool s1, bool s2, bool s3, bool s4) {
+  CRunning& r = k.run;
+  double* s = r.s;
+  const CAlphaEnvWeights& w = r.w;
+  if (s4) {
+    s[3] = runStage<Inverse>(r, 3, s[2]);
+    y[t - 3] = r.prev = (k.mix[2] + s[3]) * w.norm;
   }
-  run.store(f);
+  if (s3) {
+    s[2] = runStage<Inverse>(r, 2, s[1]);
+    k.mix[2] = k.mix[1] + w.w3 * s[2];
+  }
+  if (s2) {
+    s[1] = runStage<Inverse>(r, 1, s[0]);
+    k.mix[1] = k.mix[0] + w.w2 * s[1];
+  }
+  if (s1) {
+    s[0] = runStage<Inverse>(r, 0, x[t]);
+    k.mix[0] = w.w1 * s[0];
+  }
+}
+
+// Pass t of N followers: stage 1 at sample t while t < count, ..., stage 4 at t - 3 while
+// t - 3 < count (the first and the last three passes step only some stages).
+template <int N, bool Inverse>
+[[gnu::always_inline]] inline void skewedEdge(CSkewed* k, const double* const* x,
+                                              double* const* y, int t, int count) {
+  for (int j = 0; j < N; ++j)
+    skewedPass<Inverse>(k[j], x[j], y[j], t, t < count, t >= 1 && t <= count,
+                        t >= 2 && t <= count + 1, t >= 3);
+}
+
+// The full passes from 3 to count in the lanes of 256-bit operations (the same bits).
+template <int N, bool Inverse>
+void skewedWide(CSkewed* k, const double* const* in, double* const* out, int count) {
+  CAlphaEnvLanes lanes[N];
+  CAlphaEnvLanes* f[N];
+  for (int j = 0; j < N; ++j) {
+    const CRunning& r = k[j].run;
+    CAlphaEnvLanes& l = lanes[j];
+    for (int i = 0; i < 4; ++i) {
+      l.s[i] = r.s[i];
+      l.attackCoeff[i] = r.aA[i];
+      l.releaseCoeff[i] = r.aR[i];
+    }
+    for (int i = 0; i < 3; ++i) l.mix[i] = k[j].mix[i];
+    l.mix[3] = 0.0;
+    l.weight[0] = r.w.w1, l.weight[1] = r.w.w2, l.weight[2] = r.w.w3, l.weight[3] = 1.0;
+    l.c0 = r.k.c0, l.c1 = r.k.c1, l.c2 = r.k.c2, l.c3 = r.k.c3;
+    l.minRate = r.k.minRate, l.norm = r.w.norm, l.prev = r.prev;
+    f[j] = &l;
+  }
+  alphaEnvSkewedWide(f, in, out, N, Inverse, 3, count);
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < 4; ++i) k[j].run.s[i] = lanes[j].s[i];
+    for (int i = 0; i < 3; ++i) k[j].mix[i] = lanes[j].mix[i];
+    k[j].run.prev = lanes[j].prev;
+  }
+}
+
+// N followers of a plain kernel, stages skewed, the followers' passes interleaved.
+template <int N, bool Inverse>
+void followPlain(CAlphaEnvFollower* const* f, const double* const* in, double* const* out,
+                 int count) {
+  CSkewed k[N];
+  for (int j = 0; j < N; ++j) {
+    k[j].run = CRunning(*f[j]);
+    k[j].mix[0] = k[j].mix[1] = k[j].mix[2] = 0.0;
+  }
+  int t = 0;
+  for (; t < 3 && t < count + 3; ++t) skewedEdge<N, Inverse>(k, in, out, t, count);
+  // One follower alone is bound by the latency of its stage steps, shorter in scalar
+  // operations; two or more fill the vector's longer chain side by side.
+  if (N >= 2 && t < count && !followerLanesNarrowOnly && alphaEnvWideAvailable()) {
+    skewedWide<N, Inverse>(k, in, out, count);
+    t = count;
+  }
+  for (; t < count; ++t)
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) skewedPass<Inverse>(k[j], in[j], out[j], t, true, true, true, true);
+  for (; t < count + 3; ++t) skewedEdge<N, Inverse>(k, in, out, t, count);
+  for (int j = 0; j < N; ++j) k[j].run.store(*f[j]);
+}
+
+template <int N>
+void followRowOf(CAlphaEnvFollower::Kernel kernel, bool inverse, CAlphaEnvFollower* const* f,
+                 const double* const* in, double* const* out, int count) {
+  switch (kernel) {
+    case CAlphaEnvFollower::kFollowPlain:
+      if (inverse)
+        followPlain<N, true>(f, in, out, count);
+      else
+        followPlain<N, false>(f, in, out, count);
+      break;
+    case CAlphaEnvFollower::kFollowRelative:
+      followRelative<N, false>(f, in, out, count);
+      break;
+    case CAlphaEnvFollower::kFollowRelativeInverse:
+      followRelative<N, true>(f, in, out, count);
+      break;
+  }
 }
 
 // Gated first stage of the two-input kernels: holds while the input rises above a state that
@@ -187,42 +325,43 @@ inline double gatedStage(const StageCtx& k, double u, double s, double c, double
   return y;
 }
 
-inline double runCeiling(const CAlphaEnvFollower& f, CRunning& run, const StageCtx& k, double u,
-                         double c) {
+inline double runCeiling(CRunning& run, double u, double c) {
   double* s = run.s;
-  s[0] = gatedStage(k, u, s[0], c, f.attackCoeff[0], f.releaseCoeff[0]);
-  for (int i = 1; i < 4; ++i)
-    s[i] = stepInverse(k, s[i - 1], s[i], f.attackCoeff[i], f.releaseCoeff[i]);
-  const CAlphaEnvWeights& w = f.weights;
+  s[0] = gatedStage(run.k, u, s[0], c, run.aA[0], run.aR[0]);
+  for (int i = 1; i < 4; ++i) s[i] = stepInverse(run.k, s[i - 1], s[i], run.aA[i], run.aR[i]);
+  const CAlphaEnvWeights& w = run.w;
   return (w.w1 * s[0] + w.w2 * s[1] + w.w3 * s[2] + s[3]) * w.norm;
 }
 
 }  // namespace
 
 void CAlphaEnvFollower::process(const double* in, double* out, int count) {
-  const StageCtx k = {c0, c1, c2, c3, params.minRate};
-  switch (kernel) {
-    case kFollowPlain:
-      if (params.inverse)
-        followPlain<true>(*this, k, in, out, count);
-      else
-        followPlain<false>(*this, k, in, out, count);
-      break;
-    case kFollowRelative:
-      followRelative<false>(*this, k, in, out, count);
-      break;
-    case kFollowRelativeInverse:
-      followRelative<true>(*this, k, in, out, count);
-      break;
-  }
+  CAlphaEnvFollower* self = this;
+  followRowOf<1>(kernel, params.inverse, &self, &in, &out, count);
+}
+
+bool CAlphaEnvFollower::processGroup(CAlphaEnvFollower* const* f, const double* const* in,
+                                     double* const* out, int n, int count) {
+  if (n < 2 || n > 4) return false;
+  for (int j = 1; j < n; ++j)
+    if (f[j]->kernel != f[0]->kernel || f[j]->params.inverse != f[0]->params.inverse)
+      return false;
+  const Kernel kernel = f[0]->kernel;
+  const bool inverse = f[0]->params.inverse;
+  if (n == 2)
+    followRowOf<2>(kernel, inverse, f, in, out, count);
+  else if (n == 3)
+    followRowOf<3>(kernel, inverse, f, in, out, count);
+  else
+    followRowOf<4>(kernel, inverse, f, in, out, count);
+  return true;
 }
 
 void CAlphaEnvFollower::processCeiling(const double* in, const double* ceiling, double* out,
                                        int count) {
-  const StageCtx k = {c0, c1, c2, c3, params.minRate};
   CRunning run(*this);
   if (!params.feedback) {
-    for (int i = 0; i < count; ++i) out[i] = run.prev = runCeiling(*this, run, k, in[i], ceiling[i]);
+    for (int i = 0; i < count; ++i) out[i] = run.prev = runCeiling(run, in[i], ceiling[i]);
     run.store(*this);
     return;
   }
@@ -230,7 +369,7 @@ void CAlphaEnvFollower::processCeiling(const double* in, const double* ceiling, 
     const double p = run.prev;
     // Both inputs are taken relative to p; p is kept off zero (it starts at 0 with inverse off).
     const double inv = 1.0 / relDivisor(p);
-    const double y = runCeiling(*this, run, k, in[i] * inv, ceiling[i] * inv);
+    const double y = runCeiling(run, in[i] * inv, ceiling[i] * inv);
     out[i] = y * p;
     run.prev = flushTiny(y);
   }

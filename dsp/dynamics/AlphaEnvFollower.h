@@ -23,6 +23,9 @@ struct CAlphaEnvParams {
   bool feedback = false;
 };
 
+// Tests' seam: the plain kernels keep to scalar operations where the processor has AVX.
+inline bool followerLanesNarrowOnly = false;
+
 // Stage-mix weights chosen by punch; stage 4 always has weight 1.
 struct CAlphaEnvWeights {
   double w1, w2, w3;
@@ -55,6 +58,11 @@ struct CAlphaEnvFollower {
   void reset();
   // One input: the kernel chosen by feedback and inverse.
   void process(const double* in, double* out, int count);
+  // Runs n followers (2 .. 4) of one kernel, each on its own input, their steps interleaved in
+  // one loop, each giving the output and states of its own process call; false, with nothing
+  // done, where n is out of range or the kernels or orientations differ.
+  static bool processGroup(CAlphaEnvFollower* const* f, const double* const* in,
+                           double* const* out, int n, int count);
   // Two inputs (a ceiling signal on port 1): gated first stage, inverse steps after it.
   void processCeiling(const double* in, const double* ceiling, double* out, int count);
 };

@@ -1,5 +1,7 @@
 #include "CModAlphaEnv.h"
 
+#include "ModuleGroups.h"
+
 namespace zun {
 
 void CModAlphaEnvModule::bindParams() {
@@ -26,14 +28,32 @@ void CModAlphaEnvModule::update() {
   m_core.reset();
 }
 
+bool CModAlphaEnvModule::hasCeiling() const {
+  return m_ceiling && *m_ceiling && (*m_ceiling)->buffer;
+}
+
 void CModAlphaEnvModule::process() {
   double* out = allocOutput(0);
   const double* in = input(0);
-  const double* ceiling = (m_ceiling && *m_ceiling) ? (*m_ceiling)->buffer : nullptr;
+  const double* ceiling = hasCeiling() ? (*m_ceiling)->buffer : nullptr;
   if (ceiling)
     m_core.processCeiling(in, ceiling, out, int(frames));
   else
     m_core.process(in, out, int(frames));
+}
+
+int32_t CModAlphaEnvModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  if (hasCeiling()) {
+    process();
+    return 1;
+  }
+  return processModuleRow<CModAlphaEnvModule, 4>(
+      *this, modules, n, [](CModAlphaEnvModule& m) -> CAlphaEnvFollower& { return m.m_core; },
+      [&](const CModAlphaEnvModule& m) {
+        return !m.hasCeiling() && m.m_core.kernel == m_core.kernel &&
+               m.m_core.params.inverse == m_core.params.inverse;
+      },
+      CAlphaEnvFollower::processGroup);
 }
 
 }  // namespace zun

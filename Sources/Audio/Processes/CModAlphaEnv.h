@@ -16,10 +16,15 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
+  // Up to four followers in a row (channels, and the terminals that run together) of one
+  // kernel and without a ceiling signal, their steps interleaved in one loop.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CAlphaEnvFollower& core() const { return m_core; }
 
 private:
+  bool hasCeiling() const;
+
   CAudioModuleParam m_params[8];
   CAlphaEnvFollower m_core;
   CAudioChannel* const* m_ceiling = nullptr;

@@ -134,6 +134,48 @@ TEST_F(Detectors, FollowerKeepsItsStateOffSubnormals) {
   }
 }
 
+// Two followers on one input run as one row (in stereo, the two channels of each): each gives,
+// bit for bit, what its kernel gives alone over the whole signal, through chunks of odd and even
+// lengths; the output is their sum.
+TEST_F(Detectors, FollowersOnOneInputRunTogetherWithTheBitsOfSingleRuns) {
+  Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
+  for (Signal* x : {&left, &right})
+    for (double& v : *x) v = std::fabs(v);
+  for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
+  const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
+  for (const int32_t channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    std::vector<Signal> input = {left, right};
+    input.resize(size_t(channels));
+    Rig rig("envPair", channels);
+    const std::vector<Signal> y = rig.run(input, chunks);
+
+    auto* composite = dynamic_cast<CAudioProcess*>(rig.find(""));
+    ASSERT_NE(composite, nullptr);
+    const auto& seq = composite->sequence();
+    ASSERT_EQ(seq.count(), 2);
+    EXPECT_TRUE(composite->runsWithNext(0));
+
+    auto single = [](double attack, int32_t attackMode, const Signal& x) {
+      CAlphaEnvParams p;
+      p.attack = attack, p.release = 0.125;
+      p.attackMode = attackMode, p.releaseMode = kEnvModeSlow;
+      CAlphaEnvFollower f;
+      f.setup(p, kFs);
+      f.reset();
+      Signal out(x.size());
+      f.process(x.data(), out.data(), int(x.size()));
+      return out;
+    };
+    ASSERT_EQ(y.size(), size_t(channels));
+    for (int32_t c = 0; c < channels; ++c) {
+      const Signal& x = input[size_t(c)];
+      const Signal a = single(0.0005, kEnvModeFast, x), b = single(0.05, kEnvModeNormal, x);
+      for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[size_t(c)][i], a[i] + b[i]) << c << " " << i;
+    }
+  }
+}
+
 TEST_F(Detectors, TransientRatioIsTheLevelDifferenceInDecibelsKeptPositive) {
   struct Case {
     const char* def;

@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace zun {
 namespace {
@@ -143,6 +145,50 @@ TEST(AlphaComp, HeldInputsGiveThePerSampleBits) {
       double one;
       k.process(&x[i], &one, 1);
       EXPECT_EQ(std::memcmp(&y[i], &one, sizeof(double)), 0) << flags << " " << i;
+    }
+  }
+}
+
+// The curve's gain written per sample: the level in dB, L relative to the threshold (mirrored
+// downward), the arc or line, the exponential, held at the largest double.
+double formulaGain(const CAlphaCompCurve& k, double v) {
+  const double x = v > kControlFloor ? v : kControlFloor;
+  const double db = kDbPerNeper * std::log(x);
+  const double L = k.downward ? k.T - db : db - k.T;
+  const double g = k.gainDb(L);
+  const double y = std::exp(k.inverse ? -kNeperPerDb * g : kNeperPerDb * g);
+  return y < DBL_MAX ? y : DBL_MAX;
+}
+
+// Inputs around the knee's start (where the gain becomes exactly 1), far on both sides of it,
+// and at the extremes give the formula's bits, for every flag combination and thresholds, knees
+// and shifts across their ranges and beyond.
+TEST(AlphaComp, GainsAroundTheKneeStartGiveTheFormulasBits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double threshold, knee, shift;
+  } settings[] = {{11.0, 6.0, 0.0}, {-60.0, 0.0, 0.0},  {12.0, 40.0, 30.0}, {0.0, 0.0, 0.0},
+                  {-3.0, 1e-9, -30.0}, {990.0, 30.0, 0.0}, {2000.0, 6.0, 0.0}, {-5e4, 1e5, 0.0}};
+  for (const auto& st : settings)
+  for (int flags = 0; flags < 4; ++flags) {
+    CAlphaCompParams p;
+    p.threshold = st.threshold, p.knee = st.knee, p.thresholdShift = st.shift, p.ratio = 0.05;
+    p.inverse = flags & 1, p.downward = flags & 2;
+    CAlphaCompCurve k;
+    k.setup(p);
+    const double edgeDb = k.downward ? k.T - k.L0 : k.T + k.L0;
+    const double edge = std::pow(10.0, edgeDb / 20.0);
+    std::vector<double> x = {0.0, -1.0, 1e-300, 1e-15, 1e-14, 1.0, 1e300, inf, std::nan("")};
+    for (int i = -2000; i <= 2000; ++i) x.push_back(edge * (1.0 + i * 1.3e-12));
+    for (int i = -50; i <= 50; ++i) x.push_back(edge * std::pow(1.5, i));
+    std::vector<double> y(x.size());
+    k.process(x.data(), y.data(), int(x.size()));
+    for (size_t i = 0; i < x.size(); ++i) {
+      const double want = formulaGain(k, x[i]);
+      ASSERT_TRUE(std::memcmp(&y[i], &want, sizeof(double)) == 0 ||
+                  (std::isnan(y[i]) && std::isnan(want)))
+          << "threshold " << st.threshold << " flags " << flags << " x " << x[i] << ": "
+          << y[i] << " vs " << want;
     }
   }
 }

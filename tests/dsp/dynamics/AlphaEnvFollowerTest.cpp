@@ -3,7 +3,10 @@
 #include "DynTestUtil.h"
 #include "DynamicsMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -276,6 +279,269 @@ TEST(AlphaEnvFollower, SilenceTailLeavesNoSubnormalState) {
       if (::testing::Test::HasFailure()) return;
     }
     EXPECT_EQ(f.s[3], 0.0);  // decayed all the way, through the guard
+  }
+}
+
+// The follower written sample by sample from its formula: four stages, each moving toward its
+// input by max(r, min-rate) (u - s) a with r from the law of the direction, states below 1e-250
+// set to 0; the plain kernel's input is x, the relative kernels' x / p (the previous output, the
+// inverse one's kept at least at the control floor, the normal one's plus it) and their output
+// the mix times p.
+struct CReferenceFollower {
+  CAlphaEnvFollower f;  // coefficients and states
+
+  double stage(int i, double u) const {
+    const double s = f.s[i];
+    const bool attack = f.params.inverse ? !(u > s) : u >= s;
+    double r;
+    if (f.params.inverse)
+      r = attack ? f.c0 + f.c1 * u / (s + kControlFloor) : f.c2 + f.c3 * s / u;
+    else
+      r = attack ? f.c0 + f.c1 * s / (u + kControlFloor) : f.c2 + f.c3 * u / s;
+    const double a = attack ? f.attackCoeff[i] : f.releaseCoeff[i];
+    const double y = s + std::max(r, f.params.minRate) * (u - s) * a;
+    return std::fabs(y) < kStateFlush ? 0.0 : y;
+  }
+  double mix() const {
+    const CAlphaEnvWeights& w = f.weights;
+    return (w.w1 * f.s[0] + w.w2 * f.s[1] + w.w3 * f.s[2] + f.s[3]) * w.norm;
+  }
+  void run(const double* x, double* y, int count) {
+    for (int n = 0; n < count; ++n) {
+      const double p = f.prev;
+      double u = x[n];
+      if (f.params.feedback)
+        u = f.params.inverse ? u / std::max(p, kControlFloor) : u / (p + kControlFloor);
+      for (int i = 0; i < 4; ++i) u = f.s[i] = stage(i, u);
+      const double v = mix();
+      if (f.params.feedback) {
+        y[n] = v * p;
+        f.prev = std::fabs(v) < kStateFlush ? 0.0 : v;
+      } else {
+        y[n] = f.prev = v;
+      }
+    }
+  }
+};
+
+// Equal bit for bit; a NaN matches any NaN (which operand of a sum of two NaNs passes on its
+// sign is the compiler's choice of operand order).
+bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// Parameter sets of every kernel: the plain one in both orientations, the relative ones, each
+// with several rate laws, times (the attack angle capped at pi) and punch mixes.
+std::vector<CAlphaEnvParams> followerSettings(bool feedback, bool inverse) {
+  std::vector<CAlphaEnvParams> out;
+  const struct {
+    double attack, release;
+    std::int32_t attackMode, releaseMode;
+    double minRate, punch;
+  } cases[] = {
+      {0.0005, 0.125, kEnvModeFast, kEnvModeSlow, 0.2, 1.0},
+      {0.05, 0.125, kEnvModeNormal, kEnvModeSlow, 0.2, 1.0},
+      {0.0005, 0.02, kEnvModeSlow, kEnvModeSlow, 0.001, 0.5},
+      {0.0001, 0.25, kEnvModeSlow, kEnvModeNormal, 0.2, 0.0},
+      {1e-6, 0.003, kEnvModeFast, kEnvModeFast, 1.5, 0.3},
+      {0.01, 0.01, kEnvModeNormal, kEnvModeNormal, 0.0, 0.8},
+  };
+  for (const auto& c : cases) {
+    CAlphaEnvParams p;
+    p.attack = c.attack, p.release = c.release;
+    p.attackMode = c.attackMode, p.releaseMode = c.releaseMode;
+    p.minRate = c.minRate, p.punch = c.punch;
+    p.feedback = feedback, p.inverse = inverse;
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Inputs that reach every branch: bursts and decays, silence down to the flush level, negative
+// values, subnormals, zeros, huge values and (for the last inputs) infinities and NaN.
+std::vector<double> followerInput(int which, int length) {
+  std::vector<double> x(static_cast<size_t>(length));
+  unsigned r = 977u * unsigned(which + 1);
+  for (int n = 0; n < length; ++n) {
+    r = r * 1664525u + 1013904223u;
+    const double noise = double(r >> 8) / 16777216.0;
+    const int phase = (n / 97 + which) % 11;
+    double v = noise * std::exp(-double(n % 700) / (40.0 + 30.0 * which));
+    if (phase == 3) v = 0.0;
+    if (phase == 5) v = (n % 3) ? 4.9e-324 : 1e-310;
+    if (phase == 7) v = -v;
+    if (phase == 9 && n % 13 == 0) v = which % 2 ? 1e300 : 1.7e308;
+    x[size_t(n)] = v;
+  }
+  if (which >= 3) {
+    x[size_t(length * 3 / 4)] = std::numeric_limits<double>::infinity();
+    x[size_t(length * 3 / 4 + 40)] = -std::numeric_limits<double>::infinity();
+    x[size_t(length * 7 / 8)] = std::numeric_limits<double>::quiet_NaN();
+  }
+  return x;
+}
+
+// Blocks of every length that matters to the skewed stages (shorter than, equal to and longer
+// than the skew) and of render lengths, in one sequence.
+const int kChunks[] = {1, 2, 3, 4, 5, 7, 1, 64, 77, 300, 512, 2, 511, 3, 9, 1};
+
+// A follower, run alone or in a group of two, three or four of its kernel, each on its own
+// input, gives bit for bit the output and states of the sample-by-sample formula.
+// Groups of the plain kernels run in the lanes of 256-bit operations where the processor has
+// AVX, and in scalar operations through the seam: both are checked.
+TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
+  int length = 0;
+  for (int c : kChunks) length += c;
+  for (const bool narrow : {false, true})
+  for (const bool feedback : {false, true})
+  for (const bool inverse : {false, true})
+  for (const int n : {1, 2, 3, 4}) {
+    SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " feedback " << feedback
+                                      << " inverse " << inverse << " group of " << n);
+    followerLanesNarrowOnly = narrow;
+    const std::vector<CAlphaEnvParams> settings = followerSettings(feedback, inverse);
+    // Each slot takes its own setting and input, shifted so that groups mix them differently.
+    for (size_t first = 0; first < settings.size(); ++first) {
+      CAlphaEnvFollower group[4];
+      CReferenceFollower reference[4];
+      std::vector<double> x[4], y[4], want[4];
+      for (int j = 0; j < n; ++j) {
+        group[j].setup(settings[(first + size_t(j)) % settings.size()], kFs);
+        group[j].reset();
+        reference[j].f = group[j];
+        x[j] = followerInput(int(first) + j, length);
+        y[j].assign(size_t(length), -1.0);
+        want[j].assign(size_t(length), -2.0);
+        reference[j].run(x[j].data(), want[j].data(), length);
+      }
+      CAlphaEnvFollower* g[4] = {&group[0], &group[1], &group[2], &group[3]};
+      int at = 0;
+      for (int c : kChunks) {
+        const double* in[4];
+        double* out[4];
+        for (int j = 0; j < n; ++j) in[j] = x[j].data() + at, out[j] = y[j].data() + at;
+        if (n == 1)
+          group[0].process(in[0], out[0], c);
+        else
+          ASSERT_TRUE(CAlphaEnvFollower::processGroup(g, in, out, n, c));
+        at += c;
+      }
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < length; ++i)
+          ASSERT_TRUE(sameBits(y[j][size_t(i)], want[j][size_t(i)]))
+              << "slot " << j << " setting " << (first + size_t(j)) % settings.size()
+              << " sample " << i << ": " << y[j][size_t(i)] << " vs " << want[j][size_t(i)];
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(sameBits(group[j].s[i], reference[j].f.s[i]));
+        EXPECT_TRUE(sameBits(group[j].prev, reference[j].f.prev));
+      }
+    }
+  }
+  followerLanesNarrowOnly = false;
+}
+
+// A block of no frames changes nothing.
+TEST(AlphaEnvFollower, EmptyBlockKeepsTheStates) {
+  CAlphaEnvFollower f[2];
+  for (CAlphaEnvFollower& one : f) {
+    one.setup(CAlphaEnvParams{}, kFs);
+    one.reset();
+    std::vector<double> x(100, 0.5), y(100);
+    one.process(x.data(), y.data(), 100);
+  }
+  const CAlphaEnvFollower before = f[0];
+  CAlphaEnvFollower* g[2] = {&f[0], &f[1]};
+  const double* in[2] = {nullptr, nullptr};
+  double* out[2] = {nullptr, nullptr};
+  f[0].process(nullptr, nullptr, 0);
+  EXPECT_TRUE(CAlphaEnvFollower::processGroup(g, in, out, 2, 0));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(sameBits(f[0].s[i], before.s[i]));
+  EXPECT_TRUE(sameBits(f[0].prev, before.prev));
+}
+
+// Groups of one or of more than four, or of different kernels or orientations, are refused with
+// nothing done.
+TEST(AlphaEnvFollower, GroupsRefusedOutsideTheirShape) {
+  CAlphaEnvParams plain, inverse, relative;
+  inverse.inverse = true;
+  relative.feedback = true;
+  struct Case {
+    std::vector<CAlphaEnvParams> members;
+  } cases[] = {{{plain}},
+               {{plain, plain, plain, plain, plain}},
+               {{plain, inverse}},
+               {{plain, plain, relative}},
+               {{relative, relative, relative, plain}}};
+  for (const Case& c : cases) {
+    const int n = int(c.members.size());
+    std::vector<CAlphaEnvFollower> f(static_cast<size_t>(n));
+    std::vector<CAlphaEnvFollower*> g;
+    std::vector<std::vector<double>> x, y;
+    std::vector<const double*> in;
+    std::vector<double*> out;
+    for (int j = 0; j < n; ++j) {
+      f[size_t(j)].setup(c.members[size_t(j)], kFs);
+      f[size_t(j)].reset();
+      g.push_back(&f[size_t(j)]);
+      x.emplace_back(16, 0.5);
+      y.emplace_back(16, -1.0);
+    }
+    for (int j = 0; j < n; ++j) in.push_back(x[size_t(j)].data()), out.push_back(y[size_t(j)].data());
+    EXPECT_FALSE(CAlphaEnvFollower::processGroup(g.data(), in.data(), out.data(), n, 16)) << n;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_EQ(y[size_t(j)][0], -1.0);
+      EXPECT_EQ(f[size_t(j)].s[0], f[size_t(j)].params.inverse ? 1.0 : 0.0);
+    }
+  }
+}
+
+// The two-input kernels against the formula with the gated first stage: the input and ceiling
+// (relative to p with feedback on) step stage 1, which holds while the input rises above a state
+// that already exceeds the ceiling; the later stages step in the inverse orientation.
+TEST(AlphaEnvFollower, CeilingKernelsGiveTheBitsOfTheFormula) {
+  int length = 0;
+  for (int c : kChunks) length += c;
+  for (const bool feedback : {false, true})
+  for (const CAlphaEnvParams& p : followerSettings(feedback, false)) {
+    CAlphaEnvFollower f;
+    f.setup(p, kFs);
+    f.reset();
+    CReferenceFollower ref;
+    ref.f = f;
+    ref.f.params.inverse = true;  // the later stages' orientation
+    const std::vector<double> x = followerInput(1, length), c = followerInput(2, length);
+    std::vector<double> y(static_cast<size_t>(length)), want(static_cast<size_t>(length));
+    for (int n = 0; n < length; ++n) {
+      const double prev = ref.f.prev;
+      const double inv = 1.0 / std::max(prev, kControlFloor);
+      const double u = feedback ? x[size_t(n)] * inv : x[size_t(n)];
+      const double ceiling = feedback ? c[size_t(n)] * inv : c[size_t(n)];
+      double& s0 = ref.f.s[0];
+      if (u <= s0) {
+        const double r = f.c0 + f.c1 * u / (s0 + kControlFloor);
+        const double v = s0 + std::max(r, p.minRate) * (u - s0) * f.attackCoeff[0];
+        s0 = std::fabs(v) < kStateFlush ? 0.0 : v;
+      } else if (!(s0 > ceiling)) {
+        const double r = f.c2 + f.c3 * s0 / u;
+        const double v = s0 + std::max(r, p.minRate) * (u - s0) * f.releaseCoeff[0];
+        s0 = std::fabs(v) < kStateFlush ? 0.0 : v;
+      }
+      double stageIn = s0;
+      for (int i = 1; i < 4; ++i) stageIn = ref.f.s[i] = ref.stage(i, stageIn);
+      const double v = ref.mix();
+      if (feedback) {
+        want[size_t(n)] = v * prev;
+        ref.f.prev = std::fabs(v) < kStateFlush ? 0.0 : v;
+      } else {
+        want[size_t(n)] = ref.f.prev = v;
+      }
+    }
+    int at = 0;
+    for (int chunk : kChunks) {
+      f.processCeiling(x.data() + at, c.data() + at, y.data() + at, chunk);
+      at += chunk;
+    }
+    for (int n = 0; n < length; ++n)
+      ASSERT_TRUE(sameBits(y[size_t(n)], want[size_t(n)])) << feedback << " sample " << n;
   }
 }
 
