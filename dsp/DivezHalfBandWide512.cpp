@@ -44,7 +44,7 @@ void halfBandPair512(int32_t count, double* outA, CHalfBandState<N>* sa, const d
   const __m512d half = _mm512_set1_pd(0.5);
   // One pair of samples; through memory, each section's recursion would wait on a store and a
   // load.
-  auto pair = [&](int32_t n) [[gnu::always_inline]] {
+  auto pair = [&](int32_t n) __attribute__((always_inline)) {
     const __m256d a = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(inA + n));
     const __m256d b = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(inB + n));
     __m512d u = _mm512_maskz_insertf64x4(0xff, _mm512_castpd256_pd512(a), b, 1);
