@@ -25,10 +25,13 @@ void halfBandPair512(int32_t count, double* outA, CHalfBandState<N>* sa, const d
     for (int j = 0; j < 8; ++j) t[j] = value(*st[j >> 2], (j >> 1) & 1, j & 1);
     return _mm512_load_pd(t);
   };
+  // Every loop over the sections is unrolled, so that no array of vectors needs memory.
   __m512d c[N], old[N + 1], older[N + 1] = {};
+#pragma GCC unroll 8
   for (int k = 0; k < N; ++k)
     c[k] = lanesOf(
         [&](CHalfBandState<N>& s, int chain, int) { return s.coefficients[chain * N + k]; });
+#pragma GCC unroll 9
   for (int k = 0; k <= N; ++k)
     old[k] = lanesOf([&](CHalfBandState<N>& s, int chain, int sample) {
       return s.rings[chain * (N + 1) + k][sample ? back1 : back2];
@@ -39,11 +42,13 @@ void halfBandPair512(int32_t count, double* outA, CHalfBandState<N>* sa, const d
   // previous pair (lanes 11 and 15 of the pair of operands), lanes 1 and 5 from this one.
   const __m512i shift = _mm512_setr_epi64(11, 2, 2, 2, 15, 6, 6, 6);
   const __m512d half = _mm512_set1_pd(0.5);
-  for (int32_t n = 0; n < count; n += 2) {
-    for (int k = 0; k <= N; ++k) older[k] = old[k];
+  // One pair of samples; through memory, each section's recursion would wait on a store and a
+  // load.
+  auto pair = [&](int32_t n) __attribute__((always_inline)) {
     const __m256d a = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(inA + n));
     const __m256d b = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(inB + n));
     __m512d u = _mm512_maskz_insertf64x4(0xff, _mm512_castpd256_pd512(a), b, 1);
+#pragma GCC unroll 8
     for (int k = 1; k <= N; ++k) {
       const __m512d next =
           _mm512_add_pd(_mm512_mul_pd(c[k - 1], _mm512_sub_pd(u, old[k])), old[k - 1]);
@@ -53,12 +58,21 @@ void halfBandPair512(int32_t count, double* outA, CHalfBandState<N>* sa, const d
     old[N] = u;
     const __m512d y = _mm512_mul_pd(_mm512_add_pd(u, _mm512_permutex2var_pd(u, shift, last)), half);
     last = u;
-    _mm512_mask_storeu_pd(outA + n, 0x03, y);
-    _mm512_mask_storeu_pd(outB + n, 0x03, _mm512_maskz_compress_pd(0x30, y));
-  }
+    // Lanes 0 1 and 4 5 (the undelayed chains' samples) to the two outputs (masked
+    // extracts: GCC 12 warns of the undefined vector the unmasked ones start from).
+    _mm_storeu_pd(outA + n, _mm256_castpd256_pd128(_mm512_maskz_extractf64x4_pd(0xff, y, 0)));
+    _mm_storeu_pd(outB + n, _mm256_castpd256_pd128(_mm512_maskz_extractf64x4_pd(0xff, y, 1)));
+  };
+  int32_t n = 0;
+  for (; n + 2 < count; n += 2) pair(n);
+  // The pair before the last one is kept for the rings.
+#pragma GCC unroll 9
+  for (int k = 0; k <= N; ++k) older[k] = old[k];
+  pair(n);
   // Back to the rings: the last pair in the slots of u(count - 2) and u(count - 1), the one
   // before it (when there was one) in those of u(count - 4) and u(count - 3).
   alignas(64) double o[N + 1][8], q[N + 1][8], z[8];
+#pragma GCC unroll 9
   for (int k = 0; k <= N; ++k) _mm512_store_pd(o[k], old[k]), _mm512_store_pd(q[k], older[k]);
   _mm512_store_pd(z, last);
   auto slot = [&](int32_t t) { return (p0 - t + 2) & 3; };

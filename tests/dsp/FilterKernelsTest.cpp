@@ -679,6 +679,96 @@ TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
     }
 }
 
+// The bits of a block of doubles, every NaN as one quiet NaN: where NaNs of both signs meet in a
+// sum, the one that comes out depends on the order the compiler gives the operands, and the
+// scalar kernel and the pair kernels may differ there (they did before the pairs were widened).
+std::vector<uint64_t> bitsOf(const std::vector<double>& v) {
+  std::vector<uint64_t> bits(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double x = std::isnan(v[i]) ? std::numeric_limits<double>::quiet_NaN() : v[i];
+    std::memcpy(&bits[i], &x, sizeof(double));
+  }
+  return bits;
+}
+
+// The 512-bit pair against the two-lane pair and against two single calls, over a table of block
+// lengths (each length many times, so the block starts at every ring position and both parities)
+// and of inputs that reach the edges of the arithmetic: zeros of both signs, subnormals, huge
+// values whose products overflow, infinities and NaNs (each past a stretch of noise, so they
+// meet states of every size). Outputs and states must match bit for bit (any NaN as a NaN).
+TEST(HalfBandKernels, WidePairGivesTheNarrowBitsOverBlockLengthsAndEdgeInputs) {
+  if (!__builtin_cpu_supports("avx512f"))
+    GTEST_SKIP() << "the processor has no AVX-512F: the 512-bit pair is never picked";
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  struct CInput {
+    const char* name;
+    std::vector<double> specials;  // written over the noise, one every seven samples
+  };
+  const std::vector<CInput> inputs = {
+      {"zeros", {0.0, -0.0}},
+      {"subnormals", {kTiny, -3 * kTiny, 1e-310, -2.5e-308}},
+      {"huge", {1e308, -1.7e308, 4e307}},
+      {"infinities", {kInf, -kInf}},
+      {"NaNs", {kNaN, -kNaN}},
+      {"all", {0.0, kTiny, 1e308, kInf, kNaN, -kInf, -0.0}}};
+  const std::vector<int32_t> lengths = {1,  2,  3,  4,  5,  6,  7,   8,   9,   15,  16,  17,
+                                        31, 63, 64, 65, 77, 128, 255, 256, 300, 511, 512};
+  struct CNarrow {
+    explicit CNarrow(bool on) { divezPairNarrowOnly = on; }
+    ~CNarrow() { divezPairNarrowOnly = false; }
+  };
+  for (uint32_t order : {1u, 4u, 5u, 8u})
+    for (const CInput& input : inputs) {
+      SCOPED_TRACE(::testing::Message() << "order " << order << ", " << input.name);
+      std::vector<double> c, d;
+      for (uint32_t k = 0; k < 2 * order; ++k) {
+        c.push_back(0.05 + 0.9 * k / (2 * order));
+        d.push_back(0.07 + 0.85 * k / (2 * order));
+      }
+      CStageRun wideA(order, 48000), wideB(order, 48000), narrowA(order, 48000),
+          narrowB(order, 48000), soloA(order, 48000), soloB(order, 48000);
+      for (CStageRun* s : {&wideA, &narrowA, &soloA}) s->init(c);
+      for (CStageRun* s : {&wideB, &narrowB, &soloB}) s->init(d);
+      uint32_t seed = 300;
+      for (int round = 0; round < 3; ++round)
+        for (const int32_t length : lengths) {
+          SCOPED_TRACE(::testing::Message() << "round " << round << ", length " << length);
+          std::vector<double> x = uniformNoise(size_t(length), ++seed);
+          std::vector<double> z = uniformNoise(size_t(length), ++seed);
+          // Specials only in the last round: before it the states run through plain noise.
+          if (round == 2)
+            for (size_t n = size_t(seed % 7); n < x.size(); n += 7) {
+              x[n] = input.specials[(n / 7) % input.specials.size()];
+              z[(n * 3) % z.size()] = input.specials[(n / 7 + 1) % input.specials.size()];
+            }
+          std::vector<double> outA(x.size()), outB(x.size()), narrowOutA(x.size()),
+              narrowOutB(x.size());
+          {
+            const CNarrow choice(false);
+            ASSERT_TRUE(divezProcessPair(wideA.set().processRow, length, outA.data(), wideA.state(),
+                                         x.data(), outB.data(), wideB.state(), z.data()));
+          }
+          {
+            const CNarrow choice(true);
+            ASSERT_TRUE(divezProcessPair(narrowA.set().processRow, length, narrowOutA.data(),
+                                         narrowA.state(), x.data(), narrowOutB.data(),
+                                         narrowB.state(), z.data()));
+          }
+          const std::vector<double> soloOutA = soloA.run(x), soloOutB = soloB.run(z);
+          ASSERT_EQ(bitsOf(outA), bitsOf(narrowOutA));
+          ASSERT_EQ(bitsOf(outB), bitsOf(narrowOutB));
+          ASSERT_EQ(bitsOf(outA), bitsOf(soloOutA));
+          ASSERT_EQ(bitsOf(outB), bitsOf(soloOutB));
+          ASSERT_EQ(bitsOf(wideA.stateBlock()), bitsOf(narrowA.stateBlock()));
+          ASSERT_EQ(bitsOf(wideB.stateBlock()), bitsOf(narrowB.stateBlock()));
+          ASSERT_EQ(bitsOf(wideA.stateBlock()), bitsOf(soloA.stateBlock()));
+          ASSERT_EQ(bitsOf(wideB.stateBlock()), bitsOf(soloB.stateBlock()));
+        }
+    }
+}
+
 TEST(HalfBandKernels, EveryOrderRunsItsOwnSections) {
   for (uint32_t order = 1; order <= 8; ++order) {
     std::vector<double> a, b;
