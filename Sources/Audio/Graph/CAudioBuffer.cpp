@@ -22,6 +22,42 @@ void setNextFree(double* data, double* next) {
 }
 }  // namespace
 
+// The builder makes the blocks a pool asked for onto a list of the job's own: the job never
+// touches the pool, which may be gone by the time the builder gets to it (the job is then
+// abandoned and frees what it made).
+struct CAudioPoolRefillJob : CAudioBuildJob {
+  static constexpr uint32_t kWords = (CAudioBufferPool::kClassCount + 63) / 64;
+  std::atomic<uint64_t> wanted[kWords] = {};
+  std::atomic<double*> blocks{nullptr};
+  CAudioBufferPool* owner = nullptr;  // stored in the blocks' headers, never followed here
+
+  ~CAudioPoolRefillJob() override {
+    double* list = blocks.exchange(nullptr, std::memory_order_acquire);
+    while (list) {
+      double* next = nextFree(list);
+      CZunMemAllocator::free(audioBufferHeader(list)->raw);
+      list = next;
+    }
+  }
+
+  void build() override {
+    for (uint32_t w = 0; w < kWords; ++w) {
+      uint64_t bits = wanted[w].exchange(0, std::memory_order_acq_rel);
+      for (; bits; bits &= bits - 1) {
+        const uint32_t k = w * 64 + uint32_t(__builtin_ctzll(bits));
+        for (int32_t i = 0; i < CAudioBufferPool::kRefillBlocks; ++i) {
+          double* data = CAudioBufferPool::makeWarmBlockFor(owner, size_t(k + 1) * CAudioBufferPool::kClassBytes);
+          double* head = blocks.load(std::memory_order_relaxed);
+          do {
+            setNextFree(data, head);
+          } while (!blocks.compare_exchange_weak(head, data, std::memory_order_release,
+                                                 std::memory_order_relaxed));
+        }
+      }
+    }
+  }
+};
+
 void releaseAudioBuffer(double* data) {
   CAudioBufferHeader* h = audioBufferHeader(data);
   if (h->freeMark == kAudioBufferFreeMark) return;
@@ -38,10 +74,13 @@ void releaseAudioBuffer(double* data) {
 
 CAudioBufferPool::CAudioBufferPool() {
   for (double*& head : m_heads) head = nullptr;
+  m_refill = poolNew<CAudioPoolRefillJob>();
+  m_refill->owner = this;
 }
 
 CAudioBufferPool::~CAudioBufferPool() {
   clear();
+  CAudioBuildJob::abandon(m_refill);
 }
 
 int32_t CAudioBufferPool::freeCount(uint32_t k) const {
@@ -51,13 +90,17 @@ int32_t CAudioBufferPool::freeCount(uint32_t k) const {
 }
 
 double* CAudioBufferPool::makeBlock(size_t capacity, uint32_t sizeClass) {
+  return makeBlockFor(this, capacity, sizeClass);
+}
+
+double* CAudioBufferPool::makeBlockFor(CAudioBufferPool* owner, size_t capacity, uint32_t sizeClass) {
   // Header, then the data; the data ends at the end of the allocation (capacities are
   // multiples of 16 except for large blocks, which get at most 15 bytes of tail).
   const size_t rounded = (capacity + 15) & ~size_t{15};
   auto* raw = static_cast<uint8_t*>(CZunMemAllocator::alloc(sizeof(CAudioBufferHeader) + rounded));
   auto* h = reinterpret_cast<CAudioBufferHeader*>(raw);
   h->raw = raw;
-  h->pool = this;
+  h->pool = owner;
   h->sizeClass = sizeClass;
   h->capacity = uint32_t(capacity);
   h->freeMark = 0;
@@ -66,9 +109,13 @@ double* CAudioBufferPool::makeBlock(size_t capacity, uint32_t sizeClass) {
 }
 
 double* CAudioBufferPool::makeWarmBlock(size_t bytes) {
+  return makeWarmBlockFor(this, bytes);
+}
+
+double* CAudioBufferPool::makeWarmBlockFor(CAudioBufferPool* owner, size_t bytes) {
   const uint32_t k = classOf(bytes);
   const size_t capacity = k == kLargeClass ? bytes : size_t(k + 1) * kClassBytes;
-  double* data = makeBlock(capacity, k);
+  double* data = makeBlockFor(owner, capacity, k);
   // Written here, on the thread that makes it ahead, so that the render thread's first
   // use takes no page faults on fresh memory.
   std::memset(data, 0, capacity);
@@ -85,6 +132,7 @@ void CAudioBufferPool::push(double* data) {
   h->freeMark = kAudioBufferFreeMark;
   setNextFree(data, m_heads[h->sizeClass]);
   m_heads[h->sizeClass] = data;
+  ++m_free[h->sizeClass];
 }
 
 double* CAudioBufferPool::pop(uint32_t k) {
@@ -92,8 +140,30 @@ double* CAudioBufferPool::pop(uint32_t k) {
   if (head) {
     m_heads[k] = nextFree(head);
     audioBufferHeader(head)->freeMark = 0;
+    --m_free[k];
   }
   return head;
+}
+
+double* CAudioBufferPool::take(uint32_t k) {
+  double* block = pop(k);
+  if (m_free[k] < kLowWater) askRefill(k);
+  return block;
+}
+
+void CAudioBufferPool::askRefill(uint32_t k) {
+  // Offline, or with no builder, blocks are made where they are needed, as before.
+  CAudioBuilder* builder = CAudioBuilder::current();
+  if (!builder || !m_refill || k >= kClassCount) return;
+  m_refill->wanted[k / 64].fetch_or(uint64_t{1} << (k % 64), std::memory_order_relaxed);
+  int32_t state = m_refill->state.load(std::memory_order_acquire);
+  if (state == CAudioBuildJob::kDone) {
+    m_refill->state.store(CAudioBuildJob::kIdle, std::memory_order_relaxed);
+    state = CAudioBuildJob::kIdle;
+  }
+  if (state != CAudioBuildJob::kIdle) return;
+  m_refill->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  builder->post(m_refill);
 }
 
 void CAudioBufferPool::pushForeign(double* data) {
@@ -109,6 +179,16 @@ void CAudioBufferPool::pushForeign(double* data) {
 
 bool CAudioBufferPool::takeForeign() {
   double* list = m_foreign.exchange(nullptr, std::memory_order_acquire);
+  if (m_refill) {
+    // The refill's blocks join the foreign ones.
+    double* made = m_refill->blocks.exchange(nullptr, std::memory_order_acquire);
+    while (made) {
+      double* next = nextFree(made);
+      setNextFree(made, list);
+      list = made;
+      made = next;
+    }
+  }
   if (!list) return false;
   while (list) {
     double* next = nextFree(list);
@@ -122,9 +202,9 @@ double* CAudioBufferPool::alloc(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes <= kMaxPooledBytes) {
     const uint32_t k = classOf(bytes);
-    if (double* block = pop(k)) return block;
+    if (double* block = take(k)) return block;
     if (takeForeign())
-      if (double* block = pop(k)) return block;
+      if (double* block = take(k)) return block;
     for (uint32_t larger = k + 1; larger < kClassCount; ++larger)
       if (double* block = pop(larger)) return block;
     return makeBlock(size_t(k + 1) * kClassBytes, k);

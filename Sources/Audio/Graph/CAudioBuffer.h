@@ -18,6 +18,7 @@
 namespace zun {
 
 class CAudioBufferPool;
+struct CAudioPoolRefillJob;
 
 // Lies immediately before a block's data; the use count is the word next to the data.
 struct CAudioBufferHeader {
@@ -78,6 +79,12 @@ public:
   // when the new structure first runs.
   void reserveAhead(size_t bytes, int32_t count);
 
+  // Render thread, with a builder running: a class whose free list runs low asks the builder
+  // for more blocks made ahead, so that a rise in the blocks in use (a meter switched on, a
+  // crossfade running both chains) does not reach the system allocator.
+  static constexpr int32_t kLowWater = 32;
+  static constexpr int32_t kRefillBlocks = 32;
+
   // Inspection: head of free list k (0..128) and its length.
   double* freeHead(uint32_t k) const { return k <= kLargeClass ? m_heads[k] : nullptr; }
   int32_t freeCount(uint32_t k) const;
@@ -90,6 +97,10 @@ public:
 private:
   friend void releaseAudioBuffer(double* data);
   double* makeBlock(size_t capacity, uint32_t sizeClass);
+  // Blocks whose headers name owner, made on any thread without touching owner.
+  static double* makeBlockFor(CAudioBufferPool* owner, size_t capacity, uint32_t sizeClass);
+  static double* makeWarmBlockFor(CAudioBufferPool* owner, size_t bytes);
+  friend struct CAudioPoolRefillJob;
   // A block of the class of bytes made ahead of use, its pages already touched.
   double* makeWarmBlock(size_t bytes);
   void push(double* data);
@@ -100,9 +111,15 @@ private:
   void pushForeign(double* data);
   bool takeForeign();
 
+  // Counts the pop, and asks for a refill when the class runs low.
+  double* take(uint32_t k);
+  void askRefill(uint32_t k);
+
   double* m_heads[kClassCount + 1];
+  int32_t m_free[kClassCount + 1] = {};  // render thread: blocks on each free list
   std::atomic<double*> m_foreign{nullptr};
   int32_t m_ahead[kClassCount + 1] = {};  // builder thread only
+  CAudioPoolRefillJob* m_refill = nullptr;
 };
 
 // The per-instance owner of the audio pools. It is also the kernel context of the

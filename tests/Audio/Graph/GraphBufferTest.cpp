@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CAudioBuffer.h"
+#include "CAudioBuilder.h"
 #include "ResidentPages.h"
 
 namespace zun {
@@ -128,6 +129,37 @@ TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
   double* small = pool.alloc(100);
   EXPECT_EQ(audioBufferHeader(small)->sizeClass, 31u);
   releaseAudioBuffer(small);
+}
+
+// With a builder current, a class whose free list runs low asks it for more: the blocks it
+// makes arrive when the list is next empty, so the blocks in use can grow past what was
+// reserved without the render thread making any. Without a builder nothing is asked.
+TEST(AudioBufferPool, AClassRunningLowIsRefilledByTheBuilder) {
+  constexpr size_t kBytes = 2048;
+  const uint32_t k = CAudioBufferPool::classOf(kBytes);
+  for (bool withBuilder : {false, true}) {
+    SCOPED_TRACE(withBuilder ? "builder" : "no builder");
+    CAudioBuilder builder;  // driven by hand
+    CAudioBuilder::setCurrent(withBuilder ? &builder : nullptr);
+    {
+      CAudioBufferPool pool;
+      ASSERT_EQ(pool.reserve(kBytes, CAudioBufferPool::kLowWater + 1), nullptr);
+      std::vector<double*> used;
+      used.push_back(pool.alloc(kBytes));  // still above the low water
+      EXPECT_EQ(builder.runPending(), 0);
+      used.push_back(pool.alloc(kBytes));  // now below it
+      EXPECT_EQ(builder.runPending(), withBuilder ? 1 : 0);
+      // The rest of the reserve empties the list; the next request takes the refill's
+      // blocks over (without a builder it is a block made on demand).
+      for (int32_t i = 0; i < CAudioBufferPool::kLowWater - 1; ++i) used.push_back(pool.alloc(kBytes));
+      EXPECT_EQ(pool.freeCount(k), 0);
+      used.push_back(pool.alloc(kBytes));
+      EXPECT_EQ(pool.freeCount(k), withBuilder ? CAudioBufferPool::kRefillBlocks - 1 : 0);
+      for (double* b : used) releaseAudioBuffer(b);
+      builder.runPending();  // a request the last allocations made; freed with the pool
+    }
+    CAudioBuilder::setCurrent(nullptr);
+  }
 }
 
 // Blocks reserved at set-up or made ahead by a builder come to the render thread with their
