@@ -40,6 +40,8 @@ struct CAudioPoolRefillJob : CAudioBuildJob {
     }
   }
 
+  bool isStructural() const override { return false; }
+
   void build() override {
     for (uint32_t w = 0; w < kWords; ++w) {
       uint64_t bits = wanted[w].exchange(0, std::memory_order_acq_rel);
@@ -147,7 +149,13 @@ double* CAudioBufferPool::pop(uint32_t k) {
 
 double* CAudioBufferPool::take(uint32_t k) {
   double* block = pop(k);
-  if (m_free[k] < kLowWater) askRefill(k);
+  if (m_free[k] < kLowWater) {
+    // Blocks a refill made come over first; only then is another one asked for.
+    if (m_refill && m_refill->blocks.load(std::memory_order_relaxed))
+      takeForeign();
+    else
+      askRefill(k);
+  }
   return block;
 }
 

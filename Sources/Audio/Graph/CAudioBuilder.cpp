@@ -113,10 +113,11 @@ int32_t CAudioBuilder::runPending() {
     ordered = job->next;
     job->next = nullptr;
     t_building = true;
+    const bool structural = job->isStructural();
     job->build();
     CZunMemAllocator::reserveFree(kWarmBytes, kWarmBlocks);
     t_building = false;
-    ++built;
+    if (structural) ++built;
     int32_t expected = CAudioBuildJob::kPosted;
     // The owner went while its job was built.
     if (!job->state.compare_exchange_strong(expected, CAudioBuildJob::kDone,

@@ -27,6 +27,8 @@ struct CAudioBuildJob {
   virtual ~CAudioBuildJob() = default;
   // Builder thread: destroys what was retired and builds the request.
   virtual void build() = 0;
+  // A structural build (counted by runPending), or upkeep such as a pool's refill.
+  virtual bool isStructural() const { return true; }
 
   std::atomic<int32_t> state{kIdle};
   CAudioBuildJob* next = nullptr;
@@ -59,7 +61,7 @@ public:
 
   // Render thread: queues a job whose state the caller just set to kPosted.
   void post(CAudioBuildJob* job);
-  // Builds every posted job, oldest first; returns how many.
+  // Builds every posted job, oldest first; returns how many structural builds it ran.
   int32_t runPending();
   // True while a posted job waits or builds.
   bool busy() const { return m_inFlight.load(std::memory_order_acquire) > 0; }

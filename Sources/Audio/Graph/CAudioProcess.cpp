@@ -244,7 +244,8 @@ constexpr int32_t kTogetherTerminals = 32;
 
 bool CAudioProcess::matches(const CAudioProcess& other) const {
   const int32_t n = m_sequence.count();
-  if (other.m_definition != m_definition || other.m_sequence.count() != n) return false;
+  // Composites of one shape (two bands of a detector, defined apart) step together too.
+  if (other.m_sequence.count() != n) return false;
   for (int32_t i = 0; i < n; ++i) {
     const CAudioProcessBase& mine = *m_sequence[i];
     const CAudioProcessBase& theirs = *other.m_sequence[i];
@@ -273,7 +274,15 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
   const int32_t steps = first.m_sequence.count();
   for (int32_t i = 0; i < steps; ++i) {
     const int32_t width = first.m_withNext[i] ? 2 : 1;
-    if (width == 2 || (n > 1 && dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[i]))) {
+    if (width == 2 && dynamic_cast<CAudioProcess*>(first.m_sequence[i])) {
+      // A pair of matching composites: their terminals step together.
+      for (int32_t c = 0; c < n; ++c) {
+        CAudioProcess* pair[2] = {static_cast<CAudioProcess*>(composites[c]->m_sequence[i]),
+                                  static_cast<CAudioProcess*>(composites[c]->m_sequence[i + 1])};
+        processTogether(pair, 2);
+      }
+    } else if (width == 2 ||
+               (n > 1 && dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[i]))) {
       CAudioProcessTerminalBase* terminals[kTogetherTerminals];
       int32_t count = 0;
       for (int32_t c = 0; c < n; ++c)
@@ -546,7 +555,8 @@ void CAudioProcess::order() {
 // Two terminals of one module type run together when the later one takes its inputs only
 // from processes before the earlier one (the two release shapers fed by one detector): it
 // moves up beside the earlier one, and their modules can then share vector lanes or
-// interleave. Pairs do not overlap.
+// interleave. Two composites of one class pair the same way (the detectors of two bands),
+// and step together while their sequences match. Pairs do not overlap.
 void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
   const int32_t n = m_sequence.count();
   m_withNext.setCount(n);
@@ -558,7 +568,7 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
   };
   for (int32_t i = 0; i + 1 < n; ++i) {
     CAudioProcessBase* a = m_sequence[i];
-    if (!dynamic_cast<CAudioProcessTerminalBase*>(a)) continue;
+    if (!dynamic_cast<CAudioProcessTerminalBase*>(a) && typeid(*a) != typeid(CAudioProcess)) continue;
     int32_t partner = -1;
     for (int32_t j = i + 1; j < n && partner < 0; ++j) {
       const CAudioProcessBase& candidate = *m_sequence[j];

@@ -132,8 +132,8 @@ TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
 }
 
 // With a builder current, a class whose free list runs low asks it for more: the blocks it
-// makes arrive when the list is next empty, so the blocks in use can grow past what was
-// reserved without the render thread making any. Without a builder nothing is asked.
+// makes come over at the next request, so the blocks in use can grow past what was reserved
+// without the render thread making any. Without a builder nothing is asked.
 TEST(AudioBufferPool, AClassRunningLowIsRefilledByTheBuilder) {
   constexpr size_t kBytes = 2048;
   const uint32_t k = CAudioBufferPool::classOf(kBytes);
@@ -146,15 +146,16 @@ TEST(AudioBufferPool, AClassRunningLowIsRefilledByTheBuilder) {
       ASSERT_EQ(pool.reserve(kBytes, CAudioBufferPool::kLowWater + 1), nullptr);
       std::vector<double*> used;
       used.push_back(pool.alloc(kBytes));  // still above the low water
-      EXPECT_EQ(builder.runPending(), 0);
+      EXPECT_FALSE(builder.busy());
       used.push_back(pool.alloc(kBytes));  // now below it
-      EXPECT_EQ(builder.runPending(), withBuilder ? 1 : 0);
-      // The rest of the reserve empties the list; the next request takes the refill's
-      // blocks over (without a builder it is a block made on demand).
-      for (int32_t i = 0; i < CAudioBufferPool::kLowWater - 1; ++i) used.push_back(pool.alloc(kBytes));
-      EXPECT_EQ(pool.freeCount(k), 0);
+      EXPECT_EQ(builder.busy(), withBuilder);
+      builder.runPending();
+      // The next request, still below the low water, takes the refill's blocks over.
       used.push_back(pool.alloc(kBytes));
-      EXPECT_EQ(pool.freeCount(k), withBuilder ? CAudioBufferPool::kRefillBlocks - 1 : 0);
+      EXPECT_EQ(pool.freeCount(k),
+                CAudioBufferPool::kLowWater - 2 + (withBuilder ? CAudioBufferPool::kRefillBlocks : 0));
+      // Nothing more is asked while the list holds enough.
+      EXPECT_FALSE(builder.busy());
       for (double* b : used) releaseAudioBuffer(b);
       builder.runPending();  // a request the last allocations made; freed with the pool
     }
