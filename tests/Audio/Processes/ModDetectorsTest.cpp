@@ -176,6 +176,35 @@ TEST_F(Detectors, FollowersOnOneInputRunTogetherWithTheBitsOfSingleRuns) {
   }
 }
 
+// Two composites of one shape, defined apart, pair up and step together: the four followers
+// of the two bands run as one group, and each still gives the bits of its kernel alone.
+TEST_F(Detectors, CompositesOfOneShapeStepTogetherWithTheBitsOfSingleRuns) {
+  Signal x = bursts(9000, 7, 2500);
+  for (double& v : x) v = std::fabs(v);
+  Rig rig("bandPair", 1);
+  const std::vector<Signal> y = rig.run({x}, {77, 1, 512, 2, 300, 3});
+  auto* composite = dynamic_cast<CAudioProcess*>(rig.find(""));
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->sequence().count(), 2);
+  EXPECT_TRUE(composite->runsWithNext(0));
+
+  auto single = [&](double attack) {
+    CAlphaEnvParams p;
+    p.attack = attack, p.release = 0.125;
+    p.attackMode = kEnvModeFast, p.releaseMode = kEnvModeSlow;
+    CAlphaEnvFollower f;
+    f.setup(p, kFs);
+    f.reset();
+    Signal out(x.size());
+    f.process(x.data(), out.data(), int(x.size()));
+    return out;
+  };
+  const Signal hi = single(0.0005), lo = single(0.002);
+  ASSERT_EQ(y.size(), 1u);
+  // The parent sums the two bands' followers.
+  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[0][i], hi[i] + lo[i]) << i;
+}
+
 TEST_F(Detectors, TransientRatioIsTheLevelDifferenceInDecibelsKeptPositive) {
   struct Case {
     const char* def;
