@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "CDynList.h"
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CImage.h"
 #include "CImageLayer.h"
 #include "CSectorMap.h"
@@ -297,7 +297,7 @@ bool CTextView::prepare() {
           ramp = colorTable ? colorTable->getRamp(kSlotText + int32_t(item.colourIndex)) : nullptr;
           if (item.colourIndex == 0 || selected) arrowColor = ramp;
         } else {
-          CDynamicPalette* palette = colorTable ? colorTable->palette : nullptr;
+          CColorLookup* palette = colorTable ? colorTable->palette : nullptr;
           if (palette && item.colourNameIndex >= 0 &&
               item.colourNameIndex < paragraph.colourNames.count()) {
             CString name = paragraph.colourNames.at(item.colourNameIndex);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CFontObject.h"
 #include "CView.h"
 #include "CViewArea.h"
@@ -39,7 +39,7 @@ const CColorRamp* paletteColor(CView* view, const CString& name) {
   CViewColorTable* table = view->colorTable;
   if (!table) return nullptr;
   table->update();
-  CDynamicPalette* palette = table->palette;
+  CColorLookup* palette = table->palette;
   if (!palette) return nullptr;
   CColorRamp* ramp = palette->getColor(name, 0.0);
   return ramp ? ramp : palette->defaultColor();
