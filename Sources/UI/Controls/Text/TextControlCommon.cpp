@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CColor.h"
 #include "CColorLookup.h"
 #include "CFontObject.h"
 #include "CView.h"
@@ -91,6 +92,10 @@ bool flag(CAttrMap& data, const char* key) {
 double number(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
   return n ? n->value.getDouble() : 0.0;
+}
+
+int32_t snapPixel(double v) {
+  return int32_t(CColor::roundHalfAway(CColor::roundHalfAway(v * 128.0) / 128.0));
 }
 
 }  // namespace zun::textcontrol
