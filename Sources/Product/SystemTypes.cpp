@@ -7,9 +7,7 @@
 #include "AppTypeRows.h"
 #include "ObjectTypeRows.h"
 #include "UIParamTypeRows.h"
-#include "WindowTypeRows.h"
 #include "ViewTypeRows.h"
-#include "ListTypeRows.h"
 #include "MeterListenerTypeRows.h"
 #include "MeterControlTypeRows.h"
 #include "InputTypeRows.h"
@@ -40,9 +38,7 @@ constexpr CRowsOf kLibraries[] = {
     &appTypeRows,
     &objectTypeRows,
     &uiParamTypeRows,
-    &windowTypeRows,
     &viewTypeRows,
-    &listTypeRows,
     &meterListenerTypeRows,
     &meterControlTypeRows,
     &inputTypeRows,

@@ -12,6 +12,7 @@
 
 #include "CArray.h"
 #include "CColor.h"
+#include "CColorLookup.h"
 #include "CMap.h"
 #include "CObject.h"
 #include "CUIParamUpdateHandler.h"
@@ -21,7 +22,7 @@ namespace zun {
 class CDynamicColor;
 class CDynamicColorData;
 
-class CDynamicPalette : public CObject, public CUIParamUpdateHandler {
+class CDynamicPalette : public CObject, public CUIParamUpdateHandler, public CColorLookup {
 public:
   static constexpr uint32_t kCacheVersion = 2;
   static constexpr uint32_t kParamVersion = 1;
@@ -37,9 +38,9 @@ public:
   CError* onUIParamUpdate(const CUIParamUpdate& update) override;
 
   // Never null: the colour's ramp, its hover ramp for a hover name, or the grey default.
-  CColorRamp* getColor(const CString& name, double t);
+  CColorRamp* getColor(const CString& name, double t) override;
   // The grey that answers names the palette does not know.
-  CColorRamp* defaultColor() { return &defaultRamp; }
+  CColorRamp* defaultColor() override { return &defaultRamp; }
   // Called by the colours while they initialise and recompute.
   CDynamicColorData* findOrAddColorData(const CString& name, int32_t gradientCount, bool hasHover);
   void registerColor(CDynamicColor* colour, const CString& name, const CString& hoverName);

@@ -29,6 +29,8 @@
 #include "CWinDrag.h"
 #include "CWinErrorMessage.h"
 #include "CWindowRenderer.h"
+#include "CObject.h"
+#include "CTextView.h"
 
 namespace zun {
 
@@ -67,6 +69,8 @@ const CCreatorEntry* controlTypeRows() {
       {"ui:multichange-display", &CMultiChangeDisplay::create,
        &CMultiChangeDisplay::registerHandlers},
       {"ui:multichange-display-item", &CView::create, &CView::registerHandlers},
+      {"ui:textview-p", &CObject::create, &CObject::registerHandlers},
+      {"ui:textview", &CTextView::create, &CTextView::registerHandlers},
       {"", nullptr, nullptr},
   };
   return kRows;

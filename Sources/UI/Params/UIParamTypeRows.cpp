@@ -8,6 +8,12 @@
 #include "CStateSwitch.h"
 #include "CUIParam.h"
 #include "CUIParamConverter.h"
+#include "CDynListColorSwatch.h"
+#include "CDynListPresets.h"
+#include "CDynListValueList.h"
+#include "CPluginControl.h"
+#include "CValueList.h"
+#include "CValueListAudio.h"
 
 namespace zun {
 
@@ -23,6 +29,13 @@ const CCreatorEntry* uiParamTypeRows() {
        &CParamGroupSelector::registerHandlers},
       {"ui:min-max", &CMinMax::create, &CMinMax::registerHandlers},
       {"ui:control-array", &CControlArray::create, &CControlArray::registerHandlers},
+      {"ui:value-list-manual", &CValueList::create, &CValueList::registerHandlers},
+      {"ui:value-list", &CValueListAudio::create, &CValueListAudio::registerHandlers},
+      {"ui:dynlist-value-list", &CDynListValueList::create, &CDynListValueList::registerHandlers},
+      {"ui:dynlist-whats-new", &CDynListWhatsNew::create, &CObject::registerHandlers},
+      {"ui:dynlist-color-swatch", &CDynListColorSwatch::create, &CObject::registerHandlers},
+      {"ui:dynlist-presets", &CDynListPresets::create, &CDynListPresets::registerHandlers},
+      {"ui:plugin-control", &CPluginControl::create, &CPluginControl::registerHandlers},
       {"", nullptr, nullptr},
   };
   return kRows;

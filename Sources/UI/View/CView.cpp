@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CImageSetObject.h"
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
@@ -158,11 +158,11 @@ CError* CView::init() {
       return viewFail(__LINE__, getFullName(),
                       "@zunstr_CView_init_NoSectorMap Unable to find sector map.");
   } else {
-    CDynamicPalette* palette = nullptr;
+    CColorLookup* palette = nullptr;
     if (CError* e = findObjectChecked(&palette, CString("ui.palette")))
       return viewLocated(e, __LINE__, getFullName());
     colorTable->setPalette(palette);
-    listenObject(palette->getFullName(), CString("dynamic-palette-updated"),
+    listenObject(dynamic_cast<CObject*>(palette)->getFullName(), CString("dynamic-palette-updated"),
                  CString("dynamic-palette-updated"));
     windowDraggable = getAttrBool("is-window-draggable");
     parentCView = nullptr;

@@ -48,6 +48,11 @@ public:
   CError* updateMouseHover() override;
   double getCurrentTime() override;
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;
+  // True for text views (Controls/Text): the window keeps the key focus where it is on
+  // their right press, and auto-clicks only them.
+  virtual bool isTextView() const { return false; }
+  // The scroller bar that takes the view's forwarded wheel events; text views have one.
+  virtual CView* getScrollerBar() { return nullptr; }
 
   virtual CError* attrColor(CAttrValue& value);
   virtual CError* attrDebugArea(CAttrValue& value);

@@ -6,7 +6,7 @@
 #include "CLog.h"
 #include "CStringList.h"
 #include "CWindowSharedData.h"
-#include "private/LayoutFormula.h"
+#include "LayoutFormula.h"
 
 namespace zun {
 

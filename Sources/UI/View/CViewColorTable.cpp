@@ -1,7 +1,7 @@
 #include "CViewColorTable.h"
 
 #include "Application.h"
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CLog.h"
 #include "ClockNsec.h"
 
@@ -179,7 +179,7 @@ void CViewColorTable::setDisabledNames(const CString& name) {
   dirty = true;
 }
 
-void CViewColorTable::setPalette(CDynamicPalette* p) {
+void CViewColorTable::setPalette(CColorLookup* p) {
   if (palette == p) return;
   palette = p;
   dirty = true;

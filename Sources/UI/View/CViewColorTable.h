@@ -19,7 +19,7 @@
 
 namespace zun {
 
-class CDynamicPalette;
+class CColorLookup;
 
 class CViewColorTable {
 public:
@@ -52,7 +52,7 @@ public:
   // The colour taken as it is for a colour name "RAW" at that index.
   void setRawColor(int32_t index, CColorRamp* ramp);
   void setDisabledNames(const CString& name);
-  void setPalette(CDynamicPalette* palette);
+  void setPalette(CColorLookup* palette);
   void setGradientPhase(double phase);
   void markDirty() { dirty = true; }
 
@@ -66,7 +66,7 @@ public:
   CString disabledColorName;
   CColorRamp* disabledTextColor = nullptr;
   CString disabledTextColorName;
-  CDynamicPalette* palette = nullptr;
+  CColorLookup* palette = nullptr;
   double gradientPhase = 0.0;
   double lastRebuildTime = 0.0;
   bool dirty = true;

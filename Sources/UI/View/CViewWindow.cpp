@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "CLog.h"
-#include "CTextView.h"
 #include "CView.h"
 #include "CWindowCocoaContent.h"
 #include "CWindowRenderer.h"
@@ -110,8 +109,7 @@ void CView::getWindowScreenPos(double& x, double& y) {
 }
 
 CError* CView::forwardMouseWheel(CAttrMap& data) {
-  auto* text = dynamic_cast<CTextView*>(this);
-  CView* scroller = text ? text->getScrollerBar() : nullptr;
+  CView* scroller = getScrollerBar();
   if (!scroller) return nullptr;
   return viewWindowLocated(scroller->runEvent(CString("mouse-wheel"), data), getFullName());
 }

@@ -8,7 +8,6 @@
 #include "CGEvent.h"
 #include "CLog.h"
 #include "CSectorMap.h"
-#include "CTextView.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -173,7 +172,7 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
   const char* event;
   if (down) {
     sd->pressedViewPath = target->getFullName();
-    if (button == kButtonL || (button == kButtonR && !dynamic_cast<CTextView*>(target))) {
+    if (button == kButtonL || (button == kButtonR && !target->isTextView())) {
       if (!isHelperWindow) {
         if (CError* e = sd->setKeyFocus(target, false)) return located(e, __LINE__);
       }
@@ -327,7 +326,7 @@ CError* CWindowRenderer::onAutoClickTimer() {
   autoClickDue = now + timeout;
   CView* view = sd->findViewAt(this, 0, false);
   while (view && view->clickThrough) view = view->parentCView;
-  if (!view || !dynamic_cast<CTextView*>(view) || view->isDisabled() || view->getWindow() != this ||
+  if (!view || !view->isTextView() || view->isDisabled() || view->getWindow() != this ||
       blocked(this))
     return nullptr;
   CAttrMap params;

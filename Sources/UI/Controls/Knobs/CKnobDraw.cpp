@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "CColorSwatch.h"
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CImageSet.h"
 #include "CKnob.h"
 #include "CLinearBitmap.h"
@@ -104,7 +104,7 @@ CError* CKnob::handleViewAreaUpdate(const CViewRect& total, const CViewRect& cli
 void CKnob::preparePointerColor() {
   if (!isUseKnobPointerColor || !colorTable) return;
   colorTable->update();
-  CDynamicPalette* palette = colorTable->palette;
+  CColorLookup* palette = colorTable->palette;
   if (!palette) return;
   CColorSwatch* swatch = colorSwatch.resolve();
   const CString* name = swatch ? swatch->colorOf(colorIndex) : nullptr;

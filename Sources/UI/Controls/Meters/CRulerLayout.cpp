@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CMinMax.h"
 #include "CRuler.h"
 #include "CRulerArea.h"
@@ -306,7 +306,7 @@ bool CRuler::prepare() {
     hairlineColor = nullptr;
     if (colorTable) {
       colorTable->update();
-      if (CDynamicPalette* palette = colorTable->palette)
+      if (CColorLookup* palette = colorTable->palette)
         hairlineColor = palette->getColor(getAttrString("color"), 0.0);
     }
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CDynamicPalette.h"
+#include "CColorLookup.h"
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
@@ -51,7 +51,7 @@ CError* CSpotlightBase::init() {
   m_radius = 0.0;
   m_lastPeak = -1.0;
   m_brightness = getAttrDouble("brightness");
-  CDynamicPalette* palette =
+  CColorLookup* palette =
       rootCView && rootCView->colorTable ? rootCView->colorTable->palette : nullptr;
   m_color = palette ? palette->getColor(getAttrString("color"), 0.0) : nullptr;
   m_centerOnWindow = getAttrBool("use-window-size-center");

@@ -22,11 +22,6 @@ namespace {
 constexpr const char* kPath = "Sources/UI/Controls/CReadOutAlt";
 constexpr const char* kHeader = "Sources/UI/Controls/CReadOutAlt";
 
-// A pixel position: rounded to 1/128, then to a whole pixel, halves away from zero.
-int32_t snapPixel(double v) {
-  return int32_t(CColor::roundHalfAway(CColor::roundHalfAway(v * 128.0) / 128.0));
-}
-
 // The advance of a glyph's first layer in window pixels at visual scale s.
 double advanceOf(const CImage* glyph, double s) {
   const CImageLayerData* layer = glyph->layers[0];
@@ -443,7 +438,7 @@ bool CReadOutAlt::prepare() {
   const bool ellipsis = !hasKeyFocus && leftLimit != 0.0 && dot;
   const double w = dot ? std::floor(advanceOf(dot, s)) : 0.0;
   const double cutOff = ellipsis ? leftLimit + 3.0 * w : leftLimit;
-  const int32_t y = snapPixel(ay + baselineY);
+  const int32_t y = textcontrol::snapPixel(ay + baselineY);
   bool haveFirst = false;
   double firstX = 0.0;
   for (int32_t i = 0; i < text.length(); ++i) {
@@ -453,7 +448,7 @@ bool CReadOutAlt::prepare() {
     CImage* g = glyphOf(text.at(i), fallback);
     if (!g) continue;
     GlyphItem* item = glyphs.add();
-    item->x = snapPixel(ax + x);
+    item->x = textcontrol::snapPixel(ax + x);
     item->y = y;
     item->item = nullptr;
     prepareImageLayer(item->item, g->layers[0], c, true, 0, fallback ? 0.5 : 1.0);
@@ -465,7 +460,7 @@ bool CReadOutAlt::prepare() {
   if (ellipsis) {
     for (int32_t k = 1; k <= 3; ++k) {
       GlyphItem* item = glyphs.add();
-      item->x = snapPixel(ax + firstX - k * w);
+      item->x = textcontrol::snapPixel(ax + firstX - k * w);
       item->y = y;
       item->item = nullptr;
       prepareImageLayer(item->item, dot->layers[0], c, true, 0, 1.0);

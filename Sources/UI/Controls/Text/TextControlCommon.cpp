@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "CDynamicPalette.h"
+#include "CColor.h"
+#include "CColorLookup.h"
 #include "CFontObject.h"
 #include "CView.h"
 #include "CViewArea.h"
@@ -39,7 +40,7 @@ const CColorRamp* paletteColor(CView* view, const CString& name) {
   CViewColorTable* table = view->colorTable;
   if (!table) return nullptr;
   table->update();
-  CDynamicPalette* palette = table->palette;
+  CColorLookup* palette = table->palette;
   if (!palette) return nullptr;
   CColorRamp* ramp = palette->getColor(name, 0.0);
   return ramp ? ramp : palette->defaultColor();
@@ -91,6 +92,10 @@ bool flag(CAttrMap& data, const char* key) {
 double number(CAttrMap& data, const char* key) {
   auto* n = data.find(CString(key));
   return n ? n->value.getDouble() : 0.0;
+}
+
+int32_t snapPixel(double v) {
+  return int32_t(CColor::roundHalfAway(CColor::roundHalfAway(v * 128.0) / 128.0));
 }
 
 }  // namespace zun::textcontrol

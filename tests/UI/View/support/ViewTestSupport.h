@@ -12,6 +12,7 @@
 #include "CLog.h"
 #include "CObject.h"
 #include "CViewBasePlacement.h"
+#include "TestConsole.h"
 #include "TestText.h"
 
 namespace zun {
@@ -21,15 +22,6 @@ class CDynamicPalette;
 namespace zun::test {
 
 using CAttrList = std::initializer_list<std::pair<const char*, const char*>>;
-
-class CaptureConsole : public CConsole {
-public:
-  CaptureConsole() { CConsole::setCurrent(this); }
-  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 
 struct CReport {

@@ -40,6 +40,8 @@ CImageDrawItem* prepareTextLayer(CView* view, CImageLayerData* layer, const CCol
 
 bool flag(CAttrMap& data, const char* key);
 double number(CAttrMap& data, const char* key);
+// A pixel position: rounded to 1/128, then to a whole pixel, halves away from zero.
+int32_t snapPixel(double v);
 
 }  // namespace textcontrol
 }  // namespace zun

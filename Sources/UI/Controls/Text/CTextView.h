@@ -58,6 +58,7 @@ public:
 
   CTextView();
   ~CTextView() override;
+  bool isTextView() const override { return true; }
 
   CError* init() override;
   CError* initChilds() override;
@@ -137,7 +138,7 @@ public:
   // the paragraph's top in units, four decimals each.
   static CString editBoxOuterBorder(double innerLeftPixels, double paragraphTop, double scale);
   // The vertical scroller bar of a scrollable text view, or null.
-  virtual CView* getScrollerBar();
+  CView* getScrollerBar() override;
 
   CTextWrapper* getWrapper() const { return wrapper; }
   // The dynamic list behind the view, or null.

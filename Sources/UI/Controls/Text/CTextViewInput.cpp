@@ -9,6 +9,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "CWindowRenderer.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
 
@@ -16,22 +17,12 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CTextView";
 
-double number(CAttrMap& data, const char* key) {
-  auto* n = data.find(CString(key));
-  return n ? n->value.getDouble() : 0.0;
-}
-
-bool flag(CAttrMap& data, const char* key) {
-  auto* n = data.find(CString(key));
-  return n && n->value.getBool();
-}
-
 }  // namespace
 
 CError* CTextView::onKeyPress(CAttrMap& data) {
   if (!wrapper) return nullptr;
-  const bool ctrl = flag(data, "is-ctrl");
-  const bool shift = flag(data, "is-shift");
+  const bool ctrl = textcontrol::flag(data, "is-ctrl");
+  const bool shift = textcontrol::flag(data, "is-shift");
   auto* k = data.find(CString("keycode"));
   const int32_t code = k ? k->value.getInt() : 0;
   if (isAcceptEnter && code == int32_t(CTextWrapper::kKeyReturn)) {
@@ -139,23 +130,23 @@ CError* CTextView::onMouseMove(CAttrMap& data) {
   if (!wrapper) return nullptr;
   pendingMousePos[0] = pendingMousePos[1] = 0.0;
   const int32_t before = wrapper->hoveredParagraph;
-  wrapper->updateHover(isButtonDown && flag(data, "is-button-l"), number(data, "x"),
-                       number(data, "y"));
+  wrapper->updateHover(isButtonDown && textcontrol::flag(data, "is-button-l"), textcontrol::number(data, "x"),
+                       textcontrol::number(data, "y"));
   if (wrapper->hoveredParagraph != before) {
     if (CWindowRenderer* window = getWindow()) {
       if (CError* e = window->runEvent(CString("reset-auto-click")))
         return ZUN_LOCATION(kPath, e, getFullName());
     }
   }
-  updateRemoveGlyphHover(number(data, "x"), number(data, "y"));
+  updateRemoveGlyphHover(textcontrol::number(data, "x"), textcontrol::number(data, "y"));
   if (CError* e = runCommand(CString("mouse-move"), &data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
 CError* CTextView::onMousePress(CAttrMap& data) {
   if (!wrapper) return nullptr;
-  const double x = number(data, "x"), y = number(data, "y");
-  bool doubleClick = flag(data, "is-double-click");
+  const double x = textcontrol::number(data, "x"), y = textcontrol::number(data, "y");
+  bool doubleClick = textcontrol::flag(data, "is-double-click");
   updateRemoveGlyphHover(x, y);
   if (doubleClick && (isRemoveGlyphHovered || wrapper->isDisabledAt(x, y))) {
     data.findOrInsert(CString("is-double-click"))->value.setInt(0);
@@ -221,7 +212,7 @@ CError* CTextView::deliverResult(int32_t sel) {
 CError* CTextView::onMouseRelease(CAttrMap& data) {
   if (!wrapper) return nullptr;
   isButtonDown = false;
-  const double x = number(data, "x"), y = number(data, "y");
+  const double x = textcontrol::number(data, "x"), y = textcontrol::number(data, "y");
   if (wrapper->isDisabledAt(x, y)) return nullptr;
   if (isRemoveGlyphPressed) {
     if (CError* e = removeHoveredParagraph()) return ZUN_LOCATION(kPath, e, getFullName());

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "CViewArea.h"
-#include "support/ViewTestSupport.h"
+#include "TestConsole.h"
 
 using namespace zun;
 using namespace zun::test;

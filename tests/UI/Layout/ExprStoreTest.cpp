@@ -10,7 +10,7 @@
 
 #include "CViewArea.h"
 #include "CViewAreaExprStore.h"
-#include "support/ViewTestSupport.h"
+#include "TestConsole.h"
 
 using namespace zun;
 using namespace zun::test;

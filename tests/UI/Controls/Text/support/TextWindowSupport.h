@@ -12,7 +12,7 @@
 #include "CTextCaption.h"
 #include "CTextView.h"
 #include "support/TextFixtures.h"
-#include "WindowTestSupport.h"
+#include "support/WindowTestSupport.h"
 
 namespace zun::test {
 

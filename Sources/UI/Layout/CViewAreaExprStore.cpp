@@ -5,7 +5,7 @@
 
 #include "CLog.h"
 #include "CViewArea.h"
-#include "private/LayoutFormula.h"
+#include "LayoutFormula.h"
 
 namespace zun {
 

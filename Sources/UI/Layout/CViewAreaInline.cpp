@@ -5,7 +5,7 @@
 // and the docked children.
 
 #include "CViewArea.h"
-#include "private/LayoutFormula.h"
+#include "LayoutFormula.h"
 
 namespace zun {
 

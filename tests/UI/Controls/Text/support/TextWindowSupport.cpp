@@ -128,7 +128,7 @@ const CColorRamp* CCaptionView::getTableColor(int32_t index) {
 }
 
 const CColorRamp* CCaptionView::getPaletteColor(const CString& name) {
-  CDynamicPalette* palette = colorTable ? colorTable->palette : nullptr;
+  CColorLookup* palette = colorTable ? colorTable->palette : nullptr;
   return palette ? palette->getColor(name, 0.0) : nullptr;
 }
 

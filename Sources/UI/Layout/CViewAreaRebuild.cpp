@@ -7,7 +7,7 @@
 // through the store without another rebuild.
 
 #include "CViewArea.h"
-#include "private/LayoutFormula.h"
+#include "LayoutFormula.h"
 
 namespace zun {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CColorLookup.h"
 #include "CDynList.h"
-#include "CDynamicPalette.h"
 #include "CImage.h"
 #include "CImageLayer.h"
 #include "CSectorMap.h"
@@ -15,6 +15,7 @@
 #include "CViewArea.h"
 #include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
+#include "private/TextControlCommon.h"
 
 namespace zun {
 
@@ -24,11 +25,6 @@ constexpr const char* kPath = "Sources/UI/CTextView";
 
 double roundTextHalfAway(double x) {
   return x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5);
-}
-
-// round(round(v * 128) / 128): the pixel a position snaps to.
-int32_t snapPixel(double v) {
-  return int32_t(roundTextHalfAway(roundTextHalfAway(v * 128.0) / 128.0));
 }
 
 bool changes(double a, double b) {
@@ -282,8 +278,8 @@ bool CTextView::prepare() {
       CRunDraw& run = *draw.runs[r];
       run.left = x;
       run.right = x + item.width;
-      run.pixelX = snapPixel(x);
-      run.pixelY = snapPixel(line->top + areaY + line->baselineShift + item.shiftY);
+      run.pixelX = textcontrol::snapPixel(x);
+      run.pixelY = textcontrol::snapPixel(line->top + areaY + line->baselineShift + item.shiftY);
       const int32_t layers = item.image ? std::min(item.image->layers.count(), 8) : 0;
       run.layerCount = layers;
       for (int32_t k = 0; k < layers; ++k) {
@@ -297,7 +293,7 @@ bool CTextView::prepare() {
           ramp = colorTable ? colorTable->getRamp(kSlotText + int32_t(item.colourIndex)) : nullptr;
           if (item.colourIndex == 0 || selected) arrowColor = ramp;
         } else {
-          CDynamicPalette* palette = colorTable ? colorTable->palette : nullptr;
+          CColorLookup* palette = colorTable ? colorTable->palette : nullptr;
           if (palette && item.colourNameIndex >= 0 &&
               item.colourNameIndex < paragraph.colourNames.count()) {
             CString name = paragraph.colourNames.at(item.colourNameIndex);
@@ -346,7 +342,7 @@ void CTextView::layoutRemoveGlyph(bool prepare) {
   const auto& p = wrapper->paragraph(h);
   const double right = region->clippedRect.x + region->clippedRect.width;
   removeGlyphRect[0] = int32_t(std::trunc(right - gw - 4.0 * s));
-  removeGlyphRect[1] = snapPixel(p.top + roundTextHalfAway(lastTotal.y) + (p.height - gh) / 2.0);
+  removeGlyphRect[1] = textcontrol::snapPixel(p.top + roundTextHalfAway(lastTotal.y) + (p.height - gh) / 2.0);
   removeGlyphRect[2] = gw;
   removeGlyphRect[3] = gh;
   if (prepare) {
