@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,14 @@ ChildRun runSuite(const std::vector<std::string>& args, const std::string& produ
   ChildRun run;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return run;
+  std::string setting(kProductComponentVariable);
+  setting += '=';
+  const size_t nameLength = setting.size();
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind(std::string(kProductComponentVariable) + "=", 0) != 0)
-      envText.push_back(*e);
-  envText.push_back(std::string(kProductComponentVariable) + "=" + productPath);
+    if (std::strncmp(*e, setting.c_str(), nameLength) != 0) envText.push_back(*e);
+  setting += productPath;
+  envText.push_back(setting);
   std::vector<char*> env;
   for (auto& t : envText) env.push_back(t.data());
   env.push_back(nullptr);
