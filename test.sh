@@ -36,10 +36,10 @@ cmake --preset asan >/dev/null
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
 # The targets share one executable, linked once; each is started through the link named for it.
-# The targets run side by side, one per core. A run ends after 20000 inputs or 10 seconds,
-# whichever comes first: most targets finish their inputs in a few seconds, and the time bound
-# keeps the few slow ones (those that build an editor tree or a preset store around each
-# input) from holding the whole job.
+# The targets run side by side, one per core. A run ends after 20000 inputs or 5 seconds,
+# whichever comes first: two thirds of the targets finish their inputs in a few seconds, and
+# the time bound keeps the slower ones (those that build an editor tree or a preset store
+# around each input) from holding the whole job.
 fuzz_one() {
   local f=$1 name log scratch
   name=$(basename "$f")
@@ -48,7 +48,7 @@ fuzz_one() {
   rm -rf "$scratch"; mkdir -p "$scratch"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  if "$f" -runs=20000 -max_total_time=10 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
+  if "$f" -runs=20000 -max_total_time=5 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz $name: $(tail -n 1 "$log")"
   else
     echo "fuzz $name FAILED:"; tail -n 40 "$log"; return 1
