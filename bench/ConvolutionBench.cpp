@@ -19,6 +19,7 @@
 #include "CDelayedDirectFIR.h"
 #include "CFFTConvolver.h"
 #include "DirectFIRRuns.h"
+#include "SimdLevel.h"
 
 #ifdef ZUN_HAVE_FFTW
 #include <fftw3.h>
@@ -121,8 +122,8 @@ void benchDirectFirRuns(benchmark::State& state) {
                         directFirRunsTwoSetsWide512};
   const char* const needs[] = {nullptr, "avx", "avx512f"};
   const int64_t form = state.range(0);
-  if ((form == 1 && !__builtin_cpu_supports("avx")) ||
-      (form == 2 && !__builtin_cpu_supports("avx512f"))) {
+  if ((form == 1 && simdProcessorLevel() < ESimd::avx) ||
+      (form == 2 && simdProcessorLevel() < ESimd::avx512)) {
     state.SkipWithError((std::string("the processor lacks ") + needs[form]).c_str());
     return;
   }

@@ -11,6 +11,7 @@
 #include "GlissEnv.h"
 #include "SignalOps.h"
 #include "TransientRatio.h"
+#include "SimdLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -181,8 +182,7 @@ BENCHMARK(BM_KneeAlone)->Unit(benchmark::kMillisecond);
 // group (grouped 1); four as two pairs or one group.
 void BM_GlissDetectors(benchmark::State& state) {
   const int instances = int(state.range(0));
-  glissNarrowOnly = state.range(1) == 0;
-  glissNo512 = state.range(1) < 2;
+  simdLimit = state.range(1) == 0 ? ESimd::base : state.range(1) < 2 ? ESimd::avx : ESimd::avx512;
   const bool grouped = state.range(2) != 0;
   const std::vector<double> x[2] = {testSignal(0), testSignal(1)};
   std::vector<std::vector<double>> y(4, std::vector<double>(kFrames));
@@ -214,8 +214,7 @@ void BM_GlissDetectors(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(y[0].data());
   }
-  glissNarrowOnly = false;
-  glissNo512 = false;
+  simdLimit = ESimd::avx512;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
 BENCHMARK(BM_GlissDetectors)
@@ -235,8 +234,7 @@ std::vector<double> gainSignal() {
 // in one call (grouped 1).
 void BM_GlissReleases(benchmark::State& state) {
   const int instances = int(state.range(0));
-  glissNarrowOnly = state.range(1) == 0;
-  glissNo512 = state.range(1) < 2;
+  simdLimit = state.range(1) == 0 ? ESimd::base : state.range(1) < 2 ? ESimd::avx : ESimd::avx512;
   const bool grouped = state.range(2) != 0;
   const std::vector<double> in = gainSignal();
   std::vector<std::vector<double>> y(6, std::vector<double>(kFrames));
@@ -266,8 +264,7 @@ void BM_GlissReleases(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(y[0].data());
   }
-  glissNarrowOnly = false;
-  glissNo512 = false;
+  simdLimit = ESimd::avx512;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
 BENCHMARK(BM_GlissReleases)

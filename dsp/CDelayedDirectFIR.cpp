@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "DirectFIRRuns.h"
+#include "SimdLevel.h"
 
 namespace zun {
 namespace {
@@ -18,10 +19,10 @@ using RunsForm = void (*)(const double*, uint32_t, const double*, const double*,
 
 // The widest form of the runs the processor has; all give the same bits.
 RunsForm runsForm() {
-  static const RunsForm form = __builtin_cpu_supports("avx512f") ? directFirRunsTwoSetsWide512
-                               : __builtin_cpu_supports("avx")   ? directFirRunsTwoSetsWide
-                                                                 : directFirRunsTwoSets;
-  return form;
+  const ESimd level = simdLevel();
+  return level >= ESimd::avx512 ? directFirRunsTwoSetsWide512
+         : level >= ESimd::avx  ? directFirRunsTwoSetsWide
+                                : directFirRunsTwoSets;
 }
 
 void runs(const double* taps, uint32_t tapCount, const double* x, double* out, int32_t count,

@@ -130,8 +130,6 @@ void divezFirstOrderUpdate(CDCDAWKernelCall* call);
 void divezLowPass1(CDCDAWKernelCall* call);
 void divezHighPass1(CDCDAWKernelCall* call);
 void divezHighPass1Gain(CDCDAWKernelCall* call);
-// Tests' seam: half-band pairs keep to the two-lane kernel where the processor has AVX-512.
-inline bool divezPairNarrowOnly = false;
 // Two channels of one first-order, biquad or half-band stage in one pass, each in its own SSE2
 // lane with the bits of its own process call (outputs distinct from every input). False, with
 // nothing done, for another kind of row, while either state glides to new coefficients, or

@@ -7,6 +7,7 @@
 #include "DivezKernels.h"
 #include "DivezStates.h"
 #include "DivezWide.h"
+#include "SimdLevel.h"
 
 // Two channels of one filter stage in the two lanes of SSE2 operations (four as two such
 // pairs with their steps interleaved): each lane goes through the steady-state formula of the
@@ -237,8 +238,7 @@ void halfBandPair(int32_t count, double* outA, CHalfBandState<N>* sa, const doub
 
 // Here, not in the file built with AVX-512: it runs on every processor.
 bool divezWide512Available() {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has;
+  return simdLevel() >= ESimd::avx512;
 }
 
 namespace {
@@ -257,7 +257,7 @@ bool halfBandPairOf(int32_t count, double* outA, void* stateA, const double* inA
   auto* sb = static_cast<CHalfBandState<N>*>(stateB);
   if (sa->position != sb->position) return false;
   // Whole pairs of samples in the 512-bit kernel, an odd last one in the two-lane one.
-  const int32_t wide = divezPairNarrowOnly || !divezWide512Available() ? 0 : count & ~1;
+  const int32_t wide = !divezWide512Available() ? 0 : count & ~1;
   if (wide) halfBandPairWide512(N, wide, outA, sa, inA, outB, sb, inB);
   if (wide < count)
     halfBandPair<N>(count - wide, outA + wide, sa, inA + wide, outB + wide, sb, inB + wide);

@@ -2,6 +2,7 @@
 
 #include "AlphaEnvWide.h"
 #include "DynamicsMath.h"
+#include "SimdLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +73,7 @@ inline double relDivisor(double p) {
 }  // namespace
 
 bool alphaEnvWideAvailable() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
+  return simdLevel() >= ESimd::avx;
 }
 
 CAlphaEnvWeights alphaEnvWeights(double punch) {
@@ -277,7 +277,7 @@ void followPlain(CAlphaEnvFollower* const* f, const double* const* in, double* c
   for (; t < 3 && t < count + 3; ++t) skewedEdge<N, Inverse>(k, in, out, t, count);
   // One follower alone is bound by the latency of its stage steps, shorter in scalar
   // operations; two or more fill the vector's longer chain side by side.
-  if (N >= 2 && t < count && !followerLanesNarrowOnly && alphaEnvWideAvailable()) {
+  if (N >= 2 && t < count && alphaEnvWideAvailable()) {
     skewedWide<N, Inverse>(k, in, out, count);
     t = count;
   }

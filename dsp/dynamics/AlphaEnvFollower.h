@@ -23,8 +23,6 @@ struct CAlphaEnvParams {
   bool feedback = false;
 };
 
-// Tests' seam: the plain kernels keep to scalar operations where the processor has AVX.
-inline bool followerLanesNarrowOnly = false;
 
 // Stage-mix weights chosen by punch; stage 4 always has weight 1.
 struct CAlphaEnvWeights {

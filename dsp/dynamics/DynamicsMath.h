@@ -23,11 +23,6 @@ inline constexpr double kUnityEpsilon = 2.2204461e-16;
 // without flush-to-zero in the FPU; it lies far below every level the modules produce.
 inline constexpr double kStateFlush = 1e-250;
 
-// Tests' seams: groups of detectors (RMS detectors) are refused, so that they run one by one
-// (detectorGroupsNarrowOnly), or keep to the AVX kernels where the processor also has AVX-512
-// (detectorGroupsNo512).
-inline bool detectorGroupsNarrowOnly = false;
-inline bool detectorGroupsNo512 = false;
 
 // Coefficient of a one-pole low-pass whose -3 dB point lies at angle theta (radians per sample);
 // an angle that is not finite (a zero time) counts as pi.

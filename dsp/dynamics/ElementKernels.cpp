@@ -2,15 +2,13 @@
 
 #include "ElementBody.h"
 #include "SignalOps.h"
+#include "SimdLevel.h"
 
 namespace zun {
 
 int elementVectorBitsAvailable() {
-  // The compiler's checks include the system's support of the wider registers.
-  static const int bits = __builtin_cpu_supports("avx512f") ? 512
-                          : __builtin_cpu_supports("avx")   ? 256
-                                                            : 128;
-  return bits;
+  const ESimd level = simdProcessorLevel();
+  return level >= ESimd::avx512 ? 512 : level >= ESimd::avx ? 256 : 128;
 }
 
 const CElementKernels& elementKernelsSse2() {
@@ -19,10 +17,9 @@ const CElementKernels& elementKernelsSse2() {
 }
 
 const CElementKernels& elementKernels() {
-  const int limit = elementVectorBitsLimit;
-  const int bits = elementVectorBitsAvailable();
-  if (bits >= 512 && limit >= 512) return elementKernelsAvx512();
-  if (bits >= 256 && limit >= 256) return elementKernelsAvx();
+  const ESimd level = simdLevel();
+  if (level >= ESimd::avx512) return elementKernelsAvx512();
+  if (level >= ESimd::avx) return elementKernelsAvx();
   return elementKernelsSse2();
 }
 

@@ -3,21 +3,19 @@
 #include "DynamicsMath.h"
 #include "GlissEnvLanes.h"
 #include "GlissEnvWide.h"
+#include "SimdLevel.h"
 
 #include <cmath>
 
 namespace zun {
 
 bool glissWideAvailable() {
-  static const bool has = __builtin_cpu_supports("avx");
-  return has;
+  return simdLevel() >= ESimd::avx;
 }
 
 // Here, not in the file built with AVX-512: it runs on every processor.
 bool gliss512Available() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                          __builtin_cpu_supports("avx512vl");
-  return has;
+  return simdLevel() >= ESimd::avx512;
 }
 
 void CGlissEnvDetector::setup(const CGlissEnvParams& p, double sampleRate) {
@@ -86,7 +84,7 @@ bool CGlissEnvDetector::processPair(CGlissEnvDetector& a, const double* mainA,
                                     int count) {
   const bool expo = a.params.type != 0;
   if (!sameForm(a, b)) return false;
-  if (!glissNarrowOnly && glissWideAvailable()) {
+  if (glissWideAvailable()) {
     glissDetectPairWide(a, mainA, secondA, outA, b, mainB, secondB, outB, count);
     return true;
   }
@@ -109,8 +107,8 @@ bool CGlissEnvDetector::processGroup(CGlissEnvDetector* const* g, const double* 
   if (n == 2)
     return processPair(*g[0], main[0], second[0], out[0], *g[1], main[1], second[1], out[1],
                        count);
-  if (!glissNarrowOnly && glissWideAvailable()) {
-    if (!glissNo512 && gliss512Available())
+  if (glissWideAvailable()) {
+    if (gliss512Available())
       glissDetectGroup512(g, main, second, out, n, count);
     else
       glissDetectGroupWide(g, main, second, out, n, count);
@@ -227,7 +225,7 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
     b.process(inB, outB, count);
     return;
   }
-  if (!glissNarrowOnly && glissWideAvailable()) {
+  if (glissWideAvailable()) {
     glissReleasePairWide(a, inA, outA, b, inB, outB, count);
     return;
   }
@@ -242,8 +240,8 @@ void CGlissEnvRelease::processPair(CGlissEnvRelease& a, const double* inA, doubl
 
 void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* const* in,
                                    double* const* out, int count) {
-  if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
-    if (!glissNo512 && gliss512Available())
+  if (count >= 3 && glissWideAvailable()) {
+    if (gliss512Available())
       glissReleaseFour512(g, in, out, count);
     else
       glissReleaseFourWide(g, in, out, count);
@@ -255,8 +253,8 @@ void CGlissEnvRelease::processFour(CGlissEnvRelease* const* g, const double* con
 
 void CGlissEnvRelease::processSix(CGlissEnvRelease* const* g, const double* const* in,
                                   double* const* out, int count) {
-  if (count >= 3 && !glissNarrowOnly && glissWideAvailable()) {
-    if (!glissNo512 && gliss512Available())
+  if (count >= 3 && glissWideAvailable()) {
+    if (gliss512Available())
       glissReleaseSix512(g, in, out, count);
     else
       glissReleaseSixWide(g, in, out, count);
@@ -350,7 +348,7 @@ bool CGlissEnvSustain::processPair(CGlissEnvSustain& a, const double* inA, doubl
 
 bool CGlissEnvSustain::processWide(CGlissEnvSustain* const* g, const double* const* in,
                                    double* const* out, int lanes, int count) {
-  if (lanes < 3 || lanes > 4 || glissNarrowOnly || !glissWideAvailable()) return false;
+  if (lanes < 3 || lanes > 4 || !glissWideAvailable()) return false;
   for (int k = 1; k < lanes; ++k)
     if (g[k]->params.invert != g[0]->params.invert ||
         (g[k]->params.type != 0) != (g[0]->params.type != 0))

@@ -7,12 +7,6 @@
 
 namespace zun {
 
-// Test seam: true keeps the pairs and fours of the gliding envelopes on their two-lane
-// kernels even where the processor has AVX.
-inline bool glissNarrowOnly = false;
-// Test seam: true keeps the groups of the gliding envelopes on their AVX kernels even where the
-// processor has AVX-512.
-inline bool glissNo512 = false;
 
 struct CGlissEnvParams {
   double attack = 0.01;   // seconds

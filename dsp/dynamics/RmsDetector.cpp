@@ -39,11 +39,11 @@ void CRmsDetector::process(const double* in, double* out, int count) {
 
 bool CRmsDetector::processGroup(CRmsDetector* const* g, const double* const* in, double* const* out,
                                 int n, int count) {
-  if (n < 2 || n > 8 || detectorGroupsNarrowOnly || !glissWideAvailable()) return false;
+  if (n < 2 || n > 8 || !glissWideAvailable()) return false;
   // Type 0 is one stage, any other two.
   for (int k = 1; k < n; ++k)
     if ((g[k]->type == 0) != (g[0]->type == 0)) return false;
-  if (n > 4 && !detectorGroupsNo512 && gliss512Available())
+  if (n > 4 && gliss512Available())
     rmsGroup512(g, in, out, n, count);
   else
     rmsGroupWide(g, in, out, n, count);

@@ -9,8 +9,6 @@ namespace zun {
 
 // The widest vectors, in bits (128, 256 or 512), the processor and system let these use.
 int elementVectorBitsAvailable();
-// The tests' seam: the widest vectors these may use, in bits (128, 256 or 512).
-inline int elementVectorBitsLimit = 512;
 
 // Sign bit cleared (so -0.0 gives +0.0).
 void signalAbs(const double* a, double* out, int count);

@@ -2,6 +2,7 @@
 #include "DirectFIRRuns.h"
 #include "support/TestNoise.h"
 #include "ResidentPages.h"
+#include "SimdLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
             directFirRuns(taps.data(), tapCount, in, single.data(), count, stride);
             EXPECT_EQ(single, expected);
           }
-          if (__builtin_cpu_supports("avx")) {
+          if (simdProcessorLevel() >= ESimd::avx) {
             directFirRunsTwoSetsWide(taps.data(), tapCount, in, tapsB.data(), countB,
                                      secondInput, wide.data(), count, stride);
             EXPECT_EQ(wide, expected);
@@ -107,7 +108,7 @@ TEST(DirectFirRuns, TwoLaneAndWideFormsGiveTheBitsOfTheScalarSum) {
 // over responses longer than one pass, stored contiguous, at every other sample (under a mask)
 // or further apart, with the bits of the scalar sum.
 TEST(DirectFirRuns, AVX512FormGivesTheBitsOfTheScalarSum) {
-  if (!__builtin_cpu_supports("avx512f"))
+  if (simdProcessorLevel() < ESimd::avx512)
     GTEST_SKIP() << "the processor lacks AVX-512F, so the 512-bit form never runs";
   const std::vector<double> taps = uniformNoise(130, 21), tapsB = uniformNoise(65, 23);
   const std::vector<double> x = uniformNoise(600, 22), xB = uniformNoise(600, 24);

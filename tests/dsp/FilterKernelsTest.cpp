@@ -1,5 +1,6 @@
 #include "DivezKernels.h"
 #include "support/TestNoise.h"
+#include "SimdLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -650,8 +651,8 @@ TEST(HalfBandKernels, ImpulseResponseMatchesTheAllpassPair) {
 TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
   const std::vector<double> x = uniformNoise(1500, 91), z = uniformNoise(1500, 92);
   struct CNarrow {
-    explicit CNarrow(bool on) { divezPairNarrowOnly = on; }
-    ~CNarrow() { divezPairNarrowOnly = false; }
+    explicit CNarrow(bool on) { simdLimit = on ? ESimd::avx : ESimd::avx512; }
+    ~CNarrow() { simdLimit = ESimd::avx512; }
   };
   for (const bool narrow : {true, false})
     for (uint32_t order = 1; order <= 8; ++order) {
@@ -697,7 +698,7 @@ std::vector<uint64_t> bitsOf(const std::vector<double>& v) {
 // values whose products overflow, infinities and NaNs (each past a stretch of noise, so they
 // meet states of every size). Outputs and states must match bit for bit (any NaN as a NaN).
 TEST(HalfBandKernels, WidePairGivesTheNarrowBitsOverBlockLengthsAndEdgeInputs) {
-  if (!__builtin_cpu_supports("avx512f"))
+  if (simdProcessorLevel() < ESimd::avx512)
     GTEST_SKIP() << "the processor has no AVX-512F: the 512-bit pair is never picked";
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -716,8 +717,8 @@ TEST(HalfBandKernels, WidePairGivesTheNarrowBitsOverBlockLengthsAndEdgeInputs) {
   const std::vector<int32_t> lengths = {1,  2,  3,  4,  5,  6,  7,   8,   9,   15,  16,  17,
                                         31, 63, 64, 65, 77, 128, 255, 256, 300, 511, 512};
   struct CNarrow {
-    explicit CNarrow(bool on) { divezPairNarrowOnly = on; }
-    ~CNarrow() { divezPairNarrowOnly = false; }
+    explicit CNarrow(bool on) { simdLimit = on ? ESimd::avx : ESimd::avx512; }
+    ~CNarrow() { simdLimit = ESimd::avx512; }
   };
   for (uint32_t order : {1u, 4u, 5u, 8u})
     for (const CInput& input : inputs) {

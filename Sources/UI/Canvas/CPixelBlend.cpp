@@ -1,5 +1,7 @@
 #include "CPixelBlend.h"
 
+#include "SimdLevel.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,8 +13,7 @@ namespace zun {
 
 bool CPixelBlend::cpuHasSsse3() {
 #ifdef ZUN_BLEND_X86
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return simdLevel() >= ESimd::ssse3;
 #else
   return false;
 #endif

@@ -38,7 +38,7 @@ struct CElementKernels {
   Many pairMax4, pairMin4;
 };
 
-// The widest table the processor has, within elementVectorBitsLimit (SignalOps.h).
+// The widest table the processor has, within the tests' cap (simdLevel, SimdLevel.h).
 const CElementKernels& elementKernels();
 
 const CElementKernels& elementKernelsSse2();

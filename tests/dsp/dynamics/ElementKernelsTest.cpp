@@ -6,6 +6,7 @@
 #include "GainKernel.h"
 #include "Leveler.h"
 #include "SignalOps.h"
+#include "SimdLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -180,13 +181,11 @@ protected:
   void SetUp() override {
     if (GetParam() > elementVectorBitsAvailable())
       GTEST_SKIP() << "the processor lacks " << GetParam() << "-bit vectors";
-    saved = elementVectorBitsLimit;
-    elementVectorBitsLimit = GetParam();
+    saved = simdLimit;
+    simdLimit = GetParam() >= 512 ? ESimd::avx512 : GetParam() >= 256 ? ESimd::avx : ESimd::base;
   }
-  void TearDown() override {
-    if (saved) elementVectorBitsLimit = saved;
-  }
-  int saved = 0;
+  void TearDown() override { simdLimit = saved; }
+  ESimd saved = ESimd::avx512;
 };
 
 // Each operation, count and layout: the kernel and the plain loop on two copies of one arena.

@@ -2,6 +2,7 @@
 
 #include "DynTestUtil.h"
 #include "DynamicsMath.h"
+#include "SimdLevel.h"
 
 #include <cmath>
 #include <vector>
@@ -292,7 +293,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     for (const std::vector<double>* secondB : {&b, &b2})
       for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
         SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
-        glissNarrowOnly = narrow;
+        simdLimit = narrow ? ESimd::base : ESimd::avx512;
         CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
         CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
         CGlissEnvDetector sa = pa, sb = pb;
@@ -314,14 +315,14 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
         }
         EXPECT_EQ(pa.bias, sa.bias);
         EXPECT_EQ(pb.bias, sb.bias);
-        glissNarrowOnly = false;
+        simdLimit = ESimd::avx512;
       }
   // A release pair runs in one 256-bit chain where the processor has AVX, else (and with the
   // seam set) as two interleaved two-lane runs.
   for (const auto& [invert, narrow] : {std::pair{false, false}, {true, false}, {false, true},
                                        {true, true}}) {
     SCOPED_TRACE(invert + 2 * narrow);
-    glissNarrowOnly = narrow;
+    simdLimit = narrow ? ESimd::base : ESimd::avx512;
     CGlissEnvRelease pa, pb;
     pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
     pb.setup(CGlissEnvRlsParams{invert, 0.0003, 0.0002, 2.0}, kFs);
@@ -353,7 +354,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
       EXPECT_EQ(pb.s[i], sb.s[i]);
     }
-    glissNarrowOnly = false;
+    simdLimit = ESimd::avx512;
   }
   for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
     CGlissEnvSustain pa, pb;
@@ -377,7 +378,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
   }
   // Three and four sustain gains in one 256-bit vector (where the processor has AVX), with
   // their own depths, cut-offs and inputs: each gives the bits and states of its own calls.
-  const bool wide = __builtin_cpu_supports("avx");
+  const bool wide = simdProcessorLevel() >= ESimd::avx;
   for (const int lanes : {3, 4})
     for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
       SCOPED_TRACE(lanes * 10 + invert * 2 + type);
@@ -444,10 +445,9 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
 enum class Kernels { k512, kAvx, kTwoLane };
 struct CKernelChoice {
   explicit CKernelChoice(Kernels k) {
-    glissNarrowOnly = k == Kernels::kTwoLane;
-    glissNo512 = k != Kernels::k512;
+    simdLimit = k == Kernels::kTwoLane ? ESimd::base : k == Kernels::k512 ? ESimd::avx512 : ESimd::avx;
   }
-  ~CKernelChoice() { glissNarrowOnly = glissNo512 = false; }
+  ~CKernelChoice() { simdLimit = ESimd::avx512; }
   CKernelChoice(const CKernelChoice&) = delete;
   CKernelChoice& operator=(const CKernelChoice&) = delete;
 };
@@ -590,8 +590,7 @@ TEST(GlissEnv, GroupsGiveTheBitsOfTheirOwnCalls) {
 // The same on the AVX-512 kernels: four detectors or shapers in one 512-bit chain (a group of
 // three, or the last two of six, with the last one run again in the unused lanes).
 TEST(GlissEnv, GroupsOnAvx512GiveTheBitsOfTheirOwnCalls) {
-  if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
-      !__builtin_cpu_supports("avx512vl"))
+  if (simdProcessorLevel() < ESimd::avx512)
     GTEST_SKIP() << "the processor has no AVX-512 F, DQ and VL: those kernels are never picked";
   expectGroupsGiveTheBitsOfTheirOwnCalls({Kernels::k512});
 }

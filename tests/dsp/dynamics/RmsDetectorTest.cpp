@@ -2,6 +2,7 @@
 
 #include "DynTestUtil.h"
 #include "DynamicsMath.h"
+#include "SimdLevel.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,9 +91,8 @@ TEST(RmsDetector, SilenceTailLeavesNoSubnormalState) {
 // to 512 frames: outputs and mean squares have the bits of their own calls, on the AVX kernels
 // and, where the processor has it, on the AVX-512 ones.
 TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
-  if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "the processor has no AVX: no groups";
-  const bool has512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                      __builtin_cpu_supports("avx512vl");
+  if (simdProcessorLevel() < ESimd::avx) GTEST_SKIP() << "the processor has no AVX: no groups";
+  const bool has512 = simdProcessorLevel() >= ESimd::avx512;
   constexpr size_t kTotal = 12000;
   std::vector<std::vector<double>> in(8, std::vector<double>(kTotal, 0.0));
   uint32_t seed = 3;
@@ -115,7 +115,7 @@ TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
   const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
   for (const bool no512 : {false, true}) {
     if (!no512 && !has512) continue;
-    detectorGroupsNo512 = no512;
+    simdLimit = no512 ? ESimd::avx : ESimd::avx512;
     for (const std::int32_t type : {0, 1})
       for (int n = 2; n <= 8; ++n) {
         SCOPED_TRACE(::testing::Message() << "type " << type << " n " << n << " no512 " << no512);
@@ -143,7 +143,7 @@ TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
         }
       }
   }
-  detectorGroupsNo512 = false;
+  simdLimit = ESimd::avx512;
   // Detectors of one and two stages, a group of one or nine, or the seam: refused, nothing
   // written.
   CRmsDetector d[9];
@@ -158,9 +158,9 @@ TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 1, 16));
   d[1].setup(100.0, 0, kFs);
   EXPECT_FALSE(CRmsDetector::processGroup(g, xs, ys, 9, 16));
-  detectorGroupsNarrowOnly = true;
+  simdLimit = ESimd::base;
   EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 4, 16));
-  detectorGroupsNarrowOnly = false;
+  simdLimit = ESimd::avx512;
   EXPECT_EQ(y, std::vector<double>(16, 7.0));
 }
 
