@@ -177,12 +177,17 @@ void BM_KneeAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_KneeAlone)->Unit(benchmark::kMillisecond);
 
+// The kernels a benchmark argument picks: 0 the two-lane ones, 1 AVX, 2 AVX-512.
+ESimd kernelsOf(int64_t arg) {
+  return arg == 0 ? ESimd::base : arg < 2 ? ESimd::avx : ESimd::avx512;
+}
+
 // Gliding detectors, one, two, three or four at a time, over a minute in render chunks. Three
 // (the three bands of the default setting) run as a pair and one alone (grouped 0) or as one
 // group (grouped 1); four as two pairs or one group.
 void BM_GlissDetectors(benchmark::State& state) {
   const int instances = int(state.range(0));
-  simdLimit = state.range(1) == 0 ? ESimd::base : state.range(1) < 2 ? ESimd::avx : ESimd::avx512;
+  const CSimdLimitScope cap(kernelsOf(state.range(1)));
   const bool grouped = state.range(2) != 0;
   const std::vector<double> x[2] = {testSignal(0), testSignal(1)};
   std::vector<std::vector<double>> y(4, std::vector<double>(kFrames));
@@ -214,7 +219,6 @@ void BM_GlissDetectors(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(y[0].data());
   }
-  simdLimit = ESimd::avx512;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
 BENCHMARK(BM_GlissDetectors)
@@ -234,7 +238,7 @@ std::vector<double> gainSignal() {
 // in one call (grouped 1).
 void BM_GlissReleases(benchmark::State& state) {
   const int instances = int(state.range(0));
-  simdLimit = state.range(1) == 0 ? ESimd::base : state.range(1) < 2 ? ESimd::avx : ESimd::avx512;
+  const CSimdLimitScope cap(kernelsOf(state.range(1)));
   const bool grouped = state.range(2) != 0;
   const std::vector<double> in = gainSignal();
   std::vector<std::vector<double>> y(6, std::vector<double>(kFrames));
@@ -264,7 +268,6 @@ void BM_GlissReleases(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(y[0].data());
   }
-  simdLimit = ESimd::avx512;
   state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * instances);
 }
 BENCHMARK(BM_GlissReleases)

@@ -91,8 +91,7 @@ void BM_ElementWise(benchmark::State& state) {
   const CLevelerSetting leveler = levelerSetting(0, 0.0, 1.0, 0, 0);
   const double* pair[2] = {a, b};
   double* levelerOut[1] = {out};
-  const ESimd saved = simdLimit;
-  simdLimit = bits >= 512 ? ESimd::avx512 : bits >= 256 ? ESimd::avx : ESimd::base;
+  const CSimdLimitScope cap(bits >= 512 ? ESimd::avx512 : bits >= 256 ? ESimd::avx : ESimd::base);
   for (auto _ : state) {
     if (bits == 0) {
       plain(kernel, a, b, w, out, n);
@@ -127,7 +126,6 @@ void BM_ElementWise(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
-  simdLimit = saved;
   state.SetLabel(kNames[kernel]);
   state.SetItemsProcessed(state.iterations() * int64_t(kernel == kStuffZeros ? 2 * n : n));
 }

@@ -650,14 +650,10 @@ TEST(HalfBandKernels, ImpulseResponseMatchesTheAllpassPair) {
 // the seam set) in the two-lane kernel: both are checked.
 TEST(HalfBandKernels, PairGivesTheBitsOfTwoCalls) {
   const std::vector<double> x = uniformNoise(1500, 91), z = uniformNoise(1500, 92);
-  struct CNarrow {
-    explicit CNarrow(bool on) { simdLimit = on ? ESimd::avx : ESimd::avx512; }
-    ~CNarrow() { simdLimit = ESimd::avx512; }
-  };
   for (const bool narrow : {true, false})
     for (uint32_t order = 1; order <= 8; ++order) {
       SCOPED_TRACE(::testing::Message() << "order " << order << " narrow " << narrow);
-      const CNarrow choice(narrow);
+      const CSimdLimitScope choice(narrow ? ESimd::avx : ESimd::avx512);
       std::vector<double> c, d;
       for (uint32_t k = 0; k < 2 * order; ++k) {
         c.push_back(0.05 + 0.9 * k / (2 * order));
@@ -716,10 +712,6 @@ TEST(HalfBandKernels, WidePairGivesTheNarrowBitsOverBlockLengthsAndEdgeInputs) {
       {"all", {0.0, kTiny, 1e308, kInf, kNaN, -kInf, -0.0}}};
   const std::vector<int32_t> lengths = {1,  2,  3,  4,  5,  6,  7,   8,   9,   15,  16,  17,
                                         31, 63, 64, 65, 77, 128, 255, 256, 300, 511, 512};
-  struct CNarrow {
-    explicit CNarrow(bool on) { simdLimit = on ? ESimd::avx : ESimd::avx512; }
-    ~CNarrow() { simdLimit = ESimd::avx512; }
-  };
   for (uint32_t order : {1u, 4u, 5u, 8u})
     for (const CInput& input : inputs) {
       SCOPED_TRACE(::testing::Message() << "order " << order << ", " << input.name);
@@ -747,12 +739,12 @@ TEST(HalfBandKernels, WidePairGivesTheNarrowBitsOverBlockLengthsAndEdgeInputs) {
           std::vector<double> outA(x.size()), outB(x.size()), narrowOutA(x.size()),
               narrowOutB(x.size());
           {
-            const CNarrow choice(false);
+            const CSimdLimitScope choice(false ? ESimd::avx : ESimd::avx512);
             ASSERT_TRUE(divezProcessPair(wideA.set().processRow, length, outA.data(), wideA.state(),
                                          x.data(), outB.data(), wideB.state(), z.data()));
           }
           {
-            const CNarrow choice(true);
+            const CSimdLimitScope choice(true ? ESimd::avx : ESimd::avx512);
             ASSERT_TRUE(divezProcessPair(narrowA.set().processRow, length, narrowOutA.data(),
                                          narrowA.state(), x.data(), narrowOutB.data(),
                                          narrowB.state(), z.data()));

@@ -20,6 +20,14 @@ double* nextFree(const double* data) {
 void setNextFree(double* data, double* next) {
   std::memcpy(data, &next, sizeof next);
 }
+// Lock-free push onto a list another thread takes whole.
+void pushOnto(std::atomic<double*>& list, double* data) {
+  double* head = list.load(std::memory_order_relaxed);
+  do {
+    setNextFree(data, head);
+  } while (!list.compare_exchange_weak(head, data, std::memory_order_release,
+                                       std::memory_order_relaxed));
+}
 }  // namespace
 
 // The builder makes the blocks a pool asked for onto a list of the job's own: the job never
@@ -48,12 +56,8 @@ struct CAudioPoolRefillJob : CAudioBuildJob {
       for (; bits; bits &= bits - 1) {
         const uint32_t k = w * 64 + uint32_t(__builtin_ctzll(bits));
         for (int32_t i = 0; i < CAudioBufferPool::kRefillBlocks; ++i) {
-          double* data = CAudioBufferPool::makeWarmBlockFor(owner, size_t(k + 1) * CAudioBufferPool::kClassBytes);
-          double* head = blocks.load(std::memory_order_relaxed);
-          do {
-            setNextFree(data, head);
-          } while (!blocks.compare_exchange_weak(head, data, std::memory_order_release,
-                                                 std::memory_order_relaxed));
+          pushOnto(blocks, CAudioBufferPool::makeWarmBlockFor(
+                               owner, size_t(k + 1) * CAudioBufferPool::kClassBytes));
         }
       }
     }
@@ -95,7 +99,8 @@ double* CAudioBufferPool::makeBlock(size_t capacity, uint32_t sizeClass) {
   return makeBlockFor(this, capacity, sizeClass);
 }
 
-double* CAudioBufferPool::makeBlockFor(CAudioBufferPool* owner, size_t capacity, uint32_t sizeClass) {
+double* CAudioBufferPool::makeBlockFor(CAudioBufferPool* owner, size_t capacity,
+                                       uint32_t sizeClass) {
   // Header, then the data; the data ends at the end of the allocation (capacities are
   // multiples of 16 except for large blocks, which get at most 15 bytes of tail).
   const size_t rounded = (capacity + 15) & ~size_t{15};
@@ -151,7 +156,7 @@ double* CAudioBufferPool::take(uint32_t k) {
   double* block = pop(k);
   if (m_free[k] < kLowWater) {
     // Blocks a refill made come over first; only then is another one asked for.
-    if (m_refill && m_refill->blocks.load(std::memory_order_relaxed))
+    if (m_refill->blocks.load(std::memory_order_relaxed))
       takeForeign();
     else
       askRefill(k);
@@ -162,7 +167,7 @@ double* CAudioBufferPool::take(uint32_t k) {
 void CAudioBufferPool::askRefill(uint32_t k) {
   // Offline, or with no builder, blocks are made where they are needed, as before.
   CAudioBuilder* builder = CAudioBuilder::current();
-  if (!builder || !m_refill || k >= kClassCount) return;
+  if (!builder) return;
   m_refill->wanted[k / 64].fetch_or(uint64_t{1} << (k % 64), std::memory_order_relaxed);
   int32_t state = m_refill->state.load(std::memory_order_acquire);
   if (state == CAudioBuildJob::kDone) {
@@ -178,24 +183,18 @@ void CAudioBufferPool::pushForeign(double* data) {
   CAudioBufferHeader* h = audioBufferHeader(data);
   h->useCount = 1;
   h->freeMark = kAudioBufferFreeMark;
-  double* head = m_foreign.load(std::memory_order_relaxed);
-  do {
-    setNextFree(data, head);
-  } while (!m_foreign.compare_exchange_weak(head, data, std::memory_order_release,
-                                            std::memory_order_relaxed));
+  pushOnto(m_foreign, data);
 }
 
 bool CAudioBufferPool::takeForeign() {
   double* list = m_foreign.exchange(nullptr, std::memory_order_acquire);
-  if (m_refill) {
-    // The refill's blocks join the foreign ones.
-    double* made = m_refill->blocks.exchange(nullptr, std::memory_order_acquire);
-    while (made) {
-      double* next = nextFree(made);
-      setNextFree(made, list);
-      list = made;
-      made = next;
-    }
+  // The refill's blocks join the foreign ones.
+  double* made = m_refill->blocks.exchange(nullptr, std::memory_order_acquire);
+  while (made) {
+    double* next = nextFree(made);
+    setNextFree(made, list);
+    list = made;
+    made = next;
   }
   if (!list) return false;
   while (list) {

@@ -393,7 +393,7 @@ TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) 
   for (const bool narrow : {false, true})
   for (const int32_t channels : {2, 1}) {
     SCOPED_TRACE(::testing::Message() << "channels " << channels << " narrow " << narrow);
-    simdLimit = narrow ? ESimd::base : ESimd::avx512;
+    const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
     Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
     for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
     const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
@@ -432,7 +432,6 @@ TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) 
     if (channels == 2) {
       EXPECT_NE(y[0], y[1]);
     }
-    simdLimit = ESimd::avx512;
   }
 }
 

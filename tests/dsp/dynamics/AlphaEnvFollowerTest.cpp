@@ -399,7 +399,7 @@ TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
   for (const int n : {1, 2, 3, 4}) {
     SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " feedback " << feedback
                                       << " inverse " << inverse << " group of " << n);
-    simdLimit = narrow ? ESimd::base : ESimd::avx512;
+    const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
     const std::vector<CAlphaEnvParams> settings = followerSettings(feedback, inverse);
     // Each slot takes its own setting and input, shifted so that groups mix them differently.
     for (size_t first = 0; first < settings.size(); ++first) {
@@ -437,7 +437,6 @@ TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
       }
     }
   }
-  simdLimit = ESimd::avx512;
 }
 
 // A block of no frames changes nothing.

@@ -18,6 +18,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <optional>
 
 namespace zun {
 namespace {
@@ -181,11 +182,10 @@ protected:
   void SetUp() override {
     if (GetParam() > elementVectorBitsAvailable())
       GTEST_SKIP() << "the processor lacks " << GetParam() << "-bit vectors";
-    saved = simdLimit;
-    simdLimit = GetParam() >= 512 ? ESimd::avx512 : GetParam() >= 256 ? ESimd::avx : ESimd::base;
+    cap.emplace(GetParam() >= 512 ? ESimd::avx512 : GetParam() >= 256 ? ESimd::avx : ESimd::base);
   }
-  void TearDown() override { simdLimit = saved; }
-  ESimd saved = ESimd::avx512;
+  void TearDown() override { cap.reset(); }
+  std::optional<CSimdLimitScope> cap;
 };
 
 // Each operation, count and layout: the kernel and the plain loop on two copies of one arena.

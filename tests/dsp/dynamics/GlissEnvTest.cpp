@@ -293,7 +293,7 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
     for (const std::vector<double>* secondB : {&b, &b2})
       for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}}) {
         SCOPED_TRACE(type * 2 + useBias + (narrow ? 10 : 0) + (secondB == &b ? 0 : 100));
-        simdLimit = narrow ? ESimd::base : ESimd::avx512;
+        const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
         CGlissEnvDetector pa = detector(type, 0.5, useBias, 0.0002);
         CGlissEnvDetector pb = detector(type, 0.8, useBias, 0.0003);
         CGlissEnvDetector sa = pa, sb = pb;
@@ -315,14 +315,13 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
         }
         EXPECT_EQ(pa.bias, sa.bias);
         EXPECT_EQ(pb.bias, sb.bias);
-        simdLimit = ESimd::avx512;
       }
   // A release pair runs in one 256-bit chain where the processor has AVX, else (and with the
   // seam set) as two interleaved two-lane runs.
   for (const auto& [invert, narrow] : {std::pair{false, false}, {true, false}, {false, true},
                                        {true, true}}) {
     SCOPED_TRACE(invert + 2 * narrow);
-    simdLimit = narrow ? ESimd::base : ESimd::avx512;
+    const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
     CGlissEnvRelease pa, pb;
     pa.setup(CGlissEnvRlsParams{invert, 0.0002, 0.0004, 1.0}, kFs);
     pb.setup(CGlissEnvRlsParams{invert, 0.0003, 0.0002, 2.0}, kFs);
@@ -354,7 +353,6 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
       EXPECT_EQ(pa.s[i], sa.s[i]);
       EXPECT_EQ(pb.s[i], sb.s[i]);
     }
-    simdLimit = ESimd::avx512;
   }
   for (const auto& [invert, type] : {std::pair{false, 0}, {false, 1}, {true, 0}, {true, 1}}) {
     CGlissEnvSustain pa, pb;
@@ -443,13 +441,11 @@ TEST(GlissEnv, PairsGiveTheBitsOfTheirOwnCalls) {
 // The kernels the groups of the gliding envelopes run on: each group call of a scope goes to the
 // widest the processor has up to the one chosen; back to the widest at the end of the scope.
 enum class Kernels { k512, kAvx, kTwoLane };
-struct CKernelChoice {
-  explicit CKernelChoice(Kernels k) {
-    simdLimit = k == Kernels::kTwoLane ? ESimd::base : k == Kernels::k512 ? ESimd::avx512 : ESimd::avx;
-  }
-  ~CKernelChoice() { simdLimit = ESimd::avx512; }
-  CKernelChoice(const CKernelChoice&) = delete;
-  CKernelChoice& operator=(const CKernelChoice&) = delete;
+struct CKernelChoice : CSimdLimitScope {
+  explicit CKernelChoice(Kernels k)
+      : CSimdLimitScope(k == Kernels::kTwoLane ? ESimd::base
+                        : k == Kernels::k512   ? ESimd::avx512
+                                               : ESimd::avx) {}
 };
 
 // Three and four detectors (the bands) in one call, and four and six release shapers: each

@@ -115,7 +115,7 @@ TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
   const size_t counts[] = {1, 2, 3, 77, 300, 512, 4, 5};
   for (const bool no512 : {false, true}) {
     if (!no512 && !has512) continue;
-    simdLimit = no512 ? ESimd::avx : ESimd::avx512;
+    const CSimdLimitScope cap(no512 ? ESimd::avx : ESimd::avx512);
     for (const std::int32_t type : {0, 1})
       for (int n = 2; n <= 8; ++n) {
         SCOPED_TRACE(::testing::Message() << "type " << type << " n " << n << " no512 " << no512);
@@ -143,7 +143,6 @@ TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
         }
       }
   }
-  simdLimit = ESimd::avx512;
   // Detectors of one and two stages, a group of one or nine, or the seam: refused, nothing
   // written.
   CRmsDetector d[9];
@@ -158,9 +157,10 @@ TEST(RmsDetector, GroupsGiveTheBitsOfTheirOwnCalls) {
   EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 1, 16));
   d[1].setup(100.0, 0, kFs);
   EXPECT_FALSE(CRmsDetector::processGroup(g, xs, ys, 9, 16));
-  simdLimit = ESimd::base;
-  EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 4, 16));
-  simdLimit = ESimd::avx512;
+  {
+    const CSimdLimitScope narrow(ESimd::base);
+    EXPECT_FALSE(CRmsDetector::processGroup(g + 2, xs, ys, 4, 16));
+  }
   EXPECT_EQ(y, std::vector<double>(16, 7.0));
 }
 
