@@ -69,12 +69,41 @@ bool g_started = false;
 // are dropped, the process is ending and the system takes the memory back.
 std::atomic<bool> g_tornDown{false};
 
+// The render reserves, beside the class table (whose records keep their layout): a
+// lock-free list and its count per class.
+struct CRenderReserve {
+  OSQueueHead blocks = OS_ATOMIC_QUEUE_INIT;
+  std::atomic<uint32_t> count{0};
+};
+CRenderReserve g_renderReserves[CZunMemAllocator::kClassCount];
+
+__attribute__((tls_model("initial-exec"))) thread_local bool t_renderThread = false;
+
 }  // namespace
+
+CZunMemAllocator::CRenderThreadMark::CRenderThreadMark() : m_outer(t_renderThread) {
+  t_renderThread = true;
+}
+
+CZunMemAllocator::CRenderThreadMark::~CRenderThreadMark() {
+  t_renderThread = m_outer;
+}
+
+uint32_t CZunMemAllocator::renderReserveCount(size_t index) {
+  return g_renderReserves[index].count.load(std::memory_order_relaxed);
+}
 
 constinit std::array<CZunMemAllocator::CSizeClass, CZunMemAllocator::kClassCount>
     CZunMemAllocator::s_classes = makeClasses();
 
 void* CZunMemAllocator::refill(CSizeClass& c) {
+  if (t_renderThread && !g_tornDown.load(std::memory_order_relaxed)) {
+    CRenderReserve& r = g_renderReserves[c.classIndex];
+    if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
+      r.count.fetch_sub(1, std::memory_order_relaxed);
+      return block;
+    }
+  }
   // Spin on the lock; a block another thread frees or carves meanwhile ends the wait.
   while (!os_unfair_lock_trylock(&c.lock)) {
     if (void* block = OSAtomicDequeue(&c.freeList, 0)) return block;
@@ -113,6 +142,18 @@ void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {
     const bool used = c.chunkList != nullptr;
     os_unfair_lock_unlock(&c.lock);
     if (!used) continue;
+    // Several threads may top up at once: the reserve can end a few blocks over. A
+    // render thread would take its own reserve to fill it: it leaves the reserve alone.
+    // The reserve first, so the free list still holds count blocks afterwards.
+    if (!t_renderThread) {
+      CRenderReserve& r = g_renderReserves[c.classIndex];
+      const uint32_t target = uint32_t(
+          std::clamp<size_t>(kRenderReserveBytes / size, 2, kRenderReserveCount));
+      while (r.count.load(std::memory_order_relaxed) < target) {
+        OSAtomicEnqueue(&r.blocks, allocClass(c.classIndex), 0);
+        r.count.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
     // Take count blocks (refilling as needed), then give them all back.
     void* taken = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
@@ -234,6 +275,8 @@ void CZunMemAllocator::teardown() {
     // The free list now points into released chunks: forget it, so a stray late
     // allocation gets fresh memory instead of a released block.
     c.freeList = OS_ATOMIC_QUEUE_INIT;
+    g_renderReserves[i].blocks = OS_ATOMIC_QUEUE_INIT;
+    g_renderReserves[i].count.store(0, std::memory_order_relaxed);
     c.nextChunkCount = 4;
   }
 }

@@ -66,8 +66,30 @@ public:
   // minCount, at most kMaxReserveCount blocks), making chunks here when it has fewer: a
   // thread that must not reach the system allocator (the render thread) then finds the
   // blocks it takes next already made.
+  // It also tops up each such class's render reserve (below).
   static constexpr uint32_t kMaxReserveCount = 256;
   static void reserveFree(size_t bytes, uint32_t minCount);
+
+  // Render reserve: a few blocks per class (kRenderReserveBytes worth, 2 to
+  // kRenderReserveCount) set aside by reserveFree, which only a thread inside a
+  // CRenderThreadMark takes, and only when the class's free list is empty. Other threads
+  // share the free list and can empty it between the top-up and the render thread's next
+  // request; the reserve they cannot touch, so the render thread never reaches the system
+  // allocator for a class that was topped up before its request.
+  static constexpr size_t kRenderReserveBytes = 2048;
+  static constexpr uint32_t kRenderReserveCount = 16;
+  class CRenderThreadMark {
+  public:
+    CRenderThreadMark();
+    ~CRenderThreadMark();
+    CRenderThreadMark(const CRenderThreadMark&) = delete;
+    CRenderThreadMark& operator=(const CRenderThreadMark&) = delete;
+
+  private:
+    bool m_outer;
+  };
+  // Blocks in the render reserve of class index.
+  static uint32_t renderReserveCount(size_t index);
   // Gives a block back. It must be a block the pool handed out, never null. After the
   // teardown it does nothing.
   static void free(void* block);

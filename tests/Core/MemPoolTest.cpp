@@ -196,6 +196,49 @@ TEST(MemPool, ReserveFreeTopsUpClassesInUse) {
   EXPECT_EQ(sizeClass(fresh).chunkList, nullptr);
 }
 
+// Other threads share a class's free list and may empty it between the top-up and the
+// render thread's next request. The render reserve is for a marked thread alone: it serves
+// that thread without a new chunk, while an unmarked thread in the same state makes one.
+TEST(MemPool, AMarkedRenderThreadTakesItsReserveWhenTheFreeListIsEmpty) {
+  const size_t index = 180;  // 2896-byte blocks: a reserve of two
+  const uint32_t reserve = 2;
+  Pool::free(Pool::alloc(blockSize(index)));  // in use from here on
+  Pool::reserveFree(4096, 4);
+  ASSERT_EQ(Pool::renderReserveCount(index), reserve);
+  // What every other thread could have taken meanwhile.
+  std::vector<void*> taken;
+  auto emptyFreeList = [&] {
+    while (void* b = OSAtomicDequeue(&sizeClass(index).freeList, 0)) taken.push_back(b);
+  };
+  emptyFreeList();
+  void* chunk = sizeClass(index).chunkList;
+  std::vector<void*> held;
+  std::thread([&] {
+    Pool::CRenderThreadMark mark;
+    for (uint32_t i = 0; i < reserve; ++i) held.push_back(Pool::alloc(blockSize(index)));
+    EXPECT_EQ(sizeClass(index).chunkList, chunk) << "the reserve served the marked thread";
+    EXPECT_EQ(Pool::renderReserveCount(index), 0u);
+    // An empty reserve still gives a block: from a new chunk.
+    held.push_back(Pool::alloc(blockSize(index)));
+    EXPECT_NE(sizeClass(index).chunkList, chunk);
+  }).join();
+
+  Pool::reserveFree(4096, 4);
+  EXPECT_EQ(Pool::renderReserveCount(index), reserve);
+  emptyFreeList();
+  chunk = sizeClass(index).chunkList;
+  held.push_back(Pool::alloc(blockSize(index)));  // unmarked: the reserve stays
+  EXPECT_NE(sizeClass(index).chunkList, chunk);
+  EXPECT_EQ(Pool::renderReserveCount(index), reserve);
+  for (void* b : held) Pool::free(b);
+  for (void* b : taken) Pool::free(b);
+
+  // Small blocks keep a reserve of at most kRenderReserveCount.
+  Pool::free(Pool::alloc(48));
+  Pool::reserveFree(4096, 4);
+  EXPECT_EQ(Pool::renderReserveCount(Pool::classIndexOf(48)), Pool::kRenderReserveCount);
+}
+
 TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {
   auto* block = static_cast<uint8_t*>(Pool::alloc(32));
   for (int i = 0; i < 32; ++i) block[i] = uint8_t(i + 1);

@@ -283,6 +283,8 @@ void CAudioWrapper::convertOutput(void* const* outputs, int32_t frames, int32_t 
 
 void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int32_t frames) {
   CDenormalGuard denormals;
+  // A pool class the other threads emptied is served from its render reserve.
+  CZunMemAllocator::CRenderThreadMark renderThread;
   if (frames < 0) frames = 0;
   CRenderSection section(&renderMutex, true);
   // The counts and the rate the other threads may change, as they stand for this block
