@@ -50,19 +50,29 @@ CAudioVizData* CAudioVizCollector::CRecordQueue::push(CAudioVizData* record) {
       start = (start + 1) % count;
       return oldest;
     }
-    // Grow, keeping the order from the oldest on.
-    const int32_t capacity =
-        count < 8 ? 16 : (count * 2 < kMaxQueuedRecords ? count * 2 : kMaxQueuedRecords);
-    CArray<CAudioVizData*> grown;
-    grown.setCount(capacity);
-    for (int32_t i = 0; i < count; ++i) grown[i] = at(i);
-    ring.setCount(capacity);
-    for (int32_t i = 0; i < count; ++i) ring[i] = grown[i];
-    start = 0;
+    growTo(count < 8 ? 16 : (count * 2 < kMaxQueuedRecords ? count * 2 : kMaxQueuedRecords));
   }
   ring[(start + count) % ring.count()] = record;
   ++count;
   return nullptr;
+}
+
+void CAudioVizCollector::CRecordQueue::growTo(int32_t capacity) {
+  if (capacity <= ring.count()) return;
+  CArray<CAudioVizData*> grown;
+  grown.setCount(capacity);
+  for (int32_t i = 0; i < count; ++i) grown[i] = at(i);
+  ring.setCount(capacity);
+  for (int32_t i = 0; i < count; ++i) ring[i] = grown[i];
+  start = 0;
+}
+
+void CAudioVizCollector::prepareQueue(CQueueMap*& queues, CSource* source) {
+  if (!queues) queues = poolNew<CQueueMap>();
+  bool inserted = false;
+  auto* node = queues->findOrInsert(source, &inserted);
+  if (inserted) node->value = poolNew<CRecordQueue>();
+  node->value->growTo(kMaxQueuedRecords);
 }
 
 void CAudioVizCollector::deleteQueues(CQueueMap* queues) {
@@ -113,6 +123,7 @@ CAudioVizCollector::~CAudioVizCollector() {
   deleteHeldRecords();
   deleteListeners();
   deleteQueues(m_queues);
+  deleteQueues(m_spareQueues);
   poolDelete(m_pendingLocal);
   poolDelete(m_pendingSlotListeners);
 }
@@ -285,6 +296,11 @@ void CAudioVizCollector::changeLocal(CSource* source, int32_t change) {
 }
 
 void CAudioVizCollector::addLocalListener(CSource* source) {
+  if (source) {
+    CSpinLockGuard guard(m_queueLock);
+    prepareQueue(m_queues, source);
+    if (m_spareQueues) prepareQueue(m_spareQueues, source);
+  }
   changeLocal(source, +1);
 }
 
@@ -577,7 +593,8 @@ CError* CAudioVizCollector::collectData(COutputStream& out, double displayRate) 
   {
     CSpinLockGuard guard(m_queueLock);
     queues = m_queues;
-    m_queues = nullptr;
+    m_queues = m_spareQueues;
+    m_spareQueues = nullptr;
   }
   CError* e = out.write(&now, 8);
   if (queues) {
@@ -674,12 +691,15 @@ void CAudioVizCollector::recycleQueues(CQueueMap* queues) {
     for (int32_t i = 0; i < queue->count; ++i) poolDelete(queue->at(i));
     queue->count = 0;
     queue->start = 0;
-    if (queue->ring.count() < kMaxQueuedRecords) queue->ring.setCount(kMaxQueuedRecords);
+    queue->growTo(kMaxQueuedRecords);
   }
   {
     CSpinLockGuard guard(m_queueLock);
     if (!m_queues) {
       m_queues = queues;
+      queues = nullptr;
+    } else if (!m_spareQueues) {
+      m_spareQueues = queues;
       queues = nullptr;
     }
   }
@@ -688,11 +708,15 @@ void CAudioVizCollector::recycleQueues(CQueueMap* queues) {
 
 void CAudioVizCollector::clearData() {
   CQueueMap* queues = nullptr;
+  CQueueMap* spare = nullptr;
   {
     CSpinLockGuard guard(m_queueLock);
     queues = m_queues;
     m_queues = nullptr;
+    spare = m_spareQueues;
+    m_spareQueues = nullptr;
   }
+  deleteQueues(spare);
   for (CAudioVizSlotManager::CSlot* slot : m_exportSlots)
     if (slot) CAudioVizSlotManager::CSlot::releaseRecords(slot->takeRecords(), slot->recordLock());
   deleteQueues(queues);

@@ -138,6 +138,8 @@ private:
     int32_t count = 0;
     // Appends; returns the oldest record when the queue was full (to be deleted).
     CAudioVizData* push(CAudioVizData* record);
+    // Makes room for capacity records, keeping the order from the oldest on.
+    void growTo(int32_t capacity);
     CAudioVizData* at(int32_t i) const { return ring[(start + i) % ring.count()]; }
   };
   using CQueueMap = CMap<CSource*, CRecordQueue*>;
@@ -163,6 +165,9 @@ private:
   static void deleteQueues(CQueueMap* queues);
   // After a request: the taken queues, emptied, become the render thread's again.
   void recycleQueues(CQueueMap* queues);
+  // Not on the render thread, under the queue lock: the source's queue in the map (made
+  // when missing) at its full size, so that the render thread neither makes nor grows it.
+  static void prepareQueue(CQueueMap*& queues, CSource* source);
   // When the render thread does not run (reset, destruction).
   void deleteHeldRecords();
   void deleteListeners();
@@ -185,6 +190,10 @@ private:
   CMap<CString, CSource> m_sources;
   CSpinLock m_queueLock;
   CQueueMap* m_queues = nullptr;
+  // The queues a request emptied and brought to their full size, put in m_queues's place
+  // when the next request takes it: the render thread always finds queues that need no
+  // growing, instead of starting a map of its own while a request holds the last one.
+  CQueueMap* m_spareQueues = nullptr;
   CSpinLock m_slotListenerLock;
   CSlotCounts* m_pendingSlotListeners = nullptr;
   CSlotCounts m_slotListeners;
