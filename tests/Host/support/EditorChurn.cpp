@@ -164,6 +164,16 @@ EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int bl
     }
     ++rendered;
   }
+  // A loaded machine may not have run the changer yet: render on until it has changed
+  // something, so the run always holds structural changes beside the editors.
+  while (structural && changes.load() == 0) {
+    if (zun::CError* e = unit.render(in, out, 256)) {
+      zun::CError::free(e);
+      ++failures;
+    }
+    ++rendered;
+    std::this_thread::yield();
+  }
   for (auto& t : threads) t.join();
   done = true;
   changer.join();
