@@ -8,7 +8,15 @@ namespace zun {
 
 void transientRatio(const double* a, const double* b, double* out, int count) {
   for (int i = 0; i < count; ++i) {
-    const double v = kDbPerNeper * std::log((a[i] + kControlFloor) / (b[i] + kControlFloor));
+    const double q = (a[i] + kControlFloor) / (b[i] + kControlFloor);
+    // A ratio of at most 1 (the fast envelope below the slow one, as through most of a decay)
+    // or one that is not a number has a logarithm of at most 0 or not a number: the floor,
+    // without the logarithm.
+    if (!(q > 1.0)) {
+      out[i] = kControlFloor;
+      continue;
+    }
+    const double v = kDbPerNeper * std::log(q);
     // Written so that a NaN also lands on the floor.
     out[i] = v > kControlFloor ? v : kControlFloor;
   }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -33,6 +34,28 @@ TEST(TransientRatio, DecibelsOfTheRatioFlooredAt1e15) {
   std::vector<double> idle(7, -1.0);
   transientRatioIdle(idle.data(), 7);
   for (double v : idle) EXPECT_EQ(v, 1e-15);
+}
+
+// Every pair of envelope values (ratios just below, at and just above 1, zeros of both signs,
+// subnormals, negatives, huge values, infinities, NaN) gives the bits of the formula
+// max(20 log10((a + 1e-15) / (b + 1e-15)), 1e-15) with the logarithm taken every sample.
+TEST(TransientRatio, EveryPairGivesTheBitsOfTheFormula) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0.0,    -0.0,  1e-15, 4.9e-324,         1e-300, 0.3,
+                           std::nextafter(0.3, 1.0), std::nextafter(0.3, 0.0), 1.0,
+                           std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 1.0000000000000018,
+                           -0.5,   2.0,   1e300, 1.7e308, inf, -inf, std::nan("")};
+  std::vector<double> a, b;
+  for (double x : values)
+    for (double y : values) a.push_back(x), b.push_back(y);
+  std::vector<double> out(a.size(), -1.0);
+  transientRatio(a.data(), b.data(), out.data(), int(a.size()));
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double v = kDbPerNeper * std::log((a[i] + kControlFloor) / (b[i] + kControlFloor));
+    const double want = v > kControlFloor ? v : kControlFloor;
+    EXPECT_EQ(std::memcmp(&out[i], &want, sizeof(double)), 0)
+        << a[i] << " / " << b[i] << ": " << out[i] << " vs " << want;
+  }
 }
 
 // The attack coefficient exp(v M + L) runs from a_max at v = 0 to a_min at v = 1.
