@@ -325,11 +325,7 @@ struct CReferenceFollower {
   }
 };
 
-// Equal bit for bit; a NaN matches any NaN (which operand of a sum of two NaNs passes on its
-// sign is the compiler's choice of operand order).
-bool sameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
+using test::sameBits;
 
 // Parameter sets of every kernel: the plain one in both orientations, the relative ones, each
 // with several rate laws, times (the attack angle capped at pi) and punch mixes.

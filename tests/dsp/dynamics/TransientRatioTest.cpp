@@ -138,5 +138,107 @@ TEST(AlphaTRDamper, HeldInputsGiveThePerSampleBits) {
   }
 }
 
+// The damper's formula y = s > v ? v : s + exp(v M + L) (v - s), s the last output with states
+// below 1e-250 set to 0, taken sample by sample.
+void dampByFormula(const CAlphaTRDamper& d, double& s, const double* x, double* y, int count) {
+  const int sqr = d.params.sqrCount <= 0 ? 0 : d.params.sqrCount == 1 ? 1 : 2;
+  for (int i = 0; i < count; ++i) {
+    double v = x[i];
+    for (int k = 0; k < sqr; ++k) v = v * v;
+    y[i] = s > v ? v : s + std::exp(v * d.logRatio + d.logMax) * (v - s);
+    s = std::fabs(y[i]) < kStateFlush ? 0.0 : y[i];
+  }
+}
+
+// Gains between 0 and 1 with held runs, falls and rises, and the odd values: zeros of both
+// signs, subnormals, tiny values whose squares underflow, huge values, infinities, NaN.
+std::vector<double> damperInput(int which, int length) {
+  std::vector<double> x(static_cast<size_t>(length));
+  unsigned r = 4099u * unsigned(which + 1);
+  double held = 0.0;
+  for (int n = 0; n < length; ++n) {
+    r = r * 1664525u + 1013904223u;
+    if (n % (5 + which) == 0) held = double(r >> 8) / 16777216.0;
+    double v = held;
+    switch ((n / 61 + which) % 13) {
+      case 2: v = (n % 2) ? 0.0 : -0.0; break;
+      case 4: v = (n % 3) ? 4.9e-324 : 1e-310; break;
+      case 6: v = 1e-77 * held; break;
+      case 8: if (n % 17 == 0) v = which % 2 ? 1e300 : -1.7e308; break;
+      case 10: if (n % 29 == 0) v = n % 2 ? std::numeric_limits<double>::infinity()
+                                          : -std::numeric_limits<double>::infinity(); break;
+      case 12: if (n % 31 == 0) v = std::nan(""); break;
+      default: break;
+    }
+    x[size_t(n)] = v;
+  }
+  return x;
+}
+
+using test::sameBits;
+
+// A damper alone or two to four interleaved, each with its own times and input, give the bits
+// of the formula for every squaring count over blocks of 1 to 512 samples; groups of mixed
+// counts or of the wrong size are refused with nothing done.
+TEST(AlphaTRDamper, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
+  const int chunks[] = {1, 2, 3, 512, 77, 1, 300, 4, 511, 9, 64, 1};
+  int length = 0;
+  for (int c : chunks) length += c;
+  const CAlphaTRDamperParams settings[] = {
+      {0.0001, 0.05, 2}, {0.001, 0.001, 2}, {0.00002, 0.3, 2}, {0.0005, 0.01, 2}};
+  for (const std::int32_t sqr : {0, 1, 2, 5})
+  for (const int n : {1, 2, 3, 4}) {
+    SCOPED_TRACE(::testing::Message() << "squarings " << sqr << " group of " << n);
+    CAlphaTRDamper d[4];
+    CAlphaTRDamper* g[4];
+    std::vector<double> x[4], y[4], want[4];
+    for (int j = 0; j < n; ++j) {
+      CAlphaTRDamperParams p = settings[j];
+      p.sqrCount = sqr;
+      d[j].setup(p, kFs);
+      g[j] = &d[j];
+      x[j] = damperInput(j + sqr, length);
+      y[j].assign(size_t(length), -1.0);
+      want[j].assign(size_t(length), -2.0);
+      double s = 0.0;
+      dampByFormula(d[j], s, x[j].data(), want[j].data(), length);
+    }
+    int at = 0;
+    for (int c : chunks) {
+      const double* in[4];
+      double* out[4];
+      for (int j = 0; j < n; ++j) in[j] = x[j].data() + at, out[j] = y[j].data() + at;
+      if (n == 1)
+        d[0].process(in[0], out[0], c);
+      else
+        ASSERT_TRUE(CAlphaTRDamper::processGroup(g, in, out, n, c));
+      at += c;
+    }
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < length; ++i)
+        ASSERT_TRUE(sameBits(y[j][size_t(i)], want[j][size_t(i)]))
+            << "damper " << j << " sample " << i << ": " << y[j][size_t(i)] << " vs "
+            << want[j][size_t(i)];
+      EXPECT_FALSE(test::isSubnormal(d[j].s));
+    }
+  }
+  CAlphaTRDamper a, b, c[5];
+  CAlphaTRDamperParams p;
+  p.sqrCount = 1;
+  a.setup(p, kFs);
+  p.sqrCount = 2;
+  b.setup(p, kFs);
+  double x[8] = {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, y[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  const double* in[5] = {x, x, x, x, x};
+  double* out[5] = {y, y + 1, y + 2, y + 3, y + 4};
+  CAlphaTRDamper* mixed[2] = {&a, &b};
+  EXPECT_FALSE(CAlphaTRDamper::processGroup(mixed, in, out, 2, 1));
+  CAlphaTRDamper* five[5] = {&c[0], &c[1], &c[2], &c[3], &c[4]};
+  EXPECT_FALSE(CAlphaTRDamper::processGroup(five, in, out, 5, 1));
+  EXPECT_FALSE(CAlphaTRDamper::processGroup(five, in, out, 1, 1));
+  for (double v : y) EXPECT_EQ(v, -1.0);
+  EXPECT_EQ(a.s, 0.0);
+}
+
 }  // namespace transient_ratio_test
 }  // namespace zun
