@@ -2,6 +2,7 @@
 // soft-knee gain computer, gliding envelopes and RMS detector, against closed forms.
 
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -204,6 +205,31 @@ TEST_F(Detectors, CompositesOfOneShapeStepTogetherWithTheBitsOfSingleRuns) {
   ASSERT_EQ(y.size(), 1u);
   // The parent sums the two bands' followers.
   for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[0][i], hi[i] + lo[i]) << i;
+}
+
+// Two bands, each a leveller follower feeding two followers (slow, fast and normal attack laws):
+// the leaders and the followers they feed run as one chain where the processor has 256-bit
+// lanes, or, where the low band's second follower also takes the input summed in, one step after
+// the other. Renders in blocks of every length give the bits of renders with the narrow bodies,
+// where every follower runs on its own.
+TEST_F(Detectors, ChainedFollowersKeepTheBitsOfSeparateRuns) {
+  Signal x = bursts(9000, 7, 2500);
+  for (double& v : x) v = std::fabs(v);
+  x[4000] = 1e300;
+  x[4100] = 4.9e-324;
+  for (const char* def : {"bandChain", "bandChainSummed"}) {
+    SCOPED_TRACE(def);
+    std::vector<Signal> y[2];
+    for (const bool narrow : {false, true}) {
+      const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
+      Rig rig(def, 1);
+      y[narrow] = rig.run({x}, {77, 1, 512, 2, 300, 3, 5, 9});
+      ASSERT_EQ(y[narrow].size(), 1u);
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+      ASSERT_EQ(std::memcmp(&y[0][0][i], &y[1][0][i], sizeof(double)), 0) << i;
+    EXPECT_GT(y[0][0][2600], 0.0);
+  }
 }
 
 TEST_F(Detectors, TransientRatioIsTheLevelDifferenceInDecibelsKeptPositive) {

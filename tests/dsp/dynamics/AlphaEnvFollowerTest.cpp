@@ -435,6 +435,109 @@ TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
   }
 }
 
+// A chain (leads on their own inputs, the others each on one lead's output, as the detector's
+// leveller follower feeds its two transient followers) run in one loop gives bit for bit what
+// the leads' own runs and then the others' runs on the leads' outputs give, over blocks of 1 to
+// 512 samples, in both orientations. Without 256-bit lanes, or out of shape, it is refused with
+// nothing done.
+TEST(AlphaEnvFollower, ChainsGiveTheBitsOfTheirFollowersOneByOne) {
+  // The render lengths first too: the first block starts in the lanes' loop.
+  const std::vector<int> chunkLists[] = {std::vector<int>(std::begin(kChunks), std::end(kChunks)),
+                                         {77, 1, 512, 2, 300, 3, 5, 9}};
+  for (const std::vector<int>& chunks : chunkLists) {
+  int length = 0;
+  for (int c : chunks) length += c;
+  struct Shape {
+    int leads;
+    std::vector<int> source;
+  } shapes[] = {{1, {0}}, {2, {0, 0, 1, 1}}, {2, {1, 0, 1, 0, 0, 1}}, {3, {2, 0}},
+                {1, {0, 0, 0, 0, 0, 0, 0}}, {4, {3, 2, 1, 0}}};
+  for (const bool inverse : {false, true})
+  for (const Shape& shape : shapes) {
+    const int n = shape.leads + int(shape.source.size());
+    SCOPED_TRACE(::testing::Message() << "inverse " << inverse << " leads " << shape.leads
+                                      << " of " << n);
+    const std::vector<CAlphaEnvParams> settings = followerSettings(false, inverse);
+    CAlphaEnvFollower chain[8], alone[8];
+    std::vector<double> x[8], y[8], want[8];
+    for (int j = 0; j < n; ++j) {
+      chain[j].setup(settings[size_t(j) % settings.size()], kFs);
+      chain[j].reset();
+      alone[j] = chain[j];
+      y[j].assign(size_t(length), -1.0);
+      want[j].assign(size_t(length), -2.0);
+      if (j < shape.leads) x[j] = followerInput(3 + j, length);
+    }
+    CAlphaEnvFollower* g[8];
+    for (int j = 0; j < 8; ++j) g[j] = &chain[j];
+    int at = 0;
+    for (int c : chunks) {
+      const double* in[8] = {};
+      double* out[8];
+      for (int j = 0; j < n; ++j) {
+        if (j < shape.leads) in[j] = x[j].data() + at;
+        out[j] = y[j].data() + at;
+      }
+      for (int j = 0; j < shape.leads; ++j) alone[j].process(in[j], want[j].data() + at, c);
+      for (int j = shape.leads; j < n; ++j)
+        alone[j].process(want[size_t(shape.source[size_t(j - shape.leads)])].data() + at,
+                         want[j].data() + at, c);
+      ASSERT_TRUE(CAlphaEnvFollower::processChain(g, in, out, shape.leads, shape.source.data(),
+                                                  n, c));
+      at += c;
+    }
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < length; ++i)
+        ASSERT_TRUE(sameBits(y[j][size_t(i)], want[j][size_t(i)]))
+            << "follower " << j << " sample " << i << ": " << y[j][size_t(i)] << " vs "
+            << want[j][size_t(i)];
+      for (int i = 0; i < 4; ++i) EXPECT_TRUE(sameBits(chain[j].s[i], alone[j].s[i]));
+      EXPECT_TRUE(sameBits(chain[j].prev, alone[j].prev));
+    }
+  }
+  }
+  // Refused: no lanes, relative kernels, mixed orientations, a source that is no lead, sizes.
+  CAlphaEnvParams plain, inverted, relative;
+  inverted.inverse = true;
+  relative.feedback = true;
+  struct Refused {
+    std::vector<CAlphaEnvParams> members;
+    int leads;
+    std::vector<int> source;
+    bool narrow;
+  } refused[] = {{{plain, plain}, 1, {0}, true},
+                 {{relative, relative}, 1, {0}, false},
+                 {{plain, inverted}, 1, {0}, false},
+                 {{plain, plain, plain}, 1, {0, 1}, false},
+                 {{plain, plain}, 2, {}, false},
+                 {{plain}, 1, {}, false},
+                 {std::vector<CAlphaEnvParams>(9, plain), 1, std::vector<int>(8, 0), false}};
+  for (const Refused& r : refused) {
+    const CSimdLimitScope cap(r.narrow ? ESimd::base : ESimd::avx512);
+    const int n = int(r.members.size());
+    std::vector<CAlphaEnvFollower> f(static_cast<size_t>(n));
+    std::vector<CAlphaEnvFollower*> g;
+    std::vector<double> x(16, 0.5);
+    std::vector<std::vector<double>> y(size_t(n), std::vector<double>(16, -1.0));
+    std::vector<const double*> in;
+    std::vector<double*> out;
+    for (int j = 0; j < n; ++j) {
+      f[size_t(j)].setup(r.members[size_t(j)], kFs);
+      f[size_t(j)].reset();
+      g.push_back(&f[size_t(j)]);
+      in.push_back(x.data());
+      out.push_back(y[size_t(j)].data());
+    }
+    EXPECT_FALSE(CAlphaEnvFollower::processChain(g.data(), in.data(), out.data(), r.leads,
+                                                 r.source.data(), n, 16))
+        << n << " " << r.leads;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_EQ(y[size_t(j)][0], -1.0);
+      EXPECT_EQ(f[size_t(j)].s[0], f[size_t(j)].params.inverse ? 1.0 : 0.0);
+    }
+  }
+}
+
 // A block of no frames changes nothing.
 TEST(AlphaEnvFollower, EmptyBlockKeepsTheStates) {
   CAlphaEnvFollower f[2];
