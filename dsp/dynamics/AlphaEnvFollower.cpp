@@ -76,6 +76,10 @@ bool alphaEnvWideAvailable() {
   return simdLevel() >= ESimd::avx;
 }
 
+bool alphaEnv512Available() {
+  return simdLevel() >= ESimd::avx512;
+}
+
 CAlphaEnvWeights alphaEnvWeights(double punch) {
   static constexpr double kW1[6] = {1, 1, 1, 0, 0, 0};
   static constexpr double kW2[6] = {0, 1, 1, 1, 0, 0};
@@ -258,7 +262,11 @@ void skewedWide(CSkewed* k, const double* const* in, double* const* out, int fro
     l.minRate = r.k.minRate, l.norm = r.w.norm, l.prev = r.prev;
     f[j] = &l;
   }
-  alphaEnvSkewedWide(f, in, out, lag, N, Inverse, from, count);
+  // Two followers a 512-bit vector halve the instructions of a pass.
+  if (alphaEnv512Available())
+    alphaEnvSkewedWide512(f, in, out, lag, N, Inverse, from, count);
+  else
+    alphaEnvSkewedWide(f, in, out, lag, N, Inverse, from, count);
   for (int j = 0; j < N; ++j) {
     for (int i = 0; i < 4; ++i) k[j].run.s[i] = lanes[j].s[i];
     for (int i = 0; i < 3; ++i) k[j].mix[i] = lanes[j].mix[i];

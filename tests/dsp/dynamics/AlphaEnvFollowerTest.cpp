@@ -384,18 +384,19 @@ const int kChunks[] = {1, 2, 3, 4, 5, 7, 1, 64, 77, 300, 512, 2, 511, 3, 9, 1};
 
 // A follower, run alone or in a group of two, three or four of its kernel, each on its own
 // input, gives bit for bit the output and states of the sample-by-sample formula.
-// Groups of the plain kernels run in the lanes of 256-bit operations where the processor has
-// AVX, and in scalar operations through the seam: both are checked.
+// Groups of the plain kernels run two to a vector in the halves of 512-bit operations where the
+// processor has AVX-512, one to a vector in 256-bit operations where it has AVX, and in scalar
+// operations under the cap: each is checked.
 TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
   int length = 0;
   for (int c : kChunks) length += c;
-  for (const bool narrow : {false, true})
+  for (const ESimd level : {ESimd::avx512, ESimd::avx, ESimd::base})
   for (const bool feedback : {false, true})
   for (const bool inverse : {false, true})
   for (const int n : {1, 2, 3, 4}) {
-    SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " feedback " << feedback
+    SCOPED_TRACE(::testing::Message() << "level " << int(level) << " feedback " << feedback
                                       << " inverse " << inverse << " group of " << n);
-    const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
+    const CSimdLimitScope cap(level);
     const std::vector<CAlphaEnvParams> settings = followerSettings(feedback, inverse);
     // Each slot takes its own setting and input, shifted so that groups mix them differently.
     for (size_t first = 0; first < settings.size(); ++first) {
@@ -438,13 +439,15 @@ TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
 // A chain (leads on their own inputs, the others each on one lead's output, as the detector's
 // leveller follower feeds its two transient followers) run in one loop gives bit for bit what
 // the leads' own runs and then the others' runs on the leads' outputs give, over blocks of 1 to
-// 512 samples, in both orientations. Without 256-bit lanes, or out of shape, it is refused with
-// nothing done.
+// 512 samples, in both orientations, in 512-bit and in 256-bit lanes. Without 256-bit lanes, or
+// out of shape, it is refused with nothing done.
 TEST(AlphaEnvFollower, ChainsGiveTheBitsOfTheirFollowersOneByOne) {
   // The render lengths first too: the first block starts in the lanes' loop.
   const std::vector<int> chunkLists[] = {std::vector<int>(std::begin(kChunks), std::end(kChunks)),
                                          {77, 1, 512, 2, 300, 3, 5, 9}};
+  for (const ESimd level : {ESimd::avx512, ESimd::avx})
   for (const std::vector<int>& chunks : chunkLists) {
+  const CSimdLimitScope cap(level);
   int length = 0;
   for (int c : chunks) length += c;
   struct Shape {
@@ -455,8 +458,8 @@ TEST(AlphaEnvFollower, ChainsGiveTheBitsOfTheirFollowersOneByOne) {
   for (const bool inverse : {false, true})
   for (const Shape& shape : shapes) {
     const int n = shape.leads + int(shape.source.size());
-    SCOPED_TRACE(::testing::Message() << "inverse " << inverse << " leads " << shape.leads
-                                      << " of " << n);
+    SCOPED_TRACE(::testing::Message() << "level " << int(level) << " inverse " << inverse
+                                      << " leads " << shape.leads << " of " << n);
     const std::vector<CAlphaEnvParams> settings = followerSettings(false, inverse);
     CAlphaEnvFollower chain[8], alone[8];
     std::vector<double> x[8], y[8], want[8];
