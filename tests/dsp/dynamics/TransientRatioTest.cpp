@@ -160,16 +160,14 @@ std::vector<double> damperInput(int which, int length) {
     r = r * 1664525u + 1013904223u;
     if (n % (5 + which) == 0) held = double(r >> 8) / 16777216.0;
     double v = held;
-    switch ((n / 61 + which) % 13) {
-      case 2: v = (n % 2) ? 0.0 : -0.0; break;
-      case 4: v = (n % 3) ? 4.9e-324 : 1e-310; break;
-      case 6: v = 1e-77 * held; break;
-      case 8: if (n % 17 == 0) v = which % 2 ? 1e300 : -1.7e308; break;
-      case 10: if (n % 29 == 0) v = n % 2 ? std::numeric_limits<double>::infinity()
-                                          : -std::numeric_limits<double>::infinity(); break;
-      case 12: if (n % 31 == 0) v = std::nan(""); break;
-      default: break;
-    }
+    const double inf = std::numeric_limits<double>::infinity();
+    const int phase = (n / 61 + which) % 13;
+    if (phase == 2) v = (n % 2) ? 0.0 : -0.0;
+    if (phase == 4) v = (n % 3) ? 4.9e-324 : 1e-310;
+    if (phase == 6) v = 1e-77 * held;
+    if (phase == 8 && n % 17 == 0) v = which % 2 ? 1e300 : -1.7e308;
+    if (phase == 10 && n % 29 == 0) v = n % 2 ? inf : -inf;
+    if (phase == 12 && n % 31 == 0) v = std::nan("");
     x[size_t(n)] = v;
   }
   return x;
