@@ -160,6 +160,52 @@ void BM_FollowerGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_FollowerGroup)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
+// The two bands' leveller followers and the two followers each feeds (Arg: 0 the leaders as a
+// group and then the four as a group, 1 the six as one chain; 2 the same chain in 256-bit lanes
+// only) over a minute in render chunks. Rates are follower samples per second.
+void BM_FollowerChain(benchmark::State& state) {
+  const int mode = int(state.range(0));
+  const CSimdLimitScope cap(mode == 2 ? ESimd::avx : ESimd::avx512);
+  std::vector<double> level[2];
+  for (int j = 0; j < 2; ++j) {
+    const std::vector<double> x = testSignal(j);
+    level[j].resize(kFrames);
+    double m = 0.0;
+    for (int i = 0; i < kFrames; ++i) level[j][i] = m += 0.1 * (std::fabs(x[i]) - m);
+  }
+  std::vector<double> y[6];
+  for (std::vector<double>& v : y) v.resize(kFrames);
+  CAlphaEnvFollower f[6];
+  CAlphaEnvFollower* g[6];
+  for (int j = 0; j < 6; ++j) {
+    CAlphaEnvParams p;
+    p.attack = j < 2 ? 0.0005 : (j % 2 ? 0.01 : 0.0005);
+    p.attackMode = j < 2 ? kEnvModeSlow : (j % 2 ? kEnvModeNormal : kEnvModeFast);
+    p.releaseMode = kEnvModeSlow;
+    p.minRate = j < 2 ? 0.001 : 0.2;
+    f[j].setup(p, kFs);
+    g[j] = &f[j];
+  }
+  const int source[4] = {0, 0, 1, 1};
+  for (auto _ : state) {
+    for (CAlphaEnvFollower& one : f) one.reset();
+    for (int pos = 0; pos < kFrames; pos += kChunk) {
+      const int count = std::min(kChunk, kFrames - pos);
+      const double* in[6] = {level[0].data() + pos, level[1].data() + pos};
+      double* out[6];
+      for (int j = 0; j < 6; ++j) out[j] = y[j].data() + pos;
+      for (int j = 2; j < 6; ++j) in[j] = out[source[j - 2]];
+      if (mode == 0 || !CAlphaEnvFollower::processChain(g, in, out, 2, source, 6, count)) {
+        CAlphaEnvFollower::processGroup(g, in, out, 2, count);
+        CAlphaEnvFollower::processGroup(g + 2, in + 2, out + 2, 4, count);
+      }
+    }
+    for (const std::vector<double>& v : y) benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * 6);
+}
+BENCHMARK(BM_FollowerChain)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_KneeAlone(benchmark::State& state) {
   std::vector<double> r(kFrames), y(kFrames);
   for (int i = 0; i < kFrames; ++i)

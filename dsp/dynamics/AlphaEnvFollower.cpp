@@ -76,6 +76,10 @@ bool alphaEnvWideAvailable() {
   return simdLevel() >= ESimd::avx;
 }
 
+bool alphaEnv512Available() {
+  return simdLevel() >= ESimd::avx512;
+}
+
 CAlphaEnvWeights alphaEnvWeights(double punch) {
   static constexpr double kW1[6] = {1, 1, 1, 0, 0, 0};
   static constexpr double kW2[6] = {0, 1, 1, 1, 0, 0};
@@ -236,9 +240,11 @@ template <int N, bool Inverse>
                         t >= 2 && t <= count + 1, t >= 3);
 }
 
-// The full passes from 3 to count in the lanes of 256-bit operations (the same bits).
+// The full passes from `from` to count in the lanes of 256-bit operations (the same bits),
+// follower j at pass t - lag[j].
 template <int N, bool Inverse>
-void skewedWide(CSkewed* k, const double* const* in, double* const* out, int count) {
+void skewedWide(CSkewed* k, const double* const* in, double* const* out, int from, int count,
+                const int* lag) {
   CAlphaEnvLanes lanes[N];
   CAlphaEnvLanes* f[N];
   for (int j = 0; j < N; ++j) {
@@ -256,7 +262,11 @@ void skewedWide(CSkewed* k, const double* const* in, double* const* out, int cou
     l.minRate = r.k.minRate, l.norm = r.w.norm, l.prev = r.prev;
     f[j] = &l;
   }
-  alphaEnvSkewedWide(f, in, out, N, Inverse, 3, count);
+  // Two followers a 512-bit vector halve the instructions of a pass.
+  if (alphaEnv512Available())
+    alphaEnvSkewedWide512(f, in, out, lag, N, Inverse, from, count);
+  else
+    alphaEnvSkewedWide(f, in, out, lag, N, Inverse, from, count);
   for (int j = 0; j < N; ++j) {
     for (int i = 0; i < 4; ++i) k[j].run.s[i] = lanes[j].s[i];
     for (int i = 0; i < 3; ++i) k[j].mix[i] = lanes[j].mix[i];
@@ -278,7 +288,8 @@ void followPlain(CAlphaEnvFollower* const* f, const double* const* in, double* c
   // One follower alone is bound by the latency of its stage steps, shorter in scalar
   // operations; two or more fill the vector's longer chain side by side.
   if (N >= 2 && t < count && alphaEnvWideAvailable()) {
-    skewedWide<N, Inverse>(k, in, out, count);
+    static constexpr int kNoLag[N] = {};
+    skewedWide<N, Inverse>(k, in, out, 3, count, kNoLag);
     t = count;
   }
   for (; t < count; ++t)
@@ -286,6 +297,57 @@ void followPlain(CAlphaEnvFollower* const* f, const double* const* in, double* c
     for (int j = 0; j < N; ++j) skewedPass<Inverse>(k[j], in[j], out[j], t, true, true, true, true);
   for (; t < count + 3; ++t) skewedEdge<N, Inverse>(k, in, out, t, count);
   for (int j = 0; j < N; ++j) k[j].run.store(*f[j]);
+}
+
+// A chain of N plain followers: follower j steps pass t - lag[j], so that one fed by another's
+// output (lag kChainLag, its input written kChainLag - 3 passes before) runs in the same loop.
+template <int N, bool Inverse>
+void followPlainChained(CAlphaEnvFollower* const* f, const double* const* in, double* const* out,
+                        const int* lag, int count) {
+  CSkewed k[N];
+  for (int j = 0; j < N; ++j) {
+    k[j].run = CRunning(*f[j]);
+    k[j].mix[0] = k[j].mix[1] = k[j].mix[2] = 0.0;
+  }
+  // Pass t of the whole chain: each follower's own pass t - lag, the edges with some stages.
+  const auto edge = [&](int t) {
+    for (int j = 0; j < N; ++j) {
+      const int tj = t - lag[j];
+      if (tj >= 0 && tj < count + 3)
+        skewedPass<Inverse>(k[j], in[j], out[j], tj, tj < count, tj >= 1 && tj <= count,
+                            tj >= 2 && tj <= count + 1, tj >= 3);
+    }
+  };
+  const int end = count + 3 + CAlphaEnvFollower::kChainLag;
+  int t = 0;
+  for (; t < 3 + CAlphaEnvFollower::kChainLag && t < end; ++t) edge(t);
+  if (t < count) {
+    skewedWide<N, Inverse>(k, in, out, t, count, lag);
+    t = count;
+  }
+  for (; t < end; ++t) edge(t);
+  for (int j = 0; j < N; ++j) k[j].run.store(*f[j]);
+}
+
+template <bool Inverse>
+void followChainOf(CAlphaEnvFollower* const* f, const double* const* in, double* const* out,
+                   const int* lag, int n, int count) {
+  switch (n) {
+    case 2:
+      return followPlainChained<2, Inverse>(f, in, out, lag, count);
+    case 3:
+      return followPlainChained<3, Inverse>(f, in, out, lag, count);
+    case 4:
+      return followPlainChained<4, Inverse>(f, in, out, lag, count);
+    case 5:
+      return followPlainChained<5, Inverse>(f, in, out, lag, count);
+    case 6:
+      return followPlainChained<6, Inverse>(f, in, out, lag, count);
+    case 7:
+      return followPlainChained<7, Inverse>(f, in, out, lag, count);
+    default:
+      return followPlainChained<8, Inverse>(f, in, out, lag, count);
+  }
 }
 
 template <int N>
@@ -354,6 +416,28 @@ bool CAlphaEnvFollower::processGroup(CAlphaEnvFollower* const* f, const double* 
     followRowOf<3>(kernel, inverse, f, in, out, count);
   else
     followRowOf<4>(kernel, inverse, f, in, out, count);
+  return true;
+}
+
+bool CAlphaEnvFollower::processChain(CAlphaEnvFollower* const* f, const double* const* in,
+                                     double* const* out, int nLead, const int* source, int n,
+                                     int count) {
+  if (n < 2 || n > kMaxChain || nLead < 1 || nLead >= n || !alphaEnvWideAvailable())
+    return false;
+  for (int j = 0; j < n; ++j)
+    if (f[j]->kernel != kFollowPlain || f[j]->params.inverse != f[0]->params.inverse ||
+        (j >= nLead && (source[j - nLead] < 0 || source[j - nLead] >= nLead)))
+      return false;
+  const double* x[kMaxChain];
+  int lag[kMaxChain];
+  for (int j = 0; j < n; ++j) {
+    x[j] = j < nLead ? in[j] : out[source[j - nLead]];
+    lag[j] = j < nLead ? 0 : kChainLag;
+  }
+  if (f[0]->params.inverse)
+    followChainOf<true>(f, x, out, lag, n, count);
+  else
+    followChainOf<false>(f, x, out, lag, n, count);
   return true;
 }
 

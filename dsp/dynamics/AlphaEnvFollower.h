@@ -61,6 +61,16 @@ struct CAlphaEnvFollower {
   // done, where n is out of range or the kernels or orientations differ.
   static bool processGroup(CAlphaEnvFollower* const* f, const double* const* in,
                            double* const* out, int n, int count);
+  // A chain in one loop: followers 0 .. nLead - 1 each on its own input (in), the others each
+  // on the output of lead source[j - nLead], kChainLag samples behind the leads; all of the
+  // plain kernel and one orientation, each giving the output and states of its own process
+  // call (the leads' run first). False, with nothing done, where n is out of 2 .. kMaxChain,
+  // nLead out of 1 .. n - 1, a source not a lead, a kernel or orientation differs, or the
+  // processor has no 256-bit lanes for the interleaved steps.
+  static constexpr int kMaxChain = 8;
+  static constexpr int kChainLag = 4;
+  static bool processChain(CAlphaEnvFollower* const* f, const double* const* in,
+                           double* const* out, int nLead, const int* source, int n, int count);
   // Two inputs (a ceiling signal on port 1): gated first stage, inverse steps after it.
   void processCeiling(const double* in, const double* ceiling, double* out, int count);
 };

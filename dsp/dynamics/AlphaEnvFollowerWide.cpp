@@ -101,41 +101,56 @@ template <bool Inverse>
 }
 
 template <int N, bool Inverse>
-void run(CAlphaEnvLanes* const* f, const double* const* in, double* const* out, int from,
-         int to) {
+void run(CAlphaEnvLanes* const* f, const double* const* in, double* const* out, const int* lag,
+         int from, int to) {
   CLanes k[N];
-#pragma GCC unroll 4
-  for (int j = 0; j < N; ++j) k[j].load(f[j]);
-  for (int t = from; t < to; ++t)
-#pragma GCC unroll 4
-    for (int j = 0; j < N; ++j) pass<Inverse>(k[j], in[j][t], &out[j][t - 3]);
-#pragma GCC unroll 4
+  // Each follower's input and output where its pass t reads and writes.
+  const double* x[N];
+  double* y[N];
+#pragma GCC unroll 8
+  for (int j = 0; j < N; ++j) {
+    k[j].load(f[j]);
+    x[j] = in[j] + (from - lag[j]);
+    y[j] = out[j] + (from - lag[j] - 3);
+  }
+  for (int i = 0; i < to - from; ++i)
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) pass<Inverse>(k[j], x[j][i], &y[j][i]);
+#pragma GCC unroll 8
   for (int j = 0; j < N; ++j) k[j].store();
 }
 
 template <bool Inverse>
-void runOf(CAlphaEnvLanes* const* f, const double* const* in, double* const* out, int n,
-           int from, int to) {
+void runOf(CAlphaEnvLanes* const* f, const double* const* in, double* const* out,
+           const int* lag, int n, int from, int to) {
   switch (n) {
     case 1:
-      return run<1, Inverse>(f, in, out, from, to);
+      return run<1, Inverse>(f, in, out, lag, from, to);
     case 2:
-      return run<2, Inverse>(f, in, out, from, to);
+      return run<2, Inverse>(f, in, out, lag, from, to);
     case 3:
-      return run<3, Inverse>(f, in, out, from, to);
+      return run<3, Inverse>(f, in, out, lag, from, to);
+    case 4:
+      return run<4, Inverse>(f, in, out, lag, from, to);
+    case 5:
+      return run<5, Inverse>(f, in, out, lag, from, to);
+    case 6:
+      return run<6, Inverse>(f, in, out, lag, from, to);
+    case 7:
+      return run<7, Inverse>(f, in, out, lag, from, to);
     default:
-      return run<4, Inverse>(f, in, out, from, to);
+      return run<8, Inverse>(f, in, out, lag, from, to);
   }
 }
 
 }  // namespace
 
 void alphaEnvSkewedWide(CAlphaEnvLanes* const* f, const double* const* in, double* const* out,
-                        int n, bool inverse, int from, int to) {
+                        const int* lag, int n, bool inverse, int from, int to) {
   if (inverse)
-    runOf<true>(f, in, out, n, from, to);
+    runOf<true>(f, in, out, lag, n, from, to);
   else
-    runOf<false>(f, in, out, n, from, to);
+    runOf<false>(f, in, out, lag, n, from, to);
 }
 
 }  // namespace zun

@@ -29,6 +29,11 @@ struct CAlphaTRDamper {
   void setup(const CAlphaTRDamperParams& p, double sampleRate);
   void reset() { s = 0.0; }
   void process(const double* in, double* out, int count);
+  // Runs n dampers (2 .. 4) of one squaring count, each on its own input (inputs and outputs
+  // apart), their steps interleaved in one loop, each giving the output and state of its own
+  // process call; false, with nothing done, where n is out of range or the counts differ.
+  static bool processGroup(CAlphaTRDamper* const* d, const double* const* in, double* const* out,
+                           int n, int count);
 };
 
 }  // namespace zun

@@ -21,6 +21,12 @@
 //   calls `process` on each when it returns false. `processGroup(modules, n)` does the same
 //   for up to n modules that follow in the list (modules[0] is this one) and returns how
 //   many it ran; by default the pair, else this one alone.
+// - A chain of two steps (a terminal's modules and those of the next terminals, which read
+//   their outputs): `leadChain(modules, n)` says whether these n modules (this one first) lead
+//   one and then makes their output blocks, which are routed before the next terminals prepare
+//   their inputs; `processChain(leads, n, next, m, ran)` fills the leads' blocks with what their
+//   `process` gives and may run next modules too (each with what its `process` gives), setting
+//   ran[k] for each; the terminal runs the others after it.
 // - `reset` clears the signal state.
 
 #include <cstdint>
@@ -89,6 +95,14 @@ public:
     if (n >= 2 && processWith(modules[1])) return 2;
     process();
     return 1;
+  }
+  virtual bool leadChain(CAudioModule* const* modules, int32_t n) {
+    (void)modules, (void)n;
+    return false;
+  }
+  virtual void processChain(CAudioModule* const* leads, int32_t n, CAudioModule* const* next,
+                            int32_t m, bool* ran) {
+    (void)leads, (void)n, (void)next, (void)m, (void)ran;
   }
   virtual void bindParams() {}
 

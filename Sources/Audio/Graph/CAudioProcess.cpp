@@ -289,7 +289,23 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
         for (int32_t k = 0; k < width; ++k)
           terminals[count++] =
               static_cast<CAudioProcessTerminalBase*>(composites[c]->m_sequence[i + k]);
-      CAudioProcessTerminalBase::processTogether(terminals, count);
+      // A next step of terminals may run with this one as a chain. (The composites match step
+      // by step, and a pair holds two of one type: the first entry tells for all.)
+      CAudioProcessTerminalBase* next[kTogetherTerminals];
+      int32_t nextCount = 0;
+      const int32_t j = i + width;
+      const int32_t nextWidth = j < steps && first.m_withNext[j] ? 2 : 1;
+      if (j + nextWidth <= steps && (nextWidth == 2 || n > 1) &&
+          dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[j]))
+        for (int32_t c = 0; c < n; ++c)
+          for (int32_t k = 0; k < nextWidth; ++k)
+            next[nextCount++] =
+                static_cast<CAudioProcessTerminalBase*>(composites[c]->m_sequence[j + k]);
+      if (nextCount == 0)
+        CAudioProcessTerminalBase::processTogether(terminals, count);
+      else if (CAudioProcessTerminalBase::processChainTogether(terminals, count, next,
+                                                               nextCount) == 2)
+        i += nextWidth;
     } else {
       for (int32_t c = 0; c < n; ++c) composites[c]->m_sequence[i]->process();
     }

@@ -506,22 +506,64 @@ void CAudioProcessTerminalBase::process() {
   releaseInputs();
 }
 
-void CAudioProcessTerminalBase::processTogether(CAudioProcessTerminalBase* const* terminals,
-                                                int32_t n) {
-  CAudioModule* list[kTogetherModules] = {};
-  int32_t count = 0;
+bool CAudioProcessTerminalBase::prepareTogether(CAudioProcessTerminalBase* const* terminals,
+                                                int32_t n, CAudioModule** list, int32_t max,
+                                                int32_t& count) {
+  count = 0;
   bool fits = true;
   for (int32_t t = 0; t < n; ++t) {
     CAudioProcessTerminalBase* p = terminals[t];
     p->prepareInputs();
     for (CAudioModule* m : p->m_moduleList) {
       m->frames = p->m_frames;
-      if (count < kTogetherModules)
+      if (count < max)
         list[count++] = m;
       else
         fits = false;
     }
   }
+  return fits;
+}
+
+bool CAudioProcessTerminalBase::takesInputsAsRouted() const {
+  return m_changeCounter == 0 && m_delayList.isEmpty() && !m_combineJobs &&
+         m_forwardList.isEmpty();
+}
+
+int32_t CAudioProcessTerminalBase::processChainTogether(CAudioProcessTerminalBase* const* terminals,
+                                                       int32_t n,
+                                                       CAudioProcessTerminalBase* const* next,
+                                                       int32_t m) {
+  CAudioModule* list[kTogetherModules] = {};
+  int32_t count = 0;
+  const bool fits = prepareTogether(terminals, n, list, kTogetherModules, count);
+  bool chain = fits && count > 0;
+  for (int32_t t = 0; t < n && chain; ++t)
+    chain = terminals[t]->m_pending.isEmpty() && !terminals[t]->m_moduleList.isEmpty();
+  for (int32_t t = 0; t < m && chain; ++t) chain = next[t]->takesInputsAsRouted();
+  // leadChain makes the leads' output blocks: asked last, once nothing else stands in the way.
+  if (!chain || !list[0]->leadChain(list, count)) {
+    runPrepared(terminals, n, list, count, fits);
+    return 1;
+  }
+  for (int32_t t = 0; t < n; ++t) terminals[t]->finishOutputs();
+  CAudioModule* after[kTogetherModules] = {};
+  int32_t afterCount = 0;
+  const bool nextFits = prepareTogether(next, m, after, kTogetherModules, afterCount);
+  bool ran[kTogetherModules] = {};
+  list[0]->processChain(list, count, after, nextFits ? afterCount : 0, ran);
+  for (int32_t t = 0; t < n; ++t) terminals[t]->releaseInputs();
+  // The next modules the chain left, in their order.
+  int32_t rest = 0;
+  for (int32_t k = 0; k < afterCount && nextFits; ++k)
+    if (!ran[k]) after[rest++] = after[k];
+  runPrepared(next, m, after, rest, nextFits);
+  return 2;
+}
+
+void CAudioProcessTerminalBase::runPrepared(CAudioProcessTerminalBase* const* terminals,
+                                            int32_t n, CAudioModule* const* list, int32_t count,
+                                            bool fits) {
   if (fits) {
     runModules(list, count);
   } else {
@@ -531,6 +573,14 @@ void CAudioProcessTerminalBase::processTogether(CAudioProcessTerminalBase* const
   for (int32_t t = 0; t < n; ++t)
     if (!terminals[t]->m_moduleList.isEmpty()) terminals[t]->finishOutputs();
   for (int32_t t = 0; t < n; ++t) terminals[t]->releaseInputs();
+}
+
+void CAudioProcessTerminalBase::processTogether(CAudioProcessTerminalBase* const* terminals,
+                                                int32_t n) {
+  CAudioModule* list[kTogetherModules] = {};
+  int32_t count = 0;
+  const bool fits = prepareTogether(terminals, n, list, kTogetherModules, count);
+  runPrepared(terminals, n, list, count, fits);
 }
 
 void CAudioProcessTerminalBase::reset() {

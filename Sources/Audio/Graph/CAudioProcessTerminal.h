@@ -74,6 +74,15 @@ public:
   // (so neighbouring modules of one type across the terminals may pair in processWith),
   // then each routes its outputs and releases its inputs. No terminal may feed another.
   static void processTogether(CAudioProcessTerminalBase* const* terminals, int32_t n);
+  // Runs the terminals of a step and, where they can, those of the next step (next, m) with
+  // them as a chain: when the step's modules lead one (CAudioModule::leadChain), no crossfade
+  // mixes into their outputs and the next terminals take their inputs as routed (no plan to
+  // rebuild, no alignment delay, sum or forward), the step's outputs are made and routed, the
+  // next terminals prepare their inputs and the step's modules run both steps' modules that
+  // they can in one call (the followers a leveller follower feeds, in one loop). Returns how
+  // many steps it ran: 2, or 1 where it ran the step alone (the caller runs the next).
+  static int32_t processChainTogether(CAudioProcessTerminalBase* const* terminals, int32_t n,
+                                      CAudioProcessTerminalBase* const* next, int32_t m);
 
   // Stores the bound storage of parameter index at *storageOut (left alone, with a console
   // line, when the definition has no parameter-alloc of that index).
@@ -93,6 +102,16 @@ public:
   void setOutputFormatChanged() { m_outputFormatChanged = 1; }
 
 private:
+  // Prepares the terminals' inputs and lists their modules in list (at most max); false where
+  // they do not fit.
+  static bool prepareTogether(CAudioProcessTerminalBase* const* terminals, int32_t n,
+                              CAudioModule** list, int32_t max, int32_t& count);
+  // Runs the prepared terminals' modules (the list where they fitted in it), then routes their
+  // outputs and releases their inputs.
+  static void runPrepared(CAudioProcessTerminalBase* const* terminals, int32_t n,
+                          CAudioModule* const* list, int32_t count, bool fits);
+  // Takes its inputs as routed: nothing in prepareInputs reads or replaces their blocks.
+  bool takesInputsAsRouted() const;
   void rebuildUnits();
   CAudioModule* acquireModule();
   void retire(CAudioModule* module);

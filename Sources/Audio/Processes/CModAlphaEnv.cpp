@@ -57,3 +57,63 @@ int32_t CModAlphaEnvModule::processGroup(CAudioModule* const* modules, int32_t n
 }
 
 }  // namespace zun
+
+namespace zun {
+
+bool CModAlphaEnvModule::chains(const CModAlphaEnvModule& other) const {
+  return !other.hasCeiling() && other.outputCount == 1 && other.frames == frames &&
+         other.input(0) && other.m_core.kernel == CAlphaEnvFollower::kFollowPlain &&
+         other.m_core.params.inverse == m_core.params.inverse;
+}
+
+bool CModAlphaEnvModule::leadChain(CAudioModule* const* modules, int32_t n) {
+  constexpr int32_t kMaxLeads = 4;
+  if (n < 1 || n > kMaxLeads || !chains(*this)) return false;
+  for (int32_t k = 1; k < n; ++k) {
+    auto* m = dynamic_cast<CModAlphaEnvModule*>(modules[k]);
+    if (!m || !chains(*m)) return false;
+  }
+  for (int32_t k = 0; k < n; ++k) modules[k]->allocOutput(0);
+  return true;
+}
+
+void CModAlphaEnvModule::processChain(CAudioModule* const* leads, int32_t n,
+                                      CAudioModule* const* next, int32_t m, bool* ran) {
+  constexpr int32_t kMax = CAlphaEnvFollower::kMaxChain;
+  CAlphaEnvFollower* cores[kMax];
+  const double* in[kMax] = {};
+  double* out[kMax];
+  int source[kMax];
+  int32_t length = 0;
+  for (; length < n; ++length) {
+    auto* lead = static_cast<CModAlphaEnvModule*>(leads[length]);
+    cores[length] = &lead->m_core;
+    in[length] = lead->input(0);
+    out[length] = lead->outputs[0].buffer;
+  }
+  // The next followers fed by a lead, as many as the loop takes.
+  int32_t taken[kMax];
+  for (int32_t k = 0; k < m && length < kMax; ++k) {
+    auto* f = dynamic_cast<CModAlphaEnvModule*>(next[k]);
+    if (!f || !chains(*f)) continue;
+    int lead = 0;
+    while (lead < n && f->input(0) != out[lead]) ++lead;
+    if (lead == n) continue;
+    taken[length - n] = k;
+    source[length - n] = lead;
+    cores[length] = &f->m_core;
+    out[length] = f->allocOutput(0);
+    ++length;
+  }
+  const int count = int(frames);
+  if (length == n || !CAlphaEnvFollower::processChain(cores, in, out, int(n), source,
+                                                      int(length), count)) {
+    // One after the other: the leads (as a group where they can be one), then the followers.
+    if (n < 2 || !CAlphaEnvFollower::processGroup(cores, in, out, int(n), count))
+      for (int32_t k = 0; k < n; ++k) cores[k]->process(in[k], out[k], count);
+    for (int32_t k = n; k < length; ++k) cores[k]->process(out[source[k - n]], out[k], count);
+  }
+  for (int32_t k = n; k < length; ++k) ran[taken[k - n]] = true;
+}
+
+}  // namespace zun

@@ -1,5 +1,7 @@
 #include "CModAlphaTR.h"
 
+#include "ModuleGroups.h"
+
 namespace zun {
 
 void CModAlphaTRModule::update() {
@@ -29,6 +31,12 @@ void CModAlphaTRDamperModule::update() {
 
 void CModAlphaTRDamperModule::process() {
   m_core.process(input(0), allocOutput(0), int(frames));
+}
+
+int32_t CModAlphaTRDamperModule::processGroup(CAudioModule* const* modules, int32_t n) {
+  return processModuleRow<CModAlphaTRDamperModule, 4>(
+      *this, modules, n, [](CModAlphaTRDamperModule& m) -> CAlphaTRDamper& { return m.m_core; },
+      [&](const CModAlphaTRDamperModule&) { return true; }, CAlphaTRDamper::processGroup);
 }
 
 }  // namespace zun

@@ -26,6 +26,8 @@ public:
   void update() override;
   void reset() override { m_core.reset(); }
   void process() override;
+  // Up to four dampers of one squaring count in a row (the bands') run interleaved.
+  int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
 
   const CAlphaTRDamper& core() const { return m_core; }
 

@@ -7,6 +7,9 @@
 namespace zun {
 
 bool alphaEnvWideAvailable();
+// The same in the halves of 512-bit operations (AlphaEnvFollowerWide512.cpp), two followers a
+// vector: call it only where alphaEnv512Available() says so.
+bool alphaEnv512Available();
 
 // One follower's skewed pipeline between passes, lane i for stage i + 1: the states (stage i
 // at sample t - 1 - i before pass t), the partial mixes that wait for stages 2 to 4 (lanes 0 to
@@ -20,11 +23,15 @@ struct alignas(32) CAlphaEnvLanes {
   double prev;  // the last output
 };
 
-// Passes from .. to - 1 in which all four stages step (from >= 3, to <= the block's count), for
-// n (1 .. 4) followers of one orientation, interleaved: each lane goes through the operations of
-// the plain kernel's stage step and mix, so every output and state has the bits of the scalar
-// passes.
+// Passes from .. to - 1 for n (1 .. 8) followers of one orientation, interleaved, follower j
+// stepping its own pass t - lag[j], one in which all four stages step (3 <= t - lag[j] < the
+// block's count): each lane goes through the operations of the plain kernel's stage step and
+// mix, so every output and state has the bits of the scalar passes.
 void alphaEnvSkewedWide(CAlphaEnvLanes* const* f, const double* const* in, double* const* out,
-                        int n, bool inverse, int from, int to);
+                        const int* lag, int n, bool inverse, int from, int to);
+
+void alphaEnvSkewedWide512(CAlphaEnvLanes* const* f, const double* const* in,
+                           double* const* out, const int* lag, int n, bool inverse, int from,
+                           int to);
 
 }  // namespace zun

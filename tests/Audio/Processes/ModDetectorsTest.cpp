@@ -2,6 +2,7 @@
 // soft-knee gain computer, gliding envelopes and RMS detector, against closed forms.
 
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -204,6 +205,48 @@ TEST_F(Detectors, CompositesOfOneShapeStepTogetherWithTheBitsOfSingleRuns) {
   ASSERT_EQ(y.size(), 1u);
   // The parent sums the two bands' followers.
   for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[0][i], hi[i] + lo[i]) << i;
+}
+
+// Two bands, each a leveller follower feeding two followers (slow, fast and normal attack laws):
+// the leaders and the followers they feed run as one chain where the processor has 256-bit
+// lanes, or, where the low band's second follower also takes the input summed in, one step after
+// the other. Renders in blocks of every length, with a leader's and a follower's attack changed
+// halfway, give the bits of renders with the narrow bodies, where every follower runs on its
+// own.
+TEST_F(Detectors, ChainedFollowersKeepTheBitsOfSeparateRuns) {
+  Signal x = bursts(9000, 7, 2500);
+  for (double& v : x) v = std::fabs(v);
+  x[4000] = 1e300;
+  x[4100] = 4.9e-324;
+  const Signal first(x.begin(), x.begin() + 4500), second(x.begin() + 4500, x.end());
+  for (const char* def : {"bandChain", "bandChainSummed"}) {
+  Signal unchanged;
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(::testing::Message() << def << " change " << change);
+    Signal y[2];
+    for (const bool narrow : {false, true}) {
+      const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
+      Rig rig(def, 1);
+      const std::vector<int> chunks = {77, 1, 512, 2, 300, 3, 5, 9};
+      y[narrow] = rig.run({first}, chunks)[0];
+      if (change) {
+        rig.set("hi.eL.attack", 0.003);
+        rig.set("lo.eB.attack", 0.001);
+      }
+      const Signal rest = rig.run({second}, chunks)[0];
+      y[narrow].insert(y[narrow].end(), rest.begin(), rest.end());
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+      ASSERT_EQ(std::memcmp(&y[0][i], &y[1][i], sizeof(double)), 0) << i;
+    EXPECT_GT(y[0][2600], 0.0);
+    // The changed times reach the followers.
+    if (change)
+      EXPECT_NE(Signal(y[0].begin() + 4500, y[0].end()),
+                Signal(unchanged.begin() + 4500, unchanged.end()));
+    else
+      unchanged = y[0];
+  }
+  }
 }
 
 TEST_F(Detectors, TransientRatioIsTheLevelDifferenceInDecibelsKeptPositive) {

@@ -325,11 +325,7 @@ struct CReferenceFollower {
   }
 };
 
-// Equal bit for bit; a NaN matches any NaN (which operand of a sum of two NaNs passes on its
-// sign is the compiler's choice of operand order).
-bool sameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
+using test::sameBits;
 
 // Parameter sets of every kernel: the plain one in both orientations, the relative ones, each
 // with several rate laws, times (the attack angle capped at pi) and punch mixes.
@@ -388,18 +384,19 @@ const int kChunks[] = {1, 2, 3, 4, 5, 7, 1, 64, 77, 300, 512, 2, 511, 3, 9, 1};
 
 // A follower, run alone or in a group of two, three or four of its kernel, each on its own
 // input, gives bit for bit the output and states of the sample-by-sample formula.
-// Groups of the plain kernels run in the lanes of 256-bit operations where the processor has
-// AVX, and in scalar operations through the seam: both are checked.
+// Groups of the plain kernels run two to a vector in the halves of 512-bit operations where the
+// processor has AVX-512, one to a vector in 256-bit operations where it has AVX, and in scalar
+// operations under the cap: each is checked.
 TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
   int length = 0;
   for (int c : kChunks) length += c;
-  for (const bool narrow : {false, true})
+  for (const ESimd level : {ESimd::avx512, ESimd::avx, ESimd::base})
   for (const bool feedback : {false, true})
   for (const bool inverse : {false, true})
   for (const int n : {1, 2, 3, 4}) {
-    SCOPED_TRACE(::testing::Message() << "narrow " << narrow << " feedback " << feedback
+    SCOPED_TRACE(::testing::Message() << "level " << int(level) << " feedback " << feedback
                                       << " inverse " << inverse << " group of " << n);
-    const CSimdLimitScope cap(narrow ? ESimd::base : ESimd::avx512);
+    const CSimdLimitScope cap(level);
     const std::vector<CAlphaEnvParams> settings = followerSettings(feedback, inverse);
     // Each slot takes its own setting and input, shifted so that groups mix them differently.
     for (size_t first = 0; first < settings.size(); ++first) {
@@ -435,6 +432,111 @@ TEST(AlphaEnvFollower, GroupsAndSingleRunsGiveTheBitsOfTheFormula) {
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(sameBits(group[j].s[i], reference[j].f.s[i]));
         EXPECT_TRUE(sameBits(group[j].prev, reference[j].f.prev));
       }
+    }
+  }
+}
+
+// A chain (leads on their own inputs, the others each on one lead's output, as the detector's
+// leveller follower feeds its two transient followers) run in one loop gives bit for bit what
+// the leads' own runs and then the others' runs on the leads' outputs give, over blocks of 1 to
+// 512 samples, in both orientations, in 512-bit and in 256-bit lanes. Without 256-bit lanes, or
+// out of shape, it is refused with nothing done.
+TEST(AlphaEnvFollower, ChainsGiveTheBitsOfTheirFollowersOneByOne) {
+  // The render lengths first too: the first block starts in the lanes' loop.
+  const std::vector<int> chunkLists[] = {std::vector<int>(std::begin(kChunks), std::end(kChunks)),
+                                         {77, 1, 512, 2, 300, 3, 5, 9}};
+  for (const ESimd level : {ESimd::avx512, ESimd::avx})
+  for (const std::vector<int>& chunks : chunkLists) {
+  const CSimdLimitScope cap(level);
+  int length = 0;
+  for (int c : chunks) length += c;
+  struct Shape {
+    int leads;
+    std::vector<int> source;
+  } shapes[] = {{1, {0}}, {2, {0, 0, 1, 1}}, {2, {1, 0, 1, 0, 0, 1}}, {3, {2, 0}},
+                {1, {0, 0, 0, 0, 0, 0, 0}}, {4, {3, 2, 1, 0}}};
+  for (const bool inverse : {false, true})
+  for (const Shape& shape : shapes) {
+    const int n = shape.leads + int(shape.source.size());
+    SCOPED_TRACE(::testing::Message() << "level " << int(level) << " inverse " << inverse
+                                      << " leads " << shape.leads << " of " << n);
+    const std::vector<CAlphaEnvParams> settings = followerSettings(false, inverse);
+    CAlphaEnvFollower chain[8], alone[8];
+    std::vector<double> x[8], y[8], want[8];
+    for (int j = 0; j < n; ++j) {
+      chain[j].setup(settings[size_t(j) % settings.size()], kFs);
+      chain[j].reset();
+      alone[j] = chain[j];
+      y[j].assign(size_t(length), -1.0);
+      want[j].assign(size_t(length), -2.0);
+      if (j < shape.leads) x[j] = followerInput(3 + j, length);
+    }
+    CAlphaEnvFollower* g[8];
+    for (int j = 0; j < 8; ++j) g[j] = &chain[j];
+    int at = 0;
+    for (int c : chunks) {
+      const double* in[8] = {};
+      double* out[8];
+      for (int j = 0; j < n; ++j) {
+        if (j < shape.leads) in[j] = x[j].data() + at;
+        out[j] = y[j].data() + at;
+      }
+      for (int j = 0; j < shape.leads; ++j) alone[j].process(in[j], want[j].data() + at, c);
+      for (int j = shape.leads; j < n; ++j)
+        alone[j].process(want[size_t(shape.source[size_t(j - shape.leads)])].data() + at,
+                         want[j].data() + at, c);
+      ASSERT_TRUE(CAlphaEnvFollower::processChain(g, in, out, shape.leads, shape.source.data(),
+                                                  n, c));
+      at += c;
+    }
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < length; ++i)
+        ASSERT_TRUE(sameBits(y[j][size_t(i)], want[j][size_t(i)]))
+            << "follower " << j << " sample " << i << ": " << y[j][size_t(i)] << " vs "
+            << want[j][size_t(i)];
+      for (int i = 0; i < 4; ++i) EXPECT_TRUE(sameBits(chain[j].s[i], alone[j].s[i]));
+      EXPECT_TRUE(sameBits(chain[j].prev, alone[j].prev));
+    }
+  }
+  }
+  // Refused: no lanes, relative kernels, mixed orientations, a source that is no lead, sizes.
+  CAlphaEnvParams plain, inverted, relative;
+  inverted.inverse = true;
+  relative.feedback = true;
+  struct Refused {
+    std::vector<CAlphaEnvParams> members;
+    int leads;
+    std::vector<int> source;
+    bool narrow;
+  } refused[] = {{{plain, plain}, 1, {0}, true},
+                 {{relative, relative}, 1, {0}, false},
+                 {{plain, inverted}, 1, {0}, false},
+                 {{plain, plain, plain}, 1, {0, 1}, false},
+                 {{plain, plain}, 2, {}, false},
+                 {{plain}, 1, {}, false},
+                 {std::vector<CAlphaEnvParams>(9, plain), 1, std::vector<int>(8, 0), false}};
+  for (const Refused& r : refused) {
+    const CSimdLimitScope cap(r.narrow ? ESimd::base : ESimd::avx512);
+    const int n = int(r.members.size());
+    std::vector<CAlphaEnvFollower> f(static_cast<size_t>(n));
+    std::vector<CAlphaEnvFollower*> g;
+    std::vector<double> x(16, 0.5);
+    std::vector<std::vector<double>> y(size_t(n), std::vector<double>(16, -1.0));
+    std::vector<const double*> in;
+    std::vector<double*> out;
+    for (int j = 0; j < n; ++j) {
+      f[size_t(j)].setup(r.members[size_t(j)], kFs);
+      f[size_t(j)].reset();
+      g.push_back(&f[size_t(j)]);
+      in.push_back(x.data());
+      out.push_back(y[size_t(j)].data());
+    }
+    EXPECT_FALSE(CAlphaEnvFollower::processChain(g.data(), in.data(), out.data(), r.leads,
+                                                 r.source.data(), n, 16))
+        << n << " " << r.leads;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_EQ(y[size_t(j)][0], -1.0);
+      EXPECT_EQ(f[size_t(j)].s[0], f[size_t(j)].params.inverse ? 1.0 : 0.0);
     }
   }
 }

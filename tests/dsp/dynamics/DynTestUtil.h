@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace zun::test {
 
 inline bool isSubnormal(double v) {
   return std::fpclassify(v) == FP_SUBNORMAL;
+}
+
+// Equal bit for bit; a NaN matches any NaN (which operand of a sum of two NaNs passes on its
+// sign is the compiler's choice of operand order).
+inline bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
 }
 
 inline void expectNoSubnormal(std::initializer_list<double> states, const char* what) {
