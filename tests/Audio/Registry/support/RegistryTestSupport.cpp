@@ -44,21 +44,9 @@ const std::initializer_list<const char*> kAllParams = {
     "modSurgewinder.procmode-params.min-contour",
     "modSurgewinder.procmode-params.max-contour"};
 
-namespace {
-std::string g_scratch;
-
-void removeScratch() {
-  std::error_code ec;
-  if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ec);
-}
-}  // namespace
-
 void ensureEnvironment() {
   static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunregXXXXXX").string();
-    if (::mkdtemp(pattern.data())) g_scratch = pattern;
-    std::atexit(removeScratch);
-    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    useScratchLibrary("zunreg");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunRegistryTestResources);
     CError::free(registerSystemTypes());
@@ -81,7 +69,7 @@ void ensureEnvironment() {
 
 std::string scratchFolder() {
   ensureEnvironment();
-  return g_scratch + "/";
+  return processScratchFolder("zunreg").slashed();
 }
 
 CByteBuffer storedValues(const char* definition,

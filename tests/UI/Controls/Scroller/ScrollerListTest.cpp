@@ -21,6 +21,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
+#include "EditorInput.h"
 #include "support/ScrollerScene.h"
 #include "support/TextFixtures.h"
 
@@ -75,11 +76,8 @@ struct ListWindow {
   std::string mouse(const char* event, double y) {
     const CViewRect& t = bar->lastTotal;
     const double x = t.width / 2;
-    tree.data->hid.eventX = tree.data->hid.pointerX = (t.x + x) / scale;
-    tree.data->hid.eventY = tree.data->hid.pointerY = (t.y + y) / scale;
-    CAttrMap d;
-    d.findOrInsert(CString("x"))->value.setDouble(x);
-    d.findOrInsert(CString("y"))->value.setDouble(y);
+    test::pointerAt(tree.data->hid, (t.x + x) / scale, (t.y + y) / scale);
+    CAttrMap d = test::pointerData(x, y);
     std::string out = test::takeMessage(bar->runEvent(CString(event), d));
     CRunLoop::current()->runPending();
     return out;

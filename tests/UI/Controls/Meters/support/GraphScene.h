@@ -23,11 +23,11 @@ struct GraphScene : CScenePicture {
     box = dynamic_cast<CView*>(tree.make(tree.main, "ui:view", "box",
                                          {{"placement", "overlay"}, {"width", "201"}, {"height", "110"},
                                           {"outer-border", "l100 t50"}}));
-    CRulerScene::makeWith(tree.ui, "ui:min-max", "range", {{"min", "-60"}, {"max", "0"}, {"scale-power", "1"}});
-    CRulerScene::makeWith(tree.ui, "ui:value-list-manual", "timeline", {});
+    makeChild(tree.ui, "ui:min-max", "range", {{"min", "-60"}, {"max", "0"}, {"scale-power", "1"}});
+    makeChild(tree.ui, "ui:value-list-manual", "timeline", {});
     area = dynamic_cast<CRulerArea*>(
-        CRulerScene::makeWith(tree.main, "ui:ruler-area", "labels", {{"placement", "window-overlay"}, {"text-color", "/Selection"}}));
-    CRulerScene::makeWith(box, "ui:ruler", "ruler",
+        makeChild(tree.main, "ui:ruler-area", "labels", {{"placement", "window-overlay"}, {"text-color", "/Selection"}}));
+    makeChild(box, "ui:ruler", "ruler",
                           {{"placement", "bottom"}, {"height", "30"}, {"width", "full-simple"},
                            {"ruled-view", "ui.main.box.graph"}, {"label-area-path", "ui.main.labels"},
                            {"titles", "ui.timeline"}, {"is-labels-linear", "true"}, {"min-max", "ui.range"},
@@ -45,7 +45,7 @@ struct GraphScene : CScenePicture {
       if (!e) e = g->setAttr(CString(k), CString(v), false);
     if (!e) e = g->init();
     if (!e) e = g->initAttrs();
-    if (!e) CRulerScene::makeWith(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}});
+    if (!e) makeChild(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}});
     if (!e) e = g->initChilds();
     if (e) {
       ADD_FAILURE() << test::CRulerScene::str(CError::getText(e));
