@@ -12,7 +12,9 @@ CError* buildChild(CObject*& out, CObject* parent, const char* type, const char*
   CObject* o = nullptr;
   CError* first = parent->addChild(&o, CString(type), CString(name), false);
   out = o;
-  if (first || !o || !way.initialise) return first;
+  if (first || !o) return first;
+  if (way.afterAdd) way.afterAdd(o);
+  if (!way.initialise) return first;
   auto step = [&](CError* e) {
     if (!first)
       first = e;
@@ -32,9 +34,17 @@ CError* buildChild(CObject*& out, CObject* parent, const char* type, const char*
   if (go()) step(o->init());
   if (go()) step(o->initAttrs());
   if (go() && way.beforeChilds) way.beforeChilds(o);
+  if (go() && way.makeChildren) step(way.makeChildren(o));
   if (go()) step(o->initChilds());
   if (way.phase && (!first || !way.phaseOnSuccess)) o->setPhase(way.phase);
   return first;
+}
+
+void keepOrFail(CError* e, CError** failure, const char* name) {
+  if (failure)
+    *failure = e;
+  else if (e)
+    ADD_FAILURE() << name << ": " << takeMessage(e);
 }
 
 CObject* makeChildWith(CObject* parent, const char* type, const char* name, const CTreeAttrs& attrs,

@@ -39,8 +39,12 @@ struct CChildWay {
   uint32_t phase = 0;
   // The phase is set only when every step succeeded.
   bool phaseOnSuccess = true;
+  // Runs once the child is added, before its attributes are set (to watch it).
+  std::function<void(CObject*)> afterAdd;
   // Runs after init and initAttrs, before the children are initialised.
   std::function<void(CObject*)> beforeChilds;
+  // Then adds children whose error stops the child there and counts as its own.
+  std::function<CError*(CObject*)> makeChildren;
 };
 
 // The way most editor rigs make children: stopping at the first error, marked made.
@@ -82,6 +86,10 @@ CError* buildChild(CObject*& out, CObject* parent, const char* type, const char*
 // failure naming the child. The child, or null when it could not be added.
 CObject* makeChildWith(CObject* parent, const char* type, const char* name, const CTreeAttrs& attrs,
                        std::string* error, const CChildWay& way);
+
+// A child's error handed to *failure when given (the caller owns it), else a test failure
+// naming the child.
+void keepOrFail(CError* e, CError** failure, const char* name);
 
 // makeChild for any list of name and text pairs (a braced list is taken as CTreeAttrs).
 template <typename Pairs = CTreeAttrs>

@@ -14,6 +14,7 @@
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunRegistryTestResources[];
 
@@ -156,15 +157,10 @@ TestInstance::~TestInstance() {
 }
 
 CAudioParamRegistry* TestInstance::addRegistry(const char* name, Attrs attrs, CError** err) {
+  CTreeAttrs all = {{"param-collector", "param-collector"}, {"param-undo", "undo"}};
+  for (const auto& [key, value] : attrs) all.push_back({key, value});
   CObject* child = nullptr;
-  CError* e = root->addChild(&child, CString("audio:param-registry"), CString(name), false);
-  if (!e) e = child->setAttr(CString("param-collector"), CString("param-collector"), true);
-  if (!e) e = child->setAttr(CString("param-undo"), CString("undo"), true);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = child->setAttr(CString(key), CString(value), true);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
+  CError* e = buildChild(child, root, "audio:param-registry", name, all, applyNowWay());
   if (err)
     *err = e;
   else if (e) {

@@ -34,24 +34,15 @@ struct GraphScene : CScenePicture {
                            {"hairline-lengths", "2 3 4 6"}, {"is-show-hairlines", "true"}, {"is-show-labels", "true"},
                            {"color", "ButtonAB"}, {"font-name", "shared::font.base"}, {"ruler-size", "30"},
                            {"label-size", "24"}, {"label-shift", "8"}, {"is-hide-overlapping-labels", "true"}});
-    CObject* g = nullptr;
-    CError* e = box->addChild(&g, CString("ui:level-meter-graph"), CString("graph"), false);
-    const std::pair<const char*, const char*> attrs[] = {
-        {"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"},
-        {"min-max", "ui.range"}, {"ruler-timeline-values", "ui.timeline"}, {"graph-period", "4.0"},
-        {"graph-period-shift", "0"}, {"brush-size", "1.5"}, {"fill-mode", "bottom"},
-        {"combo-mode", "max"}, {"combo-mode-peak", "max"}};
-    for (const auto& [k, v] : attrs)
-      if (!e) e = g->setAttr(CString(k), CString(v), false);
-    if (!e) e = g->init();
-    if (!e) e = g->initAttrs();
-    if (!e) makeChild(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}});
-    if (!e) e = g->initChilds();
-    if (e) {
-      ADD_FAILURE() << test::CRulerScene::str(CError::getText(e));
-      CError::free(e);
-    }
-    graph = dynamic_cast<CLevelMeterGraph*>(g);
+    CChildWay way;
+    way.beforeChilds = [](CObject* g) { makeChild(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}}); };
+    graph = dynamic_cast<CLevelMeterGraph*>(
+        makeChild(box, "ui:level-meter-graph", "graph",
+                  {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"},
+                   {"min-max", "ui.range"}, {"ruler-timeline-values", "ui.timeline"}, {"graph-period", "4.0"},
+                   {"graph-period-shift", "0"}, {"brush-size", "1.5"}, {"fill-mode", "bottom"},
+                   {"combo-mode", "max"}, {"combo-mode-peak", "max"}},
+                  nullptr, way));
     graph->colorTable->setSlotName(0, CString("Shadow"));
     graph->colorTable->setSlotName(1, CString("Selection"));
     // A rising and falling level every 0.1 s for 4 s; the newest (-6 dB) at 100 s.
