@@ -15,6 +15,7 @@
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 #include "ScratchFolder.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunUIColorsTestResources[];
 
@@ -111,15 +112,7 @@ std::vector<uint8_t> paramData(const std::vector<ParamRecord>& records, uint32_t
 CError* tryMake(CObject*& out, CObject* parent, const char* type, const char* name,
                 const std::vector<std::pair<const char*, std::string>>& attrs) {
   ensureEnvironment();
-  out = nullptr;
-  CError* e = parent->addChild(&out, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = out->setAttr(CString(key), CString(value.c_str()), false);
-  if (!e) e = out->init();
-  if (!e) e = out->initAttrs();
-  if (!e) e = out->initChilds();
-  if (!e) out->setPhase(4);
-  return e;
+  return buildChild(out, parent, type, name, attrPairs(attrs), madeWay());
 }
 
 CObject* TestRootView::create() {
