@@ -15,6 +15,7 @@
 
 #include "CError.h"
 #include "CLog.h"
+#include "ScratchFolder.h"
 
 using namespace zun;
 
@@ -35,16 +36,12 @@ bool fileExists(const std::string& path) {
 class LogFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zunlogXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_TRUE(scratch.made());
+    dir = scratch.path();
     path = dir + "/test.log";
   }
-  void TearDown() override {
-    CConsole::setLogFilePath("");
-    std::remove(path.c_str());
-    ::rmdir(dir.c_str());
-  }
+  void TearDown() override { CConsole::setLogFilePath(""); }
+  test::CScratchFolder scratch{"zunlog"};
   std::string dir, path;
 };
 

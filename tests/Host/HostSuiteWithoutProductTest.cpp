@@ -66,8 +66,8 @@ ChildRun runSuite(const std::vector<std::string>& args, const std::string& produ
 }
 
 TEST(HostSuiteWithoutProduct, ProductCasesFailNamingTheCauseAndTheProgramExitsNonZero) {
-  swrtest::ScratchDir dir;
-  const std::string broken = dir.path() + "libsurgewinder.so";
+  zun::test::CScratchFolder dir{"swrender"};
+  const std::string broken = dir.slashed() + "libsurgewinder.so";
   // Longer than an ELF header, so the loader reads it and refuses its first bytes.
   swrtest::writeBytes(broken, std::string(256, '#'));
   const ChildRun run =

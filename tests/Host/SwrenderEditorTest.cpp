@@ -91,8 +91,8 @@ const char* const kBrokenDescriptionLines[] = {
 constexpr int kPictureTolerance = 1;
 
 TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
-  swrtest::ScratchDir dir;
-  const std::string log = dir.path() + "editor.log";
+  zun::test::CScratchFolder dir{"swrender"};
+  const std::string log = dir.slashed() + "editor.log";
   struct Case {
     const char* scale;
     int64_t width, height;  // pixels
@@ -111,7 +111,7 @@ TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
     CProductLog logging(log);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.reference);
-      const std::string png = dir.path() + c.reference;
+      const std::string png = dir.slashed() + c.reference;
       const swrtest::RunResult r = swrtest::runInProcess(
           ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--param", std::string("Algorit=") + c.algorithm, "--editor-png",
                                        png, "--editor-scale", c.scale});
@@ -136,7 +136,7 @@ TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
 // The editor open while a file renders follows the audio's time, and leaves the audio as
 // it is without an editor (within the noise floor).
 TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
-  swrtest::ScratchDir dir;
+  zun::test::CScratchFolder dir{"swrender"};
   swrtest::Audio in;
   in.rate = 48000;
   in.channels = 2;
@@ -145,18 +145,18 @@ TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
     const float x = float(0.5 * std::exp(-t * 50.0) * std::sin(2 * M_PI * 150.0 * i / 48000.0));
     in.samples.insert(in.samples.end(), {x, x});
   }
-  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-  const std::string png = dir.path() + "editor.png";
+  ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const std::string png = dir.slashed() + "editor.png";
   const swrtest::RunResult with = swrtest::runInProcess(
       ZUN_PRODUCT_COMPONENT_PATH,
-      {"--quiet", "--editor-png", png, dir.path() + "in.wav", dir.path() + "with.wav"});
+      {"--quiet", "--editor-png", png, dir.slashed() + "in.wav", dir.slashed() + "with.wav"});
   ASSERT_EQ(with.status, 0) << with.err;
   const swrtest::RunResult without = swrtest::runInProcess(
-      ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", dir.path() + "in.wav", dir.path() + "without.wav"});
+      ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", dir.slashed() + "in.wav", dir.slashed() + "without.wav"});
   ASSERT_EQ(without.status, 0) << without.err;
   swrtest::Audio a, b;
-  ASSERT_TRUE(swrtest::readAudio(dir.path() + "with.wav", a));
-  ASSERT_TRUE(swrtest::readAudio(dir.path() + "without.wav", b));
+  ASSERT_TRUE(swrtest::readAudio(dir.slashed() + "with.wav", a));
+  ASSERT_TRUE(swrtest::readAudio(dir.slashed() + "without.wav", b));
   ASSERT_EQ(a.samples.size(), in.samples.size());
   ASSERT_EQ(b.samples.size(), in.samples.size());
   // Alike within the product's noise floor (it adds a denormal guard far below -120 dB).
@@ -173,8 +173,8 @@ TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
 // the same point at both scales) and told apart from the idle editor's, which shows
 // neither meters nor graph data.
 TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
-  swrtest::ScratchDir dir;
-  const std::string log = dir.path() + "editor.log";
+  zun::test::CScratchFolder dir{"swrender"};
+  const std::string log = dir.slashed() + "editor.log";
   std::unique_ptr<CProductLog> logging = std::make_unique<CProductLog>(log);
   using Pixel = std::vector<int>;
   // A lit lamp of the lower zone is green; an unlit one a grey at a tenth of it.
@@ -187,13 +187,13 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
   };
   for (int scale : {1, 2}) {
     SCOPED_TRACE(scale);
-    const std::string idlePng = dir.path() + "idle.png", drumPng = dir.path() + "drums.png";
+    const std::string idlePng = dir.slashed() + "idle.png", drumPng = dir.slashed() + "drums.png";
     const std::string s = std::to_string(scale);
     swrtest::RunResult r =
         swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", idlePng, "--editor-scale", s});
     ASSERT_EQ(r.status, 0) << r.err;
     r = swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", drumPng, "--editor-scale", s,
-                                                          ZUN_DRUM_LOOP, dir.path() + "out.wav"});
+                                                          ZUN_DRUM_LOOP, dir.slashed() + "out.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     const zun::test::CPicture idle = zun::test::readPNG(idlePng), drums = zun::test::readPNG(drumPng);
     ASSERT_EQ(drums.width, 530 * scale);
@@ -230,24 +230,24 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
 }
 
 TEST(SwrenderEditor, AnUnknownViewClassEndsTheRunWithoutAPicture) {
-  swrtest::ScratchDir dir;
-  const std::string png = dir.path() + "editor.png";
+  zun::test::CScratchFolder dir{"swrender"};
+  const std::string png = dir.slashed() + "editor.png";
   const swrtest::RunResult r = swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, {"--editor-png", png});
   EXPECT_EQ(r.status, 1);
   std::string expected = "editor class '";
   expected += gaintest::kViewClass;
   expected += "' is unknown";
   EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
-  EXPECT_TRUE(dir.names().empty());
+  EXPECT_TRUE(swrtest::namesIn(dir).empty());
 }
 
 TEST(SwrenderEditor, APictureNamingTheInputOrOutputIsRefused) {
-  swrtest::ScratchDir dir;
+  zun::test::CScratchFolder dir{"swrender"};
   swrtest::Audio a;
   a.rate = 48000;
   a.channels = 1;
   a.samples.assign(480, 0.25f);
-  const std::string in = dir.path() + "in.wav", out = dir.path() + "out.wav";
+  const std::string in = dir.slashed() + "in.wav", out = dir.slashed() + "out.wav";
   ASSERT_TRUE(swrtest::writeAudio(in, a, 0x010006 /* WAV float */));
   const std::string before = swrtest::readBytes(in);
   for (const std::string& png : {in, out}) {
@@ -257,7 +257,7 @@ TEST(SwrenderEditor, APictureNamingTheInputOrOutputIsRefused) {
     EXPECT_NE(r.err.find("the picture '" + png + "' names the "), std::string::npos) << r.err;
   }
   EXPECT_EQ(swrtest::readBytes(in), before);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});
+  EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
 }
 
 }  // namespace

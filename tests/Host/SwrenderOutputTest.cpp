@@ -79,13 +79,13 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   sigaction(SIGPIPE, &ignore, &saved);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    swrtest::ScratchDir dir;
-    const std::string fifo = dir.path() + "in.wav";
+    zun::test::CScratchFolder dir{"swrender"};
+    const std::string fifo = dir.slashed() + "in.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // 40 s of input: long enough for progress lines, of which the first comes at 5 %.
     constexpr uint32_t kFrames = 40 * 8000;
     swrtest::Child child = swrtest::startSwrender(
-        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.path() + "out.wav"});
+        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.slashed() + "out.wav"});
     ASSERT_GT(child.pid, 0);
     // Read-write, so the open never waits for the child; less than a pipe's buffer.
     const int feed = ::open(fifo.c_str(), O_RDWR);
@@ -97,14 +97,14 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     const bool rendering = swrtest::readUntil(child, "rendering:", seen);
     EXPECT_TRUE(rendering) << seen;
     if (rendering) {
-      EXPECT_TRUE(hasPart(dir.names()));
+      EXPECT_TRUE(hasPart(swrtest::namesIn(dir)));
       ::kill(child.pid, sig);
     }
     std::string err;
     const int status = swrtest::finish(child, err);
     ::close(feed);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << seen << err;
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});
+    EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
   }
   sigaction(SIGPIPE, &saved, nullptr);
 }
@@ -117,7 +117,7 @@ protected:
     input.samples.resize(2 * 4000);
     for (size_t i = 0; i < input.samples.size(); ++i)
       input.samples[i] = float(int(i % 200) - 100) / 256.0f;
-    ASSERT_TRUE(writeAudio(dir.path() + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(writeAudio(dir.slashed() + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   }
 
   swrtest::RunResult run(std::vector<std::string> args) {
@@ -125,32 +125,32 @@ protected:
     return swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, args);
   }
 
-  swrtest::ScratchDir dir;
+  zun::test::CScratchFolder dir{"swrender"};
   Audio input;
 };
 
 // However the output path reaches the input file, it is refused before anything is read
 // or written, and the input keeps its bytes.
 TEST_F(SwrenderFiles, AnOutputNamingTheInputIsRefused) {
-  const std::string in = dir.path() + "in.wav";
+  const std::string in = dir.slashed() + "in.wav";
   const std::string bytes = swrtest::readBytes(in);
-  ASSERT_EQ(::mkdir((dir.path() + "sub").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink(in.c_str(), (dir.path() + "link.wav").c_str()), 0);
-  ASSERT_EQ(::symlink(dir.path().c_str(), (dir.path() + "sub/up").c_str()), 0);
-  ASSERT_EQ(::link(in.c_str(), (dir.path() + "hard.wav").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir.slashed() + "sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(in.c_str(), (dir.slashed() + "link.wav").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.slashed().c_str(), (dir.slashed() + "sub/up").c_str()), 0);
+  ASSERT_EQ(::link(in.c_str(), (dir.slashed() + "hard.wav").c_str()), 0);
   const std::string outputs[] = {in,
-                                 dir.path() + "./in.wav",
-                                 dir.path() + "sub/../in.wav",
-                                 dir.path() + "link.wav",
-                                 dir.path() + "sub/up/in.wav",
-                                 dir.path() + "hard.wav"};
+                                 dir.slashed() + "./in.wav",
+                                 dir.slashed() + "sub/../in.wav",
+                                 dir.slashed() + "link.wav",
+                                 dir.slashed() + "sub/up/in.wav",
+                                 dir.slashed() + "hard.wav"};
   for (const std::string& out : outputs) {
     SCOPED_TRACE(out);
     const swrtest::RunResult r = run({in, out});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("names the input file"), std::string::npos) << r.err;
     EXPECT_EQ(swrtest::readBytes(in), bytes);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard.wav", "in.wav", "link.wav", "sub"}));
+    EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"hard.wav", "in.wav", "link.wav", "sub"}));
   }
 }
 
@@ -160,19 +160,19 @@ TEST_F(SwrenderFiles, AnEmptyInputGivesEmptyFilesOrARefusal) {
   Audio empty;
   empty.rate = 8000;
   empty.channels = 2;
-  ASSERT_TRUE(writeAudio(dir.path() + "empty.wav", empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  ASSERT_TRUE(writeAudio(dir.slashed() + "empty.wav", empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   for (const char* name : {"e.wav", "e.aiff"}) {
-    const swrtest::RunResult r = run({dir.path() + "empty.wav", dir.path() + name});
+    const swrtest::RunResult r = run({dir.slashed() + "empty.wav", dir.slashed() + name});
     EXPECT_EQ(r.status, 0) << name << r.err;
     Audio back;
-    EXPECT_TRUE(readAudio(dir.path() + name, back)) << name;
+    EXPECT_TRUE(readAudio(dir.slashed() + name, back)) << name;
     EXPECT_EQ(back.frames(), 0u) << name;
     EXPECT_EQ(back.channels, 2) << name;
   }
-  const swrtest::RunResult r = run({dir.path() + "empty.wav", dir.path() + "e.flac"});
+  const swrtest::RunResult r = run({dir.slashed() + "empty.wav", dir.slashed() + "e.flac"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("a FLAC file cannot be empty"), std::string::npos) << r.err;
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"e.aiff", "e.wav", "empty.wav", "in.wav"}));
+  EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"e.aiff", "e.wav", "empty.wav", "in.wav"}));
 }
 
 // A write that fails (here past a file size limit) ends the run with the system's reason
@@ -180,22 +180,22 @@ TEST_F(SwrenderFiles, AnEmptyInputGivesEmptyFilesOrARefusal) {
 // FLAC file writes only while it is closed.
 TEST_F(SwrenderFiles, AFailedWriteGivesTheSystemsReason) {
   for (const char* name : {"o.wav", "o.aiff", "o.flac"}) {
-    const std::string out = dir.path() + name;
-    ASSERT_EQ(run({dir.path() + "in.wav", out}).status, 0);
+    const std::string out = dir.slashed() + name;
+    ASSERT_EQ(run({dir.slashed() + "in.wav", out}).status, 0);
     struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     ::unlink(out.c_str());
     for (long long limit : {0LL, static_cast<long long>(st.st_size) - 1}) {
       SCOPED_TRACE(std::string(name) + " limit " + std::to_string(limit));
       swrtest::Child child = swrtest::startSwrender(
-          {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH, dir.path() + "in.wav", out}, limit);
+          {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH, dir.slashed() + "in.wav", out}, limit);
       ASSERT_GT(child.pid, 0);
       std::string err;
       const int status = swrtest::finish(child, err);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << err;
       EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
       EXPECT_EQ(err.find("No Error"), std::string::npos) << err;
-      EXPECT_EQ(dir.names(), std::vector<std::string>{"in.wav"});
+      EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
     }
   }
 }
@@ -212,26 +212,26 @@ TEST_F(SwrenderFiles, TruncatedInputsAreRefused) {
                         {"t.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
                         {"t.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}};
   for (const Case& k : cases) {
-    const std::string whole = dir.path() + "whole" + k.name;
+    const std::string whole = dir.slashed() + "whole" + k.name;
     ASSERT_TRUE(writeAudio(whole, input, k.format));
     const std::string bytes = swrtest::readBytes(whole);
     ::unlink(whole.c_str());
     for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(200)}) {
       SCOPED_TRACE(std::string(k.name) + " cut to " + std::to_string(cut));
-      swrtest::writeBytes(dir.path() + k.name, bytes.substr(0, cut));
-      const swrtest::RunResult r = run({dir.path() + k.name, dir.path() + "out.wav"});
+      swrtest::writeBytes(dir.slashed() + k.name, bytes.substr(0, cut));
+      const swrtest::RunResult r = run({dir.slashed() + k.name, dir.slashed() + "out.wav"});
       EXPECT_NE(r.status, 0);
       EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
-      EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.wav", k.name}));
-      ::unlink((dir.path() + k.name).c_str());
+      EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"in.wav", k.name}));
+      ::unlink((dir.slashed() + k.name).c_str());
     }
   }
-  swrtest::writeBytes(dir.path() + "stream.wav",
+  swrtest::writeBytes(dir.slashed() + "stream.wav",
                       wavHeader(0, 0xFFFFFFFFu) + quietSamples(1000));
-  const swrtest::RunResult r = run({dir.path() + "stream.wav", dir.path() + "out.wav"});
+  const swrtest::RunResult r = run({dir.slashed() + "stream.wav", dir.slashed() + "out.wav"});
   EXPECT_EQ(r.status, 0) << r.err;
   Audio back;
-  EXPECT_TRUE(readAudio(dir.path() + "out.wav", back));
+  EXPECT_TRUE(readAudio(dir.slashed() + "out.wav", back));
   EXPECT_EQ(back.frames(), 1000u);
 }
 
@@ -248,8 +248,8 @@ TEST_F(SwrenderFiles, ClippedSamplesAreCounted) {
     louder += level > 0.5f;
     loud.samples.push_back(i % 2 ? level : -level);
   }
-  ASSERT_TRUE(writeAudio(dir.path() + "loud.wav", loud, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
-  ASSERT_TRUE(writeAudio(dir.path() + "loud.aiff", loud, SF_FORMAT_AIFF | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(writeAudio(dir.slashed() + "loud.wav", loud, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+  ASSERT_TRUE(writeAudio(dir.slashed() + "loud.aiff", loud, SF_FORMAT_AIFF | SF_FORMAT_FLOAT));
   const std::string count = std::to_string(louder) + " of " + std::to_string(loud.samples.size());
   struct Case {
     const char* in;
@@ -263,7 +263,7 @@ TEST_F(SwrenderFiles, ClippedSamplesAreCounted) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.in) + " -> " + k.out);
     const swrtest::RunResult r = run({"--compensate", "--param", "Gain=+6 dB",
-                                      dir.path() + k.in, dir.path() + k.out});
+                                      dir.slashed() + k.in, dir.slashed() + k.out});
     EXPECT_EQ(r.status, 0) << r.err;
     if (k.clips) {
       EXPECT_NE(r.err.find("warning: " + count + " samples clipped"), std::string::npos) << r.err;
@@ -271,7 +271,7 @@ TEST_F(SwrenderFiles, ClippedSamplesAreCounted) {
       EXPECT_EQ(r.err, "");
     }
     Audio back;
-    ASSERT_TRUE(readAudio(dir.path() + k.out, back));
+    ASSERT_TRUE(readAudio(dir.slashed() + k.out, back));
     EXPECT_EQ(back.samples.size(), loud.samples.size());
   }
 }
@@ -300,39 +300,39 @@ TEST_F(SwrenderFiles, WritesReplaceThroughLinksKeepingModeForAnyName) {
   std::vector<std::string> expected = {"in.wav"};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name.substr(0, 20) + " (" + std::to_string(k.name.size()) + " bytes)");
-    const std::string target = dir.path() + k.target;
+    const std::string target = dir.slashed() + k.target;
     if (k.oldMode) {
       swrtest::writeBytes(target, "old");
       ASSERT_EQ(::chmod(target.c_str(), k.oldMode), 0);
     }
     if (k.link) {
-      ASSERT_EQ(::symlink(k.link, (dir.path() + k.name).c_str()), 0);
+      ASSERT_EQ(::symlink(k.link, (dir.slashed() + k.name).c_str()), 0);
     }
     // The audio output, and the saved state beside it under the same kind of name.
     const std::string state = k.name.substr(0, k.name.size() - 4) + ".st";
     const std::string stateTarget = k.target.substr(0, k.target.size() - 4) + ".st";
     if (k.oldMode) {
-      swrtest::writeBytes(dir.path() + stateTarget, "old");
-      ASSERT_EQ(::chmod((dir.path() + stateTarget).c_str(), k.oldMode), 0);
+      swrtest::writeBytes(dir.slashed() + stateTarget, "old");
+      ASSERT_EQ(::chmod((dir.slashed() + stateTarget).c_str(), k.oldMode), 0);
     }
     if (k.link) {
-      ASSERT_EQ(::symlink(stateTarget.c_str(), (dir.path() + state).c_str()), 0);
+      ASSERT_EQ(::symlink(stateTarget.c_str(), (dir.slashed() + state).c_str()), 0);
     }
-    const swrtest::RunResult r = run({"--save-state", dir.path() + state, dir.path() + "in.wav",
-                                      dir.path() + k.name});
+    const swrtest::RunResult r = run({"--save-state", dir.slashed() + state, dir.slashed() + "in.wav",
+                                      dir.slashed() + k.name});
     EXPECT_EQ(r.status, 0) << r.err;
     Audio back;
     EXPECT_TRUE(readAudio(target, back));
     EXPECT_EQ(back.frames(), input.frames());
-    const std::string stateBytes = swrtest::readBytes(dir.path() + stateTarget);
+    const std::string stateBytes = swrtest::readBytes(dir.slashed() + stateTarget);
     EXPECT_FALSE(stateBytes.empty());
     EXPECT_NE(stateBytes, "old");
     for (const std::string& name : {k.name, state}) {
       struct stat st {};
-      ASSERT_EQ(::lstat((dir.path() + name).c_str(), &st), 0);
+      ASSERT_EQ(::lstat((dir.slashed() + name).c_str(), &st), 0);
       EXPECT_EQ(S_ISLNK(st.st_mode), k.link != nullptr) << name;
     }
-    for (const std::string& file : {target, dir.path() + stateTarget}) {
+    for (const std::string& file : {target, dir.slashed() + stateTarget}) {
       struct stat st {};
       ASSERT_EQ(::stat(file.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, k.mode) << file;
@@ -342,15 +342,15 @@ TEST_F(SwrenderFiles, WritesReplaceThroughLinksKeepingModeForAnyName) {
   ::umask(mask);
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  EXPECT_EQ(dir.names(), expected);
-  EXPECT_FALSE(hasPart(dir.names()));
+  EXPECT_EQ(swrtest::namesIn(dir), expected);
+  EXPECT_FALSE(hasPart(swrtest::namesIn(dir)));
 }
 
 // A file the run writes may name neither a file it reads nor another it writes, by any
 // path form: the run is refused before anything is read or written, and every file stays
 // as it was.
 TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
-  const std::string d = dir.path();
+  const std::string d = dir.slashed();
   swrtest::writeBytes(d + "my.state", "a state");
   swrtest::writeBytes(d + "st.wav", "a state too");
   ASSERT_EQ(::symlink("in.wav", (d + "link.png").c_str()), 0);
@@ -372,7 +372,7 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
       {{"--editor-png", d + "link.png", d + "in.wav", d + "out.wav"}, "the picture '"},
       {{"--save-state", d + "o.wav", d + "in.wav", d + "sub/../o.wav"}, "the saved state '"},
   };
-  const std::vector<std::string> names = dir.names();
+  const std::vector<std::string> names = swrtest::namesIn(dir);
   const std::string inBytes = swrtest::readBytes(d + "in.wav");
   for (const Case& k : cases) {
     std::string joined;
@@ -382,7 +382,7 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("' names the "), std::string::npos) << r.err;
-    EXPECT_EQ(dir.names(), names);
+    EXPECT_EQ(swrtest::namesIn(dir), names);
     EXPECT_EQ(swrtest::readBytes(d + "in.wav"), inBytes);
     EXPECT_EQ(swrtest::readBytes(d + "my.state"), "a state");
     EXPECT_EQ(swrtest::readBytes(d + "st.wav"), "a state too");
@@ -392,7 +392,7 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
 // A picture or a state whose folder takes no file ends the run before the effect is loaded
 // or any audio rendered: no output appears.
 TEST_F(SwrenderFiles, AnUnwritableFolderIsRefusedBeforeRendering) {
-  const std::string d = dir.path();
+  const std::string d = dir.slashed();
   swrtest::writeBytes(d + "plain", "a file, not a folder");
   std::vector<std::string> folders = {d + "missing/", d + "plain/"};
   if (::geteuid() != 0) {
@@ -400,7 +400,7 @@ TEST_F(SwrenderFiles, AnUnwritableFolderIsRefusedBeforeRendering) {
     ASSERT_EQ(::mkdir((d + "locked").c_str(), 0500), 0);
     folders.push_back(d + "locked/");
   }
-  const std::vector<std::string> names = dir.names();
+  const std::vector<std::string> names = swrtest::namesIn(dir);
   for (const std::string& folder : folders) {
     for (const char* option : {"--editor-png", "--save-state"}) {
       SCOPED_TRACE(std::string(option) + " " + folder);
@@ -408,7 +408,7 @@ TEST_F(SwrenderFiles, AnUnwritableFolderIsRefusedBeforeRendering) {
           run({option, folder + "x.png", d + "in.wav", d + "out.wav"});
       EXPECT_NE(r.status, 0);
       EXPECT_NE(r.err.find("cannot write '" + folder + "x.png'"), std::string::npos) << r.err;
-      EXPECT_EQ(dir.names(), names);
+      EXPECT_EQ(swrtest::namesIn(dir), names);
     }
   }
 }

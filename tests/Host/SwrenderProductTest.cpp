@@ -26,7 +26,7 @@ protected:
   }
   // The state blob after the settings, or empty when the run failed.
   std::string stateAfter(std::vector<std::string> settings) {
-    const std::string path = dir.path() + "settings.state";
+    const std::string path = dir.slashed() + "settings.state";
     settings.insert(settings.end(), {"--save-state", path});
     if (run(settings).status != 0) return {};
     std::string bytes = swrtest::readBytes(path);
@@ -34,7 +34,7 @@ protected:
     return bytes;
   }
 
-  swrtest::ScratchDir dir;
+  zun::test::CScratchFolder dir{"swrender"};
 };
 
 // Drum-like bursts: a decaying tone every 2400 frames, so the shaper has transients to act on.
@@ -58,12 +58,12 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
     in.channels = channels;
     for (float s : signal) in.samples.insert(in.samples.end(), size_t(channels), s);
     const std::string name = "in" + std::to_string(channels);
-    ASSERT_TRUE(swrtest::writeAudio(dir.path() + name + ".wav", in,
+    ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + name + ".wav", in,
                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT));
     const swrtest::RunResult r =
-        run({"--compensate", dir.path() + name + ".wav", dir.path() + name + "-out.wav"});
+        run({"--compensate", dir.slashed() + name + ".wav", dir.slashed() + name + "-out.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(swrtest::readAudio(dir.path() + name + "-out.wav", out));
+    ASSERT_TRUE(swrtest::readAudio(dir.slashed() + name + "-out.wav", out));
     ASSERT_EQ(out.channels, channels);
     ASSERT_EQ(out.frames(), signal.size());
   };
@@ -93,11 +93,11 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
   nine.rate = 48000;
   nine.channels = 9;
   nine.samples.assign(9 * 480, 0.1f);
-  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-  const swrtest::RunResult r = run({dir.path() + "in9.wav", dir.path() + "out9.wav"});
+  ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const swrtest::RunResult r = run({dir.slashed() + "in9.wav", dir.slashed() + "out9.wav"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("does not accept 9 input channels at 48000 Hz"), std::string::npos) << r.err;
-  EXPECT_FALSE(swrtest::readAudio(dir.path() + "out9.wav", nine));
+  EXPECT_FALSE(swrtest::readAudio(dir.slashed() + "out9.wav", nine));
 }
 
 // A state name is taken in every form the product's text-to-value reads: its full name,
@@ -129,11 +129,11 @@ TEST_F(SwrenderProduct, StateNamesInEveryForm) {
                              {"Oversmp=16X", "out of range"}};
   for (const Refused& k : refused) {
     SCOPED_TRACE(k.setting);
-    const swrtest::RunResult r = run({"--param", k.setting, "--save-state", dir.path() + "s"});
+    const swrtest::RunResult r = run({"--param", k.setting, "--save-state", dir.slashed() + "s"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
   }
-  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+  EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{});
 }
 
 // A state file that is not a whole state of the product ends the run before anything is
@@ -145,7 +145,7 @@ TEST_F(SwrenderProduct, ADamagedStateIsRefused) {
   in.rate = 48000;
   in.channels = 2;
   in.samples.assign(2 * 4800, 0.1f);
-  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   std::string flipped = good;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
   std::string garbage(good.size(), '\0');
@@ -163,19 +163,19 @@ TEST_F(SwrenderProduct, ADamagedStateIsRefused) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
-    const std::string file = dir.path() + "damaged.state";
+    const std::string file = dir.slashed() + "damaged.state";
     swrtest::writeBytes(file, k.bytes);
-    const swrtest::RunResult r = run({"--load-state", file, "--save-state", dir.path() + "s.state",
-                                      dir.path() + "in.wav", dir.path() + "out.wav"});
+    const swrtest::RunResult r = run({"--load-state", file, "--save-state", dir.slashed() + "s.state",
+                                      dir.slashed() + "in.wav", dir.slashed() + "out.wav"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("cannot restore the state from '" + file + "': " + k.reason),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"damaged.state", "in.wav"}));
+    EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"damaged.state", "in.wav"}));
   }
   // A device that never ends is no state either.
   const swrtest::RunResult r =
-      run({"--load-state", "/dev/zero", dir.path() + "in.wav", dir.path() + "out.wav"});
+      run({"--load-state", "/dev/zero", dir.slashed() + "in.wav", dir.slashed() + "out.wav"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("cannot restore the state from '/dev/zero': the file is larger"),
             std::string::npos)
@@ -209,14 +209,14 @@ TEST_F(SwrenderProduct, CompensationDropsTheLatencyOfTheOversamplingSetOnTheComm
   in.samples.assign(2 * 9600, 0.0f);
   constexpr size_t kImpulse = 1000;
   in.samples[2 * kImpulse] = in.samples[2 * kImpulse + 1] = 0.5f;
-  ASSERT_TRUE(swrtest::writeAudio(dir.path() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   auto peakAt = [&](const char* factor, const char* block) {
-    const std::string name = dir.path() + factor + "-" + block + ".wav";
+    const std::string name = dir.slashed() + factor + "-" + block + ".wav";
     // In a process of its own: the effect loaded in this program keeps the preference it
     // read, and the other tests here render without linear phase.
     swrtest::Child child =
         swrtest::startSwrender({"--quiet", "--compensate", "--block", block, "--param",
-                                std::string("Oversmp=") + factor, dir.path() + "in.wav", name});
+                                std::string("Oversmp=") + factor, dir.slashed() + "in.wav", name});
     std::string err;
     const int status = swrtest::finish(child, err);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;

@@ -31,9 +31,8 @@ using swrtest::writeAudio;
 class Swrender : public testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "swrenderXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern + "/";
+    ASSERT_TRUE(scratch.made());
+    dir = scratch.slashed();
     input.rate = 44100;
     input.channels = 2;
     std::mt19937 rng(5);
@@ -42,7 +41,6 @@ protected:
     for (auto& s : input.samples) s = d(rng);
     ASSERT_TRUE(writeAudio(dir + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Runs the command line; the error text lands in err.
   int run(std::vector<std::string> args) {
@@ -62,6 +60,7 @@ protected:
     return names;
   }
 
+  zun::test::CScratchFolder scratch{"swrender"};
   std::string dir, err, output;
   Audio input;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CResourceReader.h"
+#include "ScratchFolder.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -38,13 +39,10 @@ ToolRun run(const std::string& command, const fs::path& errors) {
 class ArtworkTools : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zun-artwork-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    ASSERT_TRUE(scratch.made());
+    dir = scratch.path();
     fs::create_directories(dir / "out");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   ToolRun fontgen(const std::string& list) {
     const fs::path path = dir / "fonts.txt";
@@ -55,6 +53,7 @@ protected:
   }
   bool outputEmpty() const { return fs::is_empty(dir / "out"); }
 
+  zun::test::CScratchFolder scratch{"zun-artwork-"};
   fs::path dir;
 };
 

@@ -180,18 +180,16 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
   CObject* main = loop.add(ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "100"}});
   CObject* holder = loop.add(main, "ui:view", "gain", {});
   ASSERT_NE(holder, nullptr);
-  CObject* o = nullptr;
-  CError* e = holder->addChild(&o, CString("ui:knob"), CString("knob-base"), false);
-  for (const auto& [k, v] : {std::pair{"element", "0"}, {"center-x", "0.5"}, {"center-y", "0.5"},
-                             {"inner-radius", "0.2"}, {"outer-radius", "0.4"}})
-    if (!e) e = o->setAttr(CString(k), CString(v), false);
-  if (!e) e = o->init();
-  if (!e) e = o->initAttrs();
-  loop.add(o, "ui:ui-param", "ui-param", {{"bridge", "ui.bridge"}, {"group-selector", "0"}});
-  loop.add(o, "ui:ui-param-controller", "ui-param-controller",
-           {{"ui-param", "ui.main.gain.knob-base.ui-param"}, {"interface-client", "ui.client"}, {"is-vertical", "true"}});
-  if (!e) e = o->initChilds();
-  ASSERT_EQ(e, nullptr) << test::str(*e->lines()[0]);
+  CObject* o = loop.add(holder, "ui:knob", "knob-base",
+                        {{"element", "0"}, {"center-x", "0.5"}, {"center-y", "0.5"},
+                         {"inner-radius", "0.2"}, {"outer-radius", "0.4"}},
+                        [&](CObject* k) {
+                          loop.add(k, "ui:ui-param", "ui-param", {{"bridge", "ui.bridge"}, {"group-selector", "0"}});
+                          loop.add(k, "ui:ui-param-controller", "ui-param-controller",
+                                   {{"ui-param", "ui.main.gain.knob-base.ui-param"},
+                                    {"interface-client", "ui.client"},
+                                    {"is-vertical", "true"}});
+                        });
   auto* knob = dynamic_cast<CKnob*>(o);
   ASSERT_NE(knob, nullptr);
   const CViewRect r{0, 0, 100, 100};
@@ -298,28 +296,29 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
 
     // The strip and the bar are made before the list initialises its children, as a
     // description makes them.
-    CObject* o = nullptr;
-    CError::free(column->addChild(&o, CString("ui:textview"), CString("list"), false));
-    auto* list = dynamic_cast<CTextView*>(o);
+    CScrollerBar* bar = nullptr;
+    test::CChildWay way = test::madeWay();
+    way.ignoreRefusedAttrs = true;
+    way.beforeChilds = [&](CObject* o) {
+      CObject* strip = loop.add(o, "ui:view", "scroller-v",
+                                {{"placement", "scroller-v"}, {"width", "8"}, {"height", "full-simple"},
+                                 {"scrolled-view", "^"}});
+      bar = dynamic_cast<CScrollerBar*>(
+          loop.add(strip, "ui:scroller-bar", "bar",
+                   {{"placement", "top"}, {"width", "full-simple"}, {"height", "full-simple"}, {"is-vertical", "true"},
+                    {"image-set-range", "Vertical"}, {"color", "Scroll"}}));
+    };
+    std::string error;
+    auto* list = dynamic_cast<CTextView*>(test::makeChild(
+        column, "ui:textview", "list",
+        {{"font-name", "shared::font.base"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"},
+         {"is-read-only", "true"}, {"text-alignment", "left"}, {"text-color", "/Text"}, {"inner-border", "l3 r3"},
+         {"is-scrollable", "true"}, {"scroller-width", "8"}, {"placement", "top"}, {"width", "120"},
+         {"height", "60"}, {"alignment-v", "top"}},
+        &error, way));
+    ASSERT_EQ(error, "");
     ASSERT_NE(list, nullptr);
-    for (const auto& [k, v] : {std::pair{"font-name", "shared::font.base"}, {"text-source", "ui.items"},
-                               {"text-source-single-value", "-1"}, {"is-read-only", "true"},
-                               {"text-alignment", "left"}, {"text-color", "/Text"}, {"inner-border", "l3 r3"},
-                               {"is-scrollable", "true"}, {"scroller-width", "8"}, {"placement", "top"},
-                               {"width", "120"}, {"height", "60"}, {"alignment-v", "top"}})
-      CError::free(o->setAttr(CString(k), CString(v), false));
-    ASSERT_EQ(test::takeMessage(o->init()), "");
-    ASSERT_EQ(test::takeMessage(o->initAttrs()), "");
-    CObject* strip = loop.add(o, "ui:view", "scroller-v",
-                              {{"placement", "scroller-v"}, {"width", "8"}, {"height", "full-simple"},
-                               {"scrolled-view", "^"}});
-    auto* bar = dynamic_cast<CScrollerBar*>(
-        loop.add(strip, "ui:scroller-bar", "bar",
-                 {{"placement", "top"}, {"width", "full-simple"}, {"height", "full-simple"}, {"is-vertical", "true"},
-                  {"image-set-range", "Vertical"}, {"color", "Scroll"}}));
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(test::takeMessage(o->initChilds()), "");
-    o->setPhase(4);
     bar->imageSet = artwork("scroller");
     for (CObject* v : {static_cast<CObject*>(layered), static_cast<CObject*>(teeth), static_cast<CObject*>(slider)})
       v->setPhase(4);

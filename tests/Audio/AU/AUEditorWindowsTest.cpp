@@ -39,6 +39,7 @@
 #include "CURLOpener.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
+#include "ScratchFolder.h"
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
 #include "support/ViewTestSupport.h"
@@ -491,14 +492,13 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   EXPECT_EQ(rows(banks), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
 
   // A bank file that is none: the chosen file's load fails and shows its message window.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  const std::string file = "zunwindows-" + std::to_string(::getpid()) + ".cbf";
+  const CScratchFolder folder("zunwindows");
+  const std::string file = "zunwindows.cbf";
   {
-    std::ofstream out(folder / file, std::ios::binary);
+    std::ofstream out(folder.file(file), std::ios::binary);
     out << "not a bank";
   }
-  const std::string result = run(manager, "perform-bank-load", {{"filename", file}, {"path", folder.string() + "/"}});
-  std::filesystem::remove(folder / file);
+  const std::string result = run(manager, "perform-bank-load", {{"filename", file}, {"path", folder.slashed()}});
   ASSERT_EQ(result, "");
   turns();
   CView* message = popupOf(manager, "ui:win-message");

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "AUCocoaUIView.h"
@@ -21,6 +20,7 @@
 #include "CFString.h"
 #include "CRunLoop.h"
 #include "ObjCRuntime.h"
+#include "ScratchFolder.h"
 
 // Named for the file: the unity builds compile it with the other tests of its folder.
 namespace au_window_scale_test {
@@ -28,25 +28,11 @@ namespace au_window_scale_test {
 constexpr double kRate = 48000.0;
 constexpr AudioUnitPropertyID kWindowGeometry = 64002;
 
-// The component's stores go to a scratch folder, set before anything loads the component.
-// The folder's name is made before its removal is registered, so it outlives the removal.
-const std::string& scratchLibrary() {
-  static std::string path;
-  static const bool made = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunauscaleXXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return false;
-    path = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    });
-    return true;
-  }();
-  (void)made;
-  return path;
-}
+// The component's stores go to a scratch folder, set before anything loads the component
+// (unless another part of the program set one first).
 [[maybe_unused]] const bool kScratchSet = [] {
-  if (!scratchLibrary().empty()) ::setenv("ZUN_USER_LIBRARY_DIR", (scratchLibrary() + "/Library").c_str(), 0);
+  const std::string& path = zun::test::processScratchFolder("zunauscale").path();
+  if (!path.empty()) ::setenv("ZUN_USER_LIBRARY_DIR", (path + "/Library").c_str(), 0);
   return true;
 }();
 

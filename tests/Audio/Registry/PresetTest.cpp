@@ -201,9 +201,9 @@ TEST(PresetTest, FilesAreWrittenWholeOrNotAtAll) {
 // the target gets the bank, a symbolic link stays a link, the old file's permissions stay
 // and no temporary file is left.
 TEST(PresetTest, ExportsReplaceThroughLinksKeepingModeForAnyName) {
-  std::string pattern = scratchFolder() + "replaceXXXXXX";
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::string folder = pattern + "/";
+  const test::CScratchFolder scratch("zunreplace");
+  ASSERT_TRUE(scratch.made());
+  const std::string folder = scratch.slashed();
   struct Case {
     std::string name;    // the path given, under the folder
     std::string target;  // the file that must get the bank
@@ -251,7 +251,6 @@ TEST(PresetTest, ExportsReplaceThroughLinksKeepingModeForAnyName) {
     ++files;
   }
   EXPECT_EQ(files, 10u);  // seven targets and three links
-  std::filesystem::remove_all(folder);
 }
 
 // Names whose bytes are not well-formed UTF-8 come back byte for byte: through a bank's

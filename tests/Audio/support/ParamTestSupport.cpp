@@ -3,19 +3,14 @@
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 namespace zun::test {
 
 CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
                     CError** err) {
-  *err = nullptr;
   CObject* child = nullptr;
-  if ((*err = parent->addChild(&child, CString(type), CString(name), false))) return nullptr;
-  for (const auto& [key, value] : attrs)
-    if ((*err = child->setAttr(CString(key), CString(value), true))) return child;
-  if ((*err = child->init())) return child;
-  if ((*err = child->initAttrs())) return child;
-  *err = child->initChilds();
+  *err = buildChild(child, parent, type, name, attrPairs(attrs), applyNowWay());
   return child;
 }
 

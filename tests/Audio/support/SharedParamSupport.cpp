@@ -1,7 +1,6 @@
 #include "SharedParamSupport.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "CZunMemAllocator.h"
 #include "ParamTestSupport.h"
@@ -9,14 +8,11 @@
 namespace zun::test {
 
 ScopedStore::ScopedStore() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "zun-shared-param-XXXXXX").string();
-  if (mkdtemp(pattern.data())) m_root = pattern;
   if (const char* old = std::getenv("ZUN_USER_LIBRARY_DIR")) {
     m_hadLibrary = true;
     m_oldLibrary = old;
   }
-  ::setenv("ZUN_USER_LIBRARY_DIR", (m_root + "/Library").c_str(), 1);
+  ::setenv("ZUN_USER_LIBRARY_DIR", (m_root.path() + "/Library").c_str(), 1);
   m_store =
       poolNew<CAppDataLocal>(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
 }
@@ -27,8 +23,6 @@ ScopedStore::~ScopedStore() {
     ::setenv("ZUN_USER_LIBRARY_DIR", m_oldLibrary.c_str(), 1);
   else
     ::unsetenv("ZUN_USER_LIBRARY_DIR");
-  std::error_code ec;
-  if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
 }
 
 void ScopedStore::dropStore() {

@@ -7,6 +7,7 @@
 
 #include "CAppData.h"
 #include "CAudioParamDef.h"
+#include "ScratchFolder.h"
 
 namespace zun::test {
 
@@ -22,7 +23,7 @@ public:
   void dropStore();
 
 private:
-  std::string m_root;
+  CScratchFolder m_root{"zun-shared-param-"};
   std::string m_oldLibrary;
   bool m_hadLibrary = false;
   CAppData* m_store = nullptr;

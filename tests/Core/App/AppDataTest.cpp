@@ -199,7 +199,7 @@ TEST(AppData, WritesGoThroughLinksAndKeepTheItemsMode) {
 }
 
 TEST(AppData, FolderThatCannotBeMadeDisablesWritesSilently) {
-  TempDir dir;
+  zun::test::CScratchFolder dir;
   std::ofstream(dir.path() + "/file") << "x";
   ScopedEnv library("ZUN_USER_LIBRARY_DIR", (dir.path() + "/file/Library").c_str());
   CAppDataGlobal store(CString("Tembrik"));

@@ -47,7 +47,7 @@ using ReadString = void (*)(int, const char*, char*, int);
 }  // namespace
 
 TEST(ComponentLoad, SetUpRootsAndUnload) {
-  TempDir prefs;
+  zun::test::CScratchFolder prefs;
   ScopedEnv library("ZUN_USER_LIBRARY_DIR", prefs.path().c_str());
   Loaded component;
   ASSERT_TRUE(component.ok()) << dlerror();
@@ -76,7 +76,7 @@ TEST(ComponentLoad, SetUpRootsAndUnload) {
 }
 
 TEST(ComponentLoad, AppDataItemsPersistAcrossAReload) {
-  TempDir prefs;
+  zun::test::CScratchFolder prefs;
   ScopedEnv library("ZUN_USER_LIBRARY_DIR", prefs.path().c_str());
   {
     Loaded component;

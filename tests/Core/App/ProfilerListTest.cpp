@@ -55,7 +55,7 @@ uint64_t g_now = 0;
 }  // namespace
 
 TEST(ProfilerList, MissingFileStartsEmpty) {
-  TempDir dir;
+  zun::test::CScratchFolder dir;
   const std::string path = dir.path() + "/profiler.lst";
   CProfilerList list{CString(path.c_str())};
   ASSERT_EQ(list.load(0), nullptr);
@@ -68,7 +68,7 @@ TEST(ProfilerList, MissingFileStartsEmpty) {
 }
 
 TEST(ProfilerList, NewIdsFollowTheHighestAndSaveCutsTheOldTail) {
-  TempDir dir;
+  zun::test::CScratchFolder dir;
   const std::string path = dir.path() + "/profiler.lst";
   { std::ofstream(path) << "7;beta\r\n3;alpha\n\n0x10;hex\n" << std::string(200, '#') << "\n"; }
   CProfilerList list{CString(path.c_str())};
@@ -82,7 +82,7 @@ TEST(ProfilerList, NewIdsFollowTheHighestAndSaveCutsTheOldTail) {
 }
 
 TEST(ProfilerList, LockedByAnotherProcess) {
-  TempDir dir;
+  zun::test::CScratchFolder dir;
   const std::string path = dir.path() + "/profiler.lst";
   { std::ofstream(path) << "3;alpha\n"; }
   const CFileLockClock saved = CFileBase::s_lockClock;

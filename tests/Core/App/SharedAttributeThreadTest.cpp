@@ -121,7 +121,7 @@ TEST(SharedAttribute, SetValueReachesEveryBoundAttributeWhenUpdateIsDelivered) {
 }
 
 TEST(SharedAttribute, UnstorableValueChangesNothingAndReportsNothing) {
-  TempDir dir;
+  zun::test::CScratchFolder dir;
   { std::ofstream(dir.path() + "/file") << "x"; }
   ScopedEnv library("ZUN_USER_LIBRARY_DIR", (dir.path() + "/file/Library").c_str());
   CAppData::teardown();

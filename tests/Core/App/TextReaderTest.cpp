@@ -190,7 +190,7 @@ TEST(TextReader, WordsIdentifiersAndStrings) {
 }
 
 TEST(TextWriter, LinesAsUtf8AndTruncatingClose) {
-  TempDir dir;
+  zun::test::CScratchFolder dir;
   const std::string path = dir.path() + "/out.txt";
   { std::ofstream(path) << "old contents that are much longer than the new ones\n"; }
   CFileReader held;

@@ -58,7 +58,8 @@ TEST(DataSet, BufferRoundTripWritesIdenticalBytes) {
 }
 
 TEST(DataSet, FileRoundTripAndFailures) {
-  const std::string folder = test::makeTempFolder();
+  const test::CScratchFolder scratch("zunstreams-");
+  const std::string folder = scratch.path();
   CTextItem item;
   item.text = CString("Scheme");
   const std::string path = folder + "/item.bin";
@@ -81,7 +82,6 @@ TEST(DataSet, FileRoundTripAndFailures) {
   CByteBuffer garbage;
   test::fill(garbage, {1, 2, 3});
   EXPECT_FALSE(takeLines(loaded.loadFromBuffer(garbage)).empty());
-  test::removeTree(folder);
 }
 
 }  // namespace

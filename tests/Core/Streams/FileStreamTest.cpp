@@ -21,13 +21,16 @@
 namespace zun {
 namespace {
 
+using test::str;
 using test::takeLines;
 using test::takeMessage;
 
 class FileStreams : public ::testing::Test {
 protected:
-  void SetUp() override { m_folder = test::makeTempFolder(); }
-  void TearDown() override { test::removeTree(m_folder); }
+  void SetUp() override {
+    ASSERT_TRUE(m_scratch.made());
+    m_folder = m_scratch.path();
+  }
   std::string path(const char* leaf) const { return m_folder + "/" + leaf; }
   CString name(const char* leaf) const { return CString(path(leaf).c_str()); }
   static std::string contents(const std::string& p) {
@@ -37,6 +40,7 @@ protected:
     return s.str();
   }
 
+  test::CScratchFolder m_scratch{"zunstreams-"};
   std::string m_folder;
 };
 
@@ -48,23 +52,18 @@ struct CDescriptorReader : CFileReader {
   }
 };
 
-std::string text(const CString& s) {
-  const CByteBuffer b = s.toUTF8();
-  return reinterpret_cast<const char*>(b.data());
-}
-
 TEST_F(FileStreams, StandardStreamsByNameAreBorrowedNotClosed) {
   {
     CFileReader in;
     ASSERT_EQ(in.open(CString("*"), false), nullptr);
-    EXPECT_EQ(text(in.name()), "stdin");
+    EXPECT_EQ(str(in.name()), "stdin");
     EXPECT_EQ(in.descriptor(), 0);
     CFileWriter out, err;
     ASSERT_EQ(out.open(CString("*"), false), nullptr);
     ASSERT_EQ(err.open(CString("*e"), true), nullptr);
-    EXPECT_EQ(text(out.name()), "stdout");
+    EXPECT_EQ(str(out.name()), "stdout");
     EXPECT_EQ(out.descriptor(), 1);
-    EXPECT_EQ(text(err.name()), "stderr");
+    EXPECT_EQ(str(err.name()), "stderr");
     EXPECT_EQ(err.descriptor(), 2);
   }
   // The destructors left the process's standard streams open.
@@ -82,7 +81,7 @@ TEST_F(FileStreams, BackslashesBecomeSlashesAndReopeningClosesFirst) {
   CFileReader reader;
   const std::string backslashed = m_folder + "\\sub\\c.dat";
   ASSERT_EQ(reader.open(CString(backslashed.c_str()), false), nullptr);
-  EXPECT_EQ(text(reader.name()), path("sub/c.dat"));
+  EXPECT_EQ(str(reader.name()), path("sub/c.dat"));
   ASSERT_EQ(reader.open(name("d.dat"), false), nullptr);
   char buffer[4] = {};
   ASSERT_EQ(reader.read(buffer, int32_t{3}), nullptr);

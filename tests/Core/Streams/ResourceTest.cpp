@@ -89,7 +89,8 @@ TEST(ResourceReader, LaterRowOfTheSameNameWins) {
 
 TEST(ResourceReader, FilesOnlyWhereTheCallerMeansAFile) {
   test::indexTestResources();
-  const std::string folder = test::makeTempFolder();
+  const test::CScratchFolder scratch("zunstreams-");
+  const std::string folder = scratch.path();
   const std::string path = folder + "/plain.bin";
   std::ofstream(path) << "file!";
 
@@ -106,7 +107,6 @@ TEST(ResourceReader, FilesOnlyWhereTheCallerMeansAFile) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Unable to open file '" + folder + "/missing' for reading (error 2).");
   EXPECT_EQ(lines[2].rfind("Sources/Core/CResourceReader", 0), 0u);
-  test::removeTree(folder);
 }
 
 TEST(ResourceReader, UnopenedReaderReportsInsteadOfCrashing) {

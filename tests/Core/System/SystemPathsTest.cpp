@@ -16,7 +16,7 @@
 #include "support/SystemTestSupport.h"
 
 using namespace zun;
-using zuntest::TempDir;
+using zun::test::CScratchFolder;
 using zuntest::utf8;
 
 namespace {
@@ -85,7 +85,7 @@ TEST(SystemPaths, NormalizePathDropsDotAndDotDotComponents) {
 }
 
 TEST(SystemPaths, NormalizePathTakesRelativePathFromWorkingFolder) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   ScopedCwd cwd(dir.path());
   ASSERT_TRUE(cwd.ok());
@@ -133,7 +133,7 @@ TEST(SystemFolders, EmptyPathExistsButCannotBeCreated) {
 }
 
 TEST(SystemFolders, CreateFoldersMakesEveryMissingLevelAndKeepsExisting) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string deep = dir.path() + "/a/b\\c";
   EXPECT_FALSE(CSystem::folderExists(CString(deep.c_str())));
@@ -147,7 +147,7 @@ TEST(SystemFolders, CreateFoldersMakesEveryMissingLevelAndKeepsExisting) {
 }
 
 TEST(SystemFolders, CreateFoldersStopsAtFirstFolderThatCannotBeMade) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   // A regular file where a folder should be: nothing can be made inside it.
   touch(dir.path() + "/file");
@@ -162,7 +162,7 @@ TEST(SystemFolders, CreateFoldersStopsAtFirstFolderThatCannotBeMade) {
 }
 
 TEST(SystemFolders, CreateFoldersTreatsDriveNameAsFolderWithSlash) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   ScopedCwd cwd(dir.path());
   ASSERT_TRUE(cwd.ok());
@@ -172,7 +172,7 @@ TEST(SystemFolders, CreateFoldersTreatsDriveNameAsFolderWithSlash) {
 }
 
 TEST(SystemFiles, CollectFilesOfMissingFolderReturnsFolderError) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   CMap<CString, CFileEntry> out;
   const std::string missing = dir.path() + "/missing";
@@ -187,7 +187,7 @@ TEST(SystemFiles, CollectFilesOfMissingFolderReturnsFolderError) {
 }
 
 TEST(SystemFiles, CollectFilesListsByFullPathWithMasksAndSubfolders) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string d = dir.path();
   ASSERT_TRUE(CSystem::createFolders(CString((d + "/sub/deeper").c_str())));
@@ -246,7 +246,7 @@ TEST(SystemFiles, MatchFileMasksExcludeWinsOverInclude) {
 }
 
 TEST(SystemFiles, TimesRemoveAndRename) {
-  TempDir dir;
+  CScratchFolder dir;
   ASSERT_FALSE(dir.path().empty());
   const std::string a = dir.path() + "/a", b = dir.path() + "/b";
   touch(a);

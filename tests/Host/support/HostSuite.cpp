@@ -4,9 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
+
+#include "ScratchFolder.h"
 
 namespace hosttest {
 
@@ -14,21 +15,11 @@ namespace {
 // The component stores editor settings (linear-phase oversampling among them) with the
 // user's preferences: the host tests keep theirs in a scratch folder of their own, named
 // before any test loads the component, and removed at exit.
-struct ScratchPreferences {
-  std::string path;
-  ScratchPreferences() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/zun-host-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return;
-    path = pattern;
-    ::setenv("ZUN_USER_LIBRARY_DIR", (path + "/User").c_str(), 1);
-    ::setenv("ZUN_LOCAL_LIBRARY_DIR", (path + "/Local").c_str(), 1);
-  }
-  ~ScratchPreferences() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-const ScratchPreferences g_preferences;
+const bool g_preferences = [] {
+  const std::string& path = zun::test::useScratchLibrary("zun-host-", "/User");
+  if (!path.empty()) ::setenv("ZUN_LOCAL_LIBRARY_DIR", (path + "/Local").c_str(), 1);
+  return true;
+}();
 }  // namespace
 
 const char* productComponentPath() {

@@ -53,19 +53,9 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = testing::TempDir() + "swrenderXXXXXX";
-  if (mkdtemp(pattern.data())) m_path = pattern + "/";
-  EXPECT_FALSE(m_path.empty());
-}
-
-ScratchDir::~ScratchDir() {
-  if (!m_path.empty()) fs::remove_all(m_path);
-}
-
-std::vector<std::string> ScratchDir::names() const {
+std::vector<std::string> namesIn(const zun::test::CScratchFolder& folder) {
   std::vector<std::string> out;
-  for (auto& e : fs::directory_iterator(m_path)) out.push_back(e.path().filename().string());
+  for (auto& e : fs::directory_iterator(folder.path())) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the offline host's tests share: audio files written and read back, a scratch folder
-// per test, and runs of the command line, in this process or as the built program in a
+// What the offline host's tests share: audio files written and read back, the files in a
+// test's scratch folder, and runs of the command line, in this process or as the built program in a
 // child process.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 
 #include <string>
 #include <vector>
+
+#include "ScratchFolder.h"
 
 namespace swrtest {
 
@@ -24,18 +26,8 @@ bool readAudio(const std::string& path, Audio& a, int* format = nullptr);
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 
-// A folder made for one test and removed with everything in it; path() ends in '/'.
-class ScratchDir {
-public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return m_path; }
-  // Names of the files in it, sorted.
-  std::vector<std::string> names() const;
-
-private:
-  std::string m_path;
-};
+// Names of the files in a scratch folder, sorted.
+std::vector<std::string> namesIn(const zun::test::CScratchFolder& folder);
 
 struct RunResult {
   int status = 0;  // exit code

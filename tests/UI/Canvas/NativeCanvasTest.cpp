@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "CLinearBitmapDC.h"
+#include "ScratchFolder.h"
 
 namespace zun {
 namespace {
@@ -128,13 +128,13 @@ TEST(NativeCanvas, DrawGeometryAtScaleTwoAndPixelsReachTheView) {
   EXPECT_EQ(v.view->pixelAt(45, 25)[0], 250);
   EXPECT_EQ(v.view->pixelAt(39, 25)[0], 39);
 
-  const auto path = std::filesystem::temp_directory_path() / "native-canvas-test.png";
-  ASSERT_TRUE(v.view->writePNG(path.string().c_str()));
+  const test::CScratchFolder scratch("native-canvas-test");
+  const std::string path = scratch.file("picture.png");
+  ASSERT_TRUE(v.view->writePNG(path.c_str()));
   std::ifstream png(path, std::ios::binary);
   char magic[8] = {};
   png.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  std::filesystem::remove(path);
 }
 
 }  // namespace

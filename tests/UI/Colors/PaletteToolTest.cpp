@@ -6,10 +6,10 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "ScratchFolder.h"
 #include "support/ColorsTestSupport.h"
 
 namespace zun {
@@ -21,9 +21,9 @@ std::vector<char> fileBytes(const std::string& path) {
 }
 
 TEST(PaletteTool, RunsAreByteForByteTheSame) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "zunpalettegenXXXXXX").string();
-  std::string pattern = dir;
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const test::CScratchFolder scratch("zunpalettegen");
+  ASSERT_TRUE(scratch.made());
+  const std::string& pattern = scratch.path();
   std::vector<std::vector<char>> runs;
   for (int run = 0; run < 2; ++run) {
     const std::string cache = pattern + "/cache" + std::to_string(run);
@@ -37,8 +37,6 @@ TEST(PaletteTool, RunsAreByteForByteTheSame) {
   EXPECT_GT(runs[0].size(), 100u);
   EXPECT_EQ(runs[0], runs[2]);
   EXPECT_EQ(runs[1], runs[3]);
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST(PaletteTool, ItemsLoadBackWithNoRampBuilt) {

@@ -221,13 +221,10 @@ struct ListButton {
     tree.layoutAt(1.0);
   }
   CObject* make(const std::vector<std::pair<const char*, const char*>>& attrs) {
-    CObject* o = nullptr;
-    CError::free(tree.main->addChild(&o, CString("ui:button-base"), CString("b"), false));
-    for (const auto& [k, v] : attrs) CError::free(o->setAttr(CString(k), CString(v), false));
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()})
-      if (e) ADD_FAILURE() << takeMessage(e);
-    o->setPhase(4);
-    return o;
+    test::CChildWay way = test::lenientWay();
+    way.phase = 4;
+    way.phaseOnSuccess = false;
+    return test::makeChild(tree.main, "ui:button-base", "b", attrs, nullptr, way);
   }
   // The indices of the "popup-result" the sink got, then cleared.
   std::vector<std::string> results() {

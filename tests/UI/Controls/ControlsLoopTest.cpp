@@ -16,6 +16,7 @@
 #include "CSharedAttribute.h"
 #include "CUIParam.h"
 #include "CValueList.h"
+#include "TestTree.h"
 #include "support/ControlsTestSupport.h"
 #include "support/LoopInstance.h"
 
@@ -26,17 +27,10 @@ constexpr const char* kBypass = "plugin.modMain.bypass-enable";
 
 CObject* made(CObject* parent, const char* type, const char* name, test::CAttrList attrs,
               const std::function<void(CObject*)>& before = {}) {
-  CObject* o = nullptr;
-  CError* e = parent->addChild(&o, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = o->setAttr(CString(k), CString(v), false);
-  if (!e) e = o->init();
-  if (!e) e = o->initAttrs();
-  if (!e && before) before(o);
-  if (!e) e = o->initChilds();
-  if (e) ADD_FAILURE() << name << ": " << test::takeMessage(e);
-  if (o) o->setPhase(4);
-  return o;
+  test::CChildWay way = test::madeWay();
+  way.phaseOnSuccess = false;
+  way.beforeChilds = before;
+  return test::makeChild(parent, type, name, attrs, nullptr, way);
 }
 
 TEST(ControlsLoop, CheckBoxClickIsOneUndoEntryOnTheAudioSide) {

@@ -63,15 +63,11 @@ struct Panel {
       Attrs attrs = {{"placement", "left"}, {"width", width}, {"height", "full-simple"}, {"outer-border", "3"},
                      {"color", color}, {"has-borders", "true"}, {"has-center", "true"}};
       attrs.insert(attrs.end(), extra.begin(), extra.end());
-      CObject* o = nullptr;
-      CError::free(row->addChild(&o, CString(type), CString(name), false));
-      for (const auto& [k, v] : attrs) CError::free(o->setAttr(CString(k), CString(v), false));
-      for (int step = 0; step < 3; ++step) {
-        if (step == 2 && children) children(o);
-        CError* e = step == 0 ? o->init() : step == 1 ? o->initAttrs() : o->initChilds();
-        if (e) ADD_FAILURE() << name << ": " << takeMessage(e);
-      }
-      o->setPhase(4);
+      test::CChildWay way = test::lenientWay();
+      way.phase = 4;
+      way.phaseOnSuccess = false;
+      way.beforeChilds = children;
+      CObject* o = test::makeChild(row, type, name, attrs, nullptr, way);
       tree.giveImages(static_cast<CView*>(o), makeFrameSet(3, 3));
     };
     auto activeLook = [&](CObject* b) {

@@ -32,13 +32,10 @@ struct SelectorTree {
     std::vector<std::pair<const char*, const char*>> all = kTags;
     if (titles) all.push_back({"button-title-list", "ui.titles"});
     for (const auto& a : attrs) all.push_back(a);
-    CObject* o = nullptr;
-    CError::free(tree.main->addChild(&o, CString(type), CString("sel"), false));
-    for (const auto& [k, v] : all) CError::free(o->setAttr(CString(k), CString(v), false));
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()})
-      if (e) ADD_FAILURE() << takeMessage(e);
-    o->setPhase(4);
-    sel = dynamic_cast<CSelector*>(o);
+    test::CChildWay way = test::lenientWay();
+    way.phase = 4;
+    way.phaseOnSuccess = false;
+    sel = dynamic_cast<CSelector*>(test::makeChild(tree.main, type, "sel", all, nullptr, way));
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
@@ -150,13 +147,10 @@ struct Stored {
     all.push_back({"value", "{*/ui.setting setting}"});
     all.push_back({"value-incr", incr});
     all.push_back({"active-button", "-1"});
-    CObject* o = nullptr;
-    CError::free(t.main->addChild(&o, CString(type), CString("stored"), false));
-    for (const auto& [k, v] : all) CError::free(o->setAttr(CString(k), CString(v), false));
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()})
-      if (e) ADD_FAILURE() << takeMessage(e);
-    o->setPhase(4);
-    sel = dynamic_cast<CSelector*>(o);
+    test::CChildWay way = test::lenientWay();
+    way.phase = 4;
+    way.phaseOnSuccess = false;
+    sel = dynamic_cast<CSelector*>(test::makeChild(t.main, type, "stored", all, nullptr, way));
   }
   std::string storedText() {
     return text(CAppData::readString(shared->store(), shared->dataName(), CString("?")));

@@ -23,6 +23,7 @@
 #include "CValueList.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
+#include "TestTree.h"
 #include "support/InterfaceTestSupport.h"
 #include "support/LoopInstance.h"
 #include "support/ParamsTestSupport.h"
@@ -64,18 +65,9 @@ struct Editor : test::ClientFixture {
   }
   CObject* make(CObject* parent, const char* type, const char* name,
                 std::vector<std::pair<const char*, std::string>> attrs) {
-    CObject* o = nullptr;
-    CError* e = parent->addChild(&o, CString(type), CString(name), false);
-    for (const auto& [k, v] : attrs)
-      if (!e && !v.empty()) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
-    return o;
+    test::CChildWay way;
+    way.skipEmpty = true;
+    return test::makeChild(parent, type, name, attrs, nullptr, way);
   }
   CValueList* values(const char* name, const char* separator, std::vector<std::string> entries) {
     auto* l = dynamic_cast<CValueList*>(

@@ -10,6 +10,7 @@
 #include "CNotifyServer.h"
 #include "CValueListAudio.h"
 #include "CZunMemAllocator.h"
+#include "TestTree.h"
 #include "support/InterfaceTestSupport.h"
 #include "support/LoopInstance.h"
 
@@ -87,29 +88,21 @@ struct Tree {
   T* list(const char* type, std::vector<std::pair<const char*, const char*>> attrs,
           std::vector<std::vector<std::string>> children = {},
           std::vector<std::string> entries = {}) {
-    CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString(type), CString("list"), false);
-    for (const auto& [k, v] : attrs)
-      if (!e) e = o->setAttr(CString(k), CString(v), false);
-    if (auto* filled = dynamic_cast<FilledList*>(o)) filled->entries = entries;
-    counter->watch(o->getFullName());
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    for (const auto& c : children) {
-      CObject* child = nullptr;
-      if (!e) e = o->addChild(&child, CString(c[0].c_str()), CString("item"), false);
-      if (!e && c.size() > 2)
-        e = child->setAttr(CString(c[1].c_str()), CString(c[2].c_str()), false);
-      if (!e) e = child->init();
-      if (!e) e = child->initAttrs();
-      if (!e) e = child->initChilds();
-    }
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
-    return dynamic_cast<T*>(o);
+    test::CChildWay way;
+    way.afterAdd = [&](CObject* o) {
+      if (auto* filled = dynamic_cast<FilledList*>(o)) filled->entries = entries;
+      counter->watch(o->getFullName());
+    };
+    way.makeChildren = [&](CObject* o) -> CError* {
+      for (const auto& c : children) {
+        test::CTreeAttrs item;
+        if (c.size() > 2) item.push_back({c[1], c[2]});
+        CObject* child = nullptr;
+        if (CError* e = test::buildChild(child, o, c[0].c_str(), "item", item)) return e;
+      }
+      return nullptr;
+    };
+    return dynamic_cast<T*>(test::makeChild(ui, type, "list", attrs, nullptr, way));
   }
 };
 

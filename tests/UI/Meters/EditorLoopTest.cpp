@@ -38,19 +38,12 @@ struct Editor {
     test::ensureParamsTestTypes();
     // The routing registry as the product's description has it: names relative to
     // "plugin.modMain" (the stored routing presets name "io-params.in-routing").
-    CObject* registry = nullptr;
-    CError* err = in.root->addChild(&registry, CString("audio:param-registry"),
-                                    CString("param-registry-routing"), false);
-    for (auto [k, v] : {std::pair<const char*, const char*>{"param-collector", "param-collector"},
-                        {"param-undo", "interface"},
-                        {"id", "routing"},
-                        {"hierarchy", "plugin.modMain"},
-                        {"def-name-remap", "plugin=audio"}})
-      if (!err) err = registry->setAttr(CString(k), CString(v), false);
-    for (auto step : {&CObject::init, &CObject::initAttrs, &CObject::initChilds})
-      if (!err) err = (registry->*step)();
-    EXPECT_EQ(err, nullptr);
-    CError::free(err);
+    test::makeChild(in.root, "audio:param-registry", "param-registry-routing",
+                    {{"param-collector", "param-collector"},
+                     {"param-undo", "interface"},
+                     {"id", "routing"},
+                     {"hierarchy", "plugin.modMain"},
+                     {"def-name-remap", "plugin=audio"}});
     // The instance bound its parameters already: give these their definitions as the
     // start-up binding does.
     define("plugin.modMain.groupsel", "audio.modMain.groupsel");
@@ -94,22 +87,18 @@ struct Editor {
                                                       {"ui-param-tag", "ui:ui-param"}}));
   }
   CParamGroupSelector* selector() {
-    CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:param-group-selector"), CString("groupsel"), false);
-    for (auto [k, v] : {std::pair<const char*, const char*>{"interface-client", "ui.interface-client"},
-                        {"active-groups-list", ".active-groups-list"},
-                        {"group-index", "0"}})
-      if (!e) e = o->setAttr(CString(k), CString(v), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    labels("active-groups-list", "active-groups", o);
-    test::make(o, "ui:ui-param", "ui-param-group", {{"bridge", "ui.groupsel-bridge"}});
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
-    return dynamic_cast<CParamGroupSelector*>(o);
+    // The labels and the parameter come before the selector initialises its children.
+    test::CChildWay way;
+    way.beforeChilds = [&](CObject* o) {
+      labels("active-groups-list", "active-groups", o);
+      test::make(o, "ui:ui-param", "ui-param-group", {{"bridge", "ui.groupsel-bridge"}});
+    };
+    return dynamic_cast<CParamGroupSelector*>(
+        test::makeChild(ui, "ui:param-group-selector", "groupsel",
+                        {{"interface-client", "ui.interface-client"},
+                         {"active-groups-list", ".active-groups-list"},
+                         {"group-index", "0"}},
+                        nullptr, way));
   }
   CDynListPresets* routingPresets() {
     return dynamic_cast<CDynListPresets*>(test::make(ui, "ui:dynlist-presets", "routing-presets",

@@ -38,19 +38,20 @@ TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
   auto* exchange = dynamic_cast<CVizExchange*>(test::make(
       ui, "ui:viz-exchange", "viz-exchange", {{"interface-client", "ui.interface-client"}}));
   ASSERT_NE(exchange, nullptr);
-  CObject* base = nullptr;
-  CError* e = ui->addChild(&base, CString("ui:level-meter-base"), CString("meter"), false);
-  for (auto [k, v] : {std::pair<const char*, const char*>{"is-root-view", "true"},
-                      {"combo-mode", "max"},
-                      {"combo-mode-peak", "max"},
-                      {"out-format", "%.2f"}})
-    if (!e) e = base->setAttr(CString(k), CString(v), false);
-  if (!e) e = base->init();
-  if (!e) e = base->initAttrs();
-  test::make(base, "ui:level-meter-listener", "listener",
-             {{"viz-name", kMeter}, {"group-selector", "ui.groupsel"}});
-  if (!e) e = base->initChilds();
-  ASSERT_EQ(e, nullptr) << str(CError::getText(e));
+  // The listener comes before the meter initialises its children.
+  test::CChildWay way;
+  way.beforeChilds = [](CObject* meter) {
+    test::make(meter, "ui:level-meter-listener", "listener",
+               {{"viz-name", kMeter}, {"group-selector", "ui.groupsel"}});
+  };
+  std::string error;
+  CObject* base = test::makeChild(ui, "ui:level-meter-base", "meter",
+                                  {{"is-root-view", "true"},
+                                   {"combo-mode", "max"},
+                                   {"combo-mode-peak", "max"},
+                                   {"out-format", "%.2f"}},
+                                  &error, way);
+  ASSERT_EQ(error, "");
 
   CAudioVizCollector* viz = in.audio->vizCollector();
   CAudioVizCollector::CSource* source = viz->acquireSource(CString(kMeter));

@@ -114,27 +114,22 @@ struct Editor : test::BridgeFixture {
   CLevelMeterBase* base(std::vector<std::pair<const char*, std::string>> attrs,
                         std::vector<std::vector<std::pair<const char*, std::string>>> listeners,
                         CError** failure = nullptr) {
+    attrs.insert(attrs.begin(), {"is-root-view", "true"});
+    test::CChildWay way;
+    way.skipEmpty = true;
+    way.makeChildren = [&](CObject* o) -> CError* {
+      int i = 0;
+      for (auto& l : listeners) {
+        l.push_back({"group-selector", "ui.groupsel"});
+        CObject* child = nullptr;
+        if (CError* e = test::tryMake(child, o, "ui:level-meter-listener", ("listener" + std::to_string(i++)).c_str(), l))
+          return e;
+      }
+      return nullptr;
+    };
     CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:level-meter-base"), CString("meter"), false);
-    if (!e) e = o->setAttr(CString("is-root-view"), CString("true"), false);
-    for (const auto& [k, v] : attrs)
-      if (!e && !v.empty()) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    int i = 0;
-    for (auto& l : listeners) {
-      l.push_back({"group-selector", "ui.groupsel"});
-      CObject* child = nullptr;
-      if (!e) e = test::tryMake(child, o, "ui:level-meter-listener",
-                                ("listener" + std::to_string(i++)).c_str(), l);
-    }
-    if (!e) e = o->initChilds();
-    if (failure) {
-      *failure = e;
-    } else if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
+    test::keepOrFail(test::buildChild(o, ui, "ui:level-meter-base", "meter", test::attrPairs(attrs), way), failure,
+                     "meter");
     return dynamic_cast<CLevelMeterBase*>(o);
   }
   CValueList* list(const char* name, std::vector<std::string> values) {

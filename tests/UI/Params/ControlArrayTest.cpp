@@ -71,24 +71,14 @@ struct Editor : test::BridgeFixture {
     attrs.push_back({"is-root-view", "true"});
     attrs.push_back({"interface-client", "ui.client"});
     attrs.push_back({"dynlist-value-list-tag", "ui:dynlist-value-list"});
-    CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:control-array"), CString("array"), false);
-    for (const auto& [k, v] : attrs)
-      if (!e && !v.empty()) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e && valuesParam) {
+    test::CChildWay way = test::madeWay();
+    way.skipEmpty = true;
+    way.makeChildren = [&](CObject* o) -> CError* {
       CObject* p = nullptr;
-      e = test::tryMake(p, o, "ui:ui-param", "ui-param-values", {{"bridge", "ui.bridge"}});
-    }
-    if (!e) e = o->initChilds();
-    if (!e) o->setPhase(4);
-    if (failure) {
-      *failure = e;
-    } else if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
+      return valuesParam ? test::tryMake(p, o, "ui:ui-param", "ui-param-values", {{"bridge", "ui.bridge"}}) : nullptr;
+    };
+    CObject* o = nullptr;
+    test::keepOrFail(test::buildChild(o, ui, "ui:control-array", "array", test::attrPairs(attrs), way), failure, "array");
     return dynamic_cast<CControlArray*>(o);
   }
 };

@@ -60,26 +60,25 @@ struct Editor : test::BridgeFixture {
   // A selector with its active-groups list (entries) and, when bridged, its parameter.
   CParamGroupSelector* selector(std::vector<std::string> entries, bool bridged,
                                 const char* groupIndex = "") {
-    CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:param-group-selector"), CString("groupsel"), false);
-    events->listenObject(o->getFullName(), CString("group-change"), CString("on-group-change"));
-    for (auto [k, v] : {std::pair<const char*, const char*>{"interface-client", "ui.client"},
-                        {"active-groups-list", ".active-groups-list"},
-                        {"group-index", groupIndex}})
-      if (!e && *v) e = o->setAttr(CString(k), CString(v), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    auto* list = dynamic_cast<CValueList*>(test::make(o, "ui:value-list-manual", "active-groups-list"));
-    CStringList v;
-    for (const auto& s : entries) v.add(CString(s.c_str()));
-    if (!e) e = list->setValues(v);
-    if (bridged) test::make(o, "ui:ui-param", "ui-param-group", {{"bridge", "ui.bridge"}});
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
-    return dynamic_cast<CParamGroupSelector*>(o);
+    test::CChildWay way;
+    way.skipEmpty = true;
+    way.afterAdd = [&](CObject* o) {
+      events->listenObject(o->getFullName(), CString("group-change"), CString("on-group-change"));
+    };
+    // The list and the parameter come before the selector initialises its children.
+    way.beforeChilds = [&](CObject* o) {
+      auto* list = dynamic_cast<CValueList*>(test::make(o, "ui:value-list-manual", "active-groups-list"));
+      CStringList v;
+      for (const auto& s : entries) v.add(CString(s.c_str()));
+      EXPECT_EQ(test::takeMessage(list->setValues(v)), "");
+      if (bridged) test::make(o, "ui:ui-param", "ui-param-group", {{"bridge", "ui.bridge"}});
+    };
+    return dynamic_cast<CParamGroupSelector*>(
+        test::makeChild(ui, "ui:param-group-selector", "groupsel",
+                        {{"interface-client", "ui.client"},
+                         {"active-groups-list", ".active-groups-list"},
+                         {"group-index", groupIndex}},
+                        nullptr, way));
   }
 };
 
@@ -142,21 +141,15 @@ TEST(GroupSelector, ManualIndexEntriesAndActiveGroups) {
 
 CMinMax* range(Editor& e, std::vector<std::pair<const char*, const char*>> attrs,
                const char* paramName = nullptr) {
-  CObject* o = nullptr;
-  CError* err = e.ui->addChild(&o, CString("ui:min-max"), CString("range"), false);
-  e.events->listenObject(o->getFullName(), CString("min-max-update"), CString("on-update"));
-  e.events->listenObject(o->getFullName(), CString("min-max-ready"), CString("on-ready"));
-  for (auto [k, v] : attrs)
-    if (!err) err = o->setAttr(CString(k), CString(v), false);
-  if (!err) err = o->init();
-  if (!err) err = o->initAttrs();
-  if (paramName) test::make(o, "ui:ui-param", paramName, {{"bridge", "ui.bridge"}});
-  if (!err) err = o->initChilds();
-  if (err) {
-    ADD_FAILURE() << str(CError::getText(err));
-    CError::free(err);
-  }
-  return dynamic_cast<CMinMax*>(o);
+  test::CChildWay way;
+  way.afterAdd = [&](CObject* o) {
+    e.events->listenObject(o->getFullName(), CString("min-max-update"), CString("on-update"));
+    e.events->listenObject(o->getFullName(), CString("min-max-ready"), CString("on-ready"));
+  };
+  way.beforeChilds = [&](CObject* o) {
+    if (paramName) test::make(o, "ui:ui-param", paramName, {{"bridge", "ui.bridge"}});
+  };
+  return dynamic_cast<CMinMax*>(test::makeChild(e.ui, "ui:min-max", "range", attrs, nullptr, way));
 }
 
 TEST(MinMax, AttributesSendOnlyRealChanges) {

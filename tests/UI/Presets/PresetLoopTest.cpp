@@ -15,6 +15,7 @@
 #include "CTextWrapper.h"
 #include "CUIParam.h"
 #include "NSPanel.h"
+#include "ScratchFolder.h"
 #include "support/LoopInstance.h"
 #include "support/ViewTestSupport.h"
 #include "support/PresetRig.h"
@@ -60,10 +61,9 @@ struct Instance {
 
 TEST(PresetLoop, APresetSavedInOneInstanceRestoresItsValuesInAnother) {
   if (!CFileDialog::global()) CFileDialog::startup();
-  std::string folder = (std::filesystem::temp_directory_path() / "zunpresetloopXXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  folder += "/";
-  std::error_code ignored;
+  const test::CScratchFolder scratch("zunpresetloop");
+  ASSERT_TRUE(scratch.made());
+  const std::string folder = scratch.slashed();
   NSSavePanel::s_backend = [](const NSPanelStandInRequest&) { return NSPanelStandInAnswer{}; };
 
   Instance a;
@@ -115,7 +115,6 @@ TEST(PresetLoop, APresetSavedInOneInstanceRestoresItsValuesInAnother) {
   EXPECT_DOUBLE_EQ(b.in.value(kWind, 0), wanted);
 
   NSSavePanel::s_backend = nullptr;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(PresetLoop, AStateSwitchFollowsTheHostOfflineParameter) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +11,11 @@
 #include "CLog.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "ScratchFolder.h"
 #include "support/ImageSetFixtures.h"
 #include "SystemTypes.h"
+#include "TestConsole.h"
+#include "TestText.h"
 
 extern const zun::CEmbeddedResource g_zunUIResourcesTestResources[];
 
@@ -26,26 +27,8 @@ using fixtures::FixtureImage;
 using fixtures::FixtureSet;
 using fixtures::patternLayer;
 
-std::string text(const CString& s) {
-  const CByteBuffer utf8 = s.toUTF8();
-  return std::string(reinterpret_cast<const char*>(utf8.data()));
-}
-
-std::vector<std::string> takeLines(CError* e) {
-  std::vector<std::string> lines;
-  for (int32_t i = 0; e && i < e->lines().count(); ++i) lines.push_back(text(e->lines().at(i)));
-  CError::free(e);
-  return lines;
-}
-
-class CaptureConsole : public CConsole {
-public:
-  CaptureConsole() { CConsole::setCurrent(this); }
-  ~CaptureConsole() override { CConsole::setCurrent(nullptr); }
-  void clear() override { lines.clear(); }
-  void writeLine(const char* line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
+using test::CaptureConsole;
+using test::takeLines;
 
 const char* const kButton = "../../../Gfx/Imagesets/button.is";
 const char* const kNoZero = "../../../Gfx/Imagesets/nozero.is";
@@ -210,19 +193,17 @@ TEST_F(ResourceObjects, FileChangesKeepTheSetUnlessALoadSucceeds) {
   EXPECT_EQ(object->getImageSet(), first);
 
   // A file of that name on disk is never read: only embedded resources load.
-  std::string pattern = (std::filesystem::temp_directory_path() / "zun_imageset_XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  const int fd = mkstemp(name.data());
-  ASSERT_GE(fd, 0);
-  const char* path = name.data();
+  const test::CScratchFolder scratch("zun_imageset_");
+  const std::string path = scratch.file("buttons.bin");
   const std::vector<uint8_t> bytes = buttonSet().bytes();
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  close(fd);
-  lines = takeLines(object->setAttr(CString("file"), CString(path), true));
-  std::remove(path);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  lines = takeLines(object->setAttr(CString("file"), CString(path.c_str()), true));
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Resource '" + std::string(path) + "' is not embedded.");
+  EXPECT_EQ(lines[0], "Resource '" + path + "' is not embedded.");
   EXPECT_EQ(object->getImageSet(), first);
 
   // Another embedded set replaces the current one.

@@ -76,12 +76,8 @@ protected:
     SetMainEventLoop(nullptr);
   }
   CRecordingTimer* add(const char* name, const char* order) {
-    CObject* o = nullptr;
-    CError::free(owner->addChild(&o, CString("test:update-timer"), CString(name), false));
-    CError::free(o->setAttr(CString("order-asc"), CString(order), false));
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()})
-      if (e) ADD_FAILURE() << takeMessage(e);
-    return static_cast<CRecordingTimer*>(o);
+    return static_cast<CRecordingTimer*>(
+        test::makeChild(owner, "test:update-timer", name, {{"order-asc", order}}, nullptr, test::lenientWay()));
   }
   CUpdateTimerGroup* group(int32_t interval) {
     auto* node = data->timerGroups.find(interval);

@@ -6,6 +6,7 @@
 
 #include "CDragInfo.h"
 #include "CGlobalSettings.h"
+#include "EditorInput.h"
 #include "NSWindow.h"
 #include "support/WindowTestSupport.h"
 
@@ -17,27 +18,13 @@ struct Window {
   CGlobalSettings* settings = nullptr;
   explicit Window(bool tablet = false) {
     CObject* ui = editor.root->findObject(CString("ui"));
-    CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:global-settings"), CString("global-settings"), false);
-    if (!e) e = o->setAttr(CString("shift-key-precision"), CString("0"), false);
-    if (!e && tablet) e = o->setAttr(CString("tablet-mode"), CString("true"), false);
-    for (auto step : {&CObject::init, &CObject::initAttrs, &CObject::initChilds})
-      if (!e) e = (o->*step)();
-    EXPECT_EQ(e, nullptr);
-    CError::free(e);
-    settings = dynamic_cast<CGlobalSettings*>(o);
-    pointer(200, 150);
+    test::CTreeAttrs attrs = {{"shift-key-precision", "0"}};
+    if (tablet) attrs.push_back({"tablet-mode", "true"});
+    settings = dynamic_cast<CGlobalSettings*>(test::makeChild(ui, "ui:global-settings", "global-settings", attrs));
+    // The pointer of the last mouse event, in screen points.
+    test::pointerAt(editor.data->hid, 200, 150);
   }
-  // The pointer of the last mouse event, in screen points.
-  void pointer(double x, double y) {
-    editor.data->hid.eventX = x;
-    editor.data->hid.eventY = y;
-    editor.data->hid.pointerX = x;
-    editor.data->hid.pointerY = y;
-  }
-  void move(double dx, double dy) {
-    pointer(editor.data->hid.eventX + dx, editor.data->hid.eventY + dy);
-  }
+  void move(double dx, double dy) { test::pointerBy(editor.data->hid, dx, dy); }
 };
 
 TEST(Drag, DeltasFineFactorAndLinkedDrags) {

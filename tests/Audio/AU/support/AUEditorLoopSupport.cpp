@@ -18,6 +18,7 @@
 #include "CRunLoop.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
+#include "EditorInput.h"
 #include "support/ViewPaintSupport.h"
 #include "support/ViewTestSupport.h"
 
@@ -75,13 +76,8 @@ std::string sendEvent(CObject* o, const char* event, std::vector<std::pair<const
 
 std::string pointerEvent(CWindowSharedData* data, CObject* target, const char* event, double x,
                          double y, double ex, double ey) {
-  data->hid.eventX = data->hid.pointerX = x;
-  data->hid.eventY = data->hid.pointerY = y;
-  CAttrMap m;
-  m.findOrInsert(CString("x"))->value.setDouble(ex);
-  m.findOrInsert(CString("y"))->value.setDouble(ey);
-  m.findOrInsert(CString("button"))->value.setInt(76);
-  m.findOrInsert(CString("is-button-l"))->value.setInt(1);
+  pointerAt(data->hid, x, y);
+  CAttrMap m = pointerData(ex, ey, {{"button", "76"}, {"is-button-l", "1"}});
   std::string text = takeMessage(target->runEvent(CString(event), m));
   CRunLoop::current()->runPending();
   return text;

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "AUPlugInDispatch.h"
@@ -12,6 +11,7 @@
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
 #include "CZunMemAllocator.h"
+#include "ScratchFolder.h"
 #include "SystemTypes.h"
 
 namespace zun::test {
@@ -21,18 +21,7 @@ namespace {
 // The components these tests load read their app-data folder when they start, in whichever
 // test opens one first: the whole program gets a scratch folder before any test runs, so
 // nothing an instance stores reaches the user's own folder or the next run.
-const bool g_scratchLibrary = [] {
-  static std::string folder;
-  std::string pattern = (std::filesystem::temp_directory_path() / "zunaulibXXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return false;
-  folder = pattern;
-  ::setenv("ZUN_USER_LIBRARY_DIR", folder.c_str(), 1);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  });
-  return true;
-}();
+const bool g_scratchLibrary = !useScratchLibrary("zunaulib", "").empty();
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "CAppData.h"
@@ -17,7 +16,9 @@
 #include "CRunLoop.h"
 #include "ClockNsec.h"
 #include "CZunMemAllocator.h"
+#include "ScratchFolder.h"
 #include "TestText.h"
+#include "TestTree.h"
 #include "support/AUTransportSupport.h"
 #include "support/ViewPaintSupport.h"
 
@@ -83,14 +84,7 @@ OSStatus silence(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt
 bool ensureEditorEnvironment() {
   static const bool done = [] {
     test::ensureTypes();
-    static std::string scratch;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunauloopXXXXXX").string();
-    if (::mkdtemp(pattern.data())) scratch = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
-    });
-    ::setenv("ZUN_USER_LIBRARY_DIR", (scratch + "/Library").c_str(), 1);
+    useScratchLibrary("zunauloop");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
     if (CError* e = CObject::sharedObject()->loadXMLData(CString("SharedData.xml"), true)) {
@@ -151,21 +145,13 @@ EditorLoop::~EditorLoop() {
 CObject* EditorLoop::add(CObject* parent, const char* type, const char* name,
                         std::vector<std::pair<const char*, const char*>> attrs,
                         const std::function<void(CObject*)>& children) {
-  CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = child->setAttr(CString(key), CString(value), false);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e && children) children(child);
-  if (!e) e = child->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-    ADD_FAILURE() << "could not build " << name;
-    return nullptr;
-  }
-  return child;
+  CChildWay way;
+  way.beforeChilds = children;
+  std::string error;
+  CObject* child = makeChild(parent, type, name, attrs, &error, way);
+  if (error.empty()) return child;
+  ADD_FAILURE() << "could not build " << name << ": " << error;
+  return nullptr;
 }
 
 CWindowSharedData* EditorLoop::addEditorBase(std::initializer_list<const char*> colours) {

@@ -6,6 +6,7 @@
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
 #include "TestModules.h"
+#include "TestTree.h"
 #include "SystemTypes.h"
 
 namespace zun::test {
@@ -28,32 +29,15 @@ const CCreatorEntry kNodeType[] = {
     {"", nullptr, nullptr},
 };
 
-CObject* makeChild(CObject* parent, const char* type, const char* name) {
-  CObject* child = nullptr;
-  if (CError* e = parent->addChild(&child, CString(type), CString(name), false)) {
-    CError::free(e);
-    return nullptr;
-  }
-  CError* e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
-  CError::free(e);
-  return child;
-}
 }  // namespace
 
 CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs attrs,
                     CError** err) {
   ensureGraphTypes();
+  CChildWay way;
+  way.applyNow = true;
   CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  if (!e) {
-    for (const auto& a : attrs)
-      if (!e) e = child->setAttr(CString(a.first), CString(a.second), true);
-    if (!e) e = child->init();
-    if (!e) e = child->initAttrs();
-    if (!e) e = child->initChilds();
-  }
+  CError* e = buildChild(child, parent, type, name, attrPairs(attrs), way);
   if (err)
     *err = e;
   else
@@ -74,9 +58,9 @@ void ensureGraphTypes() {
 GraphDriver::GraphDriver() {
   ensureGraphTypes();
   m_root = poolNew<CObject>(poolNew<CNotifyServer>());
-  m_env = static_cast<CAudioEnv*>(makeChild(m_root, "audio:audio-env", "audio-env"));
+  m_env = static_cast<CAudioEnv*>(makeObject(m_root, "audio:audio-env", "audio-env", {}, nullptr));
   m_collector =
-      static_cast<CAudioParamCollector*>(makeChild(m_root, "audio:param-collector", "params"));
+      static_cast<CAudioParamCollector*>(makeObject(m_root, "audio:param-collector", "params", {}, nullptr));
   m_collector->setEnvironment(m_env);
   m_collector->bindParams();
   m_context.env = m_env;

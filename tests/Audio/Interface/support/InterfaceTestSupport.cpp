@@ -4,29 +4,21 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "CAppData.h"
 #include "CClassInfo.h"
 #include "CResourceReader.h"
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
+#include "ScratchFolder.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
 namespace zun::test {
 
 namespace {
-
-std::string g_scratch;
-
-void removeScratch() {
-  if (!g_scratch.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(g_scratch, ec);
-  }
-}
 
 const CCreatorEntry kTestTypes[] = {
     {"test:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},
@@ -35,10 +27,7 @@ const CCreatorEntry kTestTypes[] = {
 
 void ensureEnvironment() {
   static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunifXXXXXX").string();
-    if (::mkdtemp(pattern.data())) g_scratch = pattern;
-    std::atexit(removeScratch);
-    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    useScratchLibrary("zunif");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
     CError::free(registerSystemTypes());
@@ -57,18 +46,7 @@ void ensureEnvironment() {
 using Attrs = std::vector<std::pair<const char*, const char*>>;
 
 CObject* make(CObject* parent, const char* type, const char* name, const Attrs& attrs) {
-  CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = child->setAttr(CString(key), CString(value), true);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-  }
-  return child;
+  return makeChild(parent, type, name, attrs, nullptr, applyNowWay());
 }
 
 }  // namespace

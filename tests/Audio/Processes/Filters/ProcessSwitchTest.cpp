@@ -8,6 +8,7 @@
 #include "CAudioProcess.h"
 #include "CModProcessSwitch.h"
 #include "CNotifyServer.h"
+#include "TestText.h"
 #include "support/ProcessTestSupport.h"
 
 namespace zun::test {
@@ -21,12 +22,6 @@ protected:
     return c ? dynamic_cast<CModProcessSwitch*>(c->process) : nullptr;
   }
 };
-
-std::string text(const CString& s) {
-  const CByteBuffer b = s.toUTF8();
-  // The bytes end with a NUL.
-  return std::string(reinterpret_cast<const char*>(b.data()));
-}
 
 TEST_F(ProcessSwitch, IndexSelectsTheChildBetweenInputAndOutput) {
   struct Case {
@@ -51,7 +46,7 @@ TEST_F(ProcessSwitch, IndexSelectsTheChildBetweenInputAndOutput) {
     CModProcessSwitch* sw = switchOf(driver);
     ASSERT_NE(sw, nullptr);
     ASSERT_EQ(sw->childCount(), 1);
-    EXPECT_EQ(text(sw->child(0)->fullName()), c.child);
+    EXPECT_EQ(str(sw->child(0)->fullName()), c.child);
     EXPECT_EQ(driver.outputLatency(), c.latency);
     EXPECT_EQ(TestProbeModule::s_latency, uint32_t(c.latency));
     // Past the first block after the change, the output is the input delayed.
@@ -87,7 +82,7 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
   // The next block starts with the new child; the old one goes back to the builder.
   render(driver, {x}, 512);
   ASSERT_EQ(sw->childCount(), 1);
-  EXPECT_EQ(text(sw->child(0)->fullName()), "plugin.modMain.sw.other");
+  EXPECT_EQ(str(sw->child(0)->fullName()), "plugin.modMain.sw.other");
   EXPECT_EQ(driver.outputLatency(), 7);
   EXPECT_TRUE(sw->buildPending());
   EXPECT_EQ(builder.runPending(), 1);
@@ -107,7 +102,7 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
   while (builder.runPending() > 0) render(driver, {x}, 512);
   render(driver, {x}, 512);
   EXPECT_FALSE(sw->buildPending());
-  EXPECT_EQ(text(sw->child(0)->fullName()), "plugin.modMain.sw.mod");
+  EXPECT_EQ(str(sw->child(0)->fullName()), "plugin.modMain.sw.mod");
   EXPECT_EQ(driver.outputLatency(), 3);
 }
 
@@ -142,10 +137,10 @@ TEST_F(ProcessSwitch, ProcessListErrorsNameTheItem) {
     ASSERT_NE(def, nullptr);
     if (c.expect) {
       ASSERT_NE(e, nullptr);
-      EXPECT_NE(text(CError::getText(e)).find(c.expect), std::string::npos)
-          << text(CError::getText(e));
+      EXPECT_NE(str(CError::getText(e)).find(c.expect), std::string::npos)
+          << str(CError::getText(e));
     } else {
-      EXPECT_EQ(e, nullptr) << text(CError::getText(e));
+      EXPECT_EQ(e, nullptr) << str(CError::getText(e));
     }
     EXPECT_EQ(def->entries().count(), c.entries);
     CError::free(e);

@@ -10,6 +10,7 @@
 #include "CModRateChanger.h"
 #include "CAudioBuilder.h"
 #include "CModResampler.h"
+#include "TestText.h"
 #include "support/ProcessTestSupport.h"
 
 namespace zun::test {
@@ -41,12 +42,6 @@ protected:
   }
 };
 
-std::string text(const CString& s) {
-  const CByteBuffer b = s.toUTF8();
-  // The bytes end with a NUL.
-  return std::string(reinterpret_cast<const char*>(b.data()));
-}
-
 // One letter per child: I interpolator, D decimator, S steep filter, s soft filter.
 std::string shape(const CModResampler* r) {
   std::string out;
@@ -57,7 +52,7 @@ std::string shape(const CModResampler* r) {
     } else if (dynamic_cast<CModDecimator*>(p)) {
       out += 'D';
     } else if (auto* sw = dynamic_cast<CModProcessSwitch*>(p)) {
-      const std::string def = text(sw->definition()->getFullName());
+      const std::string def = str(sw->definition()->getFullName());
       out += def.find("Steep") != std::string::npos ? 'S' : 's';
     } else {
       out += '?';
@@ -96,12 +91,12 @@ TEST_F(Resampler, ModeSetsTheStagesOfBothEnds) {
   // Names keep counting: 8X (0 .. 5), 2X keeps 0 and 1, 4X adds 6 and 7, 1X, then 8X
   // makes 8 .. 13.
   CModResampler* up = resampler(driver, "modUp");
-  EXPECT_EQ(text(up->entry(0).name), "plugin.modMain.modUp.modInterpInterp8");
-  EXPECT_EQ(text(up->entry(1).name), "plugin.modMain.modUp.modFilter9");
-  EXPECT_EQ(text(up->entry(5).name), "plugin.modMain.modUp.modFilter13");
+  EXPECT_EQ(str(up->entry(0).name), "plugin.modMain.modUp.modInterpInterp8");
+  EXPECT_EQ(str(up->entry(1).name), "plugin.modMain.modUp.modFilter9");
+  EXPECT_EQ(str(up->entry(5).name), "plugin.modMain.modUp.modFilter13");
   CModResampler* down = resampler(driver, "modDown");
-  EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
-  EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
+  EXPECT_EQ(str(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
+  EXPECT_EQ(str(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
 }
 
 TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
@@ -137,11 +132,11 @@ TEST_F(Resampler, WithABuilderStagesComeWhenBuiltAndGoAtOnce) {
   }
   // Names count as they do when stages are made in place.
   CModResampler* up = resampler(driver, "modUp");
-  EXPECT_EQ(text(up->entry(0).name), "plugin.modMain.modUp.modInterpInterp8");
-  EXPECT_EQ(text(up->entry(5).name), "plugin.modMain.modUp.modFilter13");
+  EXPECT_EQ(str(up->entry(0).name), "plugin.modMain.modUp.modInterpInterp8");
+  EXPECT_EQ(str(up->entry(5).name), "plugin.modMain.modUp.modFilter13");
   CModResampler* down = resampler(driver, "modDown");
-  EXPECT_EQ(text(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
-  EXPECT_EQ(text(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
+  EXPECT_EQ(str(down->entry(5).name), "plugin.modMain.modDown.modInterpDecim8");
+  EXPECT_EQ(str(down->entry(4).name), "plugin.modMain.modDown.modFilter9");
 }
 
 // A mode change (from, to) and the stages it leaves at both ends.

@@ -14,6 +14,7 @@
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunRegistryTestResources[];
 
@@ -44,21 +45,9 @@ const std::initializer_list<const char*> kAllParams = {
     "modSurgewinder.procmode-params.min-contour",
     "modSurgewinder.procmode-params.max-contour"};
 
-namespace {
-std::string g_scratch;
-
-void removeScratch() {
-  std::error_code ec;
-  if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ec);
-}
-}  // namespace
-
 void ensureEnvironment() {
   static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunregXXXXXX").string();
-    if (::mkdtemp(pattern.data())) g_scratch = pattern;
-    std::atexit(removeScratch);
-    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    useScratchLibrary("zunreg");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunRegistryTestResources);
     CError::free(registerSystemTypes());
@@ -81,7 +70,7 @@ void ensureEnvironment() {
 
 std::string scratchFolder() {
   ensureEnvironment();
-  return g_scratch + "/";
+  return processScratchFolder("zunreg").slashed();
 }
 
 CByteBuffer storedValues(const char* definition,
@@ -168,15 +157,10 @@ TestInstance::~TestInstance() {
 }
 
 CAudioParamRegistry* TestInstance::addRegistry(const char* name, Attrs attrs, CError** err) {
+  CTreeAttrs all = {{"param-collector", "param-collector"}, {"param-undo", "undo"}};
+  for (const auto& [key, value] : attrs) all.push_back({key, value});
   CObject* child = nullptr;
-  CError* e = root->addChild(&child, CString("audio:param-registry"), CString(name), false);
-  if (!e) e = child->setAttr(CString("param-collector"), CString("param-collector"), true);
-  if (!e) e = child->setAttr(CString("param-undo"), CString("undo"), true);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = child->setAttr(CString(key), CString(value), true);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
+  CError* e = buildChild(child, root, "audio:param-registry", name, all, applyNowWay());
   if (err)
     *err = e;
   else if (e) {

@@ -14,6 +14,7 @@
 #include "CAudioPreset.h"
 #include "CError.h"
 #include "CObject.h"
+#include "ScratchFolder.h"
 #include "TestText.h"
 
 namespace zun::test {

@@ -7,6 +7,7 @@
 #include "CNotifyServer.h"
 #include "CClassInfo.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 namespace zun::test {
 
@@ -23,18 +24,7 @@ namespace {
 using Attrs = std::vector<std::pair<const char*, const char*>>;
 
 CObject* make(CObject* parent, const char* type, const char* name, const Attrs& attrs) {
-  CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = child->setAttr(CString(key), CString(value), true);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-  }
-  return child;
+  return makeChild(parent, type, name, attrs, nullptr, applyNowWay());
 }
 
 CObject* buildShared() {

@@ -9,6 +9,7 @@
 #include "CClassInfo.h"
 #include "CParamInterfaceBaseConnector.h"
 #include "CResourceReader.h"
+#include "ScratchFolder.h"
 #include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -34,9 +35,7 @@ const CCreatorEntry kConnectorType[] = {
 };
 
 bool setUp() {
-  char folder[] = "/tmp/wrapper-test-XXXXXX";
-  if (!::mkdtemp(folder)) return false;
-  ::setenv("ZUN_USER_LIBRARY_DIR", (std::string(folder) + "/Library").c_str(), 1);
+  if (zun::test::useScratchLibrary("wrapper-test-").empty()) return false;
   // The component's own start-up: app-data stores, threads, application, shared object.
   CComponent::startup(g_zunEmbeddedResources, systemTypes());
   // Taken down at exit as an unloading component is, so what the application holds is freed

@@ -37,10 +37,10 @@ public:
   PrefsScope();
   ~PrefsScope();
   std::string prefs() const;  // the Preferences folder, with a trailing '/'
-  const TempDir& root() const { return m_root; }
+  const zun::test::CScratchFolder& root() const { return m_root; }
 
 private:
-  TempDir m_root;
+  zun::test::CScratchFolder m_root;
   ScopedEnv m_library;
   zun::CString m_oldBundleFolder;
 };

@@ -1,8 +1,5 @@
 #include "StreamFixtures.h"
 
-#include <ftw.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -61,21 +58,6 @@ void indexTestResources() {
     return true;
   }();
   (void)done;
-}
-
-std::string makeTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zunstreams-XXXXXX";
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  if (!mkdtemp(path.data())) std::abort();
-  return std::string(path.data());
-}
-
-void removeTree(const std::string& path) {
-  nftw(
-      path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
-      16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace zun::test

@@ -9,6 +9,7 @@
 #include "CArray.h"
 #include "CError.h"
 #include "CStream.h"
+#include "ScratchFolder.h"
 #include "TestText.h"
 
 namespace zun::test {
@@ -44,9 +45,5 @@ void fill(CByteBuffer& buffer, const std::vector<uint8_t>& bytes);
 
 // Indexes the product's resource table and the tests' fixture table (once).
 void indexTestResources();
-
-// A fresh empty folder under the system's temporary folder; removed by the caller.
-std::string makeTempFolder();
-void removeTree(const std::string& path);
 
 }  // namespace zun::test

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the system-service tests: a console that keeps logged lines, a temporary
-// folder, an environment variable set for one scope, and CString to std::string.
+// Helpers of the system-service tests: a console that keeps logged lines, an environment
+// variable set for one scope, and CString to std::string (scratch folders: ScratchFolder.h).
 
 #include <pthread.h>
 
@@ -13,6 +13,7 @@
 
 #include "CLog.h"
 #include "CString.h"
+#include "ScratchFolder.h"
 
 namespace zuntest {
 
@@ -37,25 +38,6 @@ public:
 private:
   std::mutex m_mutex;
   std::vector<std::string> m_lines;
-};
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunsysXXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-  // The folder with a trailing '/'.
-  std::string folder() const { return m_path + "/"; }
-
-private:
-  std::string m_path;
 };
 
 // Sets (or, with null, unsets) an environment variable and restores it afterwards.

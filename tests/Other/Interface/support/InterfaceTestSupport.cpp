@@ -15,6 +15,7 @@
 #include "CStream.h"
 #include "CStreamFields.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 namespace zun::test {
 
@@ -108,18 +109,9 @@ std::string handlerOf(const char* event) {
 template <typename T>
 T* make(CObject* parent, const char* type, const char* name,
         std::vector<std::pair<const char*, const char*>> attrs = {}) {
-  CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e && *value) e = child->setAttr(CString(key), CString(value), false);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-  }
-  return dynamic_cast<T*>(child);
+  CChildWay way;
+  way.skipEmpty = true;
+  return dynamic_cast<T*>(makeChild(parent, type, name, attrs, nullptr, way));
 }
 
 const CCreatorEntry kTestTypes[] = {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-
 #include "CAppData.h"
 #include "CAudioEnv.h"
 #include "CAudioPreset.h"
@@ -12,6 +10,8 @@
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "ScratchFolder.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -19,31 +19,8 @@ namespace zun::test {
 
 namespace {
 
-std::string g_scratch;
 // The shared object holding the product's description, made once.
 CObject* g_productShared = nullptr;
-
-void removeScratch() {
-  std::error_code ignored;
-  if (!g_scratch.empty()) std::filesystem::remove_all(g_scratch, ignored);
-}
-
-CObject* add(CObject* parent, const char* type, const char* name,
-             std::vector<std::pair<const char*, const char*>> attrs) {
-  CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = child->setAttr(CString(key), CString(value), false);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-    ADD_FAILURE() << "could not build " << name;
-  }
-  return child;
-}
 
 const char* const kParams[] = {
     "plugin.modMain.modOutGain.gain",
@@ -57,10 +34,7 @@ const char* const kParams[] = {
 
 void ensureLoopEnvironment() {
   static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunloopXXXXXX").string();
-    if (::mkdtemp(pattern.data())) g_scratch = pattern;
-    std::atexit(removeScratch);
-    ::setenv("ZUN_USER_LIBRARY_DIR", (g_scratch + "/Library").c_str(), 1);
+    useScratchLibrary("zunloop");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     ensureInterfaceTypes();
     CEmbeddedResources::index(g_zunEmbeddedResources);
@@ -102,14 +76,14 @@ void ValueListener::onUpdateParam(const CAudioParamChange& change) {
 LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
   ensureLoopEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
-  add(root, "audio:audio-env", "audio-env", {});
+  makeChild(root, "audio:audio-env", "audio-env", {});
   collector = dynamic_cast<CAudioParamCollector*>(
-      add(root, "audio:param-collector", "param-collector", {{"env", "audio-env"}}));
+      makeChild(root, "audio:param-collector", "param-collector", {{"env", "audio-env"}}));
   base = dynamic_cast<CParamInterfaceLoopbackBase*>(
-      add(root, "itest:loopback-base", "base-connector", {}));
-  add(root, "audio:viz-collector", "viz-collector",
+      makeChild(root, "itest:loopback-base", "base-connector", {}));
+  makeChild(root, "audio:viz-collector", "viz-collector",
       {{"env", "audio-env"}, {"param-collector", "param-collector"}});
-  audio = dynamic_cast<CAudioInterfaceBase*>(add(root, "audio:interface-base", "interface",
+  audio = dynamic_cast<CAudioInterfaceBase*>(makeChild(root, "audio:interface-base", "interface",
                                                  {{"base-connector", "base-connector"},
                                                   {"param-collector", "param-collector"},
                                                   {"viz-collector", "viz-collector"},
@@ -131,13 +105,13 @@ LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
     masterAttrs.push_back({"file", "FactoryROM.cbf"});
   }
   master = dynamic_cast<CAudioParamRegistry*>(
-      add(root, "audio:param-registry", productMaster ? "param-registry" : "master", masterAttrs));
+      makeChild(root, "audio:param-registry", productMaster ? "param-registry" : "master", masterAttrs));
   // The parameters the factory presets set exist in the instance, as in the product's.
   if (master && master->factoryBank())
     for (const CAudioPreset* preset : master->factoryBank()->presets)
       for (auto* v = preset->values.first(); v; v = CAudioPreset::CValues::next(v))
         collector->acquireParam(CString("plugin.modMain.") + v->key);
-  routing = dynamic_cast<CAudioParamRegistry*>(add(root, "audio:param-registry", "routing",
+  routing = dynamic_cast<CAudioParamRegistry*>(makeChild(root, "audio:param-registry", "routing",
                                                    {{"param-collector", "param-collector"},
                                                     {"param-undo", "interface"},
                                                     {"id", "routing"},
@@ -153,11 +127,11 @@ LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
   if (CError* e = editorRoot->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false))
     CError::free(e);
   connector = dynamic_cast<CParamInterfaceLoopbackClient*>(
-      add(ui, "itest:loopback-client", "connector", {}));
+      makeChild(ui, "itest:loopback-client", "connector", {}));
   if (!connector || !connector->connect(base)) ADD_FAILURE() << "no client id";
-  observer = dynamic_cast<EventObserver*>(add(ui, "itest:observer", "observer", {}));
+  observer = dynamic_cast<EventObserver*>(makeChild(ui, "itest:observer", "observer", {}));
   client = dynamic_cast<CAudioInterfaceClient*>(
-      add(ui, "audio:interface-client", clientName,
+      makeChild(ui, "audio:interface-client", clientName,
           {{"client-connector", "^.connector"},
            {"group-names-param", "plugin.modMain.io-params.group-names"}}));
   if (client) observer->watch(client);
@@ -173,10 +147,10 @@ LoopInstance::EditorTree LoopInstance::joinEditor() {
   t.root = poolNew<CObject>(poolNew<CNotifyServer>());
   if (CError* e = t.root->addChild(&t.ui, CString("ui:ui-event-bridge"), CString("ui"), false))
     CError::free(e);
-  t.connector = dynamic_cast<CParamInterfaceLoopbackClient*>(add(t.ui, "itest:loopback-client", "connector", {}));
+  t.connector = dynamic_cast<CParamInterfaceLoopbackClient*>(makeChild(t.ui, "itest:loopback-client", "connector", {}));
   if (!t.connector || !t.connector->connect(base)) ADD_FAILURE() << "no client id";
   t.client = dynamic_cast<CAudioInterfaceClient*>(
-      add(t.ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
+      makeChild(t.ui, "audio:interface-client", "client", {{"client-connector", "^.connector"}}));
   return t;
 }
 

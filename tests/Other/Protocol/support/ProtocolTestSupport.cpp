@@ -6,6 +6,7 @@
 #include "CParamMessageCatalogue.h"
 #include "CStreamFields.h"
 #include "SystemTypes.h"
+#include "TestTree.h"
 
 namespace zun::test {
 
@@ -77,16 +78,7 @@ const CCreatorEntry kTestTypes[] = {
 
 template <typename T>
 T* make(CObject* parent, const char* type, const char* name) {
-  CObject* child = nullptr;
-  CError* e = parent->addChild(&child, CString(type), CString(name), false);
-  if (!e) e = child->init();
-  if (!e) e = child->initAttrs();
-  if (!e) e = child->initChilds();
-  if (e) {
-    CError::print(e);
-    CError::free(e);
-  }
-  return dynamic_cast<T*>(child);
+  return dynamic_cast<T*>(makeChild(parent, type, name));
 }
 
 }  // namespace

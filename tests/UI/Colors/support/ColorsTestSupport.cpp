@@ -14,6 +14,8 @@
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
+#include "ScratchFolder.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunUIColorsTestResources[];
 
@@ -21,11 +23,11 @@ namespace zun::test {
 
 namespace {
 
-std::vector<std::string> g_scratch;
+// Every fresh set of stores gets a folder of its own, kept until exit.
+auto* g_scratch = new std::vector<std::unique_ptr<CScratchFolder>>;
 
 void removeScratch() {
-  std::error_code ignored;
-  for (const std::string& dir : g_scratch) std::filesystem::remove_all(dir, ignored);
+  g_scratch->clear();
 }
 
 const CCreatorEntry kTypes[] = {
@@ -69,9 +71,8 @@ void ensureColorTestTypes() {
 void freshStores() {
   ensureEnvironment();
   CAppData::teardown();
-  std::string pattern = (std::filesystem::temp_directory_path() / "zuncolorsXXXXXX").string();
-  if (::mkdtemp(pattern.data())) g_scratch.push_back(pattern);
-  ::setenv("ZUN_USER_LIBRARY_DIR", (pattern + "/Library").c_str(), 1);
+  const CScratchFolder& folder = *g_scratch->emplace_back(std::make_unique<CScratchFolder>("zuncolors"));
+  if (folder.made()) ::setenv("ZUN_USER_LIBRARY_DIR", (folder.path() + "/Library").c_str(), 1);
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
 }
 
@@ -111,15 +112,7 @@ std::vector<uint8_t> paramData(const std::vector<ParamRecord>& records, uint32_t
 CError* tryMake(CObject*& out, CObject* parent, const char* type, const char* name,
                 const std::vector<std::pair<const char*, std::string>>& attrs) {
   ensureEnvironment();
-  out = nullptr;
-  CError* e = parent->addChild(&out, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e) e = out->setAttr(CString(key), CString(value.c_str()), false);
-  if (!e) e = out->init();
-  if (!e) e = out->initAttrs();
-  if (!e) e = out->initChilds();
-  if (!e) out->setPhase(4);
-  return e;
+  return buildChild(out, parent, type, name, attrPairs(attrs), madeWay());
 }
 
 CObject* TestRootView::create() {

@@ -17,6 +17,7 @@
 #include "CValueList.h"
 #include "CViewStateData.h"
 #include "CWindowSharedData.h"
+#include "EditorInput.h"
 #include "support/TextControlsFixture.h"
 
 namespace zun {
@@ -163,10 +164,7 @@ TEST(MultiChangeDisplay, AllGroupsDragThroughTheReadout) {
     const double current = p->getNormalizedValue(0, 0).v[0], other = p->getNormalizedValue(0, 1).v[0];
     const int32_t undos = d.t.undoCount();
     // The readout's engine is horizontal: rightward travel raises.
-    const auto at = [&](double x) {
-      data->hid.eventX = data->hid.pointerX = x;
-      data->hid.eventY = data->hid.pointerY = 20.0;
-    };
+    const auto at = [&](double x) { test::pointerAt(data->hid, x, 20.0); };
     at(100.0);
     ASSERT_EQ(test::CControlTree::run(d.owner, "mouse-press", {{"x", "2"}, {"y", "2"}}), "") << c.name;
     at(110.0);

@@ -16,6 +16,7 @@
 #include "CViewArea.h"
 #include "CViewAreaScale.h"
 #include "CWindowSharedData.h"
+#include "EditorInput.h"
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
@@ -51,7 +52,7 @@ struct Engine : test::BridgeFixture {
     main = dynamic_cast<CView*>(test::make(
         ui, "ui:view", "main", {{"is-root-view", "true"}, {"width", "100"}, {"height", "100"}}));
     data = dynamic_cast<CWindowSharedData*>(windowData);
-    at(50, 50);
+    test::pointerAt(data->hid, 50, 50);
     forget();
   }
 
@@ -66,12 +67,8 @@ struct Engine : test::BridgeFixture {
     return dynamic_cast<CUIParamController*>(
         test::make(main, "ui:ui-param-controller", name, attrs));
   }
-  // The pointer of the last mouse event, in screen points.
-  void at(double x, double y) {
-    data->hid.eventX = data->hid.pointerX = x;
-    data->hid.eventY = data->hid.pointerY = y;
-  }
-  void move(double dx, double dy) { at(data->hid.eventX + dx, data->hid.eventY + dy); }
+  // The pointer of the last mouse event moves by (dx, dy) screen points.
+  void move(double dx, double dy) { test::pointerBy(data->hid, dx, dy); }
   double value(int32_t e = 0, int32_t group = -1) {
     return p->getNormalizedValue(e, group).v[0];
   }

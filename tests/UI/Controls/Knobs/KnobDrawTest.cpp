@@ -47,17 +47,10 @@ struct Row {
                              {"inner-radius", "0.2"}, {"outer-radius", "0.4"},  {"element", "0"},
                              {"color-index", "0"},    {"color-swatch", "ui.swatch"}};
     for (const auto& a : extra) attrs.push_back(a);
-    CObject* o = nullptr;
-    CError* e = tree.main->addChild(&o, CString("ui:knob"), CString(name), false);
-    for (const auto& [key, text] : attrs)
-      if (!e) e = o->setAttr(CString(key), CString(text), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e) CControlTree::make(o, "ui:ui-param-controller", "ui-param-controller", {});
-    if (!e) e = o->initChilds();
-    if (e) ADD_FAILURE() << name << ": " << test::takeMessage(e);
-    if (o) o->setPhase(4);
-    auto* k = dynamic_cast<CKnob*>(o);
+    test::CChildWay way = test::madeWay();
+    way.phaseOnSuccess = false;
+    way.beforeChilds = [](CObject* o) { CControlTree::make(o, "ui:ui-param-controller", "ui-param-controller", {}); };
+    auto* k = dynamic_cast<CKnob*>(test::makeChild(tree.main, "ui:knob", name, attrs, nullptr, way));
     if (k && set) {
       sets.push_back(set);
       k->imageSet = set;

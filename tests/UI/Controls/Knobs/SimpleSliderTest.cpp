@@ -124,7 +124,7 @@ TEST(SimpleSlider, ReleasePutsThePointerAtTheGrabPoint) {
     SliderLoop t(scale);
     CSimpleSlider* s = t.slider();
     t.setValue(s, 0.25);
-    t.pointerAt(100.0, 30.0);
+    test::pointerAt(t.data->hid, 100.0, 30.0);
     ASSERT_EQ(t.pressOnThumb(s, 3 * scale, -2 * scale), "");
     const double before = s->thumbX();
     ASSERT_EQ(t.move(s, 10.0), "");

@@ -101,7 +101,7 @@ TEST(GraphLogLines, BorderDistanceAndDegenerateRanges) {
 TEST(GraphLogLines, RulerWinsOverTheRange) {
   // A ruler with no hairlines (its ruled view is missing) still takes the axis.
   GridScene scene(Attrs{{"ruler-freq", "ui.main.graph.noruler"}, {"gain-step", "3"}});
-  test::CRulerScene::makeWith(scene.graph, "ui:ruler", "noruler",
+  test::makeChild(scene.graph, "ui:ruler", "noruler",
                               {{"placement", "bottom"}, {"hairline-lengths", "1 2 3 4"}, {"ruled-view", "ui.none"}});
   CError::free(scene.lines->onLinesUpdate());
   scene.paint(1.0);

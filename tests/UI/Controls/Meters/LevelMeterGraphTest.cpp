@@ -44,28 +44,23 @@ struct GraphFixture : test::BridgeFixture {
   ~GraphFixture() { clock_nsec_override_end(); }
   // A graph (root view) with listeners listening to "levels", 400 x 100 pixels at (0, 0).
   CLevelMeterGraph* graph(Attrs attrs, int listenerCount = 2) {
-    CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:level-meter-graph"), CString(("graph" + std::to_string(++n)).c_str()), false);
     Attrs all = {{"is-root-view", "true"},        {"min-max", "ui.range"},
                  {"ruler-timeline-values", "ui.timeline"}, {"export-gain", "ui.gainbox.gain"},
                  {"export-time", "ui.timebox.time"},       {"graph-period", "4.0"},
                  {"combo-mode", "max"},                    {"combo-mode-peak", "max"}};
     all.insert(all.end(), attrs.begin(), attrs.end());
-    for (const auto& [k, v] : all)
-      if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    for (int i = 0; i < listenerCount && !e; ++i) {
-      CObject* child = nullptr;
-      e = test::tryMake(child, o, "ui:level-meter-listener", ("listener" + std::to_string(i)).c_str(),
-                        {{"viz-name", "levels"}, {"group-selector", "ui.groupsel"}});
-    }
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
-    auto* g = dynamic_cast<CLevelMeterGraph*>(o);
+    test::CChildWay way;
+    way.makeChildren = [&](CObject* o) -> CError* {
+      for (int i = 0; i < listenerCount; ++i) {
+        CObject* child = nullptr;
+        if (CError* e = test::tryMake(child, o, "ui:level-meter-listener", ("listener" + std::to_string(i)).c_str(),
+                                      {{"viz-name", "levels"}, {"group-selector", "ui.groupsel"}}))
+          return e;
+      }
+      return nullptr;
+    };
+    auto* g = dynamic_cast<CLevelMeterGraph*>(
+        test::makeChild(ui, "ui:level-meter-graph", ("graph" + std::to_string(++n)).c_str(), all, nullptr, way));
     g->lastTotal = CViewRect{0, 0, 400, 100};
     return g;
   }

@@ -19,6 +19,7 @@
 #include "CViewArea.h"
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
+#include "EditorInput.h"
 #include "support/MeterScene.h"
 
 namespace zun {
@@ -76,12 +77,14 @@ TEST(LevelMeterLamps, LampLengthCountAndTheScaleEnds) {
     ASSERT_EQ(s.error, "");
     s.layoutAt(c.scale);
     EXPECT_EQ(s.meter->lampImageHeight, c.lampLength);
-    EXPECT_EQ(s.meter->lampCount, c.lamps);
     EXPECT_EQ(s.meter->lampOffset, c.offset);
     EXPECT_EQ(s.meter->partialLampSize, c.partial);
     EXPECT_DOUBLE_EQ(s.ruler->scale.maxPos, c.maxPos);
     EXPECT_DOUBLE_EQ(s.ruler->scale.minPos, c.minPos);
     EXPECT_TRUE(s.ruler->isExtentsGiven);
+    // The lamp count: the paint's preparation gives the bar one colour per lamp.
+    ASSERT_TRUE(s.meter->prepare());
+    EXPECT_EQ(s.meter->lampColors.count(), c.lamps);
   }
 }
 
@@ -163,7 +166,6 @@ TEST(LevelMeterLamps, OneLampHasOnlyTheFirstZoneColour) {
   CMeterScene s(setup);
   s.layoutAt(1);
   ASSERT_TRUE(s.meter->prepare());
-  ASSERT_EQ(s.meter->lampCount, 1);
   ASSERT_EQ(s.meter->lampColors.count(), 1);
   const CPixel32 z1 = s.meter->colorTable->getRamp(CLevelMeter::kZone1)->shades[255];
   EXPECT_DOUBLE_EQ(s.meter->lampColors[0].green, z1.green / 255.0);
@@ -464,11 +466,7 @@ TEST(LevelMeterDraw, TheThresholdMarkIsScalePlusOnePixelsThick) {
 // --- Threshold gesture ---------------------------------------------------------------------
 
 CAttrMap at(double x, double y) {
-  CAttrMap d;
-  d.findOrInsert(CString("x"))->value.setDouble(x);
-  d.findOrInsert(CString("y"))->value.setDouble(y);
-  d.findOrInsert(CString("button"))->value.setInt(76);
-  return d;
+  return test::pointerData(x, y, {{"button", "76"}});
 }
 
 TEST(LevelMeterGesture, PressMoveReleasePutsThePointerOnTheThreshold) {
@@ -510,8 +508,7 @@ TEST(LevelMeterGesture, PressAndReleaseAloneLeaveThePointer) {
   setup.threshold = true;
   CMeterScene s(setup);
   ASSERT_TRUE(s.layoutAndPrepare(1));
-  s.data->hid.eventX = s.data->hid.pointerX = 30;
-  s.data->hid.eventY = s.data->hid.pointerY = 70;
+  test::pointerAt(s.data->hid, 30, 70);
   CAttrMap press = at(5, 40), release = at(5, 40);
   ASSERT_EQ(s.meter->runEvent(CString("mouse-press"), press), nullptr);
   ASSERT_EQ(s.meter->runEvent(CString("mouse-release"), release), nullptr);

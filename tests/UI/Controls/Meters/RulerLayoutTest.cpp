@@ -134,7 +134,7 @@ TEST(RulerLayout, ChannelLabelsFallBackToShortTitles) {
   for (const Case& c : cases) {
     CRulerScene scene(c.side, {{"is-labels-linear", "true"}, {"titles", "ui.channels"},
                                {"is-use-in-channel-labels", "true"}, {"label-size", c.labelSize}});
-    auto* list = dynamic_cast<CValueList*>(CRulerScene::makeWith(scene.tree.ui, "ui:value-list-manual", "channels", {}));
+    auto* list = dynamic_cast<CValueList*>(test::makeChild(scene.tree.ui, "ui:value-list-manual", "channels", {}));
     ASSERT_NE(list, nullptr);
     CStringList v;
     for (const auto& t : c.titles) {

@@ -124,18 +124,17 @@ struct RulerFixture : test::BridgeFixture {
   }
   CRuler* ruler(std::vector<std::pair<const char*, std::string>> attrs, CError** failure,
                 bool withSteppingParam = false) {
+    attrs.insert(attrs.begin(), {"is-root-view", "true"});
+    test::CChildWay way;
+    way.skipEmpty = true;
+    way.makeChildren = [&](CObject* o) -> CError* {
+      CObject* child = nullptr;
+      return withSteppingParam
+                 ? test::tryMake(child, o, "ui:ui-param", "ui-param-ruler-stepping", {{"bridge", "ui.bridge"}})
+                 : nullptr;
+    };
     CObject* o = nullptr;
-    CError* e = ui->addChild(&o, CString("ui:ruler"), CString(("ruler" + std::to_string(++n)).c_str()), false);
-    if (!e) e = o->setAttr(CString("is-root-view"), CString("true"), false);
-    for (const auto& [k, v] : attrs)
-      if (!e && !v.empty()) e = o->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    CObject* child = nullptr;
-    if (!e && withSteppingParam)
-      e = test::tryMake(child, o, "ui:ui-param", "ui-param-ruler-stepping", {{"bridge", "ui.bridge"}});
-    if (!e) e = o->initChilds();
-    *failure = e;
+    *failure = test::buildChild(o, ui, "ui:ruler", ("ruler" + std::to_string(++n)).c_str(), test::attrPairs(attrs), way);
     return dynamic_cast<CRuler*>(o);
   }
   int n = 0;

@@ -21,6 +21,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
+#include "EditorInput.h"
 #include "support/ScrollerScene.h"
 #include "support/TextFixtures.h"
 
@@ -37,27 +38,25 @@ struct ListWindow {
     if (!items || items->setValues(values)) ADD_FAILURE() << "items";
     // The strip and the bar are made before the list initialises its children, as a
     // description makes them.
-    CObject* o = nullptr;
-    CError::free(tree.main->addChild(&o, CString("ui:textview"), CString("list"), false));
-    list = dynamic_cast<CTextView*>(o);
-    const std::vector<std::pair<const char*, const char*>> attrs = {
-        {"font-name", "shared::font.base"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"},
-        {"is-read-only", "true"},           {"text-alignment", "left"},  {"text-color", "/Text"},
-        {"inner-border", "l3 r3"},          {"is-scrollable", "true"},   {"scroller-width", "8"},
-        {"placement", "left"},              {"width", "120"},            {"height", "60"},
-        {"alignment-v", "top"}};
-    for (const auto& [k, v] : attrs) CError::free(o->setAttr(CString(k), CString(v), false));
-    if (CError* e = o->init()) ADD_FAILURE() << test::takeMessage(e);
-    if (CError* e = o->initAttrs()) ADD_FAILURE() << test::takeMessage(e);
-    strip = test::CScrollerScene::make(o, "ui:view", "scroller-v",
-                                       {{"placement", "scroller-v"}, {"width", "8"}, {"height", "full-simple"},
-                                        {"scrolled-view", "^"}});
-    bar = dynamic_cast<CScrollerBar*>(test::CScrollerScene::make(
-        strip, "ui:scroller-bar", "bar",
-        {{"placement", "top"}, {"width", "full-simple"}, {"height", "full-simple"}, {"is-vertical", "true"},
-         {"image-set-range", "Vertical"}, {"color", "Scroll"}}));
-    if (CError* e = o->initChilds()) ADD_FAILURE() << test::takeMessage(e);
-    o->setPhase(4);
+    test::CChildWay way = test::lenientWay();
+    way.phase = 4;
+    way.phaseOnSuccess = false;
+    way.beforeChilds = [&](CObject* o) {
+      strip = test::CScrollerScene::make(o, "ui:view", "scroller-v",
+                                         {{"placement", "scroller-v"}, {"width", "8"}, {"height", "full-simple"},
+                                          {"scrolled-view", "^"}});
+      bar = dynamic_cast<CScrollerBar*>(test::CScrollerScene::make(
+          strip, "ui:scroller-bar", "bar",
+          {{"placement", "top"}, {"width", "full-simple"}, {"height", "full-simple"}, {"is-vertical", "true"},
+           {"image-set-range", "Vertical"}, {"color", "Scroll"}}));
+    };
+    list = dynamic_cast<CTextView*>(test::makeChild(
+        tree.main, "ui:textview", "list",
+        {{"font-name", "shared::font.base"}, {"text-source", "ui.items"}, {"text-source-single-value", "-1"},
+         {"is-read-only", "true"}, {"text-alignment", "left"}, {"text-color", "/Text"},
+         {"inner-border", "l3 r3"}, {"is-scrollable", "true"}, {"scroller-width", "8"},
+         {"placement", "left"}, {"width", "120"}, {"height", "60"}, {"alignment-v", "top"}},
+        nullptr, way));
     if (bar) bar->imageSet = test::scrollerImages();
     layout();
   }
@@ -75,11 +74,8 @@ struct ListWindow {
   std::string mouse(const char* event, double y) {
     const CViewRect& t = bar->lastTotal;
     const double x = t.width / 2;
-    tree.data->hid.eventX = tree.data->hid.pointerX = (t.x + x) / scale;
-    tree.data->hid.eventY = tree.data->hid.pointerY = (t.y + y) / scale;
-    CAttrMap d;
-    d.findOrInsert(CString("x"))->value.setDouble(x);
-    d.findOrInsert(CString("y"))->value.setDouble(y);
+    test::pointerAt(tree.data->hid, (t.x + x) / scale, (t.y + y) / scale);
+    CAttrMap d = test::pointerData(x, y);
     std::string out = test::takeMessage(bar->runEvent(CString(event), d));
     CRunLoop::current()->runPending();
     return out;

@@ -62,10 +62,8 @@ struct DateTree {
         tree.main, "ui:last-check-date", ("date" + std::to_string(count++)).c_str(),
         {{"placement", "top"}, {"width", "100"}, {"height", "20"}, {"title", title}},
         [this](CObject* o) {
-          CObject* opener = nullptr;
-          CError::free(o->addChild(&opener, CString("ui:url-opener"), CString("url-opener"), false));
-          CError::free(opener->setAttr(CString("url"), CString(address), false));
-          for (CError* e : {opener->init(), opener->initAttrs(), opener->initChilds()}) CError::free(e);
+          std::string ignored;
+          test::makeChild(o, "ui:url-opener", "url-opener", {{"url", address}}, &ignored, test::lenientWay());
         }));
   }
   std::string shown() const { return text(view->getAttrString("title")); }

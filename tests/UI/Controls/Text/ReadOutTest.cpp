@@ -14,6 +14,7 @@
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CWindowSharedData.h"
+#include "EditorInput.h"
 #include "support/TextControlsFixture.h"
 
 namespace zun {
@@ -159,7 +160,7 @@ TEST(ReadOut, GesturesDriveTheGainThroughTheDragEngine) {
     CUIParam* p = r->valueParam();
     const double start = p->getNormalizedValue(0, -1).v[0];
     const int32_t undos = t.undoCount();
-    const auto at = [&](double y) { data->hid.eventX = data->hid.pointerX = 50.0, data->hid.eventY = data->hid.pointerY = y; };
+    const auto at = [&](double y) { test::pointerAt(data->hid, 50.0, y); };
     at(100.0);
     EXPECT_EQ(test::CControlTree::run(r, "mouse-press", {{"x", "2"}, {"y", "2"}}), "") << c.name;
     at(90.0);

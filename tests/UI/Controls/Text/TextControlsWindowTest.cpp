@@ -16,6 +16,7 @@
 #include "CAudioParamDef.h"
 #include "CCaption.h"
 #include "CColorPicker.h"
+#include "EditorInput.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CNotifyServer.h"
@@ -121,14 +122,10 @@ struct TextWindow {
   // A click in the middle of a view (window points at backing scale 1).
   void click(CView* v) {
     const CViewRect& r = v->lastTotal;
-    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
-    NSInputStandIn::move(native, x, y, 0);
-    NSInputStandIn::press(native, x, y, 0, 0);
-    NSInputStandIn::release(native, x, y, 0, 0);
+    test::clickAt(native, r.x + r.width / 2, r.y + r.height / 2);
   }
   void key(uint16_t code, const std::u16string& chars, NSEventModifierFlags flags = 0) {
-    NSInputStandIn::key(native, true, code, chars, flags);
-    NSInputStandIn::key(native, false, code, chars, flags);
+    test::typeKey(native, code, chars, flags);
   }
   std::string focused() const { return text(data->keyFocusViewPath); }
   int32_t undoCount() const { return in.client->undoLabels().count(); }

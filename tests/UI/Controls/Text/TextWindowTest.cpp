@@ -20,6 +20,7 @@
 #include <string>
 
 #include "CClipboard.h"
+#include "EditorInput.h"
 #include "CIntervalTimer.h"
 #include "CRunLoop.h"
 #include "CTextView.h"
@@ -133,11 +134,7 @@ protected:
     textEvents().clear();
   }
   // The pointer moves to (x, y) in window points and clicks there.
-  void click(double x, double y, int clicks = 1) {
-    NSInputStandIn::move(native, x, y, 0);
-    NSInputStandIn::press(native, x, y, 0, 0, clicks);
-    NSInputStandIn::release(native, x, y, 0, 0);
-  }
+  void click(double x, double y, int clicks = 1) { test::clickAt(native, x, y, clicks); }
   // A click half way down a paragraph of a list view, 10 points in.
   void clickParagraph(CTextView* view, int32_t p, int clicks = 1) {
     const CViewRect& r = view->lastTotal;
@@ -146,8 +143,7 @@ protected:
   }
   // A key with its characters; cmd is the platform's Ctrl.
   void key(uint16_t code, const std::u16string& chars, NSEventModifierFlags flags = 0) {
-    NSInputStandIn::key(native, true, code, chars, flags);
-    NSInputStandIn::key(native, false, code, chars, flags);
+    test::typeKey(native, code, chars, flags);
   }
   void type(const std::u16string& chars) {
     for (char16_t c : chars) key(0, std::u16string(1, c));

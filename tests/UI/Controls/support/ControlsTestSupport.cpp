@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "CAppData.h"
 
@@ -13,6 +12,8 @@
 #include "CRunLoop.h"
 #include "CValueList.h"
 #include "CZunMemAllocator.h"
+#include "ScratchFolder.h"
+#include "TestTree.h"
 #include "support/ImageSetFixtures.h"
 
 extern const zun::CEmbeddedResource g_zunUIControlsTestResources[];
@@ -41,19 +42,9 @@ CError* noteEvent(CObject* o, const char* event, CAttrMap* data) {
 }  // namespace
 
 void freshStores() {
-  // Kept for the whole process (never destroyed), so the exit handler can still read it.
-  static const std::string& folder = *[] {
-    auto* pattern =
-        new std::string((std::filesystem::temp_directory_path() / "zuncontrolsXXXXXX").string());
-    if (!::mkdtemp(pattern->data())) ADD_FAILURE() << "no scratch folder";
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return pattern;
-  }();
+  if (!processScratchFolder("zuncontrols").made()) ADD_FAILURE() << "no scratch folder";
   CAppData::teardown();
-  ::setenv("ZUN_USER_LIBRARY_DIR", (folder + "/Library").c_str(), 1);
+  useScratchLibrary("zuncontrols");
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
 }
 
@@ -166,22 +157,10 @@ CControlTree::~CControlTree() {
 
 CObject* CControlTree::make(CObject* parent, const char* type, const char* name, CAttrList attrs,
                             const std::function<void(CObject*)>& before, std::string* error) {
-  CObject* o = nullptr;
-  std::string first = takeMessage(parent->addChild(&o, CString(type), CString(name), false));
-  if (o) {
-    for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
-    for (int step = 0; step < 3 && first.empty(); ++step) {
-      if (step == 2 && before) before(o);
-      CError* e = step == 0 ? o->init() : step == 1 ? o->initAttrs() : o->initChilds();
-      first = takeMessage(e);
-    }
-    if (first.empty()) o->setPhase(4);
-  }
-  if (error)
-    *error = first;
-  else if (!first.empty())
-    ADD_FAILURE() << name << ": " << first;
-  return o;
+  CChildWay way = madeWay();
+  way.ignoreRefusedAttrs = true;
+  way.beforeChilds = before;
+  return makeChild(parent, type, name, attrs, error, way);
 }
 
 CValueList* CControlTree::values(const char* name, const std::vector<std::string>& entries,

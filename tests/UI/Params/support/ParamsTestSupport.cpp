@@ -10,6 +10,7 @@
 #include "support/ViewTestSupport.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
+#include "TestTree.h"
 #include "support/LoopInstance.h"
 
 extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
@@ -190,25 +191,16 @@ void ensureParamsTestTypes() {
 CError* tryMake(CObject*& out, CObject* parent, const char* type, const char* name,
                 std::vector<std::pair<const char*, std::string>> attrs) {
   ensureParamsTestTypes();
-  out = nullptr;
-  CError* e = parent->addChild(&out, CString(type), CString(name), false);
-  for (const auto& [key, value] : attrs)
-    if (!e && !value.empty()) e = out->setAttr(CString(key), CString(value.c_str()), false);
-  if (!e) e = out->init();
-  if (!e) e = out->initAttrs();
-  if (!e) e = out->initChilds();
-  if (!e) out->setPhase(4);
-  return e;
+  CChildWay way = madeWay();
+  way.skipEmpty = true;
+  return buildChild(out, parent, type, name, attrPairs(attrs), way);
 }
 
 CObject* make(CObject* parent, const char* type, const char* name,
               std::vector<std::pair<const char*, std::string>> attrs) {
   CObject* out = nullptr;
-  if (CError* e = tryMake(out, parent, type, name, std::move(attrs))) {
-    CError::print(e);
-    CError::free(e);
-    ADD_FAILURE() << "could not build " << name;
-  }
+  if (CError* e = tryMake(out, parent, type, name, std::move(attrs)))
+    ADD_FAILURE() << "could not build " << name << ": " << takeMessage(e);
   return out;
 }
 

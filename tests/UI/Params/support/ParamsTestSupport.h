@@ -17,6 +17,7 @@
 #include "CUIParam.h"
 #include "CUIParamUpdateHandler.h"
 #include "CViewBasePlacement.h"
+#include "TestTree.h"
 #include "support/InterfaceTestSupport.h"
 
 namespace zun::test {

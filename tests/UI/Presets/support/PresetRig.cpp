@@ -19,6 +19,7 @@
 #include "CTextWrapper.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
+#include "TestTree.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {
@@ -52,29 +53,18 @@ const CCreatorEntry kTypes[] = {
     {nullptr, nullptr, nullptr},
 };
 
-CObject* build(CObject* parent, const char* type, const char* name, const CAttrPairs& attrs,
-               const std::function<void(CObject*)>& before, CError*& error) {
-  CObject* o = nullptr;
-  error = parent->addChild(&o, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!error && !v.empty()) error = o->setAttr(CString(k), CString(v.c_str()), false);
-  if (!error) error = o->init();
-  if (!error) error = o->initAttrs();
-  if (!error && before) before(o);
-  if (!error) error = o->initChilds();
-  if (!error && o) o->setPhase(4);
-  return o;
+// Children of the rigs: empty texts leave attributes unset; before runs ahead of the
+// children's initialisation.
+CChildWay rigWay(const std::function<void(CObject*)>& before) {
+  CChildWay way = madeWay();
+  way.skipEmpty = true;
+  way.beforeChilds = before;
+  return way;
 }
 
 CObject* child(CObject* parent, const char* type, const char* name, const CAttrPairs& attrs = {},
                const std::function<void(CObject*)>& before = {}) {
-  CError* e = nullptr;
-  CObject* o = build(parent, type, name, attrs, before, e);
-  if (e) {
-    ADD_FAILURE() << name << ": " << str(e->lines().at(0));
-    CError::free(e);
-  }
-  return o;
+  return makeChild(parent, type, name, attrs, nullptr, rigWay(before));
 }
 
 template <typename F>
@@ -211,9 +201,8 @@ PresetRig::PresetRig() {
   // Drop what the stores cached of earlier rigs.
   CAppData::teardown();
   CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-  std::string pattern = (std::filesystem::temp_directory_path() / "zunpresetsXXXXXX").string();
-  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
-  folder = pattern + "/";
+  if (!scratch.made()) ADD_FAILURE() << "no scratch folder";
+  folder = scratch.slashed();
   if (!CFileDialog::global()) CFileDialog::startup();
   NSSavePanel::s_backend = &scriptedDialog;
   NSSavePanel::standInRequests().clear();
@@ -222,8 +211,6 @@ PresetRig::PresetRig() {
 
 PresetRig::~PresetRig() {
   NSSavePanel::s_backend = nullptr;
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 CPresetManager* PresetRig::open(const char* name, CAttrPairs attrs, bool withBankList,
@@ -301,16 +288,7 @@ CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, boo
              {"add", "delete", "replace", "load", "save", "activate", "set-default"});
     });
   };
-  CError* e = nullptr;
-  CObject* o = build(ui, "ui:preset-manager", name, all, children, e);
-  if (e) {
-    if (error)
-      *error = str(e->lines().at(0));
-    else
-      ADD_FAILURE() << str(e->lines().at(0));
-    CError::free(e);
-  }
-  return dynamic_cast<CPresetManager*>(o);
+  return dynamic_cast<CPresetManager*>(makeChild(ui, "ui:preset-manager", name, all, error, rigWay(children)));
 }
 
 void PresetRig::close(CPresetManager*& manager) {

@@ -12,6 +12,7 @@
 
 #include "CAudioPreset.h"
 #include "CPresetManager.h"
+#include "ScratchFolder.h"
 #include "support/ParamsTestSupport.h"
 
 namespace zun::test {
@@ -85,7 +86,8 @@ struct PresetRig : ClientFixture {
   static void writeItem(const std::vector<uint8_t>& payload, const char* item = kItem);
   static std::vector<uint8_t> readFileBytes(const std::string& path);
   static void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-  // A fresh folder for files of this rig (removed with it), ending with '/'.
+  // A fresh folder for files of this rig (removed with it), and its path ending with '/'.
+  CScratchFolder scratch{"zunpresets"};
   std::string folder;
 
   // The file dialog's scripted user: the next panel is answered with path (UTF-8; empty

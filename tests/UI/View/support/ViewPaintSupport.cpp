@@ -235,15 +235,9 @@ CPaintTree::CPaintTree(std::initializer_list<const char*> colors, CAttrList root
   palette = addPalette(ui, colors);
   CError::free(ui->addChild(&o, CString("ui:window-renderer"), CString("win"), false));
   window = static_cast<CWindowRenderer*>(o);
-  CObject* made = nullptr;
-  CError::free(ui->addChild(&made, CString(rootType), CString("main"), false));
-  for (auto [key, value] : {std::pair{"is-root-view", "true"}, {"window", "ui.win"}})
-    CError::free(made->setAttr(CString(key), CString(value), false));
-  for (const auto& [key, value] : rootAttrs)
-    CError::free(made->setAttr(CString(key), CString(value), false));
-  for (CError* e : {made->init(), made->initAttrs(), made->initChilds()})
-    if (e) ADD_FAILURE() << "main: " << takeMessage(e);
-  main = dynamic_cast<CView*>(made);
+  CTreeAttrs attrs = {{"is-root-view", "true"}, {"window", "ui.win"}};
+  attrs.insert(attrs.end(), rootAttrs.begin(), rootAttrs.end());
+  main = dynamic_cast<CView*>(makeChild(ui, rootType, "main", attrs, nullptr, lenientWay()));
 }
 
 CPaintTree::~CPaintTree() {
@@ -254,19 +248,7 @@ CPaintTree::~CPaintTree() {
 
 CView* CPaintTree::add(CObject* parent, const char* type, const char* name, CAttrList attrs,
                        std::string* error) {
-  CObject* o = nullptr;
-  CError::free(parent->addChild(&o, CString(type), CString(name), false));
-  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
-  std::string first;
-  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
-    std::string line = takeMessage(e);
-    if (first.empty()) first = line;
-  }
-  if (error)
-    *error = first;
-  else if (!first.empty())
-    ADD_FAILURE() << name << ": " << first;
-  return dynamic_cast<CView*>(o);
+  return dynamic_cast<CView*>(addInitialised(parent, type, name, attrs, error));
 }
 
 void CPaintTree::layoutAt(double scale) {

@@ -69,26 +69,7 @@ CObject* addInitialised(CObject* parent, const char* type, const char* name, CAt
 CObject* addInitialised(CObject* parent, const char* type, const char* name,
                         const std::vector<std::pair<const char*, const char*>>& attrs,
                         std::string* error) {
-  CObject* o = nullptr;
-  if (CError* e = parent->addChild(&o, CString(type), CString(name), false)) {
-    const std::string line = takeMessage(e);
-    if (error)
-      *error = line;
-    else
-      ADD_FAILURE() << name << ": " << line;
-    return nullptr;
-  }
-  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key), CString(value), false));
-  std::string first;
-  for (CError* e : {o->init(), o->initAttrs(), o->initChilds()}) {
-    std::string line = takeMessage(e);
-    if (first.empty()) first = line;
-  }
-  if (error)
-    *error = first;
-  else if (!first.empty())
-    ADD_FAILURE() << name << ": " << first;
-  return o;
+  return makeChild(parent, type, name, attrs, error, lenientWay());
 }
 
 CObject* addViewState(CObject* view, CAttrList attrs) {
@@ -96,33 +77,24 @@ CObject* addViewState(CObject* view, CAttrList attrs) {
 }
 
 CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors) {
-  auto made = [](CObject* under, const char* type, const char* name, CAttrList attrs,
-                 bool children) {
-    CObject* o = nullptr;
-    CError* e = under->addChild(&o, CString(type), CString(name), false);
-    for (const auto& [key, value] : attrs)
-      if (!e) e = o->setAttr(CString(key), CString(value), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e && children) e = o->initChilds();
-    if (e) ADD_FAILURE() << name << ": " << takeMessage(e);
-    return o;
+  // The list and the colours join the palette before it initialises its children.
+  CChildWay way;
+  way.phase = 4;
+  way.phaseOnSuccess = false;
+  way.beforeChilds = [&](CObject* palette) {
+    makeChild(palette, "ui:value-list-manual", "list");
+    int i = 0;
+    for (const char* name : colors) {
+      char tone[8];
+      const int grey = ((i++ + 1) * 0x2a) & 0xff;
+      std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
+      makeChild(palette, "ui:dynamic-color", name,
+                {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"},
+                 {"opacity", "1"}, {"gradient-size", "1"}});
+    }
   };
   auto* palette = static_cast<CDynamicPalette*>(
-      made(parent, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, false));
-  made(palette, "ui:value-list-manual", "list", {}, true);
-  int i = 0;
-  for (const char* name : colors) {
-    char tone[8];
-    const int grey = ((i++ + 1) * 0x2a) & 0xff;
-    std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
-    made(palette, "ui:dynamic-color", name,
-         {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"},
-          {"opacity", "1"}, {"gradient-size", "1"}},
-         true);
-  }
-  if (CError* e = palette->initChilds()) ADD_FAILURE() << takeMessage(e);
-  palette->setPhase(4);
+      makeChild(parent, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, nullptr, way));
   computeDefaultColors(palette);
   return palette;
 }

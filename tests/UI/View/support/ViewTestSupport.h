@@ -14,6 +14,7 @@
 #include "CViewBasePlacement.h"
 #include "TestConsole.h"
 #include "TestText.h"
+#include "TestTree.h"
 
 namespace zun {
 class CDynamicPalette;

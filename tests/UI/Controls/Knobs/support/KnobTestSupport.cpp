@@ -4,6 +4,7 @@
 
 #include "CGlobalSettings.h"
 #include "CStringList.h"
+#include "EditorInput.h"
 #include "CUIParam.h"
 #include "CValueList.h"
 #include "CViewArea.h"
@@ -62,8 +63,6 @@ Knobs::Knobs(const Desc& d) : BridgeFixture("param.gain", "param.group-names") {
 
 CKnob* Knobs::knob(const char* holder, Attrs extra, const char* bridgePath, bool withDisplay) {
   CObject* h = make(main, "ui:view", holder, {});
-  CObject* o = nullptr;
-  CError* e = h->addChild(&o, CString("ui:knob"), CString("knob-base"), false);
   Attrs attrs = {{"element", "0"},          {"center-x", "0.5"},      {"center-y", "0.5"},
                  {"inner-radius", "0.2"},   {"outer-radius", "0.4"},  {"zone-start", "0.89"},
                  {"zone-end", "0.60"},      {"knob-labels-tag", "ktest:knob-labels"},
@@ -74,57 +73,45 @@ CKnob* Knobs::knob(const char* holder, Attrs extra, const char* bridgePath, bool
       if (std::string(a.first) == k) a.second = v, replaced = true;
     if (!replaced) attrs.push_back({k, v});
   }
-  for (const auto& [k, v] : attrs)
-    if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-  if (!e) e = o->init();
-  if (!e) e = o->initAttrs();
-  const std::string full = str(o->getFullName());
-  make(o, "ui:ui-param", "ui-param", {{"bridge", bridgePath}, {"group-selector", "ui.groupsel"}});
-  if (withDisplay) {
-    CError::free(o->setAttr(CString("multichange-display"), CString(".multichange-display"), false));
-    CObject* display = make(o, "ui:multichange-display", "multichange-display",
-                            {{"owner-path", "^"},
-                             {"ui-param-controller-path", "^ui-param-controller"},
-                             {"active-audio-groups", ".active-audio-groups"},
-                             {"multichange-item-tag", "ui:multichange-display-item"}});
-    make(display, "ui:view-state", "show", {{"state-name", "show"}, {"state-attrs", "opacity"}, {"opacity", "1.0"}});
-    auto* groups = dynamic_cast<CValueList*>(make(display, "ui:value-list-manual", "active-audio-groups", {}));
-    CStringList items;
-    items.add(CString("1-2;1"));
-    items.add(CString("3-4;2"));
-    if (groups) CError::free(groups->setValues(items));
-    make(display, "ui:view", "items", {});
-  }
-  make(o, "ui:ui-param-controller", "ui-param-controller",
-       {{"ui-param", full + ".ui-param"},
-        {"interface-client", "ui.client"},
-        {"is-vertical", "true"},
-        {"timer-tag", "ui:update-timer"},
-        {"active-audio-groups", withDisplay ? full + ".multichange-display.active-audio-groups" : ""}});
-  if (!e) e = o->initChilds();
-  if (e) {
-    ADD_FAILURE() << str(e->lines().at(0));
-    CError::free(e);
-  }
-  o->setPhase(4);
-  auto* k = dynamic_cast<CKnob*>(o);
+  // The parameter, its controller and the display join the knob before its children
+  // initialise.
+  CChildWay way = madeWay();
+  way.phaseOnSuccess = false;
+  way.beforeChilds = [&](CObject* o) {
+    const std::string full = str(o->getFullName());
+    make(o, "ui:ui-param", "ui-param", {{"bridge", bridgePath}, {"group-selector", "ui.groupsel"}});
+    if (withDisplay) {
+      CError::free(o->setAttr(CString("multichange-display"), CString(".multichange-display"), false));
+      CObject* display = make(o, "ui:multichange-display", "multichange-display",
+                              {{"owner-path", "^"},
+                               {"ui-param-controller-path", "^ui-param-controller"},
+                               {"active-audio-groups", ".active-audio-groups"},
+                               {"multichange-item-tag", "ui:multichange-display-item"}});
+      make(display, "ui:view-state", "show", {{"state-name", "show"}, {"state-attrs", "opacity"}, {"opacity", "1.0"}});
+      auto* groups = dynamic_cast<CValueList*>(make(display, "ui:value-list-manual", "active-audio-groups", {}));
+      CStringList items;
+      items.add(CString("1-2;1"));
+      items.add(CString("3-4;2"));
+      if (groups) CError::free(groups->setValues(items));
+      make(display, "ui:view", "items", {});
+    }
+    make(o, "ui:ui-param-controller", "ui-param-controller",
+         {{"ui-param", full + ".ui-param"},
+          {"interface-client", "ui.client"},
+          {"is-vertical", "true"},
+          {"timer-tag", "ui:update-timer"},
+          {"active-audio-groups", withDisplay ? full + ".multichange-display.active-audio-groups" : ""}});
+  };
+  auto* k = dynamic_cast<CKnob*>(makeChild(h, "ui:knob", "knob-base", attrs, nullptr, way));
   const CViewRect r{0, 0, 100, 100};
   CError::free(k->handleViewAreaUpdate(r, r));
   CError::free(k->onUIParamChange(k->uiParam, 0, 0));
   return k;
 }
 
-void Knobs::at(double x, double y) {
-  data->hid.eventX = data->hid.pointerX = x;
-  data->hid.eventY = data->hid.pointerY = y;
-}
-
 std::string Knobs::run(CKnob* k, const char* event, double x, double y, const Attrs& extra) {
-  at(x, y);
-  CAttrMap m;
-  m.findOrInsert(CString("x"))->value.setDouble(x);
-  m.findOrInsert(CString("y"))->value.setDouble(y);
-  for (const auto& [key, v] : extra) m.findOrInsert(CString(key))->value.setFromString(CString(v.c_str()));
+  pointerAt(data->hid, x, y);
+  CAttrMap m = pointerData(x, y, attrPairs(extra));
   CError* e = k->runEvent(CString(event), m);
   std::string out = e ? str(e->lines().at(0)) : "";
   CError::free(e);

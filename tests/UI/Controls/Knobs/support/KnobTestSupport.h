@@ -51,8 +51,6 @@ struct Knobs : WithProductShared, BridgeFixture {
   // attributes replace the defaults. withDisplay: also its multi-change display, listing
   // both groups, whose showing switches the engine to every active group.
   CKnob* knob(const char* holder, Attrs extra = {}, const char* bridgePath = "ui.bridge", bool withDisplay = false);
-  // The pointer of the next event, in screen points (backing scale 1: window pixels).
-  void at(double x, double y);
   // Runs a pointer event at (x, y) with more keys; the first error line or "".
   std::string run(CKnob* k, const char* event, double x, double y, const Attrs& extra = {});
   void set(const std::vector<double>& normalized, uint32_t group = 0, CParamBridge* target = nullptr,

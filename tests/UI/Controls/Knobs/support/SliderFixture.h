@@ -18,6 +18,7 @@
 #include "CAudioParamDef.h"
 #include "CDynamicPalette.h"
 #include "CGlobalSettings.h"
+#include "EditorInput.h"
 #include "CImageSet.h"
 #include "CResourceReader.h"
 #include "CSimpleSlider.h"
@@ -122,12 +123,6 @@ struct SliderLoop : CTextLoop {
     p->endChange(false);
     EXPECT_EQ(in.poll(), "");
   }
-  // The pointer of the next mouse event, in screen points.
-  void pointerAt(double x, double y) {
-    data->hid.eventX = data->hid.pointerX = x;
-    data->hid.eventY = data->hid.pointerY = y;
-  }
-  void pointerBy(double dx, double dy) { pointerAt(data->hid.eventX + dx, data->hid.eventY + dy); }
   // A press at (dx, dy) pixels from the thumb centre.
   std::string pressOnThumb(CSimpleSlider* s, double dx, double dy, std::vector<std::pair<const char*, std::string>> more = {}) {
     s->prepare();
@@ -136,7 +131,7 @@ struct SliderLoop : CTextLoop {
     return CControlTree::run(s, "mouse-press", more);
   }
   std::string move(CSimpleSlider* s, double dxPoints, bool fine = false) {
-    pointerBy(dxPoints, 0.0);
+    test::pointerBy(data->hid, dxPoints, 0.0);
     return CControlTree::run(s, "mouse-move", {{"x", "0"}, {"y", "0"}, {"is-shift", fine ? "1" : "0"}});
   }
   std::string release(CSimpleSlider* s) {

@@ -23,35 +23,26 @@ struct GraphScene : CScenePicture {
     box = dynamic_cast<CView*>(tree.make(tree.main, "ui:view", "box",
                                          {{"placement", "overlay"}, {"width", "201"}, {"height", "110"},
                                           {"outer-border", "l100 t50"}}));
-    CRulerScene::makeWith(tree.ui, "ui:min-max", "range", {{"min", "-60"}, {"max", "0"}, {"scale-power", "1"}});
-    CRulerScene::makeWith(tree.ui, "ui:value-list-manual", "timeline", {});
+    makeChild(tree.ui, "ui:min-max", "range", {{"min", "-60"}, {"max", "0"}, {"scale-power", "1"}});
+    makeChild(tree.ui, "ui:value-list-manual", "timeline", {});
     area = dynamic_cast<CRulerArea*>(
-        CRulerScene::makeWith(tree.main, "ui:ruler-area", "labels", {{"placement", "window-overlay"}, {"text-color", "/Selection"}}));
-    CRulerScene::makeWith(box, "ui:ruler", "ruler",
+        makeChild(tree.main, "ui:ruler-area", "labels", {{"placement", "window-overlay"}, {"text-color", "/Selection"}}));
+    makeChild(box, "ui:ruler", "ruler",
                           {{"placement", "bottom"}, {"height", "30"}, {"width", "full-simple"},
                            {"ruled-view", "ui.main.box.graph"}, {"label-area-path", "ui.main.labels"},
                            {"titles", "ui.timeline"}, {"is-labels-linear", "true"}, {"min-max", "ui.range"},
                            {"hairline-lengths", "2 3 4 6"}, {"is-show-hairlines", "true"}, {"is-show-labels", "true"},
                            {"color", "ButtonAB"}, {"font-name", "shared::font.base"}, {"ruler-size", "30"},
                            {"label-size", "24"}, {"label-shift", "8"}, {"is-hide-overlapping-labels", "true"}});
-    CObject* g = nullptr;
-    CError* e = box->addChild(&g, CString("ui:level-meter-graph"), CString("graph"), false);
-    const std::pair<const char*, const char*> attrs[] = {
-        {"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"},
-        {"min-max", "ui.range"}, {"ruler-timeline-values", "ui.timeline"}, {"graph-period", "4.0"},
-        {"graph-period-shift", "0"}, {"brush-size", "1.5"}, {"fill-mode", "bottom"},
-        {"combo-mode", "max"}, {"combo-mode-peak", "max"}};
-    for (const auto& [k, v] : attrs)
-      if (!e) e = g->setAttr(CString(k), CString(v), false);
-    if (!e) e = g->init();
-    if (!e) e = g->initAttrs();
-    if (!e) CRulerScene::makeWith(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}});
-    if (!e) e = g->initChilds();
-    if (e) {
-      ADD_FAILURE() << test::CRulerScene::str(CError::getText(e));
-      CError::free(e);
-    }
-    graph = dynamic_cast<CLevelMeterGraph*>(g);
+    CChildWay way;
+    way.beforeChilds = [](CObject* g) { makeChild(g, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}}); };
+    graph = dynamic_cast<CLevelMeterGraph*>(
+        makeChild(box, "ui:level-meter-graph", "graph",
+                  {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"},
+                   {"min-max", "ui.range"}, {"ruler-timeline-values", "ui.timeline"}, {"graph-period", "4.0"},
+                   {"graph-period-shift", "0"}, {"brush-size", "1.5"}, {"fill-mode", "bottom"},
+                   {"combo-mode", "max"}, {"combo-mode-peak", "max"}},
+                  nullptr, way));
     graph->colorTable->setSlotName(0, CString("Shadow"));
     graph->colorTable->setSlotName(1, CString("Selection"));
     // A rising and falling level every 0.1 s for 4 s; the newest (-6 dB) at 100 s.

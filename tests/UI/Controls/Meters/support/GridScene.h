@@ -25,8 +25,8 @@ struct GridScene : CScenePicture {
     GridAttrs f = {{"scale-power", "1"}}, g = {{"scale-power", "1"}};
     f.insert(f.end(), freq.begin(), freq.end());  // a given scale power comes later and wins
     g.insert(g.end(), gain.begin(), gain.end());
-    freqRange = dynamic_cast<CMinMax*>(CRulerScene::makeWith(tree.ui, "ui:min-max", "freq", f));
-    gainRange = dynamic_cast<CMinMax*>(CRulerScene::makeWith(tree.ui, "ui:min-max", "gain", g));
+    freqRange = dynamic_cast<CMinMax*>(makeChild(tree.ui, "ui:min-max", "freq", f));
+    gainRange = dynamic_cast<CMinMax*>(makeChild(tree.ui, "ui:min-max", "gain", g));
     graph = dynamic_cast<CView*>(tree.make(tree.main, "ui:color-fill", "graph",
                                            {{"placement", "overlay"}, {"width", "401"}, {"height", "101"},
                                             {"outer-border", "l10 t10"}, {"color", "Button"}}));
@@ -37,7 +37,7 @@ struct GridScene : CScenePicture {
                {"min-max-freq", "ui.freq"},
                {"min-max-gain", "ui.gain"}};
     for (const auto& x : grid) a.push_back(x);
-    lines = dynamic_cast<CGraphLogLines*>(CRulerScene::makeWith(graph, "ui:graph-log-lines", "grid", a));
+    lines = dynamic_cast<CGraphLogLines*>(makeChild(graph, "ui:graph-log-lines", "grid", a));
   }
   void paint(double scale) { paintTree(tree, scale, 0); }
   std::vector<int> shade(const char* name) { return shadeOf(tree, name); }

@@ -6,6 +6,7 @@
 #include "CDynamicPalette.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
+#include "TestTree.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {
@@ -94,15 +95,11 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
     CError::free(c->init());
   }
   computeDefaultColors(palette);
-  if (setup.withRange) {
-    CObject* o = nullptr;
-    CError::free(ui->addChild(&o, CString("ui:min-max"), CString("range"), false));
-    CError::free(o->setAttr(CString("min"), CString(num(setup.rangeMin).c_str()), false));
-    CError::free(o->setAttr(CString("max"), CString(num(setup.rangeMax).c_str()), false));
-    for (CError* e : {o->init(), o->initAttrs(), o->initChilds()})
-      if (e) ADD_FAILURE() << "range: " << takeMessage(e);
-    range = dynamic_cast<CMinMax*>(o);
-  }
+  const CChildWay lenient = lenientWay();
+  if (setup.withRange)
+    range = dynamic_cast<CMinMax*>(makeChild(ui, "ui:min-max", "range",
+                                             {{"min", num(setup.rangeMin)}, {"max", num(setup.rangeMax)}},
+                                             nullptr, lenient));
   if (setup.withRuler) {
     ruler = dynamic_cast<CRuler*>(add(main, "mtest:ruler", "scale",
                                       {{"placement", "overlay"}, {"width", "1"}, {"height", "1"},
@@ -112,38 +109,31 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
   }
   if (setup.threshold) {
     // Drag precision 0: a drag step of 0.05 of the range per point.
-    CObject* g = nullptr;
-    CError::free(ui->addChild(&g, CString("ui:global-settings"), CString("global-settings"), false));
-    CError::free(g->setAttr(CString("drag-precision"), CString("0"), false));
-    for (CError* e : {g->init(), g->initAttrs(), g->initChilds()})
-      if (e) ADD_FAILURE() << "settings: " << takeMessage(e);
+    makeChild(ui, "ui:global-settings", "global-settings", {{"drag-precision", "0"}}, nullptr, lenient);
     CView* holder = add(main, "ui:view", "knob", {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}});
-    CObject* k = nullptr;
-    CError* e = holder->addChild(&k, CString("mtest:knob"), CString("knob-base"), false);
-    const MeterAttrs ka = {{"placement", "overlay"}, {"width", "1"},          {"height", "1"},
-                           {"element", "0"},         {"center-x", "0.5"},     {"center-y", "0.5"},
-                           {"inner-radius", "0.2"},  {"outer-radius", "0.4"}};
-    for (const auto& [name, v] : ka)
-      if (!e) e = k->setAttr(CString(name), CString(v.c_str()), false);
-    if (!e) e = k->init();
-    if (!e) e = k->initAttrs();
-    CObject* c = nullptr;
+    CChildWay knobWay;
+    CError* controllerError = nullptr;
     // The knob's drag engine edits the meter's own threshold parameter.
-    if (!e) e = k->addChild(&c, CString("ui:ui-param-controller"), CString("ui-param-controller"), false);
-    const MeterAttrs ca = {{"ui-param", "ui.main.meter.ui-param-threshold"}, {"is-vertical", "true"}};
-    for (const auto& [name, v] : ca)
-      if (!e) e = c->setAttr(CString(name), CString(v.c_str()), false);
-    if (!e) e = c->init();
-    if (!e) e = c->initAttrs();
-    if (!e) e = c->initChilds();
-    if (!e) e = k->initChilds();
+    knobWay.beforeChilds = [&](CObject* k) {
+      CObject* c = nullptr;
+      controllerError = buildChild(c, k, "ui:ui-param-controller", "ui-param-controller",
+                                   {{"ui-param", "ui.main.meter.ui-param-threshold"}, {"is-vertical", "true"}});
+    };
+    CObject* k = nullptr;
+    CError* e = buildChild(k, holder, "mtest:knob", "knob-base",
+                           {{"placement", "overlay"}, {"width", "1"}, {"height", "1"}, {"element", "0"},
+                            {"center-x", "0.5"}, {"center-y", "0.5"}, {"inner-radius", "0.2"},
+                            {"outer-radius", "0.4"}},
+                           knobWay);
+    if (controllerError) {
+      CError::free(e);
+      e = controllerError;
+    }
     if (e) ADD_FAILURE() << "knob: " << takeMessage(e);
     knob = dynamic_cast<CKnob*>(k);
     static_cast<CNotingKnob*>(knob)->scene = this;
   }
 
-  CObject* o = nullptr;
-  CError* e = main->addChild(&o, CString("ui:level-meter"), CString("meter"), false);
   MeterAttrs attrs = {{"placement", "overlay"},
                       {"width", num(setup.width)},
                       {"height", num(setup.height)},
@@ -158,51 +148,42 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
     attrs.push_back({"target-knob", "ui.main.knob"});
   }
   for (const auto& a : setup.attrs) attrs.push_back(a);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-  if (!e) e = o->init();
-  if (!e) e = o->initAttrs();
-  CObject* l = nullptr;
-  if (!e) e = o->addChild(&l, CString("ui:level-meter-listener"), CString("listener"), false);
-  if (!e) e = l->setAttr(CString("viz-name"), CString("levels"), false);
-  for (CError* step : {e ? e : l->init(), e ? nullptr : l->initAttrs(), e ? nullptr : l->initChilds()})
-    if (!e) e = step;
-  if (setup.threshold && !e) {
-    CObject* p = nullptr;
-    e = o->addChild(&p, CString("ui:ui-param"), CString("ui-param-threshold"), false);
-    const MeterAttrs pa = {{"is-simple-attr", "true"},
-                           {"simple-min-value", num(setup.rangeMin)},
-                           {"simple-max-value", num(setup.rangeMax)},
-                           {"shared-attribute-value", num(setup.thresholdValue)}};
-    for (const auto& [k, v] : pa)
-      if (!e) e = p->setAttr(CString(k), CString(v.c_str()), false);
-    if (!e) e = p->init();
-    if (!e) e = p->initAttrs();
-    if (!e) e = p->initChilds();
-    thresholdParam = dynamic_cast<CUIParam*>(p);
-  }
-  for (const auto& [name, v] : setup.params) {
-    CObject* p = nullptr;
-    if (!e) e = o->addChild(&p, CString("ui:ui-param"), CString(name.c_str()), false);
-    const MeterAttrs pa = {{"is-simple-attr", "true"},
-                           {"simple-min-value", "-100"},
-                           {"simple-max-value", "100"},
-                           {"shared-attribute-value", num(v)}};
-    for (const auto& [k, val] : pa)
-      if (!e) e = p->setAttr(CString(k), CString(val.c_str()), false);
-    if (!e) e = p->init();
-    if (!e) e = p->initAttrs();
-    if (!e) e = p->initChilds();
-    params.push_back(dynamic_cast<CUIParam*>(p));
+  // The listener and the parameters are the meter's children, made before the meter
+  // initialises its children; the first error of theirs stands for the scene.
+  CError* childError = nullptr;
+  auto child = [&](CObject* parent, const char* type, const char* name, const MeterAttrs& pairs) {
+    CObject* made = nullptr;
+    if (!childError) childError = buildChild(made, parent, type, name, attrPairs(pairs));
+    return made;
+  };
+  CChildWay meterWay;
+  meterWay.beforeChilds = [&](CObject* o) {
+    listener = dynamic_cast<CLevelMeterListener*>(child(o, "ui:level-meter-listener", "listener", {{"viz-name", "levels"}}));
+    if (setup.threshold)
+      thresholdParam = dynamic_cast<CUIParam*>(child(o, "ui:ui-param", "ui-param-threshold",
+                                                     {{"is-simple-attr", "true"},
+                                                      {"simple-min-value", num(setup.rangeMin)},
+                                                      {"simple-max-value", num(setup.rangeMax)},
+                                                      {"shared-attribute-value", num(setup.thresholdValue)}}));
+    for (const auto& [name, v] : setup.params)
+      params.push_back(dynamic_cast<CUIParam*>(child(o, "ui:ui-param", name.c_str(),
+                                                     {{"is-simple-attr", "true"},
+                                                      {"simple-min-value", "-100"},
+                                                      {"simple-max-value", "100"},
+                                                      {"shared-attribute-value", num(v)}})));
+    if (listener) {
+      listener->setChannelCount(setup.channels);
+      listener->groupPerChannel.setCount(setup.channels);
+      for (int32_t& g : listener->groupPerChannel) g = 0;
+    }
+  };
+  CObject* o = nullptr;
+  CError* e = buildChild(o, main, "ui:level-meter", "meter", attrPairs(attrs), meterWay);
+  if (childError) {
+    CError::free(e);
+    e = childError;
   }
   meter = dynamic_cast<CLevelMeter*>(o);
-  listener = dynamic_cast<CLevelMeterListener*>(l);
-  if (listener) {
-    listener->setChannelCount(setup.channels);
-    listener->groupPerChannel.setCount(setup.channels);
-    for (int32_t& g : listener->groupPerChannel) g = 0;
-  }
-  if (!e) e = o->initChilds();
   if (e) error = takeMessage(e);
   if (meter) meter->onChannelGroupsChanged();
 }

@@ -15,6 +15,7 @@
 #include "CDynamicPalette.h"
 #include "support/ControlsTestSupport.h"
 #include "support/TextFixtures.h"
+#include "TestTree.h"
 
 namespace zun::test {
 
@@ -92,26 +93,10 @@ struct CRulerScene : CScenePicture {
         {"is-hide-overlapping-labels", "true"},
     };
     for (const auto& a : extra) attrs.push_back(a);
-    ruler = dynamic_cast<CRuler*>(makeWith(box, "ui:ruler", "ruler", attrs));
+    ruler = dynamic_cast<CRuler*>(makeChild(box, "ui:ruler", "ruler", attrs));
     meter = dynamic_cast<CView*>(tree.make(box, "ui:color-fill", "meter",
                                            {{"placement", "full"}, {"width", "full-simple"},
                                             {"height", "full-simple"}, {"color", "Button"}}));
-  }
-  // As CControlTree::make, with attributes built at run time.
-  static CObject* makeWith(CObject* parent, const char* type, const char* name,
-                           const std::vector<std::pair<std::string, std::string>>& attrs) {
-    CObject* o = nullptr;
-    CError* e = parent->addChild(&o, CString(type), CString(name), false);
-    for (const auto& [key, value] : attrs)
-      if (!e) e = o->setAttr(CString(key.c_str()), CString(value.c_str()), false);
-    if (!e) e = o->init();
-    if (!e) e = o->initAttrs();
-    if (!e) e = o->initChilds();
-    if (e) {
-      ADD_FAILURE() << str(CError::getText(e));
-      CError::free(e);
-    }
-    return o;
   }
   static std::string str(const CString& s) { return test::text(s); }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "CAppData.h"
 #include "CFileDialog.h"
@@ -78,8 +77,6 @@ PresetControlsRig::~PresetControlsRig() {
   root->destroy();
   root = poolNew<CObject>(poolNew<CNotifyServer>());  // the base destroys it again
   turns();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   SetMainEventLoop(nullptr);
 }
 
@@ -89,9 +86,8 @@ PresetControlsRig::PresetControlsRig() {
   ensureLoopEnvironment();
   SetMainEventLoop(CRunLoop::current());
   freshStores();
-  std::string pattern = (std::filesystem::temp_directory_path() / "zunpresetctlXXXXXX").string();
-  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
-  folder = pattern + "/";
+  if (!scratch.made()) ADD_FAILURE() << "no scratch folder";
+  folder = scratch.slashed();
   if (!CFileDialog::global()) CFileDialog::startup();
   NSSavePanel::s_backend = &scripted;
   answerDialog("");
@@ -103,21 +99,10 @@ PresetControlsRig::PresetControlsRig() {
 
 CObject* PresetControlsRig::build(CObject* parent, const char* type, const char* name, CPairs attrs,
                                   const std::function<void(CObject*)>& before, std::string* error) {
-  CObject* o = nullptr;
-  CError* e = parent->addChild(&o, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-  if (!e) e = o->init();
-  if (!e) e = o->initAttrs();
-  if (!e && before) before(o);
-  if (!e) e = o->initChilds();
-  const std::string message = takeMessage(e);
-  if (error)
-    *error = message;
-  else if (!message.empty())
-    ADD_FAILURE() << name << ": " << message;
-  if (o) o->setPhase(4);
-  return o;
+  CChildWay way = madeWay();
+  way.phaseOnSuccess = false;
+  way.beforeChilds = before;
+  return makeChild(parent, type, name, attrs, error, way);
 }
 
 std::string PresetControlsRig::event(CObject* o, const char* name, CPairs data) {

@@ -14,6 +14,7 @@
 
 #include "CAudioPreset.h"
 #include "CView.h"
+#include "ScratchFolder.h"
 #include "support/ParamsTestSupport.h"
 #include "support/ViewTestSupport.h"
 
@@ -35,7 +36,8 @@ struct PresetControlsRig : BridgeFixture {
   // Raw payload bytes as the item (an empty payload removes nothing: it is stored empty).
   static void writeListBytes(const char* item, const std::vector<uint8_t>& payload);
   static std::vector<uint8_t> listBytes(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks);
-  // A fresh folder for this rig's files (removed with it), ending with '/'.
+  // A fresh folder for this rig's files (removed with it), and its path ending with '/'.
+  CScratchFolder scratch{"zunpresetctl"};
   std::string folder;
 
   // A child with attributes, fully initialised; before runs between initAttrs and

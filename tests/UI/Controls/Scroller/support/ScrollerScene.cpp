@@ -10,9 +10,11 @@
 #include "CUIParam.h"
 #include "CUpdateTimer.h"
 #include "CViewArea.h"
+#include "TestTree.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "ClockNsec.h"
+#include "EditorInput.h"
 #include "support/ParamsTestSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -34,19 +36,9 @@ CImageSet* scrollerImages() {
 
 CObject* CScrollerScene::make(CObject* parent, const std::string& type, const std::string& name,
                               const CBarAttrs& attrs) {
-  CObject* o = nullptr;
-  std::string first = takeMessage(parent->addChild(&o, CString(type.c_str()), CString(name.c_str()), false));
-  if (o) {
-    for (const auto& [key, value] : attrs)
-      CError::free(o->setAttr(CString(key.c_str()), CString(value.c_str()), false));
-    for (int step = 0; step < 3 && first.empty(); ++step) {
-      CError* e = step == 0 ? o->init() : step == 1 ? o->initAttrs() : o->initChilds();
-      first = takeMessage(e);
-    }
-    if (first.empty()) o->setPhase(4);
-  }
-  if (!first.empty()) ADD_FAILURE() << name << ": " << first;
-  return o;
+  CChildWay way = madeWay();
+  way.ignoreRefusedAttrs = true;
+  return makeChild(parent, type.c_str(), name.c_str(), attrs, nullptr, way);
 }
 
 CScrollerScene::CScrollerScene(bool vert, const CBarAttrs& extra, double s, bool withParams)
@@ -81,28 +73,29 @@ CScrollerScene::CScrollerScene(bool vert, const CBarAttrs& extra, double s, bool
   }
   for (const auto& kv : extra) attrs.push_back(kv);
   // The parameters are children of the bar: they attach while its children initialise.
-  CObject* o = nullptr;
-  CError::free(box->addChild(&o, CString("ui:scroller-bar"), CString("bar"), false));
-  bar = dynamic_cast<CScrollerBar*>(o);
-  for (const auto& [key, value] : attrs) CError::free(o->setAttr(CString(key.c_str()), CString(value.c_str()), false));
-  std::string first = takeMessage(o->init());
-  if (first.empty()) first = takeMessage(o->initAttrs());
-  if (first.empty() && withParams) {
+  CChildWay barWay = madeWay();
+  barWay.ignoreRefusedAttrs = true;
+  barWay.phaseOnSuccess = false;
+  std::string paramError;
+  barWay.beforeChilds = [&](CObject* o) {
+    if (!withParams) return;
+    CChildWay paramWay = barWay;
+    paramWay.carryOn = true;
+    paramWay.beforeChilds = {};
     for (const char* name : {"ui-param-offset", "ui-param-ratio"}) {
-      CObject* p = nullptr;
-      CError::free(o->addChild(&p, CString("ui:ui-param"), CString(name), false));
-      for (const auto& [key, value] : CBarAttrs{{"is-simple-attr", "true"}, {"simple-min-value", "0"},
-                                                {"simple-max-value", "1"}, {"shared-attribute-value", "0"}})
-        CError::free(p->setAttr(CString(key.c_str()), CString(value.c_str()), false));
-      for (CError* e : {p->init(), p->initAttrs(), p->initChilds()})
-        if (first.empty()) first = takeMessage(e);
-      p->setPhase(4);
+      std::string error;
+      makeChild(o, "ui:ui-param", name,
+                CBarAttrs{{"is-simple-attr", "true"}, {"simple-min-value", "0"},
+                          {"simple-max-value", "1"}, {"shared-attribute-value", "0"}},
+                &error, paramWay);
+      if (paramError.empty()) paramError = error;
     }
     offsetParam = dynamic_cast<CUIParam*>(o->findChild(CString("ui-param-offset")));
     ratioParam = dynamic_cast<CUIParam*>(o->findChild(CString("ui-param-ratio")));
-  }
-  if (first.empty()) first = takeMessage(o->initChilds());
-  o->setPhase(4);
+  };
+  std::string first;
+  bar = dynamic_cast<CScrollerBar*>(makeChild(box, "ui:scroller-bar", "bar", attrs, &first, barWay));
+  if (first.empty()) first = paramError;
   if (!first.empty()) ADD_FAILURE() << "bar: " << first;
   images = scrollerImages();
   bar->imageSet = images;
@@ -149,8 +142,7 @@ std::string CScrollerScene::run(const char* event, const CBarAttrs& d) {
 
 void CScrollerScene::pointTo(double x, double y) {
   const CViewRect& t = bar->lastTotal;
-  data->hid.eventX = data->hid.pointerX = (t.x + x) / scale;
-  data->hid.eventY = data->hid.pointerY = (t.y + y) / scale;
+  pointerAt(data->hid, (t.x + x) / scale, (t.y + y) / scale);
 }
 
 std::pair<double, double> CScrollerScene::at(double along) const {

@@ -8,6 +8,7 @@
 #include "CParamBridge.h"
 #include "CClassInfo.h"
 #include "CZunMemAllocator.h"
+#include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunUITextControlsTestResources[];
 
@@ -86,20 +87,9 @@ CTextLoop::CTextLoop() {
 }
 
 CObject* makeChild(CObject* parent, const char* type, const char* name, const CAttrs& attrs, std::string* error) {
-  CObject* o = nullptr;
-  CError* e = parent->addChild(&o, CString(type), CString(name), false);
-  for (const auto& [k, v] : attrs)
-    if (!e) e = o->setAttr(CString(k), CString(v.c_str()), false);
-  if (!e) e = o->init();
-  if (!e) e = o->initAttrs();
-  if (!e) e = o->initChilds();
-  const std::string message = takeMessage(e);
-  if (error)
-    *error = message;
-  else if (!message.empty())
-    ADD_FAILURE() << name << ": " << message;
-  if (o) o->setPhase(4);
-  return o;
+  CChildWay way = madeWay();
+  way.phaseOnSuccess = false;
+  return makeChildWith(parent, type, name, attrPairs(attrs), error, way);
 }
 
 int32_t CTextLoop::undoCount() const {
