@@ -274,7 +274,7 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
   const int32_t steps = first.m_sequence.count();
   for (int32_t i = 0; i < steps; ++i) {
     const int32_t width = first.m_withNext[i] ? 2 : 1;
-    if (width == 2 && dynamic_cast<CAudioProcess*>(first.m_sequence[i])) {
+    if (width == 2 && first.m_stepKind[i] == kStepComposite) {
       // A pair of matching composites: their terminals step together.
       for (int32_t c = 0; c < n; ++c) {
         CAudioProcess* pair[2] = {static_cast<CAudioProcess*>(composites[c]->m_sequence[i]),
@@ -282,7 +282,7 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
         processTogether(pair, 2);
       }
     } else if (width == 2 ||
-               (n > 1 && dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[i]))) {
+               (n > 1 && first.m_stepKind[i] == kStepTerminal)) {
       CAudioProcessTerminalBase* terminals[kTogetherTerminals];
       int32_t count = 0;
       for (int32_t c = 0; c < n; ++c)
@@ -296,7 +296,7 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
       const int32_t j = i + width;
       const int32_t nextWidth = j < steps && first.m_withNext[j] ? 2 : 1;
       if (j + nextWidth <= steps && (nextWidth == 2 || n > 1) &&
-          dynamic_cast<CAudioProcessTerminalBase*>(first.m_sequence[j]))
+          first.m_stepKind[j] == kStepTerminal)
         for (int32_t c = 0; c < n; ++c)
           for (int32_t k = 0; k < nextWidth; ++k)
             next[nextCount++] =
@@ -603,6 +603,11 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
     m_withNext[i] = 1;
     ++i;
   }
+  m_stepKind.setCount(n);
+  for (int32_t i = 0; i < n; ++i)
+    m_stepKind[i] = dynamic_cast<CAudioProcessTerminalBase*>(m_sequence[i]) ? kStepTerminal
+                    : dynamic_cast<CAudioProcess*>(m_sequence[i])           ? kStepComposite
+                                                                            : kStepOther;
 }
 
 void CAudioProcess::buildSequence() {

@@ -126,6 +126,10 @@ private:
   CArray<CAudioProcessBase*, 8> m_sequence;
   // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).
   CArray<uint8_t, 8> m_withNext;
+  // Per entry of m_sequence, what it is, told once when the sequence is made rather than
+  // asked of its type every block.
+  enum : uint8_t { kStepOther = 0, kStepTerminal = 1, kStepComposite = 2 };
+  CArray<uint8_t, 8> m_stepKind;
   // Children a ring keeps out of m_sequence: their inputs are dropped after every block.
   CArray<CAudioProcessBase*, 4> m_leftOut;
   CCompositeBuildJob* m_job = nullptr;
