@@ -32,7 +32,9 @@ ctest --preset tsan -j "$jobs"
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test,
 # the fuzz targets and the benchmarks, so the framework is compiled once for all of them. The
 # benchmarks are only compiled here (not linked), to keep them compiling; timings come from
-# the default preset.
+# the default preset. Uninstrumented and unoptimised beside this build's precompiled headers
+# they cost about 30 CPU-seconds here, against about 170 in the plain build (-O2, linked,
+# with the test fixtures they use).
 cmake --preset asan >/dev/null
 "${clang_malloc[@]}" cmake --build --preset asan -j "$jobs"
 
