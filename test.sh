@@ -10,6 +10,9 @@ bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld lib
   libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
 
 jobs=$(nproc)
+# ctest runs as many tests at once as there are cores: the threaded cases spin while they
+# wait, so more processes than cores only burn CPU time (about a sixth of the sanitizer
+# tests' time at twice as many).
 
 # clang and lld allocate through glibc's malloc; backed by transparent huge pages (where
 # the kernel offers them on request) they spend about a quarter less CPU time in the
@@ -24,22 +27,25 @@ clang_malloc=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 # which cuts their compile time again; the default preset keeps one object per source.
 cmake --preset tsan >/dev/null
 "${clang_malloc[@]}" cmake --build --preset tsan -j "$jobs" --target zun_all_tests
-ctest --preset tsan
+ctest --preset tsan -j "$jobs"
 
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test,
 # the fuzz targets and the benchmarks, so the framework is compiled once for all of them. The
 # benchmarks are only compiled here (not linked), to keep them compiling; timings come from
-# the default preset.
+# the default preset. Uninstrumented and unoptimised beside this build's precompiled headers
+# they cost about 30 CPU-seconds here, against about 170 in the plain build (-O2, linked,
+# with the test fixtures they use).
 cmake --preset asan >/dev/null
 "${clang_malloc[@]}" cmake --build --preset asan -j "$jobs"
 
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
 # The targets share one executable, linked once; each is started through the link named for it.
-# The targets run side by side, one per core. A run ends after 20000 inputs or 5 seconds,
-# whichever comes first: two thirds of the targets finish their inputs in a few seconds, and
-# the time bound keeps the slower ones (those that build an editor tree or a preset store
-# around each input) from holding the whole job.
+# The targets run side by side, one per core. A run ends after 20000 inputs or 3 seconds,
+# whichever comes first: a third of the targets finish their inputs within it, and the time
+# bound keeps the slower ones (those that build an editor tree or a preset store around each
+# input) from holding the whole job; they reach nearly all the coverage of a longer run in
+# the first seconds, after their seeds.
 fuzz_one() {
   local f=$1 name log scratch
   name=$(basename "$f")
@@ -48,7 +54,7 @@ fuzz_one() {
   rm -rf "$scratch"; mkdir -p "$scratch"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  if "$f" -runs=20000 -max_total_time=5 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
+  if "$f" -runs=20000 -max_total_time=3 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz $name: $(tail -n 1 "$log")"
   else
     echo "fuzz $name FAILED:"; tail -n 40 "$log"; return 1
@@ -58,14 +64,14 @@ export -f fuzz_one
 find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -xtype f -executable -print0 | sort -z |
   xargs -0 -r -n 1 -P "$jobs" bash -c 'fuzz_one "$1"' _
 
-ctest --preset asan
+ctest --preset asan -j "$jobs"
 
 # The plain build last: the shipped optimisation, whose tests are the cases that count what a
 # sanitizer changes (allocations on the render thread); the sanitizer build ran the rest. It
 # builds only what runs here: those tests, the effect, the offline host and the bundled loop.
 cmake --preset plain >/dev/null
 cmake --build --preset plain -j "$jobs" --target zun_all_tests swrender drumloop_wav
-ctest --preset plain
+ctest --preset plain -j "$jobs"
 
 # The main job end to end: the bundled loop through the built effect by the offline host.
 build/plain/bin/swrender --quiet --compensate --sample-format float build/plain/audio/drumloop.wav build/plain/audio/drumloop-shaped.wav

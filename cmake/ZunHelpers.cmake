@@ -33,34 +33,43 @@ function(zun_add_test_pch)
                             <cmath> <cstdint> <algorithm> <memory> <thread> <atomic>)
 endfunction()
 
-# zun_add_test(NAME SOURCES src... LIBS lib... [ARGS arg...])
+# zun_add_test(NAME SOURCES src... LIBS lib... [ARGS arg...] [UNREGISTERED])
 # One GoogleTest executable, registered with ctest as one test that runs all its cases in one
 # process (starting a process per case cost more than the cases themselves, above all under
-# the sanitizers); a failure prints GoogleTest's own report of the failing cases. With
-# ZUN_TEST_SHARDS set to N > 1 in the caller, the cases are split into N ctest tests
-# (GoogleTest's sharding), so a long executable runs on several cores.
+# the sanitizers); a failure prints GoogleTest's own report of the failing cases. UNREGISTERED
+# leaves the registering to the caller (zun_register_test).
 function(zun_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "UNREGISTERED" "" "SOURCES;LIBS;ARGS" ${ARGN})
   zun_add_test_pch()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_options(${name} PRIVATE ${ZUN_TEST_CASE_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM zun_test_pch)
-  if(ZUN_TEST_SHARDS AND ZUN_TEST_SHARDS GREATER 1)
-    math(EXPR _last "${ZUN_TEST_SHARDS} - 1")
-    foreach(_i RANGE ${_last})
-      add_test(NAME ${name}.${_i} COMMAND ${name} --gtest_brief=1 ${T_ARGS})
-      set_tests_properties(${name}.${_i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
-                           "GTEST_TOTAL_SHARDS=${ZUN_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}")
-    endforeach()
-  else()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${T_ARGS})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
+  if(NOT T_UNREGISTERED)
+    zun_register_test(${name} ${name} ${T_ARGS})
   endif()
   if(NOT TARGET zun_all_tests)
     add_custom_target(zun_all_tests)
   endif()
   add_dependencies(zun_all_tests ${name})
+endfunction()
+
+# zun_register_test(TEST PROGRAM [arg...]): registers the test program PROGRAM with ctest as
+# the test TEST, started with the arguments given. With ZUN_TEST_SHARDS set to N > 1 in the
+# caller, the cases are split into N ctest tests TEST.0 .. TEST.<N-1> (GoogleTest's sharding),
+# so a long executable runs on several cores.
+function(zun_register_test test program)
+  if(ZUN_TEST_SHARDS AND ZUN_TEST_SHARDS GREATER 1)
+    math(EXPR _last "${ZUN_TEST_SHARDS} - 1")
+    foreach(_i RANGE ${_last})
+      add_test(NAME ${test}.${_i} COMMAND ${program} --gtest_brief=1 ${ARGN})
+      set_tests_properties(${test}.${_i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
+                           "GTEST_TOTAL_SHARDS=${ZUN_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}")
+    endforeach()
+  else()
+    add_test(NAME ${test} COMMAND ${program} --gtest_brief=1 ${ARGN})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 1800)
+  endif()
 endfunction()
 
 # zun_add_bench(NAME SOURCES src... LIBS lib...)
