@@ -9,7 +9,8 @@
 using namespace zun;
 
 namespace {
-std::string str(const CString& s) {
+// The narrow characters the string holds, as many as its length (NULs included).
+std::string narrowText(const CString& s) {
   return std::string(s.narrowData(), s.length());
 }
 }  // namespace
@@ -33,7 +34,7 @@ TEST(StringValues, FromFixed) {
   for (const Case& c : cases) {
     CString out;
     CString::fromFixed(out, c.r, c.d);
-    EXPECT_EQ(str(out), c.text) << c.r;
+    EXPECT_EQ(narrowText(out), c.text) << c.r;
   }
 }
 
@@ -71,6 +72,6 @@ TEST(StringValues, FromInt16) {
   for (const Case& c : cases) {
     CString out;
     CString::fromInt16(out, c.v, c.minLength, c.radix);
-    EXPECT_EQ(str(out), c.text) << c.v;
+    EXPECT_EQ(narrowText(out), c.text) << c.v;
   }
 }

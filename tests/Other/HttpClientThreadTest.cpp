@@ -23,6 +23,7 @@
 #include "CRunLoop.h"
 #include "CZunMemAllocator.h"
 #include "SystemTypes.h"
+#include "TestText.h"
 
 using namespace zun;
 
@@ -30,10 +31,7 @@ namespace {
 
 constexpr int kWaitMs = 10000;  // upper bound of every wait; tests end far earlier
 
-std::string str(const CString& s) {
-  const CByteBuffer b = s.toUTF8();
-  return b.size() ? std::string(reinterpret_cast<const char*>(b.data()), b.size() - 1) : "";
-}
+using zun::test::str;
 
 // Accepts one connection, reads the request (head and announced body), sends the
 // scripted chunks one by one and then closes or, with keepOpen, waits for the client to.

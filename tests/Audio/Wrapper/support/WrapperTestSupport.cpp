@@ -67,15 +67,6 @@ std::string utf8(const CString& s) {
   return out;
 }
 
-std::string takeMessage(CError* e) {
-  if (!e) return std::string();
-  CString text;
-  CError::takeText(e, text, false);
-  std::string s = utf8(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 CObject* project() {
   CObject* shared = CObject::sharedObject();
   return shared ? shared->findChild(CString("project")) : nullptr;

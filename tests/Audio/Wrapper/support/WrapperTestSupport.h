@@ -15,14 +15,16 @@
 #include "CAudioWrapper.h"
 #include "CError.h"
 #include "CObject.h"
+#include "TestText.h"
 
 namespace zuntest {
 
 // Sets up the product's application once per process; false when that failed.
 bool ensureApplication();
 
-// First line of e ("" for null); frees it.
-std::string takeMessage(zun::CError* e);
+// The first line of an error record, which is freed (the shared text helper).
+using zun::test::takeMessage;
+
 std::string utf8(const zun::CString& s);
 
 // The shared project object.
