@@ -142,9 +142,9 @@ void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {
     const bool used = c.chunkList != nullptr;
     os_unfair_lock_unlock(&c.lock);
     if (!used) continue;
-    // Several threads may top up at once: the reserve can end a few blocks over. A
-    // render thread would take its own reserve to fill it: it leaves the reserve alone.
-    // The reserve first, so the free list still holds count blocks afterwards.
+    // The render reserve first, so the free list still holds count blocks afterwards. A
+    // render thread would take from its own reserve to fill it, so it leaves the reserve
+    // alone; several other threads topping up at once can leave a few blocks over.
     if (!t_renderThread) {
       CRenderReserve& r = g_renderReserves[c.classIndex];
       const uint32_t target = uint32_t(
