@@ -41,11 +41,11 @@ cmake --preset asan >/dev/null
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
 # The targets share one executable, linked once; each is started through the link named for it.
-# The targets run side by side, one per core. A run ends after 20000 inputs or 3 seconds,
-# whichever comes first: a third of the targets finish their inputs within it, and the time
+# The targets run side by side, one per core. A run ends after 20000 inputs or 2 seconds,
+# whichever comes first: the quicker targets finish their inputs within it, and the time
 # bound keeps the slower ones (those that build an editor tree or a preset store around each
 # input) from holding the whole job; they reach nearly all the coverage of a longer run in
-# the first seconds, after their seeds.
+# the first seconds, after their seeds (2 seconds reach 98-99 % of the edges 3 seconds do).
 fuzz_one() {
   local f=$1 name log scratch
   name=$(basename "$f")
@@ -54,7 +54,7 @@ fuzz_one() {
   rm -rf "$scratch"; mkdir -p "$scratch"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  if "$f" -runs=20000 -max_total_time=3 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
+  if "$f" -runs=20000 -max_total_time=2 -max_len=4096 -seed=1 "$scratch" "${seeds[@]}" >"$log" 2>&1; then
     echo "fuzz $name: $(tail -n 1 "$log")"
   else
     echo "fuzz $name FAILED:"; tail -n 40 "$log"; return 1

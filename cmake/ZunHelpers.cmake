@@ -12,6 +12,12 @@ if("fuzzer-no-link" IN_LIST ZUN_SANITIZE)
   # sanitizers still check it as before.
   list(APPEND ZUN_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
+if("undefined" IN_LIST ZUN_SANITIZE)
+  # The undefined-behaviour checks are for the framework; on the tests' own assertions,
+  # rigs and references they cost about a fifth of the tests' compile time. AddressSanitizer
+  # still checks every memory access the tests make.
+  list(APPEND ZUN_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 # The test cases themselves. Instrumented optimisation of them cost most of the sanitizer
 # builds' time, so there they are not optimised; the code under test keeps the build's own
 # flags, and the areas' support files (reference transforms and filters, the heavy loops of

@@ -45,7 +45,7 @@ protected:
   std::string dir, path;
 };
 
-class CaptureConsole : public CConsole {
+class CountingConsole : public CConsole {
 public:
   void clear() override { ++clears; }
   void writeLine(const char* line) override { lines.emplace_back(line); }
@@ -142,7 +142,7 @@ TEST_F(LogFile, PrintLineCutsAt1023Bytes) {
 }
 
 TEST_F(LogFile, ConsoleHookReceivesEveryLine) {
-  CaptureConsole console;
+  CountingConsole console;
   CConsole::setCurrent(&console);
   EXPECT_EQ(CConsole::current(), &console);
   CConsole::print("a", true);

@@ -20,6 +20,7 @@
 #include "support/StructuralChanges.h"
 
 namespace hosttest {
+namespace renderthread {
 namespace {
 
 constexpr UInt32 kBlock = 256;
@@ -224,4 +225,5 @@ INSTANTIATE_TEST_SUITE_P(Components, HostRenderThread, testing::ValuesIn(suiteCo
                          caseName);
 
 }  // namespace
+}  // namespace renderthread
 }  // namespace hosttest

@@ -21,15 +21,10 @@ Partition partitionOf(int32_t maxBlock, uint32_t length) {
   return out;
 }
 
+using test::absSum;
 using test::uniformNoise;
 
 using test::directConvolution;
-
-double absSum(const std::vector<double>& v) {
-  double s = 0.0;
-  for (double x : v) s += std::fabs(x);
-  return s;
-}
 
 struct CConvolverRun {
   CFFTConvolver conv;

@@ -1,5 +1,6 @@
 #include "CDelayedDirectFIR.h"
 #include "DirectFIRRuns.h"
+#include "support/DirectConvolution.h"
 #include "support/TestNoise.h"
 #include "ResidentPages.h"
 #include "SimdLevel.h"
@@ -15,6 +16,7 @@
 namespace zun {
 namespace {
 
+using test::absSum;
 using test::uniformNoise;
 
 // Every other sample zero, from `phase` on, as a zero-stuffing interpolator writes them.
@@ -22,12 +24,6 @@ std::vector<double> zeroStuffed(size_t n, uint32_t seed, int phase) {
   std::vector<double> v = uniformNoise(n, seed);
   for (size_t i = size_t(phase); i < n; i += 2) v[i] = 0.0;
   return v;
-}
-
-double absSum(const std::vector<double>& v) {
-  double s = 0.0;
-  for (double x : v) s += std::fabs(x);
-  return s;
 }
 
 // sum of h[k] x[n - delay - k], with x[m] = x[0] before the start, in long double.
