@@ -14,36 +14,11 @@
 #include "CRulerArea.h"
 #include "CDynamicPalette.h"
 #include "support/ControlsTestSupport.h"
+#include "support/ScenePicture.h"
 #include "support/TextFixtures.h"
 #include "TestTree.h"
 
 namespace zun::test {
-
-// The picture of a painted control tree, read back by pixel.
-struct CScenePicture {
-  ~CScenePicture() {
-    if (view) objc_release(view);
-  }
-  // Lays out at scale and paints with workers extra threads.
-  void paintTree(CControlTree& tree, double scale, int workers) {
-    tree.layoutAt(scale);
-    paintCells(tree.main, workers, workers);
-    if (view) objc_release(view);
-    view = copyCells(tree.main, scale);
-    picture = pictureOf(view);
-  }
-  std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture.width + x) * 3);
-    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
-  }
-  // The full shade of a palette colour.
-  static std::vector<int> shadeOf(CControlTree& tree, const char* name) {
-    const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];
-    return {p.red, p.green, p.blue};
-  }
-  NSView* view = nullptr;
-  CPicture picture;
-};
 
 struct CRulerScene : CScenePicture {
   using Attrs = std::vector<std::pair<std::string, std::string>>;
