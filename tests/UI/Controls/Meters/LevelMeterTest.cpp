@@ -73,18 +73,24 @@ TEST(LevelMeterLamps, LampLengthCountAndTheScaleEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CMeterScene s(vertical(c.height, c.lampSize, c.more));
+    CMeterSetup setup = vertical(c.height, c.lampSize, c.more);
+    setup.tones = CMeterScene::kRedLamps;
+    CMeterScene s(setup);
     ASSERT_EQ(s.error, "");
-    s.layoutAt(c.scale);
+    s.level(0, 6, 6);
+    // The lamp count as painted: runs of lamps along the middle of bar 0 (8 units wide);
+    // a flat meter's lamps are one pixel each without a separator, so there it is the
+    // pixels of the one run.
+    const std::vector<int64_t> runs = s.lampRuns(s.paint(c.scale), int64_t(4 * c.scale));
+    int64_t pixels = 0;
+    for (int64_t n : runs) pixels += n;
+    EXPECT_EQ(c.lampLength == 1 ? pixels : int64_t(runs.size()), c.lamps);
     EXPECT_EQ(s.meter->lampImageHeight, c.lampLength);
     EXPECT_EQ(s.meter->lampOffset, c.offset);
     EXPECT_EQ(s.meter->partialLampSize, c.partial);
     EXPECT_DOUBLE_EQ(s.ruler->scale.maxPos, c.maxPos);
     EXPECT_DOUBLE_EQ(s.ruler->scale.minPos, c.minPos);
     EXPECT_TRUE(s.ruler->isExtentsGiven);
-    // The lamp count: the paint's preparation gives the bar one colour per lamp.
-    ASSERT_TRUE(s.meter->prepare());
-    EXPECT_EQ(s.meter->lampColors.count(), c.lamps);
   }
 }
 
