@@ -23,8 +23,10 @@ namespace zun::test {
 struct CRulerScene : CScenePicture {
   using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-  // side: "bottom", "top", "left" or "right"; extra: more ruler attributes.
-  explicit CRulerScene(const char* side, const Attrs& extra = {}, const char* range = "-60 6")
+  // side: "bottom", "top", "left" or "right"; extra: more ruler attributes; meterExtra:
+  // more attributes of the ruled view.
+  explicit CRulerScene(const char* side, const Attrs& extra = {}, const char* range = "-60 6",
+                       const Attrs& meterExtra = {})
       : tree({{"width", "400"}, {"height", "200"}}) {
     tree.make(tree.main, "ui:color-fill", "backdrop",
               {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Panel"}});
@@ -69,14 +71,43 @@ struct CRulerScene : CScenePicture {
     };
     for (const auto& a : extra) attrs.push_back(a);
     ruler = dynamic_cast<CRuler*>(makeChild(box, "ui:ruler", "ruler", attrs));
-    meter = dynamic_cast<CView*>(tree.make(box, "ui:color-fill", "meter",
-                                           {{"placement", "full"}, {"width", "full-simple"},
-                                            {"height", "full-simple"}, {"color", "Button"}}));
+    Attrs meterAttrs = {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Button"}};
+    meterAttrs.insert(meterAttrs.end(), meterExtra.begin(), meterExtra.end());
+    CChildWay way = madeWay();
+    way.ignoreRefusedAttrs = true;
+    meter = dynamic_cast<CView*>(makeChild(box, "ui:color-fill", "meter", meterAttrs, nullptr, way));
+    vertical_ = vertical;
   }
   static std::string str(const CString& s) { return test::text(s); }
 
   // Lays out at scale and paints with workers extra threads; picture holds the result.
   void paint(double scale, int workers) { paintTree(tree, scale, workers); }
+
+  // A hairline as painted: its pixel line across the axis (a row beside a left or right
+  // ruler, a column beside a top or bottom one), the first and last pixel of the ruler's
+  // colour on that line and how many there are (a whole line has last - first + 1).
+  struct CPaintedHairline {
+    int64_t along = 0, first = 0, last = 0, pixels = 0;
+  };
+  // Every line across the axis that holds pixels of the ruler's colour ("ButtonAB", which
+  // nothing else in the scene paints), in order along the axis.
+  std::vector<CPaintedHairline> paintedHairlines() {
+    const std::vector<int> colour = shade("ButtonAB");
+    std::vector<CPaintedHairline> lines;
+    const int64_t alongCount = vertical_ ? picture.height : picture.width;
+    const int64_t acrossCount = vertical_ ? picture.width : picture.height;
+    for (int64_t a = 0; a < alongCount; ++a) {
+      CPaintedHairline h;
+      h.along = a;
+      for (int64_t c = 0; c < acrossCount; ++c) {
+        if ((vertical_ ? at(c, a) : at(a, c)) != colour) continue;
+        if (h.pixels++ == 0) h.first = c;
+        h.last = c;
+      }
+      if (h.pixels > 0) lines.push_back(h);
+    }
+    return lines;
+  }
   std::vector<int> shade(const char* name) { return shadeOf(tree, name); }
 
   CControlTree tree;
@@ -86,6 +117,7 @@ struct CRulerScene : CScenePicture {
   CRulerArea* area = nullptr;
   CRuler* ruler = nullptr;
   CView* meter = nullptr;
+  bool vertical_ = false;
 };
 
 }  // namespace zun::test
