@@ -172,11 +172,11 @@ public:
   CUIParam* peakTimeParam = nullptr;
   CUIParam* zoneRedParam = nullptr;
   CUIParam* zoneYellowParam = nullptr;
-  CArray<CLevelMeterLampColor> lampColors;
   double zoneRed = 0.0;
   double zoneYellow = 0.0;
 
 private:
+  CArray<CLevelMeterLampColor> lampColors;
   // A reset call: every per-channel density array and histogram dropped, then a redraw.
   void resetDensity();
   void addDensity(int32_t channel, bool active, double level);

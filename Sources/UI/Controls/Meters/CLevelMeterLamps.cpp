@@ -249,7 +249,10 @@ CError* CLevelMeter::updateLampColors() {
   }
   lampColors.clear();
   if (lampCount == 1) {
+    // The bar image is rebuilt here too: one laid out before its first colours (or kept
+    // from the last palette) would leave the single lamp blank or in a stale colour.
     lampColors.add(zones[0]);
+    if (CError* e = buildBarImage(0)) return ZUN_LOCATION(kLampsPath, e, getFullName());
     return nullptr;
   }
   double zr = -0.0001, zy = -0.0001;

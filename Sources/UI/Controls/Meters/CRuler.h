@@ -89,7 +89,6 @@ public:
 
   CTarget<CValueList*> routingLabels;
   const CColorRamp* hairlineColor = nullptr;
-  CArray<uint64_t, 8> hairlinePoints[CRulerScale::kLayerCount];
   CArray<double, 8> hairlinePositions[CRulerScale::kLayerCount];
   CArray<int32_t, 4> hairlineLengths;
   CString hintTemplate;
@@ -131,6 +130,7 @@ public:
   uint32_t side = 0;
 
 private:
+  CArray<uint64_t, 8> hairlinePoints[CRulerScale::kLayerCount];
   CError* layoutLabels(double fx, double fy, double fw, double fh, double x, double y, double w,
                        double h, double s);
   bool chooseShortTitles(double bw, double s);

@@ -73,18 +73,24 @@ TEST(LevelMeterLamps, LampLengthCountAndTheScaleEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CMeterScene s(vertical(c.height, c.lampSize, c.more));
+    CMeterSetup setup = vertical(c.height, c.lampSize, c.more);
+    setup.tones = CMeterScene::kRedLamps;
+    CMeterScene s(setup);
     ASSERT_EQ(s.error, "");
-    s.layoutAt(c.scale);
+    s.level(0, 6, 6);
+    // The lamp count as painted: runs of lamps along the middle of bar 0 (8 units wide);
+    // a flat meter's lamps are one pixel each without a separator, so there it is the
+    // pixels of the one run.
+    const std::vector<int64_t> runs = s.lampRuns(s.paint(c.scale), int64_t(4 * c.scale));
+    int64_t pixels = 0;
+    for (int64_t n : runs) pixels += n;
+    EXPECT_EQ(c.lampLength == 1 ? pixels : int64_t(runs.size()), c.lamps);
     EXPECT_EQ(s.meter->lampImageHeight, c.lampLength);
     EXPECT_EQ(s.meter->lampOffset, c.offset);
     EXPECT_EQ(s.meter->partialLampSize, c.partial);
     EXPECT_DOUBLE_EQ(s.ruler->scale.maxPos, c.maxPos);
     EXPECT_DOUBLE_EQ(s.ruler->scale.minPos, c.minPos);
     EXPECT_TRUE(s.ruler->isExtentsGiven);
-    // The lamp count: the paint's preparation gives the bar one colour per lamp.
-    ASSERT_TRUE(s.meter->prepare());
-    EXPECT_EQ(s.meter->lampColors.count(), c.lamps);
   }
 }
 
@@ -161,14 +167,26 @@ TEST(LevelMeterLamps, LampImageSeparatorAndShading) {
   }
 }
 
+// A meter of one lamp, lit: across the middle of bar 0 the lamp's brightest row (grey 255,
+// after its separator) is the first zone's colour exactly, as the bar image copies it.
 TEST(LevelMeterLamps, OneLampHasOnlyTheFirstZoneColour) {
-  CMeterSetup setup = vertical(10, "10");
-  CMeterScene s(setup);
-  s.layoutAt(1);
-  ASSERT_TRUE(s.meter->prepare());
-  ASSERT_EQ(s.meter->lampColors.count(), 1);
-  const CPixel32 z1 = s.meter->colorTable->getRamp(CLevelMeter::kZone1)->shades[255];
-  EXPECT_DOUBLE_EQ(s.meter->lampColors[0].green, z1.green / 255.0);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    CMeterScene s(vertical(10, "10"));
+    s.level(0, 6, 6);
+    const test::CPicture p = s.paint(scale);
+    std::vector<int> brightest = {0, 0, 0};
+    for (int64_t y = 0; y < int64_t(10 * scale); ++y) {
+      const std::vector<int> c = test::rgbAt(p, int64_t(4 * scale), y);
+      if (c[0] + c[1] + c[2] > brightest[0] + brightest[1] + brightest[2]) brightest = c;
+    }
+    auto zone = [&](int32_t slot) {
+      const CPixel32 z = s.meter->colorTable->getRamp(slot)->shades[255];
+      return std::vector<int>{z.red, z.green, z.blue};
+    };
+    EXPECT_EQ(brightest, zone(CLevelMeter::kZone1));
+    ASSERT_NE(zone(CLevelMeter::kZone1), zone(CLevelMeter::kZone2));
+  }
 }
 
 // The channel rulers get the bar centres as their ends and a label size of a bar's width;

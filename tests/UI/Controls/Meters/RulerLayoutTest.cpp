@@ -1,10 +1,12 @@
 // The ruler's layout beside a ruled view in a laid-out window: the axis extents and the
-// visible window, hairline points on the ruled view's edge and their positions along the
-// axis, the visible end, given extents, hidden labels, and the caption boxes in the ruler
-// area.
+// visible window, the hairlines as painted along the ruled view's edge (at scales 1 and 2)
+// and their positions along the axis, the visible end, given extents, hidden labels, and
+// the caption boxes in the ruler area.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,13 @@ namespace {
 
 using test::CRulerScene;
 
-std::vector<std::pair<int32_t, int32_t>> points(const CRuler* r, int32_t layer) {
-  std::vector<std::pair<int32_t, int32_t>> out;
-  for (uint64_t p : r->hairlinePoints[layer]) out.push_back({CRuler::pointX(p), CRuler::pointY(p)});
+using Hairlines = std::vector<CRulerScene::CPaintedHairline>;
+
+// Where the painted hairlines of one length (pixels) stand along the axis.
+std::vector<int64_t> placesOf(const Hairlines& lines, int64_t length) {
+  std::vector<int64_t> out;
+  for (const auto& h : lines)
+    if (h.pixels == length) out.push_back(h.along);
   return out;
 }
 
@@ -38,19 +44,11 @@ TEST(RulerLayout, BottomRulerBesideTheMeter) {
   EXPECT_EQ(r->scale.minPos, 0);
   EXPECT_EQ(r->scale.visibleFrom, 0);
   EXPECT_EQ(r->scale.visibleTo, 201);
-  bool found = false;
-  for (auto [x, y] : points(r, 2)) {
-    EXPECT_EQ(y, 130);
-    if (x == 150) found = true;
-  }
-  EXPECT_TRUE(found);
   CArray<double> positions;
   r->getHairlinePositions(positions);
   bool position = false;
   for (double p : positions) position = position || std::fabs(p - 150.4) < 1e-9;
   EXPECT_TRUE(position);
-  // The edge ticks: the maximum (300), the minimum (100) and zero, which is the minimum.
-  EXPECT_EQ(points(r, 3), (std::vector<std::pair<int32_t, int32_t>>{{300, 130}, {100, 130}, {100, 130}}));
   // Labels: one caption per label in the area, below the ruler's edge by the label shift.
   ASSERT_EQ(scene.area->captions.count(), r->scale.labels.count());
   for (const CTextCaption* c : scene.area->captions) {
@@ -63,23 +61,60 @@ TEST(RulerLayout, BottomRulerBesideTheMeter) {
   EXPECT_EQ(scene.area->captions[0]->boxX, 300 - 5);
 }
 
+// The hairlines as painted below the meter, at scales 1 and 2 (a unit is two pixels there):
+// every one ends on the outer line, the gap (3 units) and the longest line (6) below the
+// meter's lower edge (130 units); the step of 50.4 units puts a line of the third length (4)
+// at 150.4 units from the window's left; the longest lines stand at the scale's ends, the
+// minimum (the meter's left edge, 100) and the maximum (its last pixel), where zero, the
+// minimum, adds nothing.
+TEST(RulerLayout, BottomHairlinesAlongTheMetersEdge) {
+  struct Case {
+    int64_t scale;
+    int64_t tick;
+    std::vector<int64_t> ends;
+  } cases[] = {{1, 150, {100, 300}}, {2, 301, {200, 601}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    CRulerScene scene("bottom", {{"ruler-stepping", "50.4/50.4"}, {"label-format", "%.1f"}}, "0 200");
+    scene.paint(double(c.scale), 0);
+    const Hairlines lines = scene.paintedHairlines();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& h : lines) {
+      EXPECT_EQ(h.last, (130 + 3 + 6) * c.scale - 1) << h.along;
+      EXPECT_EQ(h.last - h.first + 1, h.pixels) << h.along;
+    }
+    const std::vector<int64_t> third = placesOf(lines, 4 * c.scale);
+    EXPECT_NE(std::find(third.begin(), third.end(), c.tick), third.end());
+    EXPECT_EQ(placesOf(lines, 6 * c.scale), c.ends);
+  }
+}
+
+// Given extents are kept across layouts, and a hairline stands at the end of the ruled
+// view's visible window but not half a pixel beyond. The meter ends 10 units before the
+// ruler (an outer border), so a hairline just past the meter would still show.
 TEST(RulerLayout, VisibleEndAndGivenExtents) {
-  CRulerScene scene("bottom", {{"ruler-stepping", ""}}, "0 200");
+  CRulerScene scene("bottom", {{"ruler-stepping", ""}}, "0 200", {{"outer-border", "r10"}});
   scene.tree.layoutAt(1.0);
   CRuler* r = scene.ruler;
+  const double w = scene.meter->lastTotal.width;
+  ASSERT_EQ(w, 191);
   struct Case {
     double maxPos;
     bool hairline;
-  } cases[] = {{201.0, true}, {201.5, false}, {200.0, true}};
+  } cases[] = {{w, true}, {w + 0.5, false}, {w - 1.0, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxPos);
     r->isExtentsGiven = 1;
     r->scale.maxPos = c.maxPos;
     r->scale.minPos = 0;
     ASSERT_EQ(r->layoutRuler(), nullptr);
+    scene.paint(1.0, 0);
     EXPECT_EQ(r->scale.maxPos, c.maxPos);  // kept across layouts
-    bool atEnd = false;
-    for (auto [x, y] : points(r, 3)) atEnd = atEnd || x == int32_t(std::round(100 + c.maxPos));
-    EXPECT_EQ(atEnd, c.hairline) << c.maxPos;
+    const std::vector<int64_t> longest = placesOf(scene.paintedHairlines(), 6);
+    const int64_t end = std::lround(100 + c.maxPos);
+    ASSERT_FALSE(longest.empty());
+    EXPECT_EQ(longest.front(), 100);
+    EXPECT_EQ(std::find(longest.begin(), longest.end(), end) != longest.end(), c.hairline);
   }
 }
 
@@ -89,8 +124,12 @@ TEST(RulerLayout, LabelsOffAndMissingArea) {
   const CRuler* r = scene.ruler;
   EXPECT_TRUE(r->isVertical);
   EXPECT_TRUE(scene.area->captions.isEmpty());
-  EXPECT_FALSE(points(r, 3).empty());
-  for (auto [x, y] : points(r, 3)) EXPECT_EQ(x, 100);
+  // Hairlines left of the meter's edge (100): all end on the outer line, the gap (3) and
+  // the longest line (6) left of it, and some are of the longest.
+  scene.paint(1.0, 0);
+  const Hairlines lines = scene.paintedHairlines();
+  EXPECT_FALSE(placesOf(lines, 6).empty());
+  for (const auto& h : lines) EXPECT_EQ(h.first, 100 - 3 - 6) << h.along;
 
   // No ruler area: the hairlines are still built and announced.
   test::CaptureLog quiet;
@@ -103,10 +142,11 @@ TEST(RulerLayout, LabelsOffAndMissingArea) {
   test::CNoteView::seen().clear();
   lone.tree.layoutAt(1.0);
   ASSERT_EQ(lone.ruler->layoutRuler(), nullptr);
-  EXPECT_FALSE(points(lone.ruler, 3).empty());
   int heard = 0;
   for (const auto& s : test::CNoteView::seen()) heard += s.event == "title-changed";
   EXPECT_GE(heard, 1);
+  lone.paint(1.0, 0);
+  EXPECT_FALSE(placesOf(lone.paintedHairlines(), 6).empty());
 }
 
 }  // namespace

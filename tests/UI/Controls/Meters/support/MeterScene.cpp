@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "AppKit.h"
 #include "CDynamicPalette.h"
+#include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
@@ -87,7 +90,11 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
   ensureMeterTypes();
   knobEvents().clear();
   m_warpsBefore = CGStandInWarps().size();
-  for (const auto& [name, tone] : kTones) {
+  for (const auto& [name, value] : setup.attrs)
+    if (std::string(name) == "is-vertical") m_vertical = value == "true";
+  std::vector<std::pair<const char*, const char*>> tones(std::begin(kTones), std::end(kTones));
+  tones.insert(tones.end(), setup.tones.begin(), setup.tones.end());
+  for (const auto& [name, tone] : tones) {
     CObject* c = palette->findChild(CString(name));
     if (!c) continue;
     // The tone is a default of the colour: taken again by init, then computed.
@@ -206,6 +213,38 @@ CPicture CMeterScene::paint(double s) {
   CPicture p = pictureOf(view);
   objc_release(view);
   return p;
+}
+
+const std::vector<std::pair<const char*, const char*>> CMeterScene::kRedLamps = {
+    {"MeterZone1", "ff0000"}, {"MeterZone2", "ff0000"}, {"MeterZone3", "ff0000"}};
+
+std::vector<int64_t> CMeterScene::lampRuns(const CPicture& p, int64_t across) const {
+  // The window's fill, in the corner the meter never reaches.
+  const std::vector<int> fill = rgbAt(p, p.width - 1, p.height - 1);
+  if (fill[0] != fill[1] || fill[1] != fill[2] || fill[1] == 0) {
+    ADD_FAILURE() << "the window's fill is no grey: " << fill[0] << " " << fill[1] << " " << fill[2];
+    return {};
+  }
+  const CViewRect r = meter->getArea()->totalRect;
+  const int64_t from = int64_t(m_vertical ? r.y : r.x);
+  const int64_t to = from + int64_t(m_vertical ? r.height : r.width);
+  std::vector<int64_t> runs;
+  int64_t run = 0;
+  for (int64_t a = from; a <= to; ++a) {
+    bool lamp = false;
+    if (a < to) {
+      const std::vector<int> c = m_vertical ? rgbAt(p, across, a) : rgbAt(p, a, across);
+      const double opacity = 1.0 - double(c[1]) / fill[1];
+      lamp = opacity > 0.05 && double(c[0] - c[1]) / opacity >= 130.0;
+    }
+    if (lamp) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  return runs;
 }
 
 std::vector<CGPoint> CMeterScene::warps() const {

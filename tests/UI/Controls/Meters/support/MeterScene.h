@@ -18,6 +18,7 @@
 #include "CRuler.h"
 #include "CUIParam.h"
 #include "NSWindow.h"
+#include "support/ScenePicture.h"
 #include "support/ViewPaintSupport.h"
 
 namespace zun::test {
@@ -34,6 +35,8 @@ struct CMeterSetup {
   bool withRange = true;
   bool withRuler = true;
   MeterAttrs attrs;  // more meter attributes
+  // Tones (hex) given to the scene's colours after its own: {"Back", "0000ff"} and so on.
+  std::vector<std::pair<const char*, const char*>> tones;
   // More UI parameters of the meter by name: simple values on -100 .. 100.
   std::vector<std::pair<std::string, double>> params;
 };
@@ -50,6 +53,16 @@ public:
   CPicture paint(double s);
   // The cursor warps made since the scene was built (global points).
   std::vector<CGPoint> warps() const;
+  // The lamps painted along one pixel line of the meter's axis (a column of a vertical
+  // meter, a row of a horizontal one, at across pixels from the window's edge), in the
+  // order of the picture: the length of each run of lamp pixels, which separators and
+  // pixels the meter left unpainted divide. A pixel's lamp-image grey is read back
+  // from it, lit or not: the lamps must be pure red (kRedLamps) over the grey window
+  // fill, so green = (1 - opacity) x fill and red - green = opacity x grey. A grey
+  // below 130 is a separator (100); a lamp's own greys are 160 to 255.
+  std::vector<int64_t> lampRuns(const CPicture& p, int64_t across) const;
+  // Zone tones that make every lamp pure red, for lampRuns.
+  static const std::vector<std::pair<const char*, const char*>> kRedLamps;
 
   CMinMax* range = nullptr;
   CRuler* ruler = nullptr;
@@ -62,6 +75,7 @@ public:
 
 private:
   size_t m_warpsBefore = 0;
+  bool m_vertical = false;
 };
 
 // Gestures the threshold knob was handed: event name and its data keys "k=v", in order.

@@ -14,42 +14,19 @@
 #include "CRulerArea.h"
 #include "CDynamicPalette.h"
 #include "support/ControlsTestSupport.h"
+#include "support/ScenePicture.h"
 #include "support/TextFixtures.h"
 #include "TestTree.h"
 
 namespace zun::test {
 
-// The picture of a painted control tree, read back by pixel.
-struct CScenePicture {
-  ~CScenePicture() {
-    if (view) objc_release(view);
-  }
-  // Lays out at scale and paints with workers extra threads.
-  void paintTree(CControlTree& tree, double scale, int workers) {
-    tree.layoutAt(scale);
-    paintCells(tree.main, workers, workers);
-    if (view) objc_release(view);
-    view = copyCells(tree.main, scale);
-    picture = pictureOf(view);
-  }
-  std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture.width + x) * 3);
-    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
-  }
-  // The full shade of a palette colour.
-  static std::vector<int> shadeOf(CControlTree& tree, const char* name) {
-    const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];
-    return {p.red, p.green, p.blue};
-  }
-  NSView* view = nullptr;
-  CPicture picture;
-};
-
 struct CRulerScene : CScenePicture {
   using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-  // side: "bottom", "top", "left" or "right"; extra: more ruler attributes.
-  explicit CRulerScene(const char* side, const Attrs& extra = {}, const char* range = "-60 6")
+  // side: "bottom", "top", "left" or "right"; extra: more ruler attributes; meterExtra:
+  // more attributes of the ruled view.
+  explicit CRulerScene(const char* side, const Attrs& extra = {}, const char* range = "-60 6",
+                       const Attrs& meterExtra = {})
       : tree({{"width", "400"}, {"height", "200"}}) {
     tree.make(tree.main, "ui:color-fill", "backdrop",
               {{"placement", "overlay"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Panel"}});
@@ -94,14 +71,43 @@ struct CRulerScene : CScenePicture {
     };
     for (const auto& a : extra) attrs.push_back(a);
     ruler = dynamic_cast<CRuler*>(makeChild(box, "ui:ruler", "ruler", attrs));
-    meter = dynamic_cast<CView*>(tree.make(box, "ui:color-fill", "meter",
-                                           {{"placement", "full"}, {"width", "full-simple"},
-                                            {"height", "full-simple"}, {"color", "Button"}}));
+    Attrs meterAttrs = {{"placement", "full"}, {"width", "full-simple"}, {"height", "full-simple"}, {"color", "Button"}};
+    meterAttrs.insert(meterAttrs.end(), meterExtra.begin(), meterExtra.end());
+    CChildWay way = madeWay();
+    way.ignoreRefusedAttrs = true;
+    meter = dynamic_cast<CView*>(makeChild(box, "ui:color-fill", "meter", meterAttrs, nullptr, way));
+    vertical_ = vertical;
   }
   static std::string str(const CString& s) { return test::text(s); }
 
   // Lays out at scale and paints with workers extra threads; picture holds the result.
   void paint(double scale, int workers) { paintTree(tree, scale, workers); }
+
+  // A hairline as painted: its pixel line across the axis (a row beside a left or right
+  // ruler, a column beside a top or bottom one), the first and last pixel of the ruler's
+  // colour on that line and how many there are (a whole line has last - first + 1).
+  struct CPaintedHairline {
+    int64_t along = 0, first = 0, last = 0, pixels = 0;
+  };
+  // Every line across the axis that holds pixels of the ruler's colour ("ButtonAB", which
+  // nothing else in the scene paints), in order along the axis.
+  std::vector<CPaintedHairline> paintedHairlines() {
+    const std::vector<int> colour = shade("ButtonAB");
+    std::vector<CPaintedHairline> lines;
+    const int64_t alongCount = vertical_ ? picture.height : picture.width;
+    const int64_t acrossCount = vertical_ ? picture.width : picture.height;
+    for (int64_t a = 0; a < alongCount; ++a) {
+      CPaintedHairline h;
+      h.along = a;
+      for (int64_t c = 0; c < acrossCount; ++c) {
+        if ((vertical_ ? at(c, a) : at(a, c)) != colour) continue;
+        if (h.pixels++ == 0) h.first = c;
+        h.last = c;
+      }
+      if (h.pixels > 0) lines.push_back(h);
+    }
+    return lines;
+  }
   std::vector<int> shade(const char* name) { return shadeOf(tree, name); }
 
   CControlTree tree;
@@ -111,6 +117,7 @@ struct CRulerScene : CScenePicture {
   CRulerArea* area = nullptr;
   CRuler* ruler = nullptr;
   CView* meter = nullptr;
+  bool vertical_ = false;
 };
 
 }  // namespace zun::test
