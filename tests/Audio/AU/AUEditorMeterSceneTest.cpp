@@ -239,11 +239,6 @@ struct Scene {
   void render(int blocks) { renderBlocks(loop, exchange, blocks); }
 };
 
-std::vector<int> rgb(const CPicture& p, int64_t x, int64_t y) {
-  const size_t i = size_t((y * p.width + x) * 3);
-  return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
-}
-
 std::vector<int> rgb(const CColorRamp* ramp, int shade) {
   const CPixel32 c = ramp->shades[shade];
   return {c.red, c.green, c.blue};
@@ -518,22 +513,22 @@ TEST(AUEditorMeterScene, ThePictureAfterUse) {
       for (int64_t lamp = 0; lamp < 12; ++lamp) {
         SCOPED_TRACE(lamp);
         const int64_t separator = bottom - (lamp + 1) * ls;
-        const std::vector<int> row = rgb(picture, x, separator + 1);
+        const std::vector<int> row = rgbAt(picture, x, separator + 1);
         if (lamp == 0) {
           EXPECT_EQ(row, lit);
         }
         EXPECT_GT(row[1], row[0] + 100);
         EXPECT_GT(row[1], row[2] + 100);
-        EXPECT_LT(brightness(rgb(picture, x, separator)), brightness(row) - 60);
+        EXPECT_LT(brightness(rgbAt(picture, x, separator)), brightness(row) - 60);
       }
       for (int32_t slot : {CLevelMeter::kZone1, CLevelMeter::kZone2, CLevelMeter::kZone3})
-        EXPECT_NE(rgb(picture, x, int64_t(v.y) + 1), rgb(s.meter->colorTable->getRamp(slot), 255)) << slot;
+        EXPECT_NE(rgbAt(picture, x, int64_t(v.y) + 1), rgb(s.meter->colorTable->getRamp(slot), 255)) << slot;
     }
     // The threshold mark, scale + 1 rows of the threshold colour centred on -11 dB of
     // -48 .. 0 over the meter's pixel rows.
     const double markAt = v.y + 11.0 / 48.0 * (v.height - 1);
     const std::vector<int> markColour = rgb(s.meter->colorTable->getRamp(CLevelMeter::kThreshold), 255);
-    EXPECT_EQ(rgb(picture, int64_t(v.x) + barWidth / 2, int64_t(std::floor(markAt))), markColour);
+    EXPECT_EQ(rgbAt(picture, int64_t(v.x) + barWidth / 2, int64_t(std::floor(markAt))), markColour);
 
     // Hairlines of the gain ruler: one at every 12 dB of the range, on the row where the
     // meter puts that level, a run of the ruler's colour at least the shortest hairline long
@@ -545,7 +540,7 @@ TEST(AUEditorMeterScene, ThePictureAfterUse) {
       const int64_t y = int64_t(std::lround(v.y + -db / 48.0 * (v.height - 1)));
       int64_t longest = 0, run = 0;
       for (int64_t x = int64_t(rr.x); x < int64_t(v.x); ++x) {
-        run = rgb(picture, x, y) == hairColour ? run + 1 : 0;
+        run = rgbAt(picture, x, y) == hairColour ? run + 1 : 0;
         longest = std::max(longest, run);
       }
       EXPECT_GE(longest, int64_t(std::lround(2 * scale)));
@@ -557,7 +552,7 @@ TEST(AUEditorMeterScene, ThePictureAfterUse) {
     int64_t textPixels = 0;
     for (int64_t y = int64_t(tr.y); y < int64_t(tr.y + tr.height); ++y)
       for (int64_t x = int64_t(tr.x); x < int64_t(tr.x + tr.width); ++x) {
-        const std::vector<int> c = rgb(picture, x, y);
+        const std::vector<int> c = rgbAt(picture, x, y);
         textPixels += std::min({c[0], c[1], c[2]}) >= 150;
       }
     EXPECT_GT(textPixels, int64_t(10 * scale * scale));

@@ -110,8 +110,7 @@ struct Panel {
   }
   ~Panel() { objc_release(view); }
   std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture_.width + x) * 3);
-    return {picture_.rgb[i], picture_.rgb[i + 1], picture_.rgb[i + 2]};
+    return rgbAt(picture_, x, y);
   }
   std::vector<int> shade(const char* name) {
     const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];

@@ -47,8 +47,7 @@ struct PaintedManager {
     if (view) objc_release(view);
   }
   std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture.width + x) * 3);
-    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+    return test::rgbAt(picture, x, y);
   }
   std::vector<int> shade(const char* name) const {
     const CPixel32 p = rig.ui->findChild(CString("palette")) ?

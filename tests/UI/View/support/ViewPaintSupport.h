@@ -125,6 +125,11 @@ struct CPicture {
   int64_t height = 0;
   std::vector<uint8_t> rgb;
 };
+// One pixel of a picture as {red, green, blue}.
+inline std::vector<int> rgbAt(const CPicture& p, int64_t x, int64_t y) {
+  const size_t i = size_t((y * p.width + x) * 3);
+  return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+}
 // An 8-bit RGB PNG, as the native view writes them; empty when the file is not one.
 CPicture readPNG(const std::string& path);
 // The view's backing store as a picture.

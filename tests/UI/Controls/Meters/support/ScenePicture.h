@@ -10,12 +10,6 @@
 
 namespace zun::test {
 
-// One pixel of a picture as {red, green, blue}.
-inline std::vector<int> rgbAt(const CPicture& p, int64_t x, int64_t y) {
-  const size_t i = size_t((y * p.width + x) * 3);
-  return {p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
-}
-
 // The picture of a painted control tree, read back by pixel.
 struct CScenePicture {
   ~CScenePicture() {

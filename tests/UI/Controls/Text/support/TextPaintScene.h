@@ -41,8 +41,7 @@ struct CTextPaintScene {
   }
   ~CTextPaintScene() { objc_release(view); }
   std::vector<int> at(int64_t x, int64_t y) const {
-    const size_t i = size_t((y * picture.width + x) * 3);
-    return {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]};
+    return rgbAt(picture, x, y);
   }
   std::vector<int> shade(const char* name) {
     const CPixel32 p = tree.palette->getColor(CString(name), 0.0)->shades[255];
