@@ -322,6 +322,50 @@ BENCHMARK(BM_GlissReleases)
     ->ArgsProduct({{6}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// Three detectors (the bands) and the six release shapers they feed, over a minute in chunks
+// of 8X-oversampled render blocks: one group call after the other (chained 0) or in one loop
+// (chained 1, the shapers a few samples behind; AVX-512 only).
+void BM_GlissDetectRelease(benchmark::State& state) {
+  const bool chained = state.range(0) != 0;
+  constexpr int kBlock = 4096;
+  const std::vector<double> x[2] = {testSignal(0), testSignal(1)};
+  std::vector<std::vector<double>> y(3, std::vector<double>(kFrames)),
+      z(6, std::vector<double>(kFrames));
+  CGlissEnvParams p;
+  p.useBias = true;
+  p.type = 1;
+  CGlissEnvDetector d[3];
+  CGlissEnvRelease r[6];
+  CGlissEnvDetector* g[3] = {&d[0], &d[1], &d[2]};
+  CGlissEnvRelease* rs[6] = {&r[0], &r[1], &r[2], &r[3], &r[4], &r[5]};
+  const int source[6] = {0, 0, 1, 1, 2, 2};
+  for (auto _ : state) {
+    for (CGlissEnvDetector& e : d) e.setup(p, kFs), e.reset();
+    for (int k = 0; k < 6; ++k) {
+      r[k].setup(CGlissEnvRlsParams{k % 2 == 0, 0.001, 0.05 + 0.01 * k, 1.0}, kFs);
+      r[k].reset();
+    }
+    for (int pos = 0; pos < kFrames; pos += kBlock) {
+      const int n = std::min(kBlock, kFrames - pos);
+      const double *a = x[0].data() + pos, *b = x[1].data() + pos;
+      const double* main[3] = {a, b, b};
+      const double* second[3] = {b, a, a};
+      double* out[3] = {y[0].data() + pos, y[1].data() + pos, y[2].data() + pos};
+      double* rOut[6];
+      const double* rIn[6];
+      for (int k = 0; k < 6; ++k) rOut[k] = z[k].data() + pos, rIn[k] = out[source[k]];
+      if (chained &&
+          CGlissEnvDetector::processChain(g, main, second, out, 3, rs, source, rOut, 6, n))
+        continue;
+      CGlissEnvDetector::processGroup(g, main, second, out, 3, n);
+      CGlissEnvRelease::processSix(rs, rIn, rOut, n);
+    }
+    benchmark::DoNotOptimize(z[5].data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * 3);
+}
+BENCHMARK(BM_GlissDetectRelease)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Sustain gains, three at a time: in one 256-bit vector (wide 1) or as a pair and a single.
 void BM_GlissSustains(benchmark::State& state) {
   const bool wide = state.range(0) != 0;

@@ -112,6 +112,17 @@ public:
                              m_statePtr.data() + 2 * p, m_inPtr.data() + 2 * p);
   }
   int32_t pairs() const { return int32_t(m_keys.size() / 2); }
+  // Two crossover splits (channels 0 .. 3 and 4 .. 7), the second on the first's high-pass
+  // outputs: one call per split, or one chain.
+  bool runTwoSplits(bool chained) {
+    const CDCDAWKernelDesc* rows[4] = {row(0), row(2), row(4), row(6)};
+    const double* in[8];
+    for (size_t i = 0; i < 8; ++i) in[i] = i < 4 ? m_inPtr[i] : m_outPtr[2 + i % 2];
+    if (chained) return divezProcessPairsChain(rows, kFrames, m_outPtr.data(), m_statePtr.data(), in);
+    return divezProcessPairs(2, rows, kFrames, m_outPtr.data(), m_statePtr.data(), in) &&
+           divezProcessPairs(2, rows + 2, kFrames, m_outPtr.data() + 4, m_statePtr.data() + 4,
+                             in + 4);
+  }
   // Channel i alone through its kernel.
   void runAlone(size_t i) {
     CDCDAWKernelCall k;
@@ -164,6 +175,20 @@ void BM_CrossoverFourChannels(benchmark::State& state) {
                     kKernelSetBiquadHighPass});
 }
 BENCHMARK(BM_CrossoverFourChannels)->Arg(1)->Arg(2);
+
+// The two crossover splits of two channels (three bands): range 0 one split after the other,
+// range 1 the second a few samples behind the first in one loop.
+void BM_CrossoverTwoSplits(benchmark::State& state) {
+  CStageBlock block({kKernelSetBiquadLowPass, kKernelSetBiquadLowPass, kKernelSetBiquadHighPass,
+                     kKernelSetBiquadHighPass, kKernelSetBiquadLowPass, kKernelSetBiquadLowPass,
+                     kKernelSetBiquadHighPass, kKernelSetBiquadHighPass});
+  for (auto _ : state) {
+    if (!block.runTwoSplits(state.range(0) != 0)) state.SkipWithError("refused");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * CStageBlock::kFrames * 8);
+}
+BENCHMARK(BM_CrossoverTwoSplits)->Arg(0)->Arg(1);
 
 // One channel's crossover split, low-pass and high-pass: range 0 each alone, range 1 as one
 // pair of lanes.

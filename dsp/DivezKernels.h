@@ -154,6 +154,15 @@ bool divezProcessFour(const CDCDAWKernelDesc* row, int32_t count, double* const*
 // kind. False, with nothing done, for any other mix.
 bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32_t count,
                        double* const* out, void* const* states, const double* const* in);
+// A chain of two crossover splits of two channels: pairs 0 and 1 (channels 0 1 and 2 3, each
+// pair on a biquad low-pass or high-pass, rows[0] and rows[1]) lead; pairs 2 and 3 (channels
+// 4 5 and 6 7, rows[2] and rows[3] of the same kinds) read outputs of the leads and run a few
+// samples behind them in the same loop, so that the two splits' recursions overlap. Where the
+// processor has AVX, each split's four channels share a 256-bit vector. The same bits as
+// divezProcessPairs on the leads and then on the others; false, with nothing done, without
+// AVX, for other kinds, a follower whose input is no lead's output, or while any state glides.
+bool divezProcessPairsChain(const CDCDAWKernelDesc* const* rows, int32_t count, double* const* out,
+                            void* const* states, const double* const* in);
 // Half-band polyphase allpass pair of order 1 .. 8: 80 (n + 1)-byte state.
 void divezHalfBandInit(int order, CDCDAWKernelCall* call);
 void divezHalfBandProcess(int order, CDCDAWKernelCall* call);

@@ -435,4 +435,28 @@ bool divezProcessPairs(int32_t pairs, const CDCDAWKernelDesc* const* rows, int32
   return true;
 }
 
+bool divezProcessPairsChain(const CDCDAWKernelDesc* const* rows, int32_t count, double* const* out,
+                            void* const* states, const double* const* in) {
+  // Followers a few samples behind: their inputs are ready well before they are loaded.
+  constexpr int32_t kLag = 4;
+  if (count <= 0 || simdLevel() < ESimd::avx) return false;
+  bool lowPass[2];
+  for (int32_t p = 0; p < 2; ++p) {
+    const DCDAWKernelFn fn = rows[p] ? rows[p]->kernel : nullptr;
+    if ((fn != divezBiquadLowPass && fn != divezBiquadHighPass) || !rows[p + 2] ||
+        rows[p + 2]->kernel != fn)
+      return false;
+    lowPass[p] = fn == divezBiquadLowPass;
+  }
+  // The followers read outputs of the leads, never an input or output of their own split.
+  for (int32_t k = 4; k < 8; ++k) {
+    bool fromLead = false;
+    for (int32_t j = 0; j < 4; ++j) fromLead = fromLead || in[k] == out[j];
+    if (!fromLead) return false;
+  }
+  if (!steady(EFamily::kBiquad, states, 8)) return false;
+  crossoverChainWide(lowPass, kLag, count, out, states, in);
+  return true;
+}
+
 }  // namespace zun

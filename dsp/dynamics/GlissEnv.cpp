@@ -123,6 +123,41 @@ bool CGlissEnvDetector::processGroup(CGlissEnvDetector* const* g, const double* 
   return true;
 }
 
+bool CGlissEnvDetector::chainAvailable() {
+  return gliss512Available();
+}
+
+bool CGlissEnvDetector::processChain(CGlissEnvDetector* const* g, const double* const* main,
+                                     const double* const* second, double* const* out, int n,
+                                     CGlissEnvRelease* const* r, const int* source,
+                                     double* const* rOut, int m, int count) {
+  constexpr int kMaxShapers = 8;
+  if (n < 3 || n > 4 || m < 4 || m > kMaxShapers || !chainAvailable()) return false;
+  for (int k = 1; k < n; ++k)
+    if (!sameForm(*g[0], *g[k])) return false;
+  const double* rIn[kMaxShapers];
+  for (int k = 0; k < m; ++k) {
+    if (source[k] < 0 || source[k] >= n) return false;
+    rIn[k] = out[source[k]];
+  }
+  if (count >= kGlissChainMin) {
+    glissDetectReleaseChain512(g, main, second, out, n, r, rIn, rOut, m, count);
+    return true;
+  }
+  // Too short for the lag: one after the other.
+  processGroup(g, main, second, out, n, count);
+  int k = 0;
+  if (m >= 6) {
+    CGlissEnvRelease::processSix(r, rIn, rOut, count);
+    k = 6;
+  } else {
+    CGlissEnvRelease::processFour(r, rIn, rOut, count);
+    k = 4;
+  }
+  for (; k < m; ++k) r[k]->process(rIn[k], rOut[k], count);
+  return true;
+}
+
 void CGlissEnvRelease::setup(const CGlissEnvRlsParams& p, double sampleRate) {
   params = p;
   aA = onePoleCoeff(kTwoPi / (p.attack * p.timeMult * sampleRate));

@@ -18,6 +18,8 @@ struct CGlissEnvParams {
   double biasRelease = 0.0025;  // seconds
 };
 
+struct CGlissEnvRelease;
+
 struct CGlissEnvDetector {
   bool ready = false;
   CGlissEnvParams params;
@@ -43,6 +45,17 @@ struct CGlissEnvDetector {
   // false, with nothing done, for another n or when they differ in useBias or type.
   static bool processGroup(CGlissEnvDetector* const* g, const double* const* main,
                            const double* const* second, double* const* out, int n, int count);
+  // processGroup() of g[0 .. n-1] (three or four) and then the process() calls of the m release
+  // shapers r (four to eight), shaper k fed by out[source[k]], in one loop where the processor
+  // has AVX-512: the shapers a few samples behind the detectors' outputs, so that the chains
+  // overlap. The same bits and states as their own calls; false, with nothing done, elsewhere
+  // and for other n, m or sources, or detectors of different forms.
+  // Whether processChain runs here (the processor has AVX-512).
+  static bool chainAvailable();
+  static bool processChain(CGlissEnvDetector* const* g, const double* const* main,
+                           const double* const* second, double* const* out, int n,
+                           CGlissEnvRelease* const* r, const int* source,
+                           double* const* rOut, int m, int count);
   // Whether a and b may run together: equal in useBias and type.
   static bool sameForm(const CGlissEnvDetector& a, const CGlissEnvDetector& b) {
     return a.params.useBias == b.params.useBias && (a.params.type != 0) == (b.params.type != 0);

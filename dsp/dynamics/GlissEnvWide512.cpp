@@ -9,9 +9,10 @@
 // internal to each file).
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector through, which it then reports as
-// maybe uninitialized.
+// maybe uninitialized (or, where a loop is unrolled, as uninitialized).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -319,6 +320,69 @@ void glissReleaseSix512(CGlissEnvRelease* const* g, const double* const* in, dou
                         int count) {
   CRelease512 first(g, in, out, count, 4), second(g + 4, in + 4, out + 4, count, 2);
   releaseBlock(count, first, second);
+}
+
+namespace {
+
+// Step p of a detector run in glissDetectBlock's order: the energies lead pairs ahead.
+template <typename Detect>
+[[gnu::always_inline]] inline void detectStep(Detect& detect, int p, int lead, int pairs) {
+  if (p + lead < pairs) detect.vPair(2 * (p + lead));
+  detect.outPair(2 * p);
+}
+
+// The detectors' steps from pair kGlissChainLag + 1 on, the shapers' steps interleaved
+// kGlissChainLag pairs of samples behind the detectors' outputs (a shaper loads its pair of
+// inputs that many loop steps after they were stored), then the shapers' last steps.
+template <typename Detect, typename... Release>
+[[gnu::always_inline]] inline void chainRest(Detect& detect, int lead, int count,
+                                             Release&... release) {
+  const int pairs = count / 2;
+  for (int p = kGlissChainLag + 1; p < pairs; ++p) {
+    detectStep(detect, p, lead, pairs);
+    (release.stepTwo(2 * (p - kGlissChainLag)), ...);
+  }
+  detect.finish(count);
+  int i = 2 * (pairs - kGlissChainLag);
+  for (; i + 1 < count; i += 2) (release.stepTwo(i), ...);
+  if (i < count) (release.stepOne(i), ...);
+  (release.finish(), ...);
+}
+
+// The shapers' runs are made once the detectors' first pairs are out: a run takes its first
+// two samples when it is made.
+template <bool UseBias, bool Exponential>
+void detectReleaseChain512(CGlissEnvDetector* const* g, const double* const* main,
+                           const double* const* second, double* const* out, int n,
+                           CGlissEnvRelease* const* r, const double* const* rIn,
+                           double* const* rOut, int m, int count) {
+  CDetect512<UseBias, Exponential> detect(g, main, second, out, n);
+  const int pairs = count / 2;
+  const int lead = pairs < kDetectLead ? pairs : kDetectLead;
+  for (int p = 0; p < lead; ++p) detect.vPair(2 * p);
+  for (int p = 0; p <= kGlissChainLag; ++p) detectStep(detect, p, lead, pairs);
+  CRelease512 first(r, rIn, rOut, count, 4);
+  if (m == 4) {
+    chainRest(detect, lead, count, first);
+    return;
+  }
+  CRelease512 rest(r + 4, rIn + 4, rOut + 4, count, m - 4);
+  chainRest(detect, lead, count, first, rest);
+}
+
+}  // namespace
+
+void glissDetectReleaseChain512(CGlissEnvDetector* const* g, const double* const* main,
+                                const double* const* second, double* const* out, int n,
+                                CGlissEnvRelease* const* r, const double* const* rIn,
+                                double* const* rOut, int m, int count) {
+  const bool expo = g[0]->params.type != 0;
+  if (g[0]->params.useBias)
+    expo ? detectReleaseChain512<true, true>(g, main, second, out, n, r, rIn, rOut, m, count)
+         : detectReleaseChain512<true, false>(g, main, second, out, n, r, rIn, rOut, m, count);
+  else
+    expo ? detectReleaseChain512<false, true>(g, main, second, out, n, r, rIn, rOut, m, count)
+         : detectReleaseChain512<false, false>(g, main, second, out, n, r, rIn, rOut, m, count);
 }
 
 }  // namespace zun

@@ -17,4 +17,13 @@ bool divezWide512Available();
 void halfBandPairWide512(int order, int32_t count, double* outA, void* stateA, const double* inA,
                          double* outB, void* stateB, const double* inB);
 
+// Built for AVX (DivezChainWide.cpp): call only where the processor and the system support it.
+// Two crossover splits of two channels in one loop: channels 0 .. 3 (the first split: a pair on
+// a low-pass or high-pass biquad, lowPass[0], beside a pair on lowPass[1]) lead, channels
+// 4 .. 7 (the second split, on the same kinds in that order) read outputs of the first and run
+// lag samples (even, at least 2) behind. Each lane gets the bits of its own process call; the
+// states must not glide.
+void crossoverChainWide(const bool* lowPass, int32_t lag, int32_t count, double* const* out,
+                        void* const* states, const double* const* in);
+
 }  // namespace zun

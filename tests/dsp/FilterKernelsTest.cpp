@@ -547,6 +547,128 @@ TEST(PairKernels, SeveralPairsRefuseOtherMixesAndGlides) {
   EXPECT_TRUE(divezProcessPairs(1, rows, 8, outPtr, states, inPtr));
 }
 
+// Two crossover splits as one chain: the second split's channels (4 .. 7) read the first
+// split's outputs (channels 4 and 6 one lead channel, 5 and 7 another) and run a few samples
+// behind. Against every channel's own process call, the second split's on the first split's
+// solo outputs: outputs and states bit for bit, over blocks of every length up to past the lag,
+// odd ones and render lengths, with signed zeros, subnormals, huge values and, late, infinities
+// and a NaN in the input. The outputs start at -1: a follower that read ahead of its lead
+// would take it.
+TEST(PairKernels, CrossoverChainGivesTheBitsOfBothSplitsOneAfterTheOther) {
+  if (simdProcessorLevel() < ESimd::avx) GTEST_SKIP() << "the chain runs only with AVX";
+  std::vector<size_t> counts;
+  for (size_t c = 1; c <= 12; ++c) counts.push_back(c);
+  for (size_t c : {77, 300, 511, 512, 513, 4096, 2, 1, 3, 4095}) counts.push_back(c);
+  size_t total = 0;
+  for (size_t c : counts) total += c;
+  std::vector<std::vector<double>> inputs;
+  for (uint32_t k = 0; k < 2; ++k) {
+    std::vector<double> x = uniformNoise(total, 90 + k);
+    for (size_t n = 0; n < total; n += 97) x[n] = n % 2 ? 0.0 : -0.0;
+    for (size_t n = 40; n < total; n += 131) x[n] = n % 3 ? 4.9e-324 : -2.2e-308;
+    for (size_t n = 70; n < total; n += 509) x[n] = k ? 1e300 : -1.7e308;
+    x[total * 7 / 8] = std::numeric_limits<double>::infinity();
+    x[total * 15 / 16] = std::numeric_limits<double>::quiet_NaN();
+    inputs.push_back(x);
+  }
+  const struct {
+    uint32_t first, second;  // the kinds of the lead pairs, and of the following pairs
+    int source[2];           // the lead channels the followers' two channels read
+  } cases[] = {{12, 13, {2, 3}}, {13, 12, {0, 1}}, {12, 12, {3, 2}}, {13, 13, {1, 0}}};
+  auto bits = [](const std::vector<double>& u, const std::vector<double>& v) {
+    if (u.size() != v.size()) return false;
+    for (size_t i = 0; i < u.size(); ++i)
+      if (std::memcmp(&u[i], &v[i], sizeof(double)) != 0 && !(std::isnan(u[i]) && std::isnan(v[i])))
+        return false;
+    return true;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kinds " << c.first << " " << c.second << " from "
+                                    << c.source[0]);
+    std::vector<CStageRun> chain, solo;
+    for (int k = 0; k < 8; ++k) {
+      const CLaneCase& lc = laneCase(k % 4 < 2 ? c.first : c.second);
+      chain.emplace_back(lc.key, 48000);
+      solo.emplace_back(lc.key, 48000);
+      chain.back().init((k + k / 4) % 2 ? lc.a : lc.b);
+      solo.back().init((k + k / 4) % 2 ? lc.a : lc.b);
+    }
+    const CDCDAWKernelDesc* rows[4] = {chain[0].set().processRow, chain[2].set().processRow,
+                                       chain[4].set().processRow, chain[6].set().processRow};
+    size_t at = 0;
+    for (size_t count : counts) {
+      std::vector<std::vector<double>> out(8, std::vector<double>(count, -1.0)), want(8), in(2);
+      for (int k = 0; k < 2; ++k)
+        in[size_t(k)].assign(inputs[size_t(k)].begin() + long(at),
+                             inputs[size_t(k)].begin() + long(at + count));
+      const double* inPtr[8];
+      double* outPtr[8];
+      void* states[8];
+      for (int k = 0; k < 8; ++k) {
+        inPtr[k] = k < 4 ? in[size_t(k % 2)].data() : out[size_t(c.source[k % 2])].data();
+        outPtr[k] = out[size_t(k)].data();
+        states[k] = chain[size_t(k)].state();
+        want[size_t(k)] = solo[size_t(k)].run(k < 4 ? in[size_t(k % 2)]
+                                                    : want[size_t(c.source[k % 2])]);
+      }
+      ASSERT_TRUE(divezProcessPairsChain(rows, int32_t(count), outPtr, states, inPtr)) << count;
+      for (size_t k = 0; k < 8; ++k) {
+        ASSERT_TRUE(bits(out[k], want[k])) << "channel " << k << " block " << count;
+        EXPECT_TRUE(bits(chain[k].stateBlock(), solo[k].stateBlock())) << k;
+      }
+      at += count;
+    }
+  }
+}
+
+// What the chain does not take: nothing is written, no state moves.
+TEST(PairKernels, CrossoverChainRefusesOtherShapes) {
+  std::vector<std::vector<double>> inputs;
+  for (uint32_t k = 0; k < 2; ++k) inputs.push_back(uniformNoise(64, 95 + k));
+  enum EFault { kNone, kFirstOrder, kOtherKinds, kRawInput, kOwnOutput, kGlide, kNoAvx };
+  const struct {
+    EFault fault;
+    const char* why;
+  } cases[] = {{kFirstOrder, "first-order stages"},
+               {kOtherKinds, "followers of other kinds than their leads"},
+               {kRawInput, "a follower reading an input"},
+               {kOwnOutput, "a follower reading a follower's output"},
+               {kGlide, "a glide in a follower"},
+               {kNoAvx, "a processor without AVX"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const uint32_t low = c.fault == kFirstOrder ? 9 : 12, high = c.fault == kFirstOrder ? 10 : 13;
+    std::vector<CStageRun> chain;
+    for (int k = 0; k < 8; ++k) {
+      const uint32_t key = (k % 4 < 2) != (c.fault == kOtherKinds && k >= 4) ? low : high;
+      chain.emplace_back(key, 48000);
+      chain.back().init(laneCase(key).a);
+    }
+    if (c.fault == kGlide) chain[5].update(laneCase(high).b);
+    const CSimdLimitScope cap(c.fault == kNoAvx ? ESimd::base : ESimd::avx512);
+    std::vector<std::vector<double>> out(8, std::vector<double>(64, -1.0));
+    const double* inPtr[8];
+    double* outPtr[8];
+    void* states[8];
+    std::vector<std::vector<double>> before;
+    for (int k = 0; k < 8; ++k) {
+      inPtr[k] = k < 4 ? inputs[size_t(k % 2)].data() : out[size_t(2 + k % 2)].data();
+      outPtr[k] = out[size_t(k)].data();
+      states[k] = chain[size_t(k)].state();
+      before.push_back(chain[size_t(k)].stateBlock());
+    }
+    if (c.fault == kRawInput) inPtr[6] = inputs[0].data();
+    if (c.fault == kOwnOutput) inPtr[7] = out[4].data();
+    const CDCDAWKernelDesc* rows[4] = {chain[0].set().processRow, chain[2].set().processRow,
+                                       chain[4].set().processRow, chain[6].set().processRow};
+    EXPECT_FALSE(divezProcessPairsChain(rows, 64, outPtr, states, inPtr));
+    for (size_t k = 0; k < 8; ++k) {
+      EXPECT_EQ(chain[k].stateBlock(), before[k]) << k;
+      EXPECT_EQ(out[k], std::vector<double>(64, -1.0)) << k;
+    }
+  }
+}
+
 // A pair of two kinds (a crossover's low- and high-pass side of one channel, any two
 // first-order outputs): each lane gives the bits of its own kernel's call, NaN and infinity
 // included; other mixes and glides are refused with nothing done.

@@ -82,6 +82,9 @@ public:
     process();
     return nullptr;
   }
+  // The terminal openSoleTerminal would return, without handing anything on or running
+  // anything; null where it would run its block itself.
+  virtual CAudioProcessTerminalBase* soleTerminal() const { return nullptr; }
 
   // --- Ports and links -----------------------------------------------------------------
   CAudioProcessPort* getPort(uint32_t id);

@@ -366,8 +366,16 @@ void CAudioProcessMB::process() {
   // and the bands' detectors and envelopes, each a serial recursion, then overlap.
   CAudioProcess* bands[kBandsTogether];
   int32_t count = 0;
-  for (CAudioMBBand* b : m_bands) {
-    runCrossovers(b);
+  bool ran = false;  // this band's crossovers ran with the split below
+  m_chainedSplits = 0;
+  for (int32_t i = 0; i < m_bands.count(); ++i) {
+    CAudioMBBand* b = m_bands[i];
+    if (ran) {
+      ran = false;
+    } else {
+      ran = runCrossovers(b, i + 1 < m_bands.count() ? m_bands[i + 1] : nullptr);
+      m_chainedSplits += ran ? 1 : 0;
+    }
     CAudioProcessBase* p = b->band;
     if (!p) continue;
     if (!s_bandsApart && count < kBandsTogether)
@@ -380,32 +388,81 @@ void CAudioProcessMB::process() {
   CAudioProcess::processTogether(bands, count);
 }
 
-void CAudioProcessMB::runCrossovers(CAudioMBBand* b) {
+namespace {
+
+// The crossover sub-processes of a band in the order they run: per port, the low-pass, then
+// the high-pass.
+template <typename Visit>
+void forEachCrossover(CAudioMBBand* b, Visit visit) {
+  const int32_t ports = b->lowPass.count() > b->highPass.count() ? b->lowPass.count()
+                                                                  : b->highPass.count();
+  for (int32_t p = 0; p < ports; ++p)
+    for (const CArray<CAudioProcessBase*, 2>* list : {&b->lowPass, &b->highPass})
+      if (CAudioProcessBase* sub = p < list->count() ? (*list)[p] : nullptr) visit(sub);
+}
+
+// The terminals a band's crossovers would open, without opening them: their count, or 0 where
+// one has no sole terminal or they are too many.
+int32_t soleCrossovers(CAudioMBBand* b, CAudioProcessTerminalBase** terminals) {
+  int32_t n = 0;
+  bool all = true;
+  forEachCrossover(b, [&](CAudioProcessBase* sub) {
+    CAudioProcessTerminalBase* t = sub->soleTerminal();
+    if (!t || n == kCrossoversTogether)
+      all = false;
+    else
+      terminals[n++] = t;
+  });
+  return all ? n : 0;
+}
+
+// Hands a band's crossovers their inputs (their terminals were found by soleCrossovers).
+void openCrossovers(void* band) {
+  forEachCrossover(static_cast<CAudioMBBand*>(band),
+                   [](CAudioProcessBase* sub) { sub->openSoleTerminal(); });
+}
+
+}  // namespace
+
+bool CAudioProcessMB::runCrossovers(CAudioMBBand* b, CAudioMBBand* next) {
   if (s_crossoversApart) {
     for (CArray<CAudioProcessBase*, 2>* list : {&b->lowPass, &b->pre, &b->highPass})
       for (CAudioProcessBase* sub : *list)
         if (sub) sub->process();
-    return;
+    return false;
   }
   // The low- and the high-pass of a split take the same input: when each is one terminal,
   // both run as one, so that their filters' channels share vector steps. The pre-processing
   // takes the low-pass's output only and runs after.
   CAudioProcessTerminalBase* terminals[kCrossoversTogether];
   int32_t n = 0;
-  const int32_t ports = b->lowPass.count() > b->highPass.count() ? b->lowPass.count()
-                                                                  : b->highPass.count();
-  for (int32_t p = 0; p < ports; ++p)
-    for (const CArray<CAudioProcessBase*, 2>* list : {&b->lowPass, &b->highPass}) {
-      CAudioProcessBase* sub = p < list->count() ? (*list)[p] : nullptr;
-      if (!sub) continue;
-      if (n == kCrossoversTogether)
-        sub->process();
-      else if (CAudioProcessTerminalBase* t = sub->openSoleTerminal())
-        terminals[n++] = t;
+  bool opened = true;
+  forEachCrossover(b, [&](CAudioProcessBase* sub) {
+    if (n == kCrossoversTogether) {
+      sub->process();
+      opened = false;
+    } else if (CAudioProcessTerminalBase* t = sub->openSoleTerminal()) {
+      terminals[n++] = t;
+    } else {
+      opened = false;
     }
-  CAudioProcessTerminalBase::processTogether(terminals, n);
+  });
+  // The split above takes only this split's high-pass outputs: where each of its sub-processes
+  // is one terminal too, it may run as a chain with this one, a few samples behind.
+  CAudioProcessTerminalBase* following[kCrossoversTogether];
+  const int32_t m = opened && next ? soleCrossovers(next, following) : 0;
+  bool both = false;
+  if (m > 0)
+    both = CAudioProcessTerminalBase::processChainTogether(terminals, n, following, m,
+                                                           openCrossovers, next) == 2;
+  else
+    CAudioProcessTerminalBase::processTogether(terminals, n);
   for (CAudioProcessBase* sub : b->pre)
     if (sub) sub->process();
+  if (both)
+    for (CAudioProcessBase* sub : next->pre)
+      if (sub) sub->process();
+  return both;
 }
 
 void CAudioProcessMB::reset() {

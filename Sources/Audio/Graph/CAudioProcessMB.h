@@ -43,6 +43,8 @@ public:
   int32_t bandCount() const { return m_bands.count(); }
   const CAudioMBBand* band(int32_t i) const { return m_bands[i]; }
   int32_t processCount() const { return m_processList.count(); }
+  // Splits whose crossovers ran a few samples behind the split below in the last block.
+  int32_t chainedSplits() const { return m_chainedSplits; }
 
   // Test seam: true runs every band on its own, one after the other (the reference the
   // bands run together are compared with).
@@ -62,8 +64,10 @@ private:
   void takeApart(int32_t index);
   void setBandCount(int32_t n);
   void rebuildProcessList();
-  // The crossover (and pre-processing) sub-processes of a band, for every port.
-  void runCrossovers(CAudioMBBand* b);
+  // The crossover (and pre-processing) sub-processes of a band, for every port, and where
+  // they can run as a chain with them those of the band above, next (returns whether they
+  // ran).
+  bool runCrossovers(CAudioMBBand* b, CAudioMBBand* next);
   // Bands the count and the crossover frequencies give below nyquist.
   static int32_t bandsFor(int32_t count, const CAudioParamStorage* freqs, uint32_t group,
                           double nyquist);
@@ -82,6 +86,7 @@ private:
   CAudioProcessDefBase* m_lpDef = nullptr;
   CAudioProcessDefBase* m_hpDef = nullptr;
   CArray<int32_t, 2> m_passThrough;
+  int32_t m_chainedSplits = 0;
 };
 
 }  // namespace zun

@@ -533,7 +533,8 @@ bool CAudioProcessTerminalBase::takesInputsAsRouted() const {
 int32_t CAudioProcessTerminalBase::processChainTogether(CAudioProcessTerminalBase* const* terminals,
                                                        int32_t n,
                                                        CAudioProcessTerminalBase* const* next,
-                                                       int32_t m) {
+                                                       int32_t m, void (*between)(void*),
+                                                       void* context) {
   CAudioModule* list[kTogetherModules] = {};
   int32_t count = 0;
   const bool fits = prepareTogether(terminals, n, list, kTogetherModules, count);
@@ -547,6 +548,7 @@ int32_t CAudioProcessTerminalBase::processChainTogether(CAudioProcessTerminalBas
     return 1;
   }
   for (int32_t t = 0; t < n; ++t) terminals[t]->finishOutputs();
+  if (between) between(context);
   CAudioModule* after[kTogetherModules] = {};
   int32_t afterCount = 0;
   const bool nextFits = prepareTogether(next, m, after, kTogetherModules, afterCount);

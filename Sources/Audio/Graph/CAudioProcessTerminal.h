@@ -81,8 +81,12 @@ public:
   // next terminals prepare their inputs and the step's modules run both steps' modules that
   // they can in one call (the followers a leveller follower feeds, in one loop). Returns how
   // many steps it ran: 2, or 1 where it ran the step alone (the caller runs the next).
+  // between(context), when given, runs in a chain once the step's outputs are routed and
+  // before the next terminals prepare their inputs (processes that hand those inputs on).
   static int32_t processChainTogether(CAudioProcessTerminalBase* const* terminals, int32_t n,
-                                      CAudioProcessTerminalBase* const* next, int32_t m);
+                                      CAudioProcessTerminalBase* const* next, int32_t m,
+                                      void (*between)(void*) = nullptr,
+                                      void* context = nullptr);
 
   // Stores the bound storage of parameter index at *storageOut (left alone, with a console
   // line, when the definition has no parameter-alloc of that index).

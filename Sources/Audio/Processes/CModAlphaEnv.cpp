@@ -68,13 +68,9 @@ bool CModAlphaEnvModule::chains(const CModAlphaEnvModule& other) const {
 
 bool CModAlphaEnvModule::leadChain(CAudioModule* const* modules, int32_t n) {
   constexpr int32_t kMaxLeads = 4;
-  if (n < 1 || n > kMaxLeads || !chains(*this)) return false;
-  for (int32_t k = 1; k < n; ++k) {
-    auto* m = dynamic_cast<CModAlphaEnvModule*>(modules[k]);
-    if (!m || !chains(*m)) return false;
-  }
-  for (int32_t k = 0; k < n; ++k) modules[k]->allocOutput(0);
-  return true;
+  if (n < 1 || n > kMaxLeads) return false;
+  return leadModuleRow<CModAlphaEnvModule>(
+      modules, n, [&](const CModAlphaEnvModule& m) { return chains(m); });
 }
 
 void CModAlphaEnvModule::processChain(CAudioModule* const* leads, int32_t n,

@@ -330,6 +330,75 @@ int32_t CModFilterIIRModule::processGroup(CAudioModule* const* modules, int32_t 
   return take;
 }
 
+bool CModFilterIIRModule::fourOneStage(CAudioModule* const* modules, int32_t n,
+                                       CModFilterIIRModule** m) const {
+  constexpr int32_t kFour = 4;
+  if (n != kFour) return false;
+  for (int32_t k = 0; k < kFour; ++k) {
+    auto* f = dynamic_cast<CModFilterIIRModule*>(modules[k]);
+    if (!f || f->frames != frames || f->pool != pool || f->poolSet != poolSet ||
+        f->m_states.count() != 1 || !f->m_states[0].processRow || f->inputCount == 0 ||
+        f->outputCount == 0 ||
+        !f->inputChannel(0) || !f->inputChannel(0)->buffer)
+      return false;
+    if (k % 2 == 1 && f->m_states[0].processRow != m[k - 1]->m_states[0].processRow) return false;
+    m[k] = f;
+  }
+  return true;
+}
+
+bool CModFilterIIRModule::leadChain(CAudioModule* const* modules, int32_t n) {
+  CModFilterIIRModule* m[4];
+  if (!fourOneStage(modules, n, m)) return false;
+  // Only biquad low- and high-passes chain (divezProcessPairsChain).
+  for (CModFilterIIRModule* f : m) {
+    const DCDAWKernelFn fn = f->m_states[0].processRow->kernel;
+    if (fn != divezBiquadLowPass && fn != divezBiquadHighPass) return false;
+  }
+  for (CModFilterIIRModule* f : m) f->allocOutput(0);
+  return true;
+}
+
+void CModFilterIIRModule::processChain(CAudioModule* const* leads, int32_t n,
+                                       CAudioModule* const* next, int32_t m, bool* ran) {
+  constexpr int32_t kFour = 4, kEight = 8;
+  CModFilterIIRModule* f[kEight];
+  for (int32_t k = 0; k < n; ++k) f[k] = static_cast<CModFilterIIRModule*>(leads[k]);
+  const CDCDAWKernelDesc* rows[4] = {};
+  double* out[kEight];
+  void* states[kEight];
+  double* in[kEight];
+  for (int32_t k = 0; k < kFour; ++k) {
+    out[k] = f[k]->outputs[0].buffer;
+    states[k] = f[k]->m_states[0].state;
+    in[k] = f[k]->inputChannel(0)->buffer;
+  }
+  rows[0] = f[0]->m_states[0].processRow;
+  rows[1] = f[2]->m_states[0].processRow;
+  // The next split's four, each reading a lead's output, run with the leads where the kernel
+  // takes them (it checks the kinds and that every input is a lead's output).
+  if (m >= kFour && fourOneStage(next, kFour, f + kFour)) {
+    for (int32_t k = kFour; k < kEight; ++k) {
+      out[k] = f[k]->allocOutput(0);
+      states[k] = f[k]->m_states[0].state;
+      in[k] = f[k]->inputChannel(0)->buffer;
+    }
+    rows[2] = f[4]->m_states[0].processRow;
+    rows[3] = f[6]->m_states[0].processRow;
+    if (divezProcessPairsChain(rows, int32_t(frames), out, states, in)) {
+      for (int32_t k = 0; k < kFour; ++k) ran[k] = true;
+      return;
+    }
+    for (int32_t k = kFour; k < kEight; ++k) releaseAudioBuffer(&f[k]->outputs[0].buffer);
+  }
+  // The leads alone, into the blocks leadChain made: as one call where the kernels take them,
+  // else channel by channel (the same bits).
+  if (!divezProcessPairs(2, rows, int32_t(frames), out, states, in))
+    for (int32_t k = 0; k < kFour; ++k)
+      callKernel3(poolSet, f[k]->m_states[0].processRow, int32_t(frames), out[k],
+                  f[k]->m_states[0].state, in[k]);
+}
+
 CObject* CModFilterIIRDef::create() {
   return poolNew<CModFilterIIRDef>();
 }

@@ -40,6 +40,12 @@ public:
   // the pairs' steps interleaved, where the kernels allow it beside each other: a low-pass
   // pair beside a high-pass pair); fewer as a pair.
   int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
+  // A chain of two crossover splits: the four one-stage channels of a split (a low-pass pair
+  // and a high-pass pair) lead the four of the next split, which read their outputs; both
+  // splits in one loop where the kernels allow it.
+  bool leadChain(CAudioModule* const* modules, int32_t n) override;
+  void processChain(CAudioModule* const* leads, int32_t n, CAudioModule* const* next, int32_t m,
+                    bool* ran) override;
   void bindParams() override;
 
   // Invokers of the kernels: init/update (state, coefficients) and process (out, state,
@@ -55,6 +61,9 @@ public:
   int32_t currentIndex() const { return m_currentIndex; }
 
 private:
+  // Four modules of one stage each from modules[0], each pair of neighbours on one stage kind,
+  // with this one's frames and pools and their inputs present: into m, else false.
+  bool fourOneStage(CAudioModule* const* modules, int32_t n, CModFilterIIRModule** m) const;
   void clearChain();
   void clearStates();
   // The stage's b then a list: its cached block, or a fresh block (*temporary set).

@@ -1,5 +1,7 @@
 #include "CModGlissEnv.h"
 
+#include "ModuleGroups.h"
+
 namespace zun {
 
 namespace {
@@ -60,6 +62,7 @@ const double* CModGlissEnvModule::secondInput(const double* main) const {
 }
 
 void CModGlissEnvModule::process() {
+  m_ledChain = false;
   const double* main = input(0);
   m_core.process(main, secondInput(main), allocOutput(0), int(frames));
 }
@@ -67,6 +70,7 @@ void CModGlissEnvModule::process() {
 bool CModGlissEnvModule::processWith(CAudioModule* next) {
   auto* other = dynamic_cast<CModGlissEnvModule*>(next);
   if (!other || other->frames != frames) return false;
+  m_ledChain = other->m_ledChain = false;
   const double* main = input(0);
   const double* otherMain = other->input(0);
   if (!main || !otherMain) return false;
@@ -95,12 +99,76 @@ int32_t CModGlissEnvModule::processGroup(CAudioModule* const* modules, int32_t n
     if (!CGlissEnvDetector::sameForm(row[0]->m_core, row[k]->m_core)) length = k;
   if (length < 3) return CAudioModule::processGroup(modules, n);
   for (int32_t k = 0; k < length; ++k) {
+    row[k]->m_ledChain = false;
     cores[k] = &row[k]->m_core;
     second[k] = row[k]->secondInput(main[k]);
     out[k] = row[k]->allocOutput(0);
   }
   CGlissEnvDetector::processGroup(cores, main, second, out, int(length), int(frames));
   return length;
+}
+
+bool CModGlissEnvModule::groups(const CModGlissEnvModule& other) const {
+  return other.outputCount == 1 && other.frames == frames && other.input(0) &&
+         CGlissEnvDetector::sameForm(m_core, other.m_core);
+}
+
+bool CModGlissEnvModule::leadChain(CAudioModule* const* modules, int32_t n) {
+  if (n < 3 || n > 4 || !CGlissEnvDetector::chainAvailable()) return false;
+  return leadModuleRow<CModGlissEnvModule>(
+      modules, n, [&](const CModGlissEnvModule& m) { return groups(m); });
+}
+
+void CModGlissEnvModule::processChain(CAudioModule* const* leads, int32_t n,
+                                      CAudioModule* const* next, int32_t m, bool* ran) {
+  constexpr int32_t kLeads = 4, kShapers = 6;
+  CGlissEnvDetector* cores[kLeads];
+  const double* main[kLeads];
+  const double* second[kLeads];
+  double* out[kLeads];
+  for (int32_t k = 0; k < n; ++k) {
+    auto* lead = static_cast<CModGlissEnvModule*>(leads[k]);
+    lead->m_ledChain = false;
+    cores[k] = &lead->m_core;
+    main[k] = lead->input(0);
+    second[k] = lead->secondInput(main[k]);
+    out[k] = lead->outputs[0].buffer;
+  }
+  // The next step's shapers fed by a lead, as many as the loop takes.
+  CGlissEnvRelease* shapers[kShapers];
+  double* shaped[kShapers];
+  int source[kShapers];
+  int32_t taken[kShapers];
+  int32_t length = 0;
+  for (int32_t k = 0; k < m && length < kShapers; ++k) {
+    auto* r = dynamic_cast<CModGlissEnvRlsModule*>(next[k]);
+    if (!r || r->outputCount != 1 || r->frames != frames) continue;
+    int lead = 0;
+    while (lead < n && r->input(0) != out[lead]) ++lead;
+    if (lead == n) continue;
+    shapers[length] = &r->m_core;
+    source[length] = lead;
+    taken[length++] = k;
+  }
+  // Four or six shapers run with the detectors; with any other number the shapers are left
+  // to their own step.
+  if (length == 5) length = 4;
+  if (length < 4) {
+    CGlissEnvDetector::processGroup(cores, main, second, out, int(n), int(frames));
+    return;
+  }
+  for (int32_t k = 0; k < length; ++k) {
+    shaped[k] = static_cast<CModGlissEnvRlsModule*>(next[taken[k]])->allocOutput(0);
+    ran[taken[k]] = true;
+  }
+  if (CGlissEnvDetector::processChain(cores, main, second, out, int(n), shapers, source, shaped,
+                                      int(length), int(frames))) {
+    for (int32_t k = 0; k < n; ++k) static_cast<CModGlissEnvModule*>(leads[k])->m_ledChain = true;
+    return;
+  }
+  CGlissEnvDetector::processGroup(cores, main, second, out, int(n), int(frames));
+  for (int32_t k = 0; k < length; ++k)
+    shapers[k]->process(out[source[k]], shaped[k], int(frames));
 }
 
 void CModGlissEnvRlsModule::bindParams() {

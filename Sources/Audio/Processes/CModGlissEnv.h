@@ -22,20 +22,32 @@ public:
   // Three or four detectors in a row (the bands) with their chains interleaved; fewer as a
   // pair.
   int32_t processGroup(CAudioModule* const* modules, int32_t n) override;
+  // A chain: three or four detectors of one form (the bands) lead the release shapers of the
+  // next step that read their outputs, all in one loop where the processor has AVX-512.
+  bool leadChain(CAudioModule* const* modules, int32_t n) override;
+  void processChain(CAudioModule* const* leads, int32_t n, CAudioModule* const* next, int32_t m,
+                    bool* ran) override;
 
   const CGlissEnvDetector& core() const { return m_core; }
+  // Whether the last block ran it in a chain with release shapers it feeds.
+  bool ledChain() const { return m_ledChain; }
 
 private:
   // The port-1 input, or the main input again where there is none.
   const double* secondInput(const double* main) const;
+  // A detector with one output and its input present that may run in a group with this one.
+  bool groups(const CModGlissEnvModule& other) const;
 
   CAudioModuleParam m_params[7];
   CGlissEnvDetector m_core;
   CAudioChannel* const* m_second = nullptr;
+  bool m_ledChain = false;
 };
 
 class CModGlissEnvRlsModule : public CAudioModule {
 public:
+  friend class CModGlissEnvModule;  // a chain of detectors runs the shapers they feed
+
   void bindParams() override;
   void update() override;
   void reset() override { m_core.reset(); }

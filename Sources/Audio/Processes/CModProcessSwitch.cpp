@@ -147,10 +147,13 @@ void CModProcessSwitch::process() {
 CAudioProcessTerminalBase* CModProcessSwitch::openSoleTerminal() {
   // Handing on may install a finished build, which replaces the chain: look at it after.
   handOn();
-  if (m_chain.count() == 1)
-    if (auto* terminal = dynamic_cast<CAudioProcessTerminalBase*>(m_chain[0])) return terminal;
+  if (CAudioProcessTerminalBase* terminal = soleTerminal()) return terminal;
   for (CAudioProcessBase* c : m_chain) c->process();
   return nullptr;
+}
+
+CAudioProcessTerminalBase* CModProcessSwitch::soleTerminal() const {
+  return m_chain.count() == 1 ? dynamic_cast<CAudioProcessTerminalBase*>(m_chain[0]) : nullptr;
 }
 
 void CModProcessSwitch::tearDown(CArray<CAudioProcessBase*, 8>* retired) {

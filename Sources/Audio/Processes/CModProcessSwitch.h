@@ -68,6 +68,7 @@ public:
   void bindParams() override;
   // The one running child, when it is a terminal; else the chain runs here.
   CAudioProcessTerminalBase* openSoleTerminal() override;
+  CAudioProcessTerminalBase* soleTerminal() const override;
 
   // Inspection.
   int32_t childCount() const { return m_chain.count(); }

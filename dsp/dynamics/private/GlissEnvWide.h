@@ -53,4 +53,15 @@ void glissReleaseFour512(CGlissEnvRelease* const* g, const double* const* in, do
 void glissReleaseSix512(CGlissEnvRelease* const* g, const double* const* in, double* const* out,
                         int count);
 
+// A detector group (three or four, glissDetectGroup512's work) and four to eight release
+// shapers fed by the detectors' outputs (shaper k reads rIn[k], one of out[0 .. n-1]) in one
+// loop, the shapers kGlissChainLag pairs of samples behind: each gives the bits and states of
+// its own calls. For blocks of at least kGlissChainMin samples.
+constexpr int kGlissChainLag = 2;
+constexpr int kGlissChainMin = 2 * (kGlissChainLag + 1);
+void glissDetectReleaseChain512(CGlissEnvDetector* const* g, const double* const* main,
+                                const double* const* second, double* const* out, int n,
+                                CGlissEnvRelease* const* r, const double* const* rIn,
+                                double* const* rOut, int m, int count);
+
 }  // namespace zun

@@ -431,7 +431,10 @@ TEST_F(Detectors, ReleaseShapersFedByOneDetectorRunTogetherWithTheBitsOfSingleRu
 // matching entry for entry: the output is, bit for bit, what the bands give run one after the
 // other. With one channel the bands' detectors and sustain gains form rows of three and their
 // first two shapers a row of six; with two channels rows of six and twelve. Both on the AVX
-// kernels (where the processor has them) and on the two-lane ones.
+// kernels (where the processor has them) and on the two-lane ones. With one channel, where the
+// processor has AVX-512, the row of three detectors runs as a chain with the six shapers they
+// feed (the shapers a few samples behind); with two channels, or narrower kernels, one step
+// after the other. The detectors' attack and a shaper's release change halfway.
 TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) {
   for (const bool narrow : {false, true})
   for (const int32_t channels : {2, 1}) {
@@ -440,17 +443,58 @@ TEST_F(Detectors, BandsOfAMultibandProcessRunTogetherWithTheBitsOfSeparateRuns) 
     Signal left = bursts(12000, 5, 3000), right = bursts(12000, 9, 2000);
     for (size_t n = 4000; n < 9000; ++n) left[n] *= std::exp(-double(n - 4000) / 500.0);
     const std::vector<int> chunks = {77, 1, 512, 2, 300, 3};
-    std::vector<Signal> input = {left, right};
-    input.resize(size_t(channels));
+    const bool chains = channels == 1 && CGlissEnvDetector::chainAvailable();
+    // Renders the input in two halves, the times changed between them; chained[h]: whether
+    // the bands' detectors ran as a chain in the last block of half h.
+    auto render = [&](Rig& rig, bool* chained, bool change = true) {
+      std::vector<Signal> halves[2];
+      for (int h = 0; h < 2; ++h) {
+        std::vector<Signal> input;
+        for (const Signal* s : {&left, &right})
+          input.emplace_back(s->begin() + 6000 * h, s->begin() + 6000 * (h + 1));
+        input.resize(size_t(channels));
+        halves[h] = rig.run(input, chunks);
+        if (chained) {
+          auto* mb = dynamic_cast<CAudioProcessMB*>(rig.find(""));
+          int led = 0;
+          for (int32_t b = 0; mb && b < mb->bandCount(); ++b)
+            if (auto* band = dynamic_cast<const CAudioProcess*>(mb->band(b)->band))
+              for (CAudioProcessBase* step : band->sequence())
+                if (auto* t = dynamic_cast<CAudioProcessTerminalBase*>(step))
+                  if (auto* d = dynamic_cast<CModGlissEnvModule*>(t->unit(0)->current))
+                    led += d->ledChain() ? 1 : 0;
+          chained[h] = led == 3;
+          EXPECT_TRUE(led == 0 || led == 3) << led;
+        }
+        if (change) {
+          rig.set("mod.ge.attack", 0.003);
+          rig.set("mod.rB.release", 0.03);
+        }
+      }
+      for (int32_t c = 0; c < channels; ++c)
+        halves[0][size_t(c)].insert(halves[0][size_t(c)].end(), halves[1][size_t(c)].begin(),
+                                    halves[1][size_t(c)].end());
+      return halves[0];
+    };
     std::vector<Signal> apart;
     {
       CAudioProcessMB::s_bandsApart = true;
       Rig rig("mbReleases", channels);
-      apart = rig.run(input, chunks);
+      apart = render(rig, nullptr);
       CAudioProcessMB::s_bandsApart = false;
     }
     Rig rig("mbReleases", channels);
-    const std::vector<Signal> y = rig.run(input, chunks);
+    bool chained[2] = {};
+    const std::vector<Signal> y = render(rig, chained);
+    EXPECT_EQ(chained[0], chains && !narrow);
+    EXPECT_EQ(chained[1], chains && !narrow);
+    {
+      // The changed times reach the bands.
+      Rig unchanged("mbReleases", channels);
+      const Signal u = render(unchanged, nullptr, false)[0];
+      EXPECT_EQ(Signal(u.begin(), u.begin() + 6000), Signal(y[0].begin(), y[0].begin() + 6000));
+      EXPECT_NE(Signal(u.begin() + 6000, u.end()), Signal(y[0].begin() + 6000, y[0].end()));
+    }
 
     auto* mb = dynamic_cast<CAudioProcessMB*>(rig.find(""));
     ASSERT_NE(mb, nullptr);

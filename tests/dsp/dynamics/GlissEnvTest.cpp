@@ -5,6 +5,7 @@
 #include "SimdLevel.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace zun {
@@ -589,6 +590,162 @@ TEST(GlissEnv, GroupsOnAvx512GiveTheBitsOfTheirOwnCalls) {
   if (simdProcessorLevel() < ESimd::avx512)
     GTEST_SKIP() << "the processor has no AVX-512 F, DQ and VL: those kernels are never picked";
   expectGroupsGiveTheBitsOfTheirOwnCalls({Kernels::k512});
+}
+
+// Detector inputs that reach every branch: bursts and decays, silence down to the flush level,
+// signed zeros, negative values, subnormals and huge values (their squares still finite); in
+// the last eighth of the inputs past the second, infinities and a NaN.
+std::vector<double> chainInput(int which, int length) {
+  std::vector<double> x(static_cast<size_t>(length));
+  unsigned r = 613u * unsigned(which + 1);
+  for (int n = 0; n < length; ++n) {
+    r = r * 1664525u + 1013904223u;
+    const double noise = double(r >> 8) / 16777216.0 * 2.0 - 1.0;
+    const int phase = (n / 211 + which) % 13;
+    double v = noise * std::exp(-double(n % 1500) / (30.0 + 40.0 * which));
+    if (phase == 3 || phase == 4) v = n % 2 ? 0.0 : -0.0;
+    if (phase == 6) v = (n % 3) ? 4.9e-324 : -1e-310;
+    if (phase == 9 && n % 17 == 0) v = which % 2 ? 1e150 : -1.3e154;
+    x[size_t(n)] = v;
+  }
+  if (which >= 2) {
+    x[size_t(length * 7 / 8)] = std::numeric_limits<double>::infinity();
+    x[size_t(length * 7 / 8 + 50)] = -std::numeric_limits<double>::infinity();
+    x[size_t(length * 15 / 16)] = std::numeric_limits<double>::quiet_NaN();
+  }
+  return x;
+}
+
+// A detector group and the release shapers fed by its outputs (shaper k by detector
+// source[k]), run as a chain in one loop, give bit for bit the outputs and states of the
+// detectors' own calls followed by the shapers' own calls on those outputs: for every form,
+// shapes of three and four detectors with four to eight shapers, over blocks of 1 to 4096
+// samples (every length up to past the lag, odd ones, render lengths). The chain's buffers
+// start with values a shaper must not read: a shaper that ran ahead of its detector's output
+// would take them.
+TEST(GlissEnv, ChainsGiveTheBitsOfTheirDetectorsAndShapersOneByOne) {
+  if (!CGlissEnvDetector::chainAvailable())
+    GTEST_SKIP() << "the processor has no AVX-512 F, DQ and VL: chains are never run";
+  std::vector<int> chunks;
+  for (int c = 1; c <= 16; ++c) chunks.push_back(c);
+  for (int c : {77, 300, 511, 512, 4096, 1, 4095, 2, 33, 513}) chunks.push_back(c);
+  const std::vector<int> chunkLists[] = {chunks, {4096, 512, 77, 300, 3, 4096, 6, 7}};
+  struct Shape {
+    int detectors;
+    std::vector<int> source;
+  } shapes[] = {{3, {0, 0, 1, 1, 2, 2}},
+                {3, {2, 1, 0, 0}},
+                {4, {3, 2, 1, 0, 0}},
+                {4, {0, 1, 2, 3, 3, 2, 1}},
+                {4, {1, 1, 0, 0, 3, 3, 2, 2}}};
+  const CGlissEnvRlsParams shaperParams[4] = {{true, 0.0002, 0.0004, 1.0},
+                                              {false, 0.0003, 0.0002, 2.0},
+                                              {false, 0.0001, 0.0005, 1.5},
+                                              {true, 0.0004, 0.0003, 0.5}};
+  for (const std::vector<int>& list : chunkLists) {
+    int length = 0;
+    for (int c : list) length += c;
+    std::vector<double> x[4], x2[4];
+    for (int k = 0; k < 4; ++k) x[k] = chainInput(k, length), x2[k] = chainInput(k + 4, length);
+    for (const auto& [type, useBias] : {std::pair{0, false}, {1, false}, {0, true}, {1, true}})
+      for (const Shape& shape : shapes) {
+        const int n = shape.detectors, m = int(shape.source.size());
+        SCOPED_TRACE(::testing::Message() << "chunks " << list.size() << " type " << type
+                                          << " bias " << useBias << " " << n << " detectors "
+                                          << m << " shapers");
+        CGlissEnvDetector det[4], detAlone[4];
+        CGlissEnvRelease rel[8], relAlone[8];
+        std::vector<double> y[4], yAlone[4], z[8], zAlone[8];
+        for (int k = 0; k < n; ++k) {
+          det[k] = detector(type, 0.4 + 0.3 * k, useBias, 0.0002 + 0.0001 * k);
+          detAlone[k] = det[k];
+          y[k].assign(size_t(length), 3.25);
+          yAlone[k].assign(size_t(length), 0.0);
+        }
+        for (int k = 0; k < m; ++k) {
+          rel[k].setup(shaperParams[k % 4], kFs);
+          rel[k].reset();
+          relAlone[k] = rel[k];
+          z[k].assign(size_t(length), -5.5);
+          zAlone[k].assign(size_t(length), 0.0);
+        }
+        CGlissEnvDetector* g[4] = {&det[0], &det[1], &det[2], &det[3]};
+        CGlissEnvRelease* r[8];
+        for (int k = 0; k < 8; ++k) r[k] = &rel[k];
+        int at = 0;
+        for (const int c : list) {
+          const double *main[4], *second[4];
+          double* out[4];
+          double* rOut[8];
+          for (int k = 0; k < n; ++k) {
+            main[k] = x[k].data() + at;
+            // The last detector reads its main input again (as one without a port-1 input).
+            second[k] = k == n - 1 ? main[k] : x2[k].data() + at;
+            out[k] = y[k].data() + at;
+            detAlone[k].process(main[k], second[k], yAlone[k].data() + at, c);
+          }
+          for (int k = 0; k < m; ++k) {
+            rOut[k] = z[k].data() + at;
+            relAlone[k].process(yAlone[size_t(shape.source[size_t(k)])].data() + at,
+                                zAlone[k].data() + at, c);
+          }
+          ASSERT_TRUE(CGlissEnvDetector::processChain(g, main, second, out, n, r,
+                                                      shape.source.data(), rOut, m, c));
+          at += c;
+        }
+        for (int k = 0; k < n; ++k) {
+          for (int i = 0; i < length; ++i)
+            ASSERT_TRUE(test::sameBits(y[k][size_t(i)], yAlone[k][size_t(i)]))
+                << "detector " << k << " sample " << i;
+          for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(test::sameBits(det[k].P[i], detAlone[k].P[i]));
+            EXPECT_TRUE(test::sameBits(det[k].Q[i], detAlone[k].Q[i]));
+          }
+          EXPECT_TRUE(test::sameBits(det[k].bias, detAlone[k].bias));
+        }
+        for (int k = 0; k < m; ++k) {
+          for (int i = 0; i < length; ++i)
+            ASSERT_TRUE(test::sameBits(z[k][size_t(i)], zAlone[k][size_t(i)]))
+                << "shaper " << k << " sample " << i;
+          for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::sameBits(rel[k].s[i], relAlone[k].s[i]));
+        }
+      }
+  }
+}
+
+// A chain out of shape, or below AVX-512, is refused with nothing done.
+TEST(GlissEnv, ChainsOutOfShapeAreRefused) {
+  const CBurstInputs sig;
+  CGlissEnvDetector lin = detector(0, 0.5), lin2 = lin, lin3 = lin, lin4 = lin,
+                    expo = detector(1, 0.5);
+  CGlissEnvRelease rel[9];
+  CGlissEnvRelease* r[9];
+  for (int k = 0; k < 9; ++k) r[k] = &rel[k];
+  std::vector<double> y(64, 7.0);
+  const double* ins[5] = {sig.a.data(), sig.a.data(), sig.a.data(), sig.a.data(), sig.a.data()};
+  double* outs[9];
+  for (double*& o : outs) o = y.data();
+  CGlissEnvDetector* same[5] = {&lin, &lin2, &lin3, &lin4, &lin};
+  CGlissEnvDetector* mixed[3] = {&lin, &expo, &lin2};
+  const int source[9] = {0, 0, 1, 1, 2, 2, 0, 1, 2};
+  const int outside[6] = {0, 0, 1, 1, 2, 3};
+  struct Case {
+    CGlissEnvDetector* const* g;
+    int n;
+    const int* source;
+    int m;
+  } cases[] = {{same, 2, source, 4}, {same, 5, source, 6}, {same, 3, source, 3},
+               {same, 3, source, 9}, {mixed, 3, source, 6}, {same, 3, outside, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.n << " detectors " << c.m << " shapers");
+    EXPECT_FALSE(
+        CGlissEnvDetector::processChain(c.g, ins, ins, outs, c.n, r, c.source, outs, c.m, 64));
+  }
+  // Below AVX-512 no shape runs.
+  const CKernelChoice avx(Kernels::kAvx);
+  EXPECT_FALSE(CGlissEnvDetector::chainAvailable());
+  EXPECT_FALSE(CGlissEnvDetector::processChain(same, ins, ins, outs, 3, r, source, outs, 6, 64));
+  EXPECT_EQ(y, std::vector<double>(64, 7.0));
 }
 
 }  // namespace gliss_env_test

@@ -43,4 +43,17 @@ int32_t processModuleRow(Module& first, CAudioModule* const* modules, int32_t n,
   return length;
 }
 
+// The leads of a chain (CAudioModule::leadChain): when each of the n modules is a Module for
+// which leads(module) holds, makes their output blocks and returns true; else false, with
+// nothing made.
+template <typename Module, typename Leads>
+bool leadModuleRow(CAudioModule* const* modules, int32_t n, Leads leads) {
+  for (int32_t k = 0; k < n; ++k) {
+    auto* m = dynamic_cast<Module*>(modules[k]);
+    if (!m || !leads(*m)) return false;
+  }
+  for (int32_t k = 0; k < n; ++k) modules[k]->allocOutput(0);
+  return true;
+}
+
 }  // namespace zun
