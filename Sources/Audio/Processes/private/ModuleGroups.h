@@ -43,4 +43,20 @@ int32_t processModuleRow(Module& first, CAudioModule* const* modules, int32_t n,
   return length;
 }
 
+// Leads of a chain of one-input, one-output modules (CAudioModule::leadChain): from 1 to Max
+// modules of type Module, each with the first one's frames, its input present and leads(module)
+// holding. Then makes their output blocks and returns true; else makes nothing.
+template <typename Module, int32_t Max, typename Leads>
+bool leadModuleChain(const CAudioModule& first, CAudioModule* const* modules, int32_t n,
+                     Leads leads) {
+  if (n < 1 || n > Max) return false;
+  for (int32_t k = 0; k < n; ++k) {
+    const auto* m = dynamic_cast<const Module*>(modules[k]);
+    if (!m || m->frames != first.frames || !m->input(0) || m->outputCount < 1 || !leads(*m))
+      return false;
+  }
+  for (int32_t k = 0; k < n; ++k) modules[k]->allocOutput(0);
+  return true;
+}
+
 }  // namespace zun
