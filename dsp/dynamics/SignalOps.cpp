@@ -75,16 +75,17 @@ void signalAbsExtreme2(bool minimum, const double* a, const double* b, double* a
 
 void signalScaleMix(const CSignalMixGain& g, const double* a, double s, const double* b,
                     const double* w, double* scaled, double* out, int count) {
-  const double* outs[2] = {scaled, out};
+  const bool kept = scaled != nullptr;
+  const double* outs[2] = {out, scaled};
   const double* ins[3] = {a, b, w};
-  if (apart(outs, 2, ins, 3, count)) {
-    const CElementKernels& k = elementKernels();
-    (g.active ? k.scaleMixScaled : k.scaleMix)(a, s, b, w, g.gain, scaled, out, count);
+  if (apart(outs, kept ? 2 : 1, ins, 3, count)) {
+    elementKernels().scaleMix[g.active ? 1 : 0][kept ? 1 : 0](a, s, b, w, g.gain, scaled, out,
+                                                               count);
     return;
   }
   for (int i = 0; i < count; ++i) {
     const double x = a[i] * s;
-    scaled[i] = x;
+    if (kept) scaled[i] = x;
     const double r = (x - b[i]) * w[i] + b[i];
     out[i] = g.active ? r * g.gain : r;
   }

@@ -36,7 +36,7 @@ void signalMix(const CSignalMixGain& g, const double* a, const double* b, const 
 // is null: values no one reads), then out = signalRunningExtreme of the two.
 void signalAbsExtreme2(bool minimum, const double* a, const double* b, double* absA, double* absB,
                        double* out, int count);
-// scaled = a s (a gain's pass), then out = signalMix of (scaled, b, w).
+// scaled = a s (a gain's pass; left alone when null), then out = signalMix of (scaled, b, w).
 void signalScaleMix(const CSignalMixGain& g, const double* a, double s, const double* b,
                     const double* w, double* scaled, double* out, int count);
 

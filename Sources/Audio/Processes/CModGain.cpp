@@ -46,8 +46,18 @@ bool CModGainModule::leadChain(CAudioModule* const* modules, int32_t n) {
 void CModGainModule::processChain(CAudioModule* const* leads, int32_t n, CAudioModule* const* next,
                                   int32_t m, bool* ran) {
   bool filled[kMaxGainLeads] = {};
+  // Mixes read nothing but A, B and W.
+  const auto readElsewhere = [&](const double* block) {
+    return readBeyondOne<CModSignalMixModule>(
+        block, next, m, [](const CModSignalMixModule& mix, auto visit) {
+          const double* b = nullptr;
+          const double* w = nullptr;
+          mix.mixInputs(&b, &w);
+          visit(mix.input(0)), visit(b), visit(w);
+        });
+  };
   for (int32_t k = 0; k < m; ++k) {
-    auto* mix = dynamic_cast<CModSignalMixModule*>(next[k]);
+    auto* mix = moduleAs<CModSignalMixModule>(next[k]);
     const double* b = nullptr;
     const double* w = nullptr;
     if (!mix || mix->outputCount < 1 || mix->frames != frames || !mix->mixInputs(&b, &w))
@@ -56,8 +66,10 @@ void CModGainModule::processChain(CAudioModule* const* leads, int32_t n, CAudioM
     while (i < n && (filled[i] || leads[i]->outputs[0].buffer != mix->input(0))) ++i;
     if (i == n) continue;
     const auto* g = static_cast<const CModGainModule*>(leads[i]);
-    signalScaleMix(mix->gain(), g->input(0), g->m_setting.gain, b, w, g->outputs[0].buffer,
-                   mix->allocOutput(0), int(frames));
+    double* scaled = g->outputs[0].buffer;
+    // Values no one reads are not written.
+    signalScaleMix(mix->gain(), g->input(0), g->m_setting.gain, b, w,
+                   readElsewhere(scaled) ? scaled : nullptr, mix->allocOutput(0), int(frames));
     filled[i] = true;
     ran[k] = true;
   }

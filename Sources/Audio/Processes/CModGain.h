@@ -11,7 +11,7 @@
 
 namespace zun {
 
-class CModGainModule : public CAudioModule {
+class CModGainModule final : public CAudioModule {
 public:
   void bindParams() override;
   void init() override;

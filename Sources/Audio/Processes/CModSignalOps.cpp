@@ -36,22 +36,16 @@ void CModAbsModule::processChain(CAudioModule* const* leads, int32_t n, CAudioMo
       if (!filled[i] && leads[i]->outputs[0].buffer == block) return i;
     return int32_t(-1);
   };
-  // Levellers read nothing but their inputs: where every next module is one, a block one link
-  // holds and one input of theirs takes is read by that leveller alone.
-  bool onlyLevellers = true;
-  for (int32_t k = 0; k < m && onlyLevellers; ++k)
-    onlyLevellers = dynamic_cast<const CModLevelerModule*>(next[k]) != nullptr;
+  // Levellers read nothing but their inputs.
   const auto readElsewhere = [&](const double* block) {
-    if (!onlyLevellers || audioBufferHeader(block)->useCount != 1) return true;
-    int32_t readers = 0;
-    for (int32_t k = 0; k < m; ++k)
-      for (int32_t s = 0; s < int32_t(next[k]->inputCount); ++s)
-        readers += next[k]->input(s) == block ? 1 : 0;
-    return readers != 1;
+    return readBeyondOne<CModLevelerModule>(
+        block, next, m, [](const CModLevelerModule& lev, auto visit) {
+          for (int32_t s = 0; s < int32_t(lev.inputCount); ++s) visit(lev.input(s));
+        });
   };
   // A leveller that links exactly two of the leads' blocks takes them in the same loop.
   for (int32_t k = 0; k < m; ++k) {
-    auto* lev = dynamic_cast<CModLevelerModule*>(next[k]);
+    auto* lev = moduleAs<CModLevelerModule>(next[k]);
     if (!lev || lev->inputCount != 2 || lev->outputCount < 1 || lev->frames != frames ||
         !levelerLinksExtreme(lev->setting(), 2))
       continue;

@@ -14,7 +14,7 @@ namespace zun {
 
 // The absolute values lead a chain into the leveller that links two of them to their extreme:
 // the two passes run as one loop (processChain), each output what its own process gives.
-class CModAbsModule : public CAudioModule {
+class CModAbsModule final : public CAudioModule {
 public:
   void process() override;
   bool leadChain(CAudioModule* const* modules, int32_t n) override;
@@ -40,7 +40,7 @@ private:
   CAudioChannel* const* m_second = nullptr;
 };
 
-class CModSignalMixModule : public CAudioModule {
+class CModSignalMixModule final : public CAudioModule {
 public:
   void bindParams() override;
   void update() override;

@@ -162,8 +162,8 @@ struct CElementBody {
       out[i] = extremeStep<Min>(y, x);
     }
   }
-  // The scale pass and the mix that takes its output as a.
-  template <bool Scaled>
+  // The scale pass and the mix that takes its output as a; the scaled values stored where Kept.
+  template <bool Scaled, bool Kept>
   static void scaleMixBody(const double* a, double s, const double* b, const double* w, double g,
                            double* scaled, double* out, int32_t count) {
     using L = CLane<Width>;
@@ -179,12 +179,12 @@ struct CElementBody {
     const auto sv = L::set1(s);
     for (; i + k <= count; i += k) {
       const auto x = L::load(a + i) * sv;
-      L::store(scaled + i, x);
+      if constexpr (Kept) L::store(scaled + i, x);
       L::store(out + i, mix(x, L::load(b + i), L::load(w + i)));
     }
     for (; i < count; ++i) {
       const double x = a[i] * s;
-      scaled[i] = x;
+      if constexpr (Kept) scaled[i] = x;
       out[i] = mix(x, b[i], w[i]);
     }
   }
@@ -215,8 +215,8 @@ struct CElementBody {
     t.pairMin4 = pairs4<true>;
     t.absExtreme2[0][0] = absExtreme2<false, false>, t.absExtreme2[0][1] = absExtreme2<false, true>;
     t.absExtreme2[1][0] = absExtreme2<true, false>, t.absExtreme2[1][1] = absExtreme2<true, true>;
-    t.scaleMix = scaleMixBody<false>;
-    t.scaleMixScaled = scaleMixBody<true>;
+    t.scaleMix[0][0] = scaleMixBody<false, false>, t.scaleMix[0][1] = scaleMixBody<false, true>;
+    t.scaleMix[1][0] = scaleMixBody<true, false>, t.scaleMix[1][1] = scaleMixBody<true, true>;
     return t;
   }
 };

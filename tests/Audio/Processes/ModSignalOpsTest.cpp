@@ -66,7 +66,6 @@ TEST_F(SignalOps, MixWeighsTwoSignalsAndShapesTheGainInDecibels) {
   for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], x[i]) << i;
 }
 
-
 // Where two bands step together, the absolute values run in one loop with the leveller that
 // links them, and a gain with the signal mix that takes it as A. Renders in blocks of many
 // lengths, with settings changed halfway (one leveller leaves the linked extreme, so its step
@@ -152,28 +151,32 @@ TEST_F(SignalOps, AbsoluteValuesAnotherProcessReadsAreWritten) {
 }
 
 TEST_F(SignalOps, GainIntoTheMixKeepsTheBitsOfItsSteps) {
-  const Signal x0 = withSpecials(bursts(9000, 7, 700), 5);
-  const Signal x1 = withSpecials(sine(9000, 900, 44100, 0.9), 17);
-  Rig rig("gainMixBands", 2);
-  const std::vector<Signal> y = renderHalves(rig, x0, x1, [&] {
-    rig.set("hi.g.gain", -0.5);
-    rig.set("lo.m.gain", 3.0);
-  });
-  ASSERT_EQ(y.size(), 2u);
-  const double G2 = signalMixGain(2.0, 1.0, 0.0).gain, G3 = signalMixGain(3.0, 1.0, 0.0).gain;
-  ASSERT_NE(G2, 1.0);
-  for (int c = 0; c < 2; ++c) {
-    const Signal& x = c == 0 ? x0 : x1;
-    Signal e(x.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-      const bool first = i < size_t(kHalf);
-      const double gh = x[i] * (first ? 2.0 : -0.5), gl = x[i] * 0.25;
-      const double hi = ((gh - x[i]) * x[i] + x[i]) * G2;
-      const double lo = (gl - x[i]) * x[i] + x[i];
-      e[i] = hi + (first ? lo : lo * G3);
+  // In gainMixSelfWeighted the high band's gain is also its mix's weight, read once more.
+  for (const bool selfWeighted : {false, true}) {
+    SCOPED_TRACE(selfWeighted);
+    const Signal x0 = withSpecials(bursts(9000, 7, 700), 5);
+    const Signal x1 = withSpecials(sine(9000, 900, 44100, 0.9), 17);
+    Rig rig(selfWeighted ? "gainMixSelfWeighted" : "gainMixBands", 2);
+    const std::vector<Signal> y = renderHalves(rig, x0, x1, [&] {
+      rig.set("hi.g.gain", -0.5);
+      rig.set("lo.m.gain", 3.0);
+    });
+    ASSERT_EQ(y.size(), 2u);
+    const double G2 = signalMixGain(2.0, 1.0, 0.0).gain, G3 = signalMixGain(3.0, 1.0, 0.0).gain;
+    ASSERT_NE(G2, 1.0);
+    for (int c = 0; c < 2; ++c) {
+      const Signal& x = c == 0 ? x0 : x1;
+      Signal e(x.size());
+      for (size_t i = 0; i < x.size(); ++i) {
+        const bool first = i < size_t(kHalf);
+        const double gh = x[i] * (first ? 2.0 : -0.5), gl = x[i] * 0.25;
+        const double hi = ((gh - x[i]) * (selfWeighted ? gh : x[i]) + x[i]) * G2;
+        const double lo = (gl - x[i]) * x[i] + x[i];
+        e[i] = hi + (first ? lo : lo * G3);
+      }
+      SCOPED_TRACE(c);
+      expectSameSamples(y[size_t(c)], e);
     }
-    SCOPED_TRACE(c);
-    expectSameSamples(y[size_t(c)], e);
   }
 }
 

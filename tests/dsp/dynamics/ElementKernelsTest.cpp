@@ -302,22 +302,28 @@ std::vector<FusedCase> fusedCases() {
   }
   for (const CSignalMixGain g : {CSignalMixGain{}, CSignalMixGain{true, 0.3}})
     for (double s : {1.7, -0.6})
-      cases.push_back(
-          {"gain " + std::to_string(s) + " into mix" + (g.active ? " with gain" : ""), 3, 2, true,
-           [g, s](const double* const* in, double* const* out, int i) {
-             const double x = in[0][i] * s;
-             out[0][i] = x;
-             const double r = (x - in[1][i]) * in[2][i] + in[1][i];
-             out[1][i] = g.active ? r * g.gain : r;
-           },
-           [g, s](const double* const* in, double* const* out, int n) {
-             signalScaleMix(g, in[0], s, in[1], in[2], out[0], out[1], n);
-           },
-           [g, s](const double* const* in, double* const* out, int n) {
-             applyGain(gainSetting(std::fabs(s), false, s < 0), in[0], out[0], n, nullptr,
-                       nullptr);
-             signalMix(g, out[0], in[1], in[2], out[1], n);
-           }});
+      for (bool kept : {true, false})
+        cases.push_back(
+            {"gain " + std::to_string(s) + " into mix" + (g.active ? " with gain" : "") +
+                 (kept ? "" : ", scaled values not kept"),
+             3, kept ? 2 : 1, true,
+             [g, s, kept](const double* const* in, double* const* out, int i) {
+               const double x = in[0][i] * s;
+               if (kept) out[0][i] = x;
+               const double r = (x - in[1][i]) * in[2][i] + in[1][i];
+               out[kept ? 1 : 0][i] = g.active ? r * g.gain : r;
+             },
+             [g, s, kept](const double* const* in, double* const* out, int n) {
+               signalScaleMix(g, in[0], s, in[1], in[2], kept ? out[0] : nullptr,
+                              out[kept ? 1 : 0], n);
+             },
+             [g, s, kept](const double* const* in, double* const* out, int n) {
+               std::vector<double> t(size_t(n) + 1);
+               double* scaled = kept ? out[0] : t.data();
+               applyGain(gainSetting(std::fabs(s), false, s < 0), in[0], scaled, n, nullptr,
+                         nullptr);
+               signalMix(g, scaled, in[1], in[2], out[kept ? 1 : 0], n);
+             }});
   return cases;
 }
 

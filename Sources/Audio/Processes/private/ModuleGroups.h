@@ -4,6 +4,7 @@
 // modules[0] that may join it, their inputs and fresh output blocks handed to a group kernel.
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "CAudioModule.h"
 
@@ -43,6 +44,28 @@ int32_t processModuleRow(Module& first, CAudioModule* const* modules, int32_t n,
   return length;
 }
 
+// m as Module, a final module type, or null: a compare of types, where a chain asks every block.
+template <typename Module, typename M>
+Module* moduleAs(M* m) {
+  static_assert(std::is_final_v<std::remove_const_t<Module>>);
+  return m && typeid(*m) == typeid(Module) ? static_cast<Module*>(m) : nullptr;
+}
+
+// Whether a lead's output block may reach a reader other than one next module: false only where
+// one link holds it, every next module is a Module (final) and, over the blocks that
+// reads(module, visit) visits for each, the block comes once.
+template <typename Module, typename Reads>
+bool readBeyondOne(const double* block, CAudioModule* const* next, int32_t m, Reads reads) {
+  if (audioBufferHeader(block)->useCount != 1) return true;
+  int32_t readers = 0;
+  for (int32_t k = 0; k < m; ++k) {
+    const auto* module = moduleAs<const Module>(next[k]);
+    if (!module) return true;
+    reads(*module, [&](const double* r) { readers += r == block ? 1 : 0; });
+  }
+  return readers != 1;
+}
+
 // Leads of a chain of one-input, one-output modules (CAudioModule::leadChain): from 1 to Max
 // modules of type Module, each with the first one's frames, its input present and leads(module)
 // holding. Then makes their output blocks and returns true; else makes nothing.
@@ -51,7 +74,7 @@ bool leadModuleChain(const CAudioModule& first, CAudioModule* const* modules, in
                      Leads leads) {
   if (n < 1 || n > Max) return false;
   for (int32_t k = 0; k < n; ++k) {
-    const auto* m = dynamic_cast<const Module*>(modules[k]);
+    const auto* m = moduleAs<const Module>(modules[k]);
     if (!m || m->frames != first.frames || !m->input(0) || m->outputCount < 1 || !leads(*m))
       return false;
   }
