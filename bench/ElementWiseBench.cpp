@@ -135,6 +135,51 @@ BENCHMARK(BM_ElementWise)
                    {4096, 512},
                    {0, 128, 256, 512}});
 
+// Two passes the graph chains, as two calls (fused 0) or one loop (fused 1) at the widest vectors:
+// pair 0 the absolute values of two channels into their maximum (the leveller), pair 1 a gain
+// into the mix that takes it as A; kept 1 writes the first pass's outputs too, as where another
+// process reads them.
+void BM_ElementWisePair(benchmark::State& state) {
+  const int pairKind = int(state.range(0));
+  const bool kept = state.range(1) != 0, fused = state.range(2) != 0;
+  const int n = int(state.range(3));
+  std::vector<double> s[6];
+  double* p[6];
+  for (int k = 0; k < 6; ++k) {
+    s[k].resize(size_t(n) + 16);
+    p[k] = sixteenPastLine(s[k]);
+  }
+  for (int i = 0; i < n; ++i)
+    p[0][i] = std::sin(0.01 * i), p[1][i] = std::cos(0.013 * i),
+    p[2][i] = 0.5 + 0.4 * std::sin(0.002 * i);
+  const CSignalMixGain mixGain{true, 0.7};
+  const CGainSetting gain = gainSetting(2.0, false, false);
+  for (auto _ : state) {
+    if (pairKind == 0) {
+      if (fused) {
+        signalAbsExtreme2(false, p[0], p[1], kept ? p[3] : nullptr, kept ? p[4] : nullptr, p[5],
+                          n);
+      } else {
+        signalAbs(p[0], p[3], n);
+        signalAbs(p[1], p[4], n);
+        const double* both[2] = {p[3], p[4]};
+        signalRunningExtreme(false, both, 2, p[5], n);
+      }
+    } else if (fused) {
+      signalScaleMix(mixGain, p[0], gain.gain, p[0], p[2], kept ? p[3] : nullptr, p[5], n);
+    } else {
+      applyGain(gain, p[0], p[3], n, nullptr, nullptr);
+      signalMix(mixGain, p[3], p[0], p[2], p[5], n);
+    }
+    benchmark::DoNotOptimize(p[5]);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(pairKind == 0 ? "abs-max" : "gain-mix");
+  state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
+BENCHMARK(BM_ElementWisePair)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {4096, 512}});
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -27,6 +27,13 @@ int levelerOutputCount(const CLevelerSetting& s, int inputCount) {
   return s.linkingNonZero && !s.linkingNotOne ? 1 : inputCount;
 }
 
+bool levelerLinksExtreme(const CLevelerSetting& s, int inputCount) {
+  // Full linking to the loudest (or quietest) channel, linear: the running extreme of the
+  // channels in their order.
+  return inputCount >= 2 && s.linkingNonZero && s.avgMode != 1 && s.outMode != 1 &&
+         s.mixNotOne && !s.mixNonZero && !s.linkingNotOne;
+}
+
 void levelerProcess(const CLevelerSetting& s, const double* const* in, int inputCount,
                     double* const* out, int count) {
   const int N = inputCount;
@@ -40,9 +47,7 @@ void levelerProcess(const CLevelerSetting& s, const double* const* in, int input
   const double invN = 1.0 / N;
   const bool rootOut = rms && s.outMode == 0;
   const bool squareOut = !rms && s.outMode == 1;
-  if (!rms && !squareOut && s.mixNotOne && !s.mixNonZero && !s.linkingNotOne) {
-    // Full linking to the loudest (or quietest) channel, linear: the running extreme of the
-    // channels in their order.
+  if (levelerLinksExtreme(s, N)) {
     signalRunningExtreme(s.minimum, in, N, out[0], count);
     return;
   }

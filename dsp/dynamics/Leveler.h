@@ -27,6 +27,10 @@ CLevelerSetting levelerSetting(std::int32_t mode, double mix, double linking, st
 // 1 at full linking, else one output per input.
 int levelerOutputCount(const CLevelerSetting& s, int inputCount);
 
+// Whether levelerProcess gives the running extreme of the inputs in their order (full linking,
+// linear, no average in the mix), as signalRunningExtreme with s.minimum.
+bool levelerLinksExtreme(const CLevelerSetting& s, int inputCount);
+
 // Without linking (or with fewer than two inputs) each output is its input (squared with "Sqr");
 // the module passes linear inputs on without calling this. out holds levelerOutputCount buffers.
 void levelerProcess(const CLevelerSetting& s, const double* const* in, int inputCount,

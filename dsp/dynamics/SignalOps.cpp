@@ -40,6 +40,57 @@ void signalMix(const CSignalMixGain& g, const double* a, const double* b, const 
     elementKernels().mix(a, b, w, out, count);
 }
 
+namespace {
+// Whether blocks of count samples at a and b share any sample.
+bool overlaps(const double* a, const double* b, int count) {
+  return a < b + count && b < a + count;
+}
+
+bool apart(const double* const* outs, int nOut, const double* const* ins, int nIn, int count) {
+  for (int i = 0; i < nOut; ++i) {
+    for (int j = 0; j < nIn; ++j)
+      if (overlaps(outs[i], ins[j], count)) return false;
+    for (int j = i + 1; j < nOut; ++j)
+      if (overlaps(outs[i], outs[j], count)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void signalAbsExtreme2(bool minimum, const double* a, const double* b, double* absA, double* absB,
+                       double* out, int count) {
+  const bool kept = absA && absB;
+  const double* outs[3] = {out, absA, absB};
+  const double* ins[2] = {a, b};
+  if (apart(outs, kept ? 3 : 1, ins, 2, count)) {
+    elementKernels().absExtreme2[minimum ? 1 : 0][kept ? 1 : 0](a, b, absA, absB, out, count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const double x = std::fabs(a[i]), y = std::fabs(b[i]);
+    if (kept) absA[i] = x, absB[i] = y;
+    out[i] = minimum ? (y < x ? y : x) : (y > x ? y : x);
+  }
+}
+
+void signalScaleMix(const CSignalMixGain& g, const double* a, double s, const double* b,
+                    const double* w, double* scaled, double* out, int count) {
+  const bool kept = scaled != nullptr;
+  const double* outs[2] = {out, scaled};
+  const double* ins[3] = {a, b, w};
+  if (apart(outs, kept ? 2 : 1, ins, 3, count)) {
+    elementKernels().scaleMix[g.active ? 1 : 0][kept ? 1 : 0](a, s, b, w, g.gain, scaled, out,
+                                                               count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const double x = a[i] * s;
+    if (kept) scaled[i] = x;
+    const double r = (x - b[i]) * w[i] + b[i];
+    out[i] = g.active ? r * g.gain : r;
+  }
+}
+
 void signalStuffZeros(const double* in, double gain, double* out, int count) {
   elementKernels().stuffZeros(in, gain, out, count);
 }

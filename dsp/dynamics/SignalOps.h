@@ -30,6 +30,16 @@ CSignalMixGain signalMixGain(double gain, double dbMult, double dbMult2);
 void signalMix(const CSignalMixGain& g, const double* a, const double* b, const double* w,
                double* out, int count);
 
+// Two passes in one loop, with the bits of the plain loop that makes each sample's outputs in
+// the order given, in increasing index (so, with outputs apart from the inputs, those of the
+// two passes run one after the other). absA = |a| and absB = |b| (both left alone when either
+// is null: values no one reads), then out = signalRunningExtreme of the two.
+void signalAbsExtreme2(bool minimum, const double* a, const double* b, double* absA, double* absB,
+                       double* out, int count);
+// scaled = a s (a gain's pass; left alone when null), then out = signalMix of (scaled, b, w).
+void signalScaleMix(const CSignalMixGain& g, const double* a, double s, const double* b,
+                    const double* w, double* scaled, double* out, int count);
+
 // out[2i] = in[i] gain and out[2i + 1] = +0 for i < count (zero stuffing).
 void signalStuffZeros(const double* in, double gain, double* out, int count);
 // out[i] = in[2i] for i < count; out may be in.

@@ -11,7 +11,7 @@
 
 namespace zun {
 
-class CModGainModule : public CAudioModule {
+class CModGainModule final : public CAudioModule {
 public:
   void bindParams() override;
   void init() override;
@@ -19,6 +19,11 @@ public:
   void process() override;
 
   const CGainSetting& setting() const { return m_setting; }
+  // Gains that scale lead a chain into the signal mixes that take their outputs as A: the two
+  // passes run as one loop, each output what its own process gives.
+  bool leadChain(CAudioModule* const* modules, int32_t n) override;
+  void processChain(CAudioModule* const* leads, int32_t n, CAudioModule* const* next, int32_t m,
+                    bool* ran) override;
 
 private:
   CAudioModuleParam m_params[3];

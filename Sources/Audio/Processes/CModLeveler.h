@@ -11,7 +11,7 @@
 
 namespace zun {
 
-class CModLevelerModule : public CAudioModule {
+class CModLevelerModule final : public CAudioModule {
 public:
   void bindParams() override;
   void update() override;

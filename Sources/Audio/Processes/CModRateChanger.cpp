@@ -75,6 +75,14 @@ void CModDecimator::update() {
   }
 }
 
+bool CModDecimator::heldHereAlone(uint32_t k) const {
+  const double* x = m_kept[k]->buffer;
+  if (audioBufferHeader(x)->useCount != 1) return false;
+  for (uint32_t j = 0; j < m_keptCount; ++j)
+    if (j != k && m_kept[j] && m_kept[j]->buffer == x) return false;
+  return true;
+}
+
 void CModDecimator::process() {
   prepareInputs();
   const uint32_t f = m_frames;
@@ -91,6 +99,11 @@ void CModDecimator::process() {
       if (d->primePending()) d->clearPrimePending();
       d->process(x, out, int32_t(f));
       signalTakeEven(out, out, int32_t(g));
+    } else if (heldHereAlone(k)) {
+      // The kept samples move down in the block itself, which goes on.
+      out = m_kept[k]->buffer;
+      signalTakeEven(out, out, int32_t(g));
+      retainAudioBuffer(out);
     } else {
       out = m_pool->alloc(size_t(g ? g : 1) * sizeof(double));
       signalTakeEven(x, out, int32_t(g));

@@ -49,6 +49,9 @@ public:
 
 private:
   void clearDelays();
+  // Whether kept channel k's block is held by its link alone (no other holder, no other kept
+  // channel on it): then the decimation may write into it.
+  bool heldHereAlone(uint32_t k) const;
   CArray<CDSPModDelay*, 8> m_delays;
 };
 

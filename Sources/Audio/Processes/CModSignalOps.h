@@ -12,9 +12,14 @@
 
 namespace zun {
 
-class CModAbsModule : public CAudioModule {
+// The absolute values lead a chain into the leveller that links two of them to their extreme:
+// the two passes run as one loop (processChain), each output what its own process gives.
+class CModAbsModule final : public CAudioModule {
 public:
   void process() override;
+  bool leadChain(CAudioModule* const* modules, int32_t n) override;
+  void processChain(CAudioModule* const* leads, int32_t n, CAudioModule* const* next, int32_t m,
+                    bool* ran) override;
 };
 
 class CModMaxModule : public CAudioModule {
@@ -35,13 +40,15 @@ private:
   CAudioChannel* const* m_second = nullptr;
 };
 
-class CModSignalMixModule : public CAudioModule {
+class CModSignalMixModule final : public CAudioModule {
 public:
   void bindParams() override;
   void update() override;
   void process() override;
 
   const CSignalMixGain& gain() const { return m_gain; }
+  // Its B and W blocks of this block, when it mixes (else it hands port 0 on).
+  bool mixInputs(const double** b, const double** w) const;
 
 private:
   CAudioModuleParam m_params[3];

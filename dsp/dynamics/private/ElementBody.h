@@ -107,17 +107,20 @@ struct CElementBody {
   static void sumScaled(const double* const* in, double s, double* out, int32_t count) {
     fold<N>(in, out, count, sumStep<Square>(), [s](auto e) { return e * lit<decltype(e)>(s); });
   }
+  // The running extreme's step: x > e ? x : e (Min: <).
+  template <bool Min, typename V>
+  [[gnu::always_inline]] static V extremeStep(V x, V e) {
+    using L = CLane<lanesOf<V>>;
+    if constexpr (Min)
+      return L::min(x, e);
+    else
+      return L::max(x, e);
+  }
   // Running extreme: e = in_j > e ? in_j : e (Min: <).
   template <int N, bool Min>
   static void running(const double* const* in, double* out, int32_t count) {
-    auto step = [](auto e, auto x) {
-      using L = CLane<lanesOf<decltype(x)>>;
-      if constexpr (Min)
-        return L::min(x, e);
-      else
-        return L::max(x, e);
-    };
-    fold<N>(in, out, count, step, [](auto e) { return e; });
+    fold<N>(in, out, count, [](auto e, auto x) { return extremeStep<Min>(x, e); },
+            [](auto e) { return e; });
   }
   // Pairs first: x < y ? y : x is max(y, x) (Min: y < x ? y : x is min(y, x)).
   template <bool Min>
@@ -132,6 +135,58 @@ struct CElementBody {
     elementLoop<Width>(
         out, count, [f](auto a, auto b, auto c, auto d) { return f(f(a, b), f(c, d)); }, in[0],
         in[1], in[2], in[3]);
+  }
+
+  // The abs pass and the running extreme of its two outputs (e = |a|, then the step with |b|);
+  // the absolute values stored where Kept.
+  template <bool Min, bool Kept>
+  static void absExtreme2(const double* a, const double* b, double* absA, double* absB,
+                          double* out, int32_t count) {
+    using L = CLane<Width>;
+    constexpr int k = L::kWidth;
+    int32_t i = 0;
+    for (; i + k <= count; i += k) {
+      const auto x = L::abs(L::load(a + i)), y = L::abs(L::load(b + i));
+      if constexpr (Kept) {
+        L::store(absA + i, x);
+        L::store(absB + i, y);
+      }
+      L::store(out + i, extremeStep<Min>(y, x));
+    }
+    for (; i < count; ++i) {
+      const double x = CLane<1>::abs(a[i]), y = CLane<1>::abs(b[i]);
+      if constexpr (Kept) {
+        absA[i] = x;
+        absB[i] = y;
+      }
+      out[i] = extremeStep<Min>(y, x);
+    }
+  }
+  // The scale pass and the mix that takes its output as a; the scaled values stored where Kept.
+  template <bool Scaled, bool Kept>
+  static void scaleMixBody(const double* a, double s, const double* b, const double* w, double g,
+                           double* scaled, double* out, int32_t count) {
+    using L = CLane<Width>;
+    constexpr int k = L::kWidth;
+    auto mix = [g](auto x, auto y, auto m) {
+      const auto r = (x - y) * m + y;
+      if constexpr (Scaled)
+        return r * lit<decltype(r)>(g);
+      else
+        return r;
+    };
+    int32_t i = 0;
+    const auto sv = L::set1(s);
+    for (; i + k <= count; i += k) {
+      const auto x = L::load(a + i) * sv;
+      if constexpr (Kept) L::store(scaled + i, x);
+      L::store(out + i, mix(x, L::load(b + i), L::load(w + i)));
+    }
+    for (; i < count; ++i) {
+      const double x = a[i] * s;
+      if constexpr (Kept) scaled[i] = x;
+      out[i] = mix(x, b[i], w[i]);
+    }
   }
 
   static constexpr CElementKernels table() {
@@ -158,6 +213,10 @@ struct CElementBody {
     t.runningMin[2] = running<3, true>, t.runningMin[3] = running<4, true>;
     t.pairMax4 = pairs4<false>;
     t.pairMin4 = pairs4<true>;
+    t.absExtreme2[0][0] = absExtreme2<false, false>, t.absExtreme2[0][1] = absExtreme2<false, true>;
+    t.absExtreme2[1][0] = absExtreme2<true, false>, t.absExtreme2[1][1] = absExtreme2<true, true>;
+    t.scaleMix[0][0] = scaleMixBody<false, false>, t.scaleMix[0][1] = scaleMixBody<false, true>;
+    t.scaleMix[1][0] = scaleMixBody<true, false>, t.scaleMix[1][1] = scaleMixBody<true, true>;
     return t;
   }
 };

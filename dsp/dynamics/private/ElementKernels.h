@@ -20,6 +20,10 @@ struct CElementKernels {
                              double* out, int32_t count);
   using Many = void (*)(const double* const* in, double* out, int32_t count);
   using ManyScaled = void (*)(const double* const* in, double s, double* out, int32_t count);
+  using AbsExtreme2 = void (*)(const double* a, const double* b, double* absA, double* absB,
+                               double* out, int32_t count);
+  using ScaleMix = void (*)(const double* a, double s, const double* b, const double* w, double g,
+                            double* scaled, double* out, int32_t count);
 
   Unary abs;            // sign bit cleared
   Binary max, sub;      // a > b ? a : b; a - b
@@ -36,6 +40,12 @@ struct CElementKernels {
   Many runningMax[4], runningMin[4];
   // max(max(in0, in1), max(in2, in3)) where max(x, y) = x < y ? y : x (min: y < x ? y : x).
   Many pairMax4, pairMin4;
+  // Two passes in one, each output what its own pass gives; the first pass's outputs stored
+  // only where kept is 1. absExtreme2[min][kept]: absA = |a|, absB = |b|, out = runningMax of
+  // (absA, absB) (runningMin where min is 1). scaleMix[gain][kept]: scaled = a s, then
+  // out = (scaled - b) w + b, times g where gain is 1.
+  AbsExtreme2 absExtreme2[2][2];
+  ScaleMix scaleMix[2][2];
 };
 
 // The widest table the processor has, within the tests' cap (simdLevel, SimdLevel.h).

@@ -255,6 +255,136 @@ TEST_P(ElementKernelsWidth, RateCopiesGiveThePlainLoopsBits) {
   }
 }
 
+// Two passes in one loop (absolute values into their running extreme, a gain into the signal
+// mix that takes it as A), against the two passes run one after the other where the outputs lie
+// apart, and against the plain loop that makes each sample's outputs in order where an output
+// lies on an input, on another output or overlaps one. Every bit of the arena is compared; huge
+// values join the special ones, so that the gain overflows.
+struct FusedCase {
+  std::string name;
+  int inputs, outputs;  // outputs: the first passes' (absolute values, scaled input), then out
+  bool arithmetic;
+  // The plain loop for sample i: reads in[j][i], writes out[k][i] in order.
+  std::function<void(const double* const* in, double* const* out, int i)> sample;
+  std::function<void(const double* const* in, double* const* out, int count)> fused;
+  std::function<void(const double* const* in, double* const* out, int count)> separate;
+};
+
+std::vector<FusedCase> fusedCases() {
+  std::vector<FusedCase> cases;
+  for (bool minimum : {false, true}) {
+    const auto pick = [minimum](double x, double y) {
+      return minimum ? (y < x ? y : x) : (y > x ? y : x);
+    };
+    for (bool kept : {true, false})
+      cases.push_back(
+          {std::string("abs into running ") + (minimum ? "min" : "max") +
+               (kept ? "" : ", values not kept"),
+           2, kept ? 3 : 1, false,
+           [kept, pick](const double* const* in, double* const* out, int i) {
+             const double x = std::fabs(in[0][i]), y = std::fabs(in[1][i]);
+             if (kept) out[0][i] = x, out[1][i] = y;
+             out[kept ? 2 : 0][i] = pick(x, y);
+           },
+           [minimum, kept](const double* const* in, double* const* out, int n) {
+             signalAbsExtreme2(minimum, in[0], in[1], kept ? out[0] : nullptr,
+                               kept ? out[1] : nullptr, out[kept ? 2 : 0], n);
+           },
+           [minimum, kept](const double* const* in, double* const* out, int n) {
+             std::vector<double> a(size_t(n) + 1), b(size_t(n) + 1);
+             double* absA = kept ? out[0] : a.data();
+             double* absB = kept ? out[1] : b.data();
+             signalAbs(in[0], absA, n);
+             signalAbs(in[1], absB, n);
+             const double* both[2] = {absA, absB};
+             signalRunningExtreme(minimum, both, 2, out[kept ? 2 : 0], n);
+           }});
+  }
+  for (const CSignalMixGain g : {CSignalMixGain{}, CSignalMixGain{true, 0.3}})
+    for (double s : {1.7, -0.6})
+      for (bool kept : {true, false})
+        cases.push_back(
+            {"gain " + std::to_string(s) + " into mix" + (g.active ? " with gain" : "") +
+                 (kept ? "" : ", scaled values not kept"),
+             3, kept ? 2 : 1, true,
+             [g, s, kept](const double* const* in, double* const* out, int i) {
+               const double x = in[0][i] * s;
+               if (kept) out[0][i] = x;
+               const double r = (x - in[1][i]) * in[2][i] + in[1][i];
+               out[kept ? 1 : 0][i] = g.active ? r * g.gain : r;
+             },
+             [g, s, kept](const double* const* in, double* const* out, int n) {
+               signalScaleMix(g, in[0], s, in[1], in[2], kept ? out[0] : nullptr,
+                              out[kept ? 1 : 0], n);
+             },
+             [g, s, kept](const double* const* in, double* const* out, int n) {
+               std::vector<double> t(size_t(n) + 1);
+               double* scaled = kept ? out[0] : t.data();
+               applyGain(gainSetting(std::fabs(s), false, s < 0), in[0], scaled, n, nullptr,
+                         nullptr);
+               signalMix(g, scaled, in[1], in[2], out[kept ? 1 : 0], n);
+             }});
+  return cases;
+}
+
+TEST_P(ElementKernelsWidth, FusedPassesGiveTheBitsOfTheirPasses) {
+  for (const FusedCase& c : fusedCases()) {
+    // Where each output lies: -1 apart; j < inputs on input j; inputs + k on output k;
+    // kShifted + d: d samples after input 0.
+    constexpr int kShifted = 1000;
+    std::vector<std::pair<std::string, std::vector<int>>> places = {{"apart", {}}};
+    for (int k = 0; k < c.outputs; ++k)
+      for (int j = 0; j < c.inputs + k; ++j) {
+        std::vector<int> at(size_t(c.outputs), -1);
+        at[size_t(k)] = j;
+        places.push_back({"output " + std::to_string(k) + " on " + std::to_string(j), at});
+      }
+    for (int shift : {-9, -1, 1, 3, 8, 17}) {
+      std::vector<int> at(size_t(c.outputs), -1);
+      at.back() = kShifted + shift;
+      places.push_back({"last output shifted by " + std::to_string(shift), at});
+    }
+    for (const auto& [placeName, at] : places)
+      for (int count : kCounts) {
+        const int pad = 32;
+        const int span = count + 2 * pad;
+        const int regions = c.inputs + c.outputs;
+        std::vector<double> arena = testValues(size_t(span) * regions, count + 11);
+        for (size_t i = 5; i < arena.size(); i += 13) arena[i] = (i & 1 ? -1.7e308 : 1.6e308);
+        std::vector<int> pos(static_cast<size_t>(regions));
+        for (int r = 0; r < regions; ++r) pos[size_t(r)] = r * span + pad;
+        for (int k = 0; k < c.outputs && !at.empty(); ++k) {
+          const int a = at[size_t(k)];
+          if (a >= kShifted / 2) pos[size_t(c.inputs + k)] = pos[0] + (a - kShifted);
+          else if (a >= 0) pos[size_t(c.inputs + k)] = pos[size_t(a)];
+        }
+        const bool overlapping = !at.empty();
+        const auto pointers = [&](std::vector<double>& v, std::vector<const double*>& in,
+                                  std::vector<double*>& out) {
+          in.clear();
+          out.clear();
+          for (int j = 0; j < c.inputs; ++j) in.push_back(v.data() + pos[size_t(j)]);
+          for (int k = 0; k < c.outputs; ++k) out.push_back(v.data() + pos[size_t(c.inputs + k)]);
+        };
+        std::vector<const double*> in;
+        std::vector<double*> out;
+        std::vector<double> want = arena;
+        pointers(want, in, out);
+        if (overlapping)
+          for (int i = 0; i < count; ++i) c.sample(in.data(), out.data(), i);
+        else
+          c.separate(in.data(), out.data(), count);
+        std::vector<double> got = arena;
+        pointers(got, in, out);
+        c.fused(in.data(), out.data(), count);
+        expectSameBits(got, want,
+                       c.name + ", " + placeName + ", " + std::to_string(count) + " samples",
+                       c.arithmetic);
+        if (HasFailure()) return;
+      }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, ElementKernelsWidth, ::testing::Values(128, 256, 512),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Bits" + std::to_string(info.param);

@@ -55,6 +55,8 @@ TEST_F(RateChanger, DecimatorKeepsEvenSamplesOfTheLatencyCompensatedSignal) {
   };
   const Case cases[] = {
       {"shared::audio.decimEvenMain", 10, 5, 0},
+      // The block also feeds another decimator first: decimated in a copy, not in place.
+      {"shared::audio.decimSharedMain", 10, 5, 0},
       // Odd: one more sample of delay, so the kept samples stay at even positions.
       {"shared::audio.decimOddMain", 11, 6, 1},
   };
