@@ -37,6 +37,7 @@
 
 #include "CAppData.h"
 #include "CHostUnit.h"
+#include "ScratchFolder.h"
 #include "support/EditorChurn.h"
 
 namespace {
@@ -75,19 +76,7 @@ std::vector<std::vector<float>> loop60s() {
 
 // A scratch user library for the component's app-data stores, set before it is loaded and
 // removed at exit, so no real preference is read or written.
-const std::string& scratchLibrary() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zunhostbenchXXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return std::string();
-    ::setenv("ZUN_USER_LIBRARY_DIR", pattern.c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratchLibrary(), ignored);
-    });
-    return pattern;
-  }();
-  return path;
-}
+const std::string& scratchLibrary() { return zun::test::useScratchLibrary("zunhostbench"); }
 
 // The product's local store (the same folder the component's own copy of the stores uses).
 bool setLocalPreference(const char* name, const char* value) {

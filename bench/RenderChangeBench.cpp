@@ -26,6 +26,7 @@
 #include "AppKit.h"
 #include "CEditorHost.h"
 #include "CHostUnit.h"
+#include "ScratchFolder.h"
 #include "support/StructuralChanges.h"
 
 namespace {
@@ -65,6 +66,9 @@ double threadCpuMicros() {
 class CRun {
 public:
   CError* open(bool withEditor) {
+    // The structural changes switch the linear-phase preference: it goes to a scratch
+    // library, never to the user's own.
+    test::useScratchLibrary("zunrenderchange");
     AudioComponent component = nullptr;
     if (CError* e = hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, EHostEntry::factory, component))
       return e;
