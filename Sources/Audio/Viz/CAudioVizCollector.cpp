@@ -461,15 +461,17 @@ void CAudioVizCollector::putData(CSource* source, CAudioVizData* record) {
   if (!own) return;
   own->exportSlot = CAudioVizData::kOwnInstance;
   // A request holding the queues does not hold the render thread up: the record waits
-  // for the next put (at most kHeldRecords of them; a record beyond is dropped, as a full
-  // queue drops its oldest).
-  if (!m_queueLock.tryLock()) {
-    if (m_heldCount < kHeldRecords)
-      m_held[m_heldCount++] = CHeldRecord{source, own};
-    else
-      poolDelete(own);
-    return;
-  }
+  // for the next put or render block (at most kHeldRecords of them; a record beyond is
+  // dropped, as a full queue drops its oldest).
+  if (queueRecords(source, own)) return;
+  if (m_heldCount < kHeldRecords)
+    m_held[m_heldCount++] = CHeldRecord{source, own};
+  else
+    poolDelete(own);
+}
+
+bool CAudioVizCollector::queueRecords(CSource* source, CAudioVizData* own) {
+  if (!m_queueLock.tryLock()) return false;
   CAudioVizData* dropped[kHeldRecords + 1];
   int32_t droppedCount = 0;
   const auto push = [&](CSource* s, CAudioVizData* r) {
@@ -486,9 +488,10 @@ void CAudioVizCollector::putData(CSource* source, CAudioVizData* record) {
     else
       dropped[droppedCount++] = m_held[i].record;
   m_heldCount = 0;
-  push(source, own);
+  if (own) push(source, own);
   m_queueLock.unlock();
   for (int32_t i = 0; i < droppedCount; ++i) poolDelete(dropped[i]);
+  return true;
 }
 
 CAudioVizCollector::CLocalChangeList* CAudioVizCollector::takePendingLocalChanges() {
@@ -539,6 +542,9 @@ void CAudioVizCollector::onRenderChunk(CLocalChangeList* pending, bool slotNames
     for (const CLocalChange& entry : *pending) changeListenerCount(entry.source, entry.change, -1);
     poolDelete(pending);
   }
+  // Records held while a request had the queues go in now, even when no record follows them
+  // (the producer paused, or waits for the editor to read what it sent).
+  if (m_heldCount > 0) queueRecords(nullptr, nullptr);
 }
 
 void CAudioVizCollector::assignExportSlots() {

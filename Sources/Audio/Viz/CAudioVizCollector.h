@@ -168,6 +168,9 @@ private:
   // Not on the render thread, under the queue lock: the source's queue in the map (made
   // when missing) at its full size, so that the render thread neither makes nor grows it.
   static void prepareQueue(CQueueMap*& queues, CSource* source);
+  // Moves the held records, then own (when given), into the queues; false, leaving them,
+  // while a request holds the queues. Render thread.
+  bool queueRecords(CSource* source, CAudioVizData* own);
   // When the render thread does not run (reset, destruction).
   void deleteHeldRecords();
   void deleteListeners();

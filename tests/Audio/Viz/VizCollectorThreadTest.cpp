@@ -89,5 +89,45 @@ TEST(VizCollectorThread, RecordsArriveOnceAndInOrderWhileListenersChange) {
   if (toggles % 2) reader.viz->removeSlotListener(39, CString("n"));
 }
 
+// A record put while a request holds the queues waits beside them; the next render block
+// queues it even when no record follows (a producer that paused, or one that waits for the
+// editor to read what it sent, as a meter limited to a few records ahead does).
+TEST(VizCollectorThread, ARecordPutWhileARequestHoldsTheQueuesArrivesWithoutAnotherPut) {
+  VizInstance instance(false);
+  auto* source = instance.viz->acquireSource(CString("m"));
+  instance.viz->addLocalListener(source);
+  instance.renderBlock(0.0);
+
+  // Each record is put once; then only render blocks follow until the editor has it.
+  constexpr int kRecords = 10000;
+  constexpr int kBlocksToWait = 200000;
+  std::atomic<int> received{0};
+  std::atomic<bool> stalled{false};
+  std::thread render([&] {
+    for (int i = 1; i <= kRecords && !stalled; ++i) {
+      instance.viz->putData(source, meter(0, double(i), double(i)));
+      int blocks = 0;
+      while (received.load() < i && ++blocks < kBlocksToWait) {
+        instance.renderBlock(0.01 * i);
+        std::this_thread::yield();
+      }
+      if (received.load() < i) stalled = true;
+    }
+  });
+  int expected = 1;
+  bool ordered = true;
+  while (received.load() < kRecords && !stalled) {
+    for (const auto& r : instance.request().records) {
+      ordered = ordered && r.level == double(expected);
+      ++expected;
+    }
+    received.store(expected - 1);
+  }
+  render.join();
+  EXPECT_FALSE(stalled) << "record " << received.load() + 1 << " never reached the editor";
+  EXPECT_EQ(received.load(), kRecords);
+  EXPECT_TRUE(ordered);
+}
+
 }  // namespace
 }  // namespace zun
