@@ -6,13 +6,7 @@
 // calls an inline function of a shared header with external linkage: a copy of it built with
 // AVX-512 could be picked by the linker for code that runs without.
 
-// GCC 12's AVX-512 intrinsics pass an undefined vector through, which it then reports as
-// uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
+#include "Intrinsics512.h"
 
 #include "AlphaEnvWide.h"
 

@@ -8,13 +8,7 @@
 // AVX-512 could be picked by the linker for code that runs without (GlissEnvLanes.h is
 // internal to each file).
 
-// GCC 12's AVX-512 intrinsics pass an undefined vector through, which it then reports as
-// maybe uninitialized (or, where a loop is unrolled, as uninitialized).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
+#include "Intrinsics512.h"
 
 #include "DynamicsMath.h"
 #include "GlissEnvLanes.h"
