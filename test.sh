@@ -24,7 +24,9 @@ clang_malloc=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 # Both sanitizer presets precompile the common standard headers once for every library and
 # program (ZUN_PRECOMPILE), which roughly halves the compile time of each of their sources.
 # All three builds here compile each target's sources a few at a time as one unit (ZUN_UNITY),
-# which cuts their compile time again; the default preset keeps one object per source.
+# which cuts their compile time again; the default preset keeps one object per source. In both
+# sanitizer builds the test programs (and the fuzz executable) link one shared build of the
+# framework instead of each its own copy (ZUN_SHARED_FRAMEWORK); the effect still links its own.
 cmake --preset tsan >/dev/null
 "${clang_malloc[@]}" cmake --build --preset tsan -j "$jobs" --target zun_all_tests
 ctest --preset tsan -j "$jobs"

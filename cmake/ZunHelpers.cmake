@@ -263,3 +263,46 @@ function(zun_unity_tree)
     endif()
   endforeach()
 endfunction()
+
+# zun_share_framework_tree(): in the sanitizer builds the test programs and the fuzz executable
+# link the framework as one shared library, made once from every framework library, instead
+# of each linking its own copy of the libraries it uses (linking the instrumented archives into
+# some fifty programs cost more than all their test cases' compiles). The library comes first
+# on each program's link line, so no archive member is taken into the program beside it. The
+# effect and the test components still link the archives: each keeps its own copy of the
+# framework, bound to itself (-Bsymbolic), as in a real host.
+function(zun_share_framework_tree)
+  _zun_directory_targets(${PROJECT_SOURCE_DIR} _targets)
+  set(_framework "")
+  set(_programs "")
+  foreach(_t IN LISTS _targets)
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_dir})
+    if(_type STREQUAL "STATIC_LIBRARY" AND _rel MATCHES "^(Sources|Platform|dsp|fft|resources)(/|$)")
+      list(APPEND _framework ${_t})
+    elseif(_type STREQUAL "EXECUTABLE" AND _rel MATCHES "^(tests|fuzz)(/|$)"
+           AND NOT _t STREQUAL "zun_test_pch")
+      list(APPEND _programs ${_t})
+    endif()
+  endforeach()
+  add_library(zun_framework SHARED ${PROJECT_SOURCE_DIR}/cmake/PchCarrier.cpp)
+  # Every member of every library, then the libraries again for what they link themselves.
+  set(_whole "")
+  foreach(_lib IN LISTS _framework)
+    list(APPEND _whole "$<TARGET_FILE:${_lib}>")
+  endforeach()
+  list(JOIN _whole "," _whole)
+  target_link_options(zun_framework PRIVATE "LINKER:--whole-archive,${_whole},--no-whole-archive")
+  target_link_libraries(zun_framework PRIVATE ${_framework})
+  # Its calls among its own functions bind within it, as in a static link: no call through
+  # the procedure linkage table, and fewer symbols for each program to look up at start.
+  target_link_options(zun_framework PRIVATE "LINKER:-Bsymbolic-functions")
+  foreach(_t IN LISTS _programs)
+    get_target_property(_libs ${_t} LINK_LIBRARIES)
+    if(NOT _libs)
+      set(_libs "")
+    endif()
+    set_property(TARGET ${_t} PROPERTY LINK_LIBRARIES zun_framework ${_libs})
+  endforeach()
+endfunction()

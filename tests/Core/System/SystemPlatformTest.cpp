@@ -86,11 +86,16 @@ TEST(SystemBundle, WithoutOverrideBundleIsTheLoadedModule) {
   CSystem::releasePaths();
   ScopedEnv bundle("ZUN_BUNDLE_PATH", "not/absolute");
   CSystem::init(CString("com.tembrik.audiounit.Surgewinder"));
-  // The tests link the framework statically, so the module is the test program itself.
+#ifdef ZUN_FRAMEWORK_MODULE
+  // The framework is linked as a shared library, which is then the module.
+  const char* self = ZUN_FRAMEWORK_MODULE;
+#else
+  // The framework is linked statically, so the module is the test program itself.
   char self[4096];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
+#endif
   EXPECT_EQ(utf8(CSystem::bundlePath), std::string(self));
   const std::string folder = utf8(CSystem::bundleFolder);
   EXPECT_EQ(folder, std::string(self).substr(0, std::string(self).rfind('/') + 1));
