@@ -267,7 +267,7 @@ endfunction()
 # zun_share_framework_tree(): in the sanitizer builds the test programs and the fuzz executable
 # link the framework as one shared library, made once from every framework library, instead
 # of each linking its own copy of the libraries it uses (linking the instrumented archives into
-# some fifty programs cost more than all their test cases' compiles). The library comes first
+# some fifty programs took about an eighth of each build's CPU time). The library comes first
 # on each program's link line, so no archive member is taken into the program beside it. The
 # effect and the test components still link the archives: each keeps its own copy of the
 # framework, bound to itself (-Bsymbolic), as in a real host.
