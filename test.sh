@@ -10,9 +10,12 @@ bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld lib
   libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
 
 jobs=$(nproc)
-# ctest runs as many tests at once as there are cores: the threaded cases spin while they
-# wait, so more processes than cores only burn CPU time (about a sixth of the sanitizer
-# tests' time at twice as many).
+# ctest runs half as many test programs at once as there are cores (at least two, or the one
+# core): a program with threaded cases keeps two or three threads busy, and its threads spin
+# while they wait for each other, so more busy threads than cores only burn CPU time. On 8
+# cores, 8 programs at once took 20-45 % more CPU time than 4, in about the same wall time.
+test_jobs=$((jobs / 2))
+if [ "$test_jobs" -lt 2 ]; then test_jobs=$jobs; fi
 
 # clang and lld allocate through glibc's malloc; backed by transparent huge pages (where
 # the kernel offers them on request) they spend about a quarter less CPU time in the
@@ -29,7 +32,7 @@ clang_malloc=(env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 # framework instead of each its own copy (ZUN_SHARED_FRAMEWORK); the effect still links its own.
 cmake --preset tsan >/dev/null
 "${clang_malloc[@]}" cmake --build --preset tsan -j "$jobs" --target zun_all_tests
-ctest --preset tsan -j "$jobs"
+ctest --preset tsan -j "$test_jobs"
 
 # The sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer) holds every test,
 # the fuzz targets and the benchmarks, so the framework is compiled once for all of them. The
@@ -66,14 +69,14 @@ export -f fuzz_one
 find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -xtype f -executable -print0 | sort -z |
   xargs -0 -r -n 1 -P "$jobs" bash -c 'fuzz_one "$1"' _
 
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$test_jobs"
 
 # The plain build last: the shipped optimisation, whose tests are the cases that count what a
 # sanitizer changes (allocations on the render thread); the sanitizer build ran the rest. It
 # builds only what runs here: those tests, the effect, the offline host and the bundled loop.
 cmake --preset plain >/dev/null
 cmake --build --preset plain -j "$jobs" --target zun_all_tests swrender drumloop_wav
-ctest --preset plain -j "$jobs"
+ctest --preset plain -j "$test_jobs"
 
 # The main job end to end: the bundled loop through the built effect by the offline host.
 build/plain/bin/swrender --quiet --compensate --sample-format float build/plain/audio/drumloop.wav build/plain/audio/drumloop-shaped.wav
