@@ -12,28 +12,30 @@
 
 #include "CFStringText.h"
 
-namespace {
-
-struct Flavor {
+// Global like PasteboardImpl, which holds them (a type from an anonymous namespace may not
+// be a member of one with external linkage).
+struct PasteboardFlavor {
   std::string type;
   std::vector<UInt8> bytes;
 };
 
-struct Item {
+struct PasteboardEntry {
   uintptr_t id;
-  std::vector<Flavor> flavors;
+  std::vector<PasteboardFlavor> flavors;
 };
 
 // The contents behind every reference to one named pasteboard.
-struct Board {
+struct PasteboardBoard {
   std::mutex mutex;
-  std::vector<Item> items;
+  std::vector<PasteboardEntry> items;
 };
+
+namespace {
 
 std::mutex g_boardsMutex;
 // Named boards live for the process, so that every reference sees the same contents.
-std::map<std::string, std::shared_ptr<Board>>& namedBoards() {
-  static auto* boards = new std::map<std::string, std::shared_ptr<Board>>();
+std::map<std::string, std::shared_ptr<PasteboardBoard>>& namedBoards() {
+  static auto* boards = new std::map<std::string, std::shared_ptr<PasteboardBoard>>();
   return *boards;
 }
 
@@ -41,7 +43,7 @@ std::map<std::string, std::shared_ptr<Board>>& namedBoards() {
 
 struct PasteboardImpl {
   CFRuntimeBase base;  // first member: a CFTypeRef points here
-  std::shared_ptr<Board> board;
+  std::shared_ptr<PasteboardBoard> board;
 };
 
 const CFStringRef kPasteboardClipboard =
@@ -53,12 +55,12 @@ static void finalizePasteboard(CFRuntimeBase* base) {
   std::free(p);
 }
 
-static Board* boardOf(PasteboardRef pasteboard) {
+static PasteboardBoard* boardOf(PasteboardRef pasteboard) {
   return pasteboard ? pasteboard->board.get() : nullptr;
 }
 
-static Item* findItem(Board& board, PasteboardItemID item) {
-  for (Item& it : board.items)
+static PasteboardEntry* findItem(PasteboardBoard& board, PasteboardItemID item) {
+  for (PasteboardEntry& it : board.items)
     if (it.id == reinterpret_cast<uintptr_t>(item)) return &it;
   return nullptr;
 }
@@ -66,15 +68,15 @@ static Item* findItem(Board& board, PasteboardItemID item) {
 OSStatus PasteboardCreate(CFStringRef name, PasteboardRef* outPasteboard) {
   if (!outPasteboard) return paramErr;
   *outPasteboard = nullptr;
-  std::shared_ptr<Board> board;
+  std::shared_ptr<PasteboardBoard> board;
   if (name) {
     const std::string key = cfStringToUtf8(name);
     std::lock_guard<std::mutex> guard(g_boardsMutex);
-    std::shared_ptr<Board>& slot = namedBoards()[key];
-    if (!slot) slot = std::make_shared<Board>();
+    std::shared_ptr<PasteboardBoard>& slot = namedBoards()[key];
+    if (!slot) slot = std::make_shared<PasteboardBoard>();
     board = slot;
   } else {
-    board = std::make_shared<Board>();
+    board = std::make_shared<PasteboardBoard>();
   }
   void* mem = std::malloc(sizeof(PasteboardImpl));
   if (!mem) return paramErr;
@@ -90,7 +92,7 @@ PasteboardSyncFlags PasteboardSynchronize(PasteboardRef) {
 }
 
 OSStatus PasteboardClear(PasteboardRef pasteboard) {
-  Board* board = boardOf(pasteboard);
+  PasteboardBoard* board = boardOf(pasteboard);
   if (!board) return paramErr;
   std::lock_guard<std::mutex> guard(board->mutex);
   board->items.clear();
@@ -98,7 +100,7 @@ OSStatus PasteboardClear(PasteboardRef pasteboard) {
 }
 
 OSStatus PasteboardGetItemCount(PasteboardRef pasteboard, ItemCount* outItemCount) {
-  Board* board = boardOf(pasteboard);
+  PasteboardBoard* board = boardOf(pasteboard);
   if (!board || !outItemCount) return paramErr;
   std::lock_guard<std::mutex> guard(board->mutex);
   *outItemCount = board->items.size();
@@ -107,7 +109,7 @@ OSStatus PasteboardGetItemCount(PasteboardRef pasteboard, ItemCount* outItemCoun
 
 OSStatus PasteboardGetItemIdentifier(PasteboardRef pasteboard, CFIndex index,
                                      PasteboardItemID* outItem) {
-  Board* board = boardOf(pasteboard);
+  PasteboardBoard* board = boardOf(pasteboard);
   if (!board || !outItem) return paramErr;
   std::lock_guard<std::mutex> guard(board->mutex);
   if (index < 1 || static_cast<size_t>(index) > board->items.size()) return badPasteboardIndexErr;
@@ -117,14 +119,14 @@ OSStatus PasteboardGetItemIdentifier(PasteboardRef pasteboard, CFIndex index,
 
 OSStatus PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID item,
                                    CFArrayRef* outFlavorTypes) {
-  Board* board = boardOf(pasteboard);
+  PasteboardBoard* board = boardOf(pasteboard);
   if (!board || !outFlavorTypes) return paramErr;
   *outFlavorTypes = nullptr;
   std::lock_guard<std::mutex> guard(board->mutex);
-  Item* it = findItem(*board, item);
+  PasteboardEntry* it = findItem(*board, item);
   if (!it) return badPasteboardItemErr;
   std::vector<CFTypeRef> names;
-  for (const Flavor& f : it->flavors)
+  for (const PasteboardFlavor& f : it->flavors)
     names.push_back(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(f.type.data()),
                                             static_cast<CFIndex>(f.type.size()),
                                             kCFStringEncodingUTF8, false));
@@ -135,14 +137,14 @@ OSStatus PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID it
 
 OSStatus PasteboardCopyItemFlavorData(PasteboardRef pasteboard, PasteboardItemID item,
                                       CFStringRef flavorType, CFDataRef* outData) {
-  Board* board = boardOf(pasteboard);
+  PasteboardBoard* board = boardOf(pasteboard);
   if (!board || !flavorType || !outData) return paramErr;
   *outData = nullptr;
   const std::string type = cfStringToUtf8(flavorType);
   std::lock_guard<std::mutex> guard(board->mutex);
-  Item* it = findItem(*board, item);
+  PasteboardEntry* it = findItem(*board, item);
   if (!it) return badPasteboardItemErr;
-  for (const Flavor& f : it->flavors) {
+  for (const PasteboardFlavor& f : it->flavors) {
     if (f.type != type) continue;
     *outData = CFDataCreate(nullptr, f.bytes.data(), static_cast<CFIndex>(f.bytes.size()));
     return *outData ? noErr : paramErr;
@@ -152,24 +154,24 @@ OSStatus PasteboardCopyItemFlavorData(PasteboardRef pasteboard, PasteboardItemID
 
 OSStatus PasteboardPutItemFlavor(PasteboardRef pasteboard, PasteboardItemID item,
                                  CFStringRef flavorType, CFDataRef data, PasteboardFlavorFlags) {
-  Board* board = boardOf(pasteboard);
+  PasteboardBoard* board = boardOf(pasteboard);
   if (!board || !flavorType || !data) return paramErr;
   const std::string type = cfStringToUtf8(flavorType);
   if (type.empty()) return paramErr;
   const UInt8* bytes = CFDataGetBytePtr(data);
   std::vector<UInt8> copy(bytes, bytes + CFDataGetLength(data));
   std::lock_guard<std::mutex> guard(board->mutex);
-  Item* it = findItem(*board, item);
+  PasteboardEntry* it = findItem(*board, item);
   if (!it) {
-    board->items.push_back(Item{reinterpret_cast<uintptr_t>(item), {}});
+    board->items.push_back(PasteboardEntry{reinterpret_cast<uintptr_t>(item), {}});
     it = &board->items.back();
   }
-  for (Flavor& f : it->flavors) {
+  for (PasteboardFlavor& f : it->flavors) {
     if (f.type == type) {
       f.bytes = std::move(copy);
       return noErr;
     }
   }
-  it->flavors.push_back(Flavor{type, std::move(copy)});
+  it->flavors.push_back(PasteboardFlavor{type, std::move(copy)});
   return noErr;
 }

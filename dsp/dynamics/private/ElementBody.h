@@ -168,7 +168,7 @@ struct CElementBody {
                            double* scaled, double* out, int32_t count) {
     using L = CLane<Width>;
     constexpr int k = L::kWidth;
-    auto mix = [g](auto x, auto y, auto m) {
+    auto mix = [=](auto x, auto y, auto m) {
       const auto r = (x - y) * m + y;
       if constexpr (Scaled)
         return r * lit<decltype(r)>(g);
