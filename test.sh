@@ -15,7 +15,7 @@ jobs=$(nproc)
 # while they wait for each other, so more busy threads than cores only burn CPU time. On 8
 # cores, 8 programs at once took 20-45 % more CPU time than 4, in about the same wall time.
 test_jobs=$((jobs / 2))
-if [ "$test_jobs" -lt 2 ]; then test_jobs=$jobs; fi
+if [ "$test_jobs" -lt 2 ]; then test_jobs=$((jobs < 2 ? jobs : 2)); fi
 
 # clang and lld allocate through glibc's malloc; backed by transparent huge pages (where
 # the kernel offers them on request) they spend about a quarter less CPU time in the
