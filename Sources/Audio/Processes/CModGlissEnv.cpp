@@ -1,5 +1,6 @@
 #include "CModGlissEnv.h"
 
+#include "FrequencyLimit.h"
 #include "ModuleGroups.h"
 
 namespace zun {
@@ -226,7 +227,7 @@ void CModGlissEnvSusModule::update() {
   p.invert = paramFlag(paramValue(m_params[0], 0.0));
   p.dyn = paramValue(m_params[1], 1.0);
   p.type = paramInt(paramValue(m_params[2], 0.0));
-  p.lpFreq = paramValue(m_params[3], 500.0);
+  p.lpFreq = limitedFrequency(paramValue(m_params[3], 500.0), sampleRate);
   const bool restart = forcedUpdate() || !m_core.ready;
   m_core.setup(p, sampleRate);
   if (restart) m_core.reset();

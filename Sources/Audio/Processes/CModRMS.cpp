@@ -1,5 +1,6 @@
 #include "CModRMS.h"
 
+#include "FrequencyLimit.h"
 #include "ModuleGroups.h"
 
 namespace zun {
@@ -10,7 +11,8 @@ void CModRMSModule::bindParams() {
 
 void CModRMSModule::update() {
   // Every update restarts the mean squares.
-  m_core.setup(paramValue(m_params[0], 100.0), paramInt(paramValue(m_params[1], 0.0)), sampleRate);
+  m_core.setup(limitedFrequency(paramValue(m_params[0], 100.0), sampleRate),
+               paramInt(paramValue(m_params[1], 0.0)), sampleRate);
 }
 
 void CModRMSModule::process() {
