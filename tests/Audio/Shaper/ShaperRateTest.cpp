@@ -1,5 +1,5 @@
 // Every algorithm shapes at every sample rate the effect accepts. The detectors' fixed
-// smoothing frequencies would lie at or above half the lowest rates without their limit
+// smoothing frequencies would lie above half the lowest rates without their limit
 // ("Precise B" smooths its levels at 8 kHz, so at an 8 kHz rate it never saw a transient).
 //
 // A 4 Hz train of noise clicks (each rising over 3 ms and dying away, on a quiet noise bed)

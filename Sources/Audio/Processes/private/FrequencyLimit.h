@@ -1,19 +1,18 @@
 #pragma once
 
 // The description sets its detectors' smoothing frequencies for the usual rates; at the
-// lowest rates the effect accepts some lie at or above half the sample rate, where a one-pole
-// coefficient turns back (at the full rate it is 0 and the level never moves). They are held
-// to 0.45 of the rate (nine tenths of half the rate), which no fixed frequency of the
-// description reaches at 44.1 kHz and above, so renders there stay as they were.
+// lowest rates the effect accepts some lie above half the sample rate, where a one-pole
+// coefficient turns back (at the full rate it is 0 and the level never moves). They are
+// taken as half the sample rate, the fastest smoothing the one-pole gives (its coefficient
+// is still well-formed there, 2 sqrt 2 - 2). No fixed frequency of the description reaches
+// it at 44.1 kHz and above, so renders there stay as they were.
 
 #include <algorithm>
 
 namespace zun {
 
-constexpr double kFrequencyLimitOfRate = 0.45;
-
 inline double limitedFrequency(double hz, double sampleRate) {
-  return std::min(hz, kFrequencyLimitOfRate * sampleRate);
+  return std::min(hz, 0.5 * sampleRate);
 }
 
 }  // namespace zun
