@@ -193,13 +193,13 @@ TEST(EditorLoop, AFactoryPresetFromTheListReachesTheAudioSide) {
   EXPECT_EQ(p->getActiveItem(1), 0);
   // The description's defaults before: not the preset's values.
   const char* const kAlgo = "plugin.modMain.modSurgewinder.mainalgo";
-  const char* const kSustain = "plugin.modMain.modSurgewinder.susgain";
+  const char* const kWind = "plugin.modMain.modSurgewinder.surgewind";
   const char* const kGain = "plugin.modMain.modOutGain.gain";
   ASSERT_NE(e.in.value(kAlgo), 1.0);
   const int32_t undoBefore = e.in.client->undoLabels().count();
 
-  // "Drum Punch" (FactoryROM.txt): mainalgo 1, susgain -2 dB, output gain -2 dB; gains are
-  // held as factors, 10^(-2/20).
+  // "Drum Punch" (FactoryROM.txt): mainalgo 1, transient gain 9 dB, output gain -2 dB; gains
+  // are held as factors, 10^(-2/20).
   CAttrMap pick;
   pick.findOrInsert("list-id")->value.setInt(2);
   pick.findOrInsert("index")->value.setInt(1);
@@ -207,7 +207,7 @@ TEST(EditorLoop, AFactoryPresetFromTheListReachesTheAudioSide) {
   e.settle();
   EXPECT_DOUBLE_EQ(e.in.value(kAlgo), 1.0);
   const double minus2dB = std::pow(10.0, -2.0 / 20.0);
-  EXPECT_NEAR(e.in.value(kSustain), minus2dB, 1e-12);
+  EXPECT_NEAR(e.in.value(kWind), std::pow(10.0, 9.0 / 20.0), 1e-12);
   EXPECT_NEAR(e.in.value(kGain), minus2dB, 1e-12);
   ASSERT_EQ(e.in.client->undoLabels().count(), undoBefore + 1);
   EXPECT_EQ(str(e.in.client->undoLabels().at(undoBefore)), "ROM preset activate");
