@@ -10,6 +10,6 @@ bash tools/apt-install.sh cmake ninja-build g++ pkg-config libsndfile1-dev zlib1
 
 cmake --preset default
 cmake --build --preset default -j4 --target surgewinder swrender drumloop_wav
-# Float output: the shaped attacks pass full scale on the loop (it peaks at -0.02 dBFS), and
+# Float output: the loop peaks at -0.02 dBFS, the shaped attacks lift it to +6.6 dBFS, and
 # float samples keep them where an integer format would clip them.
 build/default/bin/swrender --compensate --sample-format float build/default/audio/drumloop.wav build/default/audio/drumloop-shaped.wav
