@@ -165,8 +165,9 @@ TEST_P(HostFirstSample, AFactoryPresetActsFromTheFirstSample) {
   }
 }
 
-// Bypass on from the start: the output is the input from the first sample, whatever the
-// algorithm and oversampling the other settings choose.
+// Bypass on from the start: the output is the input from the first sample (moved by the
+// latency the unit reports, as a host compensates it), whatever the oversampling and gain
+// the other settings choose.
 TEST_P(HostFirstSample, BypassGivenBeforeTheFirstRenderPassesTheInputFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no Bypass parameter";
   Planes in = makeSignal(Signal::noise, 2, kFrames, kRate);
@@ -184,8 +185,18 @@ TEST_P(HostFirstSample, BypassGivenBeforeTheFirstRenderPassesTheInputFromTheFirs
       setText(unit, "1OGain", "-12");
       setText(unit, "Bypass", "On");
       const Planes out = render(unit, in);
-      for (size_t ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(firstBeyond(out[ch], in[ch], noiseTolerance(GetParam())), -1) << "channel " << ch;
+      UInt32 latency = 0;
+      ASSERT_EQ(unit.latencyFrames(latency), nullptr);
+      // Offline the oversampling is in place at once (a real-time host gets it built away
+      // from its render thread, and renders 1X meanwhile).
+      if (offline && std::string(oversampling) != "1X") {
+        EXPECT_GT(latency, 0u);
+      }
+      for (size_t ch = 0; ch < 2; ++ch) {
+        const std::vector<float> late(out[ch].begin() + latency, out[ch].end());
+        const std::vector<float> early(in[ch].begin(), in[ch].end() - latency);
+        EXPECT_EQ(firstBeyond(late, early, noiseTolerance(GetParam())), -1) << "channel " << ch;
+      }
     }
   }
 }
