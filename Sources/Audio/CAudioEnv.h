@@ -59,6 +59,11 @@ public:
   // Set while the host renders offline: structural changes and filter builds then complete
   // on the render thread in the block that asks for them.
   std::atomic<uint8_t> offline{0};
+  // Set by the instance from start-up and from every reset until it renders a chunk of the
+  // host's audio (the silent frames of activation do not count): changes made meanwhile
+  // take effect at once, without the crossfades that smooth changes to sounding audio.
+  // Written on the render thread or under the instance's render exclusion.
+  uint8_t unrendered = 0;
   uint8_t instanceFlag = 1;        // for the instance's use, as are the fields below
   uint8_t instanceReserved[7] = {};
 

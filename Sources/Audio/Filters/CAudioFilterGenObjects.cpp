@@ -27,7 +27,9 @@ CObject* CAudioFilterHBFGenObject::create() {
 
 CError* CAudioFilterHBFGenObject::init() {
   if (CError* e = CObject::init()) return e;
-  return m_core.setCoefficients(getAttrString("a"), getAttrString("b"), getFullName());
+  if (CError* e = m_core.setCoefficients(getAttrString("a"), getAttrString("b"), getFullName()))
+    return e;
+  return m_core.setLatency(getAttrInt("latency"), getFullName());
 }
 
 CObject* CAudioFilterRBJGenObject::create() {

@@ -40,7 +40,7 @@ private:
 using CAudioFilterBypassGenObject = CAudioFilterGenPlainObject<CAudioFilterBypassGen>;
 using CAudioFilterFIRLPGenObject = CAudioFilterGenPlainObject<CAudioFilterFIRLPGen>;
 
-// "audio:fltgen-hbf": "a" and "b".
+// "audio:fltgen-hbf": "a", "b" and "latency" (whole samples of delay it reports).
 class CAudioFilterHBFGenObject final : public CAudioFilterGenObject {
 public:
   static CObject* create();

@@ -35,11 +35,21 @@ CError* CAudioFilterHBFGen::setCoefficients(const CString& a, const CString& b,
   return nullptr;
 }
 
+CError* CAudioFilterHBFGen::setLatency(int32_t samples, const CString& context) {
+  if (samples < 0 || samples > kMaxLatency)
+    return fail(62, context,
+                "@zunstr_CAudioFilterHBFGen_init_LatencyError The 'latency' must lie between 0 "
+                "and 64 samples.");
+  m_latency = uint32_t(samples);
+  return nullptr;
+}
+
 void CAudioFilterHBFGen::appendStages(CAudioFilterChain* chain, const CAudioFilterParams*,
                                       CDCDAWContext* context, double) const {
   const int32_t n = m_a.count();
   if (n < 1 || n > kMaxOrder || m_b.count() != n) return;
   CAudioFilterStage* stage = chain->appendStage();
+  chain->latency += m_latency;
   stage->kernelSet = lookupKernelSet(context, uint32_t(n));
   for (int32_t i = 0; i < n; ++i) stage->b.add(m_a[i]);
   for (int32_t i = 0; i < n; ++i) stage->a.add(m_b[i]);

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "CAudioBuilder.h"
+#include "CAudioEnv.h"
 #include "CAudioParamProcessDefs.h"
+#include "CAudioProcessContext.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
 
@@ -249,12 +251,15 @@ void CAudioProcessTerminalBase::update() {
       changed = true;
     }
     if (changed && smooth) {
+      // Before the instance has rendered any audio there is nothing to fade from: the
+      // freshly configured module takes over at once.
+      const bool ramp = !(m_context && m_context->env && m_context->env->unrendered);
       for (CAudioModuleUnit* u : m_units) {
         if (!u->current->anyChanged) continue;
         if (u->crossfadeActive) {
           u->restartRequested = 1;
           u->current->anyChanged = 0;
-        } else if (startCrossfade(u)) {
+        } else if (startCrossfade(u, ramp)) {
           m_pending.add(u);
         }
       }
@@ -284,7 +289,7 @@ void CAudioProcessTerminalBase::update() {
       continue;
     }
     u->restartRequested = 0;
-    if (startCrossfade(u))
+    if (startCrossfade(u, true))
       ++i;
     else
       m_pending.removeAt(i);
@@ -304,7 +309,7 @@ void CAudioProcessTerminalBase::update() {
   }
 }
 
-bool CAudioProcessTerminalBase::startCrossfade(CAudioModuleUnit* u) {
+bool CAudioProcessTerminalBase::startCrossfade(CAudioModuleUnit* u, bool ramp) {
   if (u->previous) retire(u->previous);
   u->previous = u->current;
   u->current = acquireModule();
@@ -341,11 +346,11 @@ bool CAudioProcessTerminalBase::startCrossfade(CAudioModuleUnit* u) {
     same = c->outputs[k].id == p->outputs[k].id && c->outputs[k].group == p->outputs[k].group;
     latencyDiffers = latencyDiffers || c->outputs[k].latency != p->outputs[k].latency;
   }
-  if (!same) {
+  if (!same || !ramp) {
     u->crossfadeActive = 0;
     retire(u->previous);
     u->previous = nullptr;
-    m_outputFormatChanged = 1;
+    if (!same || latencyDiffers) m_outputFormatChanged = 1;
     return false;
   }
   if (latencyDiffers) m_outputFormatChanged = 1;

@@ -119,7 +119,9 @@ private:
   void rebuildUnits();
   CAudioModule* acquireModule();
   void retire(CAudioModule* module);
-  bool startCrossfade(CAudioModuleUnit* unit);
+  // Replaces the unit's module by a freshly configured one; with ramp, fades over to it
+  // (true: a crossfade runs), else it takes over at once.
+  bool startCrossfade(CAudioModuleUnit* unit, bool ramp);
   void finishCrossfade(CAudioModuleUnit* unit);
   void crossfadeOutput(CAudioModuleUnit* unit);
   void announceFormat();

@@ -121,6 +121,14 @@ double* CModFilterIIRModule::coefficients(CAudioFilterStage* stage, uint32_t* co
 }
 
 void CModFilterIIRModule::update() {
+  const uint32_t before = outputCount > 0 ? outputs[0].latency : 0;
+  updateChain();
+  // The delay the generators report (a resampler's half-band stages) goes with the outputs.
+  for (uint32_t k = 0; k < outputCount; ++k) outputs[k].latency = inputLatency + m_chain.latency;
+  if (!forcedUpdate() && outputCount > 0 && outputs[0].latency != before) markOutputFormatChanged();
+}
+
+void CModFilterIIRModule::updateChain() {
   if (forcedUpdate()) {
     clearChain();
     clearStates();

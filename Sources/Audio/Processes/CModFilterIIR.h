@@ -61,6 +61,8 @@ public:
   int32_t currentIndex() const { return m_currentIndex; }
 
 private:
+  // Builds or retunes the chain from the generator's values.
+  void updateChain();
   // Four modules of one stage each from modules[0], each pair of neighbours on one stage kind,
   // with this one's frames and pools and their inputs present: into m, else false.
   bool fourOneStage(CAudioModule* const* modules, int32_t n, CModFilterIIRModule** m) const;

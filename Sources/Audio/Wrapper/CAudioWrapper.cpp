@@ -203,6 +203,7 @@ CError* CAudioWrapper::init() {
 
   processContext.env = env;
   env->offline.store(offline, std::memory_order_relaxed);
+  env->unrendered = 1;
   if (bufferPoolSet) {
     bufferPoolSet->reset();
     poolDelete(bufferPoolSet);
@@ -399,6 +400,7 @@ void CAudioWrapper::deactivate() {
   processSilentFrame();
   mainProcess->reset();
   outputProcess->reset();
+  env->unrendered = 1;
   if (!vizAlwaysActive) interfaceBase->sendStopViz(kParamAllClients);
   processContext.vizCollector->clearData();
   if (vizAlwaysActive) interfaceBase->sendClearClient();

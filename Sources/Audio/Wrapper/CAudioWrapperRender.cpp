@@ -335,6 +335,7 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
       convertInput(sidechainBuffers, chunk, offset, sidechainInterleaved, sidechainIs64,
                    inChannels - sideChannels, sideChannels);
     mainProcess->process();
+    env->unrendered = 0;
     convertOutput(outputs, chunk, offset, outChannels);
     blockPosition += chunk;
     env->clock += double(chunk) / rate;

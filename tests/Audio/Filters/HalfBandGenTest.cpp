@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "CAudioFilterHBFGen.h"
 #include "support/FilterResponse.h"
@@ -64,6 +65,38 @@ TEST(HalfBandGen, CoefficientListsAndTheirErrors) {
       gen.appendStages(&chain, nullptr, nullptr, 44100);
       EXPECT_EQ(chain.stages.count(), 0) << c.a;
     }
+  }
+}
+
+// The delay a half-band stage is reported with goes onto the chain's latency, once per
+// stage appended; a figure outside 0 to 64 samples is refused and the last one kept.
+TEST(HalfBandGen, LatencyGoesOntoTheChainAndIsBounded) {
+  const struct {
+    int32_t samples;
+    bool refused;
+  } cases[] = {{0, false}, {6, false}, {64, false}, {-1, true}, {65, true}, {INT32_MIN, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.samples);
+    CAudioFilterHBFGen gen;
+    ASSERT_EQ(gen.setCoefficients(CString("0.1,0.5"), CString("0.3,0.7"), CString()), nullptr);
+    ASSERT_EQ(gen.setLatency(4, CString("hbf")), nullptr);
+    CError* error = gen.setLatency(c.samples, CString("hbf"));
+    if (c.refused) {
+      ASSERT_NE(error, nullptr);
+      EXPECT_STREQ(CError::getText(error).narrowData(),
+                   "The 'latency' must lie between 0 and 64 samples.\n"
+                   "Sources/Audio/Filters/CAudioFilterHBFGen( 62 ) // hbf\n");
+      CError::free(error);
+    } else {
+      EXPECT_EQ(error, nullptr);
+    }
+    const uint32_t expected = c.refused ? 4u : uint32_t(c.samples);
+    EXPECT_EQ(gen.latency(), expected);
+    CDCDAWContext context;
+    CAudioFilterChain chain;
+    gen.appendStages(&chain, nullptr, &context, 44100);
+    gen.appendStages(&chain, nullptr, &context, 44100);
+    EXPECT_EQ(chain.latency, 2 * expected);
   }
 }
 

@@ -1,6 +1,7 @@
 // Oversampling in the whole graph: with the shaper passing its input ("Precise B" at 0 dB),
 // the impulse response of 2x, 4x and 8x, half-band and linear-phase, peaks at the latency
-// the graph reports; switching oversampling on while rendering leaves no step in a slow sine
+// the graph reports, and the output moved back by it mixed half and half with the input
+// combs by no more than 1.5 dB from 1 to 10 kHz; switching oversampling on while rendering leaves no step in a slow sine
 // that starts its period at the switch (the new stages start from rest), and switching it off
 // steps no further than the cut between the oversampled and the direct path.
 
@@ -46,9 +47,9 @@ TEST_F(ShaperOversampling, ImpulseResponsePeaksAtTheReportedLatency) {
     x[size_t(at)] = 1.0;
     const Channels out = rig.run(stereo(x), {256});
     const int32_t latency = rig.latency();
-    // The half-band stages are IIR filters: they report no latency, and the graph does not
-    // compensate their group delay. The linear-phase stages report theirs.
-    if (m.oversampling == 1 || !m.linearPhase) {
+    // Both kinds of stages report their delay (the half-band ones the whole samples nearest
+    // their group delay, which rises with frequency).
+    if (m.oversampling == 1) {
       EXPECT_EQ(latency, 0);
     } else {
       EXPECT_GT(latency, 0);
@@ -60,14 +61,13 @@ TEST_F(ShaperOversampling, ImpulseResponsePeaksAtTheReportedLatency) {
       for (size_t i = 0; i < y.size(); ++i)
         if (std::fabs(y[i]) > std::fabs(y[peak])) peak = i;
       // Linear-phase filters are symmetric about their delay: the peak lies at the latency.
-      // The causal IIR response starts at the impulse and peaks within a few samples.
+      // The causal IIR response starts at the impulse and peaks within a sample of it.
       if (m.linearPhase || m.oversampling == 1) {
         EXPECT_EQ(int(peak) - at, latency);
         EXPECT_NEAR(y[peak], 1.0, 0.05);
       } else {
         EXPECT_NE(y[size_t(at)], 0.0);
-        EXPECT_GT(int(peak) - at, 0);
-        EXPECT_LT(int(peak) - at, 16);
+        EXPECT_NEAR(int(peak) - at, latency, 1);
       }
       // Nothing comes out before the impulse went in.
       for (int i = 0; i < at; ++i) ASSERT_EQ(y[size_t(i)], 0.0) << i;
@@ -97,6 +97,71 @@ TEST_F(ShaperOversampling, LowFrequenciesPassAtTheirLevel) {
       for (size_t i = from; i < x.size(); ++i)
         worst = std::max(worst, std::fabs(out[0][i] - x[i - latency]));
       EXPECT_LT(worst, 2e-3);
+    }
+  }
+}
+
+// Ratio of the averaged periodograms of y and x (Hann-windowed segments of kSegment samples,
+// half overlapping, each bin a direct DFT) at the bins from lo to hi Hz: the smallest, in dB.
+double deepestDipDb(const Signal& y, const Signal& x, double lo, double hi) {
+  constexpr size_t kSegment = 1024;
+  const size_t first = size_t(std::ceil(lo * kSegment / kRate));
+  const size_t last = size_t(std::floor(hi * kSegment / kRate));
+  std::vector<double> window(kSegment), cosine(kSegment), sine(kSegment), py(last + 1, 0.0),
+      px(last + 1, 0.0);
+  for (size_t i = 0; i < kSegment; ++i) {
+    const double w = 2 * M_PI * double(i) / double(kSegment);
+    window[i] = 0.5 - 0.5 * std::cos(w);
+    cosine[i] = std::cos(w);
+    sine[i] = std::sin(w);
+  }
+  for (size_t start = 0; start + kSegment <= x.size(); start += kSegment / 2) {
+    for (size_t k = first; k <= last; ++k) {
+      double yr = 0, yi = 0, xr = 0, xi = 0;
+      for (size_t i = 0; i < kSegment; ++i) {
+        const size_t j = k * i % kSegment;
+        const double c = cosine[j] * window[i], sn = sine[j] * window[i];
+        yr += y[start + i] * c;
+        yi -= y[start + i] * sn;
+        xr += x[start + i] * c;
+        xi -= x[start + i] * sn;
+      }
+      py[k] += yr * yr + yi * yi;
+      px[k] += xr * xr + xi * xi;
+    }
+  }
+  double deepest = 0.0;
+  for (size_t k = first; k <= last; ++k) deepest = std::min(deepest, 10 * std::log10(py[k] / px[k]));
+  return deepest;
+}
+
+// The effect's output moved back by the latency it reports, mixed half and half with its
+// input (a parallel blend in a host that compensates the latency): on white noise the mix
+// falls by at most 1.5 dB anywhere from 1 to 10 kHz; the estimate sees the comb of the mix
+// left unaligned by the half-band stages' few samples.
+TEST_F(ShaperOversampling, MixWithTheInputAtTheReportedLatencyDoesNotComb) {
+  for (const Mode& m : kModes) {
+    if (m.oversampling == 1) continue;
+    SCOPED_TRACE(m.name);
+    ShaperRig rig(kRate);
+    passThrough(rig);
+    rig.set("lp-oversampling-enable", m.linearPhase);
+    rig.set("oversampling", m.oversampling);
+    const Signal x = noise(int(kRate), 7, 0.5);
+    const Channels out = rig.run(stereo(x));
+    const size_t latency = size_t(rig.latency());
+    const size_t settle = 4096;
+    const size_t n = x.size() - settle - latency;
+    Signal dry(x.begin() + long(settle), x.begin() + long(settle + n));
+    Signal aligned(n), unaligned(n);
+    for (size_t i = 0; i < n; ++i) {
+      aligned[i] = 0.5 * (out[0][settle + latency + i] + dry[i]);
+      unaligned[i] = 0.5 * (out[0][settle + i] + dry[i]);
+    }
+    const double dip = deepestDipDb(aligned, dry, 1000.0, 10000.0);
+    EXPECT_GT(dip, -1.5) << "latency " << latency;
+    if (!m.linearPhase) {
+      EXPECT_LT(deepestDipDb(unaligned, dry, 1000.0, 10000.0), -10.0) << "latency " << latency;
     }
   }
 }

@@ -1,0 +1,237 @@
+// Settings given before the first render (after opening, or after a reset) are in force
+// from the first sample: parameters, a factory preset, a loaded state and Bypass. A change
+// made while audio runs still fades over.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/HostSuite.h"
+
+namespace hosttest {
+namespace {
+
+constexpr double kRate = 48000;
+constexpr UInt32 kBlock = 512;
+
+class HostFirstSample : public HostSuite {
+public:
+  void openUnitFor(zun::CHostUnit& unit) { openUnit(unit, kRate, 2, kBlock); }
+};
+constexpr size_t kFrames = 9600;  // 200 ms
+constexpr size_t kMs = 48;
+
+// A steady 1 kHz tone at -6 dBFS from the first sample on.
+Planes tone() {
+  Planes p(2, std::vector<float>(kFrames));
+  for (size_t i = 0; i < kFrames; ++i)
+    p[0][i] = p[1][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+  return p;
+}
+
+double energy(const std::vector<float>& v, size_t from, size_t n) {
+  double e = 0;
+  for (size_t i = from; i < from + n; ++i) e += double(v[i]) * double(v[i]);
+  return e;
+}
+
+// Level of out against in over n frames from `from`, in dB.
+double gainDb(const std::vector<float>& out, const std::vector<float>& in, size_t from, size_t n) {
+  return 10 * std::log10(energy(out, from, n) / energy(in, from, n));
+}
+
+void setText(zun::CHostUnit& unit, const std::string& name, const std::string& text) {
+  zun::SHostParam p;
+  ASSERT_TRUE(unit.findParameter(name, p)) << name;
+  float value = 0;
+  CError* e = unit.textToValue(p.id, text, value);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  e = unit.setParameter(p.id, value);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+}
+
+// The "Precise" algorithm with no transient gain is a plain gain: -12 dB of output gain.
+void plainGain(zun::CHostUnit& unit) {
+  setText(unit, "Algorit", "Precise");
+  setText(unit, "1SgWind", "0");
+  setText(unit, "1OGain", "-12");
+}
+
+// Settings of the default algorithm (no structural change, which a real-time host gets
+// built away from its render thread).
+void shaping(zun::CHostUnit& unit) {
+  setText(unit, "1SgWind", "-9");
+  setText(unit, "1SuGain", "4");
+  setText(unit, "1OGain", "-12");
+}
+
+void resetUnit(zun::CHostUnit& unit) {
+  ASSERT_EQ(AudioUnitReset(unit.unit(), kAudioUnitScope_Global, 0), noErr);
+}
+
+Planes render(zun::CHostUnit& unit, const Planes& in) {
+  Planes out;
+  CError* e = renderAll(unit, in, kBlock, out);
+  EXPECT_EQ(e, nullptr) << errorText(e);
+  return out;
+}
+
+struct SettingsCase {
+  const char* label;
+  // Gives the settings to a configured unit that has not rendered yet.
+  void (*settings)(zun::CHostUnit&);
+  bool offline;
+  // The tone's level through the settings when it is closed-form (plain gain), else NAN.
+  double levelDb;
+};
+
+// How the settings reach the unit before its first render.
+enum class Way { parameters, loadedState, afterReset };
+
+// The settings, given each way, then the tone: its first millisecond is at the level the
+// settings give once in force, that of the same render after a reset (and of the plain
+// gain, where they make one).
+TEST_P(HostFirstSample, SettingsGivenBeforeTheFirstRenderActFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no smooth updates";
+  const SettingsCase cases[] = {
+      {"plain gain, offline", plainGain, true, -12.0},
+      {"shaping, offline", shaping, true, NAN},
+      {"shaping, real time", shaping, false, NAN},
+  };
+  const Planes in = tone();
+  for (const SettingsCase& c : cases) {
+    for (Way way : {Way::parameters, Way::loadedState, Way::afterReset}) {
+      SCOPED_TRACE(testing::Message() << c.label << ", way " << int(way));
+      zun::CHostUnit unit;
+      openUnitFor(unit);
+      if (c.offline) {
+        ASSERT_EQ(unit.setOffline(true), nullptr);
+      }
+      if (way == Way::loadedState) {
+        zun::CHostUnit source;
+        openUnitFor(source);
+        ASSERT_NO_FATAL_FAILURE(c.settings(source));
+        std::vector<uint8_t> blob;
+        CError* e = source.saveState(blob);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        e = unit.loadState(blob);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+      } else {
+        if (way == Way::afterReset) {
+          render(unit, in);
+          ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+        }
+        ASSERT_NO_FATAL_FAILURE(c.settings(unit));
+      }
+      const Planes first = render(unit, in);
+      ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+      const Planes settled = render(unit, in);
+      ASSERT_EQ(first.size(), 2u);
+      for (size_t ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(testing::Message() << "channel " << ch);
+        EXPECT_NEAR(gainDb(first[ch], settled[ch], 0, kMs), 0.0, 0.1);
+        if (!std::isnan(c.levelDb)) {
+          EXPECT_NEAR(gainDb(first[ch], in[ch], 0, kMs), c.levelDb, 0.1);
+          EXPECT_NEAR(gainDb(first[ch], in[ch], kFrames - 10 * kMs, 10 * kMs), c.levelDb, 0.1);
+        }
+      }
+    }
+  }
+}
+
+// A factory preset given before the first render shapes the tone as it does after a reset,
+// when it has long been in force: the first millisecond of both renders agrees.
+TEST_P(HostFirstSample, AFactoryPresetActsFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no factory presets";
+  zun::CHostUnit probe;
+  openUnitFor(probe);
+  std::vector<std::string> names;
+  ASSERT_EQ(probe.presets(names), nullptr);
+  ASSERT_GT(names.size(), 1u);
+  const Planes in = tone();
+  for (size_t p = 1; p < names.size(); ++p) {
+    SCOPED_TRACE(names[p]);
+    zun::CHostUnit unit;
+    openUnitFor(unit);
+    ASSERT_EQ(unit.setOffline(true), nullptr);
+    CError* e = unit.applyPreset(SInt32(p));
+    ASSERT_EQ(e, nullptr) << errorText(e);
+    const Planes first = render(unit, in);
+    ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+    const Planes settled = render(unit, in);
+    for (size_t ch = 0; ch < 2; ++ch)
+      EXPECT_NEAR(gainDb(first[ch], settled[ch], 0, kMs), 0.0, 0.1) << "channel " << ch;
+  }
+}
+
+// Bypass on from the start: the output is the input from the first sample (moved by the
+// latency the unit reports, as a host compensates it), whatever the oversampling and gain
+// the other settings choose.
+TEST_P(HostFirstSample, BypassGivenBeforeTheFirstRenderPassesTheInputFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no Bypass parameter";
+  Planes in = makeSignal(Signal::noise, 2, kFrames, kRate);
+  for (auto& c : in)
+    for (float& s : c) s *= 0.5f;
+  for (const char* oversampling : {"1X", "4X"}) {
+    for (bool offline : {true, false}) {
+      SCOPED_TRACE(testing::Message() << oversampling << (offline ? ", offline" : ", real time"));
+      zun::CHostUnit unit;
+      openUnitFor(unit);
+      if (offline) {
+        ASSERT_EQ(unit.setOffline(true), nullptr);
+      }
+      setText(unit, "Oversmp", oversampling);
+      setText(unit, "1OGain", "-12");
+      setText(unit, "Bypass", "On");
+      const Planes out = render(unit, in);
+      UInt32 latency = 0;
+      ASSERT_EQ(unit.latencyFrames(latency), nullptr);
+      // Offline the oversampling is in place at once (a real-time host gets it built away
+      // from its render thread, and renders 1X meanwhile).
+      if (offline && std::string(oversampling) != "1X") {
+        EXPECT_GT(latency, 0u);
+      }
+      for (size_t ch = 0; ch < 2; ++ch) {
+        const std::vector<float> late(out[ch].begin() + latency, out[ch].end());
+        const std::vector<float> early(in[ch].begin(), in[ch].end() - latency);
+        EXPECT_EQ(firstBeyond(late, early, noiseTolerance(GetParam())), -1) << "channel " << ch;
+      }
+    }
+  }
+}
+
+// Once audio runs, the same change fades over: the first millisecond after it is still
+// near the old level, the level passes on smoothly, and it settles at the new one.
+TEST_P(HostFirstSample, AChangeWhileAudioRunsStillFades) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no smooth updates";
+  zun::CHostUnit unit;
+  openUnitFor(unit);
+  ASSERT_EQ(unit.setOffline(true), nullptr);
+  setText(unit, "Algorit", "Precise");
+  setText(unit, "1SgWind", "0");
+  const Planes in = tone();
+  const Planes before = render(unit, in);
+  EXPECT_NEAR(gainDb(before[0], in[0], 0, kMs), 0.0, 0.1);
+  setText(unit, "1OGain", "-12");
+  const Planes after = render(unit, in);
+  for (size_t ch = 0; ch < 2; ++ch) {
+    SCOPED_TRACE(testing::Message() << "channel " << ch);
+    EXPECT_GT(gainDb(after[ch], in[ch], 0, kMs), -1.0);
+    EXPECT_NEAR(gainDb(after[ch], in[ch], 20 * kMs, 10 * kMs), -12.0, 0.1);
+    // Millisecond by millisecond the level falls, without a step of more than 3 dB.
+    double last = gainDb(after[ch], in[ch], 0, kMs);
+    for (size_t ms = 1; ms < 20; ++ms) {
+      const double level = gainDb(after[ch], in[ch], ms * kMs, kMs);
+      EXPECT_LE(level, last + 0.05) << ms << " ms";
+      EXPECT_GT(level, last - 3.0) << ms << " ms";
+      last = level;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Components, HostFirstSample, testing::ValuesIn(suiteComponents()),
+                         caseName);
+
+}  // namespace
+}  // namespace hosttest
