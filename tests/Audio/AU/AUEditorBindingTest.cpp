@@ -715,6 +715,37 @@ TEST(AUEditorBinding, EveryControlOfEveryWindowTakesAPressAtItsMiddle) {
     SCOPED_TRACE("main window");
     pressEveryControl(b, sd, [&] { return main; });
   }
+  {
+    // The pointer comes to the status line at the bottom: it jumps to the top, and nothing
+    // else moves. One move then takes the pointer straight to the top edge, over the
+    // "Presets" button that the line now covers: the line jumps back, the button takes the
+    // press and its hint shows.
+    SCOPED_TRACE("the status line's jumps");
+    auto* window = dynamic_cast<CWindowRenderer*>(b.find(at("window")));
+    auto* line = dynamic_cast<CView*>(b.find(at("window-status.frame")));
+    auto* status = b.find(at("window-status"));
+    ASSERT_TRUE(window && line && status);
+    Pointer pointer{window};
+    ASSERT_EQ(test::str(line->getAttrString("placement")), "bottom");
+    ASSERT_EQ(test::takeMessage(main->ensureLayout()), "");
+    const auto before = placesOf(main);
+    const auto [lx, ly] = centre(line);
+    ASSERT_EQ(pointer.move(lx, ly), "");
+    ASSERT_EQ(test::takeMessage(main->ensureLayout()), "");
+    EXPECT_EQ(test::str(line->getAttrString("placement")), "top");
+    EXPECT_EQ(moved(before, placesOf(main)), "");
+    const double px = centre(presets).first;
+    const double top = line->getArea()->totalRect.y / line->getArea()->scaleRecord->pixelRatio;
+    ASSERT_EQ(pointer.move(px, top + 4), "");
+    ASSERT_EQ(test::takeMessage(main->ensureLayout()), "");
+    EXPECT_EQ(test::str(line->getAttrString("placement")), "bottom");
+    ASSERT_EQ(pointer.move(px, top + 4), "");
+    EXPECT_EQ(test::str(status->getAttrString("title")), "Opens the preset manager.");
+    ASSERT_EQ(pointer.button(px, top + 4, 'L', true), "");
+    CView* hit = sd->resolveView(sd->pressedViewPath);
+    EXPECT_TRUE(hit && hit->isSelfOrDescendantOf(presets->getFullName()));
+    ASSERT_EQ(pointer.button(-40, -40, 'L', false), "");
+  }
   const struct {
     CView* opener;
     const char* tag;
