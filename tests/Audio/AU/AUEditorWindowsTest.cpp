@@ -27,6 +27,7 @@
 #include "CButton.h"
 #include "CDynamicPalette.h"
 #include "CGlobalSettings.h"
+#include "CKnob.h"
 #include "CSharedAttribute.h"
 #include "CPresetManager.h"
 #include "CQuickPresetSelector.h"
@@ -327,6 +328,17 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   turns();
   CView* settings = popupOf(opener, "ui:win-global-settings");
   ASSERT_NE(settings, nullptr);
+
+  // The precision knobs are knob views by the name linked knobs look for: a right press
+  // (which looks its linked knobs up) finds what it names.
+  for (const char* precision : {".drag-precision", ".mouse-wheel-precision", ".shift-key-precision"}) {
+    SCOPED_TRACE(precision);
+    auto* knob = dynamic_cast<CKnob*>(settings->findObject(CString((std::string(precision) + ".knob-base").c_str())));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(run(knob, "mouse-press-r", {{"x", "24"}, {"y", "24"}, {"button", "82"}, {"is-button-r", "1"}}), "");
+    EXPECT_EQ(run(knob, "mouse-release-r", {{"x", "24"}, {"y", "24"}, {"button", "82"}}), "");
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
 
   // The version check: the button names the product, the page is the vendor's with the
   // version, the date shows in its own words.
