@@ -168,8 +168,8 @@ TEST(SwrenderEditor, AnEditorOpenDuringARenderLeavesTheAudioAlone) {
 }
 
 // The editor open while the bundled drum loop renders shows the end of it: the output
-// meter's lamps lit, the in/out meter's threshold mark, and the transient graph filled
-// across its width. Pixels are read at places of the layout (window points, sampled at
+// meter's lamps lit, the in/out meter's threshold mark in a Precise algorithm (none in
+// "Legacy", whose detector has no threshold), and the transient graph filled across its width. Pixels are read at places of the layout (window points, sampled at
 // the same point at both scales) and told apart from the idle editor's, which shows
 // neither meters nor graph data.
 TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
@@ -187,7 +187,8 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
   };
   for (int scale : {1, 2}) {
     SCOPED_TRACE(scale);
-    const std::string idlePng = dir.slashed() + "idle.png", drumPng = dir.slashed() + "drums.png";
+    const std::string idlePng = dir.slashed() + "idle.png", drumPng = dir.slashed() + "drums.png",
+                      precisePng = dir.slashed() + "drums-precise.png";
     const std::string s = std::to_string(scale);
     swrtest::RunResult r =
         swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", idlePng, "--editor-scale", s});
@@ -195,7 +196,12 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
     r = swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--editor-png", drumPng, "--editor-scale", s,
                                                           ZUN_DRUM_LOOP, dir.slashed() + "out.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const zun::test::CPicture idle = zun::test::readPNG(idlePng), drums = zun::test::readPNG(drumPng);
+    r = swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH,
+                              {"--quiet", "--param", "Algorit=Precise", "--editor-png", precisePng, "--editor-scale", s,
+                               ZUN_DRUM_LOOP, dir.slashed() + "out.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const zun::test::CPicture idle = zun::test::readPNG(idlePng), drums = zun::test::readPNG(drumPng),
+                              precise = zun::test::readPNG(precisePng);
     ASSERT_EQ(drums.width, 530 * scale);
     ASSERT_EQ(idle.width, drums.width);
     auto at = [&](const zun::test::CPicture& p, int x, int y) {
@@ -213,9 +219,11 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
     // lit well above -45 dB, so every lamp of y 150..180 (about -45 to -59 dB) is lit.
     EXPECT_EQ(count(drums, lit, 469, 150, 470, 180), 30);
     EXPECT_EQ(count(idle, lit, 462, 56, 476, 182), 0);
-    // The in/out meter (x 484..498) marks the threshold of 11 dB on its bars.
-    EXPECT_GE(count(drums, mark, 491, 56, 492, 182), 1);
-    EXPECT_EQ(count(idle, mark, 484, 56, 498, 182), 0);
+    // The in/out meter (x 482..496, y 66..182) marks the threshold of 11 dB on its bars in
+    // "Precise", and none in "Legacy".
+    EXPECT_GE(count(precise, mark, 489, 66, 490, 182), 1);
+    EXPECT_EQ(count(drums, mark, 482, 66, 496, 182), 0);
+    EXPECT_EQ(count(idle, mark, 482, 66, 496, 182), 0);
     // The graph (x 178..424, floor at y 164) holds four seconds: the whole row just above
     // its floor is filled.
     EXPECT_EQ(count(drums, filled, 182, 160, 419, 161), 237);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "CButton.h"
 #include "CControlArray.h"
 #include "CKnob.h"
+#include "CLevelMeter.h"
 #include "CParamBridge.h"
 #include "CReadOut.h"
 #include "CRunLoop.h"
 #include "CSelector.h"
+#include "CStatusLineController.h"
 #include "CUIParam.h"
 #include "CValueList.h"
 #include "CView.h"
@@ -374,29 +378,28 @@ bool closePopups(Bench& b, CWindowSharedData* sd) {
   return !sd->getPopupRootView();
 }
 
-// Hovering each control with a hint shows the hint in the status line; every control then
-// takes a press, a drag, the wheel, a double click and a right press, and every pop-up a
-// press opens is closed again; nothing logs an error or a line of a broken description.
-TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
-  Bench b;
-  ASSERT_TRUE(b.ready()) << b.editor.console.text;
-  ASSERT_EQ(b.editor.settle(6), "");
-  auto* sd = dynamic_cast<CWindowSharedData*>(b.find("ui.window-shared-data"));
-  auto* window = dynamic_cast<CWindowRenderer*>(b.find(at("window")));
-  CObject* status = b.find(at("status"));
-  CObject* line = b.find(at("status.hint"));
-  ASSERT_TRUE(sd && window && status && line);
-  Pointer pointer{window};
-  ASSERT_EQ(pointer.move(1, 1), "");
+// Hovering each control of a window that has a hint shows the hint in the window's status
+// line (the control's own, or that of a hinted child under the pointer), and the line's label
+// shows the same text. A window with hinted controls names its status line.
+void expectHintsShown(CWindowSharedData* sd, CView* root) {
   std::vector<CView*> views;
-  hinted(b.find(kMain.substr(0, kMain.size() - 1)), views);
-  ASSERT_GE(views.size(), 20u);
+  hinted(root, views);
+  if (views.empty()) return;
+  auto* window = dynamic_cast<CWindowRenderer*>(root->getWindow());
+  ASSERT_NE(window, nullptr);
+  const std::string statusPath = test::str(root->getAttrString("window-status-path"));
+  ASSERT_FALSE(statusPath.empty()) << "hinted controls and no status line";
+  CObject* status = root->findObject(CString(("." + statusPath).c_str()));
+  CObject* label = status ? status->findObject(CString(".frame.label")) : nullptr;
+  ASSERT_TRUE(status && label);
+  Pointer pointer{window};
   for (CView* v : views) {
-    const std::string name = test::str(v->getFullName());
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(test::str(v->getFullName()));
     const auto [x, y] = centre(v);
+    // The pointer comes to rest on the control: on its way it may meet the status line,
+    // which then jumps off.
     ASSERT_EQ(pointer.move(x, y), "");
-    // The hint of the view under the pointer or of the nearest view above it that has one.
+    ASSERT_EQ(pointer.move(x, y), "");
     const std::string hint = test::str(v->getAttrString("hint"));
     const std::string shown = test::str(status->getAttrString("title"));
     if (shown != hint) {
@@ -406,8 +409,28 @@ TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
       for (CViewBasePlacement* p = under; p; p = p->parentView) inside = inside || p == v;
       EXPECT_TRUE(inside && !shown.empty()) << "shown: " << shown;
     }
-    EXPECT_EQ(test::str(line->getAttrString("title")), shown);
+    EXPECT_EQ(test::str(label->getAttrString("title")), shown);
   }
+}
+
+// Hovering each control with a hint shows the hint in the status line; every control then
+// takes a press, a drag, the wheel, a double click and a right press, and every pop-up a
+// press opens is closed again; nothing logs an error or a line of a broken description.
+// The windows the header's buttons open show their hints in their own status lines.
+TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  auto* sd = dynamic_cast<CWindowSharedData*>(b.find("ui.window-shared-data"));
+  auto* window = dynamic_cast<CWindowRenderer*>(b.find(at("window")));
+  auto* main = dynamic_cast<CView*>(b.find(kMain.substr(0, kMain.size() - 1)));
+  ASSERT_TRUE(sd && window && main);
+  Pointer pointer{window};
+  ASSERT_EQ(pointer.move(1, 1), "");
+  std::vector<CView*> views;
+  hinted(main, views);
+  ASSERT_GE(views.size(), 20u);
+  expectHintsShown(sd, main);
   for (CView* v : views) {
     const std::string name = test::str(v->getFullName());
     SCOPED_TRACE(name);
@@ -453,6 +476,7 @@ TEST(AUEditorBinding, ATourOfTheMainWindowShowsEveryHintAndLogsNothing) {
     ASSERT_NE(root, nullptr);
     auto* popup = dynamic_cast<CWindowRenderer*>(root->findChild(CString("window")));
     ASSERT_NE(popup, nullptr);
+    expectHintsShown(sd, root);
     Pointer inside{popup};
     std::vector<CView*> all;
     std::function<void(CObject*)> collect = [&](CObject* o) {
@@ -479,20 +503,33 @@ CView* openedBy(CView* opener, const char* tag) {
   return w ? dynamic_cast<CView*>(w->getParent()) : nullptr;
 }
 
+// The window its opener made from the template, opened now when it is not open.
+CView* openPopUp(Bench& b, CView* opener, const char* tag) {
+  if (CView* root = openedBy(opener, tag)) return root;
+  EXPECT_EQ(sendEvent(opener, "popup-toggle",
+                      {{"popup-tag", tag}, {"is-popup-toggle-always-create", "1"},
+                       {"popup-text-source", "ui.palette.list"}}),
+            "");
+  EXPECT_EQ(b.editor.settle(4), "");
+  return openedBy(opener, tag);
+}
+
+// Closes the windows a control opened over the one on test (lists, questions).
+void closeWindowsOver(Bench& b, CWindowSharedData* sd, CView* keep) {
+  while (CView* over = sd->getPopupRootView()) {
+    if (over == keep) break;
+    EXPECT_EQ(sendEvent(over, "close-window"), "");
+    EXPECT_EQ(b.editor.settle(2), "");
+    if (sd->getPopupRootView() == over) break;
+  }
+}
+
 // A pop-up window its opener makes from the template: every view in it hovered, pressed,
 // dragged, wheeled, double-clicked and right-pressed (a window its own button closed is
 // opened again for the next view), then the window closed.
 void tourPopUp(Bench& b, CWindowSharedData* sd, CView* opener, const char* tag) {
   SCOPED_TRACE(tag);
-  auto open = [&]() -> CView* {
-    if (CView* root = openedBy(opener, tag)) return root;
-    EXPECT_EQ(sendEvent(opener, "popup-toggle",
-                        {{"popup-tag", tag}, {"is-popup-toggle-always-create", "1"},
-                         {"popup-text-source", "ui.palette.list"}}),
-              "");
-    EXPECT_EQ(b.editor.settle(4), "");
-    return openedBy(opener, tag);
-  };
+  auto open = [&] { return openPopUp(b, opener, tag); };
   CView* root = open();
   ASSERT_NE(root, nullptr);
   const std::string rootName = test::str(root->getFullName());
@@ -539,12 +576,7 @@ void tourPopUp(Bench& b, CWindowSharedData* sd, CView* opener, const char* tag) 
       }
       EXPECT_EQ(b.editor.settle(2), "");
       // Lists and questions a control opened over the window go again.
-      while (CView* over = sd->getPopupRootView()) {
-        if (over == openedBy(opener, tag)) break;
-        EXPECT_EQ(sendEvent(over, "close-window"), "");
-        EXPECT_EQ(b.editor.settle(2), "");
-        if (sd->getPopupRootView() == over) break;
-      }
+      closeWindowsOver(b, sd, openedBy(opener, tag));
     }
   }
   if (CView* still = openedBy(opener, tag)) {
@@ -577,6 +609,199 @@ TEST(AUEditorBinding, ATourOfEveryPopUpWindowLogsNothing) {
   for (const char* tag : {"ui:virtual-keyboard", "ui:virtual-keyboard-digital"}) tourPopUp(b, sd, text, tag);
   ASSERT_EQ(sendEvent(message->getWindow(), "close-window"), "");
   ASSERT_EQ(b.editor.settle(4), "");
+  expectNoLineOfAMissingPart(b);
+}
+
+// The views of a window the pointer may press: shown with an area, taking the pointer
+// (neither click-through nor decorative), and more than a container or a label.
+bool isControl(CView* v) {
+  static const char* const kNotControls[] = {"ui:view",         "ui:frame-base", "ui:caption",
+                                             "ui:color-fill",   "ui:gradient-base", "ui:shadow",
+                                             "ui:ruler-area",   "ui:status-line-controller"};
+  const CViewArea* area = v->getArea();
+  if (!area || !area->isEffectivelyVisible || v->effectiveOpacity == 0.0) return false;
+  if (area->clipRect.width < 1 || area->clipRect.height < 1) return false;
+  if (v->decorative || v->getAttrBool("is-click-through")) return false;
+  const std::string type = test::str(v->getTypeTag());
+  return std::find(std::begin(kNotControls), std::end(kNotControls), type) == std::end(kNotControls);
+}
+
+// Every view's place in a window, by name; the status line, which jumps away from the
+// pointer, and what it holds left out.
+std::map<std::string, std::vector<double>> placesOf(CView* root) {
+  std::map<std::string, std::vector<double>> out;
+  std::function<void(CObject*)> walk = [&](CObject* o) {
+    if (dynamic_cast<CStatusLineController*>(o)) return;
+    if (auto* v = dynamic_cast<CView*>(o); v && v->getArea()) {
+      const CViewRect& r = v->getArea()->totalRect;
+      out[test::str(v->getFullName())] = {r.x, r.y, r.width, r.height, v->getArea()->isEffectivelyVisible ? 1.0 : 0.0};
+    }
+    for (CObject* c : o->getChildren()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+// The names of the views of both whose places differ (views made or removed meanwhile, such
+// as a knob's value labels, are not moves).
+std::string moved(const std::map<std::string, std::vector<double>>& a, const std::map<std::string, std::vector<double>>& b) {
+  std::string out;
+  for (const auto& [name, place] : a) {
+    auto it = b.find(name);
+    if (it != b.end() && it->second != place) out += name + " ";
+  }
+  return out;
+}
+
+// A window's controls, one after another: the pointer moves to the middle of the control's
+// visible part, time passes, and the left button goes down there. No view moves between the
+// pointer's arrival and the press, and the press reaches the control or one of its children.
+// The button then goes up away from every view, so nothing a click would do happens (a
+// window a control still closed or opened is opened or closed again).
+void pressEveryControl(Bench& b, CWindowSharedData* sd, const std::function<CView*()>& open) {
+  CView* root = open();
+  ASSERT_NE(root, nullptr);
+  const std::string rootName = test::str(root->getFullName());
+  std::vector<std::string> paths;
+  std::function<void(CObject*)> collect = [&](CObject* o) {
+    if (auto* v = dynamic_cast<CView*>(o); v && v != root && isControl(v))
+      paths.push_back(test::str(v->getFullName()).substr(rootName.size()));
+    for (CObject* c : o->getChildren()) collect(c);
+  };
+  collect(root);
+  ASSERT_FALSE(paths.empty());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(rootName + path);
+    root = open();
+    ASSERT_NE(root, nullptr);
+    auto* v = dynamic_cast<CView*>(root->findObject(CString(path.c_str())));
+    auto* window = dynamic_cast<CWindowRenderer*>(root->getWindow());
+    if (!v || !window || !isControl(v)) continue;
+    const CViewArea* area = v->getArea();
+    const double p = area->scaleRecord ? area->scaleRecord->pixelRatio : 1.0;
+    const CViewRect& r = area->clipRect;
+    const double x = (r.x + r.width / 2) / p, y = (r.y + r.height / 2) / p;
+    Pointer pointer{window};
+    ASSERT_EQ(test::takeMessage(root->ensureLayout()), "");
+    const auto before = placesOf(root);
+    ASSERT_EQ(pointer.move(x, y), "");
+    // Time passes and the window lays out what changed, as its next frame does.
+    ASSERT_EQ(b.editor.settle(2), "");
+    ASSERT_EQ(test::takeMessage(root->ensureLayout()), "");
+    EXPECT_EQ(moved(before, placesOf(root)), "");
+    ASSERT_EQ(pointer.button(x, y, 'L', true), "");
+    CView* hit = sd->resolveView(sd->pressedViewPath);
+    EXPECT_TRUE(hit && hit->isSelfOrDescendantOf(v->getFullName()))
+        << "the press reached " << (hit ? test::str(hit->getFullName()) : std::string("nothing"));
+    ASSERT_EQ(pointer.button(-40, -40, 'L', false), "");
+    ASSERT_EQ(b.editor.settle(2), "");
+    closeWindowsOver(b, sd, open());
+  }
+}
+
+// Every control of the main window and of its pop-up windows takes a press at its middle:
+// the status lines lie over the other views and jump away from the pointer without moving
+// any of them.
+TEST(AUEditorBinding, EveryControlOfEveryWindowTakesAPressAtItsMiddle) {
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  auto* sd = dynamic_cast<CWindowSharedData*>(b.find("ui.window-shared-data"));
+  auto* main = dynamic_cast<CView*>(b.find(kMain.substr(0, kMain.size() - 1)));
+  auto* presets = dynamic_cast<CView*>(b.find(at("header.windows.presets")));
+  auto* settings = dynamic_cast<CView*>(b.find(at("header.windows.settings")));
+  ASSERT_TRUE(sd && main && presets && settings);
+  {
+    SCOPED_TRACE("main window");
+    pressEveryControl(b, sd, [&] { return main; });
+  }
+  {
+    // The pointer comes to the status line at the bottom: it jumps to the top, and nothing
+    // else moves. One move then takes the pointer straight to the top edge, over the
+    // "Presets" button that the line now covers: the line jumps back, the button takes the
+    // press and its hint shows.
+    SCOPED_TRACE("the status line's jumps");
+    auto* window = dynamic_cast<CWindowRenderer*>(b.find(at("window")));
+    auto* line = dynamic_cast<CView*>(b.find(at("window-status.frame")));
+    auto* status = b.find(at("window-status"));
+    ASSERT_TRUE(window && line && status);
+    Pointer pointer{window};
+    ASSERT_EQ(test::str(line->getAttrString("placement")), "bottom");
+    ASSERT_EQ(test::takeMessage(main->ensureLayout()), "");
+    const auto before = placesOf(main);
+    const auto [lx, ly] = centre(line);
+    ASSERT_EQ(pointer.move(lx, ly), "");
+    ASSERT_EQ(test::takeMessage(main->ensureLayout()), "");
+    EXPECT_EQ(test::str(line->getAttrString("placement")), "top");
+    EXPECT_EQ(moved(before, placesOf(main)), "");
+    const double px = centre(presets).first;
+    const double top = line->getArea()->totalRect.y / line->getArea()->scaleRecord->pixelRatio;
+    ASSERT_EQ(pointer.move(px, top + 4), "");
+    ASSERT_EQ(test::takeMessage(main->ensureLayout()), "");
+    EXPECT_EQ(test::str(line->getAttrString("placement")), "bottom");
+    ASSERT_EQ(pointer.move(px, top + 4), "");
+    EXPECT_EQ(test::str(status->getAttrString("title")), "Opens the preset manager.");
+    ASSERT_EQ(pointer.button(px, top + 4, 'L', true), "");
+    CView* hit = sd->resolveView(sd->pressedViewPath);
+    EXPECT_TRUE(hit && hit->isSelfOrDescendantOf(presets->getFullName()));
+    ASSERT_EQ(pointer.button(-40, -40, 'L', false), "");
+  }
+  const struct {
+    CView* opener;
+    const char* tag;
+  } windows[] = {{settings, "ui:win-global-settings"}, {presets, "ui:win-preset-manager"},
+                 {presets, "ui:uicolor-editor"},       {presets, "ui:win-message"},
+                 {presets, "ui:win-error-message"}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.tag);
+    pressEveryControl(b, sd, [&] { return openPopUp(b, w.opener, w.tag); });
+    if (CView* still = openedBy(w.opener, w.tag)) {
+      EXPECT_EQ(sendEvent(still->getWindow(), "close-window"), "");
+      EXPECT_EQ(b.editor.settle(4), "");
+    }
+  }
+  expectNoLineOfAMissingPart(b);
+}
+
+// The in/out meter offers the detector threshold only in the algorithms that use it: in
+// "Legacy" its threshold table, from which it draws its marks and takes the knob a drag goes
+// to, is empty, a drag on it changes nothing and its hint offers no drag; in the Precise ones
+// the table holds the threshold of each channel and a drag moves the threshold.
+TEST(AUEditorBinding, TheInOutMeterOffersTheThresholdOnlyWhereItWorks) {
+  // The first channel group's detector threshold, as the host numbers it.
+  constexpr AudioUnitParameterID kThresholdId = 10;
+  Bench b;
+  ASSERT_TRUE(b.ready()) << b.editor.console.text;
+  ASSERT_EQ(b.editor.settle(6), "");
+  auto* sd = dynamic_cast<CWindowSharedData*>(b.find("ui.window-shared-data"));
+  auto* meter = dynamic_cast<CLevelMeter*>(b.find(at("meter-panel.meters.io")));
+  ASSERT_TRUE(sd && meter && meter->getArea());
+  const struct {
+    int algorithm;
+    bool offered;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kAlgorithms[c.algorithm]);
+    pickAlgorithm(b, c.algorithm);
+    ASSERT_EQ(b.editor.settle(4), "");
+    // Both channels of the meter belong to the first group.
+    EXPECT_EQ(meter->thresholds().count(), c.offered ? 2 : 0);
+    EXPECT_EQ(meter->getTargetKnob() != nullptr, c.offered);
+    const std::string hint = test::str(meter->getAttrString("hint"));
+    EXPECT_EQ(hint.find("Drag to move the detector threshold") != std::string::npos, c.offered) << hint;
+    // A drag of 20 points upwards from the middle of the meter.
+    const float before = b.loop.hostParam(kThresholdId);
+    const auto [x, y] = centre(meter);
+    const CViewRect& r = meter->getArea()->totalRect;
+    const double ex = r.width / 2, ey = r.height / 2;
+    ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-press", x, y, ex, ey), "");
+    for (int step = 1; step <= 20; ++step)
+      ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-move", x, y - step, ex, ey - step), "");
+    ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-release", x, y - 20, ex, ey - 20), "");
+    ASSERT_EQ(b.editor.settle(4), "");
+    EXPECT_EQ(b.loop.hostParam(kThresholdId) != before, c.offered)
+        << "threshold " << before << " -> " << b.loop.hostParam(kThresholdId);
+  }
   expectNoLineOfAMissingPart(b);
 }
 

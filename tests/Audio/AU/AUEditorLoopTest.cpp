@@ -629,14 +629,14 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.palette.Panel.WindowPanel", "is-copy-parent-color", "true"},
       {"ui.uicolor-controller", "", "ui:param-group-controller"},
       {"ui.uicolor-controller", "title", "UI color"},
-      {"ui.main-window.status.colors", "", "ui:quick-preset-selector"},
-      {"ui.main-window.status.colors", "param-registry", "plugin.param-registry-uicolor"},
-      {"ui.main-window.status.colors", "store-name", "uicolor-presets"},
-      {"ui.main-window.status.colors", "store-name-user", "uicolor-presets-user"},
-      {"ui.main-window.status.colors", "is-global-data", "true"},
-      {"ui.main-window.status.colors", "forced-title-filter", "Off*"},
-      {"ui.main-window.status.colors", "preset-file-ext", "ccf"},
-      {"ui.main-window.status.colors", "preset-file-defpath", "/defpath-colors"},
+      {"ui.main-window.settings.looks-row.colors", "", "ui:quick-preset-selector"},
+      {"ui.main-window.settings.looks-row.colors", "param-registry", "plugin.param-registry-uicolor"},
+      {"ui.main-window.settings.looks-row.colors", "store-name", "uicolor-presets"},
+      {"ui.main-window.settings.looks-row.colors", "store-name-user", "uicolor-presets-user"},
+      {"ui.main-window.settings.looks-row.colors", "is-global-data", "true"},
+      {"ui.main-window.settings.looks-row.colors", "forced-title-filter", "Off*"},
+      {"ui.main-window.settings.looks-row.colors", "preset-file-ext", "ccf"},
+      {"ui.main-window.settings.looks-row.colors", "preset-file-defpath", "/defpath-colors"},
       {"ui.style", "", "ui:style"},
       {"ui.client-connector", "", "audio:interface-client-connector-au"},
       {"ui.plugin-control", "param-registry", "plugin.param-registry"},
@@ -678,7 +678,13 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.main-window.header.windows.presets", "", "ui:button-base"},
       {"ui.main-window.header.windows.presets", "title", "Presets"},
       {"ui.main-window.header.windows.settings", "title", "Settings"},
-      {"ui.main-window.status", "", "ui:status-line-controller"},
+      {"ui.main-window", "window-status-path", "window-status"},
+      {"ui.main-window.window-status", "z-index", "topmost 45"},
+      {"ui.main-window.window-status.frame", "", "ui:status-line-controller"},
+      {"ui.main-window.window-status.frame", "placement", "bottom"},
+      {"ui.main-window.window-status.frame.label", "", "ui:textview"},
+      {"ui.main-window.settings.looks-row.hints.show-hints", "", "core:attr-doubler"},
+      {"ui.main-window.settings.looks-row.hints.show-hints", "attr", "is-show-hints"},
       {"ui.global-settings", "", "ui:global-settings"},
       // The settings and the timers read the stored looks and habits.
       {"ui.global-settings", "drag-precision", "0.8"},
@@ -1029,7 +1035,7 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   CObject* root = editor.root;
   NSView* view = editor.view;
   auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette")));
-  auto* selector = dynamic_cast<CQuickPresetSelector*>(root->findObject(CString("ui.main-window.status.colors")));
+  auto* selector = dynamic_cast<CQuickPresetSelector*>(root->findObject(CString("ui.main-window.settings.looks-row.colors")));
   auto* connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(root->findObject(CString("ui.client-connector")));
   ASSERT_TRUE(palette && selector && connector);
   // Render blocks with both clients' polls: requests go over, answers come back.

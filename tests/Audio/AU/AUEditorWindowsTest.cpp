@@ -27,6 +27,7 @@
 #include "CButton.h"
 #include "CDynamicPalette.h"
 #include "CGlobalSettings.h"
+#include "CKnob.h"
 #include "CSharedAttribute.h"
 #include "CPresetManager.h"
 #include "CQuickPresetSelector.h"
@@ -39,6 +40,7 @@
 #include "CURLOpener.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
 #include "ScratchFolder.h"
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
@@ -327,6 +329,17 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   CView* settings = popupOf(opener, "ui:win-global-settings");
   ASSERT_NE(settings, nullptr);
 
+  // The precision knobs are knob views by the name linked knobs look for: a right press
+  // (which looks its linked knobs up) finds what it names.
+  for (const char* precision : {".drag-precision", ".mouse-wheel-precision", ".shift-key-precision"}) {
+    SCOPED_TRACE(precision);
+    auto* knob = dynamic_cast<CKnob*>(settings->findObject(CString((std::string(precision) + ".knob-base").c_str())));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(run(knob, "mouse-press-r", {{"x", "24"}, {"y", "24"}, {"button", "82"}, {"is-button-r", "1"}}), "");
+    EXPECT_EQ(run(knob, "mouse-release-r", {{"x", "24"}, {"y", "24"}, {"button", "82"}}), "");
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
+
   // The version check: the button names the product, the page is the vendor's with the
   // version, the date shows in its own words.
   CObject* check = settings->findObject(CString(".update-check.check"));
@@ -540,7 +553,10 @@ Painted paint(CView* root, double scale) {
 // reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png,
 // preset-window-end-, color-editor-, message-window-, error-window-, and the -scale2 ones)
 // within 1 per channel (g++ and clang may round resampled pixels apart); then the main window
-// with the program selector shown (main-window-program-).
+// with a hint in its status line at the bottom and at the top (main-window-hint-,
+// main-window-hint-top-), with the hint line switched off in each algorithm
+// (main-window-no-hints-legacy-, -precise-, -precise-u-, -precise-b-), and with the program
+// selector shown (main-window-program-).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
@@ -638,6 +654,39 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
     EXPECT_EQ(run(root->getWindow(), "close-window"), "");
     turns();
   }
+  // The main window with a hint in its status line, at the bottom and, once the pointer
+  // came to it, at the top; then, with the hint line switched off, in each algorithm.
+  auto* main = editor.at<CView>("ui.main-window");
+  auto* shared = editor.at<CWindowSharedData>("ui.window-shared-data");
+  auto* knob = editor.at<CView>("ui.main-window.knob-panel.row2.outgain");
+  auto* line = editor.at<CView>("ui.main-window.window-status.frame");
+  auto* hints = editor.at<CButton>("ui.main-window.settings.looks-row.hints");
+  ASSERT_TRUE(main && shared && knob && line && hints);
+  ASSERT_EQ(test::takeMessage(shared->setHintView(knob, nullptr)), "");
+  turns();
+  shoot(main, "main-window-hint");
+  ASSERT_EQ(run(line, "mouse-enter"), "");
+  turns();
+  EXPECT_EQ(text(line->getAttrString("placement")), "top");
+  shoot(main, "main-window-hint-top");
+  ASSERT_EQ(run(line, "mouse-enter"), "");
+  ASSERT_EQ(test::takeMessage(shared->setHintView(nullptr, nullptr)), "");
+  ASSERT_TRUE(hints->isActive());
+  ASSERT_EQ(click(hints), "");
+  turns();
+  EXPECT_FALSE(hints->isActive());
+  EXPECT_FALSE(main->getAttrBool("is-show-hints"));
+  constexpr AudioUnitParameterID kAlgorithmId = 2;
+  const char* const algorithms[] = {"legacy", "precise", "precise-u", "precise-b"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, float(i) / 4.0f, 0), noErr);
+    turns();
+    shoot(main, std::string("main-window-no-hints-") + algorithms[i]);
+  }
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, 0.0f, 0), noErr);
+  ASSERT_EQ(click(hints), "");
+  turns();
+  EXPECT_TRUE(main->getAttrBool("is-show-hints"));
   // The main window with the program selector shown: the program's name in the middle of
   // its field.
   willChange("ui.global-data.show-preset-selector");
@@ -645,8 +694,6 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(test::takeMessage(shown->setValue(CString("true"))), "");
   turns();
-  auto* main = editor.at<CView>("ui.main-window");
-  ASSERT_NE(main, nullptr);
   shoot(main, "main-window-program");
   EXPECT_EQ(brokenLines(console.text), "");
 }
@@ -752,7 +799,7 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
   for (const char* name : switches) willChange(std::string("ui.global-data.") + name);
   auto* main = editor.at<CView>("ui.main-window");
   auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "settings");
-  auto* schemes = editor.at<CQuickPresetSelector>("ui.main-window.status.colors");
+  auto* schemes = editor.at<CQuickPresetSelector>("ui.main-window.settings.looks-row.colors");
   ASSERT_TRUE(main && opener && schemes);
   ASSERT_EQ(click(opener), "");
   turns();
