@@ -14,7 +14,9 @@
 // expanded, so a repeated piece of a description is written once.
 //
 // Bad XML gets "INPUT:LINE: error: text" on standard error and exit status 1; nothing is
-// written then.
+// written then. So do an element nested deeper than the framework loads (kMaxDepth), an
+// element or attribute named "xmlc:..." that is not one of the fragment names (a misspelt
+// one would otherwise pass into the output), and an input larger than kMaxInputBytes.
 
 #include "Fragments.h"
 #include "XmlTree.h"
@@ -28,7 +30,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ namespace {
 
 using xmlc::Failure;
 using xmlc::Node;
+
+// Descriptions are tens of kilobytes; the bound keeps a stray file from being read whole.
+constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t(64) << 20;
+const std::string kPrefix = "xmlc:";
+
+bool isKnownElement(const std::string& tag) {
+  return tag == "xmlc:fragment" || tag == "xmlc:use" || tag == "xmlc:slot";
+}
 
 // --- Parsing ---------------------------------------------------------------------------
 
@@ -56,10 +65,26 @@ struct ParseState {
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
   auto* state = static_cast<ParseState*>(data);
+  if (state->failed) return;
+  if (state->open.size() > xmlc::kMaxDepth) {
+    state->fail("elements nest deeper than " + std::to_string(xmlc::kMaxDepth) + " levels");
+    return;
+  }
   auto node = std::make_unique<Node>();
   node->tag = name;
+  if (node->tag.compare(0, kPrefix.size(), kPrefix) == 0 && !isKnownElement(node->tag)) {
+    state->fail("unknown element \"" + node->tag + "\"");
+    return;
+  }
   node->line = static_cast<unsigned long>(XML_GetCurrentLineNumber(state->parser));
-  for (int i = 0; attrs[i]; i += 2) node->attributes.emplace_back(attrs[i], attrs[i + 1]);
+  for (int i = 0; attrs[i]; i += 2) {
+    const std::string key = attrs[i];
+    if (key.compare(0, kPrefix.size(), kPrefix) == 0) {
+      state->fail("unknown attribute \"" + key + "\"");
+      return;
+    }
+    node->attributes.emplace_back(key, attrs[i + 1]);
+  }
   Node* raw = node.get();
   if (state->open.empty())
     state->root = std::move(node);
@@ -69,7 +94,9 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
 }
 
 void XMLCALL onEnd(void* data, const XML_Char*) {
-  static_cast<ParseState*>(data)->open.pop_back();
+  auto* state = static_cast<ParseState*>(data);
+  // After a failure the element being opened may not have been entered.
+  if (!state->failed) state->open.pop_back();
 }
 
 void XMLCALL onText(void* data, const XML_Char* text, int length) {
@@ -240,9 +267,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: error: cannot open the file\n", input);
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string xml = text.str();
+  std::string xml;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    xml.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (xml.size() > kMaxInputBytes) {
+      std::fprintf(stderr, "%s: error: the file is larger than %ju bytes\n", input, kMaxInputBytes);
+      return 1;
+    }
+  }
 
   ParseState state;
   state.parser = XML_ParserCreate("UTF-8");
