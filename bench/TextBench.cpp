@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "CTextWrapper.h"
@@ -96,6 +97,36 @@ void BM_TypeOneCharacter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypeOneCharacter)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// 10,000 words of five letters and a space typed into an empty edit box, wrapped at 400 px
+// (every space takes an undo snapshot): the whole run per iteration, and what the undo
+// history holds at its end, in snapshots and in characters.
+void BM_TypeTenThousandWords(benchmark::State& state) {
+  double snapshots = 0.0, characters = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto text = std::make_unique<CBenchText>(1.0, 1, 0);
+    CTextWrapper& w = text->wrapper;
+    w.setPosFromIndex(0, 0, w.caret, false, true, false);
+    w.collapseSelection(false);
+    state.ResumeTiming();
+    bool handled = false;
+    for (int word = 0; word < 10000; ++word) {
+      for (int i = 0; i < 5; ++i) w.handleEditKey(uint32_t('a' + (word + i) % 26), false, false, handled);
+      w.handleEditKey(' ', false, false, handled);
+    }
+    state.PauseTiming();
+    snapshots = double(w.undoStates.count());
+    characters = 0.0;
+    for (const CTextWrapper::CUndoState* undo : w.undoStates)
+      for (const CString* t : undo->texts) characters += double(t->length());
+    text.reset();
+    state.ResumeTiming();
+  }
+  state.counters["undo_snapshots"] = snapshots;
+  state.counters["undo_characters"] = characters;
+}
+BENCHMARK(BM_TypeTenThousandWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 
 #ifdef ZUN_TEXT_BENCH_PAINT

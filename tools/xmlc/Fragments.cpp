@@ -1,5 +1,6 @@
 #include "Fragments.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -15,8 +16,10 @@ const std::string kUse = "xmlc:use";
 const std::string kSlot = "xmlc:slot";
 // A use names its fragment with this attribute, so no parameter may take the name.
 const std::string kFragmentAttr = "fragment";
-// Uses multiply: a few nested fragments could otherwise ask for more elements than fit.
+// Uses multiply: a few nested fragments could otherwise ask for more elements than fit,
+// and a value handed down and doubled at each level for more text than fits.
 constexpr std::size_t kMaxMadeElements = 1000000;
+constexpr std::size_t kMaxMadeBytes = std::size_t(16) << 20;
 
 enum class RefKind { required, fallback, optional };
 
@@ -37,7 +40,8 @@ bool validName(const std::string& name) {
   return true;
 }
 
-// Splits a fragment's attribute value into literals and parameter references.
+// Splits a fragment's attribute value into literals and parameter references. Literals
+// keep their "$$": every value is unescaped once, when the whole document is expanded.
 bool parseValue(const std::string& value, std::vector<Segment>& segments, std::string& error) {
   segments.clear();
   std::string literal;
@@ -48,7 +52,7 @@ bool parseValue(const std::string& value, std::vector<Segment>& segments, std::s
       continue;
     }
     if (i + 1 < value.size() && value[i + 1] == '$') {
-      literal.push_back('$');
+      literal += "$$";
       i += 2;
       continue;
     }
@@ -114,7 +118,8 @@ public:
       return fail(failure, root.line, "the root element cannot be \"" + root.tag + "\"");
     if (!collect(root, failure)) return false;
     std::vector<Use> chain;
-    return expandChildren(root, chain, failure);
+    if (!expandChildren(root, chain, 1, failure)) return false;
+    return unescape(root, failure);
   }
 
 private:
@@ -124,22 +129,27 @@ private:
   }
   static bool fail(Failure& failure, unsigned long line, const std::string& text,
                    const std::vector<Use>& chain) {
+    // The innermost uses name the place; a chain hundreds of uses deep is cut short.
+    constexpr std::size_t kShownUses = 8;
     std::string where;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    std::size_t shown = 0;
+    for (auto it = chain.rbegin(); it != chain.rend() && shown < kShownUses; ++it, ++shown)
       where += std::string(where.empty() ? " (" : ", ") + "in fragment \"" + it->name +
                "\" used at line " + std::to_string(it->line);
+    if (chain.size() > shown) where += ", and " + std::to_string(chain.size() - shown) + " more";
     if (!where.empty()) where += ")";
     return fail(failure, line, text + where);
   }
 
   // Moves every definition out of the tree into the table.
   bool collect(Node& parent, Failure& failure) {
-    auto& children = parent.children;
-    for (std::size_t i = 0; i < children.size();) {
-      Node& child = *children[i];
+    std::vector<std::unique_ptr<Node>> kept;
+    kept.reserve(parent.children.size());
+    for (auto& owned : parent.children) {
+      Node& child = *owned;
       if (child.tag != kFragment) {
         if (!collect(child, failure)) return false;
-        ++i;
+        kept.push_back(std::move(owned));
         continue;
       }
       std::string name;
@@ -162,10 +172,10 @@ private:
       if (slots > 1)
         return fail(failure, child.line, "fragment \"" + name + "\" has more than one slot");
       fragment.hasSlot = slots == 1;
-      fragment.definition = std::move(children[i]);
+      fragment.definition = std::move(owned);
       m_fragments.emplace(name, std::move(fragment));
-      children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    parent.children = std::move(kept);
     return true;
   }
 
@@ -195,25 +205,44 @@ private:
     return true;
   }
 
-  bool expandChildren(Node& parent, std::vector<Use>& chain, Failure& failure) {
+  // Expands the uses among parent's children, which stand at depth in the finished tree.
+  // An element already expanded (children given to a use, now in its fragment's slot) is
+  // only checked against the depth bound by its height.
+  bool expandChildren(Node& parent, std::vector<Use>& chain, unsigned long depth,
+                      Failure& failure) {
     std::vector<std::unique_ptr<Node>> expanded;
     expanded.reserve(parent.children.size());
+    unsigned long height = 0;
     for (auto& child : parent.children) {
       if (child->tag == kUse) {
-        if (!expandUse(*child, chain, expanded, failure)) return false;
-      } else if (child->tag == kSlot) {
-        return fail(failure, child->line, "a slot stands only in a fragment", chain);
-      } else {
-        if (!expandChildren(*child, chain, failure)) return false;
-        expanded.push_back(std::move(child));
+        const std::size_t first = expanded.size();
+        if (!expandUse(*child, chain, depth, expanded, failure)) return false;
+        for (std::size_t i = first; i < expanded.size(); ++i)
+          height = std::max(height, expanded[i]->height);
+        continue;
       }
+      if (child->tag == kSlot) return fail(failure, child->line, "a slot stands only in a fragment", chain);
+      if (!child->expanded) {
+        if (depth > kMaxDepth) return tooDeep(failure, child->line, chain);
+        if (!expandChildren(*child, chain, depth + 1, failure)) return false;
+      }
+      if (depth + child->height - 1 > kMaxDepth) return tooDeep(failure, child->line, chain);
+      height = std::max(height, child->height);
+      expanded.push_back(std::move(child));
     }
     parent.children = std::move(expanded);
+    parent.height = height + 1;
+    parent.expanded = true;
     return true;
   }
 
-  bool expandUse(Node& use, std::vector<Use>& chain, std::vector<std::unique_ptr<Node>>& out,
-                 Failure& failure) {
+  static bool tooDeep(Failure& failure, unsigned long line, const std::vector<Use>& chain) {
+    return fail(failure, line,
+                "elements nest deeper than " + std::to_string(kMaxDepth) + " levels", chain);
+  }
+
+  bool expandUse(Node& use, std::vector<Use>& chain, unsigned long depth,
+                 std::vector<std::unique_ptr<Node>>& out, Failure& failure) {
     std::string name;
     Arguments arguments;
     for (const auto& [key, value] : use.attributes) {
@@ -234,6 +263,9 @@ private:
       return fail(failure, use.line,
                   "fragment \"" + name + "\" uses itself (" + path + name + ")", chain);
     }
+    if (chain.size() >= kMaxDepth)
+      return fail(failure, use.line,
+                  "fragment uses nest deeper than " + std::to_string(kMaxDepth) + " levels", chain);
     const Fragment& fragment = found->second;
     for (const auto& argument : arguments)
       if (!fragment.parameters.count(argument.first))
@@ -247,12 +279,12 @@ private:
       return fail(failure, use.line, "fragment \"" + name + "\" has no slot for children", chain);
 
     // The children given here belong to the place of the use, so they are expanded there.
-    if (!expandChildren(use, chain, failure)) return false;
+    if (!expandChildren(use, chain, depth, failure)) return false;
     Node made;
     for (const auto& element : fragment.definition->children)
       if (!instantiate(*element, arguments, use.children, made.children, failure)) return false;
     chain.push_back({name, use.line});
-    const bool ok = expandChildren(made, chain, failure);
+    const bool ok = expandChildren(made, chain, depth, failure);
     chain.pop_back();
     if (!ok) return false;
     for (auto& element : made.children) out.push_back(std::move(element));
@@ -271,6 +303,7 @@ private:
     if (++m_made > kMaxMadeElements)
       return fail(failure, source.line,
                   "fragments expand to more than " + std::to_string(kMaxMadeElements) + " elements");
+    if (!spend(source.tag.size(), source.line, failure)) return false;
     auto node = std::make_unique<Node>();
     node->tag = source.tag;
     node->line = source.line;
@@ -278,22 +311,33 @@ private:
     std::string error;
     for (const auto& [key, value] : source.attributes) {
       if (!parseValue(value, segments, error)) return fail(failure, source.line, error);
-      std::string text;
+      // The value's pieces: a literal, the use's value, the default, or nothing for an
+      // optional value left out (required ones were checked).
+      std::vector<const std::string*> pieces;
       bool keep = true;
+      std::size_t bytes = key.size();
       for (const Segment& segment : segments) {
-        if (!segment.isRef) {
-          text += segment.text;
-          continue;
+        const std::string* piece = &segment.text;
+        if (segment.isRef) {
+          auto argument = arguments.find(segment.text);
+          if (argument != arguments.end())
+            piece = &argument->second;
+          else if (segment.kind == RefKind::fallback)
+            piece = &segment.fallback;
+          else
+            keep = false;
         }
-        auto argument = arguments.find(segment.text);
-        if (argument != arguments.end())
-          text += argument->second;
-        else if (segment.kind == RefKind::fallback)
-          text += segment.fallback;
-        else
-          keep = false;  // an optional value left out (required ones were checked)
+        if (!keep) break;
+        pieces.push_back(piece);
+        bytes += piece->size();
       }
-      if (keep) node->attributes.emplace_back(key, std::move(text));
+      if (!keep) continue;
+      // Counted before the text is made, so no value grows past the bound in memory.
+      if (!spend(bytes, source.line, failure)) return false;
+      std::string text;
+      text.reserve(bytes - key.size());
+      for (const std::string* piece : pieces) text += *piece;
+      node->attributes.emplace_back(key, std::move(text));
     }
     for (const auto& child : source.children)
       if (!instantiate(*child, arguments, given, node->children, failure)) return false;
@@ -301,8 +345,48 @@ private:
     return true;
   }
 
+  bool spend(std::size_t bytes, unsigned long line, Failure& failure) {
+    if (bytes > kMaxMadeBytes - m_madeBytes)
+      return fail(failure, line,
+                  "fragments expand to more than " + std::to_string(kMaxMadeBytes) +
+                      " bytes of names and values");
+    m_madeBytes += bytes;
+    return true;
+  }
+
+  // The finished tree's values: "$$" becomes "$"; a "$" that starts no "$$" is an error
+  // here as in a fragment, so a value means the same wherever it is written.
+  static bool unescape(Node& node, Failure& failure) {
+    for (auto& [key, value] : node.attributes) {
+      const std::size_t first = value.find('$');
+      if (first == std::string::npos) continue;
+      std::string text = value.substr(0, first);
+      for (std::size_t i = first; i < value.size(); ++i) {
+        if (value[i] != '$') {
+          text.push_back(value[i]);
+          continue;
+        }
+        if (i + 1 < value.size() && value[i + 1] == '$') {
+          text.push_back('$');
+          ++i;
+          continue;
+        }
+        return fail(failure, node.line,
+                    "attribute \"" + key + "\": " +
+                        (i + 1 < value.size() && value[i + 1] == '{'
+                             ? std::string("\"${name}\" stands only in a fragment")
+                             : std::string("a \"$\" is written \"$$\"")));
+      }
+      value = std::move(text);
+    }
+    for (auto& child : node.children)
+      if (!unescape(*child, failure)) return false;
+    return true;
+  }
+
   std::map<std::string, Fragment> m_fragments;
   std::size_t m_made = 0;
+  std::size_t m_madeBytes = 0;
 };
 
 }  // namespace

@@ -137,6 +137,10 @@ public:
                                       const CString& defaultText, bool thisObjectOnly);
   const CString& resolveSchemeReference(const CString& name, const CString& reference);
   CError* processSchemeAttribute(const CString& text, bool applyNow);
+  // Longest text an expansion may grow a value to: a value that refers to itself ("{}")
+  // would otherwise multiply with every set. Texts that are longer to begin with may
+  // still be expanded as long as they do not grow.
+  static constexpr int32_t kMaxExpandedLength = 65536;
   // Expands the brace references of text in place; false when nothing was replaced.
   CError* expandReferences(CString& text, const CString& name, bool* replaced);
 

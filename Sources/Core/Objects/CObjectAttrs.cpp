@@ -70,7 +70,13 @@ CError* CObject::expandReferences(CString& w, const CString& name, bool* replace
       text = resolveSchemeReference(name, body.substring(1, -1));
     else
       text = resolveAttrReference(body, name, defaultText, false);
-    w.replace(open, close - open + 1, text);
+    const int32_t reference = close - open + 1;
+    if (text.length() > reference && w.length() - reference + text.length() > kMaxExpandedLength)
+      return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
+                          CString("@zunstr_CObject_expandReferences_TooLong Attribute '%1' "
+                                  "expands past %2 characters."),
+                          name, CString::fromInt(kMaxExpandedLength));
+    w.replace(open, reference, text);
     if (replaced) *replaced = true;
   }
 }

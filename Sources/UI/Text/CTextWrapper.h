@@ -117,6 +117,11 @@ public:
 
   // Characters of a paragraph that fits any text.
   static constexpr int32_t kNoLengthLimit = 999999999;
+  // The undo history keeps at most this many snapshots, and the snapshots together at
+  // most kMaxUndoCharacters characters; past either bound the oldest steps are dropped
+  // (the newest snapshot is always kept), so typing for hours stays within both.
+  static constexpr int32_t kMaxUndoStates = 100;
+  static constexpr int64_t kMaxUndoCharacters = int64_t(1) << 22;
   static constexpr uint32_t kLineBreak = 10;
 
   explicit CTextWrapper(CTextWrapperOwner* owner);
@@ -270,6 +275,8 @@ private:
   void moveCaretLines(int32_t n);
   void applyUndoSnapshot(int32_t i);
   void takeSnapshot(CUndoState& state);
+  // Drops the oldest snapshots until the history is within its bounds.
+  void trimUndoStates();
 
   CLine* firstLine = nullptr;
   CLine* lastLine = nullptr;

@@ -419,6 +419,24 @@ void CTextWrapper::pushUndoState() {
   undoStates.setCapacity(undoIndex);
   undoStates.add(poolNew<CUndoState>());
   takeSnapshot(*undoStates[undoIndex]);
+  trimUndoStates();
+}
+
+void CTextWrapper::trimUndoStates() {
+  int64_t characters = 0;
+  for (const CUndoState* state : undoStates)
+    for (const CString* text : state->texts) characters += text->length();
+  int32_t drop = 0;
+  while (drop < undoStates.count() - 1 &&
+         (undoStates.count() - drop > kMaxUndoStates || characters > kMaxUndoCharacters)) {
+    for (const CString* text : undoStates[drop]->texts) characters -= text->length();
+    ++drop;
+  }
+  if (drop == 0) return;
+  CPtrList<CUndoState>::deleteRange(undoStates.data(), drop, 0);
+  for (int32_t i = drop; i < undoStates.count(); ++i) undoStates[i - drop] = undoStates[i];
+  undoStates.setCount(undoStates.count() - drop);
+  undoIndex -= drop;
 }
 
 void CTextWrapper::applyUndoSnapshot(int32_t i) {

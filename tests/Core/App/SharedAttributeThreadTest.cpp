@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <sched.h>
+#include <string>
 #include <thread>
 
 #include "CAppData.h"
@@ -118,6 +119,30 @@ TEST(SharedAttribute, SetValueReachesEveryBoundAttributeWhenUpdateIsDelivered) {
   CRunLoop::current()->runPending();
   EXPECT_EQ(a->getAttrInt("oversampling-level"), 2);
   EXPECT_EQ(b->getAttrInt("level"), 4);
+}
+
+TEST(SharedAttribute, StoredSelfReferenceStaysWithinTheExpansionBound) {
+  Stores stores;
+  Editor ed;
+  CSharedAttribute* a =
+      ed.make({{"storage-type", "global"}, {"attribute", "ui-textures"}, {"def-value", "true"}},
+              "ui-textures");
+  std::string braces, once;
+  for (int i = 0; i < 512; ++i) {
+    braces += "{}";
+    once += "true";
+  }
+  // Each stored value is expanded against the attribute's current one: the first set
+  // multiplies "true" by 512, every later one would multiply that again and is refused.
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(a->setValue(CString(braces.c_str())), nullptr);
+    CRunLoop::current()->runPending();
+    EXPECT_LE(a->getAttrString("ui-textures").length(), CObject::kMaxExpandedLength);
+    EXPECT_EQ(utf8(a->getAttrString("ui-textures")), once);
+  }
+  EXPECT_EQ(takeMessage(a->loadValue()),
+            "Attribute 'ui-textures' expands past " + std::to_string(CObject::kMaxExpandedLength) +
+                " characters.");
 }
 
 TEST(SharedAttribute, UnstorableValueChangesNothingAndReportsNothing) {

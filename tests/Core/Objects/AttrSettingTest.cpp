@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "CObject.h"
 #include "support/ObjectTestSupport.h"
 
@@ -101,6 +103,50 @@ TEST_F(AttrSetting, EndlessExpansionIsAnError) {
   obj->attributes().findOrInsert("loop")->value.setLiteralString(CString("{loop}"));
   CError* e = obj->setAttr(CString("x"), CString("{loop}"), true);
   EXPECT_EQ(takeMessage(e), "Attribute 'x' brings in references without end.");
+}
+
+TEST_F(AttrSetting, ExpansionCannotGrowPastTheBound) {
+  const int32_t limit = CObject::kMaxExpandedLength;
+  const auto repeat = [](const char* piece, int32_t n) {
+    std::string s;
+    for (int32_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const std::string tooLong =
+      "Attribute 'x' expands past " + std::to_string(limit) + " characters.";
+  struct Case {
+    const char* what;
+    std::string before;  // the value "{}" brings in
+    std::string text;
+    std::string result;  // empty: refused, the value stays as it was
+  } cases[] = {
+      {"reaches the bound exactly", std::string(limit / 2, 'a'), "{}{}",
+       std::string(limit, 'a')},
+      {"one character past it", std::string(limit / 2, 'a'), "{}{}b", ""},
+      {"a value that multiplies itself", "true", repeat("{}", 512), repeat("true", 512)},
+      {"a long text that does not grow", "a", std::string(limit, 'c') + "{missing}",
+       std::string(limit, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    obj->attributes().findOrInsert("x")->value.setLiteralString(CString(c.before.c_str()));
+    CError* e = obj->setAttr(CString("x"), CString(c.text.c_str()), true);
+    if (c.result.empty()) {
+      EXPECT_EQ(takeMessage(e), tooLong);
+      EXPECT_EQ(str(obj->getAttrString("x")), c.before);
+    } else {
+      EXPECT_EQ(e, nullptr) << takeMessage(e);
+      EXPECT_EQ(str(obj->getAttrString("x")), c.result);
+    }
+  }
+  // Set again and again, a self-reference stops at the bound instead of multiplying.
+  obj->attributes().findOrInsert("x")->value.setLiteralString(CString("true"));
+  const CString doubling(repeat("{}", 512).c_str());
+  for (int i = 0; i < 10; ++i) {
+    CError::free(obj->setAttr(CString("x"), doubling, true));
+    EXPECT_LE(obj->getAttrString("x").length(), limit);
+  }
+  EXPECT_EQ(str(obj->getAttrString("x")), repeat("true", 512));
 }
 
 TEST_F(AttrSetting, QueuedSettersRunNewestFirstOnce) {

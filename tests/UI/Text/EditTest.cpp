@@ -250,6 +250,49 @@ TEST_F(Edit, UndoAndRedoKeepEveryState) {
   EXPECT_LT(wrapper.undoIndex, wrapper.undoStates.count());
 }
 
+TEST_F(Edit, UndoHistoryDropsTheOldestStepsPastItsBounds) {
+  const auto repeat = [](const char* piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const auto heldCharacters = [this] {
+    int64_t n = 0;
+    for (const CTextWrapper::CUndoState* state : wrapper.undoStates)
+      for (const CString* t : state->texts) n += t->length();
+    return n;
+  };
+  // Each space is a step: 150 words keep the newest 100 steps.
+  const int words = CTextWrapper::kMaxUndoStates + 50;
+  setTexts({""});
+  caretAt(0, 0);
+  for (int i = 0; i < words; ++i) type("ab ");
+  EXPECT_EQ(wrapper.undoStates.count(), CTextWrapper::kMaxUndoStates);
+  for (int i = 0; i < CTextWrapper::kMaxUndoStates; ++i) key(CTextWrapper::kKeyUndo, true);
+  const Texts oldest{repeat("ab ", words - CTextWrapper::kMaxUndoStates) + "ab"};
+  EXPECT_EQ(texts(), oldest);
+  key(CTextWrapper::kKeyUndo, true);  // the steps before were dropped
+  EXPECT_EQ(texts(), oldest);
+  for (int i = 0; i < CTextWrapper::kMaxUndoStates; ++i) key(CTextWrapper::kKeyRedo, true);
+  EXPECT_EQ(texts(), Texts{repeat("ab ", words)});
+
+  // A long text (60 paragraphs of 1,000 characters; typing goes into a short last one):
+  // 100 snapshots would hold 6 million characters, the budget keeps the newest that fit.
+  const std::string block(1000, 'a');
+  std::vector<const char*> long60(60, block.c_str());
+  long60.push_back("");
+  setTexts(long60);
+  wrapper.undoStates.setCapacity(0);
+  wrapper.undoIndex = -1;
+  caretAt(60, 0);
+  for (int i = 0; i < CTextWrapper::kMaxUndoStates; ++i) type("ab ");
+  EXPECT_LE(heldCharacters(), CTextWrapper::kMaxUndoCharacters);
+  EXPECT_GT(heldCharacters(), CTextWrapper::kMaxUndoCharacters - 61000);
+  EXPECT_LT(wrapper.undoStates.count(), CTextWrapper::kMaxUndoStates);
+  key(CTextWrapper::kKeyUndo, true);
+  EXPECT_EQ(texts().back(), repeat("ab ", CTextWrapper::kMaxUndoStates - 1) + "ab");
+}
+
 TEST_F(Edit, UndoRestoresParagraphsAndTheCaretLine) {
   setTexts({"ab", "cd"});
   caretAt(1, 1);
