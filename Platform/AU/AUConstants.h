@@ -76,6 +76,7 @@ enum : AudioUnitPropertyID {
   kAudioUnitProperty_CocoaUI = 31,
   kAudioUnitProperty_SupportedChannelLayoutTags = 32,
   kAudioUnitProperty_ParameterStringFromValue = 33,
+  kAudioUnitProperty_ParameterIDName = 34,
   kAudioUnitProperty_PresentPreset = 36,
   kAudioUnitProperty_OfflineRender = 37,
   kAudioUnitProperty_ParameterValueFromString = 38,

@@ -129,6 +129,15 @@ struct AudioUnitParameterStringFromValue {
   CFStringRef outString;
 };
 
+// Property 34: in the parameter and the longest name wanted (kAudioUnitParameterName_Full
+// for no limit), out a new string.
+enum : SInt32 { kAudioUnitParameterName_Full = -1 };
+struct AudioUnitParameterIDName {
+  AudioUnitParameterID inID;
+  SInt32 inDesiredLength;
+  CFStringRef outName;
+};
+
 // Property 38: in the parameter and a text, out its value.
 struct AudioUnitParameterValueFromString {
   AudioUnitParameterID inParamID;

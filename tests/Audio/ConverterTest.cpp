@@ -106,10 +106,11 @@ TEST(ConverterTest, TextsParseWithTheirFallbacks) {
       {"percent", 0.2, 1, "x", 0.2, false, true},
       {"percent", 0.2, 1, "x", 0.0, false, false},
       {"bw", 0.1, 4, "1,5", 1.5, true, true},
-      {"bw", 0.1, 4, "1.5 ", 0.1, false, true},  // a trailing blank does not parse
+      {"bw", 0.1, 4, "1.5 ", 1.5, true, true},  // blanks around a number are ignored
       {"bw", 0.1, 4, "", 0.001, false, false},
       {"real", 0, 10, "abc", 0.0, false, false},
-      {"real", 0, 10, "1e999", 0.0, false, true},  // no infinite values from texts
+      {"real", 0, 10, "1e999", 10.0, true, true},  // past the top: the top
+      {"real", 0, 10, "1e999", 0.0, false, false},  // no infinite limits from texts
       {"text", 0, 8388608, "", 0.0, true, true},
       {"text", 0, 8388608, "anything", 0.0, true, false},
       {"freq", 20, 20000, "2.5k", 2500, true, true},
@@ -150,16 +151,31 @@ TEST(ConverterTest, TextsParseWithTheirFallbacks) {
   }
 }
 
+// A text as typed, read with textWithUnitToValue: the value and whether it was read.
+struct UnitCase {
+  const char* cvt;
+  double lo, hi;
+  const char* text;
+  double value;
+  bool ok;
+};
+
+template <size_t N>
+void expectTyped(const UnitCase (&cases)[N]) {
+  for (const UnitCase& c : cases) {
+    InfoFixture f(c.cvt, c.lo, c.hi);
+    bool ok = !c.ok;
+    const double v = converter(c.cvt)->textWithUnitToValue(f.info, 0, CString(c.text), &ok);
+    EXPECT_NEAR(v, c.value, 1e-12 * std::fmax(1.0, std::fabs(c.value)))
+        << c.cvt << " '" << c.text << "'";
+    EXPECT_FALSE(std::signbit(v)) << c.cvt << " '" << c.text << "'";
+    EXPECT_EQ(ok, c.ok) << c.cvt << " '" << c.text << "'";
+  }
+}
+
 // Typed values may carry the converter's own unit after the number; anything else reads
 // as textToValue reads it (fallback and ok false when it does not parse).
 TEST(ConverterTest, NumbersWithTheirUnitReadAsTheNumber) {
-  struct UnitCase {
-    const char* cvt;
-    double lo, hi;
-    const char* text;
-    double value;
-    bool ok;
-  };
   const double db9 = std::pow(10.0, 9.0 / 20.0), db6 = std::pow(10.0, 6.0 / 20.0);
   const UnitCase cases[] = {
       {"gain", 0.1, 10, "+9 dB", db9, true},
@@ -170,7 +186,7 @@ TEST(ConverterTest, NumbersWithTheirUnitReadAsTheNumber) {
       {"gain", 0.1, 10, "+9", db9, true},
       {"gain", 0.1, 10, "dB", 0.1, false},
       {"gain", 0.1, 10, " dB", 0.1, false},
-      {"gain", 0.1, 10, "6 dB ", 0.1, false},
+      {"gain", 0.1, 10, " 6 dB ", db6, true},
       {"gain", 0.1, 10, "6 ms", 0.1, false},
       {"gain", 0.1, 10, "six dB", 0.1, false},
       {"gain", 0.1, 10, "6 d B", 0.1, false},
@@ -198,13 +214,7 @@ TEST(ConverterTest, NumbersWithTheirUnitReadAsTheNumber) {
       {"enum-enable", 0, 1, "On", 1, true},
       {"enum-enable", 0, 1, "1 dB", 0, false},
   };
-  for (const UnitCase& c : cases) {
-    InfoFixture f(c.cvt, c.lo, c.hi);
-    bool ok = !c.ok;
-    const double v = converter(c.cvt)->textWithUnitToValue(f.info, 0, CString(c.text), &ok);
-    EXPECT_NEAR(v, c.value, 1e-12) << c.cvt << " '" << c.text << "'";
-    EXPECT_EQ(ok, c.ok) << c.cvt << " '" << c.text << "'";
-  }
+  expectTyped(cases);
 }
 
 TEST(ConverterTest, SwitchesNameTheirValue) {
@@ -388,6 +398,94 @@ TEST(ConverterTest, EnumNamesFromDescriptionAndConverter) {
   EXPECT_EQ(str(own->valueToText(f.info, 0, nullptr, 0, 1)), "Bee");
   EXPECT_EQ(str(own->valueToText(f.info, 0, nullptr, 0, 2)), "Precise U");
   EXPECT_EQ(own->textToValue(f.info, 0, CString("b"), &ok), 1.0);
+}
+
+// Values as people type them: blanks around the text are ignored, a number past either end
+// of the limits (however large, "1e309" included) gives that end, "-0" gives 0; a text that
+// is no number ("inf") or names no state is refused with the fallback. Expected values come
+// from the limits or from dB = 20 log10(v), worked out here.
+TEST(ConverterTest, TypedTextsReadBetweenBlanksAndClampToTheNearestEnd) {
+  const double glo = std::pow(10.0, -18.0 / 20.0), ghi = std::pow(10.0, 18.0 / 20.0);
+  const UnitCase cases[] = {
+      {"gain", glo, ghi, "9.5 dB ", std::pow(10.0, 9.5 / 20.0), true},
+      {"gain", glo, ghi, "\t9.5\n", std::pow(10.0, 9.5 / 20.0), true},
+      {"gain", glo, ghi, "1e4", ghi, true},
+      {"gain", glo, ghi, "1e4 dB", ghi, true},
+      {"gain", glo, ghi, "-1e4", glo, true},
+      {"gain", glo, ghi, "1e309", ghi, true},
+      {"gain", glo, ghi, "-1e309", glo, true},
+      {"gain", glo, ghi, "-0", 1.0, true},
+      {"gain", glo, ghi, "inf", glo, false},
+      {"gain", glo, ghi, "9.5 d B", glo, false},
+      {"real1", 3, 24, "1e309", 24, true},
+      {"real1", 3, 24, "-1e309", 3, true},
+      {"real1", 3, 24, " 11 ", 11, true},
+      {"real1", 3, 24, "nan", 3, false},
+      {"real", -5, 5, "-0", 0.0, true},
+      {"percent", 0, 1, "1e4", 1.0, true},
+      {"percent", 0, 1, " 50 % ", 0.5, true},
+      {"bw", 0.1, 4, "1e309", 4, true},
+      {"freq", 20, 20000, " 2.5k ", 2500, true},
+      {"freq", 20, 20000, "1e4k", 20000, true},
+      {"freq", 20, 20000, "1e309 Hz", 20000, true},
+      {"freq", 20, 20000, "-1e309", 20, true},
+      {"time", 0.0001, 2, " 15 ms ", 0.015, true},
+      {"time", 0.0001, 2, "1e309", 2, true},
+      {"time", 0.0001, 2, "-1e4", 0.0001, true},
+      {"ratio", 0.05, 20, "1:1e309", 20, true},
+      {"ratio", 0.05, 20, "1e309:1", 0.05, true},
+      {"ratio", 0.05, 20, "1e309:1e309", 0.05, false},
+      {"enum-enable", 0, 1, "1e4", 1, true},
+      {"enum-enable", 0, 1, " on ", 1, true},
+  };
+  expectTyped(cases);
+  // Display numbers past the top give the top as well (decibels and milliseconds).
+  InfoFixture g("gain", glo, ghi);
+  EXPECT_EQ(converter("gain")->displayToNormalized(g.info, 0, 1e4), 1.0);
+  EXPECT_EQ(converter("gain")->displayToNormalized(g.info, 0, -1e4), 0.0);
+  InfoFixture t("time", 0.0001, 2);
+  EXPECT_EQ(converter("time")->displayToNormalized(t.info, 0, 1e308), 1.0);
+}
+
+// Enumerated values: names and whole numbers in any form, between blanks; a number past
+// either end gives that end (not the first name), a value past the last name is the
+// reserved slot it names ("Reserve"), and a text that is no name nor whole number, the
+// reserved slot's own name included, is refused.
+TEST(ConverterTest, TypedEnumeratedValues) {
+  CAudioParamConverter* en = converter("enum");
+  InfoFixture f("enum", 0, 4);
+  ASSERT_EQ(f.info.parseStateNames(CString("Legacy;Precise;Precise U|PrecisU;Precise B|PrecisB"),
+                                   CString()),
+            nullptr);
+  struct EnumCase {
+    const char* text;
+    double value;
+    bool ok;
+  };
+  const EnumCase cases[] = {
+      {"2147483648", 4, true}, {"1e4", 4, true},         {"1e309", 4, true},
+      {"-2147483649", 0, true}, {"-1e4", 0, true},       {"-0", 0, true},
+      {" Precise B ", 3, true}, {"2.0", 2, true},        {"0x3", 3, true},
+      {"3", 3, true},           {"4", 4, true},          {"9", 4, true},
+      {"2.5", 0, false},        {"Reserve", 0, false},   {"Ultra", 0, false},
+      {"inf", 0, false},        {"", 0, false},          {"0x1FFFFFFFF", 0, false},
+  };
+  for (const EnumCase& c : cases) {
+    bool ok = !c.ok;
+    const double v = en->textToValue(f.info, 0, CString(c.text), &ok);
+    EXPECT_EQ(v, c.value) << "'" << c.text << "'";
+    EXPECT_EQ(ok, c.ok) << "'" << c.text << "'";
+  }
+  // Past the last name lies the reserved slot, and it reads back as no name.
+  EXPECT_EQ(str(en->valueToText(f.info, 0, nullptr, 2, en->textToValue(f.info, 0,
+                                                                        CString("1e4"), nullptr))),
+            "Reserve");
+  // Limits read between blanks too; no limit from a number past 32 bits.
+  bool ok = false;
+  EXPECT_EQ(en->textToValueUnclamped(f.info, 0, CString(" 3 "), &ok), 3.0);
+  EXPECT_TRUE(ok);
+  en->textToValueUnclamped(f.info, 0, CString("2147483648"), &ok);
+  EXPECT_FALSE(ok);
 }
 
 // No finite input gives a NaN or an infinite value, whatever the limits.

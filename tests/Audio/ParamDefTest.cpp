@@ -189,7 +189,7 @@ TEST(ParamDefTest, DefaultValueTexts) {
       {2, "1 2,3", "Not enough default elements at pos 5.", {}},
       {2, "1 2 3", "Default values parsing error.", {}},
       {2, "1,2 3", "Not enough default elements at pos 1.", {}},
-      {1, "1 ", "Default values parsing error.", {}},  // the blank reaches the converter
+      {1, "1 ", "", {{1}}},  // the blank reaches the converter, which reads around it
       {2, "1  2", "Default values parsing error.", {}},
   };
   for (const DefValuesCase& c : cases) {

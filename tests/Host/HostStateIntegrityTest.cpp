@@ -155,10 +155,11 @@ TEST_P(HostStateIntegrity, TypedValuesMayCarryTheirUnit) {
     ASSERT_EQ(unit.textToValue(c.id, c.typed, typed), nullptr);
     ASSERT_EQ(unit.textToValue(c.id, c.bare, bare), nullptr);
     EXPECT_EQ(typed, bare) << c.id << " '" << c.typed << "'";
-    ASSERT_EQ(unit.textToValue(c.id, "no such text", fallback), nullptr);
-    if (std::strcmp(c.typed, c.bare) != 0) {
-      EXPECT_NE(typed, fallback) << c.typed;
-    }
+    // A text that reads as no value is refused, and the answer is left as it was.
+    zun::CError* refused = unit.textToValue(c.id, "no such text", fallback);
+    EXPECT_NE(refused, nullptr);
+    zun::CError::free(refused);
+    EXPECT_EQ(fallback, -3.0f);
   }
 }
 

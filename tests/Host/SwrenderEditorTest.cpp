@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +43,9 @@ TEST(SwrenderEditorOptions, AreParsedOrRefused) {
       {{"--editor-png"}, false, "", 0, "needs a value"},
       {{"--editor-png", ""}, false, "", 0, "needs a file name"},
       {{"--editor-png", "e.png", "in.wav"}, false, "", 0, "INPUT and an OUTPUT"},
+      {{"--editor-png", "E.PNG"}, true, "E.PNG", 1, ""},
+      {{"--editor-png", "e.jpg"}, false, "", 0, "give a name ending in .png, got 'e.jpg'"},
+      {{"--editor-png", "png"}, false, "", 0, "give a name ending in .png, got 'png'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"swrender"};
@@ -258,14 +262,17 @@ TEST(SwrenderEditor, APictureNamingTheInputOrOutputIsRefused) {
   const std::string in = dir.slashed() + "in.wav", out = dir.slashed() + "out.wav";
   ASSERT_TRUE(swrtest::writeAudio(in, a, 0x010006 /* WAV float */));
   const std::string before = swrtest::readBytes(in);
-  for (const std::string& png : {in, out}) {
+  // A picture's name ends in .png: it names the input or output through a link.
+  ASSERT_EQ(::symlink("in.wav", (dir.slashed() + "in.png").c_str()), 0);
+  ASSERT_EQ(::symlink("out.wav", (dir.slashed() + "out.png").c_str()), 0);
+  for (const std::string& png : {dir.slashed() + "in.png", dir.slashed() + "out.png"}) {
     const swrtest::RunResult r =
         swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, {"--quiet", "--editor-png", png, in, out});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("the picture '" + png + "' names the "), std::string::npos) << r.err;
   }
   EXPECT_EQ(swrtest::readBytes(in), before);
-  EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
+  EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"in.png", "in.wav", "out.png"}));
 }
 
 }  // namespace

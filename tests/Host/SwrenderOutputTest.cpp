@@ -354,6 +354,9 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
   swrtest::writeBytes(d + "my.state", "a state");
   swrtest::writeBytes(d + "st.wav", "a state too");
   ASSERT_EQ(::symlink("in.wav", (d + "link.png").c_str()), 0);
+  // A picture's name ends in .png: it meets another role's file through a link.
+  ASSERT_EQ(::symlink("new.wav", (d + "new.png").c_str()), 0);
+  ASSERT_EQ(::symlink("my.state", (d + "my.png").c_str()), 0);
   ASSERT_EQ(::mkdir((d + "sub").c_str(), 0700), 0);
   struct Case {
     std::vector<std::string> args;
@@ -362,8 +365,8 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
   const Case cases[] = {
       {{"--save-state", d + "in.wav", d + "in.wav", d + "out.wav"},
        "the saved state '" /* + path */},
-      {{"--editor-png", d + "./new.wav", d + "in.wav", d + "new.wav"}, "the picture '"},
-      {{"--load-state", d + "my.state", "--editor-png", d + "my.state"}, "the picture '"},
+      {{"--editor-png", d + "./new.png", d + "in.wav", d + "new.wav"}, "the picture '"},
+      {{"--load-state", d + "my.state", "--editor-png", d + "my.png"}, "the picture '"},
       {{"--save-state", d + "s.png", "--editor-png", d + "./s.png"}, "the picture '"},
       {{"--save-state", d + "sub/../s.png", "--editor-png", d + "s.png"}, "the picture '"},
       {{"--load-state", d + "my.state", "--save-state", d + "sub/../my.state"},

@@ -1,7 +1,11 @@
 // The offline host on the product itself: every channel of a file from mono to 8 channels
 // goes through the effect, state names are taken in each form the product reads, a damaged
 // state file ends the run with the reason and writes nothing, and the latency compensated is
-// the one the settings of the command line give.
+// the one the settings of the command line give. What it says to someone typing values:
+// texts between blanks read, numbers past the range name the end they would give, names
+// are listed (never a "nearest" name, never the reserved slot), a missing input gets one
+// plain reason, a channel count the effect does not take gets the counts it does, the
+// parameter list gives the editor's names, and a picture must be named as a PNG.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -96,7 +100,7 @@ TEST_F(SwrenderProduct, EveryChannelOfAFileIsProcessed) {
   ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + "in9.wav", nine, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   const swrtest::RunResult r = run({dir.slashed() + "in9.wav", dir.slashed() + "out9.wav"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("does not accept 9 input channels at 48000 Hz"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "swrender: the effect takes 1 to 8 channels, not 9\n");
   EXPECT_FALSE(swrtest::readAudio(dir.slashed() + "out9.wav", nine));
 }
 
@@ -126,7 +130,7 @@ TEST_F(SwrenderProduct, StateNamesInEveryForm) {
   const Refused refused[] = {{"Algorit=Polka", "cannot read 'Polka'"},
                              {"Algorit=Legacyy", "cannot read 'Legacyy'"},
                              {"Algorit=", "cannot read ''"},
-                             {"Oversmp=16X", "out of range"}};
+                             {"Oversmp=16X", "cannot read '16X'"}};
   for (const Refused& k : refused) {
     SCOPED_TRACE(k.setting);
     const swrtest::RunResult r = run({"--param", k.setting, "--save-state", dir.slashed() + "s"});
@@ -234,6 +238,142 @@ TEST_F(SwrenderProduct, CompensationDropsTheLatencyOfTheOversamplingSetOnTheComm
       SCOPED_TRACE(std::string(factor) + ", blocks of " + block);
       EXPECT_NEAR(double(peakAt(factor, block)), double(direct), 2.0);
     }
+}
+
+const char* const kAlgorithms = "(one of Legacy, Precise, PrecisU, PrecisB)";
+
+// Texts that read set what the bare number or the name sets.
+TEST_F(SwrenderProduct, TextsBetweenBlanksRead) {
+  struct Case {
+    std::vector<std::string> typed, plain;
+  };
+  const Case cases[] = {
+      {{"--param", "1SgWind=9.5 dB "}, {"--param", "1SgWind=9.5"}},
+      {{"--param", "1SgWind= 9.5"}, {"--param", "1SgWind=9.5"}},
+      {{"--param", "1SgWind=-0"}, {"--param", "1SgWind=0"}},
+      {{"--param", "Algorit= Precise B "}, {"--norm", "Algorit=0.75"}},
+      {{"--param-id", "1=8X "}, {"--norm", "Oversmp=1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed[1]);
+    const std::string plain = stateAfter(c.plain);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(stateAfter(c.typed), plain);
+  }
+}
+
+// Each refusal: exit status 1, the whole message, nothing the message must not say, and no
+// file written.
+TEST_F(SwrenderProduct, RefusedValuesSayWhatWouldBeRead) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the whole line after "swrender: "
+  };
+  const Case cases[] = {
+      {{"--param", "1SgWind=1e4"},
+       "value '1e4' is out of range for '1SgWind' (-18.0 to 18.0; nearest: 18.0)"},
+      {{"--param", "1SgWind=1e309 dB"},
+       "value '1e309 dB' is out of range for '1SgWind' (-18.0 to 18.0; nearest: 18.0)"},
+      {{"--param", "1SgWind=-1e4"},
+       "value '-1e4' is out of range for '1SgWind' (-18.0 to 18.0; nearest: -18.0)"},
+      {{"--param", "1SgWind=inf"},
+       "cannot read 'inf' as a value of '1SgWind' (a number in dB, -18.0 to 18.0)"},
+      {{"--param", "1SgWind=9.5 dB x"},
+       "cannot read '9.5 dB x' as a value of '1SgWind' (a number in dB, -18.0 to 18.0)"},
+      {{"--param", "Oversmp=16X"},
+       "cannot read '16X' as a value of 'Oversmp' (one of Auto, 1X, 2X, 4X, 8X)"},
+      {{"--param", "Algorit=1e4"}, std::string("cannot read '1e4' as a value of 'Algorit' ") +
+                                       kAlgorithms},
+      {{"--param", "Algorit=2147483648"},
+       std::string("cannot read '2147483648' as a value of 'Algorit' ") + kAlgorithms},
+      {{"--param", "Algorit=Reserve"},
+       std::string("cannot read 'Reserve' as a value of 'Algorit' ") + kAlgorithms},
+      {{"--param-id", "2=4"}, std::string("cannot read '4' as a value of 'Algorit' ") + kAlgorithms},
+      {{"--norm", "Algorit=1"},
+       std::string("value 1 for 'Algorit' is reserved, not a setting ") + kAlgorithms},
+      {{"--norm", "Algorit=0.9"},
+       std::string("value 0.9 for 'Algorit' is reserved, not a setting ") + kAlgorithms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--save-state", dir.slashed() + "s.state"});
+    const swrtest::RunResult r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "swrender: " + c.message + "\n");
+    EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{});
+  }
+  // The last algorithm is still taken, by name and by value.
+  EXPECT_FALSE(stateAfter({"--norm", "Algorit=0.75"}).empty());
+  EXPECT_FALSE(stateAfter({"--param", "Algorit=PrecisB"}).empty());
+}
+
+// A file that cannot be read gets one plain reason (a channel count the effect does not
+// take, the counts it does: see EveryChannelOfAFileIsProcessed).
+TEST_F(SwrenderProduct, AnInputThatCannotBeReadGetsOnePlainReason) {
+  const std::string out = dir.slashed() + "out.wav";
+  const std::string missing = dir.slashed() + "nosuch.wav";
+  swrtest::RunResult r = run({missing, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "swrender: cannot read '" + missing + "': no such file\n");
+  r = run({dir.path(), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "swrender: cannot read '" + dir.path() + "': it is a folder\n");
+  swrtest::writeBytes(dir.slashed() + "text.wav", "not a sound file at all, only some words");
+  r = run({dir.slashed() + "text.wav", out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("System error"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".\n"), std::string::npos) << r.err;
+  std::remove((dir.slashed() + "text.wav").c_str());
+  EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{});
+}
+
+// Every host parameter is listed with the name its editor shows; the algorithm's names end
+// at its last setting.
+TEST_F(SwrenderProduct, TheParameterListGivesTheEditorsNames) {
+  const swrtest::RunResult r = run({"--list-params"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lineOf = [&](const std::string& host) {
+    size_t start = 0;
+    while (start < r.out.size()) {
+      const size_t end = r.out.find('\n', start);
+      const std::string line = r.out.substr(start, end - start);
+      if (line.find(" " + host + " ") != std::string::npos) return line;
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return std::string();
+  };
+  const std::pair<const char*, const char*> rows[] = {{"Bypass", nullptr},
+                                                      {"Oversmp", "Oversampling"},
+                                                      {"Algorit", "Algorithm"},
+                                                      {"1SgWind", "Transient gain"},
+                                                      {"2SuGain", "Sustain gain"},
+                                                      {"4OGain", "Output gain"},
+                                                      {"3TrDcay", "Transient decay time"}};
+  for (const auto& [host, full] : rows) {
+    const std::string line = lineOf(host);
+    ASSERT_FALSE(line.empty()) << host << " in\n" << r.out;
+    if (full) {
+      EXPECT_NE(line.find(full), std::string::npos) << line;
+    }
+  }
+  EXPECT_NE(lineOf("Algorit").find("Legacy .. PrecisB"), std::string::npos) << lineOf("Algorit");
+  EXPECT_EQ(r.out.find("Reserve"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("full name"), std::string::npos) << r.out;
+}
+
+// A picture is PNG data, so its name must say so: any other name ends the run before
+// anything is loaded, with a usage message.
+TEST_F(SwrenderProduct, APictureMustBeNamedAsAPng) {
+  for (const char* name : {"x.jpg", "x.png.jpg", "xpng"}) {
+    const std::string path = dir.slashed() + name;
+    const swrtest::RunResult r = run({"--editor-png", path});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err, "swrender: --editor-png writes a PNG picture: give a name ending in .png, "
+                     "got '" + path + "' (see swrender --help)\n");
+  }
+  EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{});
 }
 
 }  // namespace

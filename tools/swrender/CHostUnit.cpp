@@ -175,6 +175,11 @@ void CHostUnit::close() {
 CError* CHostUnit::configure(double sampleRate, UInt32 channels, UInt32 maxFrames) {
   if (!m_unit) return fail(__LINE__, "no instance is open");
   unconfigure();
+  std::vector<UInt32> counts;
+  const std::string allowed = equalChannelCounts(counts);
+  if (!allowed.empty() && std::find(counts.begin(), counts.end(), channels) == counts.end())
+    return fail(__LINE__, "the effect takes " + allowed + " channels, not " +
+                              std::to_string(channels));
   if (channels == 0 || channels > 64) return fail(__LINE__, "unsupported channel count");
   AudioStreamBasicDescription f{};
   f.mSampleRate = sampleRate;
@@ -217,6 +222,40 @@ CError* CHostUnit::configure(double sampleRate, UInt32 channels, UInt32 maxFrame
   m_sampleTime = 0;
   m_outList.assign(AUBufferListSize(channels), 0);
   return nullptr;
+}
+
+std::string CHostUnit::equalChannelCounts(std::vector<UInt32>& counts) const {
+  counts.clear();
+  UInt32 size = 0;
+  Boolean writable = false;
+  if (AudioUnitGetPropertyInfo(m_unit, kAudioUnitProperty_SupportedNumChannels,
+                               kAudioUnitScope_Global, 0, &size, &writable) != noErr ||
+      size < sizeof(AUChannelInfo))
+    return {};
+  std::vector<AUChannelInfo> table(size / sizeof(AUChannelInfo));
+  if (AudioUnitGetProperty(m_unit, kAudioUnitProperty_SupportedNumChannels,
+                           kAudioUnitScope_Global, 0, table.data(), &size) != noErr)
+    return {};
+  table.resize(std::min<size_t>(table.size(), size / sizeof(AUChannelInfo)));
+  for (const AUChannelInfo& pair : table) {
+    // A negative count stands for "any": nothing to tell a host from that table.
+    if (pair.inChannels < 0 || pair.outChannels < 0) {
+      counts.clear();
+      return {};
+    }
+    if (pair.inChannels == pair.outChannels && pair.inChannels > 0)
+      counts.push_back(UInt32(pair.inChannels));
+  }
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (counts.empty()) return {};
+  if (counts.size() > 2 && counts.back() - counts.front() + 1 == counts.size())
+    return std::to_string(counts.front()) + " to " + std::to_string(counts.back());
+  std::string text;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
+  }
+  return text;
 }
 
 CError* CHostUnit::setLayout(AudioUnitScope scope, UInt32 channels) {
@@ -286,6 +325,25 @@ CError* CHostUnit::parameters(std::vector<SHostParam>& out) const {
     p.flags = info.flags;
     out.push_back(std::move(p));
   }
+  return nullptr;
+}
+
+CError* CHostUnit::fullName(AudioUnitParameterID id, std::string& out) const {
+  out.clear();
+  if (!m_unit) return fail(__LINE__, "no instance is open");
+  UInt32 size = 0;
+  Boolean writable = false;
+  if (AudioUnitGetPropertyInfo(m_unit, kAudioUnitProperty_ParameterIDName, kAudioUnitScope_Global,
+                               0, &size, &writable) != noErr ||
+      size < sizeof(AudioUnitParameterIDName))
+    return nullptr;  // a unit without the property has one name only
+  AudioUnitParameterIDName request{id, kAudioUnitParameterName_Full, nullptr};
+  size = sizeof request;
+  const OSStatus s = AudioUnitGetProperty(m_unit, kAudioUnitProperty_ParameterIDName,
+                                          kAudioUnitScope_Global, 0, &request, &size);
+  if (s != noErr) return failStatus(__LINE__, "reading a parameter's name", s);
+  out = fromCF(request.outName);
+  if (request.outName) CFRelease(request.outName);
   return nullptr;
 }
 

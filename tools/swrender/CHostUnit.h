@@ -58,7 +58,8 @@ public:
 
   // Sets both stream formats (non-interleaved 32-bit float) and, when the unit lists
   // layouts, the channel layout of both buses (hostLayoutTag), the largest block the host
-  // will ask for and the input callback, then initialises the unit.
+  // will ask for and the input callback, then initialises the unit. A count the unit's
+  // channel pairings leave out is refused first, naming the counts it takes.
   CError* configure(double sampleRate, UInt32 channels, UInt32 maxFrames);
   // Uninitialises (formats can then change); configure again to render.
   void unconfigure();
@@ -66,6 +67,9 @@ public:
   UInt32 channels() const { return m_channels; }
 
   CError* parameters(std::vector<SHostParam>& out) const;
+  // The parameter's name in full, as the effect's editor shows it; empty when the unit
+  // gives none.
+  CError* fullName(AudioUnitParameterID id, std::string& out) const;
   // Case-insensitive name match; false when no parameter has that name.
   bool findParameter(const std::string& name, SHostParam& out) const;
   CError* setParameter(AudioUnitParameterID id, float value, UInt32 offset = 0);
@@ -99,6 +103,9 @@ public:
 
 private:
   CError* setLayout(AudioUnitScope scope, UInt32 channels);
+  // The unit's pairings with as many outputs as inputs, as the counts they allow ("1 to 8",
+  // "1, 2 or 6"); empty when it lists none, or one that takes any count.
+  std::string equalChannelCounts(std::vector<UInt32>& counts) const;
   // A global 4-byte on/off property.
   CError* setFlag(AudioUnitPropertyID id, bool on, int line, const char* what);
   static OSStatus feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,

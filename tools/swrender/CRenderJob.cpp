@@ -1,6 +1,7 @@
 #include "CRenderJob.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,19 +67,31 @@ bool sameText(const std::string& a, const std::string& b) {
          });
 }
 
+// The text without the blanks around it.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // The leading number of a display text ("-3.0 dB", "\u22123.0 dB", "8X"), with the count
 // of digits shown after its decimal point and what follows it, trimmed ("dB"). False when
-// the text starts with no number.
+// the text starts with no number; a number too large for a double ("1e309") gives an
+// infinite value, a word ("inf") no number.
 bool leadingNumber(std::string text, double& value, int& decimals, std::string* rest = nullptr) {
   const std::string minus = "\xE2\x88\x92";  // U+2212 MINUS SIGN
   size_t at = text.find_first_not_of(" \t");
   if (at == std::string::npos) return false;
   text = text.substr(at);
   if (text.compare(0, minus.size(), minus) == 0) text = "-" + text.substr(minus.size());
+  const size_t mantissa = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (!std::isdigit(static_cast<unsigned char>(text[mantissa])) &&
+      !(text[mantissa] == '.' && std::isdigit(static_cast<unsigned char>(text[mantissa + 1]))))
+    return false;
   const char* begin = text.c_str();
   char* end = nullptr;
   value = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(value)) return false;
+  if (end == begin || std::isnan(value)) return false;
   const std::string number(begin, static_cast<size_t>(end - begin));
   const size_t dot = number.find('.');
   decimals = 0;
@@ -100,10 +113,11 @@ bool leadingNumber(std::string text, double& value, int& decimals, std::string* 
 }  // namespace
 
 bool hostTextTaken(const std::string& asked, const std::string& shown) {
-  if (sameText(asked, shown)) return true;
+  if (sameText(trimmed(asked), trimmed(shown))) return true;
   double a = 0, s = 0;
   int da = 0, ds = 0;
   if (!leadingNumber(asked, a, da) || !leadingNumber(shown, s, ds)) return false;
+  if (!std::isfinite(a) || !std::isfinite(s)) return false;
   const double tolerance = 0.5 * std::pow(10.0, -ds) + 1e-6 * std::fabs(a);
   return std::fabs(a - s) <= tolerance;
 }
@@ -134,8 +148,8 @@ CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostP
 }
 
 // Whether the unit read a text with no number as one of its own names (a state's full
-// name, say, where it shows the short one): it then gives another value than for a text
-// that is nobody's name.
+// name, say, where it shows the short one): a unit that refuses texts it cannot read read
+// every text it took; another gives another value than for a text that is nobody's name.
 bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& text,
                 float value) {
   double number = 0;
@@ -144,14 +158,57 @@ bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& t
   float unknown = 0;
   if (CError* e = unit.textToValue(p.id, "\x1F", unknown)) {
     CError::free(e);
-    return false;
+    return true;
   }
   return value != unknown;
 }
 
-// The texts a parameter can take, for messages: its names when it has a few ("Legacy,
-// Precise, ..."), else its range as it displays it ("-24.0 dB to +24.0 dB").
+// A value an effect shows in its list of names but that is no setting: its editor's lists
+// leave it out.
+bool isReserved(const std::string& shown) {
+  return shown == "Reserve";
+}
+
+// The names of a parameter that shows names ("Legacy", "Precise", ...) rather than numbers
+// at the ends of its range: the distinct texts met across it, in order, reserved ones left
+// out. False for numbers, or for more texts than a message can list.
+bool namedValues(const CHostUnit& unit, const SHostParam& p, std::vector<std::string>& names) {
+  names.clear();
+  std::string lo, hi;
+  CError* e = unit.valueToText(p.id, p.minValue, lo);
+  if (!e) e = unit.valueToText(p.id, p.maxValue, hi);
+  if (e) {
+    CError::free(e);
+    return false;
+  }
+  double number = 0;
+  int decimals = 0;
+  if (leadingNumber(lo, number, decimals) && leadingNumber(hi, number, decimals)) return false;
+  constexpr int kProbes = 256;
+  constexpr size_t kMostNames = 16;
+  std::string last;
+  for (int i = 0; i <= kProbes && names.size() <= kMostNames; ++i) {
+    const float v = float(p.minValue + (double(p.maxValue) - p.minValue) * i / kProbes);
+    std::string name;
+    if (CError* e2 = unit.valueToText(p.id, v, name)) {
+      CError::free(e2);
+      continue;
+    }
+    if (name != last && !isReserved(name)) names.push_back(name);
+    last = name;
+  }
+  return !names.empty() && names.size() <= kMostNames;
+}
+
+// The texts a parameter can take, for messages: its names when it has a few ("one of
+// Legacy, Precise, ..."), else its range as it displays it ("-24.0 dB to +24.0 dB").
 std::string valuesText(const CHostUnit& unit, const SHostParam& p) {
+  std::vector<std::string> names;
+  if (namedValues(unit, p, names)) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return "one of " + list;
+  }
   std::string lo, hi;
   CError* e = unit.valueToText(p.id, p.minValue, lo);
   if (!e) e = unit.valueToText(p.id, p.maxValue, hi);
@@ -160,27 +217,7 @@ std::string valuesText(const CHostUnit& unit, const SHostParam& p) {
     return hostPlainNumber(p.minValue) + " to " + hostPlainNumber(p.maxValue) +
            (p.unit.empty() ? "" : " " + p.unit);
   }
-  double number = 0;
-  int decimals = 0;
-  if (leadingNumber(lo, number, decimals) && leadingNumber(hi, number, decimals))
-    return lo + " to " + hi;
-  // Named values: the distinct texts met across the range, when there are a few.
-  constexpr int kProbes = 256;
-  constexpr size_t kMostNames = 16;
-  std::vector<std::string> names;
-  for (int i = 0; i <= kProbes && names.size() <= kMostNames; ++i) {
-    const float v = float(p.minValue + (double(p.maxValue) - p.minValue) * i / kProbes);
-    std::string name;
-    if (CError* e2 = unit.valueToText(p.id, v, name)) {
-      CError::free(e2);
-      continue;
-    }
-    if (names.empty() || names.back() != name) names.push_back(name);
-  }
-  if (names.size() > kMostNames) return lo + " to " + hi;
-  std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-  return "one of " + list;
+  return lo + " to " + hi;
 }
 
 // Whether text reads as a value of the parameter at all: a number alone or with the unit
@@ -197,27 +234,41 @@ bool readsAsValue(const CHostUnit& unit, const SHostParam& p, const std::string&
          (leadingNumber(shown, number, decimals, &shownRest) && sameText(rest, shownRest));
 }
 
-CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& text) {
+// A text as typed, blanks around it ignored. Names are taken as one of them or refused
+// with the list (no name is nearer than another); numbers past the range are refused with
+// the end they would give.
+CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& typed) {
+  const std::string text = trimmed(typed);
+  std::vector<std::string> names;
+  const bool named = namedValues(unit, p, names);
+  auto cannotRead = [&] {
+    return jobError("cannot read '" + typed + "' as a value of '" + p.name + "' (" +
+                    (named || p.unit.empty() ? "" : "a number in " + p.unit + ", ") +
+                    valuesText(unit, p) + ")");
+  };
   float value = 0;
   std::string shown;
-  CError* e = unit.textToValue(p.id, text, value);
-  if (!e && (!std::isfinite(value) || value < p.minValue || value > p.maxValue)) {
-    return jobError("value '" + text + "' is out of range for '" + p.name + "' (" +
-                    valuesText(unit, p) + ")");
-  }
-  if (!e) e = unit.valueToText(p.id, value, shown);
-  if (e) {
+  if (CError* e = unit.textToValue(p.id, text, value)) {
     CError::free(e);
-    return jobError("value '" + text + "' is not understood by '" + p.name + "'");
+    return cannotRead();
   }
-  if (!readsAsValue(unit, p, text, value, shown)) {
-    return jobError("cannot read '" + text + "' as a value of '" + p.name + "' (" +
-                    (p.unit.empty() ? "" : "a number in " + p.unit + ", ") +
+  if (!std::isfinite(value) || value < p.minValue || value > p.maxValue) {
+    return jobError("value '" + typed + "' is out of range for '" + p.name + "' (" +
                     valuesText(unit, p) + ")");
   }
+  if (CError* e = unit.valueToText(p.id, value, shown)) {
+    CError::free(e);
+    return jobError("value '" + typed + "' is not understood by '" + p.name + "'");
+  }
+  if (named) {
+    if (!isReserved(shown) && (sameText(text, shown) || readAsName(unit, p, text, value)))
+      return unit.setParameter(p.id, value);
+    return cannotRead();
+  }
+  if (!readsAsValue(unit, p, text, value, shown)) return cannotRead();
   if (hostTextTaken(text, shown) || readAsName(unit, p, text, value))
     return unit.setParameter(p.id, value);
-  return jobError("value '" + text + "' is out of range for '" + p.name + "' (" +
+  return jobError("value '" + typed + "' is out of range for '" + p.name + "' (" +
                   valuesText(unit, p) + "; nearest: " + shown + ")");
 }
 
@@ -231,6 +282,12 @@ CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
     if (v < p.minValue || v > p.maxValue) {
       return jobError("value " + s.value + " is out of range for '" + p.name + "' (" +
                       hostPlainNumber(p.minValue) + " to " + hostPlainNumber(p.maxValue) + ")");
+    }
+    std::string shown;
+    if (CError* e = unit.valueToText(p.id, static_cast<float>(v), shown)) CError::free(e);
+    if (isReserved(shown)) {
+      return jobError("value " + s.value + " for '" + p.name + "' is reserved, not a setting (" +
+                      valuesText(unit, p) + ")");
     }
     return unit.setParameter(p.id, static_cast<float>(v));
   }
@@ -368,15 +425,27 @@ struct CSndFile {
   }
 };
 
+// One line per parameter: the host's name beside the full one the editor shows (blank
+// when the effect has only the one), the range and default as displayed, the unit.
 CError* listParams(const CHostUnit& unit, FILE* out) {
   std::vector<SHostParam> all;
   ZUN_TRY(unit.parameters(all));
-  std::fprintf(out, "%-5s %-32s %-24s %-16s %s\n", "id", "name", "range", "default", "unit");
+  std::fprintf(out, "%-5s %-16s %-24s %-24s %-16s %s\n", "id", "name", "full name", "range",
+               "default", "unit");
   for (auto& p : all) {
+    std::string full;
+    ZUN_TRY(unit.fullName(p.id, full));
+    if (full == p.name) full.clear();
     std::string lo, hi, def;
     if (p.flags & kAudioUnitParameterFlag_ValuesHaveStrings) {
       for (auto [v, s] : {std::pair{p.minValue, &lo}, {p.maxValue, &hi}, {p.defaultValue, &def}}) {
         if (CError* e = unit.valueToText(p.id, v, *s)) CError::free(e);
+      }
+      // Names run from the first to the last setting, reserved ones left out.
+      std::vector<std::string> names;
+      if (namedValues(unit, p, names)) {
+        lo = names.front();
+        hi = names.back();
       }
     }
     char range[128], dflt[96];
@@ -388,8 +457,8 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
       std::snprintf(dflt, sizeof dflt, "%s (%g)", def.c_str(), p.defaultValue);
     else
       std::snprintf(dflt, sizeof dflt, "%g", p.defaultValue);
-    std::fprintf(out, "%-5u %-32s %-24s %-16s %s\n", p.id, p.name.c_str(), range, dflt,
-                 p.unit.c_str());
+    std::fprintf(out, "%-5u %-16s %-24s %-24s %-16s %s\n", p.id, p.name.c_str(), full.c_str(),
+                 range, dflt, p.unit.c_str());
   }
   return nullptr;
 }
@@ -518,10 +587,12 @@ const char* renderUsage() {
          "  --compensate         drop the reported latency so output lines up with input\n"
          "  --sample-format F    the output's samples: 16, 24 (integer) or float (32-bit);\n"
          "                       default: the input's (float where the container holds it)\n"
-         "  --list-params        print id, name, range, default and unit of each parameter\n"
+         "  --list-params        print id, name, full name, range, default and unit of each\n"
+         "                       parameter\n"
          "  --list-presets       print the factory presets\n"
-         "  --editor-png FILE    write a picture of the effect's editor (with INPUT OUTPUT:\n"
-         "                       the editor stays open during the render and shows its end)\n"
+         "  --editor-png FILE    write a PNG picture of the effect's editor (FILE ends in\n"
+         "                       .png; with INPUT OUTPUT the editor stays open during the\n"
+         "                       render and shows its end)\n"
          "  --editor-scale 1|2   device pixels per point of the picture (default 1)\n"
          "  --quiet              print nothing but errors and warnings\n"
          "State is applied first, then the preset, the mode and the parameters in order.\n";
@@ -608,6 +679,14 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
         message = "--editor-png needs a file name";
         return false;
       }
+      // The picture is PNG data whatever the name says, so the name must say so.
+      const std::string ext = ".png";
+      if (o.editorPng.size() < ext.size() ||
+          !sameText(o.editorPng.substr(o.editorPng.size() - ext.size()), ext)) {
+        message = "--editor-png writes a PNG picture: give a name ending in .png, got '" +
+                  o.editorPng + "'";
+        return false;
+      }
     } else if (arg == "--editor-scale") {
       std::string v;
       if (!value(v)) return false;
@@ -642,6 +721,29 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
 }
 
 namespace {
+
+// Why a sound file did not open, in one plain reason: what the system says of the path
+// ("no such file"), else what the sound file library says of its contents.
+std::string soundFileFailure(const std::string& path) {
+  const std::string library = sf_strerror(nullptr);
+  struct stat st {};
+  int error = 0;
+  if (::stat(path.c_str(), &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    return "it is a folder";
+  else if (::access(path.c_str(), R_OK) != 0)
+    error = errno;
+  if (error == ENOENT || error == ENOTDIR) return "no such file";
+  if (error == EACCES) return "permission denied";
+  std::string why = error != 0 ? std::strerror(error) : library;
+  // The library's own wording: "System error : ..." or a sentence with a full stop.
+  const std::string system = "System error : ";
+  if (why.compare(0, system.size(), system) == 0) why = why.substr(system.size());
+  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+  return why.empty() ? "not a sound file" : why;
+}
 
 // Every file the run writes names none of the files it reads nor another it writes, by
 // whatever path form: a write would otherwise replace what the run still needs or has made.
@@ -682,7 +784,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   CSndFile reader;
   if (!o.input.empty()) {
     reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
-    if (!reader.file) return jobError("cannot read '" + o.input + "': " + sf_strerror(nullptr));
+    if (!reader.file) return jobError("cannot read '" + o.input + "': " + soundFileFailure(o.input));
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
     if (hostInputTruncated(reader.file)) return jobError("cannot read '" + o.input + "': truncated");

@@ -207,6 +207,10 @@ OSStatus CAudioWrapperAU::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope
         outDataSize = sizeof(AudioUnitParameterValueFromString);
         outWritable = false;
         return noErr;
+      case kAudioUnitProperty_ParameterIDName:
+        outDataSize = sizeof(AudioUnitParameterIDName);
+        outWritable = false;
+        return noErr;
       case kAudioUnitProperty_OfflineRender:
         outDataSize = 4;
         outWritable = true;
@@ -255,8 +259,26 @@ OSStatus CAudioWrapperAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope sco
         auto* request = static_cast<AudioUnitParameterValueFromString*>(outData);
         CAudioExtParam* param = hostParam(request->inParamID);
         if (!param || !request->inString) return kAudioUnitErr_InvalidPropertyValue;
-        request->outValue =
-            AudioUnitParameterValue(param->textToValue(CSystem::fromCFString(request->inString)));
+        bool read = false;
+        const double value = param->textToValue(CSystem::fromCFString(request->inString), &read);
+        // A text that reads as no value is refused; the host keeps the value it has.
+        if (!read) return kAudioUnitErr_InvalidPropertyValue;
+        request->outValue = AudioUnitParameterValue(value);
+        return noErr;
+      }
+      case kAudioUnitProperty_ParameterIDName: {
+        auto* request = static_cast<AudioUnitParameterIDName*>(outData);
+        CAudioExtParam* param = hostParam(request->inID);
+        if (!param) return kAudioUnitErr_InvalidPropertyValue;
+        // The name the editor shows where it fits, else the host name, cut when even that
+        // is too long.
+        const int32_t room = request->inDesiredLength;
+        CString name = param->getVisualName();
+        if (room >= 0 && name.length() > room) {
+          name = param->hostName();
+          if (name.length() > room) name = name.substring(0, room);
+        }
+        request->outName = name.toCFString();
         return noErr;
       }
       case CAudioInterfaceBaseConnectorAU::kPropWindowGeometry: {

@@ -28,17 +28,34 @@ double CAudioParamConverter::clamp(const CAudioParamInfo& info, int32_t i, doubl
   return v;
 }
 
+namespace {
+// The number the text spells between the blanks around it; out-of-range magnitudes give
+// an infinity or zero of their sign.
+double parseBetweenBlanks(const CString& text, bool* ok) {
+  const CString t = text.trim();
+  return t.isWide() ? CString::parseDouble(t.wideData(), ok)
+                    : CString::parseDouble(t.narrowData(), ok);
+}
+}  // namespace
+
 double CAudioParamConverter::parse(const CString& text, bool* ok) {
   bool parsed = false;
-  const double v = text.isWide() ? CString::parseDouble(text.wideData(), &parsed)
-                                 : CString::parseDouble(text.narrowData(), &parsed);
+  const double v = parseBetweenBlanks(text, &parsed);
   if (!std::isfinite(v)) parsed = false;
   if (ok) *ok = parsed;
   return parsed ? v : 0.0;
 }
 
+double CAudioParamConverter::parseTyped(const CString& text, bool* ok) {
+  bool parsed = false;
+  const double v = parseBetweenBlanks(text, &parsed);
+  if (ok) *ok = parsed;
+  return parsed ? v + 0.0 : 0.0;  // + 0.0 turns -0 into 0
+}
+
 double CAudioParamConverter::textWithUnitToValue(const CAudioParamInfo& info, int32_t i,
-                                                 const CString& text, bool* ok) const {
+                                                 const CString& typed, bool* ok) const {
+  const CString text = typed.trim();
   bool parsed = false;
   double v = textToValue(info, i, text, &parsed);
   const int32_t n = text.length();
@@ -49,7 +66,7 @@ double CAudioParamConverter::textWithUnitToValue(const CAudioParamInfo& info, in
     while (end > 0 && text.at(end - 1) == ' ') --end;
     const CString number = text.substring(0, end);
     bool isNumber = false;
-    parse(number, &isNumber);
+    parseTyped(number, &isNumber);
     if (isNumber) {
       bool again = false;
       const double w = textToValue(info, i, number, &again);
@@ -128,7 +145,7 @@ CObject* CAudioParamConverterBW::create() {
 double CAudioParamConverterBW::textToValue(const CAudioParamInfo& info, int32_t i,
                                            const CString& text, bool* ok) const {
   bool parsed;
-  double v = parse(text, &parsed);
+  double v = parseTyped(text, &parsed);
   if (!parsed) v = info.minimum(i);
   if (ok) *ok = parsed;
   return clamp(info, i, v);
@@ -168,12 +185,12 @@ CObject* CAudioParamConverterPercent::create() {
 double CAudioParamConverterPercent::textToValue(const CAudioParamInfo& info, int32_t i,
                                                 const CString& text, bool* ok) const {
   double s;
-  if (info.findSwitchValue(text, &s)) {
+  if (info.findSwitchValue(text.trim(), &s)) {
     if (ok) *ok = true;
     return clamp(info, i, s);
   }
   bool parsed;
-  const double p = parse(text, &parsed);
+  const double p = parseTyped(text, &parsed);
   if (ok) *ok = parsed;
   return clamp(info, i, parsed ? p * 0.01 : info.minimum(i));
 }
@@ -181,7 +198,7 @@ double CAudioParamConverterPercent::textToValue(const CAudioParamInfo& info, int
 double CAudioParamConverterPercent::textToValueUnclamped(const CAudioParamInfo& info, int32_t i,
                                                          const CString& text, bool* ok) const {
   double s;
-  if (info.findSwitchValue(text, &s)) {
+  if (info.findSwitchValue(text.trim(), &s)) {
     if (ok) *ok = true;
     return clamp(info, i, s);
   }
@@ -227,7 +244,7 @@ CError* CAudioParamConverterReal::init() {
 double CAudioParamConverterReal::textToValue(const CAudioParamInfo& info, int32_t i,
                                              const CString& text, bool* ok) const {
   bool parsed;
-  const double v = parse(text, &parsed);
+  const double v = parseTyped(text, &parsed);
   if (ok) *ok = parsed;
   return clamp(info, i, parsed ? v : info.minimum(i));
 }

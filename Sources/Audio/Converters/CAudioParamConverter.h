@@ -33,6 +33,7 @@ public:
 
   // textToValue, and when that fails, a number followed by this converter's label
   // (any case, spaces between them allowed) read as the number alone: "+9 dB", "125ms".
+  // Blanks around the whole text are ignored.
   double textWithUnitToValue(const CAudioParamInfo& info, int32_t i, const CString& text,
                              bool* ok) const;
 
@@ -42,8 +43,11 @@ public:
   // Shared rules of all converters.
   // Into the limits of value i, taken in either order; NaN passes.
   static double clamp(const CAudioParamInfo& info, int32_t i, double v);
-  // A number text; a text that is no finite number sets ok false.
+  // A number text, blanks around it ignored; a text that is no finite number sets ok false.
   static double parse(const CString& text, bool* ok);
+  // A typed number, blanks around it ignored: one too large for a double reads as the
+  // infinity of its sign, so that clamping takes it to the nearest end; "-0" reads as 0.
+  static double parseTyped(const CString& text, bool* ok);
   // r / 10^decimals with that many decimals; integer text for 0 decimals.
   static CString fixed(int64_t r, int32_t decimals);
   // v with that many decimals, rounded half away from zero.

@@ -1,5 +1,7 @@
 #include "CAudioParamConverterEnum.h"
 
+#include <cmath>
+
 #include "CClassInfo.h"
 
 namespace zun {
@@ -101,17 +103,27 @@ bool CAudioParamConverterEnum::findStateIndex(const CString& text, const CAudioP
 }
 
 double CAudioParamConverterEnum::textToValue(const CAudioParamInfo& info, int32_t i,
-                                             const CString& text, bool* ok) const {
+                                             const CString& typed, bool* ok) const {
+  const CString text = typed.trim();
   const int32_t base = paramRound32(info.minimum(i));
   bool success = false;
   int32_t n = text.toInt(base, &success);
   if (!success) success = findStateIndex(text, info, base, n);
+  if (success) {
+    if (ok) *ok = true;
+    return clamp(info, i, static_cast<double>(n));
+  }
+  // A whole number in another form ("1e4", "2.0") or past 32 bits ("2147483648"); past
+  // either end of the limits it gives that end, as any typed number does.
+  const double v = parseTyped(text, &success);
+  success = success && v == std::floor(v);
   if (ok) *ok = success;
-  return clamp(info, i, static_cast<double>(n));
+  return clamp(info, i, success ? v : static_cast<double>(base));
 }
 
 double CAudioParamConverterEnum::textToValueUnclamped(const CAudioParamInfo& info, int32_t,
-                                                      const CString& text, bool* ok) const {
+                                                      const CString& typed, bool* ok) const {
+  const CString text = typed.trim();
   bool success = false;
   int32_t n = text.toInt(0, &success);
   if (!success) success = findStateIndex(text, info, 0, n);

@@ -80,39 +80,42 @@ CObject* CAudioParamConverterFreq::create() {
 }
 
 namespace {
-// The number a frequency text spells, with an optional "k"/"K" for thousands.
-double parseFreq(const CString& text, bool* ok) {
+// The number a frequency text spells, with an optional "k"/"K" for thousands; a typed one
+// may be too large for a double (it then reads as an infinity).
+double parseFreq(const CString& text, bool typed, bool* ok) {
   const int32_t n = text.length();
-  if (n > 0 && (text.at(n - 1) == 'k' || text.at(n - 1) == 'K')) {
-    const double v = CAudioParamConverter::parse(text.substring(0, n - 1), ok);
-    return v * 1000.0;
-  }
-  return CAudioParamConverter::parse(text, ok);
+  const bool kilo = n > 0 && (text.at(n - 1) == 'k' || text.at(n - 1) == 'K');
+  const CString number = kilo ? text.substring(0, n - 1) : text;
+  const double v = typed ? CAudioParamConverter::parseTyped(number, ok)
+                         : CAudioParamConverter::parse(number, ok);
+  return kilo ? v * 1000.0 : v;
 }
 }  // namespace
 
 double CAudioParamConverterFreq::textToValue(const CAudioParamInfo& info, int32_t i,
-                                             const CString& text, bool* ok) const {
+                                             const CString& typed, bool* ok) const {
+  const CString text = typed.trim();
   double s;
   if (info.findSwitchValue(text, &s)) {
     if (ok) *ok = true;
     return clamp(info, i, s);
   }
   bool parsed;
-  const double v = parseFreq(text, &parsed);
+  const double v = parseFreq(text, true, &parsed);
   if (ok) *ok = parsed;
-  return clamp(info, i, parsed ? finiteOr(v, info.minimum(i)) : info.minimum(i));
+  return clamp(info, i, parsed ? v : info.minimum(i));
 }
 
 double CAudioParamConverterFreq::textToValueUnclamped(const CAudioParamInfo& info, int32_t i,
-                                                      const CString& text, bool* ok) const {
+                                                      const CString& typed, bool* ok) const {
+  const CString text = typed.trim();
   double s;
   if (info.findSwitchValue(text, &s)) {
     if (ok) *ok = true;
     return clamp(info, i, s);
   }
   bool parsed;
-  const double v = parseFreq(text, &parsed);
+  const double v = parseFreq(text, false, &parsed);
   if (ok) *ok = parsed;
   return parsed ? finiteOr(v, 0.0) : 0.0;
 }
@@ -157,10 +160,11 @@ CError* CAudioParamConverterGain::init() {
 double CAudioParamConverterGain::textToValue(const CAudioParamInfo& info, int32_t i,
                                              const CString& text, bool* ok) const {
   bool parsed;
-  const double db = parse(text, &parsed);
+  const double db = parseTyped(text, &parsed);
   if (ok) *ok = parsed;
   if (!parsed) return info.minimum(i);
-  return clamp(info, i, finiteOr(fromDb(db), info.minimum(i)));
+  // Decibels past either end give that end: exp gives 0 or infinity for them.
+  return clamp(info, i, fromDb(db));
 }
 
 double CAudioParamConverterGain::textToValueUnclamped(const CAudioParamInfo&, int32_t,
@@ -191,7 +195,7 @@ double CAudioParamConverterGain::normalizedToDisplay(const CAudioParamInfo& info
 
 double CAudioParamConverterGain::displayToNormalized(const CAudioParamInfo& info, int32_t i,
                                                      double d) const {
-  return valueToNormalized(info, i, clamp(info, i, finiteOr(fromDb(d), info.minimum(i))));
+  return valueToNormalized(info, i, clamp(info, i, fromDb(d)));
 }
 
 }  // namespace zun

@@ -35,15 +35,15 @@ bool CAudioParamConverterRatio::parseRatio(const CString& text, double& out) {
   double b = 1.0;
   bool ok = false;
   if (pieces.count() == 2) {
-    b = parse(pieces.at(1).trim(), &ok);
+    b = parseTyped(pieces.at(1), &ok);
     if (!ok) return false;
   } else if (pieces.count() != 1) {
     return false;
   }
-  const double a = parse(pieces.at(0).trim(), &ok);
+  const double a = parseTyped(pieces.at(0), &ok);
   if (!ok || a == 0.0) return false;
   double r = b / a;
-  if (!std::isfinite(r)) return false;
+  if (std::isnan(r)) return false;  // both sides too large for a double
   if (std::fabs(r - 1.0) < 0.001) r = r <= 1.0 ? 0.999 : 1.001;
   out = r;
   return true;
@@ -60,7 +60,8 @@ double CAudioParamConverterRatio::textToValue(const CAudioParamInfo& info, int32
 double CAudioParamConverterRatio::textToValueUnclamped(const CAudioParamInfo&, int32_t,
                                                        const CString& text, bool* ok) const {
   double r;
-  const bool parsed = parseRatio(text, r);
+  // A limit is a finite ratio.
+  const bool parsed = parseRatio(text, r) && std::isfinite(r) && r != 0.0;
   if (ok) *ok = parsed;
   return parsed ? r : 0.5;
 }
@@ -112,9 +113,9 @@ CError* CAudioParamConverterTime::init() {
 double CAudioParamConverterTime::textToValue(const CAudioParamInfo& info, int32_t i,
                                              const CString& text, bool* ok) const {
   bool parsed;
-  const double t = parse(text, &parsed);
+  const double t = parseTyped(text, &parsed);
   if (ok) *ok = parsed;
-  return clamp(info, i, parsed ? finiteOr(t * m_scale, info.minimum(i)) : info.minimum(i));
+  return clamp(info, i, parsed ? t * m_scale : info.minimum(i));
 }
 
 double CAudioParamConverterTime::textToValueUnclamped(const CAudioParamInfo&, int32_t,
@@ -150,7 +151,7 @@ double CAudioParamConverterTime::normalizedToDisplay(const CAudioParamInfo& info
 
 double CAudioParamConverterTime::displayToNormalized(const CAudioParamInfo& info, int32_t i,
                                                      double d) const {
-  return valueToNormalized(info, i, clamp(info, i, finiteOr(d * m_scale, info.minimum(i))));
+  return valueToNormalized(info, i, clamp(info, i, d * m_scale));
 }
 
 CString CAudioParamConverterTime::valueToText(const CAudioParamInfo&, int32_t,

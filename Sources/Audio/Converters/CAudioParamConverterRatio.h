@@ -19,7 +19,8 @@ public:
                       uint32_t style, double v) const override;
   double normalizedToValue(const CAudioParamInfo& info, int32_t i, double x) const override;
   double valueToNormalized(const CAudioParamInfo& info, int32_t i, double v) const override;
-  // "a:b" gives b / a, a lone "a" means "a:1".
+  // "a:b" gives b / a, a lone "a" means "a:1". A side too large for a double makes the
+  // ratio 0 or infinite (both sides: no ratio).
   static bool parseRatio(const CString& text, double& out);
 
 private:

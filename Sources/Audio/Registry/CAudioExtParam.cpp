@@ -141,6 +141,13 @@ CString CAudioExtParam::getLabel() {
   return cvt ? cvt->label() : CString();
 }
 
+CString CAudioExtParam::getVisualName() {
+  if (!m_param) return m_hostName;
+  CAudioParamLock lock(m_param, nullptr);
+  const CAudioParamInfo* info = m_param->info();
+  return info && !info->visualName.isEmpty() ? info->visualName : m_hostName;
+}
+
 CString CAudioExtParam::valueToText(double normalized) {
   if (!m_param) return CString();
   CAudioParamLock lock(m_param, nullptr);
@@ -151,16 +158,17 @@ CString CAudioExtParam::valueToText(double normalized) {
   return cvt->valueToText(*info, 0, &m_param->values().items(), 2, v);
 }
 
-double CAudioExtParam::textToValue(const CString& text) {
+double CAudioExtParam::textToValue(const CString& text, bool* ok) {
+  if (ok) *ok = true;
   if (!m_param) return 0.5;
   CAudioParamLock lock(m_param, nullptr);
   const CAudioParamInfo* info = m_param->info();
   const CAudioParamConverter* cvt = info ? info->converter(0) : nullptr;
   if (!cvt) return 0.5;
-  bool ok = false;
-  double v = cvt->textWithUnitToValue(*info, 0, text, &ok);
-  if (!ok) v = defaultValue();
-  return cvt->valueToNormalized(*info, 0, v);
+  bool read = false;
+  const double v = cvt->textWithUnitToValue(*info, 0, text, &read);
+  if (ok) *ok = read;
+  return read ? cvt->valueToNormalized(*info, 0, v) : normalizedValue();
 }
 
 CString CAudioExtParam::getValueText() {

@@ -36,8 +36,13 @@ public:
   void setNormalizedValue(double value);
   double getNormalizedDefault();
   CString getLabel();
+  // The parameter's name as the editor shows it ("Transient gain"); the host name when the
+  // parameter has no such name.
+  CString getVisualName();
   CString valueToText(double normalized);
-  double textToValue(const CString& text);
+  // The normalised value a typed text gives; a text the converter cannot read sets ok false
+  // and gives the current value, so a caller that ignores ok changes nothing.
+  double textToValue(const CString& text, bool* ok = nullptr);
   CString getValueText();
 
   // Read by the host without a lock.

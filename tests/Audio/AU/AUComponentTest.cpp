@@ -294,6 +294,60 @@ TEST(AUComponent, ParameterTable) {
             kAudioUnitErr_InvalidPropertyValue);
 }
 
+// The host's text-to-value property reads what people type and refuses the rest with a
+// status, leaving both its answer and the parameter as they were; the parameter-name
+// property gives the editor's name where it fits, else the host name, cut to fit.
+TEST(AUComponent, TypedTextsAndParameterNames) {
+  Instance au;
+  ASSERT_EQ(au.status, noErr);
+  ASSERT_EQ(AudioUnitSetParameter(au.unit, 5, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+  struct Case {
+    const char* text;
+    float normalised;  // < 0: refused
+  } cases[] = {{"9.5 dB ", float((9.5 + 18.0) / 36.0)}, {"1e4", 1.0f}, {"-1e309", 0.0f},
+               {"-0", 0.5f}, {"inf", -1}, {"9,5 ms", -1}, {" ", -1}};
+  for (const Case& c : cases) {
+    CFStringRef text = CFStringCreateWithCString(nullptr, c.text, kCFStringEncodingUTF8);
+    AudioUnitParameterValueFromString request{5, text, -7.0f};
+    const OSStatus s = au.get(kAudioUnitProperty_ParameterValueFromString, kAudioUnitScope_Global,
+                              0, &request, sizeof request);
+    CFRelease(text);
+    if (c.normalised >= 0) {
+      EXPECT_EQ(s, noErr) << c.text;
+      EXPECT_NEAR(request.outValue, c.normalised, 1e-6f) << c.text;
+    } else {
+      EXPECT_EQ(s, kAudioUnitErr_InvalidPropertyValue) << c.text;
+      EXPECT_EQ(request.outValue, -7.0f) << c.text;
+    }
+  }
+  AudioUnitParameterValue v = 0;
+  ASSERT_EQ(AudioUnitGetParameter(au.unit, 5, kAudioUnitScope_Global, 0, &v), noErr);
+  EXPECT_EQ(v, 0.25f);
+
+  const UInt32 count = UInt32(au.params().size());
+  struct Name {
+    UInt32 id;
+    SInt32 room;
+    const char* name;
+  } names[] = {{5, kAudioUnitParameterName_Full, "Transient gain"}, {5, 14, "Transient gain"},
+               {5, 13, "1SgWind"}, {5, 3, "1Sg"}, {2, 40, "Algorithm"}, {0, 0, ""}};
+  for (const Name& n : names) {
+    AudioUnitParameterIDName request{n.id, n.room, nullptr};
+    ASSERT_EQ(au.get(kAudioUnitProperty_ParameterIDName, kAudioUnitScope_Global, 0, &request,
+                     sizeof request),
+              noErr);
+    char text[64] = {};
+    ASSERT_NE(request.outName, nullptr);
+    CFStringGetCString(request.outName, text, sizeof text, kCFStringEncodingUTF8);
+    CFRelease(request.outName);
+    EXPECT_STREQ(text, n.name) << n.id << " " << n.room;
+  }
+  AudioUnitParameterIDName outside{count, kAudioUnitParameterName_Full, nullptr};
+  EXPECT_EQ(au.get(kAudioUnitProperty_ParameterIDName, kAudioUnitScope_Global, 0, &outside,
+                   sizeof outside),
+            kAudioUnitErr_InvalidPropertyValue);
+}
+
 TEST(AUComponent, ChannelsFormatsAndLayouts) {
   Instance au;
   ASSERT_EQ(au.status, noErr);

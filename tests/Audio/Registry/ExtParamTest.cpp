@@ -92,7 +92,6 @@ TEST(ExtParamTest, NormalisedWritesAreClampedAndConverted) {
               std::pow(10.0, -18.0 / 20.0), 1e-9);
   EXPECT_EQ(str(sgwind->valueToText(1.0)), "18.0");
   EXPECT_NEAR(sgwind->textToValue(CString("0")), 0.5, 1e-9);
-  EXPECT_NEAR(sgwind->textToValue(CString("loud")), sgwind->getNormalizedDefault(), 1e-12);
   EXPECT_NEAR(sgwind->getNormalizedDefault(), 0.5, 1e-9);
 }
 
@@ -175,7 +174,64 @@ TEST(ExtParamTest, TypedValuesMayCarryTheUnit) {
         << str(c.p->hostName()) << " '" << c.text << "'";
   }
   EXPECT_NE(sgwind->textToValue(CString("+9 dB")), sgwind->getNormalizedDefault());
-  EXPECT_EQ(sgwind->textToValue(CString("9 ms")), sgwind->getNormalizedDefault());
+}
+
+// Text from the host as people type it: blanks around it ignored, numbers past either end
+// giving that end, names of the states in any case; a text that reads as no value is
+// refused (ok false) and gives the current value, never the default. The normalised
+// positions come from the closed forms: (dB + 18) / 36 for the gains, the state index / 3
+// for the algorithm (four names, no reserved slot in this description).
+TEST(ExtParamTest, TypedTextsReadOrAreRefusedLeavingTheValue) {
+  Host h;
+  CAudioExtParam* sgwind = h.at(5);  // -18..18 dB, default 6
+  CAudioExtParam* algo = h.at(2);    // Legacy .. Precise B
+  sgwind->setNormalizedValue((-3.0 + 18.0) / 36.0);
+  algo->setNormalizedValue(1.0 / 3.0);
+  struct Case {
+    CAudioExtParam* p;
+    const char* text;
+    double normalised;  // < 0: refused
+  } cases[] = {{sgwind, "9.5 dB ", (9.5 + 18.0) / 36.0},
+               {sgwind, " 9.5", (9.5 + 18.0) / 36.0},
+               {sgwind, "1e4", 1.0},
+               {sgwind, "1e309", 1.0},
+               {sgwind, "-1e309", 0.0},
+               {sgwind, "-0", 0.5},
+               {sgwind, "inf", -1},
+               {sgwind, "loud", -1},
+               {sgwind, "9 ms", -1},
+               {sgwind, "", -1},
+               {algo, "2147483648", 1.0},
+               {algo, "1e4", 1.0},
+               {algo, "-1e4", 0.0},
+               {algo, " precise b ", 1.0},
+               {algo, "PrecisU", 2.0 / 3.0},
+               {algo, "Reserve", -1},
+               {algo, "Ultra", -1},
+               {algo, "2.5", -1}};
+  for (const Case& c : cases) {
+    bool ok = c.normalised < 0;
+    const double x = c.p->textToValue(CString(c.text), &ok);
+    const char* what = c.text;
+    if (c.normalised >= 0) {
+      EXPECT_TRUE(ok) << what;
+      EXPECT_NEAR(x, c.normalised, 1e-9) << what;
+    } else {
+      EXPECT_FALSE(ok) << what;
+      EXPECT_EQ(x, c.p->normalizedValue()) << what;
+    }
+  }
+  // Reading texts changes nothing.
+  EXPECT_NEAR(sgwind->normalizedValue(), 15.0 / 36.0, 1e-12);
+  EXPECT_EQ(algo->normalizedValue(), 1.0 / 3.0);
+  EXPECT_NEAR(h.in.value("modSurgewinder.surgewind"), std::pow(10.0, -3.0 / 20.0), 1e-9);
+}
+
+// The name the editor shows, or the host's short one where the description gives none (as
+// this one does; the product's names are read through the AudioUnit).
+TEST(ExtParamTest, VisualNamesFallBackToHostNames) {
+  Host h;
+  for (int id : {0, 2, 5, 42}) EXPECT_EQ(str(h.at(id)->getVisualName()), str(h.at(id)->hostName()));
 }
 
 TEST(ExtParamTest, WritingBeyondTheGroupFillsDefaults) {
