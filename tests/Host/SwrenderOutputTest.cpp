@@ -1,8 +1,9 @@
 // What the offline host leaves on disk when things go wrong: no temporary file after an
 // interrupt (the built program as a child process, signalled while it waits for its input
-// on a pipe), no output over its own input, no empty FLAC, the system's reason for a failed
-// write (a child with a file size limit), truncated inputs refused, and a count of the
-// samples an integer format clipped.
+// on a pipe), no output over its own input by any path (descriptor paths included), no
+// file changed by a run that fails, no empty FLAC, the system's reason for a failed write
+// (a child with a file size limit), truncated inputs refused, and a count of the samples
+// an integer format clipped.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,21 +74,27 @@ bool hasPart(const std::vector<std::string>& names) {
 }
 
 // SIGINT, SIGTERM and SIGHUP end a render mid-file: the process dies by the signal and
-// the temporary output goes with it.
+// the temporary output goes with it, from its folder wherever that was moved meanwhile.
 TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   // The parent writes into the input pipe; a child that died early must not kill it.
   struct sigaction ignore {}, saved {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(sig));
+  struct Case {
+    int sig;
+    bool moved;  // the output's folder renamed before the signal
+  };
+  for (const Case& k : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
+                        Case{SIGTERM, true}}) {
+    SCOPED_TRACE(std::string(strsignal(k.sig)) + (k.moved ? ", folder moved" : ""));
     zun::test::CScratchFolder dir{"swrender"};
     const std::string fifo = dir.slashed() + "in.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir.slashed() + "out").c_str(), 0700), 0);
     // 40 s of input: long enough for progress lines, of which the first comes at 5 %.
     constexpr uint32_t kFrames = 40 * 8000;
     swrtest::Child child = swrtest::startSwrender(
-        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.slashed() + "out.wav"});
+        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.slashed() + "out/out.wav"});
     ASSERT_GT(child.pid, 0);
     // Read-write, so the open never waits for the child; less than a pipe's buffer.
     const int feed = ::open(fifo.c_str(), O_RDWR);
@@ -96,15 +105,21 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     // Progress means the output is open and the child now waits for more input.
     const bool rendering = swrtest::readUntil(child, "rendering:", seen);
     EXPECT_TRUE(rendering) << seen;
+    const std::string folder = dir.slashed() + (k.moved ? "moved" : "out");
     if (rendering) {
-      EXPECT_TRUE(hasPart(swrtest::namesIn(dir)));
-      ::kill(child.pid, sig);
+      EXPECT_FALSE(std::filesystem::is_empty(dir.slashed() + "out"));
+      if (k.moved) {
+        EXPECT_EQ(std::rename((dir.slashed() + "out").c_str(), folder.c_str()), 0);
+      }
+      ::kill(child.pid, k.sig);
     }
     std::string err;
     const int status = swrtest::finish(child, err);
     ::close(feed);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << seen << err;
-    EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig) << seen << err;
+    EXPECT_EQ(swrtest::namesIn(dir),
+              (std::vector<std::string>{"in.wav", k.moved ? "moved" : "out"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
   }
   sigaction(SIGPIPE, &saved, nullptr);
 }
@@ -390,6 +405,135 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefused) {
     EXPECT_EQ(swrtest::readBytes(d + "my.state"), "a state");
     EXPECT_EQ(swrtest::readBytes(d + "st.wav"), "a state too");
   }
+}
+
+// A descriptor path (/proc/self/fd/N, /dev/fd/N, or a link to either) resolves only once the
+// run has opened its files, and N = 3 is the input there (the first file the run opens,
+// from a shell or here): as the output, the saved state or the picture it is refused with
+// a message and a non-zero status, and every file stays as it was.
+TEST_F(SwrenderFiles, DescriptorPathsToTheInputAreRefused) {
+  const std::string d = dir.slashed();
+  struct Form {
+    const char* name;  // a link of that name to the path, or the path itself
+    std::string path;
+  };
+  const Form forms[] = {{nullptr, "/proc/self/fd/3"},
+                        {nullptr, "/dev/fd/3"},
+                        {"proc-link", "/proc/self/fd/3"},
+                        {"dev-link", "/dev/fd/3"}};
+  struct Role {
+    const char* option;  // null: the output
+    const char* extension;
+  };
+  const Role roles[] = {{nullptr, ".wav"}, {"--save-state", ".state"}, {"--editor-png", ".png"}};
+  const std::string inBytes = swrtest::readBytes(d + "in.wav");
+  for (const Form& form : forms) {
+    for (const Role& role : roles) {
+      std::string path = form.path;
+      if (form.name) {
+        path = d + form.name + role.extension;
+        ASSERT_EQ(::symlink(form.path.c_str(), path.c_str()), 0);
+      }
+      SCOPED_TRACE(std::string(role.option ? role.option : "output") + " " + path + " -> " +
+                   form.path);
+      const std::vector<std::string> names = swrtest::namesIn(dir);
+      std::vector<std::string> args = {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH};
+      if (role.option) args.insert(args.end(), {role.option, path});
+      args.insert(args.end(), {d + "in.wav", role.option ? d + "out.wav" : path});
+      swrtest::Child child = swrtest::startSwrender(args);
+      ASSERT_GT(child.pid, 0);
+      std::string err;
+      const int status = swrtest::finish(child, err);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << err;
+      // A name the option refuses for itself (no .wav) may be refused for that first.
+      if (form.name || std::string(role.extension) == ".state") {
+        EXPECT_NE(err.find("' names the input file '" + d + "in.wav'"), std::string::npos) << err;
+      } else {
+        EXPECT_NE(err.find("swrender: "), std::string::npos) << err;
+      }
+      EXPECT_EQ(swrtest::readBytes(d + "in.wav"), inBytes);
+      EXPECT_EQ(swrtest::namesIn(dir), names);
+    }
+  }
+}
+
+// From a working folder whose whole path is longer than PATH_MAX (where resolving it by
+// name can fail), relative names are still told apart by what they open: "./o.wav" and
+// "o.wav" are one file.
+TEST_F(SwrenderFiles, FilesInTwoRolesAreRefusedBelowAnOverlongFolder) {
+  // The test's working folder, taken back however it ends.
+  struct SBack {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ~SBack() {
+      EXPECT_EQ(::fchdir(fd), 0);
+      ::close(fd);
+    }
+  } back;
+  ASSERT_GE(back.fd, 0);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const std::string level(250, 'd');
+  int depth = 0;
+  for (size_t length = dir.path().size(); length <= 4200; length += 1 + level.size(), ++depth) {
+    ASSERT_EQ(::mkdir(level.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(level.c_str()), 0);
+  }
+  ASSERT_TRUE(writeAudio("in.wav", input, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--save-state", "./o.wav", "in.wav", "o.wav"}, "the saved state './o.wav' names the output 'o.wav'"},
+      {{"--save-state", "s.state", "--editor-png", "./s.state"},
+       "the picture './s.state' names the saved state 's.state'"},
+      {{"in.wav", "./in.wav"}, "the output './in.wav' names the input file 'in.wav'"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args[0] + " " + k.args[1]);
+    const swrtest::RunResult r = run(k.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_EQ(::access("o.wav", F_OK), -1);
+    EXPECT_EQ(::access("s.state", F_OK), -1);
+  }
+  // The deep folders go one by one: no path names them whole.
+  ASSERT_EQ(::unlink("in.wav"), 0);
+  for (; depth > 0; --depth) {
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(::rmdir(level.c_str()), 0);
+  }
+}
+
+// A run whose render fails (here at a file size limit the output passes, and the saved
+// state and the picture would not) leaves the saved state and the picture as they were,
+// as well as the output: they are written only once the render has succeeded.
+TEST(SwrenderFailedRun, LeavesEveryFileAsItWas) {
+  zun::test::CScratchFolder dir{"swrender"};
+  const std::string d = dir.slashed();
+  Audio in;
+  in.rate = 48000;
+  in.channels = 2;
+  in.samples.resize(2 * 2 * 48000);  // 2 s: 768 KB of float output
+  for (size_t i = 0; i < in.samples.size(); ++i) in.samples[i] = float(int(i % 300) - 150) / 600.0f;
+  ASSERT_TRUE(writeAudio(d + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  swrtest::writeBytes(d + "out.wav", "old output");
+  swrtest::writeBytes(d + "saved.state", "old state");
+  swrtest::writeBytes(d + "editor.png", "old picture");
+  const std::vector<std::string> names = swrtest::namesIn(dir);
+  swrtest::Child child = swrtest::startSwrender(
+      {"--quiet", "--component", ZUN_PRODUCT_COMPONENT_PATH, "--save-state", d + "saved.state",
+       "--editor-png", d + "editor.png", d + "in.wav", d + "out.wav"},
+      512 * 1024);
+  ASSERT_GT(child.pid, 0);
+  std::string err;
+  const int status = swrtest::finish(child, err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << err;
+  EXPECT_NE(err.find("cannot write '" + d + "out.wav': " + std::strerror(EFBIG)), std::string::npos)
+      << err;
+  EXPECT_EQ(swrtest::readBytes(d + "out.wav"), "old output");
+  EXPECT_EQ(swrtest::readBytes(d + "saved.state"), "old state");
+  EXPECT_EQ(swrtest::readBytes(d + "editor.png"), "old picture");
+  EXPECT_EQ(swrtest::namesIn(dir), names);
 }
 
 // A picture or a state whose folder takes no file ends the run before the effect is loaded

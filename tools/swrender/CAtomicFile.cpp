@@ -1,5 +1,6 @@
 #include "CAtomicFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,20 +16,31 @@ namespace {
 const char* const kPath = "tools/swrender/CAtomicFile.cpp";
 
 // The temporary files in progress, read by the signal handler: a slot is claimed, its
-// path written, and only then marked ready; the handler reads only ready slots.
+// folder and name written, and only then marked ready; the handler reads only ready slots.
+// Each slot holds its own descriptor of the folder, so the file is found where it is even
+// when the folder was moved, until the slot is given up.
 constexpr int kSlots = 4;
-constexpr size_t kPathBytes = 4096;
+constexpr size_t kNameBytes = 4096;
 enum : int { kFree, kClaimed, kReady };
-char g_parts[kSlots][kPathBytes];
+struct SPart {
+  int folder;
+  char name[kNameBytes];
+};
+SPart g_parts[kSlots];
 std::atomic<int> g_state[kSlots];
 
-int claimSlot(const char* path) {
-  const size_t length = std::strlen(path);
-  if (length >= kPathBytes) return -1;
+int claimSlot(int folder, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length >= kNameBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_state[i].compare_exchange_strong(expected, kClaimed)) continue;
-    std::memcpy(g_parts[i], path, length + 1);
+    g_parts[i].folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (g_parts[i].folder < 0) {
+      g_state[i].store(kFree);
+      return -1;
+    }
+    std::memcpy(g_parts[i].name, name, length + 1);
     g_state[i].store(kReady);
     return i;
   }
@@ -36,13 +48,17 @@ int claimSlot(const char* path) {
 }
 
 void releaseSlot(int& slot) {
-  if (slot >= 0) g_state[slot].store(kFree);
+  if (slot >= 0) {
+    const int folder = g_parts[slot].folder;
+    g_state[slot].store(kFree);
+    ::close(folder);
+  }
   slot = -1;
 }
 
 void onInterrupt(int sig) {
   for (int i = 0; i < kSlots; ++i) {
-    if (g_state[i].load() == kReady) ::unlink(g_parts[i]);
+    if (g_state[i].load() == kReady) ::unlinkat(g_parts[i].folder, g_parts[i].name, 0);
   }
   // End the way the signal would have: the default action, delivered on return.
   std::signal(sig, SIG_DFL);
@@ -76,7 +92,7 @@ CError* CAtomicFile::open() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
   const int error = m_file.open();
-  if (!error) m_slot.index = claimSlot(m_file.tempPath());
+  if (!error) m_slot.index = claimSlot(m_file.folderDescriptor(), m_file.tempName());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   // EEXIST: a device, pipe or socket is there, which is never swapped for a file.
   if (error) return failure(error == EEXIST ? "it is not a regular file" : std::strerror(error));
@@ -85,6 +101,11 @@ CError* CAtomicFile::open() {
 
 CAtomicFile::SSlot::~SSlot() {
   releaseSlot(index);
+}
+
+CError* CAtomicFile::finish() {
+  if (const int error = m_file.finish()) return failure(std::strerror(error));
+  return nullptr;
 }
 
 CError* CAtomicFile::commit() {

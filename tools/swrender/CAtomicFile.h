@@ -4,7 +4,8 @@
 // and renamed over it when complete (CReplacingFile: through symbolic links, keeping the
 // replaced file's permissions, for any name the file system allows). The temporary file
 // is removed when the writer gives up, and (once hostRemovePartsOnInterrupt has run) when
-// SIGINT, SIGTERM or SIGHUP ends the process; nothing can remove it after SIGKILL.
+// SIGINT, SIGTERM or SIGHUP ends the process, in its folder wherever that has moved;
+// nothing can remove it after SIGKILL.
 
 #include <string>
 
@@ -23,7 +24,11 @@ public:
   int fd() const { return m_file.descriptor(); }
   // The temporary file's name, for writers that take a name rather than the descriptor.
   const char* tempPath() const { return m_file.tempPath(); }
-  // Closes the file and renames it over the target.
+  // The replacement under way: its folder, the temporary file and the name it replaces.
+  const CReplacingFile& replacement() const { return m_file; }
+  // Syncs and closes the file, so several can be complete before any replaces its target.
+  CError* finish();
+  // Finishes the file (when not done) and renames it over the target.
   CError* commit();
 
   // An error naming the target, with reason.

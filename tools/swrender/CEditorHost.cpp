@@ -88,9 +88,9 @@ CError* CEditorHost::writePicture(CAtomicFile& file) {
   if (!m_view) return editorError("no editor is open");
   if (m_view->pixelsWide() == 0 || m_view->pixelsHigh() == 0)
     return editorError("the editor's view has no pixels to write");
-  // The temporary file is written by name and then renamed over the target.
+  // The temporary file is written by name; the caller renames it over the target.
   if (!m_view->writePNG(file.tempPath())) return file.failure("the picture was not written");
-  return file.commit();
+  return file.finish();
 }
 
 void CEditorHost::close() {

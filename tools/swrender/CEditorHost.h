@@ -30,7 +30,7 @@ public:
   // Moves the run loop's clock by seconds (timers fire) and repaints what changed.
   void advance(double seconds);
   // The view's picture as a PNG into file (opened, so its folder was known writable before
-  // any work), committed whole or not at all.
+  // any work), finished for the caller to commit.
   CError* writePicture(CAtomicFile& file);
   // Releases the view and the factory (before the unit closes).
   void close();

@@ -15,6 +15,7 @@
 
 #include "CAtomicFile.h"
 #include "CEditorHost.h"
+#include "CFileRoles.h"
 #include "CSoundFile.h"
 
 namespace zun {
@@ -319,27 +320,22 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   return unit.setParameter(found->id, value);
 }
 
-// The bytes of a state file (a pipe or device too), or the reason it holds no state.
-bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+// The bytes of a state file, open (a pipe or device too), or the reason it holds no state.
+bool readStateFile(const CReadFile& file, std::vector<uint8_t>& bytes, std::string& why) {
   bytes.clear();
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) {
-    why = std::strerror(errno);
-    return false;
-  }
   // One byte past the limit tells a file that is too large.
   size_t size = 0;
+  int error = 0;
   while (size <= kMaxStateBytes) {
     bytes.resize(std::min(kMaxStateBytes + 1, std::max<size_t>(2 * size, 65536)));
-    const size_t got = std::fread(bytes.data() + size, 1, bytes.size() - size, in);
-    size += got;
-    if (got == 0) break;
+    const ssize_t got = ::read(file.fd(), bytes.data() + size, bytes.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    size += size_t(got);
   }
   bytes.resize(size);
-  const bool failed = std::ferror(in) != 0;
-  const int error = errno;
-  std::fclose(in);
-  if (failed)
+  if (error)
     why = std::strerror(error);
   else if (bytes.size() > kMaxStateBytes)
     why = "the file is larger than a state can be (" + std::to_string(kMaxStateBytes >> 20) + " MB)";
@@ -350,17 +346,22 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return false;
 }
 
-CError* loadStateFile(CHostUnit& unit, const std::string& path) {
+CError* stateFileError(const std::string& path, const std::string& why) {
+  return jobError("cannot restore the state from '" + path + "': " + why);
+}
+
+CError* loadStateFile(CHostUnit& unit, const CReadFile& file, const std::string& path) {
   std::vector<uint8_t> blob;
   std::string why;
-  if (readStateFile(path, blob, why)) {
+  if (readStateFile(file, blob, why)) {
     CError* e = unit.loadState(blob);
     if (!e) return nullptr;
     why = hostTakeErrorText(e);
   }
-  return jobError("cannot restore the state from '" + path + "': " + why);
+  return stateFileError(path, why);
 }
 
+// All the bytes into the file, which is then finished (not yet committed).
 CError* writeWholeFile(CAtomicFile& file, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -369,7 +370,7 @@ CError* writeWholeFile(CAtomicFile& file, const std::vector<uint8_t>& bytes) {
     if (n <= 0) return file.failure(n < 0 ? std::strerror(errno) : "nothing was written");
     done += static_cast<size_t>(n);
   }
-  return file.commit();
+  return file.finish();
 }
 
 // The libsndfile format of the output: container by extension; the sample format asked
@@ -463,8 +464,11 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
   return nullptr;
 }
 
+// Renders the input into target, finished but not yet committed; warning gets what is to
+// be said once the file is in place.
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
-                   CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err) {
+                   CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err,
+                   std::string& warning) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
@@ -543,15 +547,11 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   }
   if (showProgress) std::fprintf(err, "\n");
   ZUN_TRY(writer.close());
-  ZUN_TRY(target.commit());
-  if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
-  // Shown even when quiet: the file holds other audio than the effect gave.
   if (clipped > 0) {
-    std::fprintf(err, "swrender: warning: %lld of %lld samples clipped at full scale in '%s'\n",
-                 static_cast<long long>(clipped), static_cast<long long>(total * channels),
-                 o.output.c_str());
+    warning = std::to_string(clipped) + " of " + std::to_string(total * channels) +
+              " samples clipped at full scale in '" + o.output + "'";
   }
-  return nullptr;
+  return target.finish();
 }
 
 }  // namespace
@@ -745,28 +745,21 @@ std::string soundFileFailure(const std::string& path) {
   return why.empty() ? "not a sound file" : why;
 }
 
-// Every file the run writes names none of the files it reads nor another it writes, by
-// whatever path form: a write would otherwise replace what the run still needs or has made.
-CError* checkFileRoles(const SRenderOptions& o) {
-  struct SRole {
-    const char* what;
-    const std::string& path;
-    bool written;
-  };
-  const SRole roles[] = {{"input file", o.input, false},  {"loaded state", o.loadState, false},
-                         {"output", o.output, true},      {"saved state", o.saveState, true},
-                         {"picture", o.editorPng, true}};
-  for (size_t w = 0; w < std::size(roles); ++w) {
-    if (!roles[w].written || roles[w].path.empty()) continue;
-    for (size_t r = 0; r < std::size(roles); ++r) {
-      // Each pair of written files once; every read file against every written one.
-      if (r == w || roles[r].path.empty() || (roles[r].written && r > w)) continue;
-      if (roles[w].path == roles[r].path || hostSameFile(roles[w].path, roles[r].path))
-        return jobError(std::string("the ") + roles[w].what + " '" + roles[w].path +
-                        "' names the " + roles[r].what + " '" + roles[r].path + "'");
-    }
-  }
-  return nullptr;
+// Every file the run writes names none of the files it reads nor another it writes,
+// compared once all are open: a write would otherwise replace what the run still needs or
+// has made.
+CError* checkFileRoles(const SRenderOptions& o, const CReadFile& input, const CReadFile& state,
+                       const std::optional<CAtomicFile>& output,
+                       const std::optional<CAtomicFile>& savedState,
+                       const std::optional<CAtomicFile>& picture) {
+  std::vector<SFileRole> roles;
+  if (input.fd() >= 0) roles.push_back({"input file", &o.input, &input});
+  if (state.fd() >= 0) roles.push_back({"loaded state", &o.loadState, &state});
+  if (output) roles.push_back({"output", &o.output, nullptr, &*output});
+  if (savedState) roles.push_back({"saved state", &o.saveState, nullptr, &*savedState});
+  if (picture) roles.push_back({"picture", &o.editorPng, nullptr, &*picture});
+  const std::string clash = fileRolesClash(roles);
+  return clash.empty() ? nullptr : jobError(clash);
 }
 
 // Opens the temporary file of a file the run writes (none for an empty path), so a folder
@@ -778,12 +771,14 @@ CError* openWritten(const std::string& path, std::optional<CAtomicFile>& file) {
 }
 
 CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
-  ZUN_TRY(checkFileRoles(o));
   // Check the input before anything is loaded, so a bad file is reported plainly.
   SF_INFO info{};
+  CReadFile input, loadedState;
   CSndFile reader;
   if (!o.input.empty()) {
-    reader.file = sf_open(o.input.c_str(), SFM_READ, &info);
+    if (input.open(o.input) != 0)
+      return jobError("cannot read '" + o.input + "': " + soundFileFailure(o.input));
+    reader.file = sf_open_fd(input.fd(), SFM_READ, &info, SF_FALSE);
     if (!reader.file) return jobError("cannot read '" + o.input + "': " + soundFileFailure(o.input));
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
@@ -794,10 +789,15 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (info.frames == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
       return jobError("'" + o.input + "' holds no audio, and a FLAC file cannot be empty");
   }
+  if (!o.loadState.empty()) {
+    if (const int error = loadedState.open(o.loadState))
+      return stateFileError(o.loadState, std::strerror(error));
+  }
   std::optional<CAtomicFile> outputFile, stateFile, pictureFile;
   if (reader.file) ZUN_TRY(openWritten(o.output, outputFile));
   ZUN_TRY(openWritten(o.saveState, stateFile));
   ZUN_TRY(openWritten(o.editorPng, pictureFile));
+  ZUN_TRY(checkFileRoles(o, input, loadedState, outputFile, stateFile, pictureFile));
   AudioComponent component = nullptr;
   ZUN_TRY(hostLoadComponent(o.component, o.way, component));
   CHostUnit unit;
@@ -813,28 +813,40 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     ZUN_TRY(unit.presets(names));
     for (size_t i = 0; i < names.size(); ++i) std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
   }
-  if (!o.loadState.empty()) ZUN_TRY(loadStateFile(unit, o.loadState));
+  if (!o.loadState.empty()) ZUN_TRY(loadStateFile(unit, loadedState, o.loadState));
   if (!o.preset.empty()) ZUN_TRY(unit.applyPreset(o.preset));
   if (!o.mode.empty()) ZUN_TRY(applyMode(unit, o.mode));
   for (auto& s : o.params) ZUN_TRY(applySetting(unit, s));
-  if (stateFile) {
-    std::vector<uint8_t> blob;
-    ZUN_TRY(unit.saveState(blob));
-    ZUN_TRY(writeWholeFile(*stateFile, blob));
-  }
+  // The state as the settings left it, written once the render has succeeded.
+  std::vector<uint8_t> stateBlob;
+  if (stateFile) ZUN_TRY(unit.saveState(stateBlob));
   CEditorHost editor;
   if (pictureFile) {
     ZUN_TRY(editor.open(o.component, unit, o.editorScale));
     editor.advance(kEditorSettle);
   }
+  std::string warning;
   if (reader.file)
     ZUN_TRY(renderFile(unit, o, reader.file, info, *outputFile, pictureFile ? &editor : nullptr,
-                       out, err));
+                       out, err, warning));
+  if (stateFile) ZUN_TRY(writeWholeFile(*stateFile, stateBlob));
   if (pictureFile) {
     if (reader.file) editor.advance(kEditorAfterRender);
     ZUN_TRY(editor.writePicture(*pictureFile));
+  }
+  // Every file is whole before any replaces what its name held: a run that fails on the way
+  // leaves them all as they were.
+  if (outputFile) {
+    ZUN_TRY(outputFile->commit());
+    if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
+  }
+  if (stateFile) ZUN_TRY(stateFile->commit());
+  if (pictureFile) {
+    ZUN_TRY(pictureFile->commit());
     if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());
   }
+  // Shown even when quiet: the file holds other audio than the effect gave.
+  if (!warning.empty()) std::fprintf(err, "swrender: warning: %s\n", warning.c_str());
   return nullptr;
 }
 

@@ -125,32 +125,4 @@ bool hostFormatClips(int format) {
   return sub != SF_FORMAT_FLOAT && sub != SF_FORMAT_DOUBLE;
 }
 
-namespace {
-
-// Where a write of path lands: its links followed, its folder absolute without "." and
-// ".."; empty when that folder cannot be found.
-std::string landingPath(const std::string& path) {
-  CByteBuffer followed;
-  if (CReplacingFile::followLinks(path.c_str(), followed) != 0) return {};
-  std::string target(reinterpret_cast<const char*>(followed.data()));
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  char* real = ::realpath(folder.c_str(), nullptr);
-  if (!real) return {};
-  std::string out = real;
-  std::free(real);
-  return base.empty() || base == "." || base == ".." ? std::string() : out + "/" + base;
-}
-
-}  // namespace
-
-bool hostSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  const std::string la = landingPath(a);
-  return !la.empty() && la == landingPath(b);
-}
-
 }  // namespace zun

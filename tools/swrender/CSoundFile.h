@@ -47,8 +47,4 @@ bool hostInputTruncated(SNDFILE* file);
 // Whether samples past full scale are clipped when written in that format (integers).
 bool hostFormatClips(int format);
 
-// Whether both paths name one file (after links, "." and ".."), existing or to be made by
-// a write of either.
-bool hostSameFile(const std::string& a, const std::string& b);
-
 }  // namespace zun

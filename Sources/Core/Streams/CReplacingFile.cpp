@@ -5,10 +5,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace zun {
@@ -19,6 +20,12 @@ constexpr char kPartSuffix[] = ".part";
 constexpr int kRandomChars = 6;
 // Links followed before the path counts as a loop, as the system counts them.
 constexpr int kMaxLinks = 40;
+// The folder is held only to name files in it: no permission to list it is needed.
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 void setBytes(CByteBuffer& out, const char* bytes, size_t count) {
   out.resize(static_cast<uint32_t>(count + 1));
@@ -57,6 +64,27 @@ void randomLetters(char* out) {
   }
 }
 
+// The process's umask, read without setting it: setting it, even for a moment, would
+// change what other threads create meanwhile.
+mode_t processUmask() {
+#ifdef __linux__
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char status[1024];
+    const ssize_t n = ::read(fd, status, sizeof status - 1);
+    ::close(fd);
+    status[n > 0 ? n : 0] = 0;
+    if (const char* line = std::strstr(status, "\nUmask:"))
+      return mode_t(std::strtoul(line + 7, nullptr, 8)) & 0777;
+  }
+#endif
+  // Without it, the most private mask for a moment: what another thread creates meanwhile
+  // gets fewer permissions, never more.
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return mask;
+}
+
 }  // namespace
 
 CReplacingFile::CReplacingFile(const char* path, uint32_t createMode) : m_createMode(createMode) {
@@ -64,21 +92,26 @@ CReplacingFile::CReplacingFile(const char* path, uint32_t createMode) : m_create
 }
 
 CReplacingFile::CReplacingFile(const CString& path, uint32_t createMode)
-    : m_createMode(createMode) {
-  const CByteBuffer utf8 = path.toUTF8();
-  const size_t n = utf8.size() ? utf8.size() - 1 : 0;
-  setBytes(m_path, reinterpret_cast<const char*>(utf8.data()), n);
-  for (size_t i = 0; i < n; ++i)
-    if (m_path.data()[i] == '\\') m_path.data()[i] = '/';
-}
+    : CReplacingFile(text(path.toUTF8()), createMode) {}
+
+void (*CReplacingFile::s_madeTemp)(int descriptor) = nullptr;
 
 CReplacingFile::~CReplacingFile() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_committed && m_temp.size()) ::unlink(text(m_temp));
+  if (!m_committed && m_temp.size()) ::unlinkat(m_folder, tempName(), 0);
+  if (m_folder >= 0) ::close(m_folder);
 }
 
 const char* CReplacingFile::tempPath() const {
   return text(m_temp);
+}
+
+const char* CReplacingFile::tempName() const {
+  return m_temp.size() ? text(m_temp) + m_folderLength : "";
+}
+
+const char* CReplacingFile::targetName() const {
+  return m_target.size() ? text(m_target) + m_folderLength : "";
 }
 
 const char* CReplacingFile::targetPath() const {
@@ -113,28 +146,35 @@ int CReplacingFile::followLinks(const char* path, CByteBuffer& out) {
 }
 
 int CReplacingFile::open() {
-  if (m_fd >= 0) return EBUSY;
+  if (m_fd >= 0 || m_folder >= 0) return EBUSY;
   if (length(m_path) == 0) return ENOENT;
   if (const int e = followLinks(text(m_path), m_target)) return e;
   const char* target = text(m_target);
   const size_t targetLength = length(m_target);
   const size_t folder = folderLength(target, targetLength);
   if (folder == targetLength) return EISDIR;  // ends in '/'
+  CByteBuffer folderPath;
+  setBytes(folderPath, folder ? target : ".", folder ? folder : 1);
+  m_folder = ::open(text(folderPath), kFolderFlags);
+  if (m_folder < 0) return errno;
+  m_folderLength = folder;
   struct stat existing {};
-  const bool exists = ::stat(target, &existing) == 0;
+  const bool exists = ::fstatat(m_folder, targetName(), &existing, 0) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
   // A device, pipe or socket is never swapped for a regular file.
   if (exists && !S_ISREG(existing.st_mode)) return EEXIST;
 
-  // The name must fit the folder's limit with the suffix; a cut never splits a character.
-  CByteBuffer folderPath;
-  setBytes(folderPath, folder ? target : ".", folder ? folder : 1);
-  long limit = ::pathconf(text(folderPath), _PC_NAME_MAX);
+  // The name must fit the folder's limit with the suffix, and the whole path the system's
+  // where it can (for writers that take the temporary file by name); a cut never splits a
+  // character.
+  long limit = ::fpathconf(m_folder, _PC_NAME_MAX);
   if (limit <= 0) limit = NAME_MAX;
   const size_t suffix = sizeof kPartSuffix - 1 + kRandomChars;
-  size_t base = targetLength - folder;
-  if (base + suffix > size_t(limit)) {
-    base = size_t(limit) > suffix ? size_t(limit) - suffix : 0;
+  const size_t name = targetLength - folder;
+  size_t base = std::min(name, size_t(limit) > suffix ? size_t(limit) - suffix : 0);
+  if (folder + base + suffix >= PATH_MAX)
+    base = folder + suffix < PATH_MAX ? PATH_MAX - 1 - folder - suffix : 0;
+  if (base < name) {
     while (base > 0 && (static_cast<uint8_t>(target[folder + base]) & 0xC0) == 0x80) --base;
   }
   const size_t tempLength = folder + base + suffix;
@@ -146,22 +186,25 @@ int CReplacingFile::open() {
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     randomLetters(temp + tempLength - kRandomChars);
-    // The mode asked here passes through the umask, as a plain create's does.
-    m_fd = ::open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_createMode & 07777);
+    // The owner's alone until the final permissions are set below.
+    m_fd = ::openat(m_folder, tempName(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     error = m_fd >= 0 ? 0 : errno;
   }
   if (error) {
     m_temp.clear();
     return error;
   }
+  if (s_madeTemp) s_madeTemp(m_fd);
   if (exists) {
     if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
       // Only a privileged writer may give a file away; the group may still carry over.
       const int ignored = ::fchown(m_fd, uid_t(-1), existing.st_gid);
       (void)ignored;
     }
-    if (::fchmod(m_fd, existing.st_mode & 07777) != 0) return errno;
   }
+  // A new file gets what a plain create gives it: the mode asked, less the umask.
+  const mode_t mode = exists ? existing.st_mode & 07777 : m_createMode & 07777 & ~processUmask();
+  if (::fchmod(m_fd, mode) != 0) return errno;
   return 0;
 }
 
@@ -178,8 +221,8 @@ int CReplacingFile::writeAll(const void* bytes, size_t count) {
   return 0;
 }
 
-int CReplacingFile::commit() {
-  if (m_fd < 0) return EBADF;
+int CReplacingFile::finish() {
+  if (m_fd < 0) return m_finished ? 0 : EBADF;
   const int fd = m_fd;
   m_fd = -1;
   // Synced first, so the rename never puts an empty file in the old one's place.
@@ -191,8 +234,14 @@ int CReplacingFile::commit() {
     break;
   }
   if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
-  if (error) return error;
-  if (std::rename(text(m_temp), targetPath()) != 0) return errno;
+  m_finished = !error;
+  return error;
+}
+
+int CReplacingFile::commit() {
+  if (m_committed) return EBADF;
+  if (const int error = finish()) return error;
+  if (::renameat(m_folder, tempName(), m_folder, targetName()) != 0) return errno;
   m_committed = true;
   return 0;
 }

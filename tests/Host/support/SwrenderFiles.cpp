@@ -95,7 +95,8 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit) 
   if (child.pid == 0) {
     ::dup2(devNull, 1);
     ::dup2(fds[1], 2);
-    ::close(fds[0]);
+    // Nothing else inherited: the program's first file is descriptor 3, as from a shell.
+    ::close_range(3, ~0u, 0);
     if (fsizeLimit >= 0) {
       rlimit limit{rlim_t(fsizeLimit), rlim_t(fsizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);

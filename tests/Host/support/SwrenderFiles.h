@@ -38,8 +38,8 @@ struct RunResult {
 RunResult runInProcess(const char* component, const std::vector<std::string>& args);
 
 // The built swrender started as a child process (stdout to /dev/null, stderr to a pipe
-// the caller reads), after fsizeLimit bytes (when not negative) its file size limit with
-// SIGXFSZ ignored, so an over-long write fails with EFBIG.
+// the caller reads, no other descriptor inherited), after fsizeLimit bytes (when not
+// negative) its file size limit with SIGXFSZ ignored, so an over-long write fails with EFBIG.
 struct Child {
   pid_t pid = -1;
   int errPipe = -1;
