@@ -18,9 +18,14 @@ constexpr const char* kOutPath = "Sources/Core/COutputStream";
 constexpr const char* kZlibVersion = "1.2.11";
 constexpr int kLevel = 5;
 
-// Unpacked bytes given room at once; a larger size from a block header is only trusted
-// as far as the compressed stream bears it out.
-constexpr uint32_t kTrustedUnpackedBytes = 1u << 20;
+// Unpacked bytes inflated between two checks of how far they outgrew their compressed bytes.
+constexpr uint32_t kStepBytes = 256u << 10;
+// Past the first MiB, a block may unpack to at most this many times the compressed bytes
+// it took: real items reach about 75 (a list of identical presets), deflate's most is
+// about 1032 (runs of zeros). A small item in a block that claims far more than its data
+// ever hold is refused after a few MiB of it, not after the whole claim.
+constexpr uint64_t kMaxExpansion = 256;
+constexpr uint64_t kExpansionSlack = 1u << 20;
 
 CString zlibText(const z_stream& z) {
   return CString(z.msg ? z.msg : "");
@@ -321,21 +326,22 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
   CInputZipStream zip;
   zip.limitInput(maxPackedBytes(unpacked));
   if (CError* e = zip.open(this)) return ZUN_STREAM_PASS(e, kInPath);
-  // The buffer starts at the trusted size and doubles as the inflated bytes arrive, so a
-  // forged size costs no more memory than the data really unpack to.
-  uint32_t room = unpacked < kTrustedUnpackedBytes ? unpacked : kTrustedUnpackedBytes;
-  data.resize(room);
+  // Sized once from the head: a large block's pages are only taken as the inflated bytes
+  // reach them, so a forged size costs no more memory than the data really unpack to, and
+  // a real one is written once, not copied through growing buffers.
+  data.resize(unpacked);
   uint32_t produced = 0;
   while (produced < unpacked) {
-    if (produced == room) {
-      room = unpacked - room < room ? unpacked : room * 2;
-      data.setCapacity(room);
-    }
-    uint32_t n = room - produced;
-    if (n > (1u << 30)) n = 1u << 30;
+    const uint32_t n = unpacked - produced < kStepBytes ? unpacked - produced : kStepBytes;
     if (CError* e = zip.read(data.data() + produced, static_cast<int32_t>(n)))
       return ZUN_STREAM_PASS(e, kInPath);
     produced += n;
+    if (produced > kExpansionSlack + kMaxExpansion * zip.consumed())
+      return ZUN_STREAM_ERROR(
+          nullptr, kInPath,
+          CString("@zunstr_CInputStream_readCompressedData_Dense Compressed data unpack to "
+                  "more than %1 times their size."),
+          num(int64_t(kMaxExpansion)));
   }
   // The claimed size must be where the stream ends: not before (its checksum unchecked)
   // and not after (data the header does not account for).

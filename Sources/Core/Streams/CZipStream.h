@@ -45,6 +45,8 @@ public:
   // good, with nothing behind it in the source. Fails on the first byte the stream
   // would still give, so an overlong stream is not read through.
   CError* finish();
+  // Compressed bytes inflated so far.
+  uint64_t consumed() const { return m_z.total_in; }
   // Refuses to inflate more than limit compressed bytes (0: no limit); the source is read
   // at most one buffer further.
   void limitInput(uint64_t limit) { m_inputLimit = limit; }

@@ -303,6 +303,39 @@ TEST(TaggedBlock, TheStreamMustEndWhereTheBlockEnds) {
   }
 }
 
+// Past its first MiB a block may unpack to at most 256 times the compressed bytes it took.
+// A list of thousands of copies of one real-sized preset (about 75 to 1) reads whole; a
+// 16 KB item claiming 16 MiB of zeros (about 1000 to 1) is refused after a few MiB of it.
+TEST(TaggedBlock, BlocksFarDenserThanRealDataAreRefused) {
+  std::mt19937 random(11);
+  std::vector<uint8_t> preset(5508);
+  for (uint8_t& b : preset) b = uint8_t(random() % 7);
+  std::vector<uint8_t> list;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "routing:P" + std::to_string(i);
+    list.insert(list.end(), name.begin(), name.end());
+    list.insert(list.end(), preset.begin(), preset.end());
+  }
+  const auto dense = writeBlock(list, 0x74736C61);
+  EXPECT_GT(list.size() / (dense.size() - 12), 40u);
+  {
+    CMemoryReader reader(dense.data(), int32_t(dense.size()));
+    CByteBuffer data;
+    ASSERT_EQ(reader.readCompressedData(data, 0x74736C61), nullptr);
+    EXPECT_EQ(toVector(data), list);
+  }
+  // One bank of 2,097,142 empty presets, as zlib packs it: 16 MiB in 16 KB.
+  std::vector<uint8_t> schemes(12 + size_t(2097142) * 8, 0);
+  schemes[0] = 1;
+  for (int i = 0; i < 4; ++i) schemes[size_t(8 + i)] = uint8_t(2097142u >> (8 * i));
+  CPlainInput in(tagged_blocks::packBlob("alst", schemes));
+  ASSERT_LT(in.bytes.size(), 20000u);
+  CByteBuffer data;
+  EXPECT_EQ(takeMessage(in.readCompressedData(data, 0x74736C61)),
+            "Compressed data unpack to more than 256 times their size.");
+  EXPECT_LE(in.position, 12u + 3 * CZipStream::kBufferBytes);
+}
+
 TEST(TaggedBlock, FailingTargetIsReported) {
   CByteBuffer data;
   fill(data, std::vector<uint8_t>(100000, 1));
