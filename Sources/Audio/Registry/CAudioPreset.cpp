@@ -48,15 +48,21 @@ CError* takeCount(uint32_t count, uint32_t most, uint32_t& itemsLeft, const char
   return nullptr;
 }
 
+// The name and the bounded count that begin a preset's and a bank's payload.
+CError* readNameAndCount(CInputStream& stream, CString& name, uint32_t& count, uint32_t most,
+                         uint32_t& itemsLeft, const char* message, int line) {
+  if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
+  return takeCount(count, most, itemsLeft, message, line);
+}
+
 CError* loadPreset(CAudioPreset& preset, CInputStream& stream, uint32_t& itemsLeft) {
   preset.values.clear();
-  if (CError* e = stream.readString(preset.name)) return ZUN_PRESET_PASS(e);
   uint32_t count = 0;
-  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  if (CError* e = takeCount(count, kMaxPresetEntries, itemsLeft,
-                            "@zunstr_CAudioPreset_load_TooManyEntries A preset holds too many "
-                            "entries (%1, at most %2).",
-                            __LINE__))
+  if (CError* e = readNameAndCount(stream, preset.name, count, kMaxPresetEntries, itemsLeft,
+                                   "@zunstr_CAudioPreset_load_TooManyEntries A preset holds too "
+                                   "many entries (%1, at most %2).",
+                                   __LINE__))
     return e;
   // Each entry reads its own bytes before it is stored: a forged count fails at the end
   // of the data, not in an allocation.
@@ -71,13 +77,11 @@ CError* loadPreset(CAudioPreset& preset, CInputStream& stream, uint32_t& itemsLe
 }
 
 CError* loadBank(CAudioPresetBank& bank, CInputStream& stream, uint32_t& itemsLeft) {
-  if (CError* e = stream.readString(bank.name)) return ZUN_PRESET_PASS(e);
   uint32_t count = 0;
-  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  if (CError* e = takeCount(count, kMaxBankPresets, itemsLeft,
-                            "@zunstr_CAudioPresetBank_load_TooManyPresets A bank holds too many "
-                            "presets (%1, at most %2).",
-                            __LINE__))
+  if (CError* e = readNameAndCount(stream, bank.name, count, kMaxBankPresets, itemsLeft,
+                                   "@zunstr_CAudioPresetBank_load_TooManyPresets A bank holds "
+                                   "too many presets (%1, at most %2).",
+                                   __LINE__))
     return e;
   // Existing preset objects are reused; new ones are made only when a preset's bytes
   // are there to fill them.
