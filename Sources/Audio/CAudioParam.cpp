@@ -358,22 +358,26 @@ void CAudioParam::setDef(const CAudioParamInfo* info, CAudioParamLock* outer,
   }
 }
 
+const CAudioParamInfo* CAudioParam::findDefRemapped(const CArray<CAudioParamRemapPair*>& remaps,
+                                                    const CString& fullName) {
+  CObject* shared = CObject::sharedObject();
+  if (!shared) return nullptr;
+  for (const CAudioParamRemapPair* pair : remaps) {
+    if (!startsWith(fullName, pair->orig)) continue;
+    const CString path = pair->target + fullName.substring(pair->orig.length(), -1);
+    if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(path))) return &def->info();
+  }
+  return nullptr;
+}
+
 bool CAudioParam::bindDefRemapped(const CArray<CAudioParamRemapPair*>& remaps,
                                   CAudioParamLock* outer, CAudioParamChangeContext* context) {
   CAudioParamLock lock(this, outer);
   if (m_info) return true;
-  CObject* shared = CObject::sharedObject();
-  if (!shared) return false;
-  const CString& full = name();
-  for (const CAudioParamRemapPair* pair : remaps) {
-    if (!startsWith(full, pair->orig)) continue;
-    const CString path = pair->target + full.substring(pair->orig.length(), -1);
-    if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(path))) {
-      setDef(&def->info(), &lock, context);
-      return true;
-    }
-  }
-  return false;
+  const CAudioParamInfo* info = findDefRemapped(remaps, name());
+  if (!info) return false;
+  setDef(info, &lock, context);
+  return true;
 }
 
 // --- Filters and registries ------------------------------------------------------------------

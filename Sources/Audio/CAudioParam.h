@@ -95,6 +95,10 @@ public:
                    CAudioParamChangeContext* context, bool firstDefault);
   void setDef(const CAudioParamInfo* info, CAudioParamLock* lock,
               CAudioParamChangeContext* context);
+  // The definition a parameter of that full name takes through the first remap pair that
+  // leads to one; null when none does.
+  static const CAudioParamInfo* findDefRemapped(const CArray<CAudioParamRemapPair*>& remaps,
+                                                const CString& fullName);
   // Without a description: the first remap pair {orig, target} whose orig begins the name
   // gives the definition at target + rest of the name in the shared object. True when the
   // parameter has a description afterwards.

@@ -247,7 +247,12 @@ bool CAudioParamRegistry::passesSelectorReset(const CAudioParamInfo* info) const
 CAudioParam* CAudioParamRegistry::memberFor(const CString& key) {
   auto* node = m_params.find(key);
   if (!node) {
-    m_collector->acquireParam(m_prefix + key);
+    // A name no definition answers to would only make a parameter that every pass then
+    // skips, kept for the instance's life: an entry under an unknown name is skipped
+    // without one.
+    const CString full = m_prefix + key;
+    if (!CAudioParam::findDefRemapped(m_remaps, full)) return nullptr;
+    m_collector->acquireParam(full);
     flushPendingParams();
     node = m_params.find(key);
   }

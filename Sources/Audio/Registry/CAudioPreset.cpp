@@ -28,6 +28,75 @@ CError* presetReadU32(CInputStream& stream, uint32_t& v) {
   return nullptr;
 }
 
+constexpr const char* kTooManyBanks =
+    "@zunstr_CAudioPresetBankList_load_TooManyBanks A list holds too many banks (%1, at most "
+    "%2).";
+
+// A count read from a payload, checked against its own bound and against what the whole
+// load may still read before anything is made for it.
+CError* takeCount(uint32_t count, uint32_t most, uint32_t& itemsLeft, const char* message,
+                  int line) {
+  if (count > most)
+    return CError::make(nullptr, CString(kPath), line, CString::empty(), CString(message),
+                        CString::fromInt64(int64_t(count)), CString::fromInt64(int64_t(most)));
+  if (count > itemsLeft)
+    return CError::make(nullptr, CString(kPath), line, CString::empty(),
+                        CString("@zunstr_CAudioPreset_load_TooManyItems Too many presets and "
+                                "entries in one payload (at most %1)."),
+                        CString::fromInt64(int64_t(kMaxLoadItems)));
+  itemsLeft -= count;
+  return nullptr;
+}
+
+// The name and the bounded count that begin a preset's and a bank's payload.
+CError* readNameAndCount(CInputStream& stream, CString& name, uint32_t& count, uint32_t most,
+                         uint32_t& itemsLeft, const char* message, int line) {
+  if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
+  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
+  return takeCount(count, most, itemsLeft, message, line);
+}
+
+CError* loadPreset(CAudioPreset& preset, CInputStream& stream, uint32_t& itemsLeft) {
+  preset.values.clear();
+  uint32_t count = 0;
+  if (CError* e = readNameAndCount(stream, preset.name, count, kMaxPresetEntries, itemsLeft,
+                                   "@zunstr_CAudioPreset_load_TooManyEntries A preset holds too "
+                                   "many entries (%1, at most %2).",
+                                   __LINE__))
+    return e;
+  // Each entry reads its own bytes before it is stored: a forged count fails at the end
+  // of the data, not in an allocation.
+  for (uint32_t i = 0; i < count; ++i) {
+    CString key;
+    if (CError* e = stream.readString(key)) return ZUN_PRESET_PASS(e);
+    CByteBuffer bytes;
+    if (CError* e = stream.readByteBuffer(bytes)) return ZUN_PRESET_PASS(e);
+    preset.values.findOrInsert(key)->value = bytes;
+  }
+  return nullptr;
+}
+
+CError* loadBank(CAudioPresetBank& bank, CInputStream& stream, uint32_t& itemsLeft) {
+  uint32_t count = 0;
+  if (CError* e = readNameAndCount(stream, bank.name, count, kMaxBankPresets, itemsLeft,
+                                   "@zunstr_CAudioPresetBank_load_TooManyPresets A bank holds "
+                                   "too many presets (%1, at most %2).",
+                                   __LINE__))
+    return e;
+  // Existing preset objects are reused; new ones are made only when a preset's bytes
+  // are there to fill them.
+  for (uint32_t i = 0; i < count; ++i) {
+    CAudioPreset* p =
+        i < uint32_t(bank.presets.count()) ? bank.presets[int32_t(i)] : bank.addPreset();
+    if (CError* e = loadPreset(*p, stream, itemsLeft)) {
+      bank.setCount(int32_t(i) + 1);
+      return ZUN_PRESET_PASS(e);
+    }
+  }
+  bank.setCount(int32_t(count));
+  return nullptr;
+}
+
 CError* presetWriteU32(COutputStream& stream, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   return stream.write(b, 4);
@@ -107,19 +176,8 @@ CError* CAudioPreset::save(COutputStream& stream) const {
 }
 
 CError* CAudioPreset::load(CInputStream& stream) {
-  values.clear();
-  if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
-  uint32_t count = 0;
-  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  // Each entry reads its own bytes before it is stored: a forged count fails at the end
-  // of the data, not in an allocation.
-  for (uint32_t i = 0; i < count; ++i) {
-    CString key;
-    if (CError* e = stream.readString(key)) return ZUN_PRESET_PASS(e);
-    CByteBuffer bytes;
-    if (CError* e = stream.readByteBuffer(bytes)) return ZUN_PRESET_PASS(e);
-    values.findOrInsert(key)->value = bytes;
-  }
+  uint32_t itemsLeft = kMaxLoadItems;
+  if (CError* e = loadPreset(*this, stream, itemsLeft)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 
@@ -166,19 +224,8 @@ CError* CAudioPresetBank::save(COutputStream& stream) const {
 }
 
 CError* CAudioPresetBank::load(CInputStream& stream) {
-  if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
-  uint32_t count = 0;
-  if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  // Existing preset objects are reused; new ones are made only when a preset's bytes
-  // are there to fill them.
-  for (uint32_t i = 0; i < count; ++i) {
-    CAudioPreset* p = i < uint32_t(presets.count()) ? presets[int32_t(i)] : addPreset();
-    if (CError* e = p->load(stream)) {
-      setCount(int32_t(i) + 1);
-      return ZUN_PRESET_PASS(e);
-    }
-  }
-  setCount(int32_t(count));
+  uint32_t itemsLeft = kMaxLoadItems;
+  if (CError* e = loadBank(*this, stream, itemsLeft)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 
@@ -275,10 +322,12 @@ CError* CAudioPresetBankList::load(CInputStream& stream) {
   banks.setCapacity(0);
   uint32_t count = 0;
   if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
+  uint32_t itemsLeft = kMaxLoadItems;
+  if (CError* e = takeCount(count, kMaxListBanks, itemsLeft, kTooManyBanks, __LINE__)) return e;
   for (uint32_t i = 0; i < count; ++i) {
     auto* bank = poolNew<CAudioPresetBank>();
     banks.add(bank);
-    if (CError* e = bank->load(stream)) {
+    if (CError* e = loadBank(*bank, stream, itemsLeft)) {
       banks.setCapacity(0);
       return ZUN_PRESET_PASS(e);
     }
@@ -290,8 +339,10 @@ CError* CAudioPresetBankList::loadFirst(CInputStream& stream, uint32_t& count,
                                         CAudioPresetBank& first) {
   count = 0;
   if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
+  uint32_t itemsLeft = kMaxLoadItems;
+  if (CError* e = takeCount(count, kMaxListBanks, itemsLeft, kTooManyBanks, __LINE__)) return e;
   if (count == 0) return nullptr;
-  if (CError* e = first.load(stream)) return ZUN_PRESET_PASS(e);
+  if (CError* e = loadBank(first, stream, itemsLeft)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 

@@ -22,6 +22,15 @@ inline constexpr uint32_t kPresetTag = kAppDataPreset;  // "aprs"
 inline constexpr uint32_t kBankTag = kAppDataBank;      // "abnk"
 inline constexpr uint32_t kBankListTag = kAppDataList;  // "alst"
 
+// Bounds on what one payload read from a file, a state or a store may hold: far above the
+// largest real one (the factory bank: 14 presets of 23 entries; a state: one preset of
+// every stored parameter), far below what would cost a host its memory. Every preset,
+// bank and entry read counts against the item bound of its load.
+inline constexpr uint32_t kMaxPresetEntries = 4096;
+inline constexpr uint32_t kMaxBankPresets = 8192;
+inline constexpr uint32_t kMaxListBanks = 256;
+inline constexpr uint32_t kMaxLoadItems = 131072;
+
 class CAudioPreset {
 public:
   using CValues = CMap<CString, CByteBuffer>;

@@ -38,7 +38,12 @@ public:
   CError* readByteBuffer(CByteBuffer& buffer);
   // A tagged zlib block whose id must be id. A block that claims more unpacked bytes
   // than maxUnpackedBytes(id) is refused from its head, before anything is inflated.
+  // The block is the last thing in the stream: its zlib stream must end, checksum
+  // checked, exactly after the claimed size and exactly at the end of the stream. Past its
+  // first MiB it may unpack to at most 256 times the compressed bytes it took.
   CError* readCompressedData(CByteBuffer& data, uint32_t id);
+  // The most compressed bytes a block of that unpacked size is read through.
+  static uint64_t maxPackedBytes(uint32_t unpacked);
   // The most unpacked bytes a block of that id may hold: 1 MiB for a string item ("dstr"),
   // 32 MiB for a bank ("abnk"), 16 MiB for every other kind.
   static uint32_t maxUnpackedBytes(uint32_t id);

@@ -18,9 +18,14 @@ constexpr const char* kOutPath = "Sources/Core/COutputStream";
 constexpr const char* kZlibVersion = "1.2.11";
 constexpr int kLevel = 5;
 
-// Unpacked bytes given room at once; a larger size from a block header is only trusted
-// as far as the compressed stream bears it out.
-constexpr uint32_t kTrustedUnpackedBytes = 1u << 20;
+// Unpacked bytes inflated between two checks of how far they outgrew their compressed bytes.
+constexpr uint32_t kStepBytes = 256u << 10;
+// Past the first MiB, a block may unpack to at most this many times the compressed bytes
+// it took: real items reach about 75 (a list of identical presets), deflate's most is
+// about 1032 (runs of zeros). A small item in a block that claims far more than its data
+// ever hold is refused after a few MiB of it, not after the whole claim.
+constexpr uint64_t kMaxExpansion = 256;
+constexpr uint64_t kExpansionSlack = 1u << 20;
 
 CString zlibText(const z_stream& z) {
   return CString(z.msg ? z.msg : "");
@@ -61,6 +66,29 @@ CError* CInputZipStream::fill() {
   return nullptr;
 }
 
+// One inflate call on the current input, refilled when used up.
+CError* CInputZipStream::inflateStep() {
+  if (m_z.avail_in == 0) {
+    if (CError* e = fill()) return e;
+    if (m_z.avail_in == 0)
+      return ZUN_STREAM_ERROR(nullptr, kInZipPath,
+                              CString("@zunstr_CInputZipStream_read_EOF Premature end of file."));
+  }
+  const int rc = inflate(&m_z, Z_SYNC_FLUSH);
+  if (rc != Z_OK && rc != Z_STREAM_END)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_read_inflate zlib inflate error %1 (%2)."), num(rc),
+        zlibText(m_z));
+  if (m_inputLimit > 0 && m_z.total_in > m_inputLimit)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_read_TooLong Compressed data longer than %1 bytes."),
+        num(m_inputLimit));
+  if (rc == Z_STREAM_END) m_ended = true;
+  return nullptr;
+}
+
 CError* CInputZipStream::open(CInputStream* source) {
   if (CError* e = close()) return ZUN_STREAM_PASS(e, kInZipPath);
   if (!source)
@@ -74,6 +102,7 @@ CError* CInputZipStream::open(CInputStream* source) {
   m_z.next_in = nullptr;
   m_z.avail_in = 0;
   m_source = source;
+  m_ended = false;
   if (CError* e = fill()) {
     m_source = nullptr;
     return e;
@@ -98,24 +127,40 @@ CError* CInputZipStream::read(void* buffer, int32_t count) {
   m_z.next_out = static_cast<Bytef*>(buffer);
   m_z.avail_out = static_cast<uInt>(count);
   while (m_z.avail_out > 0) {
-    if (m_z.avail_in == 0) {
-      if (CError* e = fill()) return e;
-      if (m_z.avail_in == 0)
-        return ZUN_STREAM_ERROR(nullptr, kInZipPath,
-                                CString("@zunstr_CInputZipStream_read_EOF Premature end of file."));
-    }
-    const int rc = inflate(&m_z, Z_SYNC_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END)
-      return ZUN_STREAM_ERROR(
-          nullptr, kInZipPath,
-          CString("@zunstr_CInputZipStream_read_inflate zlib inflate error %1 (%2)."), num(rc),
-          zlibText(m_z));
     // The compressed stream is complete but the caller wants more: it would only report
     // its end again.
-    if (rc == Z_STREAM_END && m_z.avail_out > 0)
+    if (m_ended)
       return ZUN_STREAM_ERROR(nullptr, kInZipPath,
                               CString("@zunstr_CInputZipStream_read_EOF Premature end of file."));
+    if (CError* e = inflateStep()) return e;
   }
+  return nullptr;
+}
+
+CError* CInputZipStream::finish() {
+  if (!m_source)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_read_NoStream Input stream not specified."));
+  uint8_t extra = 0;
+  while (!m_ended) {
+    m_z.next_out = &extra;
+    m_z.avail_out = 1;
+    if (CError* e = inflateStep()) return e;
+    if (m_z.avail_out == 0)
+      return ZUN_STREAM_ERROR(
+          nullptr, kInZipPath,
+          CString("@zunstr_CInputZipStream_finish_PastEnd Compressed data longer than expected."));
+  }
+  // The stream ends its block: a byte behind it, already taken or still in the source,
+  // is not part of it.
+  uint32_t more = m_z.avail_in > 0 ? 0 : 1;
+  if (more > 0)
+    if (CError* e = m_source->read(&extra, more)) return ZUN_STREAM_PASS(e, kInZipPath);
+  if (m_z.avail_in > 0 || more > 0)
+    return ZUN_STREAM_ERROR(
+        nullptr, kInZipPath,
+        CString("@zunstr_CInputZipStream_finish_Trailing Data found after the compressed data."));
   return nullptr;
 }
 
@@ -243,6 +288,13 @@ uint32_t CInputStream::maxUnpackedBytes(uint32_t id) {
   }
 }
 
+uint64_t CInputStream::maxPackedBytes(uint32_t unpacked) {
+  // zlib's own bound for what it writes is the size plus about 1/1000 and a few bytes;
+  // an eighth and 4 KiB more leaves room for any writer, but not for a stream padded
+  // with empty blocks that unpack to nothing.
+  return uint64_t(unpacked) + (unpacked >> 3) + 4096;
+}
+
 CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
   uint8_t head[12];
   if (CError* e = read(head, int32_t{4})) return ZUN_STREAM_PASS(e, kInPath);
@@ -272,23 +324,28 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
         num(unpacked), num(maxUnpackedBytes(id)));
 
   CInputZipStream zip;
+  zip.limitInput(maxPackedBytes(unpacked));
   if (CError* e = zip.open(this)) return ZUN_STREAM_PASS(e, kInPath);
-  // The buffer starts at the trusted size and doubles as the inflated bytes arrive, so a
-  // forged size costs no more memory than the data really unpack to.
-  uint32_t room = unpacked < kTrustedUnpackedBytes ? unpacked : kTrustedUnpackedBytes;
-  data.resize(room);
+  // Sized once from the head: a large block's pages are only taken as the inflated bytes
+  // reach them, so a forged size costs no more memory than the data really unpack to, and
+  // a real one is written once, not copied through growing buffers.
+  data.resize(unpacked);
   uint32_t produced = 0;
   while (produced < unpacked) {
-    if (produced == room) {
-      room = unpacked - room < room ? unpacked : room * 2;
-      data.setCapacity(room);
-    }
-    uint32_t n = room - produced;
-    if (n > (1u << 30)) n = 1u << 30;
+    const uint32_t n = unpacked - produced < kStepBytes ? unpacked - produced : kStepBytes;
     if (CError* e = zip.read(data.data() + produced, static_cast<int32_t>(n)))
       return ZUN_STREAM_PASS(e, kInPath);
     produced += n;
+    if (produced > kExpansionSlack + kMaxExpansion * zip.consumed())
+      return ZUN_STREAM_ERROR(
+          nullptr, kInPath,
+          CString("@zunstr_CInputStream_readCompressedData_Dense Compressed data unpack to "
+                  "more than %1 times their size."),
+          num(int64_t(kMaxExpansion)));
   }
+  // The claimed size must be where the stream ends: not before (its checksum unchecked)
+  // and not after (data the header does not account for).
+  if (CError* e = zip.finish()) return ZUN_STREAM_PASS(e, kInPath);
   if (CError* e = zip.close()) return ZUN_STREAM_PASS(e, kInPath);
   return nullptr;
 }

@@ -41,13 +41,25 @@ public:
   using CInputStream::read;
   // Inflates exactly count bytes; a compressed stream that ends first is an error.
   CError* read(void* buffer, int32_t count) override;
+  // After the last expected byte: the compressed stream must end next, its checksum
+  // good, with nothing behind it in the source. Fails on the first byte the stream
+  // would still give, so an overlong stream is not read through.
+  CError* finish();
+  // Compressed bytes inflated so far.
+  uint64_t consumed() const { return m_z.total_in; }
+  // Refuses to inflate more than limit compressed bytes (0: no limit); the source is read
+  // at most one buffer further.
+  void limitInput(uint64_t limit) { m_inputLimit = limit; }
   CError* close();
 
 private:
   CError* fill();
+  CError* inflateStep();
 
   CByteBuffer m_input;
   CInputStream* m_source = nullptr;
+  uint64_t m_inputLimit = 0;
+  bool m_ended = false;
 };
 
 class COutputZipStream : public virtual COutputStream, public virtual CZipStream {

@@ -131,6 +131,93 @@ TEST(PresetTest, DamagedPayloadsFailWithoutOverreading) {
   EXPECT_EQ(list.banks.count(), 0);
 }
 
+std::string u32(uint32_t v) {
+  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string text(const std::string& s) {
+  return u32(uint32_t(s.size())) + s;
+}
+// A preset payload of n entries with distinct keys and empty values.
+std::string presetOf(uint32_t entries) {
+  std::string out = text("p") + u32(entries);
+  for (uint32_t i = 0; i < entries; ++i) out += text(std::to_string(i)) + u32(0);
+  return out;
+}
+// A bank payload of n empty presets.
+std::string bankOf(uint32_t presets) {
+  std::string out = text("") + u32(presets);
+  const std::string empty = presetOf(0);
+  out.reserve(out.size() + presets * empty.size());
+  for (uint32_t i = 0; i < presets; ++i) out += empty;
+  return out;
+}
+
+// What a payload read from a file, a state or a store holds is bounded before anything is
+// made for it: entries of a preset, presets of a bank, banks of a list, and presets and
+// entries of one load altogether. At each bound the payload loads; one past it, it is
+// refused from its count. The colour-scheme list of 2,097,142 empty schemes (16 MB
+// unpacked) is one of these.
+TEST(PresetTest, CountsAreBoundedBeforeAnythingIsMade) {
+  enum Kind { kPreset, kBank, kList, kFirst };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string bytes;
+    std::string message;  // "" loads
+  };
+  const std::string tooManyItems = "Too many presets and entries in one payload (at most " +
+                                   std::to_string(kMaxLoadItems) + ").";
+  std::string manyBanks = u32(40);
+  for (int i = 0; i < 40; ++i) manyBanks += bankOf(kMaxBankPresets / 2);
+  std::string schemes = u32(1) + text("") + u32(2097142);
+  schemes.append(size_t(2097142) * 8, '\0');
+  const Case cases[] = {
+      {"entries at the bound", kPreset, presetOf(kMaxPresetEntries), ""},
+      {"entries past the bound", kPreset, presetOf(kMaxPresetEntries + 1),
+       "A preset holds too many entries (4097, at most 4096)."},
+      {"presets at the bound", kBank, bankOf(kMaxBankPresets), ""},
+      {"presets past the bound", kBank, bankOf(kMaxBankPresets + 1),
+       "A bank holds too many presets (8193, at most 8192)."},
+      {"banks at the bound", kList, u32(kMaxListBanks) + std::string(kMaxListBanks * 8, '\0'),
+       ""},
+      {"banks past the bound", kList,
+       u32(kMaxListBanks + 1) + std::string((kMaxListBanks + 1) * 8, '\0'),
+       "A list holds too many banks (257, at most 256)."},
+      {"first of too many banks", kFirst, u32(kMaxListBanks + 1) + bankOf(1),
+       "A list holds too many banks (257, at most 256)."},
+      {"presets of all banks", kList, manyBanks, tooManyItems},
+      {"colour schemes", kList, schemes, "A bank holds too many presets (2097142, at most 8192)."},
+      {"first bank's schemes", kFirst, schemes,
+       "A bank holds too many presets (2097142, at most 8192)."},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    if (c.kind == kPreset) {
+      CAudioPreset preset;
+      error = takeMessage(loadFrom(preset, c.bytes));
+      if (error.empty()) {
+        EXPECT_EQ(uint32_t(preset.values.count()), kMaxPresetEntries) << c.what;
+      }
+    } else if (c.kind == kBank) {
+      CAudioPresetBank bank;
+      error = takeMessage(loadFrom(bank, c.bytes));
+      if (error.empty()) {
+        EXPECT_EQ(uint32_t(bank.count()), kMaxBankPresets) << c.what;
+      }
+    } else if (c.kind == kList) {
+      CAudioPresetBankList list;
+      error = takeMessage(loadFrom(list, c.bytes));
+      EXPECT_EQ(list.banks.count(), error.empty() ? int32_t(kMaxListBanks) : 0) << c.what;
+    } else {
+      CMemoryReader reader(c.bytes.data(), int32_t(c.bytes.size()));
+      uint32_t count = 0;
+      CAudioPresetBank first;
+      error = takeMessage(CAudioPresetBankList::loadFirst(reader, count, first));
+    }
+    EXPECT_EQ(error, c.message) << c.what;
+  }
+}
+
 TEST(PresetTest, ListsAndTheirFirstBank) {
   CAudioPresetBankList list;
   for (const char* name : {"one", "two"}) {

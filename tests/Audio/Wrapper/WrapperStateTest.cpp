@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "CAudioParam.h"
+#include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
 #include "CAudioParamRegistry.h"
 #include "CAudioParamUndo.h"
@@ -191,6 +194,127 @@ TEST_F(WrapperState, AStateWithOneEntryThatDoesNotDecodeChangesNothing) {
     EXPECT_EQ(takeMessage(w.restoreState(good.data(), good.size(), isProgram, false)), "");
     expectAll(4.0, 10.0, 3.0);
   }
+}
+
+// A state block's zlib stream must end exactly where the blob ends, after exactly the size
+// its head claims: a blob missing any of its last 16 bytes (the stream's checksum and the
+// end of its deflate data), one whose stream unpacks to more than the claim and one with
+// bytes behind its stream are refused, in both kinds, and change nothing: values, the
+// saved state and the undo history stay as they were.
+TEST_F(WrapperState, BlobsCutShortOrLongerThanTheirClaimChangeNothing) {
+  for (bool isProgram : {true, false}) {
+    SCOPED_TRACE(isProgram ? "program" : "bank");
+    setAll(4.0, 10.0, 3.0);
+    const std::vector<uint8_t> good = save(isProgram, false);
+    const uint32_t claimed = loadU32(good.data() + 4);
+    struct Case {
+      std::string what;
+      std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    for (size_t cut = 1; cut <= 16; ++cut)
+      cases.push_back({"cut by " + std::to_string(cut),
+                       std::vector<uint8_t>(good.begin(), good.end() - long(cut))});
+    {
+      auto b = good;
+      const uint32_t size = claimed - 1;
+      for (int i = 0; i < 4; ++i) b[size_t(4 + i)] = uint8_t(size >> (8 * i));
+      const uLong check = adler32(1, b.data() + 4, 4);
+      for (int i = 0; i < 4; ++i) b[size_t(8 + i)] = uint8_t(check >> (8 * i));
+      cases.push_back({"claims one byte less", b});
+    }
+    {
+      // The state's own payload and a megabyte more, under a head that claims the state.
+      std::vector<uint8_t> payload = unpackBlob(good);
+      payload.resize(payload.size() + (1u << 20), 0x5A);
+      auto b = packBlob(isProgram ? "aprs" : "abnk", payload);
+      std::copy(good.begin() + 4, good.begin() + 12, b.begin() + 4);
+      cases.push_back({"a megabyte past the claim", b});
+    }
+    for (size_t extra : {size_t(1), size_t(4096)}) {
+      auto b = good;
+      b.insert(b.end(), extra, 0);
+      cases.push_back({std::to_string(extra) + " bytes behind", b});
+    }
+
+    setAll(-2.0, 6.0, 1.0);
+    const std::vector<uint8_t> before = save(isProgram, false);
+    CAudioParamUndo* undo = w.registry()->undo();
+    ASSERT_NE(undo, nullptr);
+    const int32_t entries = undo->entryCount();
+    for (const Case& c : cases) {
+      EXPECT_NE(takeMessage(w.checkState(c.bytes.data(), c.bytes.size(), isProgram, false)), "")
+          << c.what;
+      EXPECT_NE(takeMessage(w.restoreState(c.bytes.data(), c.bytes.size(), isProgram, false)),
+                "")
+          << c.what;
+      expectAll(-2.0, 6.0, 1.0);
+      EXPECT_EQ(save(isProgram, false), before) << c.what;
+      EXPECT_EQ(undo->entryCount(), entries) << c.what;
+    }
+    EXPECT_EQ(takeMessage(w.restoreState(good.data(), good.size(), isProgram, false)), "");
+    expectAll(4.0, 10.0, 3.0);
+  }
+}
+
+// A real program state with entries under names no parameter has. Entries are u32-length
+// keys and u32-length values; the preset payload is its name, a u32 count and the entries.
+std::vector<uint8_t> withUnknownEntries(const std::vector<uint8_t>& state, uint32_t extra) {
+  std::vector<uint8_t> payload = unpackBlob(state);
+  const size_t countAt = 4 + loadU32(payload.data());
+  const uint32_t count = loadU32(payload.data() + countAt) + extra;
+  for (int i = 0; i < 4; ++i) payload[countAt + size_t(i)] = uint8_t(count >> (8 * i));
+  payload.reserve(payload.size() + size_t(extra) * 15);
+  char key[16];
+  for (uint32_t k = 0; k < extra; ++k) {
+    const int n = std::snprintf(key, sizeof key, "u%06u", k);
+    const uint8_t head[4] = {uint8_t(n), 0, 0, 0};
+    payload.insert(payload.end(), head, head + 4);
+    payload.insert(payload.end(), key, key + n);
+    payload.insert(payload.end(), 4, 0);  // an empty value
+  }
+  return packBlob("aprs", payload);
+}
+
+// Entries under unknown names are skipped without a parameter made for them: a state with
+// thousands of them restores its known values, and afterwards the instance has the
+// parameters and registry members it had. A state with a million of them (14 MB unpacked,
+// under the block limit) is refused from its entry count: nothing changes, no parameter
+// is made and the memory it costs stays far below the unpacked size's worth of entries.
+TEST_F(WrapperState, UnknownEntriesCostNoParameters) {
+  CAudioParamCollector* collector = w.getParamCollector();
+  ASSERT_NE(collector, nullptr);
+  setAll(4.0, 10.0, 3.0);
+  const std::vector<uint8_t> real = save(true, false);
+  const std::vector<uint8_t> payload = unpackBlob(real);
+  const uint32_t realEntries = loadU32(payload.data() + 4 + loadU32(payload.data()));
+  EXPECT_LT(realEntries * 8, kMaxPresetEntries) << "the bound must fit a real state";
+  const int32_t params = collector->paramCount();
+  const int32_t members = w.registry()->memberCount();
+
+  const std::vector<uint8_t> some = withUnknownEntries(real, kMaxPresetEntries - realEntries);
+  setAll(-2.0, 6.0, 1.0);
+  EXPECT_EQ(takeMessage(w.checkState(some.data(), some.size(), true, false)), "");
+  EXPECT_EQ(takeMessage(w.restoreState(some.data(), some.size(), true, false)), "");
+  expectAll(4.0, 10.0, 3.0);
+  EXPECT_EQ(collector->paramCount(), params);
+  EXPECT_EQ(w.registry()->memberCount(), members);
+
+  const std::vector<uint8_t> many = withUnknownEntries(real, 1000000);
+  ASSERT_LT(loadU32(many.data() + 4), CInputStream::maxUnpackedBytes(0x73727061));
+  setAll(-2.0, 6.0, 1.0);
+  const long peak = tagged_blocks::peakResidentBytes();
+  for (bool apply : {false, true}) {
+    const std::string error =
+        apply ? takeMessage(w.restoreState(many.data(), many.size(), true, false))
+              : takeMessage(w.checkState(many.data(), many.size(), true, false));
+    EXPECT_EQ(error, "A preset holds too many entries (" + std::to_string(realEntries + 1000000) +
+                         ", at most " + std::to_string(kMaxPresetEntries) + ").");
+  }
+  EXPECT_LT(tagged_blocks::peakResidentBytes() - peak, 64L << 20);
+  expectAll(-2.0, 6.0, 1.0);
+  EXPECT_EQ(collector->paramCount(), params);
+  EXPECT_EQ(w.registry()->memberCount(), members);
 }
 
 // Stored NaN values read as the parameter's default, and the next save holds no NaN.

@@ -184,6 +184,158 @@ TEST(TaggedBlock, BombsPastTheLimitOfTheirKindAreRefusedFromTheHead) {
   EXPECT_EQ(data.data()[(1u << 20) - 1], 0);
 }
 
+// A source of the given bytes followed by a pattern repeated without end: stands for a
+// block with any amount of data behind its claim, and counts what was taken from it.
+class CEndlessInput : public CInputStream {
+public:
+  CEndlessInput(std::vector<uint8_t> head, std::vector<uint8_t> pattern)
+      : m_head(std::move(head)), m_pattern(std::move(pattern)) {}
+  using CInputStream::read;
+  CError* read(void* buffer, int32_t count) override {
+    uint32_t n = uint32_t(count);
+    return read(buffer, n);
+  }
+  CError* read(void* buffer, uint32_t& count) override {
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (uint32_t i = 0; i < count; ++i, ++taken)
+      out[i] = taken < m_head.size() ? m_head[taken]
+                                     : m_pattern[(taken - m_head.size()) % m_pattern.size()];
+    return nullptr;
+  }
+  uint64_t taken = 0;
+
+private:
+  std::vector<uint8_t> m_head, m_pattern;
+};
+
+std::vector<uint8_t> withSize(std::vector<uint8_t> block, uint32_t size) {
+  for (int i = 0; i < 4; ++i) block[size_t(4 + i)] = uint8_t(size >> (8 * i));
+  const uint32_t check = adler32(1, block.data() + 4, 4);
+  for (int i = 0; i < 4; ++i) block[size_t(8 + i)] = uint8_t(check >> (8 * i));
+  return block;
+}
+
+// The zlib stream of a block must end, its checksum checked, exactly after the claimed size
+// and exactly where the block's bytes end. A block cut anywhere in its last 16 bytes (the
+// checksum and the end of the deflate data), one that would unpack to more than it claims,
+// and one with anything behind its stream are refused; data past the claim is not read
+// through, however much there is.
+TEST(TaggedBlock, TheStreamMustEndWhereTheBlockEnds) {
+  std::vector<uint8_t> payload(2740);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 7 % 253 + (i >> 5));
+  const auto good = writeBlock(payload, kAdat);
+  {
+    CMemoryReader reader(good.data(), int32_t(good.size()));
+    CByteBuffer data;
+    ASSERT_EQ(reader.readCompressedData(data, kAdat), nullptr);
+    ASSERT_EQ(toVector(data), payload);
+  }
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> block;
+    std::string message;  // empty: any error
+  };
+  std::vector<Case> cases;
+  for (size_t cut = 1; cut <= 16; ++cut)
+    cases.push_back({"cut by " + std::to_string(cut),
+                     std::vector<uint8_t>(good.begin(), good.end() - long(cut)),
+                     cut <= 4 ? "Premature end of file." : ""});
+  {
+    auto b = good;
+    b[b.size() - 1] ^= 0x40;
+    cases.push_back({"checksum", b, "zlib inflate error -3 (incorrect data check)."});
+  }
+  cases.push_back({"claims one byte less", withSize(good, 2739),
+                   "Compressed data longer than expected."});
+  cases.push_back({"claims nothing", withSize(good, 0), "Compressed data longer than expected."});
+  for (size_t extra : {size_t(1), size_t(5), size_t(100000)}) {
+    auto b = good;
+    b.insert(b.end(), extra, 0);
+    cases.push_back({std::to_string(extra) + " bytes behind the stream", b,
+                     "Data found after the compressed data."});
+  }
+  {
+    // A block's two streams: the second is not part of the block.
+    auto b = good;
+    b.insert(b.end(), good.begin() + 12, good.end());
+    cases.push_back({"a second stream behind", b, "Data found after the compressed data."});
+  }
+  for (const Case& c : cases) {
+    CPlainInput in(c.block);
+    CByteBuffer data;
+    const auto lines = takeLines(in.readCompressedData(data, kAdat));
+    ASSERT_FALSE(lines.empty()) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(lines[0], c.message) << c.what;
+    }
+  }
+
+  // 2,740 bytes claimed, 1 GiB of zeros behind them (6.5 MiB of zlib): refused at the first
+  // byte past the claim, after one buffer of compressed input.
+  {
+    CPlainInput in(withSize(tagged_blocks::zeroBomb("adat", 1u << 30), 2740));
+    CByteBuffer data;
+    EXPECT_EQ(takeMessage(in.readCompressedData(data, kAdat)),
+              "Compressed data longer than expected.");
+    EXPECT_LE(in.position, 12u + CZipStream::kBufferBytes);
+  }
+  // The block's own deflate data, then empty stored blocks without end, which unpack to
+  // nothing: refused once the compressed bytes pass what the claimed size can take.
+  {
+    std::vector<uint8_t> head(good.begin(), good.begin() + 14);  // header and zlib header
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> raw(8192);
+    z.next_in = payload.data();
+    z.avail_in = uInt(payload.size());
+    z.next_out = raw.data();
+    z.avail_out = uInt(raw.size());
+    ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);  // not final, ends on a byte boundary
+    raw.resize(raw.size() - z.avail_out);
+    deflateEnd(&z);
+    head.insert(head.end(), raw.begin(), raw.end());
+    CEndlessInput in(head, {0x00, 0x00, 0x00, 0xFF, 0xFF});
+    CByteBuffer data;
+    const uint64_t most = CInputStream::maxPackedBytes(2740);
+    EXPECT_EQ(takeMessage(in.readCompressedData(data, kAdat)),
+              "Compressed data longer than " + std::to_string(most) + " bytes.");
+    EXPECT_LE(in.taken, 12 + most + CZipStream::kBufferBytes);
+  }
+}
+
+// Past its first MiB a block may unpack to at most 256 times the compressed bytes it took.
+// A list of thousands of copies of one real-sized preset (about 75 to 1) reads whole; a
+// 16 KB item claiming 16 MiB of zeros (about 1000 to 1) is refused after a few MiB of it.
+TEST(TaggedBlock, BlocksFarDenserThanRealDataAreRefused) {
+  std::mt19937 random(11);
+  std::vector<uint8_t> preset(5508);
+  for (uint8_t& b : preset) b = uint8_t(random() % 7);
+  std::vector<uint8_t> list;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "routing:P" + std::to_string(i);
+    list.insert(list.end(), name.begin(), name.end());
+    list.insert(list.end(), preset.begin(), preset.end());
+  }
+  const auto dense = writeBlock(list, 0x74736C61);
+  EXPECT_GT(list.size() / (dense.size() - 12), 40u);
+  {
+    CMemoryReader reader(dense.data(), int32_t(dense.size()));
+    CByteBuffer data;
+    ASSERT_EQ(reader.readCompressedData(data, 0x74736C61), nullptr);
+    EXPECT_EQ(toVector(data), list);
+  }
+  // One bank of 2,097,142 empty presets, as zlib packs it: 16 MiB in 16 KB.
+  std::vector<uint8_t> schemes(12 + size_t(2097142) * 8, 0);
+  schemes[0] = 1;
+  for (int i = 0; i < 4; ++i) schemes[size_t(8 + i)] = uint8_t(2097142u >> (8 * i));
+  CPlainInput in(tagged_blocks::packBlob("alst", schemes));
+  ASSERT_LT(in.bytes.size(), 20000u);
+  CByteBuffer data;
+  EXPECT_EQ(takeMessage(in.readCompressedData(data, 0x74736C61)),
+            "Compressed data unpack to more than 256 times their size.");
+  EXPECT_LE(in.position, 12u + 3 * CZipStream::kBufferBytes);
+}
+
 TEST(TaggedBlock, FailingTargetIsReported) {
   CByteBuffer data;
   fill(data, std::vector<uint8_t>(100000, 1));
