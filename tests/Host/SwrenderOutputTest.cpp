@@ -484,8 +484,8 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefusedBelowAnOverlongFolder) {
   };
   const Case cases[] = {
       {{"--save-state", "./o.wav", "in.wav", "o.wav"}, "the saved state './o.wav' names the output 'o.wav'"},
-      {{"--save-state", "s.state", "--editor-png", "./s.state"},
-       "the picture './s.state' names the saved state 's.state'"},
+      {{"--save-state", "s.png", "--editor-png", "./s.png"},
+       "the picture './s.png' names the saved state 's.png'"},
       {{"in.wav", "./in.wav"}, "the output './in.wav' names the input file 'in.wav'"},
   };
   for (const Case& k : cases) {
@@ -494,7 +494,7 @@ TEST_F(SwrenderFiles, FilesInTwoRolesAreRefusedBelowAnOverlongFolder) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
     EXPECT_EQ(::access("o.wav", F_OK), -1);
-    EXPECT_EQ(::access("s.state", F_OK), -1);
+    EXPECT_EQ(::access("s.png", F_OK), -1);
   }
   // The deep folders go one by one: no path names them whole.
   ASSERT_EQ(::unlink("in.wav"), 0);

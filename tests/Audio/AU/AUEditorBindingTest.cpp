@@ -294,9 +294,9 @@ void pickPhase(Bench& b, int button) {
   ASSERT_EQ(b.editor.settle(4), "");
 }
 
-// The latency the host reads after the next render follows the editor's oversampling: none
-// with minimum-phase filters at any setting, the linear-phase filters' delay, growing with
-// the factor, with those.
+// The latency the host reads after the next render follows the editor's oversampling: the
+// minimum-phase filters' whole-sample delay (6, 8 and 9 samples at 2X, 4X and 8X), the
+// linear-phase filters' delay, growing with the factor, with those.
 TEST(AUEditorBinding, TheReportedLatencyFollowsTheOversamplingDropDown) {
   Bench b;
   ASSERT_TRUE(b.ready()) << b.editor.console.text;
@@ -313,7 +313,7 @@ TEST(AUEditorBinding, TheReportedLatencyFollowsTheOversamplingDropDown) {
       seen.push_back(latencySamples(b));
     }
     if (button == 0) {
-      EXPECT_EQ(seen, std::vector<double>(4, 0.0));
+      EXPECT_EQ(seen, (std::vector<double>{0.0, 6.0, 8.0, 9.0}));
     } else {
       // 1X has no filters; each doubling adds a stage, whose delay counts at the base rate.
       EXPECT_EQ(seen[0], 0.0);
