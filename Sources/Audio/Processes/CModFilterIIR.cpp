@@ -81,6 +81,13 @@ void CModFilterIIRModule::clearStates() {
 }
 
 void CModFilterIIRModule::init() {
+  prepare();
+  clearChain();
+  clearStates();
+  m_rebuildPending = 1;
+}
+
+void CModFilterIIRModule::prepare() {
   if (m_initPending) {
     m_initPending = 0;
     m_array = resolveGenArray(owner);
@@ -99,9 +106,6 @@ void CModFilterIIRModule::init() {
       ++position;
     }
   }
-  clearChain();
-  clearStates();
-  m_rebuildPending = 1;
 }
 
 double* CModFilterIIRModule::coefficients(CAudioFilterStage* stage, uint32_t* count,
