@@ -11,8 +11,11 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/Processes/CModResampler";
-// Oversampled audio blocks an upsampler leaves ahead in its pool for a new factor.
-constexpr int32_t kResamplerReserveBlocks = 24;
+// Oversampled audio blocks an upsampler leaves ahead in its pool for a new factor. Every
+// process after it takes blocks of the new size from the first block on: the shaper's
+// alternative (what a process switch leaves ahead for it, twice over while both chains of
+// a crossfade run) and the stages themselves.
+constexpr int32_t kResamplerReserveBlocks = 96;
 
 // Bytes of one oversampled block behind an upsampler with that many stages.
 size_t oversampledBytes(uint32_t frames, int32_t stages) {
