@@ -1,14 +1,15 @@
 // The render call after a structural change, as a real-time host sees it: blocks of 128
 // or 256 frames at 48 kHz (Arg frames), the editor open and repainting at 60 frames per
-// second between blocks (Arg editor 1) or closed (0). Every kind of change (algorithm, oversampling 1X-8X, linear
-// phase on and off, two factory presets, a state load) is made between blocks, and the
-// CPU time of each render call that follows it is taken with the thread's CPU clock until
-// the change is installed and settled. Counters, in microseconds of CPU time: "median_us"
-// the settled block, "worst_<kind>_us" the slowest render call after a change of that
-// kind, "worst_concurrent_us" the slowest while changes come from another thread,
-// "half_block_us" the budget (half a block: 1333 us at 128 frames); "worst_ratio" the slowest of all over the
-// median; "page_faults" and "voluntary_switches" what the kernel did to the render thread
-// inside the measured calls (a voluntary switch is a wait).
+// second between blocks (Arg editor 1) or closed (0). Every kind of change (algorithm,
+// oversampling 1X-8X, linear phase on and off, two factory presets, a state load) is made
+// between blocks, and the CPU time of each render call that follows it is taken with the
+// thread's CPU clock until the change is installed and settled. Counters, in microseconds
+// of CPU time: "median_us" the settled block, "worst_<kind>_us" the slowest render call
+// after a change of that kind, "worst_concurrent_us" the slowest while changes come from
+// another thread, "half_block_us" the budget (half a block: 1333 us at 128 frames);
+// "worst_ratio" the slowest of all over the median; "page_faults" and "voluntary_switches"
+// what the kernel did to the render thread inside the measured calls (a voluntary switch
+// is a wait).
 
 #include <benchmark/benchmark.h>
 

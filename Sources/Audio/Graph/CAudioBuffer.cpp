@@ -242,7 +242,8 @@ CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
 void CAudioBufferPool::reserveAhead(size_t bytes, int32_t count) {
   if (bytes == 0 || bytes > kMaxBlockBytes) return;
   const uint32_t k = classOf(bytes);
-  int32_t have = m_free[k].load(std::memory_order_relaxed) + m_ahead[k].load(std::memory_order_relaxed);
+  int32_t have =
+      m_free[k].load(std::memory_order_relaxed) + m_ahead[k].load(std::memory_order_relaxed);
   for (; have < count; ++have) {
     pushForeign(makeWarmBlock(bytes));
     m_ahead[k].fetch_add(1, std::memory_order_relaxed);
