@@ -81,9 +81,6 @@ public:
   CAudioModule& operator=(const CAudioModule&) = delete;
 
   virtual void init() {}
-  // What init does once that depends on neither the rate nor the inputs: a builder runs it
-  // on the modules it makes ahead, init on the others.
-  virtual void prepare() {}
   virtual void reset() {}
   virtual void update() {}
   virtual void process() = 0;

@@ -61,11 +61,7 @@ CError* CAudioProcessTerminalBase::init() {
     const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
     uint32_t n = m_definition->isTerminalWhole() ? 1 : job ? job->channels : 0;
     if (n > uint32_t(kAudioMaxPortChannels)) n = kAudioMaxPortChannels;
-    for (uint32_t i = uint32_t(m_spares.count()); i < n; ++i) {
-      CAudioModule* m = makeModule();
-      m->prepare();
-      m_spares.add(m);
-    }
+    for (uint32_t i = uint32_t(m_spares.count()); i < n; ++i) m_spares.add(makeModule());
   }
   return nullptr;
 }

@@ -31,7 +31,6 @@ class CModFilterFIRModule final : public CAudioModule {
 public:
   ~CModFilterFIRModule() override;
   void init() override;
-  void prepare() override;
   void reset() override;
   void update() override;
   void process() override;

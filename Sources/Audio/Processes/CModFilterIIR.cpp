@@ -81,13 +81,6 @@ void CModFilterIIRModule::clearStates() {
 }
 
 void CModFilterIIRModule::init() {
-  prepare();
-  clearChain();
-  clearStates();
-  m_rebuildPending = 1;
-}
-
-void CModFilterIIRModule::prepare() {
   if (m_initPending) {
     m_initPending = 0;
     m_array = resolveGenArray(owner);
@@ -106,6 +99,9 @@ void CModFilterIIRModule::prepare() {
       ++position;
     }
   }
+  clearChain();
+  clearStates();
+  m_rebuildPending = 1;
 }
 
 double* CModFilterIIRModule::coefficients(CAudioFilterStage* stage, uint32_t* count,

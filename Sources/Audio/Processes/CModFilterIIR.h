@@ -30,7 +30,6 @@ class CModFilterIIRModule final : public CAudioModule {
 public:
   ~CModFilterIIRModule() override;
   void init() override;
-  void prepare() override;
   void reset() override;
   void update() override;
   void process() override;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "CAudioBuilder.h"
 #include "CZunMemAllocator.h"
 
 namespace zun::test {
@@ -28,17 +27,6 @@ void TestGainModule::process() {
     const double* x = input(int32_t(k));
     for (uint32_t i = 0; i < frames; ++i) y[i] = x[i] * gain;
   }
-}
-
-int TestLatencyModule::s_madeByBuilder = 0;
-int TestLatencyModule::s_preparedByBuilder = 0;
-
-TestLatencyModule::TestLatencyModule() {
-  if (CAudioBuilder::building()) ++s_madeByBuilder;
-}
-
-void TestLatencyModule::prepare() {
-  if (CAudioBuilder::building()) ++s_preparedByBuilder;
 }
 
 TestLatencyModule::~TestLatencyModule() {

@@ -31,15 +31,9 @@ private:
 
 class TestLatencyModule : public CAudioModule {
 public:
-  TestLatencyModule();
   ~TestLatencyModule() override;
   void init() override;
-  void prepare() override;
   void process() override;
-
-  // Modules made on a builder's thread, and the prepare calls it made.
-  static int s_madeByBuilder;
-  static int s_preparedByBuilder;
 
 private:
   double* m_history = nullptr;  // ring of latency samples

@@ -6,7 +6,6 @@
 
 #include "CAudioBuilder.h"
 #include "CAudioProcess.h"
-#include "CAudioProcessTerminal.h"
 #include "CModProcessSwitch.h"
 #include "CNotifyServer.h"
 #include "TestText.h"
@@ -70,8 +69,6 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
 
   BuilderByHand byHand;
   CAudioBuilder& builder = byHand.builder;
-  const int madeAhead = TestLatencyModule::s_madeByBuilder;
-  const int preparedAhead = TestLatencyModule::s_preparedByBuilder;
   setParam(driver, "plugin.modMain.sel", 1.0);
   for (int block = 0; block < 2; ++block) {
     // The old child plays on: the input delayed by its 3 samples.
@@ -82,18 +79,10 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
     for (int32_t n = 3; n < 512; ++n) ASSERT_EQ(out[0][size_t(n)], x[size_t(n - 3)]) << n;
   }
   EXPECT_EQ(builder.runPending(), 1);
-  // The builder made and prepared the module of the new child's one channel: the render
-  // thread that installs it makes none.
-  EXPECT_EQ(TestLatencyModule::s_madeByBuilder - madeAhead, 1);
-  EXPECT_EQ(TestLatencyModule::s_preparedByBuilder - preparedAhead, 1);
   // The next block starts with the new child; the old one goes back to the builder.
   render(driver, {x}, 512);
   ASSERT_EQ(sw->childCount(), 1);
   EXPECT_EQ(str(sw->child(0)->fullName()), "plugin.modMain.sw.other");
-  auto* installed = dynamic_cast<CAudioProcessTerminalBase*>(sw->child(0));
-  ASSERT_NE(installed, nullptr);
-  EXPECT_EQ(installed->unitCount(), 1);
-  EXPECT_EQ(installed->spareCount(), 0);  // the module made ahead runs
   EXPECT_EQ(driver.outputLatency(), 7);
   EXPECT_TRUE(sw->buildPending());
   EXPECT_EQ(builder.runPending(), 1);
