@@ -52,9 +52,6 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   // leaves ahead in the pool (0: none), so that the render thread finds them warm.
   double inputRate = 0.0;
   uint32_t frames = 0;
-  // The channels of the owner's input (0: not known): the terminals the build makes have
-  // modules for as many made ahead.
-  uint32_t channels = 0;
   size_t reserveBytes = 0;
   int32_t reserveCount = 0;
   // A rate changer's stages in between: blocks of half, a quarter ... of reserveBytes, down

@@ -7,7 +7,6 @@
 
 #include "CAudioBuilder.h"
 #include "CAudioParamProcessDefs.h"
-#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
 
@@ -54,15 +53,8 @@ CError* CAudioProcessTerminalBase::init() {
   m_moduleListChanged = 0;
   const double seconds = m_definition->getAttrDouble("xfade-length");
   m_crossfadeSeconds = seconds > 0.0001 ? seconds : 0.0001;
-  // Made by a builder: the modules the render thread will run are made here, as many as
-  // the channels the build was told of; any more come later, from warm memory.
-  if (CAudioBuilder::building()) {
-    warmModuleClass();
-    const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
-    uint32_t n = m_definition->isTerminalWhole() ? 1 : job ? job->channels : 0;
-    if (n > uint32_t(kAudioMaxPortChannels)) n = kAudioMaxPortChannels;
-    for (uint32_t i = uint32_t(m_spares.count()); i < n; ++i) m_spares.add(makeModule());
-  }
+  // Made by a builder: the modules come later, on the render thread, from warm memory.
+  if (CAudioBuilder::building()) warmModuleClass();
   return nullptr;
 }
 
@@ -119,10 +111,6 @@ CAudioModule* CAudioProcessTerminalBase::acquireModule() {
     m_spares.setCount(m_spares.count() - 1);
     return m;
   }
-  return makeModule();
-}
-
-CAudioModule* CAudioProcessTerminalBase::makeModule() {
   CAudioModule* m = newModule();
   m->owner = this;
   m->poolSet = m_poolSet;

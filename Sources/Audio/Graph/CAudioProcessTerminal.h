@@ -118,8 +118,6 @@ private:
   bool takesInputsAsRouted() const;
   void rebuildUnits();
   CAudioModule* acquireModule();
-  // A fresh module bound to this terminal's parameters.
-  CAudioModule* makeModule();
   void retire(CAudioModule* module);
   bool startCrossfade(CAudioModuleUnit* unit);
   void finishCrossfade(CAudioModuleUnit* unit);

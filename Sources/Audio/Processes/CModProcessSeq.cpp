@@ -15,7 +15,6 @@ CSeqBuildJob::~CSeqBuildJob() {
 void CSeqBuildJob::build() {
   destroyRetired();
   built.clear();
-  CBuilding building(this);
   for (const CItem& item : items) {
     auto* entry = poolNew<CProcessSeqEntry>();
     entry->name = CString::concat(CString::concat(fullName, "."), CString(item.baseName));

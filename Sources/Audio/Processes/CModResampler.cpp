@@ -111,7 +111,6 @@ void CModResampler::process() {
 }
 
 void CModResampler::postJob(CAudioBuilder* builder) {
-  m_job->channels = m_port0 ? m_port0->channelCount : 0;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_job);
