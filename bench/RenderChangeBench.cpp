@@ -1,14 +1,15 @@
-// The render call after a structural change, as a real-time host sees it: 256-frame
-// blocks at 48 kHz, the editor open and repainting at 60 frames per second between blocks
-// (Arg 1) or closed (Arg 0). Every kind of change (algorithm, oversampling 1X-8X, linear
-// phase on and off, two factory presets, a state load) is made between blocks, and the
-// CPU time of each render call that follows it is taken with the thread's CPU clock until
-// the change is installed and settled. Counters, in microseconds of CPU time: "median_us"
-// the settled block, "worst_<kind>_us" the slowest render call after a change of that
-// kind, "worst_concurrent_us" the slowest while changes come from another thread,
-// "half_block_us" the budget (half of 5333 us); "worst_ratio" the slowest of all over the
-// median; "page_faults" and "voluntary_switches" what the kernel did to the render thread
-// inside the measured calls (a voluntary switch is a wait).
+// The render call after a structural change, as a real-time host sees it: blocks of 128
+// or 256 frames at 48 kHz (Arg frames), the editor open and repainting at 60 frames per
+// second between blocks (Arg editor 1) or closed (0). Every kind of change (algorithm,
+// oversampling 1X-8X, linear phase on and off, two factory presets, a state load) is made
+// between blocks, and the CPU time of each render call that follows it is taken with the
+// thread's CPU clock until the change is installed and settled. Counters, in microseconds
+// of CPU time: "median_us" the settled block, "worst_<kind>_us" the slowest render call
+// after a change of that kind, "worst_concurrent_us" the slowest while changes come from
+// another thread, "half_block_us" the budget (half a block: 1333 us at 128 frames);
+// "worst_ratio" the slowest of all over the median; "page_faults" and "voluntary_switches"
+// what the kernel did to the render thread inside the measured calls (a voluntary switch
+// is a wait).
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ namespace {
 using namespace zun;
 using hosttest::Change;
 
-constexpr UInt32 kBlock = 256;
+constexpr UInt32 kMaxBlock = 256;
 constexpr double kRate = 48000.0;
 constexpr double kFrame = 1.0 / 60;
 
@@ -65,6 +66,8 @@ double threadCpuMicros() {
 
 class CRun {
 public:
+  explicit CRun(UInt32 frames) : m_block(frames) {}
+
   CError* open(bool withEditor) {
     // The structural changes switch the linear-phase preference: it goes to a scratch
     // library, never to the user's own.
@@ -73,7 +76,7 @@ public:
     if (CError* e = hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, EHostEntry::factory, component))
       return e;
     CError* e = m_unit.open(component);
-    if (!e) e = m_unit.configure(kRate, 2, kBlock);
+    if (!e) e = m_unit.configure(kRate, 2, m_block);
     for (int i = 0; i < 16 && !e; ++i) e = render(nullptr);
     if (!e) e = hosttest::contrastingState(m_unit, m_state);
     if (!e && withEditor) e = m_editor.open(ZUN_PRODUCT_COMPONENT_PATH, m_unit, 1.0);
@@ -90,15 +93,15 @@ public:
   // One block; its CPU time added to times when given. The editor's frames due by the
   // audio's time follow, outside the measured call.
   CError* render(std::vector<double>* times) {
-    for (size_t i = 0; i < kBlock; ++i) {
+    for (size_t i = 0; i < m_block; ++i) {
       m_in[i] = float(std::sin(double(m_frame + i) * 0.031) * 0.5);
     }
-    m_frame += kBlock;
+    m_frame += m_block;
     const float* in[2] = {m_in.data(), m_in.data()};
     float* out[2] = {m_out[0].data(), m_out[1].data()};
     const CThreadUsage before = CThreadUsage::now();
     const double start = threadCpuMicros();
-    CError* e = m_unit.render(in, out, kBlock);
+    CError* e = m_unit.render(in, out, m_block);
     const double spent = threadCpuMicros() - start;
     if (times) {
       times->push_back(spent);
@@ -156,12 +159,14 @@ public:
   const CThreadUsage& usage() const { return m_usage; }
 
 private:
+  UInt32 m_block;
   CHostUnit m_unit;
   CEditorHost m_editor;
   std::vector<uint8_t> m_state;
   std::vector<Change> m_changes;
-  std::vector<float> m_in = std::vector<float>(kBlock);
-  std::vector<std::vector<float>> m_out{std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  std::vector<float> m_in = std::vector<float>(kMaxBlock);
+  std::vector<std::vector<float>> m_out{std::vector<float>(kMaxBlock),
+                                       std::vector<float>(kMaxBlock)};
   uint64_t m_frame = 0;
   double m_frames = 0;
   CThreadUsage m_usage;
@@ -175,11 +180,12 @@ double median(std::vector<double> v) {
 
 void BM_RenderAfterChange(benchmark::State& state) {
   const bool withEditor = state.range(0) != 0;
+  const UInt32 frames = UInt32(state.range(1));
   std::map<std::string, double> worst;
   double settledMedian = 0, worstConcurrent = 0;
   CThreadUsage usage;
   for (auto _ : state) {
-    CRun run;
+    CRun run(frames);
     if (CError* e = run.open(withEditor)) {
       state.SkipWithError(hostTakeErrorText(e).c_str());
       return;
@@ -218,13 +224,16 @@ void BM_RenderAfterChange(benchmark::State& state) {
     worstAll = std::max(worstAll, us);
   }
   state.counters["worst_concurrent_us"] = worstConcurrent;
-  state.counters["half_block_us"] = 0.5e6 * kBlock / kRate;
+  state.counters["half_block_us"] = 0.5e6 * frames / kRate;
   state.counters["page_faults"] = double(usage.minorFaults + usage.majorFaults);
   state.counters["voluntary_switches"] = double(usage.voluntarySwitches);
   state.counters["worst_ratio"] = settledMedian > 0 ? worstAll / settledMedian : 0;
 }
-BENCHMARK(BM_RenderAfterChange)->ArgName("editor")->Arg(0)->Arg(1)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_RenderAfterChange)
+    ->ArgNames({"editor", "frames"})
+    ->ArgsProduct({{0, 1}, {128, 256}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

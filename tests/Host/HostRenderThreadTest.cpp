@@ -1,4 +1,4 @@
-// The render thread as a host drives it with the editor open: 256-frame blocks render
+// The render thread as a host drives it with the editor open: 128-frame blocks render
 // while the editor repaints at 60 frames per second (on this, the host's main thread, its
 // clock moved by hand), structural changes arrive between blocks and from another
 // thread, and the editor opens and closes again and again. No render call takes memory
@@ -23,7 +23,7 @@ namespace hosttest {
 namespace renderthread {
 namespace {
 
-constexpr UInt32 kBlock = 256;
+constexpr UInt32 kBlock = 128;
 constexpr double kRate = 48000;
 constexpr double kFrame = 1.0 / 60;
 

@@ -139,7 +139,7 @@ void CAudioBufferPool::push(double* data) {
   h->freeMark = kAudioBufferFreeMark;
   setNextFree(data, m_heads[h->sizeClass]);
   m_heads[h->sizeClass] = data;
-  ++m_free[h->sizeClass];
+  addFree(h->sizeClass, 1);
 }
 
 double* CAudioBufferPool::pop(uint32_t k) {
@@ -147,14 +147,14 @@ double* CAudioBufferPool::pop(uint32_t k) {
   if (head) {
     m_heads[k] = nextFree(head);
     audioBufferHeader(head)->freeMark = 0;
-    --m_free[k];
+    addFree(k, -1);
   }
   return head;
 }
 
 double* CAudioBufferPool::take(uint32_t k) {
   double* block = pop(k);
-  if (m_free[k] < kLowWater) {
+  if (m_free[k].load(std::memory_order_relaxed) < kLowWater) {
     // Blocks a refill made come over first; only then is another one asked for.
     if (m_refill->blocks.load(std::memory_order_relaxed))
       takeForeign();
@@ -197,6 +197,8 @@ bool CAudioBufferPool::takeForeign() {
     made = next;
   }
   if (!list) return false;
+  // What was made ahead is on its way to the lists now.
+  for (std::atomic<int32_t>& n : m_ahead) n.store(0, std::memory_order_relaxed);
   while (list) {
     double* next = nextFree(list);
     push(list);
@@ -240,7 +242,12 @@ CError* CAudioBufferPool::reserve(size_t bytes, int32_t count) {
 void CAudioBufferPool::reserveAhead(size_t bytes, int32_t count) {
   if (bytes == 0 || bytes > kMaxBlockBytes) return;
   const uint32_t k = classOf(bytes);
-  for (; m_ahead[k] < count; ++m_ahead[k]) pushForeign(makeWarmBlock(bytes));
+  int32_t have =
+      m_free[k].load(std::memory_order_relaxed) + m_ahead[k].load(std::memory_order_relaxed);
+  for (; have < count; ++have) {
+    pushForeign(makeWarmBlock(bytes));
+    m_ahead[k].fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 void CAudioBufferPool::clear() {

@@ -73,10 +73,10 @@ public:
   CError* reserve(size_t bytes, int32_t count);
   // Frees every block waiting on a free list (blocks in use are not tracked).
   void clear();
-  // A builder's thread, for a structure it made: blocks of at least bytes, made ahead and
-  // handed over through the foreign list, up to count in the life of the pool for their
-  // class (later calls add only what is missing), so that the render thread finds them
-  // when the new structure first runs.
+  // A builder's thread, for a structure it made, before it is installed: blocks of at least
+  // bytes, made ahead and handed over through the foreign list until the class has count
+  // free (those on the render thread's list and those made ahead and not yet taken), so
+  // that the render thread finds what the new structure needs without waiting for a refill.
   void reserveAhead(size_t bytes, int32_t count);
 
   // Render thread, with a builder running: a class whose free list runs low asks the builder
@@ -104,6 +104,10 @@ private:
   // A block of the class of bytes made ahead of use, its pages already touched.
   double* makeWarmBlock(size_t bytes);
   void push(double* data);
+  // The render thread is the only writer of a free count: no read-modify-write needed.
+  void addFree(uint32_t k, int32_t n) {
+    m_free[k].store(m_free[k].load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
   double* pop(uint32_t k);
   static void freeBlock(double* data);
   // Blocks given back on the builder's thread (by the processes it destroys) wait here, on
@@ -116,9 +120,11 @@ private:
   void askRefill(uint32_t k);
 
   double* m_heads[kClassCount + 1];
-  int32_t m_free[kClassCount + 1] = {};  // render thread: blocks on each free list
+  // Blocks on each free list: written by the render thread only, read by a builder.
+  std::atomic<int32_t> m_free[kClassCount + 1] = {};
   std::atomic<double*> m_foreign{nullptr};
-  int32_t m_ahead[kClassCount + 1] = {};  // builder thread only
+  // Blocks made ahead of each class not yet taken over by the render thread.
+  std::atomic<int32_t> m_ahead[kClassCount + 1] = {};
   CAudioPoolRefillJob* m_refill = nullptr;
 };
 

@@ -13,6 +13,8 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/CAudioProcess";
+// Audio blocks of the composite's block size a rewiring leaves free in the pool.
+constexpr int32_t kCompositeReserveBlocks = 32;
 }  // namespace
 
 CAudioProcess::CAudioProcess() {
@@ -210,8 +212,12 @@ bool CAudioProcess::childrenReady(CAudioBuilder* builder) {
 }
 
 void CAudioProcess::post(CAudioBuilder* builder) {
-  // Children run at rates of their own: only the block size is passed on.
+  // Children run at rates of their own: only the block size is passed on. Blocks of it are
+  // made ahead for the children that join the chain (a meter switched on, a process whose
+  // bypass ended), so that their first blocks wait for no refill.
   m_job->frames = m_frames;
+  m_job->reserveBytes = size_t(m_frames) * sizeof(double);
+  m_job->reserveCount = kCompositeReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_job);

@@ -60,7 +60,12 @@ void CAudioProcessBuildJob::destroyRetired() {
 }
 
 void CAudioProcessBuildJob::markBuilt() {
-  if (pool && reserveBytes > 0) pool->reserveAhead(reserveBytes, reserveCount);
+  if (pool && reserveBytes > 0) {
+    pool->reserveAhead(reserveBytes, reserveCount);
+    const size_t input = size_t(frames) * sizeof(double);
+    for (size_t b = reserveBytes / 2; stageReserveCount > 0 && frames > 0 && b > input; b /= 2)
+      pool->reserveAhead(b, stageReserveCount);
+  }
   CAudioParamCollector* collector = context ? context->collector : nullptr;
   readySerial = collector ? collector->pendingSerial() : 0;
 }

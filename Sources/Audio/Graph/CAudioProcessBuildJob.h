@@ -54,6 +54,9 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   uint32_t frames = 0;
   size_t reserveBytes = 0;
   int32_t reserveCount = 0;
+  // A rate changer's stages in between: blocks of half, a quarter ... of reserveBytes, down
+  // to those of frames (not included), stageReserveCount of each.
+  int32_t stageReserveCount = 0;
 
   // Builder thread: the job building now (null elsewhere), for processes that plan their
   // structure or their memory by what their owner runs at.

@@ -11,8 +11,13 @@ namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Audio/Processes/CModResampler";
-// Oversampled audio blocks an upsampler leaves ahead in its pool for a new factor.
-constexpr int32_t kResamplerReserveBlocks = 24;
+// Oversampled audio blocks an upsampler leaves ahead in its pool for a new factor. Every
+// process after it takes blocks of the new size from the first block on: the shaper's
+// alternative (what a process switch leaves ahead for it, twice over while both chains of
+// a crossfade run) and the stages themselves.
+constexpr int32_t kResamplerReserveBlocks = 96;
+// Blocks of each rate between the input and the top one: the stages that run there.
+constexpr int32_t kStageReserveBlocks = 16;
 
 // Bytes of one oversampled block behind an upsampler with that many stages.
 size_t oversampledBytes(uint32_t frames, int32_t stages) {
@@ -128,8 +133,10 @@ void CModResampler::resize(CAudioBuilder* builder) {
     }
   }
   if (m_isUpsampler) {
+    m_job->frames = m_frames;
     m_job->reserveBytes = oversampledBytes(m_frames, m_target);
     m_job->reserveCount = kResamplerReserveBlocks;
+    m_job->stageReserveCount = kStageReserveBlocks;
   }
   if (!m_job->items.isEmpty() || !m_job->retired.isEmpty()) postJob(builder);
 }

@@ -111,18 +111,33 @@ TEST(AudioBufferPool, ALargerFreeBlockStandsInForAnEmptyClass) {
   EXPECT_EQ(pool.freeCount(1), 1);
 }
 
-// Blocks made ahead (on a builder's thread) arrive through the foreign list when the render
-// thread's own list is empty; a class gets at most count of them in the life of the pool.
-TEST(AudioBufferPool, BlocksMadeAheadArriveOnceUpToTheirCount) {
+// Blocks made ahead (on a builder's thread, before a structure is installed) arrive through
+// the foreign list when the render thread's own list is empty. The builder tops a class up
+// to count free: those on the render thread's list and those made ahead and not yet taken
+// count, blocks in use do not, so each structure finds what it asked for however many
+// blocks the running one holds.
+TEST(AudioBufferPool, BlocksMadeAheadTopAClassUpToTheirCount) {
   CAudioBufferPool pool;
   pool.reserveAhead(16384, 3);
   EXPECT_EQ(pool.freeCount(31), 0);  // not on the render thread's list yet
   pool.reserveAhead(16000, 5);       // same class: two more
-  pool.reserveAhead(16384, 4);       // nothing more
+  pool.reserveAhead(16384, 4);       // five on their way: nothing more
   double* b = pool.alloc(16384);     // the list is empty: the foreign blocks come over
   EXPECT_EQ(pool.freeCount(31), 4);
+  pool.reserveAhead(16384, 5);  // four free: one more
   releaseAudioBuffer(b);
   EXPECT_EQ(pool.freeCount(31), 5);
+  // All six in use: the next structure gets five fresh ones.
+  std::vector<double*> held;
+  for (int i = 0; i < 6; ++i) held.push_back(pool.alloc(16384));
+  EXPECT_EQ(pool.freeCount(31), 0);
+  pool.reserveAhead(16384, 5);
+  double* fresh = pool.alloc(16384);
+  for (double* h : held) EXPECT_NE(fresh, h);
+  EXPECT_EQ(pool.freeCount(31), 4);
+  held.push_back(fresh);
+  for (double* h : held) releaseAudioBuffer(h);
+  EXPECT_EQ(pool.freeCount(31), 11);
   // Refused sizes make nothing: a small request then finds only the larger stand-in.
   pool.reserveAhead(0, 4);
   pool.reserveAhead(CAudioBufferPool::kMaxBlockBytes + 1, 4);
