@@ -23,7 +23,7 @@
 #include "support/HostSuite.h"
 
 namespace hosttest {
-namespace {
+namespace host_factory_preset_test {
 
 using HostFactoryPreset = HostSuite;
 
@@ -176,5 +176,5 @@ TEST_P(HostFactoryPreset, EachActsWithLiveControlsAsItsNameSays) {
 INSTANTIATE_TEST_SUITE_P(Components, HostFactoryPreset, testing::ValuesIn(suiteComponents()),
                          caseName);
 
-}  // namespace
+}  // namespace host_factory_preset_test
 }  // namespace hosttest

@@ -10,7 +10,7 @@
 #include "support/HostSuite.h"
 
 namespace hosttest {
-namespace {
+namespace host_first_sample_test {
 
 constexpr double kRate = 48000;
 constexpr UInt32 kBlock = 512;
@@ -233,5 +233,5 @@ TEST_P(HostFirstSample, AChangeWhileAudioRunsStillFades) {
 INSTANTIATE_TEST_SUITE_P(Components, HostFirstSample, testing::ValuesIn(suiteComponents()),
                          caseName);
 
-}  // namespace
+}  // namespace host_first_sample_test
 }  // namespace hosttest

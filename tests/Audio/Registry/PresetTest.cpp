@@ -131,21 +131,21 @@ TEST(PresetTest, DamagedPayloadsFailWithoutOverreading) {
   EXPECT_EQ(list.banks.count(), 0);
 }
 
-std::string u32(uint32_t v) {
+std::string word32(uint32_t v) {
   return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
 }
-std::string text(const std::string& s) {
-  return u32(uint32_t(s.size())) + s;
+std::string sizedText(const std::string& s) {
+  return word32(uint32_t(s.size())) + s;
 }
 // A preset payload of n entries with distinct keys and empty values.
 std::string presetOf(uint32_t entries) {
-  std::string out = text("p") + u32(entries);
-  for (uint32_t i = 0; i < entries; ++i) out += text(std::to_string(i)) + u32(0);
+  std::string out = sizedText("p") + word32(entries);
+  for (uint32_t i = 0; i < entries; ++i) out += sizedText(std::to_string(i)) + word32(0);
   return out;
 }
 // A bank payload of n empty presets.
 std::string bankOf(uint32_t presets) {
-  std::string out = text("") + u32(presets);
+  std::string out = sizedText("") + word32(presets);
   const std::string empty = presetOf(0);
   out.reserve(out.size() + presets * empty.size());
   for (uint32_t i = 0; i < presets; ++i) out += empty;
@@ -167,9 +167,9 @@ TEST(PresetTest, CountsAreBoundedBeforeAnythingIsMade) {
   };
   const std::string tooManyItems = "Too many presets and entries in one payload (at most " +
                                    std::to_string(kMaxLoadItems) + ").";
-  std::string manyBanks = u32(40);
+  std::string manyBanks = word32(40);
   for (int i = 0; i < 40; ++i) manyBanks += bankOf(kMaxBankPresets / 2);
-  std::string schemes = u32(1) + text("") + u32(2097142);
+  std::string schemes = word32(1) + sizedText("") + word32(2097142);
   schemes.append(size_t(2097142) * 8, '\0');
   const Case cases[] = {
       {"entries at the bound", kPreset, presetOf(kMaxPresetEntries), ""},
@@ -178,12 +178,12 @@ TEST(PresetTest, CountsAreBoundedBeforeAnythingIsMade) {
       {"presets at the bound", kBank, bankOf(kMaxBankPresets), ""},
       {"presets past the bound", kBank, bankOf(kMaxBankPresets + 1),
        "A bank holds too many presets (8193, at most 8192)."},
-      {"banks at the bound", kList, u32(kMaxListBanks) + std::string(kMaxListBanks * 8, '\0'),
+      {"banks at the bound", kList, word32(kMaxListBanks) + std::string(kMaxListBanks * 8, '\0'),
        ""},
       {"banks past the bound", kList,
-       u32(kMaxListBanks + 1) + std::string((kMaxListBanks + 1) * 8, '\0'),
+       word32(kMaxListBanks + 1) + std::string((kMaxListBanks + 1) * 8, '\0'),
        "A list holds too many banks (257, at most 256)."},
-      {"first of too many banks", kFirst, u32(kMaxListBanks + 1) + bankOf(1),
+      {"first of too many banks", kFirst, word32(kMaxListBanks + 1) + bankOf(1),
        "A list holds too many banks (257, at most 256)."},
       {"presets of all banks", kList, manyBanks, tooManyItems},
       {"colour schemes", kList, schemes, "A bank holds too many presets (2097142, at most 8192)."},
@@ -363,8 +363,8 @@ TEST(PresetTest, NamesKeepTheirBytes) {
   for (const std::string& name : names) {
     SCOPED_TRACE(testing::PrintToString(name));
     // Bank "name" with one preset "name" and one entry "v" of one byte.
-    const std::string bytes = text(name) + std::string("\x01\0\0\0", 4) + text(name) +
-                              std::string("\x01\0\0\0", 4) + text("v") +
+    const std::string bytes = sizedText(name) + std::string("\x01\0\0\0", 4) + sizedText(name) +
+                              std::string("\x01\0\0\0", 4) + sizedText("v") +
                               std::string("\x01\0\0\0x", 5);
     CAudioPresetBank bank;
     ASSERT_EQ(loadFrom(bank, bytes), nullptr);
