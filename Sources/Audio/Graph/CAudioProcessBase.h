@@ -65,6 +65,12 @@ public:
   CAudioProcessBase(const CAudioProcessBase&) = delete;
   CAudioProcessBase& operator=(const CAudioProcessBase&) = delete;
 
+  // Frames of each pooled block of a latency-alignment delay line, and the blocks of that
+  // size a build leaves free in the pool: a new structure whose inputs arrive with different
+  // latencies (an oversampled path beside a dry one) starts its delay lines in its first block.
+  static constexpr uint32_t kDelayBlockFrames = 1024;
+  static constexpr int32_t kDelayReserveBlocks = 32;
+
   // --- Virtual interface ---------------------------------------------------------------
   virtual CError* init() { return nullptr; }
   // Resets every latency-alignment delay.

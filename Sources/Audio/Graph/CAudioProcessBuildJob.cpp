@@ -60,6 +60,9 @@ void CAudioProcessBuildJob::destroyRetired() {
 }
 
 void CAudioProcessBuildJob::markBuilt() {
+  if (pool)
+    pool->reserveAhead(size_t(CAudioProcessBase::kDelayBlockFrames) * sizeof(double),
+                       CAudioProcessBase::kDelayReserveBlocks);
   if (pool && reserveBytes > 0) {
     pool->reserveAhead(reserveBytes, reserveCount);
     const size_t input = size_t(frames) * sizeof(double);

@@ -12,7 +12,6 @@
 namespace zun {
 
 namespace {
-constexpr uint32_t kDelayBlockSize = 1024;
 constexpr double kAlignCrossfadeSeconds = 0.015;
 constexpr int32_t kTimerChunk = 32;
 }  // namespace
@@ -213,7 +212,7 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
         if (!record || makeNew) {
           poolDelete(record);
           record = poolNew<CAudioDelayRecord>();
-          record->delay.init(m_pool, kDelayBlockSize, crossfade, prime, crossfade);
+          record->delay.init(m_pool, kDelayBlockFrames, crossfade, prime, crossfade);
           if (k < link->delays.count())
             link->delays[k] = record;
           else
