@@ -244,9 +244,11 @@ void CAudioBufferPool::reserveAhead(size_t bytes, int32_t count) {
   const uint32_t k = classOf(bytes);
   int32_t have =
       m_free[k].load(std::memory_order_relaxed) + m_ahead[k].load(std::memory_order_relaxed);
+  // Counted before it is handed over: a render thread that takes the list meanwhile clears
+  // the count, so a block is never counted twice (at worst one more is made next time).
   for (; have < count; ++have) {
-    pushForeign(makeWarmBlock(bytes));
     m_ahead[k].fetch_add(1, std::memory_order_relaxed);
+    pushForeign(makeWarmBlock(bytes));
   }
 }
 
