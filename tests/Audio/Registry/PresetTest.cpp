@@ -354,12 +354,6 @@ TEST(PresetTest, NamesKeepTheirBytes) {
       "m:\xEF\xBF\xBD ok",  // a real U+FFFD beside them stays what it is
       "m:caf\xC3\xA9",       // well-formed
   };
-  auto text = [](const std::string& s) {
-    std::string bytes;
-    const uint32_t n = uint32_t(s.size());
-    bytes += std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
-    return bytes + s;
-  };
   for (const std::string& name : names) {
     SCOPED_TRACE(testing::PrintToString(name));
     // Bank "name" with one preset "name" and one entry "v" of one byte.
