@@ -1,138 +1,28 @@
 // The system's type table, row by row: every type id it must hold, the class its create
-// function makes, and the class record its registration fills. A record is compared entry
-// by entry with one filled by the expected registration, so a row that points at the
-// wrong function, or a class whose registration drops its base's entries, shows here.
+// function makes and the registration that fills its class record, all by name, so that a
+// new class needs one row here and nothing else. A row that points at the wrong function
+// shows as another class or another registration; a registration that drops its base's
+// entries shows as a record without them. Ids the product has and the table lacks, or the
+// table has and the product lacks, are named one by one.
 //
 // The audio process definitions ("audio:mod*") and the dynamic palette add nothing to the
 // plain object's record: they read their attributes when they are initialised, and their
 // rows use the plain registration.
 
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
-#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
 #include "TestText.h"
-#include "CAttrDoubler.h"
-#include "CAudioCCTable.h"
-#include "CAudioEnv.h"
-#include "CAudioExtParam.h"
-#include "CAudioFilterGenObjects.h"
-#include "CAudioInterfaceBase.h"
-#include "CAudioInterfaceBaseConnectorAU.h"
-#include "CAudioInterfaceClient.h"
-#include "CAudioInterfaceClientConnectorAU.h"
-#include "CAudioParamCollector.h"
-#include "CAudioParamConverter.h"
-#include "CAudioParamConverterEnum.h"
-#include "CAudioParamConverterLog.h"
-#include "CAudioParamConverterRatio.h"
-#include "CAudioParamDef.h"
-#include "CAudioParamFilter.h"
-#include "CAudioParamProcessDefs.h"
-#include "CAudioParamRegistry.h"
-#include "CAudioParamUndo.h"
-#include "CAudioProcessDefBase.h"
-#include "CAudioProcessLinkDef.h"
-#include "CAudioVizCollector.h"
-#include "CButton.h"
-#include "CButtonAB.h"
-#include "CButtonOK.h"
-#include "CCaption.h"
 #include "CClassInfo.h"
-#include "CColorFill.h"
-#include "CColorPicker.h"
-#include "CColorSwatch.h"
-#include "CControlArray.h"
-#include "CDynListColorSwatch.h"
-#include "CDynListPresets.h"
-#include "CDynListValueList.h"
-#include "CDynamicColor.h"
-#include "CDynamicPalette.h"
-#include "CFontObject.h"
-#include "CFrame.h"
-#include "CGlobalSettings.h"
-#include "CGradientBase.h"
-#include "CGraphLogLines.h"
-#include "CHistory.h"
-#include "CImageSetObject.h"
-#include "CInstancePresetSelector.h"
-#include "CIntervalTimer.h"
-#include "CKnob.h"
-#include "CKnobLabels.h"
-#include "CLastCheckDate.h"
-#include "CLevelMeter.h"
-#include "CLevelMeterBase.h"
-#include "CLevelMeterGraph.h"
-#include "CLevelMeterListener.h"
-#include "CMinMax.h"
-#include "CModAlphaComp.h"
-#include "CModAlphaEnv.h"
-#include "CModAlphaTR.h"
-#include "CModBypass.h"
-#include "CModFilterFIR.h"
-#include "CModFilterIIR.h"
-#include "CModGain.h"
-#include "CModGlissEnv.h"
-#include "CModLeveler.h"
-#include "CModMSCoder.h"
-#include "CModMeter.h"
-#include "CModNode.h"
-#include "CModProcessSwitch.h"
-#include "CModRMS.h"
-#include "CModRateChanger.h"
-#include "CModResampler.h"
-#include "CModRouter.h"
-#include "CModSignalOps.h"
-#include "CMouseMoveNotifier.h"
-#include "CMultiChangeDisplay.h"
 #include "CObject.h"
-#include "CParamBridge.h"
-#include "CParamGroupController.h"
-#include "CParamGroupSelector.h"
-#include "CPicture.h"
-#include "CPluginControl.h"
-#include "CPresetManager.h"
-#include "CQuickPresetSelector.h"
-#include "CReadOut.h"
-#include "CReadOutAlt.h"
-#include "CRuler.h"
-#include "CRulerArea.h"
-#include "CScrollerBar.h"
-#include "CSelectorFPS.h"
-#include "CSelectorGroupMinimal.h"
-#include "CSelectorScale.h"
-#include "CSelectorSharedAttr.h"
-#include "CSharedAttribute.h"
-#include "CSimpleSlider.h"
-#include "CSpotlightBase.h"
-#include "CStateSwitch.h"
-#include "CStatusLineController.h"
-#include "CStdEventBridge.h"
-#include "CStyle.h"
-#include "CTextView.h"
-#include "CTimerQueued.h"
-#include "CUIParam.h"
-#include "CUIParamController.h"
-#include "CUIParamConverter.h"
-#include "CURLOpener.h"
-#include "CUpdateTimer.h"
-#include "CUpdateTimerGroup.h"
-#include "CValueList.h"
-#include "CValueListAudio.h"
-#include "CView.h"
-#include "CViewColorSlot.h"
-#include "CViewCommand.h"
-#include "CViewState.h"
-#include "CVizExchange.h"
-#include "CWinDrag.h"
-#include "CWinErrorMessage.h"
-#include "CWindowCloser.h"
-#include "CWindowRenderer.h"
-#include "CWindowSharedData.h"
 #include "SystemTypes.h"
 
 using namespace zun;
@@ -140,179 +30,237 @@ using zun::test::str;
 
 namespace {
 
-using Registration = void (*)(CClassInfo*);
+// Names as the table writes them: the class's name without its namespace, e.g. "CKnob" or
+// "CModDefOf<CAudioProcessTerminal<CModGainModule>>".
+std::string tableName(const char* mangled) {
+  int status = 0;
+  char* text = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 ? text : mangled;
+  std::free(text);
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    if (name.compare(i, 5, "zun::") == 0) {
+      i += 5;
+    } else {
+      if (name[i] != ' ') out += name[i];
+      ++i;
+    }
+  }
+  return out;
+}
 
-const Registration Plain = &CObject::registerHandlers;
-const Registration View = &CView::registerHandlers;
-const Registration Frame = &CFrame::registerHandlers;
-#define Own(Class) (&Class::registerHandlers)
+std::string className(const std::type_info& type) { return tableName(type.name()); }
+
+// The class whose registerHandlers a row names, from the function's own symbol.
+std::string registrationName(void (*registration)(CClassInfo*)) {
+  Dl_info info{};
+  void* address = reinterpret_cast<void*>(registration);
+  if (!registration || !dladdr(address, &info) || !info.dli_sname || info.dli_saddr != address)
+    return "(no symbol)";
+  std::string name = tableName(info.dli_sname);
+  const size_t end = name.rfind("::registerHandlers(");
+  return end == std::string::npos ? "(" + name + ")" : name.substr(0, end);
+}
+
+// Every base class of a class, each base followed by its own bases.
+void collectBases(const std::type_info& type, std::vector<const std::type_info*>& out) {
+  if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type)) {
+    out.push_back(single->__base_type);
+    collectBases(*single->__base_type, out);
+  } else if (const auto* multi = dynamic_cast<const abi::__vmi_class_type_info*>(&type)) {
+    for (unsigned i = 0; i < multi->__base_count; ++i) {
+      out.push_back(multi->__base_info[i].__base_type);
+      collectBases(*multi->__base_info[i].__base_type, out);
+    }
+  }
+}
+
+// The registrations rows name most: the plain object's, the view's and the frame's.
+const char* const Plain = "CObject";
+const char* const View = "CView";
+const char* const Frame = "CFrame";
+// The made class's own registerHandlers.
+const char* const Own = nullptr;
+
+// A module's definition, made of the terminal process over its unit, and a routing
+// process's.
+std::string unitDef(const char* unit) {
+  return "CModDefOf<CAudioProcessTerminal<" + std::string(unit) + ">>";
+}
+std::string processDef(const char* process) { return "CModDefOf<" + std::string(process) + ">"; }
 
 struct Row {
   const char* typeId;
-  std::type_index made;
-  Registration handlers;
+  std::string made;
+  const char* registration;
+  std::string registrationClass() const { return registration ? std::string(registration) : made; }
 };
 
 // The whole table. A row whose class is a plain object makes a `CObject`; the filter
-// generator rows make the object that carries the named generator core.
+// generator rows make the object that carries the named generator core; a module's
+// definition is the `CModDefOf` of its process.
 const std::vector<Row>& expectedRows() {
   static const std::vector<Row> rows = {
-    {"audio:audio-env", typeid(CAudioEnv), Plain},
-    {"audio:cctable", typeid(CAudioCCTable), Plain},
-    {"audio:cvt-bw", typeid(CAudioParamConverterBW), Plain},
-    {"audio:cvt-enum", typeid(CAudioParamConverterEnum), Own(CAudioParamConverterEnum)},
-    {"audio:cvt-freq", typeid(CAudioParamConverterFreq), Plain},
-    {"audio:cvt-gain", typeid(CAudioParamConverterGain), Plain},
-    {"audio:cvt-percent", typeid(CAudioParamConverterPercent), Plain},
-    {"audio:cvt-ratio", typeid(CAudioParamConverterRatio), Plain},
-    {"audio:cvt-real", typeid(CAudioParamConverterReal), Plain},
-    {"audio:cvt-text", typeid(CAudioParamConverterText), Plain},
-    {"audio:cvt-time", typeid(CAudioParamConverterTime), Plain},
-    {"audio:ext-param", typeid(CAudioExtParam), Plain},
-    {"audio:ext-param-list", typeid(CAudioExtParamList), Plain},
-    {"audio:fltgen-array", typeid(CAudioFilterGenArrayObject), Plain},
-    {"audio:fltgen-array-item", typeid(CAudioFilterGenArrayItem), Plain},
-    {"audio:fltgen-bypass", typeid(CAudioFilterBypassGenObject), Plain},
-    {"audio:fltgen-firlp", typeid(CAudioFilterFIRLPGenObject), Plain},
-    {"audio:fltgen-hbf", typeid(CAudioFilterHBFGenObject), Plain},
-    {"audio:fltgen-lphp1", typeid(CAudioFilterLPHP1GenObject), Plain},
-    {"audio:fltgen-magnus", typeid(CAudioFilterMagnusGenObject), Plain},
-    {"audio:fltgen-rbj", typeid(CAudioFilterRBJGenObject), Plain},
-    {"audio:fltgen-serial", typeid(CAudioFilterSerialGenObject), Plain},
-    {"audio:fltgen-serial-item", typeid(CAudioFilterSerialGenItemObject), Plain},
-    {"audio:interface-base", typeid(CAudioInterfaceBase), Own(CAudioInterfaceBase)},
-    {"audio:interface-base-connector-au", typeid(CAudioInterfaceBaseConnectorAU), Plain},
-    {"audio:interface-client", typeid(CAudioInterfaceClient), Own(CAudioInterfaceClient)},
-    {"audio:interface-client-connector-au", typeid(CAudioInterfaceClientConnectorAU), Own(CAudioInterfaceClientConnectorAU)},
-    {"audio:modAbs", typeid(CModAbsDef), Plain},
-    {"audio:modAlphaComp", typeid(CModAlphaCompDef), Plain},
-    {"audio:modAlphaEnv", typeid(CModAlphaEnvDef), Plain},
-    {"audio:modAlphaTR", typeid(CModAlphaTRDef), Plain},
-    {"audio:modAlphaTRDamper", typeid(CModAlphaTRDamperDef), Plain},
-    {"audio:modBypass", typeid(CModBypassDef), Plain},
-    {"audio:modDecimator", typeid(CModDecimatorDef), Plain},
-    {"audio:modFilterFIR", typeid(CModFilterFIRDef), Plain},
-    {"audio:modFilterIIR", typeid(CModFilterIIRDef), Plain},
-    {"audio:modGain", typeid(CModGainDef), Plain},
-    {"audio:modGlissEnv", typeid(CModGlissEnvDef), Plain},
-    {"audio:modGlissEnvRls", typeid(CModGlissEnvRlsDef), Plain},
-    {"audio:modGlissEnvSus", typeid(CModGlissEnvSusDef), Plain},
-    {"audio:modInterpolator", typeid(CModInterpolatorDef), Plain},
-    {"audio:modLeveler", typeid(CModLevelerDef), Plain},
-    {"audio:modMSCoder", typeid(CModMSCoderDef), Plain},
-    {"audio:modMax", typeid(CModMaxDef), Plain},
-    {"audio:modMeter", typeid(CModMeterDef), Plain},
-    {"audio:modNode", typeid(CModNodeDef), Plain},
-    {"audio:modOutput", typeid(CModOutputDef), Plain},
-    {"audio:modProcessSwitch", typeid(CModProcessSwitchDef), Plain},
-    {"audio:modRMS", typeid(CModRMSDef), Plain},
-    {"audio:modResampler", typeid(CModResamplerDef), Plain},
-    {"audio:modRouter", typeid(CModRouterDef), Plain},
-    {"audio:modSignalMix", typeid(CModSignalMixDef), Plain},
-    {"audio:modSub", typeid(CModSubDef), Plain},
-    {"audio:param", typeid(CAudioParamDef), Plain},
-    {"audio:param-alloc", typeid(CAudioParamAllocDef), Plain},
-    {"audio:param-collector", typeid(CAudioParamCollector), Plain},
-    {"audio:param-filter-bypass-group-solo", typeid(CAudioParamFilterBypassGroupSoloDef), Plain},
-    {"audio:param-filter-bypass-ms", typeid(CAudioParamFilterBypassMSDef), Plain},
-    {"audio:param-filter-bypass-os", typeid(CAudioParamFilterBypassOSDef), Plain},
-    {"audio:param-filter-qw", typeid(CAudioParamFilterQWDef), Plain},
-    {"audio:param-registry", typeid(CAudioParamRegistry), Plain},
-    {"audio:param-remap", typeid(CAudioParamRemapDef), Plain},
-    {"audio:param-shared-storage", typeid(CAudioParamSharedStorage), Plain},
-    {"audio:process-bypass-state", typeid(CAudioProcessBypassStateDef), Plain},
-    {"audio:process-def", typeid(CAudioProcessDef), Plain},
-    {"audio:process-link", typeid(CAudioProcessLinkDef), Plain},
-    {"audio:viz-collector", typeid(CAudioVizCollector), Plain},
-    {"core:attr-doubler", typeid(CAttrDoubler), Own(CAttrDoubler)},
-    {"core:object", typeid(CObject), Plain},
-    {"core:shared-attribute", typeid(CSharedAttribute), Own(CSharedAttribute)},
-    {"core:timer", typeid(CTimerQueued), Own(CTimerQueued)},
-    {"font", typeid(CFontObject), Plain},
-    {"imageset", typeid(CImageSetObject), Own(CImageSetObject)},
-    {"ui:button-ab", typeid(CButtonAB), Own(CButtonAB)},
-    {"ui:button-base", typeid(CButton), Own(CButton)},
-    {"ui:button-ok", typeid(CButtonOK), Own(CButtonOK)},
-    {"ui:caption", typeid(CCaption), Own(CCaption)},
-    {"ui:color-fill", typeid(CColorFill), View},
-    {"ui:color-picker", typeid(CColorPicker), Own(CColorPicker)},
-    {"ui:color-swatch", typeid(CColorSwatch), Plain},
-    {"ui:control-array", typeid(CControlArray), Own(CControlArray)},
-    {"ui:dynamic-color", typeid(CDynamicColor), Own(CDynamicColor)},
-    {"ui:dynamic-palette", typeid(CDynamicPalette), Plain},
-    {"ui:dynlist-presets", typeid(CDynListPresets), Own(CDynListPresets)},
-    {"ui:dynlist-value-list", typeid(CDynListValueList), Own(CDynListValueList)},
-    {"ui:dynlist-whats-new", typeid(CDynListWhatsNew), Plain},
-    {"ui:frame-base", typeid(CFrame), Frame},
-    {"ui:global-settings", typeid(CGlobalSettings), Own(CGlobalSettings)},
-    {"ui:gradient-base", typeid(CGradientBase), View},
-    {"ui:graph-log-lines", typeid(CGraphLogLines), Own(CGraphLogLines)},
-    {"ui:history", typeid(CHistory), Own(CHistory)},
-    {"ui:instance-preset-selector", typeid(CInstancePresetSelector), Own(CInstancePresetSelector)},
-    {"ui:interval-timer", typeid(CIntervalTimer), Own(CIntervalTimer)},
-    {"ui:knob", typeid(CKnob), Own(CKnob)},
-    {"ui:knob-labels", typeid(CKnobLabels), Own(CKnobLabels)},
-    {"ui:last-check-date", typeid(CLastCheckDate), Own(CLastCheckDate)},
-    {"ui:level-meter", typeid(CLevelMeter), Own(CLevelMeter)},
-    {"ui:level-meter-base", typeid(CLevelMeterBase), Own(CLevelMeterBase)},
-    {"ui:level-meter-graph", typeid(CLevelMeterGraph), Own(CLevelMeterGraph)},
-    {"ui:level-meter-listener", typeid(CLevelMeterListener), Own(CLevelMeterListener)},
-    {"ui:min-max", typeid(CMinMax), Own(CMinMax)},
-    {"ui:mouse-move-notifier", typeid(CMouseMoveNotifier), View},
-    {"ui:multichange-display", typeid(CMultiChangeDisplay), Own(CMultiChangeDisplay)},
-    {"ui:multichange-display-item", typeid(CView), View},
-    {"ui:param-bridge", typeid(CParamBridge), Own(CParamBridge)},
-    {"ui:param-data", typeid(CObject), Plain},
-    {"ui:param-group-controller", typeid(CParamGroupController), Own(CParamGroupController)},
-    {"ui:param-group-selector", typeid(CParamGroupSelector), Own(CParamGroupSelector)},
-    {"ui:picture", typeid(CPicture), View},
-    {"ui:plugin-control", typeid(CPluginControl), Own(CPluginControl)},
-    {"ui:preset-manager", typeid(CPresetManager), Own(CPresetManager)},
-    {"ui:quick-preset-selector", typeid(CQuickPresetSelector), Own(CQuickPresetSelector)},
-    {"ui:readout", typeid(CReadOut), Own(CReadOut)},
-    {"ui:readout-alt", typeid(CReadOutAlt), Own(CReadOutAlt)},
-    {"ui:ruler", typeid(CRuler), Own(CRuler)},
-    {"ui:ruler-area", typeid(CRulerArea), View},
-    {"ui:scroller-bar", typeid(CScrollerBar), Own(CScrollerBar)},
-    {"ui:selector-fps", typeid(CSelectorFPS), Own(CSelectorFPS)},
-    {"ui:selector-group-minimal2", typeid(CSelectorGroupMinimal), Own(CSelectorGroupMinimal)},
-    {"ui:selector-scale", typeid(CSelectorScale), Own(CSelectorScale)},
-    {"ui:selector-shared-attr", typeid(CSelectorSharedAttr), Own(CSelectorSharedAttr)},
-    {"ui:shadow", typeid(CFrame), Frame},
-    {"ui:simple-slider", typeid(CSimpleSlider), Own(CSimpleSlider)},
-    {"ui:spotlight-base", typeid(CSpotlightBase), View},
-    {"ui:state-data", typeid(CObject), Plain},
-    {"ui:state-switch", typeid(CStateSwitch), Plain},
-    {"ui:status-line-controller", typeid(CStatusLineController), Frame},
-    {"ui:style", typeid(CStyle), Own(CStyle)},
-    {"ui:textview", typeid(CTextView), Own(CTextView)},
-    {"ui:textview-p", typeid(CObject), Plain},
-    {"ui:ui-event-bridge", typeid(CStdEventBridge), Plain},
-    {"ui:ui-param", typeid(CUIParam), Own(CUIParam)},
-    {"ui:ui-param-controller", typeid(CUIParamController), Own(CUIParamController)},
-    {"ui:ui-param-converter", typeid(CUIParamConverter), Plain},
-    {"ui:update-timer", typeid(CUpdateTimer), Own(CUpdateTimer)},
-    {"ui:update-timer-group", typeid(CUpdateTimerGroup), Own(CUpdateTimerGroup)},
-    {"ui:url-opener", typeid(CURLOpener), Own(CURLOpener)},
-    {"ui:value-list", typeid(CValueListAudio), Own(CValueListAudio)},
-    {"ui:value-list-manual", typeid(CValueList), Own(CValueList)},
-    {"ui:view", typeid(CView), View},
-    {"ui:view-color-slot", typeid(CViewColorSlot), Plain},
-    {"ui:view-command", typeid(CViewCommand), Plain},
-    {"ui:view-state", typeid(CViewState), Plain},
-    {"ui:viz-exchange", typeid(CVizExchange), Own(CVizExchange)},
-    {"ui:win-error-message", typeid(CWinErrorMessage), Own(CWinErrorMessage)},
-    {"ui:window-closer", typeid(CWindowCloser), Own(CWindowCloser)},
-    {"ui:window-drag", typeid(CWinDrag), Frame},
-    {"ui:window-opener", typeid(CWindowOpener), Own(CWindowOpener)},
-    {"ui:window-renderer", typeid(CWindowRenderer), Own(CWindowRenderer)},
-    {"ui:window-shared-data", typeid(CWindowSharedData), Plain},
+    {"audio:audio-env", "CAudioEnv", Plain},
+    {"audio:cctable", "CAudioCCTable", Plain},
+    {"audio:cvt-bw", "CAudioParamConverterBW", Plain},
+    {"audio:cvt-enum", "CAudioParamConverterEnum", Own},
+    {"audio:cvt-freq", "CAudioParamConverterFreq", Plain},
+    {"audio:cvt-gain", "CAudioParamConverterGain", Plain},
+    {"audio:cvt-percent", "CAudioParamConverterPercent", Plain},
+    {"audio:cvt-ratio", "CAudioParamConverterRatio", Plain},
+    {"audio:cvt-real", "CAudioParamConverterReal", Plain},
+    {"audio:cvt-text", "CAudioParamConverterText", Plain},
+    {"audio:cvt-time", "CAudioParamConverterTime", Plain},
+    {"audio:ext-param", "CAudioExtParam", Plain},
+    {"audio:ext-param-list", "CAudioExtParamList", Plain},
+    {"audio:fltgen-array", "CAudioFilterGenArrayObject", Plain},
+    {"audio:fltgen-array-item", "CAudioFilterGenArrayItem", Plain},
+    {"audio:fltgen-bypass", "CAudioFilterGenPlainObject<CAudioFilterBypassGen>", Plain},
+    {"audio:fltgen-firlp", "CAudioFilterGenPlainObject<CAudioFilterFIRLPGen>", Plain},
+    {"audio:fltgen-hbf", "CAudioFilterHBFGenObject", Plain},
+    {"audio:fltgen-lphp1", "CAudioFilterLPHP1GenObject", Plain},
+    {"audio:fltgen-magnus", "CAudioFilterMagnusGenObject", Plain},
+    {"audio:fltgen-rbj", "CAudioFilterRBJGenObject", Plain},
+    {"audio:fltgen-serial", "CAudioFilterSerialGenObject", Plain},
+    {"audio:fltgen-serial-item", "CAudioFilterSerialGenItemObject", Plain},
+    {"audio:interface-base", "CAudioInterfaceBase", Own},
+    {"audio:interface-base-connector-au", "CAudioInterfaceBaseConnectorAU", Plain},
+    {"audio:interface-client", "CAudioInterfaceClient", Own},
+    {"audio:interface-client-connector-au", "CAudioInterfaceClientConnectorAU", Own},
+    {"audio:modAbs", unitDef("CModAbsModule"), Plain},
+    {"audio:modAlphaComp", unitDef("CModAlphaCompModule"), Plain},
+    {"audio:modAlphaEnv", unitDef("CModAlphaEnvModule"), Plain},
+    {"audio:modAlphaTR", unitDef("CModAlphaTRModule"), Plain},
+    {"audio:modAlphaTRDamper", unitDef("CModAlphaTRDamperModule"), Plain},
+    {"audio:modBypass", unitDef("CModBypassModule"), Plain},
+    {"audio:modDecimator", "CModDecimatorDef", Plain},
+    {"audio:modFilterFIR", "CModFilterFIRDef", Plain},
+    {"audio:modFilterIIR", "CModFilterIIRDef", Plain},
+    {"audio:modGain", unitDef("CModGainModule"), Plain},
+    {"audio:modGlissEnv", unitDef("CModGlissEnvModule"), Plain},
+    {"audio:modGlissEnvRls", unitDef("CModGlissEnvRlsModule"), Plain},
+    {"audio:modGlissEnvSus", unitDef("CModGlissEnvSusModule"), Plain},
+    {"audio:modInterpolator", "CModInterpolatorDef", Plain},
+    {"audio:modLeveler", unitDef("CModLevelerModule"), Plain},
+    {"audio:modMSCoder", processDef("CModMSCoder"), Plain},
+    {"audio:modMax", unitDef("CModMaxModule"), Plain},
+    {"audio:modMeter", unitDef("CModMeterModule"), Plain},
+    {"audio:modNode", processDef("CModNode"), Plain},
+    {"audio:modOutput", processDef("CModOutput"), Plain},
+    {"audio:modProcessSwitch", "CModProcessSwitchDef", Plain},
+    {"audio:modRMS", unitDef("CModRMSModule"), Plain},
+    {"audio:modResampler", "CModResamplerDef", Plain},
+    {"audio:modRouter", processDef("CModRouter"), Plain},
+    {"audio:modSignalMix", unitDef("CModSignalMixModule"), Plain},
+    {"audio:modSub", unitDef("CModSubModule"), Plain},
+    {"audio:param", "CAudioParamDef", Plain},
+    {"audio:param-alloc", "CAudioParamAllocDef", Plain},
+    {"audio:param-collector", "CAudioParamCollector", Plain},
+    {"audio:param-filter-bypass-group-solo", "CAudioParamFilterBypassGroupSoloDef", Plain},
+    {"audio:param-filter-bypass-ms", "CAudioParamFilterBypassMSDef", Plain},
+    {"audio:param-filter-bypass-os", "CAudioParamFilterBypassOSDef", Plain},
+    {"audio:param-filter-qw", "CAudioParamFilterQWDef", Plain},
+    {"audio:param-registry", "CAudioParamRegistry", Plain},
+    {"audio:param-remap", "CAudioParamRemapDef", Plain},
+    {"audio:param-shared-storage", "CAudioParamSharedStorage", Plain},
+    {"audio:process-bypass-state", "CAudioProcessBypassStateDef", Plain},
+    {"audio:process-def", "CAudioProcessDef", Plain},
+    {"audio:process-link", "CAudioProcessLinkDef", Plain},
+    {"audio:viz-collector", "CAudioVizCollector", Plain},
+    {"core:attr-doubler", "CAttrDoubler", Own},
+    {"core:object", "CObject", Plain},
+    {"core:shared-attribute", "CSharedAttribute", Own},
+    {"core:timer", "CTimerQueued", Own},
+    {"font", "CFontObject", Plain},
+    {"imageset", "CImageSetObject", Own},
+    {"ui:button-ab", "CButtonAB", Own},
+    {"ui:button-base", "CButton", Own},
+    {"ui:button-ok", "CButtonOK", Own},
+    {"ui:caption", "CCaption", Own},
+    {"ui:color-fill", "CColorFill", View},
+    {"ui:color-picker", "CColorPicker", Own},
+    {"ui:color-swatch", "CColorSwatch", Plain},
+    {"ui:control-array", "CControlArray", Own},
+    {"ui:dynamic-color", "CDynamicColor", Own},
+    {"ui:dynamic-palette", "CDynamicPalette", Plain},
+    {"ui:dynlist-presets", "CDynListPresets", Own},
+    {"ui:dynlist-value-list", "CDynListValueList", Own},
+    {"ui:dynlist-whats-new", "CDynListWhatsNew", Plain},
+    {"ui:frame-base", "CFrame", Frame},
+    {"ui:global-settings", "CGlobalSettings", Own},
+    {"ui:gradient-base", "CGradientBase", View},
+    {"ui:graph-log-lines", "CGraphLogLines", Own},
+    {"ui:history", "CHistory", Own},
+    {"ui:instance-preset-selector", "CInstancePresetSelector", Own},
+    {"ui:interval-timer", "CIntervalTimer", Own},
+    {"ui:knob", "CKnob", Own},
+    {"ui:knob-labels", "CKnobLabels", Own},
+    {"ui:last-check-date", "CLastCheckDate", Own},
+    {"ui:level-meter", "CLevelMeter", Own},
+    {"ui:level-meter-base", "CLevelMeterBase", Own},
+    {"ui:level-meter-graph", "CLevelMeterGraph", Own},
+    {"ui:level-meter-listener", "CLevelMeterListener", Own},
+    {"ui:min-max", "CMinMax", Own},
+    {"ui:mouse-move-notifier", "CMouseMoveNotifier", View},
+    {"ui:multichange-display", "CMultiChangeDisplay", Own},
+    {"ui:multichange-display-item", "CView", View},
+    {"ui:param-bridge", "CParamBridge", Own},
+    {"ui:param-data", "CObject", Plain},
+    {"ui:param-group-controller", "CParamGroupController", Own},
+    {"ui:param-group-selector", "CParamGroupSelector", Own},
+    {"ui:picture", "CPicture", View},
+    {"ui:plugin-control", "CPluginControl", Own},
+    {"ui:preset-manager", "CPresetManager", Own},
+    {"ui:quick-preset-selector", "CQuickPresetSelector", Own},
+    {"ui:readout", "CReadOut", Own},
+    {"ui:readout-alt", "CReadOutAlt", Own},
+    {"ui:ruler", "CRuler", Own},
+    {"ui:ruler-area", "CRulerArea", View},
+    {"ui:scroller-bar", "CScrollerBar", Own},
+    {"ui:selector-fps", "CSelectorFPS", Own},
+    {"ui:selector-group-minimal2", "CSelectorGroupMinimal", Own},
+    {"ui:selector-scale", "CSelectorScale", Own},
+    {"ui:selector-shared-attr", "CSelectorSharedAttr", Own},
+    {"ui:shadow", "CFrame", Frame},
+    {"ui:simple-slider", "CSimpleSlider", Own},
+    {"ui:spotlight-base", "CSpotlightBase", View},
+    {"ui:state-data", "CObject", Plain},
+    {"ui:state-switch", "CStateSwitch", Plain},
+    {"ui:status-line-controller", "CStatusLineController", Frame},
+    {"ui:style", "CStyle", Own},
+    {"ui:textview", "CTextView", Own},
+    {"ui:textview-p", "CObject", Plain},
+    {"ui:ui-event-bridge", "CStdEventBridge", Plain},
+    {"ui:ui-param", "CUIParam", Own},
+    {"ui:ui-param-controller", "CUIParamController", Own},
+    {"ui:ui-param-converter", "CUIParamConverter", Plain},
+    {"ui:update-timer", "CUpdateTimer", Own},
+    {"ui:update-timer-group", "CUpdateTimerGroup", Own},
+    {"ui:url-opener", "CURLOpener", Own},
+    {"ui:value-list", "CValueListAudio", Own},
+    {"ui:value-list-manual", "CValueList", Own},
+    {"ui:view", "CView", View},
+    {"ui:view-color-slot", "CViewColorSlot", Plain},
+    {"ui:view-command", "CViewCommand", Plain},
+    {"ui:view-state", "CViewState", Plain},
+    {"ui:viz-exchange", "CVizExchange", Own},
+    {"ui:win-error-message", "CWinErrorMessage", Own},
+    {"ui:window-closer", "CWindowCloser", Own},
+    {"ui:window-drag", "CWinDrag", Frame},
+    {"ui:window-opener", "CWindowOpener", Own},
+    {"ui:window-renderer", "CWindowRenderer", Own},
+    {"ui:window-shared-data", "CWindowSharedData", Plain},
+    {"ui:dynlist-color-swatch", "CDynListColorSwatch", Plain},
   };
   return rows;
 }
 
-// Rows the product has beyond the table: the colour swatch list of the colour menu.
-const std::set<std::string> kExtraRows = {"ui:dynlist-color-swatch"};
+const Row* expectedRow(const std::string& typeId) {
+  for (const Row& row : expectedRows())
+    if (typeId == row.typeId) return &row;
+  return nullptr;
+}
 
 // Differences between two records, one line each ("" when they hold the same entries).
 std::string compareRecords(const CClassInfo& got, const CClassInfo& want) {
@@ -339,6 +287,17 @@ std::string compareRecords(const CClassInfo& got, const CClassInfo& want) {
   return out;
 }
 
+// The entries of a base's record that a record lacks ("" when it has them all; a derived
+// class may give an entry another function).
+std::string missingEntries(const CClassInfo& got, const CClassInfo& base) {
+  std::string out;
+  for (const auto& e : base.attrSetters)
+    if (!got.attrSetters.find(e.key)) out += " setter " + str(e.key) + ";";
+  for (const auto& e : base.eventHandlers)
+    if (!got.eventHandlers.find(e.key)) out += " event " + str(e.key) + ";";
+  return out;
+}
+
 class SystemTypeTable : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { CError::free(registerSystemTypes()); }
@@ -347,29 +306,60 @@ protected:
 }  // namespace
 
 TEST_F(SystemTypeTable, EveryRowMakesItsClassWithItsRecord) {
-  ASSERT_EQ(expectedRows().size(), 150u);
-  for (const Row& row : expectedRows()) {
-    SCOPED_TRACE(row.typeId);
-    const CTypeRegistry::CCreator* creator = CTypeRegistry::find(CString(row.typeId));
+  // The registration function of each class some row names, found through the rows.
+  std::map<std::string, void (*)(CClassInfo*)> registrations;
+  for (const CCreatorEntry* e = systemTypes(); e->create; ++e)
+    registrations[registrationName(e->registerHandlers)] = e->registerHandlers;
+
+  for (const CCreatorEntry* e = systemTypes(); e->create; ++e) {
+    SCOPED_TRACE(e->typeId);
+    CObject* made = e->create();
+    ASSERT_NE(made, nullptr);
+    const std::type_info& type = typeid(*made);
+    const std::string madeName = className(type);
+    const std::string registration = registrationName(e->registerHandlers);
+    made->destroy();
+
+    const Row* row = expectedRow(e->typeId);
+    if (!row) {
+      ADD_FAILURE() << "extra row \"" << e->typeId << "\" (makes " << madeName
+                    << ", registration " << registration << "): add it to expectedRows()";
+      continue;
+    }
+    EXPECT_EQ(madeName, row->made) << "the class made";
+    EXPECT_EQ(registration, row->registrationClass()) << "the registration";
+
+    const CTypeRegistry::CCreator* creator = CTypeRegistry::find(CString(e->typeId));
     ASSERT_NE(creator, nullptr);
     ASSERT_NE(creator->info, nullptr);
     CClassInfo want;
-    row.handlers(&want);
+    e->registerHandlers(&want);
     EXPECT_EQ(compareRecords(*creator->info, want), "");
+    // The record holds every entry of each base class's own registration.
+    std::vector<const std::type_info*> bases;
+    collectBases(type, bases);
+    for (const std::type_info* base : bases) {
+      const auto found = registrations.find(className(*base));
+      if (found == registrations.end()) continue;
+      CClassInfo baseRecord;
+      found->second(&baseRecord);
+      EXPECT_EQ(missingEntries(*creator->info, baseRecord), "") << "lacks of " << found->first;
+    }
     // Every registration answers the release of a bridged child.
     const auto* release = creator->info->eventHandlers.find(CString("release-child-bridged"));
     ASSERT_NE(release, nullptr);
     EXPECT_EQ(release->value.takesData, 1);
-    CObject* made = creator->create();
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*made)), row.made) << typeid(*made).name();
-    made->destroy();
   }
 }
 
-TEST_F(SystemTypeTable, HoldsNoRowBeyondTheTableAndNoSharedRecord) {
-  std::set<std::string> expected(kExtraRows);
-  for (const Row& row : expectedRows()) expected.insert(row.typeId);
+TEST_F(SystemTypeTable, HoldsEveryRowOfTheTableOnceWithARecordEach) {
+  std::set<std::string> listed;
+  for (const Row& row : expectedRows()) {
+    EXPECT_TRUE(listed.insert(row.typeId).second) << "listed twice: " << row.typeId;
+    if (!CTypeRegistry::find(CString(row.typeId)))
+      ADD_FAILURE() << "missing row \"" << row.typeId << "\" (" << row.made
+                    << "): the product registers no such id";
+  }
   std::set<std::string> registered;
   std::set<const CClassInfo*> records;
   for (const CCreatorEntry* e = systemTypes(); e->create; ++e) {
@@ -381,5 +371,4 @@ TEST_F(SystemTypeTable, HoldsNoRowBeyondTheTableAndNoSharedRecord) {
     EXPECT_TRUE(records.insert(creator->info).second) << e->typeId;
     EXPECT_NE(creator->info, &CTypeRegistry::plainObjectInfo()) << e->typeId;
   }
-  EXPECT_EQ(registered, expected);
 }
