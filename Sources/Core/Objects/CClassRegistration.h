@@ -29,6 +29,9 @@ enum class CRegErrors : uint8_t {
   kPassed,        // nothing: the error is returned as it is
 };
 
+// The path of a registration whose entries all pass errors on as they are.
+inline constexpr const char* kUnlocatedPath = "";
+
 template <class C, const char* const& Path, CRegErrors Errors = CRegErrors::kLocated>
 class CClassRegistration {
 public:
