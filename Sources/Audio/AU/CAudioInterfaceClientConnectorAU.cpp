@@ -3,6 +3,7 @@
 #include "AudioComponent.h"
 #include "CAudioInterfaceBaseConnectorAU.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CZunMemAllocator.h"
 
@@ -25,14 +26,6 @@ bool failed(OSStatus status) {
   return (uint32_t(status) & 0xFFFFu) != 0;
 }
 
-CError* fpsThunk(CObject* object, CAttrValue* value) {
-  return static_cast<CAudioInterfaceClientConnectorAU*>(object)->attrFps(*value);
-}
-
-CError* timerThunk(CObject* object) {
-  return static_cast<CAudioInterfaceClientConnectorAU*>(object)->onTimerEvent();
-}
-
 }  // namespace
 
 CObject* CAudioInterfaceClientConnectorAU::create() {
@@ -41,8 +34,9 @@ CObject* CAudioInterfaceClientConnectorAU::create() {
 
 void CAudioInterfaceClientConnectorAU::registerHandlers(CClassInfo* info) {
   CParamInterfaceClientConnector::registerHandlers(info);
-  info->addSetter("fps", &fpsThunk);
-  info->addHandler("timer", &timerThunk);
+  CClassRegistration<CAudioInterfaceClientConnectorAU, kPath, CRegErrors::kPassed> r(info);
+  r.setter<&CAudioInterfaceClientConnectorAU::attrFps>("fps");
+  r.handler<&CAudioInterfaceClientConnectorAU::onTimerEvent>("timer");
 }
 
 CError* CAudioInterfaceClientConnectorAU::init() {

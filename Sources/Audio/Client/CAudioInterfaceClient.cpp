@@ -6,6 +6,7 @@
 #include "CAudioParamInfo.h"
 #include "CAudioVizSlotManager.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CParamMessageCatalogue.h"
 #include "CStream.h"
@@ -16,13 +17,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/Other/CAudioInterfaceClient";
-
-template <CError* (CAudioInterfaceClient::*Slot)()>
-CError* forward(CObject* object) {
-  auto* self = static_cast<CAudioInterfaceClient*>(object);
-  if (CError* e = (self->*Slot)()) return ZUN_LOCATION(kPath, e, self->getFullName());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -39,19 +33,17 @@ CAudioInterfaceClient::~CAudioInterfaceClient() {
 
 void CAudioInterfaceClient::registerHandlers(CClassInfo* info) {
   CParamInterfaceClient::registerHandlers(info);
-  info->addHandler(msg::kStartViz, &forward<&CAudioInterfaceClient::onStartViz>);
-  info->addHandler(msg::kStopViz, &forward<&CAudioInterfaceClient::onStopViz>);
-  info->addHandler(msg::kClearClient, &forward<&CAudioInterfaceClient::onClearClient>);
-  info->addHandler(msg::kUpdateInternalChannelCount,
-                   &forward<&CAudioInterfaceClient::onUpdateInternalChannelCount>);
-  info->addHandler(msg::kUpdateGroupCount, &forward<&CAudioInterfaceClient::onUpdateGroupCount>);
-  info->addHandler(msg::kUpdateIoChannelCounts,
-                   &forward<&CAudioInterfaceClient::onUpdateIoChannelCounts>);
-  info->addHandler(msg::kUpdateSampleRate, &forward<&CAudioInterfaceClient::onUpdateSampleRate>);
-  info->addHandler(msg::kVizData, &forward<&CAudioInterfaceClient::onVizData>);
-  info->addHandler(msg::kExportSlotNames, &forward<&CAudioInterfaceClient::onExportSlotNames>);
-  info->addHandler(msg::kImportChannelLabels,
-                   &forward<&CAudioInterfaceClient::onImportChannelLabels>);
+  CClassRegistration<CAudioInterfaceClient, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CAudioInterfaceClient::onStartViz>(msg::kStartViz);
+  r.handler<&CAudioInterfaceClient::onStopViz>(msg::kStopViz);
+  r.handler<&CAudioInterfaceClient::onClearClient>(msg::kClearClient);
+  r.handler<&CAudioInterfaceClient::onUpdateInternalChannelCount>(msg::kUpdateInternalChannelCount);
+  r.handler<&CAudioInterfaceClient::onUpdateGroupCount>(msg::kUpdateGroupCount);
+  r.handler<&CAudioInterfaceClient::onUpdateIoChannelCounts>(msg::kUpdateIoChannelCounts);
+  r.handler<&CAudioInterfaceClient::onUpdateSampleRate>(msg::kUpdateSampleRate);
+  r.handler<&CAudioInterfaceClient::onVizData>(msg::kVizData);
+  r.handler<&CAudioInterfaceClient::onExportSlotNames>(msg::kExportSlotNames);
+  r.handler<&CAudioInterfaceClient::onImportChannelLabels>(msg::kImportChannelLabels);
 }
 
 CError* CAudioInterfaceClient::init() {

@@ -4,6 +4,7 @@
 #include "CAudioParamStorage.h"
 #include "CAudioPreset.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CParamInterfaceClientConnector.h"
 #include "CParamMessageCatalogue.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/Other/CParamInterfaceClient";
 
-template <CError* (CParamInterfaceClient::*Slot)()>
-CError* forward(CObject* object) {
-  auto* self = static_cast<CParamInterfaceClient*>(object);
-  if (CError* e = (self->*Slot)()) return ZUN_LOCATION(kPath, e, self->getFullName());
-  return nullptr;
-}
-
 }  // namespace
 
 CParamInterfaceClient::CParamInterfaceClient() = default;
@@ -31,11 +25,12 @@ CParamInterfaceClient::~CParamInterfaceClient() = default;
 
 void CParamInterfaceClient::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler(msg::kUpdateUndoHistory, &forward<&CParamInterfaceClient::onUpdateUndoHistory>);
-  info->addHandler(msg::kUpdateParamInfo, &forward<&CParamInterfaceClient::onUpdateParamInfo>);
-  info->addHandler(msg::kUpdateParam, &forward<&CParamInterfaceClient::onUpdateParam>);
-  info->addHandler(msg::kUpdateRegistry, &forward<&CParamInterfaceClient::onUpdateRegistry>);
-  info->addHandler(msg::kRegistryData, &forward<&CParamInterfaceClient::onRegistryData>);
+  CClassRegistration<CParamInterfaceClient, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CParamInterfaceClient::onUpdateUndoHistory>(msg::kUpdateUndoHistory);
+  r.handler<&CParamInterfaceClient::onUpdateParamInfo>(msg::kUpdateParamInfo);
+  r.handler<&CParamInterfaceClient::onUpdateParam>(msg::kUpdateParam);
+  r.handler<&CParamInterfaceClient::onUpdateRegistry>(msg::kUpdateRegistry);
+  r.handler<&CParamInterfaceClient::onRegistryData>(msg::kRegistryData);
 }
 
 CError* CParamInterfaceClient::init() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 
 namespace zun {
 
@@ -23,12 +24,6 @@ CObject* CAudioParamConverterEnum::create() {
 }
 
 namespace {
-CError* isBooleanThunk(CObject* o, CAttrValue* v) {
-  return static_cast<CAudioParamConverterEnum*>(o)->setIsBoolean(v);
-}
-CError* stateNamesThunk(CObject* o, CAttrValue* v) {
-  return static_cast<CAudioParamConverterEnum*>(o)->setStateNames(v);
-}
 
 // The first 7 code units.
 CString shortForm(const CString& s) {
@@ -38,8 +33,9 @@ CString shortForm(const CString& s) {
 
 void CAudioParamConverterEnum::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("is-boolean", &isBooleanThunk);
-  info->addSetter("state-names", &stateNamesThunk);
+  CClassRegistration<CAudioParamConverterEnum, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.setter<&CAudioParamConverterEnum::setIsBoolean>("is-boolean");
+  r.setter<&CAudioParamConverterEnum::setStateNames>("state-names");
 }
 
 CError* CAudioParamConverterEnum::setIsBoolean(CAttrValue* value) {

@@ -8,6 +8,7 @@
 #include "CAudioInterfaceDataProvider.h"
 #include "CAudioParamChange.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CParamMessageCatalogue.h"
 #include "CZunMemAllocator.h"
@@ -19,12 +20,6 @@ namespace {
 constexpr const char* kPath = "Sources/Audio/CAudioInterfaceBase";
 
 using interface_detail::CMutexGuard;
-
-// One event per request: each calls its slot and adds a location line to an error.
-template <CError* (CAudioInterfaceBase::*Slot)()>
-CError* thunk(CObject* object) {
-  return interface_detail::requestThunk<CAudioInterfaceBase, Slot, kPath>(object);
-}
 
 }  // namespace
 
@@ -39,18 +34,16 @@ CObject* CAudioInterfaceBase::create() {
 
 void CAudioInterfaceBase::registerHandlers(CClassInfo* info) {
   CParamInterfaceBase::registerHandlers(info);
-  info->addHandler(msg::kListenViz, &thunk<&CAudioInterfaceBase::onListenViz>);
-  info->addHandler(msg::kUnlistenViz, &thunk<&CAudioInterfaceBase::onUnlistenViz>);
-  info->addHandler(msg::kRequestVizData, &thunk<&CAudioInterfaceBase::onRequestVizData>);
-  info->addHandler(msg::kRequestExportSlotNames,
-                   &thunk<&CAudioInterfaceBase::onRequestExportSlotNames>);
-  info->addHandler(msg::kRequestInternalChannelCount,
-                   &thunk<&CAudioInterfaceBase::onRequestInternalChannelCount>);
-  info->addHandler(msg::kRequestGroupCount, &thunk<&CAudioInterfaceBase::onRequestGroupCount>);
-  info->addHandler(msg::kRequestIoChannelCounts,
-                   &thunk<&CAudioInterfaceBase::onRequestIoChannelCounts>);
-  info->addHandler(msg::kRequestSampleRate, &thunk<&CAudioInterfaceBase::onRequestSampleRate>);
-  info->addHandler(msg::kImportChannelLabels, &thunk<&CAudioInterfaceBase::onImportChannelLabels>);
+  CClassRegistration<CAudioInterfaceBase, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CAudioInterfaceBase::onListenViz>(msg::kListenViz);
+  r.handler<&CAudioInterfaceBase::onUnlistenViz>(msg::kUnlistenViz);
+  r.handler<&CAudioInterfaceBase::onRequestVizData>(msg::kRequestVizData);
+  r.handler<&CAudioInterfaceBase::onRequestExportSlotNames>(msg::kRequestExportSlotNames);
+  r.handler<&CAudioInterfaceBase::onRequestInternalChannelCount>(msg::kRequestInternalChannelCount);
+  r.handler<&CAudioInterfaceBase::onRequestGroupCount>(msg::kRequestGroupCount);
+  r.handler<&CAudioInterfaceBase::onRequestIoChannelCounts>(msg::kRequestIoChannelCounts);
+  r.handler<&CAudioInterfaceBase::onRequestSampleRate>(msg::kRequestSampleRate);
+  r.handler<&CAudioInterfaceBase::onImportChannelLabels>(msg::kImportChannelLabels);
 }
 
 CAudioInterfaceBase::CAudioInterfaceBase() = default;

@@ -8,6 +8,7 @@
 #include "CAudioParamRegistry.h"
 #include "CAudioParamStorage.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CParamInterfaceBaseConnector.h"
 #include "CParamMessageCatalogue.h"
@@ -28,12 +29,6 @@ namespace {
 constexpr const char* kPath = "Sources/Audio/CParamInterfaceBase";
 
 using interface_detail::CMutexGuard;
-
-// One event per request: each calls its slot and adds a location line to an error.
-template <CError* (CParamInterfaceBase::*Slot)()>
-CError* thunk(CObject* object) {
-  return interface_detail::requestThunk<CParamInterfaceBase, Slot, kPath>(object);
-}
 
 // Element keys of an undo data set: element * 256 + group.
 int32_t elementKey(uint32_t element, uint32_t group) {
@@ -59,30 +54,28 @@ void dropListen(CMap<uint32_t, Listener*>& listens, uint32_t listenId) {
 
 void CParamInterfaceBase::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler(msg::kCreateUndoData, &thunk<&CParamInterfaceBase::onCreateUndoData>);
-  info->addHandler(msg::kRemoveUndoData, &thunk<&CParamInterfaceBase::onRemoveUndoData>);
-  info->addHandler(msg::kSubmitUndoData, &thunk<&CParamInterfaceBase::onSubmitUndoData>);
-  info->addHandler(msg::kRequestUndoHistory, &thunk<&CParamInterfaceBase::onRequestUndoHistory>);
-  info->addHandler(msg::kSetUndoHistoryPos, &thunk<&CParamInterfaceBase::onSetUndoHistoryPos>);
-  info->addHandler(msg::kListenParam, &thunk<&CParamInterfaceBase::onListenParam>);
-  info->addHandler(msg::kUnlistenParam, &thunk<&CParamInterfaceBase::onUnlistenParam>);
-  info->addHandler(msg::kChangeParam, &thunk<&CParamInterfaceBase::onChangeParam>);
-  info->addHandler(msg::kResetParam, &thunk<&CParamInterfaceBase::onResetParam>);
-  info->addHandler(msg::kListenRegistry, &thunk<&CParamInterfaceBase::onListenRegistry>);
-  info->addHandler(msg::kUnlistenRegistry, &thunk<&CParamInterfaceBase::onUnlistenRegistry>);
-  info->addHandler(msg::kSetCurrentProgram, &thunk<&CParamInterfaceBase::onSetCurrentProgram>);
-  info->addHandler(msg::kRenamePreset, &thunk<&CParamInterfaceBase::onRenamePreset>);
-  info->addHandler(msg::kActivateFactoryPreset,
-                   &thunk<&CParamInterfaceBase::onActivateFactoryPreset>);
-  info->addHandler(msg::kActivatePreset, &thunk<&CParamInterfaceBase::onActivatePreset>);
-  info->addHandler(msg::kRequestPreset, &thunk<&CParamInterfaceBase::onRequestPreset>);
-  info->addHandler(msg::kRequestBank, &thunk<&CParamInterfaceBase::onRequestBank>);
-  info->addHandler(msg::kSetDefaultPreset, &thunk<&CParamInterfaceBase::onSetDefaultPreset>);
-  info->addHandler(msg::kActivateDefaultPreset,
-                   &thunk<&CParamInterfaceBase::onActivateDefaultPreset>);
-  info->addHandler(msg::kExchangeShadowPreset,
-                   &thunk<&CParamInterfaceBase::onExchangeShadowPreset>);
-  info->addHandler(msg::kUpdateShadowPreset, &thunk<&CParamInterfaceBase::onUpdateShadowPreset>);
+  CClassRegistration<CParamInterfaceBase, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CParamInterfaceBase::onCreateUndoData>(msg::kCreateUndoData);
+  r.handler<&CParamInterfaceBase::onRemoveUndoData>(msg::kRemoveUndoData);
+  r.handler<&CParamInterfaceBase::onSubmitUndoData>(msg::kSubmitUndoData);
+  r.handler<&CParamInterfaceBase::onRequestUndoHistory>(msg::kRequestUndoHistory);
+  r.handler<&CParamInterfaceBase::onSetUndoHistoryPos>(msg::kSetUndoHistoryPos);
+  r.handler<&CParamInterfaceBase::onListenParam>(msg::kListenParam);
+  r.handler<&CParamInterfaceBase::onUnlistenParam>(msg::kUnlistenParam);
+  r.handler<&CParamInterfaceBase::onChangeParam>(msg::kChangeParam);
+  r.handler<&CParamInterfaceBase::onResetParam>(msg::kResetParam);
+  r.handler<&CParamInterfaceBase::onListenRegistry>(msg::kListenRegistry);
+  r.handler<&CParamInterfaceBase::onUnlistenRegistry>(msg::kUnlistenRegistry);
+  r.handler<&CParamInterfaceBase::onSetCurrentProgram>(msg::kSetCurrentProgram);
+  r.handler<&CParamInterfaceBase::onRenamePreset>(msg::kRenamePreset);
+  r.handler<&CParamInterfaceBase::onActivateFactoryPreset>(msg::kActivateFactoryPreset);
+  r.handler<&CParamInterfaceBase::onActivatePreset>(msg::kActivatePreset);
+  r.handler<&CParamInterfaceBase::onRequestPreset>(msg::kRequestPreset);
+  r.handler<&CParamInterfaceBase::onRequestBank>(msg::kRequestBank);
+  r.handler<&CParamInterfaceBase::onSetDefaultPreset>(msg::kSetDefaultPreset);
+  r.handler<&CParamInterfaceBase::onActivateDefaultPreset>(msg::kActivateDefaultPreset);
+  r.handler<&CParamInterfaceBase::onExchangeShadowPreset>(msg::kExchangeShadowPreset);
+  r.handler<&CParamInterfaceBase::onUpdateShadowPreset>(msg::kUpdateShadowPreset);
 }
 
 CParamInterfaceBase::CParamInterfaceBase() {

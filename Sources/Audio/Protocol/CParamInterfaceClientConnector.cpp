@@ -1,6 +1,7 @@
 #include "CParamInterfaceClientConnector.h"
 
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CLog.h"
 #include "CParamMessage.h"
@@ -12,12 +13,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/Other/CParamInterfaceClientConnector";
-
-CError* processBaseDataThunk(CObject* object) {
-  auto* self = static_cast<CParamInterfaceClientConnector*>(object);
-  if (CError* e = self->onProcessBaseData()) return ZUN_LOCATION(kPath, e, self->getFullName());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -36,7 +31,8 @@ CParamInterfaceClientConnector::~CParamInterfaceClientConnector() {
 
 void CParamInterfaceClientConnector::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("process-base-data", &processBaseDataThunk);
+  CClassRegistration<CParamInterfaceClientConnector, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CParamInterfaceClientConnector::onProcessBaseData>("process-base-data");
 }
 
 CError* CParamInterfaceClientConnector::init() {

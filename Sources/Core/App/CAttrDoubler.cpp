@@ -1,5 +1,6 @@
 #include "CAttrDoubler.h"
 
+#include "CClassRegistration.h"
 #include "CStringList.h"
 #include "CZunMemAllocator.h"
 
@@ -9,12 +10,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/Core/CAttrDoubler";
 
-CError* valueThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CAttrDoubler*>(o)->attrValue(v))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
 }  // namespace
 
 CObject* CAttrDoubler::create() {
@@ -23,7 +18,8 @@ CObject* CAttrDoubler::create() {
 
 void CAttrDoubler::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("value", &valueThunk);
+  CClassRegistration<CAttrDoubler, kPath> r(info);
+  r.setter<&CAttrDoubler::attrValue>("value");
 }
 
 CError* CAttrDoubler::init() {

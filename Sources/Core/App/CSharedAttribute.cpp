@@ -1,5 +1,6 @@
 #include "CSharedAttribute.h"
 
+#include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -7,10 +8,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/Core/CSharedAttribute";
-
-CError* updateThunk(CObject* o) {
-  return static_cast<CSharedAttribute*>(o)->loadValue();
-}
 
 }  // namespace
 
@@ -26,7 +23,8 @@ CObject* CSharedAttribute::create() {
 
 void CSharedAttribute::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("update", &updateThunk);
+  CClassRegistration<CSharedAttribute, kPath, CRegErrors::kPassed> r(info);
+  r.handler<&CSharedAttribute::loadValue>("update");
 }
 
 CError* CSharedAttribute::init() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CNotifyServer.h"
 #include "CObject.h"
@@ -124,14 +125,9 @@ CError* CObjectEventBridgeHandler::runBridgedEvent(CAttrMap& data) {
   return nullptr;
 }
 
-static CError* releaseChildThunk(CObject* object, CAttrMap* data) {
-  if (CError* e = object->onReleaseChildBridged(*data))
-    return CError::make(e, CString(kPath), 1368, CString::empty(), CString::empty());
-  return nullptr;
-}
-
 void CObject::registerHandlers(CClassInfo* info) {
-  info->addDataHandler("release-child-bridged", &releaseChildThunk);
+  CClassRegistration<CObject, kPath> r(info);
+  r.dataHandler<&CObject::onReleaseChildBridged>("release-child-bridged");
 }
 
 CError* CObject::registerCreator(const CString& typeId, CObject* (*create)(), CClassInfo* info) {

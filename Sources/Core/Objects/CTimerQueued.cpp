@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CClassRegistration.h"
+
 namespace zun {
 
 namespace {
 constexpr const char* kPath = "Sources/Core/CTimerQueued";
 constexpr const char* kHeader = "Sources/Core/CTimerQueued";
-
-CError* fpsThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CTimerQueued*>(o)->attrFps(*v))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-CError* intervalThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CTimerQueued*>(o)->attrInterval(*v))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-CError* highPrecisionThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CTimerQueued*>(o)->attrIsHighPrecision(*v))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 }  // namespace
 
 CObject* CTimerQueued::create() {
@@ -32,9 +18,10 @@ CObject* CTimerQueued::create() {
 
 void CTimerQueued::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("fps", &fpsThunk);
-  info->addSetter("interval", &intervalThunk);
-  info->addSetter("is-high-precision", &highPrecisionThunk);
+  CClassRegistration<CTimerQueued, kHeader> r(info);
+  r.setter<&CTimerQueued::attrFps>("fps");
+  r.setter<&CTimerQueued::attrInterval>("interval");
+  r.setter<&CTimerQueued::attrIsHighPrecision>("is-high-precision");
 }
 
 CError* CTimerQueued::setInterval(double interval) {

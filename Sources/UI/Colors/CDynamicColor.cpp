@@ -1,5 +1,6 @@
 #include "CDynamicColor.h"
 
+#include "CClassRegistration.h"
 #include "CDynamicColorData.h"
 #include "CDynamicPalette.h"
 #include "CStringList.h"
@@ -15,13 +16,6 @@ CError* colorLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
-template <CError* (CDynamicColor::*Handler)()>
-CError* colorSetterThunk(CObject* o, CAttrValue*) {
-  auto* self = static_cast<CDynamicColor*>(o);
-  if (CError* e = (self->*Handler)()) return colorLocated(e, __LINE__, self->getFullName());
-  return nullptr;
-}
-
 }  // namespace
 
 CObject* CDynamicColor::create() {
@@ -30,9 +24,10 @@ CObject* CDynamicColor::create() {
 
 void CDynamicColor::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
+  CClassRegistration<CDynamicColor, kPath, CRegErrors::kLocatedNamed> r(info);
   for (const char* name : {"brightness", "contrast", "opacity", "tone", "tone2", "tone3"})
-    info->addSetter(name, &colorSetterThunk<&CDynamicColor::attrColorParam>);
-  info->addSetter("hover-brightness", &colorSetterThunk<&CDynamicColor::attrHoverBrightness>);
+    r.setter<&CDynamicColor::attrColorParam>(name);
+  r.setter<&CDynamicColor::attrHoverBrightness>("hover-brightness");
 }
 
 CError* CDynamicColor::init() {

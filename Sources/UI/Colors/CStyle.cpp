@@ -1,5 +1,6 @@
 #include "CStyle.h"
 
+#include "CClassRegistration.h"
 #include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CViewBasePlacement.h"
@@ -16,19 +17,6 @@ CError* styleLocated(CError* e, int line, const CString& context) {
   return CError::make(e, CString(kPath), line, context, CString::empty());
 }
 
-template <CError* (CStyle::*Handler)()>
-CError* styleSetterThunk(CObject* o, CAttrValue*) {
-  auto* self = static_cast<CStyle*>(o);
-  if (CError* e = (self->*Handler)()) return styleLocated(e, __LINE__, self->getFullName());
-  return nullptr;
-}
-
-CError* onPaletteUpdatedThunk(CObject* o) {
-  auto* self = static_cast<CStyle*>(o);
-  if (CError* e = self->onPaletteUpdated()) return styleLocated(e, __LINE__, self->getFullName());
-  return nullptr;
-}
-
 bool featureOn(CTarget<CDynamicColor*>& target, bool missing) {
   CDynamicColor* c = target.resolve();
   return c ? c->isEnabled : missing;
@@ -42,11 +30,12 @@ CObject* CStyle::create() {
 
 void CStyle::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("ui-flat-panels", &styleSetterThunk<&CStyle::attrUiFlatPanels>);
-  info->addSetter("ui-shadows", &styleSetterThunk<&CStyle::attrUiShadows>);
-  info->addSetter("ui-spotlight", &styleSetterThunk<&CStyle::attrUiSpotlight>);
-  info->addSetter("ui-textures", &styleSetterThunk<&CStyle::attrUiTextures>);
-  info->addHandler("palette-updated", &onPaletteUpdatedThunk);
+  CClassRegistration<CStyle, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CStyle::attrUiFlatPanels>("ui-flat-panels");
+  r.setter<&CStyle::attrUiShadows>("ui-shadows");
+  r.setter<&CStyle::attrUiSpotlight>("ui-spotlight");
+  r.setter<&CStyle::attrUiTextures>("ui-textures");
+  r.handler<&CStyle::onPaletteUpdated>("palette-updated");
 }
 
 CError* CStyle::init() {

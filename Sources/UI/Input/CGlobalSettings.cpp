@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -9,13 +10,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kHeader = "Sources/UI/CGlobalSettings";
-
-template <CError* (CGlobalSettings::*Handler)(CAttrValue&)>
-CError* thunk(CObject* o, CAttrValue* v) {
-  auto* self = static_cast<CGlobalSettings*>(o);
-  if (CError* e = (self->*Handler)(*v)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
 
 // The setting as a number; text that is no finite number counts as 0.
 double precision(CAttrValue& value) {
@@ -38,17 +32,18 @@ CObject* CGlobalSettings::create() {
 
 void CGlobalSettings::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("drag-precision", &thunk<&CGlobalSettings::attrDragPrecision>);
-  info->addSetter("frames-per-second", &thunk<&CGlobalSettings::attrFramesPerSecond>);
-  info->addSetter("is-curve-drag-adds-points", &thunk<&CGlobalSettings::attrIsCurveDragAddsPoints>);
-  info->addSetter("is-mouse-wheel-on-lists", &thunk<&CGlobalSettings::attrIsMouseWheelOnLists>);
-  info->addSetter("mouse-wheel-precision", &thunk<&CGlobalSettings::attrMouseWheelPrecision>);
-  info->addSetter("radial-knob-mode", &thunk<&CGlobalSettings::attrRadialKnobMode>);
-  info->addSetter("shift-key-precision", &thunk<&CGlobalSettings::attrShiftKeyPrecision>);
-  info->addSetter("show-knob-labels", &thunk<&CGlobalSettings::attrShowKnobLabels>);
-  info->addSetter("show-preset-selector", &thunk<&CGlobalSettings::attrShowPresetSelector>);
-  info->addSetter("show-virtual-keyboard", &thunk<&CGlobalSettings::attrShowVirtualKeyboard>);
-  info->addSetter("tablet-mode", &thunk<&CGlobalSettings::attrTabletMode>);
+  CClassRegistration<CGlobalSettings, kHeader, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CGlobalSettings::attrDragPrecision>("drag-precision");
+  r.setter<&CGlobalSettings::attrFramesPerSecond>("frames-per-second");
+  r.setter<&CGlobalSettings::attrIsCurveDragAddsPoints>("is-curve-drag-adds-points");
+  r.setter<&CGlobalSettings::attrIsMouseWheelOnLists>("is-mouse-wheel-on-lists");
+  r.setter<&CGlobalSettings::attrMouseWheelPrecision>("mouse-wheel-precision");
+  r.setter<&CGlobalSettings::attrRadialKnobMode>("radial-knob-mode");
+  r.setter<&CGlobalSettings::attrShiftKeyPrecision>("shift-key-precision");
+  r.setter<&CGlobalSettings::attrShowKnobLabels>("show-knob-labels");
+  r.setter<&CGlobalSettings::attrShowPresetSelector>("show-preset-selector");
+  r.setter<&CGlobalSettings::attrShowVirtualKeyboard>("show-virtual-keyboard");
+  r.setter<&CGlobalSettings::attrTabletMode>("tablet-mode");
 }
 
 CError* CGlobalSettings::attrDragPrecision(CAttrValue& value) {

@@ -1,4 +1,5 @@
 #include "CDynListPresets.h"
+#include "CClassRegistration.h"
 #include "CListTexts.h"
 
 #include "CAudioInterfaceClient.h"
@@ -43,16 +44,9 @@ CObject* CDynListPresets::create() {
 
 void CDynListPresets::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addDataHandler("activate-preset", [](CObject* o, CAttrMap* data) -> CError* {
-    if (CError* e = static_cast<CDynListPresets*>(o)->onActivatePreset(*data))
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("shared-banks-update", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CDynListPresets*>(o)->onSharedBanksUpdate())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CDynListPresets, kPath> r(info);
+  r.dataHandler<&CDynListPresets::onActivatePreset>("activate-preset");
+  r.handler<&CDynListPresets::onSharedBanksUpdate>("shared-banks-update");
 }
 
 CError* CDynListPresets::init() {

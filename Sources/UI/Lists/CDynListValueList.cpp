@@ -1,4 +1,5 @@
 #include "CDynListValueList.h"
+#include "CClassRegistration.h"
 #include "CListTexts.h"
 
 #include "CValueList.h"
@@ -18,11 +19,8 @@ CObject* CDynListValueList::create() {
 
 void CDynListValueList::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("values-changed", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CDynListValueList*>(o)->onValuesChanged())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CDynListValueList, kPath> r(info);
+  r.handler<&CDynListValueList::onValuesChanged>("values-changed");
 }
 
 CError* CDynListValueList::init() {

@@ -1,6 +1,7 @@
 #include "CPluginControl.h"
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CMemoryReader.h"
 #include "CZunMemAllocator.h"
 
@@ -9,13 +10,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CPluginControl";
-
-template <CError* (CPluginControl::*Handler)()>
-CError* eventThunk(CObject* o) {
-  if (CError* e = (static_cast<CPluginControl*>(o)->*Handler)())
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -32,10 +26,11 @@ CObject* CPluginControl::create() {
 
 void CPluginControl::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("on-ab", &eventThunk<&CPluginControl::onAB>);
-  info->addHandler("on-copy", &eventThunk<&CPluginControl::onCopy>);
-  info->addHandler("on-reset", &eventThunk<&CPluginControl::onReset>);
-  info->addHandler("default-preset-update", &eventThunk<&CPluginControl::onDefaultPresetUpdate>);
+  CClassRegistration<CPluginControl, kPath> r(info);
+  r.handler<&CPluginControl::onAB>("on-ab");
+  r.handler<&CPluginControl::onCopy>("on-copy");
+  r.handler<&CPluginControl::onReset>("on-reset");
+  r.handler<&CPluginControl::onDefaultPresetUpdate>("default-preset-update");
 }
 
 CError* CPluginControl::init() {

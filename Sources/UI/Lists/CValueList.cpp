@@ -1,4 +1,5 @@
 #include "CValueList.h"
+#include "CClassRegistration.h"
 #include "CListTexts.h"
 
 #include "CZunMemAllocator.h"
@@ -10,18 +11,6 @@ namespace {
 constexpr const char* kPath = "Sources/UI/CValueList";
 constexpr const char* kHeader = "Sources/UI/CValueList";
 
-CError* attrMaxCapacityThunk(CObject* o, CAttrValue* v) {
-  auto* self = static_cast<CValueList*>(o);
-  if (CError* e = self->attrMaxCapacity(*v)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
-
-CError* onUpdateValuesThunk(CObject* o) {
-  auto* self = static_cast<CValueList*>(o);
-  if (CError* e = self->onUpdateValues()) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
-
 }  // namespace
 
 CObject* CValueList::create() {
@@ -30,8 +19,9 @@ CObject* CValueList::create() {
 
 void CValueList::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("max-capacity", &attrMaxCapacityThunk);
-  info->addHandler("update-values", &onUpdateValuesThunk);
+  CClassRegistration<CValueList, kHeader, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CValueList::attrMaxCapacity>("max-capacity");
+  r.handler<&CValueList::onUpdateValues>("update-values");
 }
 
 CError* CValueList::init() {

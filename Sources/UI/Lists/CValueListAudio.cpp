@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CNumberFormat.h"
 #include "CParamBridge.h"
@@ -47,19 +48,6 @@ const CRoleName kRoles[] = {
 };
 static_assert(sizeof kRoles / sizeof kRoles[0] == CValueListAudio::kRoleCount);
 
-template <CError* (CValueListAudio::*Setter)(CAttrValue&)>
-CError* setterThunk(CObject* o, CAttrValue* v) {
-  auto* self = static_cast<CValueListAudio*>(o);
-  if (CError* e = (self->*Setter)(*v)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
-
-CError* onGroupChangeThunk(CObject* o, CAttrMap* data) {
-  auto* self = static_cast<CValueListAudio*>(o);
-  if (CError* e = self->onGroupChange(*data)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
-
 void dropAudioListError(CError* e) {
   if (!e) return;
   CError::log(e);
@@ -77,10 +65,10 @@ CObject* CValueListAudio::create() {
 
 void CValueListAudio::registerHandlers(CClassInfo* info) {
   CValueList::registerHandlers(info);
-  info->addSetter("routing-label-show-all-groups",
-                  &setterThunk<&CValueListAudio::attrRoutingLabelShowAllGroups>);
-  info->addSetter("value-count", &setterThunk<&CValueListAudio::attrValueCount>);
-  info->addDataHandler("group-change", &onGroupChangeThunk);
+  CClassRegistration<CValueListAudio, kHeader, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CValueListAudio::attrRoutingLabelShowAllGroups>("routing-label-show-all-groups");
+  r.setter<&CValueListAudio::attrValueCount>("value-count");
+  r.dataHandler<&CValueListAudio::onGroupChange>("group-change");
 }
 
 CString CValueListAudio::channelText(int32_t index) {

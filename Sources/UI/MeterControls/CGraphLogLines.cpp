@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CMinMax.h"
 #include "CRuler.h"
 #include "CSectorMap.h"
@@ -43,11 +44,8 @@ CObject* CGraphLogLines::create() {
 
 void CGraphLogLines::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addHandler("lines-update", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CGraphLogLines*>(o)->onLinesUpdate())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CGraphLogLines, kHeader> r(info);
+  r.handler<&CGraphLogLines::onLinesUpdate>("lines-update");
 }
 
 CError* CGraphLogLines::init() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CKnob.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
@@ -39,26 +40,11 @@ CObject* CLevelMeter::create() {
 
 void CLevelMeter::registerHandlers(CClassInfo* info) {
   CLevelMeterBase::registerHandlers(info);
-  info->addSetter("is-density-mode", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CLevelMeter*>(o)->attrIsDensityMode(*v))
-      return ZUN_LOCATION(kMeterPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addSetter("is-flat", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CLevelMeter*>(o)->attrIsFlat(*v))
-      return ZUN_LOCATION(kMeterPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("min-max-update", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CLevelMeter*>(o)->onMinMaxUpdate())
-      return ZUN_LOCATION(kMeterPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("show-ruler-channels", [](CObject* o, CAttrMap* data) -> CError* {
-    if (CError* e = static_cast<CLevelMeter*>(o)->onShowRulerChannels(*data))
-      return ZUN_LOCATION(kMeterPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CLevelMeter, kMeterPath> r(info);
+  r.setter<&CLevelMeter::attrIsDensityMode>("is-density-mode");
+  r.setter<&CLevelMeter::attrIsFlat>("is-flat");
+  r.handler<&CLevelMeter::onMinMaxUpdate>("min-max-update");
+  r.dataHandler<&CLevelMeter::onShowRulerChannels>("show-ruler-channels");
 }
 
 CError* CLevelMeter::init() {

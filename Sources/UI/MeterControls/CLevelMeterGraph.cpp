@@ -4,6 +4,7 @@
 
 #include "CAttrValue.h"
 #include "CBrush.h"
+#include "CClassRegistration.h"
 #include "CLevelMeterListener.h"
 #include "CMinMax.h"
 #include "CProcessSlot.h"
@@ -60,30 +61,15 @@ CObject* CLevelMeterGraph::create() {
   return poolNew<CLevelMeterGraph>();
 }
 
-#define ZUN_GRAPH_SETTER(name, method)                             \
-  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* { \
-    if (CError* e = static_cast<CLevelMeterGraph*>(o)->method(*v)) \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-#define ZUN_GRAPH_HANDLER(name, method)                            \
-  info->addHandler(name, [](CObject* o) -> CError* {               \
-    if (CError* e = static_cast<CLevelMeterGraph*>(o)->method())   \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-
 void CLevelMeterGraph::registerHandlers(CClassInfo* info) {
   CLevelMeterBase::registerHandlers(info);
-  ZUN_GRAPH_SETTER("fill-mode", attrFillMode);
-  ZUN_GRAPH_SETTER("graph-period", attrGraphPeriod);
-  ZUN_GRAPH_SETTER("graph-period-shift", attrGraphPeriodShift);
-  ZUN_GRAPH_HANDLER("min-max-update", onMinMaxUpdate);
-  ZUN_GRAPH_HANDLER("update-timer", onUpdateTimer);
+  CClassRegistration<CLevelMeterGraph, kHeader> r(info);
+  r.setter<&CLevelMeterGraph::attrFillMode>("fill-mode");
+  r.setter<&CLevelMeterGraph::attrGraphPeriod>("graph-period");
+  r.setter<&CLevelMeterGraph::attrGraphPeriodShift>("graph-period-shift");
+  r.handler<&CLevelMeterGraph::onMinMaxUpdate>("min-max-update");
+  r.handler<&CLevelMeterGraph::onUpdateTimer>("update-timer");
 }
-
-#undef ZUN_GRAPH_SETTER
-#undef ZUN_GRAPH_HANDLER
 
 // --- Start-up -----------------------------------------------------------------------------
 

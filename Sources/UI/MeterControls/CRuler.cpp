@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CClassRegistration.h"
 #include "CFontObject.h"
 #include "CLog.h"
 #include "CMinMax.h"
@@ -49,37 +50,22 @@ CObject* CRuler::create() {
   return poolNew<CRuler>();
 }
 
-#define ZUN_RULER_SETTER(name, method)                             \
-  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* { \
-    if (CError* e = static_cast<CRuler*>(o)->method(*v))           \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-#define ZUN_RULER_HANDLER(name, method)                  \
-  info->addHandler(name, [](CObject* o) -> CError* {     \
-    if (CError* e = static_cast<CRuler*>(o)->method())   \
-      return ZUN_LOCATION(kHeader, e, CString::empty()); \
-    return nullptr;                                      \
-  })
-
 void CRuler::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  ZUN_RULER_SETTER("font-name", attrFontName);
-  ZUN_RULER_SETTER("label-format", attrLabelFormat);
-  ZUN_RULER_SETTER("label-shift", attrLabelShift);
-  ZUN_RULER_SETTER("label-size", attrLabelSize);
-  ZUN_RULER_SETTER("min-max", attrMinMax);
-  ZUN_RULER_SETTER("ruler-stepping", attrRulerStepping);
-  ZUN_RULER_HANDLER("hover-update-timer", onHoverUpdateTimer);
-  ZUN_RULER_HANDLER("readout-editbox-shown", onReadoutEditboxShown);
-  ZUN_RULER_HANDLER("readout-editbox-hidden", onReadoutEditboxHidden);
-  ZUN_RULER_HANDLER("titles-update", onTitlesUpdate);
-  ZUN_RULER_HANDLER("update-hint", updateHint);
-  ZUN_RULER_HANDLER("update-ruler", onUpdateRuler);
+  CClassRegistration<CRuler, kHeader> r(info);
+  r.setter<&CRuler::attrFontName>("font-name");
+  r.setter<&CRuler::attrLabelFormat>("label-format");
+  r.setter<&CRuler::attrLabelShift>("label-shift");
+  r.setter<&CRuler::attrLabelSize>("label-size");
+  r.setter<&CRuler::attrMinMax>("min-max");
+  r.setter<&CRuler::attrRulerStepping>("ruler-stepping");
+  r.handler<&CRuler::onHoverUpdateTimer>("hover-update-timer");
+  r.handler<&CRuler::onReadoutEditboxShown>("readout-editbox-shown");
+  r.handler<&CRuler::onReadoutEditboxHidden>("readout-editbox-hidden");
+  r.handler<&CRuler::onTitlesUpdate>("titles-update");
+  r.handler<&CRuler::updateHint>("update-hint");
+  r.handler<&CRuler::onUpdateRuler>("update-ruler");
 }
-
-#undef ZUN_RULER_SETTER
-#undef ZUN_RULER_HANDLER
 
 // --- Parsing ------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CClassRegistration.h"
 #include "CLevelMeterListener.h"
 #include "CLog.h"
 #include "CNumberFormat.h"
@@ -38,21 +39,10 @@ CObject* CLevelMeterBase::create() {
 
 void CLevelMeterBase::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("accept-single-band", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CLevelMeterBase*>(o)->attrAcceptSingleBand(*v))
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("freeze", [](CObject* o, CAttrMap* data) -> CError* {
-    if (CError* e = static_cast<CLevelMeterBase*>(o)->onFreeze(*data))
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("group-change", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CLevelMeterBase*>(o)->onGroupChange())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CLevelMeterBase, kPath> r(info);
+  r.setter<&CLevelMeterBase::attrAcceptSingleBand>("accept-single-band");
+  r.dataHandler<&CLevelMeterBase::onFreeze>("freeze");
+  r.handler<&CLevelMeterBase::onGroupChange>("group-change");
 }
 
 CError* CLevelMeterBase::init() {

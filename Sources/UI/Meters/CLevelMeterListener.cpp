@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "CAudioVizData.h"
+#include "CClassRegistration.h"
 #include "CLevelMeterListenerOwner.h"
 #include "CParamGroupSelector.h"
 #include "CValueList.h"
@@ -32,21 +33,10 @@ CObject* CLevelMeterListener::create() {
 
 void CLevelMeterListener::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("audio-channels-list-update", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CLevelMeterListener*>(o)->onAudioChannelsListUpdate())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("group-per-channel-list-update", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CLevelMeterListener*>(o)->onGroupPerChannelListUpdate())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("update-timer", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CLevelMeterListener*>(o)->onUpdateTimer())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CLevelMeterListener, kPath> r(info);
+  r.handler<&CLevelMeterListener::onAudioChannelsListUpdate>("audio-channels-list-update");
+  r.handler<&CLevelMeterListener::onGroupPerChannelListUpdate>("group-per-channel-list-update");
+  r.handler<&CLevelMeterListener::onUpdateTimer>("update-timer");
 }
 
 double CLevelMeterListener::toDb(double x) {

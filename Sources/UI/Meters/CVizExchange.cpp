@@ -5,6 +5,7 @@
 #include "CAudioInterfaceClient.h"
 #include "CAudioVizData.h"
 #include "CAudioVizDataBody.h"
+#include "CClassRegistration.h"
 #include "CVizListener.h"
 #include "ClockNsec.h"
 #include "CZunMemAllocator.h"
@@ -61,16 +62,9 @@ CObject* CVizExchange::create() {
 
 void CVizExchange::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("fps", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CVizExchange*>(o)->attrFps(*v))
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("on-timer", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CVizExchange*>(o)->onTimer())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CVizExchange, kPath> r(info);
+  r.setter<&CVizExchange::attrFps>("fps");
+  r.handler<&CVizExchange::onTimer>("on-timer");
 }
 
 CAudioInterfaceClient* CVizExchange::client() {

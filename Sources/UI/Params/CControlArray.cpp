@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CDynListValueList.h"
 #include "CUIParam.h"
 #include "CValueList.h"
@@ -15,27 +16,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CControlArray";
-
-template <CError* (CControlArray::*Setter)(CAttrValue&)>
-CError* arraySetterThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = (static_cast<CControlArray*>(o)->*Setter)(*v))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CControlArray::*Handler)(CAttrMap&)>
-CError* dataThunk(CObject* o, CAttrMap* data) {
-  if (CError* e = (static_cast<CControlArray*>(o)->*Handler)(*data))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CControlArray::*Handler)()>
-CError* arrayEventThunk(CObject* o) {
-  if (CError* e = (static_cast<CControlArray*>(o)->*Handler)())
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
 
 int32_t arrayIntOf(CAttrMap& data, const char* key, int32_t fallback) {
   CAttrMap::CNode* n = data.find(key);
@@ -66,16 +46,14 @@ CObject* CControlArray::create() {
 
 void CControlArray::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("is-disabled", &arraySetterThunk<&CControlArray::attrIsDisabled>);
-  info->addSetter("element", &arraySetterThunk<&CControlArray::attrElement>);
-  info->addSetter("selected-object", &arraySetterThunk<&CControlArray::attrSelectedObject>);
-  info->addHandler("object-title-list-update",
-                   &arrayEventThunk<&CControlArray::onObjectTitleListUpdate>);
-  info->addHandler("object-value-list-update",
-                   &arrayEventThunk<&CControlArray::onObjectValueListUpdate>);
-  info->addDataHandler("set-object-value-by-string",
-                       &dataThunk<&CControlArray::onSetObjectValueByString>);
-  info->addDataHandler("toggle-default-value", &dataThunk<&CControlArray::onToggleDefaultValue>);
+  CClassRegistration<CControlArray, kPath> r(info);
+  r.setter<&CControlArray::attrIsDisabled>("is-disabled");
+  r.setter<&CControlArray::attrElement>("element");
+  r.setter<&CControlArray::attrSelectedObject>("selected-object");
+  r.handler<&CControlArray::onObjectTitleListUpdate>("object-title-list-update");
+  r.handler<&CControlArray::onObjectValueListUpdate>("object-value-list-update");
+  r.dataHandler<&CControlArray::onSetObjectValueByString>("set-object-value-by-string");
+  r.dataHandler<&CControlArray::onToggleDefaultValue>("toggle-default-value");
 }
 
 CError* CControlArray::init() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CParamBridge.h"
 #include "CUIParam.h"
 #include "CZunMemAllocator.h"
@@ -11,13 +12,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CMinMax";
-
-template <CError* (CMinMax::*Setter)(CAttrValue&)>
-CError* minMaxSetterThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = (static_cast<CMinMax*>(o)->*Setter)(*v))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
 
 double displayValue(CUIParam* p) {
   return p->normalizedToDisplay(0, p->getNormalizedValue(0, -1).v[0]);
@@ -31,9 +25,10 @@ CObject* CMinMax::create() {
 
 void CMinMax::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("min", &minMaxSetterThunk<&CMinMax::attrMin>);
-  info->addSetter("max", &minMaxSetterThunk<&CMinMax::attrMax>);
-  info->addSetter("scale-power", &minMaxSetterThunk<&CMinMax::attrScalePower>);
+  CClassRegistration<CMinMax, kPath> r(info);
+  r.setter<&CMinMax::attrMin>("min");
+  r.setter<&CMinMax::attrMax>("max");
+  r.setter<&CMinMax::attrScalePower>("scale-power");
 }
 
 bool CMinMax::isSame(double a, double b) {

@@ -5,6 +5,7 @@
 
 #include "CAudioInterfaceClient.h"
 #include "CAudioParamConverter.h"
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CParamInterfaceClientConnector.h"
 #include "CParamMessage.h"
@@ -16,18 +17,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/CParamBridge";
 constexpr const char* kHeader = "Sources/UI/CParamBridge";
-
-CError* attrParamThunk(CObject* o, CAttrValue* v) {
-  auto* self = static_cast<CParamBridge*>(o);
-  if (CError* e = self->attrParam(*v)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
-
-CError* onResetThunk(CObject* o, CAttrMap* data) {
-  auto* self = static_cast<CParamBridge*>(o);
-  if (CError* e = self->onReset(*data)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
 
 void logAndFree(CError* e) {
   if (!e) return;
@@ -60,8 +49,9 @@ CObject* CParamBridge::create() {
 
 void CParamBridge::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("param", &attrParamThunk);
-  info->addDataHandler("reset", &onResetThunk);
+  CClassRegistration<CParamBridge, kHeader, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CParamBridge::attrParam>("param");
+  r.dataHandler<&CParamBridge::onReset>("reset");
 }
 
 CError* CParamBridge::init() {

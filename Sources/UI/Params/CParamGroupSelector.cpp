@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CUIParam.h"
 #include "CValueList.h"
 #include "CZunMemAllocator.h"
@@ -24,16 +25,9 @@ CObject* CParamGroupSelector::create() {
 
 void CParamGroupSelector::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("group-index", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CParamGroupSelector*>(o)->attrGroupIndex(*v))
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("update-group-count", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CParamGroupSelector*>(o)->onUpdateGroupCount())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CParamGroupSelector, kPath> r(info);
+  r.setter<&CParamGroupSelector::attrGroupIndex>("group-index");
+  r.handler<&CParamGroupSelector::onUpdateGroupCount>("update-group-count");
 }
 
 CError* CParamGroupSelector::init() {

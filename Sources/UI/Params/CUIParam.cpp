@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CAudioParamChange.h"
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
@@ -18,20 +19,6 @@ namespace {
 constexpr const char* kPath = "Sources/UI/CUIParam";
 constexpr const char* kHeader = "Sources/UI/CUIParam";
 constexpr double kEpsilon = 2.2204461e-16;
-
-template <CError* (CUIParam::*Setter)(CAttrValue&)>
-CError* setterThunk(CObject* o, CAttrValue* v) {
-  auto* self = static_cast<CUIParam*>(o);
-  if (CError* e = (self->*Setter)(*v)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
-
-template <CError* (CUIParam::*Handler)(CAttrMap&)>
-CError* eventThunk(CObject* o, CAttrMap* data) {
-  auto* self = static_cast<CUIParam*>(o);
-  if (CError* e = (self->*Handler)(*data)) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
 
 int32_t intOf(CAttrMap& data, const char* key, int32_t fallback) {
   CAttrMap::CNode* n = data.find(key);
@@ -62,11 +49,12 @@ CObject* CUIParam::create() {
 
 void CUIParam::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("bridge", &setterThunk<&CUIParam::attrBridge>);
-  info->addSetter("element", &setterThunk<&CUIParam::attrElement>);
-  info->addSetter("shared-attribute-value", &setterThunk<&CUIParam::attrSharedAttributeValue>);
-  info->addDataHandler("group-change", &eventThunk<&CUIParam::onGroupChange>);
-  info->addDataHandler("param-change", &eventThunk<&CUIParam::onParamChange>);
+  CClassRegistration<CUIParam, kHeader, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CUIParam::attrBridge>("bridge");
+  r.setter<&CUIParam::attrElement>("element");
+  r.setter<&CUIParam::attrSharedAttributeValue>("shared-attribute-value");
+  r.dataHandler<&CUIParam::onGroupChange>("group-change");
+  r.dataHandler<&CUIParam::onParamChange>("param-change");
 }
 
 void CUIParam::drop(CError* e) {

@@ -1,6 +1,7 @@
 #include "CHistory.h"
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CValueList.h"
 #include "CZunMemAllocator.h"
 
@@ -10,12 +11,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CHistory";
 constexpr const char* kHeader = "Sources/UI/Controls/CHistory";
-
-template <CError* (CHistory::*Method)()>
-CError* plain(CObject* o) {
-  if (CError* e = (static_cast<CHistory*>(o)->*Method)()) return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -29,9 +24,10 @@ CObject* CHistory::create() {
 
 void CHistory::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addHandler("history-change", &plain<&CHistory::onHistoryChange>);
-  info->addHandler("redo-clicked", &plain<&CHistory::onRedoClicked>);
-  info->addHandler("undo-clicked", &plain<&CHistory::onUndoClicked>);
+  CClassRegistration<CHistory, kHeader> r(info);
+  r.handler<&CHistory::onHistoryChange>("history-change");
+  r.handler<&CHistory::onRedoClicked>("redo-clicked");
+  r.handler<&CHistory::onUndoClicked>("undo-clicked");
 }
 
 CError* CHistory::initChilds() {

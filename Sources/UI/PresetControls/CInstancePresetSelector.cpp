@@ -1,6 +1,7 @@
 #include "CInstancePresetSelector.h"
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CReadOut.h"
 #include "CZunMemAllocator.h"
 
@@ -10,13 +11,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CInstancePresetSelector";
 constexpr const char* kHeader = "Sources/UI/Controls/CInstancePresetSelector";
-
-template <CError* (CInstancePresetSelector::*Method)()>
-CError* plain(CObject* o) {
-  if (CError* e = (static_cast<CInstancePresetSelector*>(o)->*Method)())
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -31,9 +25,10 @@ CObject* CInstancePresetSelector::create() {
 
 void CInstancePresetSelector::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addHandler("next-preset", &plain<&CInstancePresetSelector::onNextPreset>);
-  info->addHandler("prev-preset", &plain<&CInstancePresetSelector::onPrevPreset>);
-  info->addHandler("text-changed", &plain<&CInstancePresetSelector::onTextChanged>);
+  CClassRegistration<CInstancePresetSelector, kHeader> r(info);
+  r.handler<&CInstancePresetSelector::onNextPreset>("next-preset");
+  r.handler<&CInstancePresetSelector::onPrevPreset>("prev-preset");
+  r.handler<&CInstancePresetSelector::onTextChanged>("text-changed");
 }
 
 CError* CInstancePresetSelector::init() {

@@ -1,6 +1,7 @@
 #include "CParamGroupController.h"
 
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CParamBridge.h"
 #include "CParamGroupSelector.h"
 #include "CZunMemAllocator.h"
@@ -11,13 +12,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CParamGroupController";
 constexpr const char* kHeader = "Sources/UI/Controls/CParamGroupController";
-
-template <CError* (CParamGroupController::*Method)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
-  if (CError* e = (static_cast<CParamGroupController*>(o)->*Method)(*data))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -34,13 +28,10 @@ CObject* CParamGroupController::create() {
 void CParamGroupController::registerHandlers(CClassInfo* info) {
   // No base registration runs: the object's own event comes first by hand.
   CObject::registerHandlers(info);
-  info->addDataHandler("copy-group-from", &withData<&CParamGroupController::onCopyGroupFrom>);
-  info->addDataHandler("group-change", &withData<&CParamGroupController::onGroupChange>);
-  info->addHandler("reset-group", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CParamGroupController*>(o)->onResetGroup())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CParamGroupController, kHeader> r(info);
+  r.dataHandler<&CParamGroupController::onCopyGroupFrom>("copy-group-from");
+  r.dataHandler<&CParamGroupController::onGroupChange>("group-change");
+  r.handler<&CParamGroupController::onResetGroup>("reset-group");
 }
 
 void CParamGroupController::addRef(CObject* owner, const CString& path) {

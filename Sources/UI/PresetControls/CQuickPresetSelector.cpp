@@ -4,6 +4,7 @@
 
 #include "CAppData.h"
 #include "CAudioInterfaceClient.h"
+#include "CClassRegistration.h"
 #include "CUIParam.h"
 #include "CZunMemAllocator.h"
 
@@ -15,24 +16,6 @@ constexpr const char* kPath = "Sources/UI/Controls/CQuickPresetSelector";
 constexpr const char* kHeader = "Sources/UI/Controls/CQuickPresetSelector";
 
 using CSelf = CQuickPresetSelector;
-
-template <CError* (CSelf::*Method)()>
-CError* plain(CObject* o) {
-  if (CError* e = (static_cast<CSelf*>(o)->*Method)()) return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CSelf::*Method)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
-  if (CError* e = (static_cast<CSelf*>(o)->*Method)(*data)) return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CSelf::*Method)(CAttrValue&)>
-CError* setter(CObject* o, CAttrValue* v) {
-  if (CError* e = (static_cast<CSelf*>(o)->*Method)(*v)) return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -54,13 +37,14 @@ CObject* CQuickPresetSelector::create() {
 
 void CQuickPresetSelector::registerHandlers(CClassInfo* info) {
   CButton::registerHandlers(info);
-  info->addSetter("forced-title", &setter<&CSelf::attrForcedTitle>);
-  info->addSetter("forced-title-filter", &setter<&CSelf::attrForcedTitleFilter>);
-  info->addHandler("load-preset", &plain<&CSelf::onLoadPreset>);
-  info->addDataHandler("perform-load-preset", &withData<&CSelf::onPerformLoadPreset>);
-  info->addDataHandler("perform-save-preset", &withData<&CSelf::onPerformSavePreset>);
-  info->addHandler("save-preset", &plain<&CSelf::onSavePreset>);
-  info->addHandler("shared-banks-update", &plain<&CSelf::onSharedBanksUpdate>);
+  CClassRegistration<CQuickPresetSelector, kHeader> r(info);
+  r.setter<&CSelf::attrForcedTitle>("forced-title");
+  r.setter<&CSelf::attrForcedTitleFilter>("forced-title-filter");
+  r.handler<&CSelf::onLoadPreset>("load-preset");
+  r.dataHandler<&CSelf::onPerformLoadPreset>("perform-load-preset");
+  r.dataHandler<&CSelf::onPerformSavePreset>("perform-save-preset");
+  r.handler<&CSelf::onSavePreset>("save-preset");
+  r.handler<&CSelf::onSharedBanksUpdate>("shared-banks-update");
 }
 
 CAppData* CQuickPresetSelector::store() const {

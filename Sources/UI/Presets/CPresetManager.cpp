@@ -2,6 +2,7 @@
 
 #include "CAudioInterfaceClient.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CParamGroupSelector.h"
 #include "CZunMemAllocator.h"
 
@@ -10,24 +11,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CPresetManager";
-
-using CPlain = CError* (CPresetManager::*)();
-using CWithData = CError* (CPresetManager::*)(CAttrMap&);
-
-template <CPlain F>
-CError* plain(CObject* o) {
-  if (CError* e = (static_cast<CPresetManager*>(o)->*F)())
-    return ZUN_LOCATION(kPath, e, o->getFullName());
-  return nullptr;
-}
-
-template <CWithData F>
-CError* withData(CObject* o, CAttrMap* data) {
-  CAttrMap empty;
-  if (CError* e = (static_cast<CPresetManager*>(o)->*F)(data ? *data : empty))
-    return ZUN_LOCATION(kPath, e, o->getFullName());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -47,28 +30,29 @@ CObject* CPresetManager::create() {
 void CPresetManager::registerHandlers(CClassInfo* info) {
   CFrame::registerHandlers(info);
   // Alphabetical, the order of the handlers' slots.
-  info->addDataHandler("bank-add", &withData<&CPresetManager::onBankAdd>);
-  info->addHandler("bank-can-rename", &plain<&CPresetManager::onBankCanRename>);
-  info->addHandler("bank-delete", &plain<&CPresetManager::onBankDelete>);
-  info->addHandler("bank-load", &plain<&CPresetManager::onBankLoad>);
-  info->addHandler("bank-rename", &plain<&CPresetManager::onBankRename>);
-  info->addHandler("bank-save", &plain<&CPresetManager::onBankSave>);
-  info->addHandler("bank-sort", &plain<&CPresetManager::onBankSort>);
-  info->addDataHandler("perform-bank-load", &withData<&CPresetManager::onPerformBankLoad>);
-  info->addDataHandler("perform-bank-save", &withData<&CPresetManager::onPerformBankSave>);
-  info->addDataHandler("perform-preset-load", &withData<&CPresetManager::onPerformPresetLoad>);
-  info->addDataHandler("perform-preset-save", &withData<&CPresetManager::onPerformPresetSave>);
-  info->addHandler("preset-activate", &plain<&CPresetManager::onPresetActivate>);
-  info->addDataHandler("preset-add", &withData<&CPresetManager::onPresetAdd>);
-  info->addHandler("preset-can-rename", &plain<&CPresetManager::onPresetCanRename>);
-  info->addHandler("preset-delete", &plain<&CPresetManager::onPresetDelete>);
-  info->addHandler("preset-load", &plain<&CPresetManager::onPresetLoad>);
-  info->addDataHandler("preset-rename", &withData<&CPresetManager::onPresetRename>);
-  info->addHandler("preset-replace", &plain<&CPresetManager::onPresetReplace>);
-  info->addHandler("preset-save", &plain<&CPresetManager::onPresetSave>);
-  info->addHandler("preset-set-default", &plain<&CPresetManager::onPresetSetDefault>);
-  info->addHandler("preset-update", &plain<&CPresetManager::onPresetUpdate>);
-  info->addHandler("shared-banks-update", &plain<&CPresetManager::onSharedBanksUpdate>);
+  CClassRegistration<CPresetManager, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.dataHandler<&CPresetManager::onBankAdd>("bank-add");
+  r.handler<&CPresetManager::onBankCanRename>("bank-can-rename");
+  r.handler<&CPresetManager::onBankDelete>("bank-delete");
+  r.handler<&CPresetManager::onBankLoad>("bank-load");
+  r.handler<&CPresetManager::onBankRename>("bank-rename");
+  r.handler<&CPresetManager::onBankSave>("bank-save");
+  r.handler<&CPresetManager::onBankSort>("bank-sort");
+  r.dataHandler<&CPresetManager::onPerformBankLoad>("perform-bank-load");
+  r.dataHandler<&CPresetManager::onPerformBankSave>("perform-bank-save");
+  r.dataHandler<&CPresetManager::onPerformPresetLoad>("perform-preset-load");
+  r.dataHandler<&CPresetManager::onPerformPresetSave>("perform-preset-save");
+  r.handler<&CPresetManager::onPresetActivate>("preset-activate");
+  r.dataHandler<&CPresetManager::onPresetAdd>("preset-add");
+  r.handler<&CPresetManager::onPresetCanRename>("preset-can-rename");
+  r.handler<&CPresetManager::onPresetDelete>("preset-delete");
+  r.handler<&CPresetManager::onPresetLoad>("preset-load");
+  r.dataHandler<&CPresetManager::onPresetRename>("preset-rename");
+  r.handler<&CPresetManager::onPresetReplace>("preset-replace");
+  r.handler<&CPresetManager::onPresetSave>("preset-save");
+  r.handler<&CPresetManager::onPresetSetDefault>("preset-set-default");
+  r.handler<&CPresetManager::onPresetUpdate>("preset-update");
+  r.handler<&CPresetManager::onSharedBanksUpdate>("shared-banks-update");
 }
 
 CError* CPresetManager::init() {

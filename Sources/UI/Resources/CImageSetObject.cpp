@@ -1,5 +1,6 @@
 #include "CImageSetObject.h"
 
+#include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 #include "private/CEmbeddedLoad.h"
 
@@ -9,11 +10,6 @@ namespace {
 constexpr const char* kPath = "Sources/UI/Resources/CImageSetObject";
 constexpr const char* kHeader = "Sources/UI/Resources/CImageSetObject";
 
-CError* fileThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CImageSetObject*>(o)->loadImageSet(*v))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 }  // namespace
 
 CImageSetObject::~CImageSetObject() {
@@ -51,7 +47,8 @@ CObject* CImageSetObject::create() {
 
 void CImageSetObject::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("file", &fileThunk);
+  CClassRegistration<CImageSetObject, kHeader> r(info);
+  r.setter<&CImageSetObject::loadImageSet>("file");
 }
 
 }  // namespace zun

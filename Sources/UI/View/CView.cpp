@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CColorLookup.h"
 #include "CImageSetObject.h"
 #include "CSectorMap.h"
@@ -32,28 +33,6 @@ bool viewDiffers(const CViewRect& a, const CViewRect& b) {
          viewDiffers(a.height, b.height);
 }
 
-template <CError* (CView::*Handler)()>
-CError* viewPlain(CObject* o) {
-  if (CError* e = (static_cast<CView*>(o)->*Handler)())
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CView::*Handler)(CAttrMap&)>
-CError* viewWithData(CObject* o, CAttrMap* data) {
-  CAttrMap none;
-  if (CError* e = (static_cast<CView*>(o)->*Handler)(data ? *data : none))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CView::*Setter)(CAttrValue&)>
-CError* viewSetter(CObject* o, CAttrValue* v) {
-  if (CError* e = (static_cast<CView*>(o)->*Setter)(*v))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
 }  // namespace
 
 CObject* CView::create() {
@@ -62,24 +41,23 @@ CObject* CView::create() {
 
 void CView::registerHandlers(CClassInfo* info) {
   CViewBaseCtlEvents::registerHandlers(info);
-  info->addSetter("color", &viewSetter<&CView::attrColor>);
-  info->addSetter("debug-area", &viewSetter<&CView::attrDebugArea>);
-  info->addSetter("image-set", &viewSetter<&CView::attrImageSet>);
-  info->addSetter("image-set-range", &viewSetter<&CView::attrImageSetRange>);
-  info->addSetter("is-gradient-animated", &viewSetter<&CView::attrIsGradientAnimated>);
-  info->addHandler("close-window", &viewPlain<&CView::onCloseWindow>);
-  info->addDataHandler("drop-files", [](CObject* o, CAttrMap* d) -> CError* {
-    return static_cast<CView*>(o)->onDropFiles(*d);
-  });
-  info->addHandler("dynamic-palette-updated", &viewPlain<&CView::onDynamicPaletteUpdated>);
-  info->addHandler("gradient-timer", &viewPlain<&CView::onGradientTimer>);
-  info->addHandler("minimize-window", &viewPlain<&CView::onMinimizeWindow>);
-  info->addHandler("request-view-area-updates", &viewPlain<&CView::onRequestViewAreaUpdates>);
-  info->addHandler("popup-closed", &viewPlain<&CView::onPopupClosed>);
-  info->addDataHandler("popup-created", &viewWithData<&CView::onPopupCreated>);
-  info->addDataHandler("popup-toggle", &viewWithData<&CView::onPopupToggle>);
-  info->addDataHandler("popup-result", &viewWithData<&CView::onPopupResult>);
-  info->addDataHandler("pre-close-window", &viewWithData<&CView::onPreCloseWindow>);
+  CClassRegistration<CView, kPath> r(info);
+  r.setter<&CView::attrColor>("color");
+  r.setter<&CView::attrDebugArea>("debug-area");
+  r.setter<&CView::attrImageSet>("image-set");
+  r.setter<&CView::attrImageSetRange>("image-set-range");
+  r.setter<&CView::attrIsGradientAnimated>("is-gradient-animated");
+  r.handler<&CView::onCloseWindow>("close-window");
+  r.dataHandler<&CView::onDropFiles, CRegErrors::kPassed>("drop-files");
+  r.handler<&CView::onDynamicPaletteUpdated>("dynamic-palette-updated");
+  r.handler<&CView::onGradientTimer>("gradient-timer");
+  r.handler<&CView::onMinimizeWindow>("minimize-window");
+  r.handler<&CView::onRequestViewAreaUpdates>("request-view-area-updates");
+  r.handler<&CView::onPopupClosed>("popup-closed");
+  r.dataHandler<&CView::onPopupCreated>("popup-created");
+  r.dataHandler<&CView::onPopupToggle>("popup-toggle");
+  r.dataHandler<&CView::onPopupResult>("popup-result");
+  r.dataHandler<&CView::onPreCloseWindow>("pre-close-window");
 }
 
 CView::~CView() {

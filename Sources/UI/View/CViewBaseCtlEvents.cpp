@@ -1,5 +1,7 @@
 #include "CViewBaseCtlEvents.h"
 
+#include "CClassRegistration.h"
+
 namespace zun {
 
 namespace {
@@ -11,51 +13,32 @@ CError* ctlLocated(CError* e, const CString& context) {
   return e ? ZUN_LOCATION(kPath, e, context) : nullptr;
 }
 
-template <CError* (CViewBaseCtlEvents::*Handler)()>
-CError* ctlPlain(CObject* o) {
-  if (CError* e = (static_cast<CViewBaseCtlEvents*>(o)->*Handler)())
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CViewBaseCtlEvents::*Handler)(CAttrMap&)>
-CError* ctlWithData(CObject* o, CAttrMap* data) {
-  if (CError* e = (static_cast<CViewBaseCtlEvents*>(o)->*Handler)(*data))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
-CError* clickThroughThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CViewBaseCtlEvents*>(o)->attrIsClickThrough(*v))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
 }  // namespace
 
 void CViewBaseCtlEvents::registerHandlers(CClassInfo* info) {
   using C = CViewBaseCtlEvents;
   CViewBaseState::registerHandlers(info);
-  info->addSetter("is-click-through", &clickThroughThunk);
-  info->addHandler("blur", &ctlPlain<&C::onBlur>);
-  info->addDataHandler("focus", &ctlWithData<&C::onFocus>);
-  info->addDataHandler("key-press", &ctlWithData<&C::onKeyPress>);
-  info->addDataHandler("key-release", &ctlWithData<&C::onKeyRelease>);
-  info->addHandler("mouse-cancel", &ctlPlain<&C::onMouseCancel>);
-  info->addHandler("mouse-cancel-r", &ctlPlain<&C::onMouseCancelR>);
-  info->addHandler("mouse-enter", &ctlPlain<&C::onMouseEnter>);
-  info->addHandler("mouse-enter-top", &ctlPlain<&C::onMouseEnterTop>);
-  info->addHandler("mouse-exit", &ctlPlain<&C::onMouseExit>);
-  info->addHandler("mouse-exit-top", &ctlPlain<&C::onMouseExitTop>);
-  info->addHandler("mouse-top-exit", &ctlPlain<&C::onMouseTopExit>);
-  info->addDataHandler("mouse-move", &ctlWithData<&C::onMouseMove>);
-  info->addDataHandler("mouse-press", &ctlWithData<&C::onMousePress>);
-  info->addDataHandler("mouse-press-r", &ctlWithData<&C::onMousePressR>);
-  info->addDataHandler("mouse-release", &ctlWithData<&C::onMouseRelease>);
-  info->addDataHandler("mouse-release-r", &ctlWithData<&C::onMouseReleaseR>);
-  info->addDataHandler("mouse-wheel", &ctlWithData<&C::onMouseWheel>);
-  info->addDataHandler("mouse-xbutton-press", &ctlWithData<&C::onMouseXButtonPress>);
-  info->addDataHandler("mouse-xbutton-release", &ctlWithData<&C::onMouseXButtonRelease>);
+  CClassRegistration<C, kHeader> r(info);
+  r.setter<&C::attrIsClickThrough>("is-click-through");
+  r.handler<&C::onBlur>("blur");
+  r.dataHandler<&C::onFocus>("focus");
+  r.dataHandler<&C::onKeyPress>("key-press");
+  r.dataHandler<&C::onKeyRelease>("key-release");
+  r.handler<&C::onMouseCancel>("mouse-cancel");
+  r.handler<&C::onMouseCancelR>("mouse-cancel-r");
+  r.handler<&C::onMouseEnter>("mouse-enter");
+  r.handler<&C::onMouseEnterTop>("mouse-enter-top");
+  r.handler<&C::onMouseExit>("mouse-exit");
+  r.handler<&C::onMouseExitTop>("mouse-exit-top");
+  r.handler<&C::onMouseTopExit>("mouse-top-exit");
+  r.dataHandler<&C::onMouseMove>("mouse-move");
+  r.dataHandler<&C::onMousePress>("mouse-press");
+  r.dataHandler<&C::onMousePressR>("mouse-press-r");
+  r.dataHandler<&C::onMouseRelease>("mouse-release");
+  r.dataHandler<&C::onMouseReleaseR>("mouse-release-r");
+  r.dataHandler<&C::onMouseWheel>("mouse-wheel");
+  r.dataHandler<&C::onMouseXButtonPress>("mouse-xbutton-press");
+  r.dataHandler<&C::onMouseXButtonRelease>("mouse-xbutton-release");
 }
 
 CError* CViewBaseCtlEvents::init() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CStringList.h"
 #include "CWindowSharedData.h"
@@ -81,13 +82,6 @@ constexpr CPlacementKeyword kPlacements[] = {
     {"scroller-v", CViewArea::kScrollerV},  {"scroller-p", CViewArea::kScrollerP},
 };
 
-#define ZUN_PLACEMENT_SETTER(method)                                                     \
-  [](CObject* o, CAttrValue* v) -> CError* {                                             \
-    if (CError* e = static_cast<CViewBasePlacement*>(o)->method(*v))                    \
-      return CError::make(e, CString(kHeader), __LINE__, CString::empty(), CString::empty()); \
-    return nullptr;                                                                      \
-  }
-
 }  // namespace
 
 CViewBasePlacement::~CViewBasePlacement() {
@@ -96,38 +90,39 @@ CViewBasePlacement::~CViewBasePlacement() {
 
 void CViewBasePlacement::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("alignment-h", ZUN_PLACEMENT_SETTER(attrAlignmentH));
-  info->addSetter("alignment-v", ZUN_PLACEMENT_SETTER(attrAlignmentV));
-  info->addSetter("compact-width", ZUN_PLACEMENT_SETTER(attrCompactWidth));
-  info->addSetter("compact-height", ZUN_PLACEMENT_SETTER(attrCompactHeight));
-  info->addSetter("draw-opacity", ZUN_PLACEMENT_SETTER(attrDrawOpacity));
-  info->addSetter("inline-alignment-h", ZUN_PLACEMENT_SETTER(attrInlineAlignmentH));
-  info->addSetter("inline-alignment-v", ZUN_PLACEMENT_SETTER(attrInlineAlignmentV));
-  info->addSetter("inner-border", ZUN_PLACEMENT_SETTER(attrInnerBorder));
-  info->addSetter("is-disabled", ZUN_PLACEMENT_SETTER(attrIsDisabled));
-  info->addSetter("is-hidden", ZUN_PLACEMENT_SETTER(attrIsHidden));
-  info->addSetter("is-inline-vertical", ZUN_PLACEMENT_SETTER(attrIsInlineVertical));
-  info->addSetter("is-new-inline-row", ZUN_PLACEMENT_SETTER(attrIsNewInlineRow));
-  info->addSetter("is-visible", ZUN_PLACEMENT_SETTER(attrIsVisible));
-  info->addSetter("max-width", ZUN_PLACEMENT_SETTER(attrMaxWidth));
-  info->addSetter("max-height", ZUN_PLACEMENT_SETTER(attrMaxHeight));
-  info->addSetter("min-ratio-x", ZUN_PLACEMENT_SETTER(attrMinRatioX));
-  info->addSetter("min-ratio-y", ZUN_PLACEMENT_SETTER(attrMinRatioY));
-  info->addSetter("min-width", ZUN_PLACEMENT_SETTER(attrMinWidth));
-  info->addSetter("min-height", ZUN_PLACEMENT_SETTER(attrMinHeight));
-  info->addSetter("offset-x", ZUN_PLACEMENT_SETTER(attrOffsetX));
-  info->addSetter("offset-y", ZUN_PLACEMENT_SETTER(attrOffsetY));
-  info->addSetter("opacity", ZUN_PLACEMENT_SETTER(attrOpacity));
-  info->addSetter("opaque-border", ZUN_PLACEMENT_SETTER(attrOpaqueBorder));
-  info->addSetter("outer-border", ZUN_PLACEMENT_SETTER(attrOuterBorder));
-  info->addSetter("placement", ZUN_PLACEMENT_SETTER(attrPlacement));
-  info->addSetter("ratio-x", ZUN_PLACEMENT_SETTER(attrRatioX));
-  info->addSetter("ratio-y", ZUN_PLACEMENT_SETTER(attrRatioY));
-  info->addSetter("scroller-width", ZUN_PLACEMENT_SETTER(attrScrollerWidth));
-  info->addSetter("scroller-height", ZUN_PLACEMENT_SETTER(attrScrollerHeight));
-  info->addSetter("spread", ZUN_PLACEMENT_SETTER(attrSpread));
-  info->addSetter("width", ZUN_PLACEMENT_SETTER(attrWidth));
-  info->addSetter("height", ZUN_PLACEMENT_SETTER(attrHeight));
+  CClassRegistration<CViewBasePlacement, kHeader> r(info);
+  r.setter<&CViewBasePlacement::attrAlignmentH>("alignment-h");
+  r.setter<&CViewBasePlacement::attrAlignmentV>("alignment-v");
+  r.setter<&CViewBasePlacement::attrCompactWidth>("compact-width");
+  r.setter<&CViewBasePlacement::attrCompactHeight>("compact-height");
+  r.setter<&CViewBasePlacement::attrDrawOpacity>("draw-opacity");
+  r.setter<&CViewBasePlacement::attrInlineAlignmentH>("inline-alignment-h");
+  r.setter<&CViewBasePlacement::attrInlineAlignmentV>("inline-alignment-v");
+  r.setter<&CViewBasePlacement::attrInnerBorder>("inner-border");
+  r.setter<&CViewBasePlacement::attrIsDisabled>("is-disabled");
+  r.setter<&CViewBasePlacement::attrIsHidden>("is-hidden");
+  r.setter<&CViewBasePlacement::attrIsInlineVertical>("is-inline-vertical");
+  r.setter<&CViewBasePlacement::attrIsNewInlineRow>("is-new-inline-row");
+  r.setter<&CViewBasePlacement::attrIsVisible>("is-visible");
+  r.setter<&CViewBasePlacement::attrMaxWidth>("max-width");
+  r.setter<&CViewBasePlacement::attrMaxHeight>("max-height");
+  r.setter<&CViewBasePlacement::attrMinRatioX>("min-ratio-x");
+  r.setter<&CViewBasePlacement::attrMinRatioY>("min-ratio-y");
+  r.setter<&CViewBasePlacement::attrMinWidth>("min-width");
+  r.setter<&CViewBasePlacement::attrMinHeight>("min-height");
+  r.setter<&CViewBasePlacement::attrOffsetX>("offset-x");
+  r.setter<&CViewBasePlacement::attrOffsetY>("offset-y");
+  r.setter<&CViewBasePlacement::attrOpacity>("opacity");
+  r.setter<&CViewBasePlacement::attrOpaqueBorder>("opaque-border");
+  r.setter<&CViewBasePlacement::attrOuterBorder>("outer-border");
+  r.setter<&CViewBasePlacement::attrPlacement>("placement");
+  r.setter<&CViewBasePlacement::attrRatioX>("ratio-x");
+  r.setter<&CViewBasePlacement::attrRatioY>("ratio-y");
+  r.setter<&CViewBasePlacement::attrScrollerWidth>("scroller-width");
+  r.setter<&CViewBasePlacement::attrScrollerHeight>("scroller-height");
+  r.setter<&CViewBasePlacement::attrSpread>("spread");
+  r.setter<&CViewBasePlacement::attrWidth>("width");
+  r.setter<&CViewBasePlacement::attrHeight>("height");
 }
 
 // --- init ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CStringList.h"
 #include "CViewState.h"
 
@@ -37,26 +38,11 @@ CViewBaseState::~CViewBaseState() {
 
 void CViewBaseState::registerHandlers(CClassInfo* info) {
   CViewBasePlacement::registerHandlers(info);
-  info->addDataHandler("set-state", [](CObject* o, CAttrMap* data) -> CError* {
-    if (CError* e = static_cast<CViewBaseState*>(o)->onSetState(*data))
-      return ZUN_LOCATION(kThunkPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("timer", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CViewBaseState*>(o)->onTimer())
-      return ZUN_LOCATION(kThunkPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("frame", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CViewBaseState*>(o)->onFrame())
-      return ZUN_LOCATION(kThunkPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("unset-state", [](CObject* o, CAttrMap* data) -> CError* {
-    if (CError* e = static_cast<CViewBaseState*>(o)->onUnsetState(*data))
-      return ZUN_LOCATION(kThunkPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CViewBaseState, kThunkPath> r(info);
+  r.dataHandler<&CViewBaseState::onSetState>("set-state");
+  r.handler<&CViewBaseState::onTimer>("timer");
+  r.handler<&CViewBaseState::onFrame>("frame");
+  r.dataHandler<&CViewBaseState::onUnsetState>("unset-state");
 }
 
 double CViewBaseState::ease(double now, double start, double end) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
@@ -28,16 +29,9 @@ CObject* CIntervalTimer::create() {
 
 void CIntervalTimer::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("interval", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CIntervalTimer*>(o)->attrInterval(*v))
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("update-timer", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CIntervalTimer*>(o)->onUpdateTimer())
-      return ZUN_LOCATION(kPath, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CIntervalTimer, kPath> r(info);
+  r.setter<&CIntervalTimer::attrInterval>("interval");
+  r.handler<&CIntervalTimer::onUpdateTimer>("update-timer");
 }
 
 CError* CIntervalTimer::attrInterval(CAttrValue& value) {

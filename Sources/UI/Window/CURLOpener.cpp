@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
 
@@ -16,12 +17,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kHeader = "Sources/UI/CURLOpener";
-
-CError* onOpenUrlThunk(CObject* o) {
-  auto* self = static_cast<CURLOpener*>(o);
-  if (CError* e = self->onOpenUrl()) return ZUN_LOCATION(kHeader, e, self->getFullName());
-  return nullptr;
-}
 
 bool hasSchemePrefix(const std::string& text, const char* scheme) {
   size_t i = 0;
@@ -44,7 +39,8 @@ CObject* CURLOpener::create() {
 
 void CURLOpener::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("open-url", &onOpenUrlThunk);
+  CClassRegistration<CURLOpener, kHeader, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CURLOpener::onOpenUrl>("open-url");
 }
 
 bool CURLOpener::buildArguments(const CString& url, std::vector<std::string>& argv) {

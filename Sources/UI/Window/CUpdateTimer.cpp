@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CWindowSharedData.h"
 
 namespace zun {
@@ -9,18 +10,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/UI/CUpdateTimer";
-
-CError* fpsThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CUpdateTimer*>(o)->attrFps(*v))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
-
-CError* intervalThunk(CObject* o, CAttrValue* v) {
-  if (CError* e = static_cast<CUpdateTimer*>(o)->attrInterval(*v))
-    return ZUN_LOCATION(kPath, e, CString::empty());
-  return nullptr;
-}
 
 CWindowSharedData* findSharedData(CObject* from) {
   return dynamic_cast<CWindowSharedData*>(from->findObject(CString("ui.window-shared-data")));
@@ -34,8 +23,9 @@ CObject* CUpdateTimer::create() {
 
 void CUpdateTimer::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("fps", &fpsThunk);
-  info->addSetter("interval", &intervalThunk);
+  CClassRegistration<CUpdateTimer, kPath> r(info);
+  r.setter<&CUpdateTimer::attrFps>("fps");
+  r.setter<&CUpdateTimer::attrInterval>("interval");
 }
 
 CError* CUpdateTimer::init() {

@@ -1,5 +1,6 @@
 #include "CUpdateTimerGroup.h"
 
+#include "CClassRegistration.h"
 #include "CUpdateTimer.h"
 #include "CWindowSharedData.h"
 
@@ -23,9 +24,8 @@ CObject* CUpdateTimerGroup::create() {
 
 void CUpdateTimerGroup::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("system-timer-tick", [](CObject* o) -> CError* {
-    return static_cast<CUpdateTimerGroup*>(o)->onSystemTimerTick();
-  });
+  CClassRegistration<CUpdateTimerGroup, kPath, CRegErrors::kPassed> r(info);
+  r.handler<&CUpdateTimerGroup::onSystemTimerTick>("system-timer-tick");
 }
 
 void CUpdateTimerGroup::deinit() {

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CAttrMapValues.h"
+#include "CClassRegistration.h"
 #include "CIntervalTimer.h"
 #include "CLog.h"
 #include "CView.h"
@@ -19,15 +20,6 @@ uint32_t queueIdOf(CAttrMap& data) {
   return n ? uint32_t(n->value.getInt()) : 0;
 }
 
-
-template <CError* (CWindowCloser::*Handler)(CAttrMap&)>
-CError* closerEvent(CObject* o, CAttrMap* data) {
-  CAttrMap none;
-  if (CError* e = (static_cast<CWindowCloser*>(o)->*Handler)(data ? *data : none))
-    return ZUN_LOCATION(kCloserPath, e, o->getFullName());
-  return nullptr;
-}
-
 }  // namespace
 
 // --- Closer -------------------------------------------------------------------------------------
@@ -38,8 +30,9 @@ CObject* CWindowCloser::create() {
 
 void CWindowCloser::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addDataHandler("confirm-close-window", &closerEvent<&CWindowCloser::onConfirmCloseWindow>);
-  info->addDataHandler("deny-close-window", &closerEvent<&CWindowCloser::onDenyCloseWindow>);
+  CClassRegistration<CWindowCloser, kCloserPath, CRegErrors::kLocatedNamed> r(info);
+  r.dataHandler<&CWindowCloser::onConfirmCloseWindow>("confirm-close-window");
+  r.dataHandler<&CWindowCloser::onDenyCloseWindow>("deny-close-window");
 }
 
 CWindowCloser::~CWindowCloser() {
@@ -154,11 +147,8 @@ CObject* CWindowOpener::create() {
 
 void CWindowOpener::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler("update-timer", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CWindowOpener*>(o)->onUpdateTimer())
-      return ZUN_LOCATION(kOpenerPath, e, o->getFullName());
-    return nullptr;
-  });
+  CClassRegistration<CWindowOpener, kOpenerPath, CRegErrors::kLocatedNamed> r(info);
+  r.handler<&CWindowOpener::onUpdateTimer>("update-timer");
 }
 
 CWindowOpener::~CWindowOpener() {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Application.h"
+#include "CClassRegistration.h"
 #include "CGlobalSettings.h"
 #include "CIntervalTimer.h"
 #include "CKeyFocusHolder.h"
@@ -57,28 +58,6 @@ int32_t roundPoint(double v) {
   return r <= -2147483648.0 ? INT32_MIN : int32_t(r);
 }
 
-template <CError* (CWindowRenderer::*Handler)()>
-CError* plain(CObject* o) {
-  auto* w = static_cast<CWindowRenderer*>(o);
-  if (CError* e = (w->*Handler)()) return ZUN_LOCATION(kPath, e, w->getFullName());
-  return nullptr;
-}
-
-template <CError* (CWindowRenderer::*Handler)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
-  auto* w = static_cast<CWindowRenderer*>(o);
-  CAttrMap none;
-  if (CError* e = (w->*Handler)(data ? *data : none)) return ZUN_LOCATION(kPath, e, w->getFullName());
-  return nullptr;
-}
-
-template <CError* (CWindowRenderer::*Setter)(CAttrValue&)>
-CError* setter(CObject* o, CAttrValue* v) {
-  auto* w = static_cast<CWindowRenderer*>(o);
-  if (CError* e = (w->*Setter)(*v)) return ZUN_LOCATION(kPath, e, w->getFullName());
-  return nullptr;
-}
-
 }  // namespace
 
 CObject* CWindowRenderer::create() {
@@ -87,42 +66,43 @@ CObject* CWindowRenderer::create() {
 
 void CWindowRenderer::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addSetter("is-retina-mode", &setter<&CWindowRenderer::attrIsRetinaMode>);
-  info->addSetter("x", &setter<&CWindowRenderer::attrXY>);
-  info->addSetter("y", &setter<&CWindowRenderer::attrXY>);
-  info->addHandler("activate-window", &plain<&CWindowRenderer::onActivateWindow>);
-  info->addHandler("auto-click-timer", &plain<&CWindowRenderer::onAutoClickTimer>);
-  info->addDataHandler("change-key-focus", &withData<&CWindowRenderer::onChangeKeyFocus>);
-  info->addHandler("close-app", &plain<&CWindowRenderer::onCloseApp>);
-  info->addHandler("close-window", &plain<&CWindowRenderer::onCloseWindow>);
-  info->addHandler("constrain-window", &plain<&CWindowRenderer::onConstrainWindow>);
-  info->addHandler("content-ready", &plain<&CWindowRenderer::onContentReady>);
-  info->addHandler("deactivate-timer", &plain<&CWindowRenderer::onDeactivateTimer>);
-  info->addHandler("deactivate-window", &plain<&CWindowRenderer::onDeactivateWindow>);
-  info->addDataHandler("drop-files", &withData<&CWindowRenderer::onDropFiles>);
-  info->addHandler("focus-lost", &plain<&CWindowRenderer::onFocusLost>);
-  info->addDataHandler("key-press", &withData<&CWindowRenderer::onKeyPress>);
-  info->addDataHandler("key-release", &withData<&CWindowRenderer::onKeyRelease>);
-  info->addHandler("minimize-window", &plain<&CWindowRenderer::onMinimizeWindow>);
-  info->addDataHandler("mouse-button", &withData<&CWindowRenderer::onMouseButton>);
-  info->addHandler("mouse-exit", &plain<&CWindowRenderer::onMouseExit>);
-  info->addDataHandler("mouse-move", &withData<&CWindowRenderer::onMouseMove>);
-  info->addDataHandler("mouse-wheel", &withData<&CWindowRenderer::onMouseWheel>);
-  info->addDataHandler("mouse-xbutton", &withData<&CWindowRenderer::onMouseXButton>);
-  info->addDataHandler("move-mouse-cursor", &withData<&CWindowRenderer::onMoveMouseCursor>);
-  info->addDataHandler("paint", &withData<&CWindowRenderer::onPaint>);
-  info->addHandler("perform-close-window", &plain<&CWindowRenderer::onPerformCloseWindow>);
-  info->addDataHandler("popup-changed", &withData<&CWindowRenderer::onPopupChanged>);
-  info->addHandler("popup-close", &plain<&CWindowRenderer::onPopupClosed>);
-  info->addHandler("popup-position-timer", &plain<&CWindowRenderer::onPopupPositionTimer>);
-  info->addHandler("render-timer", &plain<&CWindowRenderer::onRenderTimer>);
-  info->addHandler("reset-auto-click", &plain<&CWindowRenderer::onResetAutoClick>);
-  info->addHandler("update-actual-pos-timer", &plain<&CWindowRenderer::onUpdateActualPosTimer>);
-  info->addHandler("update-pixel-size", &plain<&CWindowRenderer::onUpdatePixelSize>);
-  info->addDataHandler("update-window-bounds", &withData<&CWindowRenderer::onUpdateWindowBounds>);
-  info->addHandler("update-window-origin", &plain<&CWindowRenderer::onUpdateWindowOrigin>);
-  info->addDataHandler("update-window-scale", &withData<&CWindowRenderer::onUpdateWindowScale>);
-  info->addHandler("wrap-around-mouse-cursor", &plain<&CWindowRenderer::onWrapAroundMouseCursor>);
+  CClassRegistration<CWindowRenderer, kPath, CRegErrors::kLocatedNamed> r(info);
+  r.setter<&CWindowRenderer::attrIsRetinaMode>("is-retina-mode");
+  r.setter<&CWindowRenderer::attrXY>("x");
+  r.setter<&CWindowRenderer::attrXY>("y");
+  r.handler<&CWindowRenderer::onActivateWindow>("activate-window");
+  r.handler<&CWindowRenderer::onAutoClickTimer>("auto-click-timer");
+  r.dataHandler<&CWindowRenderer::onChangeKeyFocus>("change-key-focus");
+  r.handler<&CWindowRenderer::onCloseApp>("close-app");
+  r.handler<&CWindowRenderer::onCloseWindow>("close-window");
+  r.handler<&CWindowRenderer::onConstrainWindow>("constrain-window");
+  r.handler<&CWindowRenderer::onContentReady>("content-ready");
+  r.handler<&CWindowRenderer::onDeactivateTimer>("deactivate-timer");
+  r.handler<&CWindowRenderer::onDeactivateWindow>("deactivate-window");
+  r.dataHandler<&CWindowRenderer::onDropFiles>("drop-files");
+  r.handler<&CWindowRenderer::onFocusLost>("focus-lost");
+  r.dataHandler<&CWindowRenderer::onKeyPress>("key-press");
+  r.dataHandler<&CWindowRenderer::onKeyRelease>("key-release");
+  r.handler<&CWindowRenderer::onMinimizeWindow>("minimize-window");
+  r.dataHandler<&CWindowRenderer::onMouseButton>("mouse-button");
+  r.handler<&CWindowRenderer::onMouseExit>("mouse-exit");
+  r.dataHandler<&CWindowRenderer::onMouseMove>("mouse-move");
+  r.dataHandler<&CWindowRenderer::onMouseWheel>("mouse-wheel");
+  r.dataHandler<&CWindowRenderer::onMouseXButton>("mouse-xbutton");
+  r.dataHandler<&CWindowRenderer::onMoveMouseCursor>("move-mouse-cursor");
+  r.dataHandler<&CWindowRenderer::onPaint>("paint");
+  r.handler<&CWindowRenderer::onPerformCloseWindow>("perform-close-window");
+  r.dataHandler<&CWindowRenderer::onPopupChanged>("popup-changed");
+  r.handler<&CWindowRenderer::onPopupClosed>("popup-close");
+  r.handler<&CWindowRenderer::onPopupPositionTimer>("popup-position-timer");
+  r.handler<&CWindowRenderer::onRenderTimer>("render-timer");
+  r.handler<&CWindowRenderer::onResetAutoClick>("reset-auto-click");
+  r.handler<&CWindowRenderer::onUpdateActualPosTimer>("update-actual-pos-timer");
+  r.handler<&CWindowRenderer::onUpdatePixelSize>("update-pixel-size");
+  r.dataHandler<&CWindowRenderer::onUpdateWindowBounds>("update-window-bounds");
+  r.handler<&CWindowRenderer::onUpdateWindowOrigin>("update-window-origin");
+  r.dataHandler<&CWindowRenderer::onUpdateWindowScale>("update-window-scale");
+  r.handler<&CWindowRenderer::onWrapAroundMouseCursor>("wrap-around-mouse-cursor");
 }
 
 CWindowRenderer::CWindowRenderer() = default;

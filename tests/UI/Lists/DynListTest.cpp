@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CClassRegistration.h"
 #include "CListTexts.h"
 #include "CAppData.h"
 #include "CAudioParamStorage.h"
@@ -39,11 +40,10 @@ public:
   static CObject* create() { return poolNew<ListOwner>(); }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
-    info->addHandler("item-list-updated", [](CObject* o) -> CError* {
-      ++static_cast<ListOwner*>(o)->updates;
-      return nullptr;
-    });
+    CClassRegistration<ListOwner, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.handler<&ListOwner::onItemListUpdated>("item-list-updated");
   }
+  void onItemListUpdated() { ++updates; }
   CTarget<CDynListObject*> list;
   int updates = 0;
 };

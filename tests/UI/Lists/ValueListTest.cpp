@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CClassRegistration.h"
 #include "CNotifyServer.h"
 #include "CValueListAudio.h"
 #include "CZunMemAllocator.h"
@@ -37,15 +38,12 @@ public:
   static CObject* create() { return poolNew<Counter>(); }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
-    info->addHandler("on-changed", [](CObject* o) -> CError* {
-      ++static_cast<Counter*>(o)->changed;
-      return nullptr;
-    });
-    info->addHandler("on-ready", [](CObject* o) -> CError* {
-      ++static_cast<Counter*>(o)->ready;
-      return nullptr;
-    });
+    CClassRegistration<Counter, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.handler<&Counter::onChanged>("on-changed");
+    r.handler<&Counter::onReady>("on-ready");
   }
+  void onChanged() { ++changed; }
+  void onReady() { ++ready; }
   void watch(const CString& fullName) {
     listenObject(fullName, CString("values-changed"), CString("on-changed"));
     listenObject(fullName, CString("value-list-ready"), CString("on-ready"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CClassRegistration.h"
 #include "CMinMax.h"
 #include "CParamGroupSelector.h"
 #include "CValueList.h"
@@ -24,20 +25,17 @@ public:
   static CObject* create() { return poolNew<Events>(); }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
-    info->addDataHandler("on-group-change", [](CObject* o, CAttrMap* d) -> CError* {
-      auto* n = d->find("index");
-      static_cast<Events*>(o)->seen.push_back("group " + std::to_string(n ? n->value.getInt() : -99));
-      return nullptr;
-    });
-    info->addHandler("on-update", [](CObject* o) -> CError* {
-      static_cast<Events*>(o)->seen.push_back("update");
-      return nullptr;
-    });
-    info->addHandler("on-ready", [](CObject* o) -> CError* {
-      static_cast<Events*>(o)->seen.push_back("ready");
-      return nullptr;
-    });
+    CClassRegistration<Events, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.dataHandler<&Events::onGroupChange>("on-group-change");
+    r.handler<&Events::onUpdate>("on-update");
+    r.handler<&Events::onReady>("on-ready");
   }
+  void onGroupChange(CAttrMap& data) {
+    auto* n = data.find("index");
+    seen.push_back("group " + std::to_string(n ? n->value.getInt() : -99));
+  }
+  void onUpdate() { seen.push_back("update"); }
+  void onReady() { seen.push_back("ready"); }
   std::vector<std::string> seen;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CClassRegistration.h"
 #include "CListTexts.h"
 #include "CMemoryReader.h"
 #include "CQuickPresetSelector.h"
@@ -34,11 +35,10 @@ public:
   static CObject* create() { return poolNew<CListWatcher>(); }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
-    info->addHandler("dynamic-list-updated", [](CObject* o) -> CError* {
-      ++static_cast<CListWatcher*>(o)->updates;
-      return nullptr;
-    });
+    CClassRegistration<CListWatcher, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.handler<&CListWatcher::onDynamicListUpdated>("dynamic-list-updated");
   }
+  void onDynamicListUpdated() { ++updates; }
   int updates = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "CAppData.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CFileDialog.h"
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
@@ -30,17 +31,18 @@ public:
   static CObject* create() { return poolNew<Catcher>(); }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
-    info->addDataHandler("on-result", [](CObject* o, CAttrMap* data) -> CError* {
-      std::map<std::string, std::string> copy;
-      for (auto it = data->begin(); it != data->end(); ++it) {
-        const std::string key = str((*it).key);
-        // What the delivery adds is not the dialog's.
-        if (key == "event-name" || key == "sender" || key.rfind("listener", 0) == 0) continue;
-        copy[key] = str((*it).value.getString());
-      }
-      static_cast<Catcher*>(o)->results.push_back(copy);
-      return nullptr;
-    });
+    CClassRegistration<Catcher, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.dataHandler<&Catcher::onResult>("on-result");
+  }
+  void onResult(CAttrMap& data) {
+    std::map<std::string, std::string> copy;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+      const std::string key = str((*it).key);
+      // What the delivery adds is not the dialog's.
+      if (key == "event-name" || key == "sender" || key.rfind("listener", 0) == 0) continue;
+      copy[key] = str((*it).value.getString());
+    }
+    results.push_back(copy);
   }
   std::vector<std::map<std::string, std::string>> results;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
 #include "CWindowCocoaContent.h"
@@ -33,16 +34,16 @@ class Recorder : public CWindowRenderer {
 public:
   static CObject* create() { return poolNew<Recorder>(); }
   template <size_t I>
-  static CError* record(CObject* o, CAttrMap* data) {
+  void record(CAttrMap& data) {
     Params copy;
-    for (auto it = data->begin(); it != data->end(); ++it)
+    for (auto it = data.begin(); it != data.end(); ++it)
       copy[test::str((*it).key)] = test::str((*it).value.getString());
-    static_cast<Recorder*>(o)->events.push_back({kEvents[I], copy});
-    return nullptr;
+    events.push_back({kEvents[I], copy});
   }
   template <size_t... I>
   static void addAll(CClassInfo* info, std::index_sequence<I...>) {
-    (info->addDataHandler(kEvents[I], &record<I>), ...);
+    CClassRegistration<Recorder, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    (r.dataHandler<&Recorder::record<I>>(kEvents[I]), ...);
   }
   static void registerHandlers(CClassInfo* info) {
     CWindowRenderer::registerHandlers(info);

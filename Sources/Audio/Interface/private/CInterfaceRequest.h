@@ -1,5 +1,4 @@
-// What both interface classes use to run requests: a scoped pthread mutex and the event
-// thunk that calls one request slot and adds a location line to its error.
+// What both interface classes use to run requests: a scoped pthread mutex.
 #pragma once
 
 #include <pthread.h>
@@ -19,13 +18,5 @@ public:
 private:
   pthread_mutex_t& m_m;
 };
-
-// One event per request; Path names the source file in the location line.
-template <class T, CError* (T::*Slot)(), const char* const& Path>
-CError* requestThunk(CObject* object) {
-  auto* self = static_cast<T*>(object);
-  CError* e = (self->*Slot)();
-  return e ? ZUN_LOCATION(Path, e, self->getFullName()) : nullptr;
-}
 
 }  // namespace zun::interface_detail

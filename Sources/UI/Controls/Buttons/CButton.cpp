@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CDynList.h"
 #include "CDynListValueList.h"
 #include "CGlobalSettings.h"
@@ -15,20 +16,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CButton";
 constexpr const char* kHeader = "Sources/UI/Controls/CButton";
-
-template <CError* (CButton::*Setter)(CAttrValue&)>
-CError* setter(CObject* o, CAttrValue* v) {
-  if (CError* e = (static_cast<CButton*>(o)->*Setter)(*v))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CButton::*Handler)()>
-CError* plain(CObject* o) {
-  if (CError* e = (static_cast<CButton*>(o)->*Handler)())
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 int32_t alignment(const CString& text, const char* middle, const char* end) {
   if (text == CString(middle)) return 0;
@@ -47,21 +34,18 @@ CObject* CButton::create() {
 void CButton::registerHandlers(CClassInfo* info) {
   using C = CButton;
   CFrame::registerHandlers(info);
-  info->addSetter("image-set-index", &setter<&C::attrImageSetIndex>);
-  info->addSetter("is-active", &setter<&C::attrIsActive>);
-  info->addSetter("is-item-list-empty", &setter<&C::attrIsItemListEmpty>);
-  info->addSetter("is-temp-pushed", &setter<&C::attrIsTempPushed>);
-  info->addSetter("selected-item", &setter<&C::attrSelectedItem>);
-  info->addSetter("title", &setter<&C::attrTitle>);
-  info->addSetter("ui-style-shadow-hidden", &setter<&C::attrUiStyleShadowHidden>);
-  info->addHandler("item-list-updated", &plain<&C::onItemListUpdated>);
-  info->addDataHandler("popup-toggle-check-press", [](CObject* o, CAttrMap* data) -> CError* {
-    if (CError* e = static_cast<CButton*>(o)->onPopupToggleCheckPress(*data))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("popup-toggle-check-release", &plain<&C::onPopupToggleCheckRelease>);
-  info->addHandler("shared-attr-toggle", &plain<&C::onSharedAttrToggle>);
+  CClassRegistration<C, kHeader> r(info);
+  r.setter<&C::attrImageSetIndex>("image-set-index");
+  r.setter<&C::attrIsActive>("is-active");
+  r.setter<&C::attrIsItemListEmpty>("is-item-list-empty");
+  r.setter<&C::attrIsTempPushed>("is-temp-pushed");
+  r.setter<&C::attrSelectedItem>("selected-item");
+  r.setter<&C::attrTitle>("title");
+  r.setter<&C::attrUiStyleShadowHidden>("ui-style-shadow-hidden");
+  r.handler<&C::onItemListUpdated>("item-list-updated");
+  r.dataHandler<&C::onPopupToggleCheckPress>("popup-toggle-check-press");
+  r.handler<&C::onPopupToggleCheckRelease>("popup-toggle-check-release");
+  r.handler<&C::onSharedAttrToggle>("shared-attr-toggle");
 }
 
 CError* CButton::init() {

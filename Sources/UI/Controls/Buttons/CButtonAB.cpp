@@ -1,5 +1,6 @@
 #include "CButtonAB.h"
 
+#include "CClassRegistration.h"
 #include "CPluginControl.h"
 #include "CUIParam.h"
 #include "CZunMemAllocator.h"
@@ -21,11 +22,8 @@ CObject* CButtonAB::create() {
 
 void CButtonAB::registerHandlers(CClassInfo* info) {
   CButton::registerHandlers(info);
-  info->addHandler("copy-button-ready", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CButtonAB*>(o)->onCopyButtonReady())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CButtonAB, kHeader> r(info);
+  r.handler<&CButtonAB::onCopyButtonReady>("copy-button-ready");
 }
 
 CError* CButtonAB::init() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CIntervalTimer.h"
 #include "CZunMemAllocator.h"
 
@@ -22,16 +23,9 @@ CObject* CButtonOK::create() {
 
 void CButtonOK::registerHandlers(CClassInfo* info) {
   CButton::registerHandlers(info);
-  info->addHandler("hide-ok-title", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CButtonOK*>(o)->onHideOkTitle())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("show-ok-title", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CButtonOK*>(o)->onShowOkTitle())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CButtonOK, kHeader> r(info);
+  r.handler<&CButtonOK::onHideOkTitle>("hide-ok-title");
+  r.handler<&CButtonOK::onShowOkTitle>("show-ok-title");
 }
 
 CError* CButtonOK::onShowOkTitle() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CButton.h"
+#include "CClassRegistration.h"
 #include "CColor.h"
 #include "CColorFill.h"
 #include "CDynamicColor.h"
@@ -49,25 +50,18 @@ CObject* CColorPicker::create() {
   return poolNew<CColorPicker>();
 }
 
-#define ZUN_PICKER_EVENT(name, method)                                                                  \
-  info->addHandler(name, [](CObject* o) -> CError* {                                                   \
-    if (CError* e = static_cast<CColorPicker*>(o)->method()) return ZUN_LOCATION(kHeader, e, CString::empty()); \
-    return nullptr;                                                                                     \
-  })
-
 void CColorPicker::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  ZUN_PICKER_EVENT("brightness-update", onBrightnessUpdate);
-  ZUN_PICKER_EVENT("color-readout-changed", onColorReadoutChanged);
-  ZUN_PICKER_EVENT("color-index-update", onColorIndexUpdate);
-  ZUN_PICKER_EVENT("contrast-update", onContrastUpdate);
-  ZUN_PICKER_EVENT("enabled-update", onEnabledUpdate);
-  ZUN_PICKER_EVENT("opacity-update", onOpacityUpdate);
-  ZUN_PICKER_EVENT("palette-updated-from-param", onPaletteUpdatedFromParam);
-  ZUN_PICKER_EVENT("update-timer", onUpdateTimer);
+  CClassRegistration<CColorPicker, kHeader> r(info);
+  r.handler<&CColorPicker::onBrightnessUpdate>("brightness-update");
+  r.handler<&CColorPicker::onColorReadoutChanged>("color-readout-changed");
+  r.handler<&CColorPicker::onColorIndexUpdate>("color-index-update");
+  r.handler<&CColorPicker::onContrastUpdate>("contrast-update");
+  r.handler<&CColorPicker::onEnabledUpdate>("enabled-update");
+  r.handler<&CColorPicker::onOpacityUpdate>("opacity-update");
+  r.handler<&CColorPicker::onPaletteUpdatedFromParam>("palette-updated-from-param");
+  r.handler<&CColorPicker::onUpdateTimer>("update-timer");
 }
-
-#undef ZUN_PICKER_EVENT
 
 CError* CColorPicker::init() {
   if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CViewArea.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
@@ -28,11 +29,8 @@ CObject* CFrame::create() {
 
 void CFrame::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addHandler("caption-changed", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CFrame*>(o)->onCaptionChanged())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CFrame, kHeader> r(info);
+  r.handler<&CFrame::onCaptionChanged>("caption-changed");
 }
 
 int32_t CFrame::pieceImage(int32_t column, int32_t row) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CClassRegistration.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CValueList.h"
@@ -25,15 +26,9 @@ CObject* CMultiChangeDisplay::create() {
 
 void CMultiChangeDisplay::registerHandlers(CClassInfo* info) {
   CFrame::registerHandlers(info);
-  info->addSetter("element", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CMultiChangeDisplay*>(o)->attrElement(*v)) return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addSetter("offset-y", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CMultiChangeDisplay*>(o)->CMultiChangeDisplay::attrOffsetY(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CMultiChangeDisplay, kHeader> r(info);
+  r.setter<&CMultiChangeDisplay::attrElement>("element");
+  r.setter<&CMultiChangeDisplay::attrOffsetY>("offset-y");
 }
 
 CError* CMultiChangeDisplay::init() {

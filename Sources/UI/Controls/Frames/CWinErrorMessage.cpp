@@ -1,5 +1,6 @@
 #include "CWinErrorMessage.h"
 
+#include "CClassRegistration.h"
 #include "CClipboard.h"
 #include "CZunMemAllocator.h"
 
@@ -19,11 +20,8 @@ CObject* CWinErrorMessage::create() {
 
 void CWinErrorMessage::registerHandlers(CClassInfo* info) {
   CFrame::registerHandlers(info);
-  info->addHandler("copy-to-clipboard", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CWinErrorMessage*>(o)->onCopyToClipboard())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CWinErrorMessage, kHeader> r(info);
+  r.handler<&CWinErrorMessage::onCopyToClipboard>("copy-to-clipboard");
 }
 
 CError* CWinErrorMessage::onCopyToClipboard() {

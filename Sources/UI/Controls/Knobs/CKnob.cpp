@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CColorSwatch.h"
 #include "CGlobalSettings.h"
 #include "CKnobLabels.h"
@@ -29,11 +30,6 @@ using knob::drop;
 namespace {
 
 // One registered entry per handler: runs it and adds the header's location line.
-template <CError* (CKnob::*Handler)()>
-CError* runPlain(CObject* o) {
-  if (CError* e = (static_cast<CKnob*>(o)->*Handler)()) return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 // Value 0 of element 0 in group 0, plain.
 double firstPlainValue(CParamBridge* bridge) {
@@ -64,20 +60,13 @@ CObject* CKnob::create() {
 
 void CKnob::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("element", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CKnob*>(o)->attrElement(*v)) return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("adjust-value", [](CObject* o, CAttrMap* data) -> CError* {
-    CAttrMap empty;
-    if (CError* e = static_cast<CKnob*>(o)->onAdjustValue(data ? *data : empty))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("knob-label-values-change", &runPlain<&CKnob::onKnobLabelValuesChange>);
-  info->addHandler("readout-enter", &runPlain<&CKnob::onReadoutEnter>);
-  info->addHandler("readout-exit", &runPlain<&CKnob::onReadoutExit>);
-  info->addHandler("window-render", &runPlain<&CKnob::onWindowRender>);
+  CClassRegistration<CKnob, kHeader> r(info);
+  r.setter<&CKnob::attrElement>("element");
+  r.dataHandler<&CKnob::onAdjustValue>("adjust-value");
+  r.handler<&CKnob::onKnobLabelValuesChange>("knob-label-values-change");
+  r.handler<&CKnob::onReadoutEnter>("readout-enter");
+  r.handler<&CKnob::onReadoutExit>("readout-exit");
+  r.handler<&CKnob::onWindowRender>("window-render");
 }
 
 CError* CKnob::init() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CCaption.h"
+#include "CClassRegistration.h"
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "CZunMemAllocator.h"
@@ -30,11 +31,8 @@ CObject* CKnobLabels::create() {
 
 void CKnobLabels::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addHandler("scale-values-change", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CKnobLabels*>(o)->onScaleValuesChange())
-      return ZUN_LOCATION("Sources/UI/Controls/CKnobLabels", e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CKnobLabels, kPath> r(info);
+  r.handler<&CKnobLabels::onScaleValuesChange>("scale-values-change");
 }
 
 CError* CKnobLabels::init() {

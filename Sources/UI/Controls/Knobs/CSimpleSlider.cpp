@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CGlobalSettings.h"
 #include "CMultiChangeDisplay.h"
 #include "CParamBridge.h"
@@ -37,11 +38,8 @@ CObject* CSimpleSlider::create() {
 
 void CSimpleSlider::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("ui-style-shadow-hidden", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CSimpleSlider*>(o)->attrUiStyleShadowHidden(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CSimpleSlider, kHeader> r(info);
+  r.setter<&CSimpleSlider::attrUiStyleShadowHidden>("ui-style-shadow-hidden");
 }
 
 CError* CSimpleSlider::init() {

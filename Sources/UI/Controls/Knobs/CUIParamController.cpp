@@ -5,6 +5,7 @@
 
 #include "CAudioInterfaceClient.h"
 #include "CAudioParamConverter.h"
+#include "CClassRegistration.h"
 #include "CColor.h"
 #include "CGlobalSettings.h"
 #include "CParamBridge.h"
@@ -41,13 +42,6 @@ double numberOf(CAttrMap& data, const char* key) {
 }
 
 // One registered event entry per handler: runs it and adds the header's location line.
-template <CError* (CUIParamController::*Handler)(CAttrMap&)>
-CError* runHandler(CObject* o, CAttrMap* data) {
-  CAttrMap empty;
-  if (CError* e = (static_cast<CUIParamController*>(o)->*Handler)(data ? *data : empty))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -65,23 +59,16 @@ CObject* CUIParamController::create() {
 
 void CUIParamController::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("update-fps", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CUIParamController*>(o)->attrUpdateFps(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("update-timer", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CUIParamController*>(o)->onUpdateTimer())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("start-scale", &runHandler<&CUIParamController::onStartScale>);
-  info->addDataHandler("advance-scale", &runHandler<&CUIParamController::onAdvanceScale>);
-  info->addDataHandler("finish-scale", &runHandler<&CUIParamController::onFinishScale>);
-  info->addDataHandler("start-shift", &runHandler<&CUIParamController::onStartShift>);
-  info->addDataHandler("advance-shift", &runHandler<&CUIParamController::onAdvanceShift>);
-  info->addDataHandler("finish-shift", &runHandler<&CUIParamController::onFinishShift>);
-  info->addDataHandler("scale", &runHandler<&CUIParamController::onScale>);
+  CClassRegistration<CUIParamController, kHeader> r(info);
+  r.setter<&CUIParamController::attrUpdateFps>("update-fps");
+  r.handler<&CUIParamController::onUpdateTimer>("update-timer");
+  r.dataHandler<&CUIParamController::onStartScale>("start-scale");
+  r.dataHandler<&CUIParamController::onAdvanceScale>("advance-scale");
+  r.dataHandler<&CUIParamController::onFinishScale>("finish-scale");
+  r.dataHandler<&CUIParamController::onStartShift>("start-shift");
+  r.dataHandler<&CUIParamController::onAdvanceShift>("advance-shift");
+  r.dataHandler<&CUIParamController::onFinishShift>("finish-shift");
+  r.dataHandler<&CUIParamController::onScale>("scale");
 }
 
 CError* CUIParamController::init() {

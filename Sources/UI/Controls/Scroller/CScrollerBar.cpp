@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Application.h"
+#include "CClassRegistration.h"
 #include "CColor.h"
 #include "CUIParam.h"
 #include "CUpdateTimer.h"
@@ -26,21 +27,6 @@ constexpr double kWindowEpsilon = 2.2204461e-16;
 // The shortest drawn thumb, in layout units.
 constexpr double kMinThumbUnits = 40.0;
 
-template <CError* (CScrollerBar::*Handler)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
-  CAttrMap empty;
-  if (CError* e = (static_cast<CScrollerBar*>(o)->*Handler)(data ? *data : empty))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
-template <CError* (CScrollerBar::*Handler)()>
-CError* plain(CObject* o) {
-  if (CError* e = (static_cast<CScrollerBar*>(o)->*Handler)())
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
-
 }  // namespace
 
 CScrollerBar::~CScrollerBar() {
@@ -56,18 +42,15 @@ CObject* CScrollerBar::create() {
 
 void CScrollerBar::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addSetter("scroll-step-size", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CScrollerBar*>(o)->attrScrollStepSize(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("change-ratio-by", &withData<&CScrollerBar::onChangeRatioBy>);
-  info->addDataHandler("scroll-start", &withData<&CScrollerBar::onScrollStart>);
-  info->addHandler("scroll-stop", &plain<&CScrollerBar::onScrollStop>);
-  info->addHandler("scroll-timer", &plain<&CScrollerBar::onScrollTimer>);
-  info->addHandler("scrolled-view-changed", &plain<&CScrollerBar::onScrolledViewChanged>);
-  info->addHandler("switch-snapshot", &plain<&CScrollerBar::onSwitchSnapshot>);
-  info->addHandler("update-scroller", &plain<&CScrollerBar::onUpdateScroller>);
+  CClassRegistration<CScrollerBar, kHeader> r(info);
+  r.setter<&CScrollerBar::attrScrollStepSize>("scroll-step-size");
+  r.dataHandler<&CScrollerBar::onChangeRatioBy>("change-ratio-by");
+  r.dataHandler<&CScrollerBar::onScrollStart>("scroll-start");
+  r.handler<&CScrollerBar::onScrollStop>("scroll-stop");
+  r.handler<&CScrollerBar::onScrollTimer>("scroll-timer");
+  r.handler<&CScrollerBar::onScrolledViewChanged>("scrolled-view-changed");
+  r.handler<&CScrollerBar::onSwitchSnapshot>("switch-snapshot");
+  r.handler<&CScrollerBar::onUpdateScroller>("update-scroller");
 }
 
 double CScrollerBar::now() {

@@ -1,6 +1,7 @@
 #include "CSelector.h"
 
 #include "CButton.h"
+#include "CClassRegistration.h"
 #include "CValueList.h"
 
 namespace zun {
@@ -9,13 +10,6 @@ namespace {
 
 constexpr const char* kPath = "Sources/UI/Controls/CSelector";
 constexpr const char* kHeader = "Sources/UI/Controls/CSelector";
-
-template <CError* (CSelector::*Handler)(CAttrMap&)>
-CError* withData(CObject* o, CAttrMap* data) {
-  if (CError* e = (static_cast<CSelector*>(o)->*Handler)(*data))
-    return ZUN_LOCATION(kHeader, e, CString::empty());
-  return nullptr;
-}
 
 // The commands of one button: name, mouse event, selector event.
 struct CCommandRow {
@@ -44,23 +38,16 @@ CSelector::~CSelector() = default;
 void CSelector::registerHandlers(CClassInfo* info) {
   using C = CSelector;
   CView::registerHandlers(info);
-  info->addSetter("active-button", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CSelector*>(o)->attrActiveButton(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addDataHandler("button-released", &withData<&C::onButtonReleased>);
-  info->addDataHandler("button-enter", &withData<&C::onButtonEnter>);
-  info->addDataHandler("button-exit", &withData<&C::onButtonExit>);
-  info->addDataHandler("button-cancelled-r", &withData<&C::onButtonCancelledR>);
-  info->addDataHandler("button-pressed-r", &withData<&C::onButtonPressedR>);
-  info->addDataHandler("button-released-r", &withData<&C::onButtonReleasedR>);
-  info->addDataHandler("button-xbutton", &withData<&C::onButtonXButton>);
-  info->addHandler("rebuild-buttons", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CSelector*>(o)->onRebuildButtons())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CSelector, kHeader> r(info);
+  r.setter<&CSelector::attrActiveButton>("active-button");
+  r.dataHandler<&C::onButtonReleased>("button-released");
+  r.dataHandler<&C::onButtonEnter>("button-enter");
+  r.dataHandler<&C::onButtonExit>("button-exit");
+  r.dataHandler<&C::onButtonCancelledR>("button-cancelled-r");
+  r.dataHandler<&C::onButtonPressedR>("button-pressed-r");
+  r.dataHandler<&C::onButtonReleasedR>("button-released-r");
+  r.dataHandler<&C::onButtonXButton>("button-xbutton");
+  r.handler<&CSelector::onRebuildButtons>("rebuild-buttons");
 }
 
 CString CSelector::shownPart(const CString& title, const CString& separator) {

@@ -1,6 +1,7 @@
 #include "CSelectorFPS.h"
 
 #include "CButton.h"
+#include "CClassRegistration.h"
 #include "CSharedAttribute.h"
 #include "CZunMemAllocator.h"
 
@@ -21,11 +22,8 @@ CObject* CSelectorFPS::create() {
 
 void CSelectorFPS::registerHandlers(CClassInfo* info) {
   CSelector::registerHandlers(info);
-  info->addSetter("value", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CSelectorFPS*>(o)->attrValue(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CSelectorFPS, kHeader> r(info);
+  r.setter<&CSelectorFPS::attrValue>("value");
 }
 
 CError* CSelectorFPS::initChilds() {

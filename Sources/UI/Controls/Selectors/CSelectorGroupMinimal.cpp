@@ -1,5 +1,6 @@
 #include "CSelectorGroupMinimal.h"
 
+#include "CClassRegistration.h"
 #include "CControlArray.h"
 #include "CParamGroupSelector.h"
 #include "CValueList.h"
@@ -23,15 +24,9 @@ CObject* CSelectorGroupMinimal::create() {
 
 void CSelectorGroupMinimal::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addHandler("update", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CSelectorGroupMinimal*>(o)->onUpdate()) return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
-  info->addHandler("update-hint", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CSelectorGroupMinimal*>(o)->onUpdateHint())
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CSelectorGroupMinimal, kHeader> r(info);
+  r.handler<&CSelectorGroupMinimal::onUpdate>("update");
+  r.handler<&CSelectorGroupMinimal::onUpdateHint>("update-hint");
 }
 
 CError* CSelectorGroupMinimal::initChilds() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CButton.h"
+#include "CClassRegistration.h"
 #include "CColor.h"
 #include "CLog.h"
 #include "CSharedAttribute.h"
@@ -35,26 +36,14 @@ CObject* CSelectorScale::create() {
   return poolNew<CSelectorScale>();
 }
 
-#define ZUN_SCALE_SETTER(name, method)                             \
-  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* { \
-    if (CError* e = static_cast<CSelectorScale*>(o)->method(*v))   \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-
 void CSelectorScale::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  ZUN_SCALE_SETTER("scale", attrScale);
-  ZUN_SCALE_SETTER("scale2", attrScale2);
-  ZUN_SCALE_SETTER("scale-usesr", attrScaleUsesr);
-  info->addDataHandler("select-scale", [](CObject* o, CAttrMap* d) -> CError* {
-    if (CError* e = static_cast<CSelectorScale*>(o)->onSelectScale(*d))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CSelectorScale, kHeader> r(info);
+  r.setter<&CSelectorScale::attrScale>("scale");
+  r.setter<&CSelectorScale::attrScale2>("scale2");
+  r.setter<&CSelectorScale::attrScaleUsesr>("scale-usesr");
+  r.dataHandler<&CSelectorScale::onSelectScale>("select-scale");
 }
-
-#undef ZUN_SCALE_SETTER
 
 CError* CSelectorScale::init() {
   if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());

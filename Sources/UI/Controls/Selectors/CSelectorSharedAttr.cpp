@@ -1,5 +1,6 @@
 #include "CSelectorSharedAttr.h"
 
+#include "CClassRegistration.h"
 #include "CSharedAttribute.h"
 #include "CZunMemAllocator.h"
 
@@ -20,11 +21,8 @@ CObject* CSelectorSharedAttr::create() {
 
 void CSelectorSharedAttr::registerHandlers(CClassInfo* info) {
   CSelector::registerHandlers(info);
-  info->addSetter("value", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CSelectorSharedAttr*>(o)->attrValue(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CSelectorSharedAttr, kHeader> r(info);
+  r.setter<&CSelectorSharedAttr::attrValue>("value");
 }
 
 CError* CSelectorSharedAttr::init() {

@@ -1,5 +1,6 @@
 #include "CCaption.h"
 
+#include "CClassRegistration.h"
 #include "CDynamicPalette.h"
 #include "CFontObject.h"
 #include "CSectorMap.h"
@@ -34,23 +35,15 @@ CObject* CCaption::create() {
   return poolNew<CCaption>();
 }
 
-#define ZUN_CAPTION_SETTER(name, method)                           \
-  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* { \
-    if (CError* e = static_cast<CCaption*>(o)->method(*v))         \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-
 void CCaption::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  ZUN_CAPTION_SETTER("font-name", attrFontName);
-  ZUN_CAPTION_SETTER("text-alignment", attrTextAlignment);
-  ZUN_CAPTION_SETTER("text-alignment-v", attrTextAlignmentV);
-  ZUN_CAPTION_SETTER("text-color", attrTextColor);
-  ZUN_CAPTION_SETTER("title", attrTitle);
+  CClassRegistration<CCaption, kHeader> r(info);
+  r.setter<&CCaption::attrFontName>("font-name");
+  r.setter<&CCaption::attrTextAlignment>("text-alignment");
+  r.setter<&CCaption::attrTextAlignmentV>("text-alignment-v");
+  r.setter<&CCaption::attrTextColor>("text-color");
+  r.setter<&CCaption::attrTitle>("title");
 }
-
-#undef ZUN_CAPTION_SETTER
 
 CError* CCaption::init() {
   if (CError* e = CView::init()) return ZUN_LOCATION(kPath, e, getFullName());

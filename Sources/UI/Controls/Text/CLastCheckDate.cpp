@@ -1,6 +1,7 @@
 #include "CLastCheckDate.h"
 
 #include "CAppData.h"
+#include "CClassRegistration.h"
 #include "CURLOpener.h"
 #include "CZunMemAllocator.h"
 
@@ -39,10 +40,8 @@ CObject* CLastCheckDate::create() {
 
 void CLastCheckDate::registerHandlers(CClassInfo* info) {
   CTextView::registerHandlers(info);
-  info->addHandler("check", [](CObject* o) -> CError* {
-    if (CError* e = static_cast<CLastCheckDate*>(o)->onCheck()) return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CLastCheckDate, kHeader> r(info);
+  r.handler<&CLastCheckDate::onCheck>("check");
 }
 
 CError* CLastCheckDate::initChilds() {

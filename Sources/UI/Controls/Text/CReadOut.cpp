@@ -1,5 +1,6 @@
 #include "CReadOut.h"
 
+#include "CClassRegistration.h"
 #include "CParamBridge.h"
 #include "CTextWrapper.h"
 #include "CUIParam.h"
@@ -30,11 +31,8 @@ CObject* CReadOut::create() {
 
 void CReadOut::registerHandlers(CClassInfo* info) {
   CTextView::registerHandlers(info);
-  info->addSetter("element", [](CObject* o, CAttrValue* v) -> CError* {
-    if (CError* e = static_cast<CReadOut*>(o)->attrElement(*v))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CReadOut, kHeader> r(info);
+  r.setter<&CReadOut::attrElement>("element");
 }
 
 CError* CReadOut::init() {

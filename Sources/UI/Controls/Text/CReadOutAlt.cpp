@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CClassRegistration.h"
 #include "CClipboard.h"
 #include "CColor.h"
 #include "CFont.h"
@@ -60,39 +61,20 @@ CObject* CReadOutAlt::create() {
   return poolNew<CReadOutAlt>();
 }
 
-#define ZUN_RA_SETTER(name, method)                                \
-  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* { \
-    if (CError* e = static_cast<CReadOutAlt*>(o)->method(*v))      \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-#define ZUN_RA_HANDLER(name, method)                               \
-  info->addHandler(name, [](CObject* o) -> CError* {               \
-    if (CError* e = static_cast<CReadOutAlt*>(o)->method())        \
-      return ZUN_LOCATION(kHeader, e, CString::empty());           \
-    return nullptr;                                                \
-  })
-
 void CReadOutAlt::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  ZUN_RA_SETTER("element", attrElement);
-  ZUN_RA_SETTER("font-name", attrFontName);
-  ZUN_RA_SETTER("text-alignment", attrTextAlignment);
-  ZUN_RA_SETTER("text-alignment-v", attrTextAlignmentV);
-  ZUN_RA_SETTER("text-color", attrTextColor);
-  ZUN_RA_SETTER("title", attrTitle);
-  ZUN_RA_HANDLER("copy", onCopy);
-  ZUN_RA_HANDLER("cursor-timer", onCursorTimer);
-  ZUN_RA_HANDLER("paste", onPaste);
-  info->addDataHandler("virtual-keyboard-press", [](CObject* o, CAttrMap* d) -> CError* {
-    if (CError* e = static_cast<CReadOutAlt*>(o)->onVirtualKeyboardPress(*d))
-      return ZUN_LOCATION(kHeader, e, CString::empty());
-    return nullptr;
-  });
+  CClassRegistration<CReadOutAlt, kHeader> r(info);
+  r.setter<&CReadOutAlt::attrElement>("element");
+  r.setter<&CReadOutAlt::attrFontName>("font-name");
+  r.setter<&CReadOutAlt::attrTextAlignment>("text-alignment");
+  r.setter<&CReadOutAlt::attrTextAlignmentV>("text-alignment-v");
+  r.setter<&CReadOutAlt::attrTextColor>("text-color");
+  r.setter<&CReadOutAlt::attrTitle>("title");
+  r.handler<&CReadOutAlt::onCopy>("copy");
+  r.handler<&CReadOutAlt::onCursorTimer>("cursor-timer");
+  r.handler<&CReadOutAlt::onPaste>("paste");
+  r.dataHandler<&CReadOutAlt::onVirtualKeyboardPress>("virtual-keyboard-press");
 }
-
-#undef ZUN_RA_SETTER
-#undef ZUN_RA_HANDLER
 
 // --- Life -------------------------------------------------------------------------------------
 

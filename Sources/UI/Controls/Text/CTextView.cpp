@@ -1,4 +1,5 @@
 #include "CTextView.h"
+#include "CClassRegistration.h"
 #include "CListTexts.h"
 
 #include <cmath>
@@ -47,56 +48,34 @@ CObject* CTextView::create() {
   return poolNew<CTextView>();
 }
 
-#define ZUN_TV_SETTER(name, method)                                             \
-  info->addSetter(name, [](CObject* o, CAttrValue* v) -> CError* {              \
-    if (CError* e = static_cast<CTextView*>(o)->method(*v))                     \
-      return ZUN_LOCATION(kHeaderPath, e, CString::empty());                    \
-    return nullptr;                                                             \
-  })
-#define ZUN_TV_HANDLER(name, method)                                            \
-  info->addHandler(name, [](CObject* o) -> CError* {                            \
-    if (CError* e = static_cast<CTextView*>(o)->method())                       \
-      return ZUN_LOCATION(kHeaderPath, e, CString::empty());                    \
-    return nullptr;                                                             \
-  })
-#define ZUN_TV_DATA(name, method)                                               \
-  info->addDataHandler(name, [](CObject* o, CAttrMap* d) -> CError* {           \
-    if (CError* e = static_cast<CTextView*>(o)->method(*d))                     \
-      return ZUN_LOCATION(kHeaderPath, e, CString::empty());                    \
-    return nullptr;                                                             \
-  })
-
 void CTextView::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  ZUN_TV_SETTER("font-name", attrFontName);
-  ZUN_TV_SETTER("is-paragraph-hoverable", attrIsParagraphHoverable);
-  ZUN_TV_SETTER("is-paragraph-selectable", attrIsParagraphSelectable);
-  ZUN_TV_SETTER("is-text-wrapped", attrIsTextWrapped);
-  ZUN_TV_SETTER("line-height-modifier", attrLineHeightModifier);
-  ZUN_TV_SETTER("max-text-height", attrMaxTextHeight);
-  ZUN_TV_SETTER("paragraph-hover-color", attrParagraphHoverColor);
-  ZUN_TV_SETTER("paragraph-select-color", attrParagraphSelectColor);
-  ZUN_TV_SETTER("paragraph-select-text-color", attrParagraphSelectTextColor);
-  ZUN_TV_SETTER("paragraph-spacing", attrParagraphSpacing);
-  ZUN_TV_SETTER("text-alignment", attrTextAlignment);
-  ZUN_TV_SETTER("text-alignment-v", attrTextAlignmentV);
-  ZUN_TV_SETTER("text-color", attrTextColor);
-  ZUN_TV_SETTER("text-color1", attrTextColor1);
-  ZUN_TV_SETTER("text-color2", attrTextColor2);
-  ZUN_TV_SETTER("title", attrTitle);
-  ZUN_TV_DATA("auto-click", onAutoClick);
-  ZUN_TV_HANDLER("copy", onCopy);
-  ZUN_TV_HANDLER("cursor-timer", onCursorTimer);
-  ZUN_TV_DATA("editbox-text-changed", onEditboxTextChanged);
-  ZUN_TV_HANDLER("editbox-timer", onEditboxTimer);
-  ZUN_TV_HANDLER("paste", onPaste);
-  ZUN_TV_HANDLER("text-source-update", onTextSourceUpdate);
-  ZUN_TV_DATA("virtual-keyboard-press", onVirtualKeyboardPress);
+  CClassRegistration<CTextView, kHeaderPath> r(info);
+  r.setter<&CTextView::attrFontName>("font-name");
+  r.setter<&CTextView::attrIsParagraphHoverable>("is-paragraph-hoverable");
+  r.setter<&CTextView::attrIsParagraphSelectable>("is-paragraph-selectable");
+  r.setter<&CTextView::attrIsTextWrapped>("is-text-wrapped");
+  r.setter<&CTextView::attrLineHeightModifier>("line-height-modifier");
+  r.setter<&CTextView::attrMaxTextHeight>("max-text-height");
+  r.setter<&CTextView::attrParagraphHoverColor>("paragraph-hover-color");
+  r.setter<&CTextView::attrParagraphSelectColor>("paragraph-select-color");
+  r.setter<&CTextView::attrParagraphSelectTextColor>("paragraph-select-text-color");
+  r.setter<&CTextView::attrParagraphSpacing>("paragraph-spacing");
+  r.setter<&CTextView::attrTextAlignment>("text-alignment");
+  r.setter<&CTextView::attrTextAlignmentV>("text-alignment-v");
+  r.setter<&CTextView::attrTextColor>("text-color");
+  r.setter<&CTextView::attrTextColor1>("text-color1");
+  r.setter<&CTextView::attrTextColor2>("text-color2");
+  r.setter<&CTextView::attrTitle>("title");
+  r.dataHandler<&CTextView::onAutoClick>("auto-click");
+  r.handler<&CTextView::onCopy>("copy");
+  r.handler<&CTextView::onCursorTimer>("cursor-timer");
+  r.dataHandler<&CTextView::onEditboxTextChanged>("editbox-text-changed");
+  r.handler<&CTextView::onEditboxTimer>("editbox-timer");
+  r.handler<&CTextView::onPaste>("paste");
+  r.handler<&CTextView::onTextSourceUpdate>("text-source-update");
+  r.dataHandler<&CTextView::onVirtualKeyboardPress>("virtual-keyboard-press");
 }
-
-#undef ZUN_TV_SETTER
-#undef ZUN_TV_HANDLER
-#undef ZUN_TV_DATA
 
 CString CTextView::tabGroupListNameOf(const CString& group) {
   if (group.isEmpty()) return CString();

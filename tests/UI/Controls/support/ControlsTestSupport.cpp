@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "CAppData.h"
+#include "CClassRegistration.h"
 
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
@@ -39,7 +42,23 @@ CError* noteEvent(CObject* o, const char* event, CAttrMap* data) {
   return nullptr;
 }
 
+// The events a note view notes, each with its own handler, without and with data.
+constexpr const char* kPlainNotes[] = {"mouse-enter", "mouse-exit",       "readout-enter",
+                                       "title-changed", "on-ab",          "state-changed",
+                                       "constrain-window", "update-window-origin", "close-window"};
+constexpr const char* kDataNotes[] = {"mouse-press", "mouse-move", "popup-result"};
+
 }  // namespace
+
+template <size_t I>
+CError* CNoteView::notePlain() {
+  return noteEvent(this, kPlainNotes[I], nullptr);
+}
+
+template <size_t I>
+CError* CNoteView::noteData(CAttrMap& data) {
+  return noteEvent(this, kDataNotes[I], &data);
+}
 
 void freshStores() {
   if (!processScratchFolder("zuncontrols").made()) ADD_FAILURE() << "no scratch folder";
@@ -64,24 +83,13 @@ std::vector<std::string>& CNoteView::failing() {
 
 void CNoteView::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-#define ZUN_NOTE_PLAIN(name) \
-  info->addHandler(name, [](CObject* o) -> CError* { return noteEvent(o, name, nullptr); })
-#define ZUN_NOTE_DATA(name) \
-  info->addDataHandler(name, [](CObject* o, CAttrMap* d) -> CError* { return noteEvent(o, name, d); })
-  ZUN_NOTE_PLAIN("mouse-enter");
-  ZUN_NOTE_PLAIN("mouse-exit");
-  ZUN_NOTE_PLAIN("readout-enter");
-  ZUN_NOTE_PLAIN("title-changed");
-  ZUN_NOTE_PLAIN("on-ab");
-  ZUN_NOTE_PLAIN("state-changed");
-  ZUN_NOTE_PLAIN("constrain-window");
-  ZUN_NOTE_PLAIN("update-window-origin");
-  ZUN_NOTE_PLAIN("close-window");
-  ZUN_NOTE_DATA("mouse-press");
-  ZUN_NOTE_DATA("mouse-move");
-  ZUN_NOTE_DATA("popup-result");
-#undef ZUN_NOTE_PLAIN
-#undef ZUN_NOTE_DATA
+  CClassRegistration<CNoteView, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  [&r]<size_t... I>(std::index_sequence<I...>) {
+    (r.handler<&CNoteView::notePlain<I>>(kPlainNotes[I]), ...);
+  }(std::make_index_sequence<std::size(kPlainNotes)>());
+  [&r]<size_t... I>(std::index_sequence<I...>) {
+    (r.dataHandler<&CNoteView::noteData<I>>(kDataNotes[I]), ...);
+  }(std::make_index_sequence<std::size(kDataNotes)>());
 }
 
 CImageSet* makeImageSet(const std::vector<CPiece>& pieces,

@@ -30,6 +30,12 @@ public:
   };
   static std::vector<CSeen>& seen();
   static std::vector<std::string>& failing();
+
+  // The handler of the I-th noted event without data, and with data.
+  template <size_t I>
+  CError* notePlain();
+  template <size_t I>
+  CError* noteData(CAttrMap& data);
 };
 
 // One image of width x height pixels in colour slot 0: solid, or lit only in one column;

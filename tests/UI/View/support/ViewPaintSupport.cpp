@@ -1,3 +1,4 @@
+#include "CClassRegistration.h"
 #include "ViewPaintSupport.h"
 
 #include <atomic>
@@ -136,13 +137,13 @@ public:
   static constexpr int kHandlers = 32;
   static CObject* create() { return poolNew<CReadyRecorder>(); }
   template <int N>
-  static CError* ready(CObject* o) {
-    static_cast<CReadyRecorder*>(o)->order->push_back(N);
-    return nullptr;
+  void ready() {
+    order->push_back(N);
   }
   template <int... N>
   static void addAll(CClassInfo* info, std::integer_sequence<int, N...>) {
-    (info->addHandler(("ready-" + std::to_string(N)).c_str(), &ready<N>), ...);
+    CClassRegistration<CReadyRecorder, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    (r.handler<&CReadyRecorder::ready<N>>(("ready-" + std::to_string(N)).c_str()), ...);
   }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);

@@ -1,3 +1,4 @@
+#include "CClassRegistration.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,8 @@ CObject* CTestView::create() {
 
 void CTestView::registerHandlers(CClassInfo* info) {
   CViewBasePlacement::registerHandlers(info);
-  info->addHandler("mouse-exit", [](CObject* o) -> CError* {
-    ++static_cast<CTestView*>(o)->mouseExits;
-    return nullptr;
-  });
+  CClassRegistration<CTestView, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&CTestView::countMouseExit>("mouse-exit");
 }
 
 CError* CTestView::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {

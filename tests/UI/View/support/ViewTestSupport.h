@@ -48,6 +48,7 @@ public:
   int shownCalls = 0;
   int hoverCalls = 0;
   int mouseExits = 0;
+  void countMouseExit() { ++mouseExits; }
   int disabledChanges = 0;
   CError* onDisabledChanged() override;
 };

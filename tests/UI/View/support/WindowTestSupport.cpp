@@ -1,3 +1,4 @@
+#include "CClassRegistration.h"
 #include "WindowTestSupport.h"
 
 #include "CResourceReader.h"
@@ -33,12 +34,9 @@ CObject* CRecView::create() {
 
 void CRecView::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addDataHandler("auto-click", [](CObject* o, CAttrMap* d) {
-    return static_cast<CRecView*>(o)->note("auto-click", d);
-  });
-  info->addDataHandler("take-screenshot", [](CObject* o, CAttrMap* d) {
-    return static_cast<CRecView*>(o)->note("take-screenshot", d);
-  });
+  CClassRegistration<CRecView, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.dataHandler<&CRecView::noteAutoClick>("auto-click");
+  r.dataHandler<&CRecView::noteTakeScreenshot>("take-screenshot");
 }
 
 CError* CRecView::note(const char* event, CAttrMap* data) {
@@ -78,13 +76,15 @@ CObject* CRecText::create() {
 
 void CRecText::registerHandlers(CClassInfo* info) {
   CTextView::registerHandlers(info);
-  info->addDataHandler("auto-click", [](CObject* o, CAttrMap* d) -> CError* {
-    CNote n{str(o->getName()), "auto-click", {}};
-    for (auto it = d->begin(); it != d->end(); ++it)
-      n.params[str((*it).key)] = str(CAttrValue((*it).value).getString());
-    notes().push_back(std::move(n));
-    return nullptr;
-  });
+  CClassRegistration<CRecText, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.dataHandler<&CRecText::noteAutoClick>("auto-click");
+}
+
+void CRecText::noteAutoClick(CAttrMap& data) {
+  CNote n{str(getName()), "auto-click", {}};
+  for (auto it = data.begin(); it != data.end(); ++it)
+    n.params[str((*it).key)] = str(CAttrValue((*it).value).getString());
+  notes().push_back(std::move(n));
 }
 
 namespace {

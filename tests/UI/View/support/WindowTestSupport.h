@@ -55,6 +55,8 @@ public:
   CAttrMap heldClose;  // the request answered later
 
   CError* note(const char* event, CAttrMap* data);
+  CError* noteAutoClick(CAttrMap& data) { return note("auto-click", &data); }
+  CError* noteTakeScreenshot(CAttrMap& data) { return note("take-screenshot", &data); }
 };
 
 // "test:text": a text view that notes its auto-clicks.
@@ -62,6 +64,8 @@ class CRecText : public CTextView {
 public:
   static CObject* create();
   static void registerHandlers(CClassInfo* info);
+
+  void noteAutoClick(CAttrMap& data);
 };
 
 // Every note since the last clear, in order.
