@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "AppKit.h"
+#include "CClassRegistration.h"
 #include "CDynamicPalette.h"
 #include "CIntervalTimer.h"
 #include "CKeyFocusHolder.h"
@@ -37,11 +38,16 @@ public:
   static CObject* create() { return poolNew<CRecordingWindow>(); }
   static void registerHandlers(CClassInfo* info) {
     CWindowRenderer::registerHandlers(info);
-    info->addHandler("view-ready", [](CObject*) { return note("view-ready"); });
-    info->addHandler("view-area-update", [](CObject*) { return note("view-area-update"); });
-    info->addHandler("update-scroller", [](CObject*) { return note("update-scroller"); });
-    info->addHandler("tick", [](CObject*) { return note("tick"); });
+    CClassRegistration<CRecordingWindow, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.handler<&CRecordingWindow::noteViewReady>("view-ready");
+    r.handler<&CRecordingWindow::noteViewAreaUpdate>("view-area-update");
+    r.handler<&CRecordingWindow::noteUpdateScroller>("update-scroller");
+    r.handler<&CRecordingWindow::noteTick>("tick");
   }
+  CError* noteViewReady() { return note("view-ready"); }
+  CError* noteViewAreaUpdate() { return note("view-area-update"); }
+  CError* noteUpdateScroller() { return note("update-scroller"); }
+  CError* noteTick() { return note("tick"); }
   CError* onContentReady() override { return note("content-ready"); }
   CError* onUpdateWindowBounds(CAttrMap&) override { return note("update-window-bounds"); }
   static CError* note(const char* what) {

@@ -7,6 +7,7 @@
 
 #include "AUPlugInDispatch.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
@@ -38,36 +39,6 @@ CByteBuffer message(const char* name, uint32_t field) {
 }
 
 namespace {
-
-CError* answerSampleRate(CObject* object) {
-  auto* self = static_cast<AudioEnd*>(object);
-  uint32_t client = 0;
-  if (CError* e = CParamMessageReader::readU32(self->messageReader(), client)) return e;
-  self->seen.push_back(msg::kRequestSampleRate);
-  self->senders.push_back(self->messageSender());
-  CParamMessageBuilder answer{CString(msg::kUpdateSampleRate)};
-  answer.u32(1).f64(48000.0);
-  CByteBuffer bytes;
-  answer.finish(bytes);
-  if (self->replyTo) self->replyTo->sendBaseData(client, bytes);
-  return nullptr;
-}
-
-CError* refuse(CObject*) {
-  return CError::make(nullptr, CString("tests/Audio/AU"), __LINE__, CString(),
-                      CString("@zunstr_Test_refuse_Refused Refused."));
-}
-
-CError* recordRate(CObject* object) {
-  auto* self = static_cast<EditorEnd*>(object);
-  uint32_t channels = 0;
-  double rate = 0;
-  CParamMessageStream& in = self->messageReader();
-  if (CError* e = CParamMessageReader::readU32(in, channels)) return e;
-  if (CError* e = CParamMessageReader::readF64(in, rate)) return e;
-  self->rates.push_back(rate);
-  return nullptr;
-}
 
 const CCreatorEntry kTestTypes[] = {
     {"test:au-audio-end", &AudioEnd::create, &AudioEnd::registerHandlers},
@@ -102,8 +73,27 @@ CObject* AudioEnd::create() {
 
 void AudioEnd::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler(msg::kRequestSampleRate, &answerSampleRate);
-  info->addHandler(msg::kListenViz, &refuse);
+  CClassRegistration<AudioEnd, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&AudioEnd::onRequestSampleRate>(msg::kRequestSampleRate);
+  r.handler<&AudioEnd::onListenViz>(msg::kListenViz);
+}
+
+CError* AudioEnd::onRequestSampleRate() {
+  uint32_t client = 0;
+  if (CError* e = CParamMessageReader::readU32(messageReader(), client)) return e;
+  seen.push_back(msg::kRequestSampleRate);
+  senders.push_back(messageSender());
+  CParamMessageBuilder answer{CString(msg::kUpdateSampleRate)};
+  answer.u32(1).f64(48000.0);
+  CByteBuffer bytes;
+  answer.finish(bytes);
+  if (replyTo) replyTo->sendBaseData(client, bytes);
+  return nullptr;
+}
+
+CError* AudioEnd::onListenViz() {
+  return CError::make(nullptr, CString("tests/Audio/AU"), __LINE__, CString(),
+                      CString("@zunstr_Test_refuse_Refused Refused."));
 }
 
 CObject* EditorEnd::create() {
@@ -112,7 +102,18 @@ CObject* EditorEnd::create() {
 
 void EditorEnd::registerHandlers(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler(msg::kUpdateSampleRate, &recordRate);
+  CClassRegistration<EditorEnd, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&EditorEnd::onUpdateSampleRate>(msg::kUpdateSampleRate);
+}
+
+CError* EditorEnd::onUpdateSampleRate() {
+  uint32_t channels = 0;
+  double rate = 0;
+  CParamMessageStream& in = messageReader();
+  if (CError* e = CParamMessageReader::readU32(in, channels)) return e;
+  if (CError* e = CParamMessageReader::readF64(in, rate)) return e;
+  rates.push_back(rate);
+  return nullptr;
 }
 
 TransportUnit::TransportUnit(AudioComponentInstance instance) : AUEffectBase(instance) {}

@@ -44,6 +44,10 @@ public:
   std::vector<std::string> seen;
   std::vector<uint32_t> senders;
   CParamInterfaceBaseConnector* replyTo = nullptr;
+  // Answers with 48 kHz, one channel.
+  CError* onRequestSampleRate();
+  // Refuses every listen.
+  CError* onListenViz();
 };
 
 // An editor end: records the sample rates it is told.
@@ -52,6 +56,7 @@ public:
   static CObject* create();
   static void registerHandlers(CClassInfo* info);
   std::vector<double> rates;
+  CError* onUpdateSampleRate();
 };
 
 // The unit: custom properties go to connector(); 64002 answers geometry().

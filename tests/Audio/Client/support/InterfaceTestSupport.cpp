@@ -9,6 +9,7 @@
 #include "CAudioPreset.h"
 #include "CAudioVizDataBody.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
@@ -77,30 +78,20 @@ const CParamMessageSpec& entry(int32_t i) {
   return CParamMessageCatalogue::entries(count)[i];
 }
 
-template <int I>
-CError* recordRequest(CObject* object) {
-  return static_cast<RequestRecorder*>(object)->record(entry(I).name);
-}
-
 template <int... I>
 void addRequestHandlers(CClassInfo* info, std::integer_sequence<int, I...>) {
   int32_t count = 0;
   CParamMessageCatalogue::entries(count);
-  CError* (*thunks[])(CObject*) = {&recordRequest<I>...};
-  for (int32_t i = 0; i < count && i < int32_t(sizeof...(I)); ++i)
-    if (entry(i).direction == CParamMessageDirection::kRequest)
-      info->addHandler(entry(i).name, thunks[i]);
+  CClassRegistration<RequestRecorder, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  ([&] {
+    if (I < count && entry(I).direction == CParamMessageDirection::kRequest)
+      r.handler<&RequestRecorder::recordEntry<I>>(entry(I).name);
+  }(), ...);
 }
 
 const char* const kClientEvents[] = {"undo-history-changed", "update-internal-channel-count",
                                      "update-group-count", "update-io-channel-counts",
                                      "update-sample-rate"};
-
-template <int I>
-CError* observe(CObject* object) {
-  static_cast<EventObserver*>(object)->events.push_back(kClientEvents[I]);
-  return nullptr;
-}
 
 std::string handlerOf(const char* event) {
   return std::string("on-") + event;
@@ -143,11 +134,22 @@ void EventObserver::registerHandlers(CClassInfo* info) {
   static const std::string names[] = {handlerOf(kClientEvents[0]), handlerOf(kClientEvents[1]),
                                       handlerOf(kClientEvents[2]), handlerOf(kClientEvents[3]),
                                       handlerOf(kClientEvents[4])};
-  info->addHandler(names[0].c_str(), &observe<0>);
-  info->addHandler(names[1].c_str(), &observe<1>);
-  info->addHandler(names[2].c_str(), &observe<2>);
-  info->addHandler(names[3].c_str(), &observe<3>);
-  info->addHandler(names[4].c_str(), &observe<4>);
+  CClassRegistration<EventObserver, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&EventObserver::observe<0>>(names[0].c_str());
+  r.handler<&EventObserver::observe<1>>(names[1].c_str());
+  r.handler<&EventObserver::observe<2>>(names[2].c_str());
+  r.handler<&EventObserver::observe<3>>(names[3].c_str());
+  r.handler<&EventObserver::observe<4>>(names[4].c_str());
+}
+
+template <int I>
+CError* RequestRecorder::recordEntry() {
+  return record(entry(I).name);
+}
+
+template <int I>
+void EventObserver::observe() {
+  events.push_back(kClientEvents[I]);
 }
 
 void EventObserver::watch(CObject* sender) {

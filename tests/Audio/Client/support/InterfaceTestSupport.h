@@ -48,6 +48,9 @@ public:
   };
   std::vector<Seen> seen;
   CError* record(const char* name);
+  // Records the I-th message of the catalogue.
+  template <int I>
+  CError* recordEntry();
   // The whole message as it came, name included.
   std::vector<uint8_t> whole(size_t i) const;
 };
@@ -59,6 +62,9 @@ public:
   static void registerHandlers(CClassInfo* info);
   std::vector<std::string> events;
   void watch(CObject* sender);
+  // Records the I-th of the client's events.
+  template <int I>
+  void observe();
 };
 
 class RecordingParamListener : public CParamInterfaceParamListener {

@@ -1,6 +1,7 @@
 #include "ProtocolTestSupport.h"
 
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
@@ -27,46 +28,6 @@ CError* RecordingEnd::record(const char* name) {
 
 namespace {
 
-template <const char* const* Name>
-CError* recordThunk(CObject* object) {
-  return static_cast<RecordingEnd*>(object)->record(*Name);
-}
-
-constexpr const char* kUpdateSampleRate = msg::kUpdateSampleRate;
-constexpr const char* kUpdateParam = msg::kUpdateParam;
-
-// Refuses a listen id of another client, like the audio side does.
-CError* checkedListenViz(CObject* object) {
-  auto* self = static_cast<RecordingEnd*>(object);
-  CParamMessageStream& in = self->messageReader();
-  int32_t slot = 0;
-  CString name;
-  uint32_t id = 0;
-  CError* e = CParamMessageReader::readI32(in, slot);
-  if (!e) e = CParamMessageReader::readString(in, name);
-  if (!e) e = CParamMessageReader::readU32(in, id);
-  if (e) return e;
-  if (!self->isSendersId(id))
-    return CError::make(nullptr, CString("tests/Audio/Protocol"), __LINE__, CString(),
-                        CString("@zunstr_Test_listenViz_ForeignId Listen id of another client."));
-  self->lastSender = self->messageSender();
-  self->seen.push_back({msg::kListenViz, {}});
-  return nullptr;
-}
-
-CError* answerSampleRate(CObject* object) {
-  auto* self = static_cast<RecordingEnd*>(object);
-  uint32_t client = 0;
-  if (CError* e = CParamMessageReader::readU32(self->messageReader(), client)) return e;
-  self->seen.push_back({msg::kRequestSampleRate, {}});
-  CParamMessageBuilder answer{CString(msg::kUpdateSampleRate)};
-  answer.u32(1).f64(48000.0);
-  CByteBuffer bytes;
-  answer.finish(bytes);
-  if (self->replyTo) self->replyTo->sendBaseData(client, bytes);
-  return nullptr;
-}
-
 const CCreatorEntry kTestTypes[] = {
     {"test:loopback-base", &CParamInterfaceLoopbackBase::create, &CObject::registerHandlers},
     {"test:loopback-client", &CParamInterfaceLoopbackClient::create,
@@ -92,14 +53,53 @@ CObject* RecordingEnd::createEditor() {
 
 void RecordingEnd::registerAudio(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler(msg::kRequestSampleRate, &answerSampleRate);
-  info->addHandler(msg::kListenViz, &checkedListenViz);
+  CClassRegistration<RecordingEnd, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&RecordingEnd::onRequestSampleRate>(msg::kRequestSampleRate);
+  r.handler<&RecordingEnd::onListenViz>(msg::kListenViz);
 }
 
 void RecordingEnd::registerEditor(CClassInfo* info) {
   CObject::registerHandlers(info);
-  info->addHandler(msg::kUpdateSampleRate, &recordThunk<&kUpdateSampleRate>);
-  info->addHandler(msg::kUpdateParam, &recordThunk<&kUpdateParam>);
+  CClassRegistration<RecordingEnd, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&RecordingEnd::onUpdateSampleRate>(msg::kUpdateSampleRate);
+  r.handler<&RecordingEnd::onUpdateParam>(msg::kUpdateParam);
+}
+
+CError* RecordingEnd::onUpdateSampleRate() {
+  return record(msg::kUpdateSampleRate);
+}
+
+CError* RecordingEnd::onUpdateParam() {
+  return record(msg::kUpdateParam);
+}
+
+CError* RecordingEnd::onListenViz() {
+  CParamMessageStream& in = messageReader();
+  int32_t slot = 0;
+  CString name;
+  uint32_t id = 0;
+  CError* e = CParamMessageReader::readI32(in, slot);
+  if (!e) e = CParamMessageReader::readString(in, name);
+  if (!e) e = CParamMessageReader::readU32(in, id);
+  if (e) return e;
+  if (!isSendersId(id))
+    return CError::make(nullptr, CString("tests/Audio/Protocol"), __LINE__, CString(),
+                        CString("@zunstr_Test_listenViz_ForeignId Listen id of another client."));
+  lastSender = messageSender();
+  seen.push_back({msg::kListenViz, {}});
+  return nullptr;
+}
+
+CError* RecordingEnd::onRequestSampleRate() {
+  uint32_t client = 0;
+  if (CError* e = CParamMessageReader::readU32(messageReader(), client)) return e;
+  seen.push_back({msg::kRequestSampleRate, {}});
+  CParamMessageBuilder answer{CString(msg::kUpdateSampleRate)};
+  answer.u32(1).f64(48000.0);
+  CByteBuffer bytes;
+  answer.finish(bytes);
+  if (replyTo) replyTo->sendBaseData(client, bytes);
+  return nullptr;
 }
 
 void ensureProtocolTypes() {

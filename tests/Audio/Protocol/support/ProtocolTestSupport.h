@@ -37,6 +37,13 @@ public:
   uint32_t lastSender = kParamAllClients;
 
   CError* record(const char* name);
+  // The editor end records what it is told.
+  CError* onUpdateSampleRate();
+  CError* onUpdateParam();
+  // The audio end refuses a listen id of another client, like the audio side does, and
+  // answers a sample-rate request with 48 kHz.
+  CError* onListenViz();
+  CError* onRequestSampleRate();
 };
 
 struct LoopbackFixture {

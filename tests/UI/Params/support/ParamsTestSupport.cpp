@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "CClassRegistration.h"
 #include "CError.h"
 #include "CResourceReader.h"
 #include "CRunLoop.h"
@@ -145,7 +146,8 @@ CObject* ViewOwner::create() {
 void ViewOwner::registerHandlers(CClassInfo* info) {
   CViewBasePlacement::registerHandlers(info);
   // What a disabled change runs on the view; the control events come with the views.
-  info->addHandler("mouse-exit", [](CObject*) -> CError* { return nullptr; });
+  CClassRegistration<ViewOwner, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.handler<&ViewOwner::ignoreMouseExit>("mouse-exit");
 }
 
 CError* ViewOwner::onUIParamActivityChange(bool allActive) {

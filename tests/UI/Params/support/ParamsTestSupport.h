@@ -82,6 +82,7 @@ public:
   static void registerHandlers(CClassInfo* info);
   CError* onViewShown(const CViewRect&, CViewBasePlacement*) override { return nullptr; }
   CError* updateMouseHover() override { return nullptr; }
+  void ignoreMouseExit() {}
   CError* onUIParamActivityChange(bool allActive) override;
   CError* onUIParamUpdate(const CUIParamUpdate& u) override;
   std::vector<std::string> calls;

@@ -12,6 +12,7 @@
 #include "CAppData.h"
 #include "CAudioParamStorage.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CFileDialog.h"
 #include "NSPanel.h"
 #include "CRunLoop.h"
@@ -34,17 +35,17 @@ class ErrorRecorder : public CObject {
 public:
   static CObject* create() { return poolNew<ErrorRecorder>(); }
   template <int I>
-  static CError* note(CObject*) {
+  void note() {
     PresetRig::errorsRun().push_back(kErrorEvents[I]);
-    return nullptr;
   }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
-    info->addHandler(kErrorEvents[0], &note<0>);
-    info->addHandler(kErrorEvents[1], &note<1>);
-    info->addHandler(kErrorEvents[2], &note<2>);
-    info->addHandler(kErrorEvents[3], &note<3>);
-    info->addHandler(kErrorEvents[4], &note<4>);
+    CClassRegistration<ErrorRecorder, kUnlocatedPath, CRegErrors::kPassed> r(info);
+    r.handler<&ErrorRecorder::note<0>>(kErrorEvents[0]);
+    r.handler<&ErrorRecorder::note<1>>(kErrorEvents[1]);
+    r.handler<&ErrorRecorder::note<2>>(kErrorEvents[2]);
+    r.handler<&ErrorRecorder::note<3>>(kErrorEvents[3]);
+    r.handler<&ErrorRecorder::note<4>>(kErrorEvents[4]);
   }
 };
 

@@ -7,6 +7,7 @@
 #include "CRunLoop.h"
 #include "CParamBridge.h"
 #include "CClassInfo.h"
+#include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
 
@@ -17,15 +18,6 @@ namespace zun::test {
 namespace {
 
 constexpr const char* kWind = "plugin.modMain.modSurgewinder.surgewind";
-
-CError* hear(CObject* o, const char* event, CAttrMap* data) {
-  auto* v = static_cast<CListenerView*>(o);
-  CListenerView::CHeard heard{event, {}};
-  if (data)
-    for (auto& entry : *data) heard.data[text(entry.key)] = text(entry.value.getString());
-  v->heard.push_back(heard);
-  return nullptr;
-}
 
 const char* const kHeardEvents[] = {"editbox-text-changed", "text-changed", "title-changed"};
 
@@ -46,10 +38,17 @@ CObject* CListenerView::create() {
 
 void CListenerView::registerHandlers(CClassInfo* info) {
   CView::registerHandlers(info);
-  info->addDataHandler("heard-editbox-text-changed",
-                       [](CObject* o, CAttrMap* d) { return hear(o, "editbox-text-changed", d); });
-  info->addDataHandler("heard-text-changed", [](CObject* o, CAttrMap* d) { return hear(o, "text-changed", d); });
-  info->addDataHandler("heard-title-changed", [](CObject* o, CAttrMap* d) { return hear(o, "title-changed", d); });
+  CClassRegistration<CListenerView, kUnlocatedPath, CRegErrors::kPassed> r(info);
+  r.dataHandler<&CListenerView::hear<0>>("heard-editbox-text-changed");
+  r.dataHandler<&CListenerView::hear<1>>("heard-text-changed");
+  r.dataHandler<&CListenerView::hear<2>>("heard-title-changed");
+}
+
+template <size_t I>
+void CListenerView::hear(CAttrMap& data) {
+  CHeard h{kHeardEvents[I], {}};
+  for (auto& entry : data) h.data[text(entry.key)] = text(entry.value.getString());
+  heard.push_back(h);
 }
 
 void CListenerView::listenTo(CObject* sender) {

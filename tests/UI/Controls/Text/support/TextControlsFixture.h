@@ -32,6 +32,10 @@ public:
   // Subscribes to the events above of sender.
   void listenTo(CObject* sender);
   std::vector<CHeard> heard;
+
+  // Notes the I-th of the events above.
+  template <size_t I>
+  void hear(CAttrMap& data);
 };
 void ensureTextControlTypes();
 
