@@ -14,7 +14,8 @@
 # - a library defined under Sources/UI or Sources/Audio is missing from its table, or a table
 #   names a target that does not exist;
 # - a source file includes a header of a higher layer (by the header's folder), of the other
-#   table (but what the editor may link), of the product or of the render side's kernels;
+#   table (but what the editor may link), of the product or of the render side's kernels, or
+#   one from another library's private/ folder;
 # - a test area ("<area>_tests", the sources in tests/<area>) reaches, through its links and
 #   its support libraries', a library above the layer of Sources/<area>, or the product (only
 #   tests/Product, tests/Host and the tools' tests may).
@@ -395,13 +396,20 @@ foreach(src IN LISTS sources)
     get_filename_component(hdir ${hpath} DIRECTORY)
     classify(${hdir} to)
     set(to_name "")
+    set(reason "")
     if(to_KIND STREQUAL "table")
       set(to_name ${to_LIB})
       if(from_KIND STREQUAL "table" AND to_LIB STREQUAL from_LIB)
         continue()
       endif()
+      if(hpath MATCHES "/private/")
+        # A library's private folder is on no other library's include path.
+        set(reason "private to ${to_LIB}")
+      endif()
     endif()
-    why_not(from to "${to_name}" reason)
+    if(NOT reason)
+      why_not(from to "${to_name}" reason)
+    endif()
     if(NOT reason)
       continue()
     endif()

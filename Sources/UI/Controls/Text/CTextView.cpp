@@ -10,7 +10,6 @@
 #include "CLog.h"
 #include "CTextWrapper.h"
 #include "CValueList.h"
-#include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
 
@@ -274,7 +273,7 @@ CError* CTextView::initChilds() {
 }
 
 void CTextView::queueAreaResize() {
-  if (area && area->store) area->store->queueResize(area);
+  if (area && area->store) area->queueResize();
 }
 
 void CTextView::requestLayoutUpdate() {
