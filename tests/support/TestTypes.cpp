@@ -1,6 +1,7 @@
 #include "TestTypes.h"
 
 #include <algorithm>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -9,11 +10,17 @@
 
 namespace zun::test {
 
+namespace {
+std::mutex& lock() {
+  static std::mutex m;
+  return m;
+}
+}  // namespace
+
 void registerTypes(std::initializer_list<CTypeRowsOf> libraries) {
-  static std::mutex lock;
   static std::vector<CTypeRowsOf> done;
   static bool plain = false;
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<std::mutex> hold(lock());
   if (!plain) CObject::registerHandlers(&CTypeRegistry::plainObjectInfo());
   plain = true;
   for (CTypeRowsOf rowsOf : libraries) {
@@ -21,6 +28,16 @@ void registerTypes(std::initializer_list<CTypeRowsOf> libraries) {
     done.push_back(rowsOf);
     if (CError* e = CTypeRegistry::registerCreators(rowsOf())) CError::free(e);
   }
+}
+
+const CCreatorEntry* typeTable(std::initializer_list<CTypeRowsOf> libraries) {
+  static std::list<std::vector<CCreatorEntry>> tables;
+  std::lock_guard<std::mutex> hold(lock());
+  std::vector<CCreatorEntry>& table = tables.emplace_back();
+  for (CTypeRowsOf rowsOf : libraries)
+    for (const CCreatorEntry* row = rowsOf(); row->create; ++row) table.push_back(*row);
+  table.push_back({"", nullptr, nullptr});
+  return table.data();
 }
 
 }  // namespace zun::test

@@ -16,4 +16,8 @@ using CTypeRowsOf = const CCreatorEntry* (*)();
 // fail to register (an id taken by another table) are skipped; the registry keeps the first.
 void registerTypes(std::initializer_list<CTypeRowsOf> libraries);
 
+// The rows of the libraries given as one table (null-terminated, kept for the process), for
+// what takes a whole table, such as a component's start-up.
+const CCreatorEntry* typeTable(std::initializer_list<CTypeRowsOf> libraries);
+
 }  // namespace zun::test
