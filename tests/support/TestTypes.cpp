@@ -26,7 +26,12 @@ void registerTypes(std::initializer_list<CTypeRowsOf> libraries) {
   for (CTypeRowsOf rowsOf : libraries) {
     if (std::find(done.begin(), done.end(), rowsOf) != done.end()) continue;
     done.push_back(rowsOf);
-    if (CError* e = CTypeRegistry::registerCreators(rowsOf())) CError::free(e);
+    // Row by row: a table stops at its first taken id, and an id a test registered first
+    // (its own stand-in) must not keep the library's later rows out.
+    for (const CCreatorEntry* row = rowsOf(); row->create; ++row) {
+      const CCreatorEntry one[] = {*row, {"", nullptr, nullptr}};
+      if (CError* e = CTypeRegistry::registerCreators(one)) CError::free(e);
+    }
   }
 }
 

@@ -5,7 +5,12 @@
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
 #include "CStreamFields.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
+#include "VizTypeRows.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -104,7 +109,7 @@ void RecordingEnd::registerEditor(CClassInfo* info) {
 
 void ensureProtocolTypes() {
   static const bool done = [] {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::vizTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();
