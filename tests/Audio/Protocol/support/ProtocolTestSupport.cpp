@@ -52,7 +52,7 @@ CError* checkedListenViz(CObject* object) {
   if (!e) e = CParamMessageReader::readU32(in, id);
   if (e) return e;
   if (!self->isSendersId(id))
-    return CError::make(nullptr, CString("tests/Other/Protocol"), __LINE__, CString(),
+    return CError::make(nullptr, CString("tests/Audio/Protocol"), __LINE__, CString(),
                         CString("@zunstr_Test_listenViz_ForeignId Listen id of another client."));
   self->lastSender = self->messageSender();
   self->seen.push_back({msg::kListenViz, {}});

@@ -173,7 +173,7 @@ CError* RecordingParamListener::onUpdateParamInfo(CInputStream& in) {
   if (present)
     if (CError* e = CStreamFields::skip(in, descriptionSize)) return e;
   if (failInfo)
-    return CError::make(nullptr, CString("tests/Other/Interface"), __LINE__, CString(),
+    return CError::make(nullptr, CString("tests/Audio/Client"), __LINE__, CString(),
                         CString("@zunstr_Test_onUpdateParamInfo_Refused Description refused."));
   return nullptr;
 }
