@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "CObject.h"
+#include "CParamInterfaceClient.h"
+#include "CWindowRenderer.h"
 
 #include "AppTypeRows.h"
 #include "ObjectTypeRows.h"
@@ -19,8 +21,9 @@
 #include "RegistryTypeRows.h"
 #include "AudioInterfaceTypeRows.h"
 #include "AUTypeRows.h"
+#include "AUClientTypeRows.h"
 #include "GraphTypeRows.h"
-#include "VizTypeRows.h"
+#include "VizCollectorTypeRows.h"
 #include "ParamClientTypeRows.h"
 #include "ProcessTypeRows.h"
 #include "FilterGenTypeRows.h"
@@ -50,8 +53,9 @@ constexpr CRowsOf kLibraries[] = {
     &registryTypeRows,
     &audioInterfaceTypeRows,
     &auTypeRows,
+    &auClientTypeRows,
     &graphTypeRows,
-    &vizTypeRows,
+    &vizCollectorTypeRows,
     &paramClientTypeRows,
     &processTypeRows,
     &filterGenTypeRows,
@@ -70,6 +74,9 @@ constexpr size_t kCapacity = 256;
 struct CTable {
   CCreatorEntry rows[kCapacity] = {};
   CTable() {
+    // The one tie between libraries that link neither way, made where the table is: a main
+    // window that opens polls the editor's protocol client.
+    CWindowRenderer::setMainWindowOpenPoll(&CParamInterfaceClient::pollEditorClient);
     size_t n = 0;
     for (CRowsOf rowsOf : kLibraries) {
       const CCreatorEntry* rows = rowsOf();

@@ -8,7 +8,8 @@
 
 namespace zun {
 
-// Every type whose class exists, null-terminated.
+// Every type whose class exists, null-terminated. The first call also gives the editor's
+// windows their poll of the protocol client (CWindowRenderer::setMainWindowOpenPoll).
 const CCreatorEntry* systemTypes();
 // Start-up: the plain record gets its event, then the system's table is registered.
 CError* registerSystemTypes();

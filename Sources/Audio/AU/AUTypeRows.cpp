@@ -1,7 +1,6 @@
 #include "AUTypeRows.h"
 
 #include "CAudioInterfaceBaseConnectorAU.h"
-#include "CAudioInterfaceClientConnectorAU.h"
 #include "CObject.h"
 
 namespace zun {
@@ -10,8 +9,6 @@ const CCreatorEntry* auTypeRows() {
   static const CCreatorEntry kRows[] = {
       {"audio:interface-base-connector-au", &CAudioInterfaceBaseConnectorAU::create,
        &CObject::registerHandlers},
-      {"audio:interface-client-connector-au", &CAudioInterfaceClientConnectorAU::create,
-       &CAudioInterfaceClientConnectorAU::registerHandlers},
       {"", nullptr, nullptr},
   };
   return kRows;

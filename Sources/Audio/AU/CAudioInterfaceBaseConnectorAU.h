@@ -4,16 +4,12 @@
 // write each request into a custom property and poll the properties that hand out the
 // updates queued for them. The unit routes its custom property calls here.
 //
-// Property ids (global scope); "id" is a client id:
-//   64000         read  4 bytes: a new client id
-//   64001         write 4 bytes: releases the client id given as data
-//   65000 + id    write n bytes, element n: one request of the client
-//   70000 + id    read  n bytes, element n: the client's oldest update, exactly n bytes
-//   75000 + id    read  4 bytes: byte size of the client's oldest update, 0 when none
-// Window geometry (64002) needs the instance and is the unit's own business.
+// The property ids are those of AUPropertyIds.h; window geometry (64002) needs the
+// instance and is the unit's own business.
 
 #include <cstdint>
 
+#include "AUPropertyIds.h"
 #include "AudioUnitTypes.h"
 #include "CParamInterfaceBaseConnector.h"
 
@@ -21,13 +17,13 @@ namespace zun {
 
 class CAudioInterfaceBaseConnectorAU : public CParamInterfaceBaseConnector {
 public:
-  static constexpr AudioUnitPropertyID kPropClientId = 64000;
-  static constexpr AudioUnitPropertyID kPropReleaseClientId = 64001;
-  static constexpr AudioUnitPropertyID kPropWindowGeometry = 64002;
-  static constexpr AudioUnitPropertyID kPropMessageIn = 65000;
-  static constexpr AudioUnitPropertyID kPropMessageOut = 70000;
-  static constexpr AudioUnitPropertyID kPropMessageSize = 75000;
-  static constexpr AudioUnitPropertyID kFirstCustomProperty = 64000;
+  static constexpr AudioUnitPropertyID kPropClientId = kAUPropClientId;
+  static constexpr AudioUnitPropertyID kPropReleaseClientId = kAUPropReleaseClientId;
+  static constexpr AudioUnitPropertyID kPropWindowGeometry = kAUPropWindowGeometry;
+  static constexpr AudioUnitPropertyID kPropMessageIn = kAUPropMessageIn;
+  static constexpr AudioUnitPropertyID kPropMessageOut = kAUPropMessageOut;
+  static constexpr AudioUnitPropertyID kPropMessageSize = kAUPropMessageSize;
+  static constexpr AudioUnitPropertyID kFirstCustomProperty = kAUFirstCustomProperty;
 
   static CObject* create();
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "AUEffectBase.h"
+#include "AUPropertyIds.h"
 #include "CArray.h"
 #include "CAudioWrapper.h"
 
@@ -20,7 +21,7 @@ public:
   // The class-info key of the instance's state blob.
   static constexpr const char* kStateKey = "ZunPluginState";
   // Class name the Cocoa view property names.
-  static constexpr const char* kViewFactoryClass = "CAudioWrapperAUViewFactory_k4tzrw0e";
+  static constexpr const char* kViewFactoryClass = kAUViewFactoryClass;
 
   explicit CAudioWrapperAU(AudioComponentInstance instance);
   ~CAudioWrapperAU() override;

@@ -372,4 +372,10 @@ CError* CParamInterfaceClient::onRegistryData() {
   return nullptr;
 }
 
+CError* CParamInterfaceClient::pollEditorClient(CObject* from) {
+  auto* client = dynamic_cast<CParamInterfaceClient*>(from->findObject(CString("ui.interface-client")));
+  if (client && client->connector()) return client->connector()->onTimer();
+  return nullptr;
+}
+
 }  // namespace zun

@@ -76,6 +76,9 @@ public:
   // --- Cached state --------------------------------------------------------------------
   uint32_t clientId() const { return m_clientId; }
   CParamInterfaceClientConnector* connector() const { return m_connector; }
+  // Runs the connector's poll of the editor's client ("ui.interface-client", found from
+  // anywhere in the editor's tree): what the main window does as it opens.
+  static CError* pollEditorClient(CObject* from);
   // Labels of the undo history, oldest first, and its position, as last received.
   const CStringList& undoLabels() const { return m_undoLabels; }
   uint32_t undoPosition() const { return m_undoPosition; }

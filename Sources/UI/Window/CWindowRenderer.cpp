@@ -1,5 +1,6 @@
 #include "CWindowRenderer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -9,8 +10,6 @@
 #include "CIntervalTimer.h"
 #include "CKeyFocusHolder.h"
 #include "CLog.h"
-#include "CParamInterfaceClient.h"
-#include "CParamInterfaceClientConnector.h"
 #include "CSectorMap.h"
 #include "CUpdateTimer.h"
 #include "CView.h"
@@ -30,6 +29,7 @@ os_unfair_lock g_idLock = OS_UNFAIR_LOCK_INIT;
 uint32_t g_idCounter = 0;
 
 std::set<uint32_t>* g_liveIds = nullptr;
+std::atomic<CWindowRenderer::MainWindowOpenPoll> g_mainWindowOpenPoll{nullptr};
 
 // Under the lock.
 std::set<uint32_t>& liveIds() {
@@ -155,6 +155,10 @@ void CWindowRenderer::makeWindowRegistry() {
   os_unfair_lock_unlock(&g_idLock);
 }
 
+void CWindowRenderer::setMainWindowOpenPoll(MainWindowOpenPoll poll) {
+  g_mainWindowOpenPoll.store(poll, std::memory_order_release);
+}
+
 bool CWindowRenderer::hasWindowRegistry() {
   lockIds();
   const bool made = g_liveIds != nullptr;
@@ -244,9 +248,8 @@ CError* CWindowRenderer::init() {
   positionStored = m_rootView->getAttrBool("is-window-position-stored");
   positionStoredGlobally = m_rootView->getAttrBool("is-window-position-stored-globally");
   if (isMainWindow) {
-    auto* client = dynamic_cast<CParamInterfaceClient*>(findObject(CString("ui.interface-client")));
-    if (client && client->connector()) {
-      if (CError* e = client->connector()->onTimer()) return located(e, __LINE__);
+    if (MainWindowOpenPoll poll = g_mainWindowOpenPoll.load(std::memory_order_acquire)) {
+      if (CError* e = poll(this)) return located(e, __LINE__);
     }
   }
   return nullptr;

@@ -179,6 +179,11 @@ public:
   static void makeWindowRegistry();
   static void releaseWindowRegistry();
   static bool hasWindowRegistry();
+  // What a main window runs at the end of its set-up, given the window: the editor's
+  // protocol client drains the updates already queued for it. The view layer links no
+  // client, so the product sets it once at start-up; unset, nothing runs.
+  using MainWindowOpenPoll = CError* (*)(CObject* window);
+  static void setMainWindowOpenPoll(MainWindowOpenPoll poll);
 
   // Seconds a key focus is kept after the window lost it before "focus-lost" applies;
   // 0 = at once. Later controls read it.

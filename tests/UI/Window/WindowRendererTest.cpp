@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <vector>
 
 #include "CAppData.h"
+#include "CParamInterfaceClient.h"
 #include "CRunLoop.h"
 #include "CSectorMap.h"
 #include "CWindowCloser.h"
@@ -55,6 +57,29 @@ TEST_F(WindowRenderer, OpensItsMainWindowWithAnIdAndALogLine) {
   editor.root->destroy();
   editor.root = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
   EXPECT_FALSE(CWindowRenderer::isLiveWindowId(id));
+}
+
+// What the opening poll was given; the product's poll comes back when the scope ends.
+struct OpeningPolls {
+  static inline std::vector<CObject*> windows;
+  static CError* record(CObject* window) {
+    windows.push_back(window);
+    return nullptr;
+  }
+  OpeningPolls() {
+    windows.clear();
+    CWindowRenderer::setMainWindowOpenPoll(&record);
+  }
+  ~OpeningPolls() {
+    CWindowRenderer::setMainWindowOpenPoll(&CParamInterfaceClient::pollEditorClient);
+  }
+};
+
+TEST_F(WindowRenderer, AMainWindowRunsTheOpeningPollOnceWithItself) {
+  OpeningPolls polls;
+  CEditor editor;
+  ASSERT_NE(editor.window, nullptr);
+  EXPECT_EQ(OpeningPolls::windows, std::vector<CObject*>{editor.window});
 }
 
 TEST_F(WindowRenderer, ScaleFromVisualScaleBackingAndRetina) {

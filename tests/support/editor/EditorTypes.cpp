@@ -18,7 +18,6 @@
 #include "TestTypes.h"
 #include "UIParamTypeRows.h"
 #include "ViewTypeRows.h"
-#include "VizTypeRows.h"
 #if __has_include("PresetManagerTypeRows.h")
 #include "PresetManagerTypeRows.h"
 #endif
@@ -37,7 +36,7 @@ public:
     using namespace zun;
     test::registerTypes({&objectTypeRows, &appTypeRows, &resourceObjectTypeRows, &inputTypeRows,
                          &viewTypeRows, &uiParamTypeRows, &colorTypeRows, &meterListenerTypeRows,
-                         &controlTypeRows, &audioTypeRows, &registryTypeRows, &vizTypeRows,
+                         &controlTypeRows, &audioTypeRows, &registryTypeRows,
                          &paramClientTypeRows});
 #if __has_include("PresetManagerTypeRows.h")
     test::registerTypes({&presetManagerTypeRows});

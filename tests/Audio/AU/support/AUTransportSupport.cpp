@@ -12,6 +12,7 @@
 #include "CParamMessageCatalogue.h"
 #include "CZunMemAllocator.h"
 #include "ScratchFolder.h"
+#include "AUClientTypeRows.h"
 #include "AUTypeRows.h"
 #include "AppTypeRows.h"
 #include "AudioInterfaceTypeRows.h"
@@ -33,7 +34,7 @@
 #include "TestTypes.h"
 #include "UIParamTypeRows.h"
 #include "ViewTypeRows.h"
-#include "VizTypeRows.h"
+#include "VizCollectorTypeRows.h"
 
 namespace zun::test {
 
@@ -109,7 +110,7 @@ AudioComponent transportComponent() {
 
 void ensureTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::meterListenerTypeRows, &zun::colorTypeRows, &zun::controlTypeRows, &zun::presetManagerTypeRows, &zun::presetControlTypeRows, &zun::meterControlTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizTypeRows, &zun::paramClientTypeRows, &zun::audioInterfaceTypeRows, &zun::auTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::meterListenerTypeRows, &zun::colorTypeRows, &zun::controlTypeRows, &zun::presetManagerTypeRows, &zun::presetControlTypeRows, &zun::meterControlTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::paramClientTypeRows, &zun::audioInterfaceTypeRows, &zun::auTypeRows, &zun::auClientTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows});
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     if (!CObject::sharedObject()) CObject::setSharedObject(poolNew<CObject>(nullptr));
     return true;

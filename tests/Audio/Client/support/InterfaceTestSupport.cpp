@@ -22,7 +22,7 @@
 #include "ParamClientTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizTypeRows.h"
+#include "VizCollectorTypeRows.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -249,7 +249,7 @@ CError* RecordingVizProcessor::onExportSlotNames(CInputStream& in) {
 
 void ensureInterfaceTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizTypeRows, &zun::audioInterfaceTypeRows, &zun::paramClientTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows, &zun::paramClientTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

@@ -18,7 +18,7 @@
 #include "ObjectTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizTypeRows.h"
+#include "VizCollectorTypeRows.h"
 #include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -37,7 +37,7 @@ void ensureEnvironment() {
     useScratchLibrary("zunif");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizTypeRows, &zun::audioInterfaceTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows});
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     CObject* shared = poolNew<CObject>(nullptr);
     CObject::setSharedObject(shared);

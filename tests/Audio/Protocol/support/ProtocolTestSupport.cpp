@@ -10,7 +10,6 @@
 #include "ObjectTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizTypeRows.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -109,7 +108,7 @@ void RecordingEnd::registerEditor(CClassInfo* info) {
 
 void ensureProtocolTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::vizTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

@@ -19,7 +19,7 @@
 #include "ProcessTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizTypeRows.h"
+#include "VizCollectorTypeRows.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -46,7 +46,7 @@ const CCreatorEntry kConnectorType[] = {
 bool setUp() {
   if (zun::test::useScratchLibrary("wrapper-test-").empty()) return false;
   // The component's own start-up: app-data stores, threads, application, shared object.
-  CComponent::startup(g_zunEmbeddedResources, zun::test::typeTable({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizTypeRows, &zun::audioInterfaceTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows}));
+  CComponent::startup(g_zunEmbeddedResources, zun::test::typeTable({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows}));
   // Taken down at exit as an unloading component is, so what the application holds is freed
   // (the leak check cannot see into pooled blocks that stay alive).
   std::atexit([] { CComponent::shutdown(); });

@@ -6,7 +6,7 @@
 
 #include "CAudioBuilder.h"
 #include "CAudioVizCollector.h"
-#include "support/VizTestSupport.h"
+#include "support/VizCollectorTestSupport.h"
 
 namespace zun {
 namespace {

@@ -1,7 +1,7 @@
 #include "CAudioInterfaceClientConnectorAU.h"
 
+#include "AUPropertyIds.h"
 #include "AudioComponent.h"
-#include "CAudioInterfaceBaseConnectorAU.h"
 #include "CClassInfo.h"
 #include "CError.h"
 #include "CZunMemAllocator.h"
@@ -11,8 +11,6 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/Audio/AU/CAudioInterfaceClientConnectorAU";
-
-using CBase = CAudioInterfaceBaseConnectorAU;
 
 // The status as the messages show it: its low 16 bits read as a signed number.
 CString statusText(OSStatus status) {
@@ -60,7 +58,7 @@ CError* CAudioInterfaceClientConnectorAU::init() {
   uint32_t id = 0;
   UInt32 size = 4;
   const OSStatus status =
-      AudioUnitGetProperty(m_unit, CBase::kPropClientId, kAudioUnitScope_Global, 0, &id, &size);
+      AudioUnitGetProperty(m_unit, kAUPropClientId, kAudioUnitScope_Global, 0, &id, &size);
   if (failed(status))
     return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
                         CString("@zunstr_CAudioInterfaceClientConnectorAU_init_PropertyError "
@@ -77,7 +75,7 @@ CError* CAudioInterfaceClientConnectorAU::init() {
 void CAudioInterfaceClientConnectorAU::releaseClientId() {
   if (m_clientId != -1) {
     const uint32_t id = uint32_t(m_clientId);
-    AudioUnitSetProperty(m_unit, CBase::kPropReleaseClientId, kAudioUnitScope_Global, 0, &id, 4);
+    AudioUnitSetProperty(m_unit, kAUPropReleaseClientId, kAudioUnitScope_Global, 0, &id, 4);
     m_clientId = -1;
   }
 }
@@ -90,7 +88,7 @@ void CAudioInterfaceClientConnectorAU::detach() {
 bool CAudioInterfaceClientConnectorAU::sendClientData(CByteBuffer& message) {
   if (m_clientId < 0) return false;
   const UInt32 size = message.size();
-  return AudioUnitSetProperty(m_unit, CBase::kPropMessageIn + uint32_t(m_clientId),
+  return AudioUnitSetProperty(m_unit, kAUPropMessageIn + uint32_t(m_clientId),
                               kAudioUnitScope_Global, size, message.data(), size) == noErr;
 }
 
@@ -99,7 +97,7 @@ CError* CAudioInterfaceClientConnectorAU::onTimer() {
   for (;;) {
     uint32_t pending = 0;
     UInt32 size = 4;
-    OSStatus status = AudioUnitGetProperty(m_unit, CBase::kPropMessageSize + uint32_t(m_clientId),
+    OSStatus status = AudioUnitGetProperty(m_unit, kAUPropMessageSize + uint32_t(m_clientId),
                                            kAudioUnitScope_Global, 0, &pending, &size);
     if (failed(status))
       return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),
@@ -110,7 +108,7 @@ CError* CAudioInterfaceClientConnectorAU::onTimer() {
     CByteBuffer message;
     message.resize(pending);
     size = pending;
-    status = AudioUnitGetProperty(m_unit, CBase::kPropMessageOut + uint32_t(m_clientId),
+    status = AudioUnitGetProperty(m_unit, kAUPropMessageOut + uint32_t(m_clientId),
                                   kAudioUnitScope_Global, pending, message.data(), &size);
     if (failed(status))
       return CError::make(nullptr, CString(kPath), __LINE__, getFullName(),

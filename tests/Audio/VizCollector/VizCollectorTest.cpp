@@ -12,7 +12,7 @@
 #include "CError.h"
 #include "CUpdateNotifier.h"
 #include "CWriteSeqBuffer.h"
-#include "support/VizTestSupport.h"
+#include "support/VizCollectorTestSupport.h"
 
 namespace zun {
 namespace {

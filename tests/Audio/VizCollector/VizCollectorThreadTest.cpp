@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CAudioVizCollector.h"
-#include "support/VizTestSupport.h"
+#include "support/VizCollectorTestSupport.h"
 
 namespace zun {
 namespace {

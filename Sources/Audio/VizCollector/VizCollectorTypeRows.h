@@ -7,6 +7,6 @@
 namespace zun {
 
 // Null-terminated.
-const CCreatorEntry* vizTypeRows();
+const CCreatorEntry* vizCollectorTypeRows();
 
 }  // namespace zun

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
+#include "AUPropertyIds.h"
 #include "AudioComponent.h"
-#include "CAudioInterfaceBaseConnectorAU.h"
-#include "CAudioWrapperAU.h"
 #include "CApplication.h"
 #include "CError.h"
 #include "CObject.h"
@@ -55,7 +54,7 @@ void CAudioWrapperAUView_k4tzrw0e::setGeometry() {
   int32_t geometry[3] = {0, 0, 0};
   UInt32 size = sizeof geometry;
   const OSStatus status =
-      AudioUnitGetProperty(au, zun::CAudioInterfaceBaseConnectorAU::kPropWindowGeometry,
+      AudioUnitGetProperty(au, zun::kAUPropWindowGeometry,
                            kAudioUnitScope_Global, 0, geometry, &size);
   if (status != noErr || size != sizeof geometry) return;
   logAndFree(UIRoot->setAttrInt(CString("AUWindowWidth"), geometry[0], true));
@@ -87,7 +86,7 @@ NSView* CAudioWrapperAUViewFactory_k4tzrw0e::uiViewForAudioUnit(AudioUnit unit, 
 
 Class CAudioWrapperAUViewFactory_k4tzrw0e::objcClass() {
   static const char* const protocols[] = {kAUCocoaUIBaseProtocol, nullptr};
-  static objc_class cls{zun::CAudioWrapperAU::kViewFactoryClass,
+  static objc_class cls{zun::kAUViewFactoryClass,
                         []() -> NSObject* { return CAudioWrapperAUViewFactory_k4tzrw0e::alloc(); },
                         protocols, nullptr};
   return &cls;

@@ -1,11 +1,11 @@
-#include "VizTypeRows.h"
+#include "VizCollectorTypeRows.h"
 
 #include "CAudioVizCollector.h"
 #include "CObject.h"
 
 namespace zun {
 
-const CCreatorEntry* vizTypeRows() {
+const CCreatorEntry* vizCollectorTypeRows() {
   static const CCreatorEntry kRows[] = {
       {"audio:viz-collector", &CAudioVizCollector::create, &CObject::registerHandlers},
       {"", nullptr, nullptr},

@@ -1,0 +1,12 @@
+#pragma once
+
+// The rows this library adds to the system's type table.
+
+#include "CClassInfo.h"
+
+namespace zun {
+
+// Null-terminated.
+const CCreatorEntry* auClientTypeRows();
+
+}  // namespace zun
