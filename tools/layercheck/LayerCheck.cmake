@@ -29,8 +29,9 @@ endif()
 
 set(TABLES UI Audio)
 # What the editor may link of the audio side: the parameter model, the visualisation
-# records, the protocol and the editor's client.
-set(UI_MAY_LINK zun_audio zun_audio_registry zun_audio_viz zun_protocol zun_param_client)
+# records, the protocol, the editor's client and the editor side of the AU property transport.
+set(UI_MAY_LINK zun_audio zun_audio_registry zun_audio_viz zun_protocol zun_param_client
+    zun_audio_au_client)
 # The render side, which no library of Sources/UI may reach by any path.
 set(RENDER_SIDE zun_audio_graph zun_audio_processes zun_audio_filters zun_dsp zun_dsp_dynamics
     zun_audio_viz_collector zun_audio_interface zun_audio_wrapper zun_audio_au)

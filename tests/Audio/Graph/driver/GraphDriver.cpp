@@ -13,7 +13,6 @@
 #include "ObjectTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizCollectorTypeRows.h"
 
 namespace zun::test {
 
@@ -53,7 +52,7 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
 
 void ensureGraphTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kNodeType)) CError::free(e);
     return true;

@@ -2,6 +2,7 @@
 
 #include "FilterGenTypeRows.h"
 #include "ProcessTypeRows.h"
+#include "VizCollectorTypeRows.h"
 #include "TestTypes.h"
 
 #include "CAudioVizDataBody.h"
@@ -20,7 +21,7 @@ CError* ProcessTest::s_loadError = nullptr;
 void ProcessTest::SetUpTestSuite() {
   CEmbeddedResources::index(g_zunProcessesTestResources);
   // Before the graph driver's stand-ins, which keep out only the ids still free.
-  registerTypes({&zun::processTypeRows, &zun::filterGenTypeRows});
+  registerTypes({&zun::processTypeRows, &zun::filterGenTypeRows, &zun::vizCollectorTypeRows});
   ensureGraphTypes();
   s_shared = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(s_shared);

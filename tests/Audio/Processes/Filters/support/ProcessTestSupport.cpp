@@ -2,6 +2,7 @@
 
 #include "FilterGenTypeRows.h"
 #include "ProcessTypeRows.h"
+#include "VizCollectorTypeRows.h"
 #include "TestTypes.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ const CCreatorEntry kProbeTypes[] = {
 void ProcessTest::SetUpTestSuite() {
   CEmbeddedResources::index(g_zunFilterProcessesTestResources);
   // Before the graph driver's stand-ins, which keep out only the ids still free.
-  registerTypes({&zun::processTypeRows, &zun::filterGenTypeRows});
+  registerTypes({&zun::processTypeRows, &zun::filterGenTypeRows, &zun::vizCollectorTypeRows});
   ensureGraphTypes();
   static const bool registered = [] {
     if (CError* e = CTypeRegistry::registerCreators(kProbeTypes)) CError::free(e);
