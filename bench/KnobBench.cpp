@@ -12,7 +12,7 @@
 #include "CImageSet.h"
 #include "CKnob.h"
 #include "CSimpleSlider.h"
-#include "support/Artwork.h"
+#include "Artwork.h"
 #include "support/ControlsTestSupport.h"
 #include "support/KnobTestSupport.h"
 

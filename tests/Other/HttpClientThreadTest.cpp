@@ -22,7 +22,8 @@
 #include "CNotifyServer.h"
 #include "CRunLoop.h"
 #include "CZunMemAllocator.h"
-#include "SystemTypes.h"
+#include "ObjectTypeRows.h"
+#include "TestTypes.h"
 #include "TestText.h"
 
 using namespace zun;
@@ -331,7 +332,7 @@ CError* onProgress(CObject*, CAttrMap* data) {
 
 TEST(HttpClientThread, StringRequestDeliversToTheOwnerOnItsBridgeThread) {
   static const bool registered = [] {
-    CError::free(registerSystemTypes());
+    test::registerTypes({&objectTypeRows});
     if (!CObject::sharedObject()) CObject::setSharedObject(poolNew<CObject>(nullptr));
     static const CCreatorEntry table[] = {{"test:http-owner", &CObject::create,
                                            [](CClassInfo* info) {

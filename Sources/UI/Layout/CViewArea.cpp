@@ -528,3 +528,29 @@ void CViewArea::leaveUpdateList() {
 }
 
 }  // namespace zun
+
+namespace zun {
+
+// --- Pending work ----------------------------------------------------------------------------
+
+void CViewArea::queueRedraw() {
+  store->queueRedraw(this);
+}
+
+void CViewArea::queueResize() {
+  store->queueResize(this);
+}
+
+void CViewArea::queueUpdate() {
+  store->queueUpdate(this);
+}
+
+CViewAreaList* CViewArea::takeRedrawList() {
+  return store ? store->takeList(S::kRedraw) : nullptr;
+}
+
+void CViewArea::freeList(CViewAreaList* list) {
+  S::freeList(list);
+}
+
+}  // namespace zun

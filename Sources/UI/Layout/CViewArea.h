@@ -15,12 +15,24 @@
 #include "CArray.h"
 #include "CCheckedObject.h"
 #include "CError.h"
-#include "CViewAreaExprStore.h"
 #include "CViewAreaScale.h"
 
 namespace zun {
 
+class CViewArea;
+class CViewAreaExprStore;
 class CViewAreaUpdateHandler;
+
+// An ordered list of areas that holds each area at most once.
+using CViewAreaList = CArray<CViewArea*, 8>;
+
+// A formula: words of the bytecode, with room for 12 without further storage.
+using CLayoutFormula = CArray<uint32_t, 12>;
+
+namespace layout {
+// Round half away from zero, as the formulas do.
+double roundAway(double v);
+}  // namespace layout
 
 struct CViewRect {
   double x = 0, y = 0, width = 0, height = 0;
@@ -145,6 +157,23 @@ public:
   uint32_t varId(int index) const { return ids[index]; }
   bool hasVar(int index) const { return index < kPlainVarCount || isScrollable; }
   CViewAreaExprStore* getStore() const { return store; }
+
+  // --- Pending work (the tree's store keeps the lists) ----------------------------------
+  // Queue this area for the next layout pass: to be redrawn, resized (its compact size
+  // asked again) or reported to its view. The area must belong to a tree (have a store).
+  void queueRedraw();
+  void queueResize();
+  void queueUpdate();
+  // The areas of this tree queued for redraw since the last call, handed to the caller,
+  // who frees the list with freeList; null when there are none (or no store).
+  CViewAreaList* takeRedrawList();
+  static void freeList(CViewAreaList* list);
+  // The change test of layout values: whether v replaces o (never true for a value that
+  // is not finite).
+  static bool changes(double o, double v) {
+    const double d = o - v;
+    return (d < 0 ? -d : d) > ((v < 0 ? -v : v) + (o < 0 ? -o : o)) * 2.2204461e-16;
+  }
 
   // --- Rebuild (CViewAreaRebuild.cpp, CViewAreaInline.cpp) -------------------------
   void rebuildChildFormulas();

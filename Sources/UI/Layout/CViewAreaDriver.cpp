@@ -6,6 +6,7 @@
 
 #include "CLog.h"
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "CViewAreaUpdateHandler.h"
 
 namespace zun {

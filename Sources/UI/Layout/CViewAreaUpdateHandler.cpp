@@ -10,9 +10,9 @@ namespace zun {
 namespace {
 
 bool sameRect(const CViewRect& a, const CViewRect& b) {
-  return !CViewAreaExprStore::changes(a.x, b.x) && !CViewAreaExprStore::changes(a.y, b.y) &&
-         !CViewAreaExprStore::changes(a.width, b.width) &&
-         !CViewAreaExprStore::changes(a.height, b.height);
+  return !CViewArea::changes(a.x, b.x) && !CViewArea::changes(a.y, b.y) &&
+         !CViewArea::changes(a.width, b.width) &&
+         !CViewArea::changes(a.height, b.height);
 }
 
 void appendFixed(CString& out, double v) {

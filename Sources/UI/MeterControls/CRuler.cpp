@@ -15,7 +15,7 @@
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

@@ -3,7 +3,7 @@
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

@@ -8,7 +8,6 @@
 #include "CUIParam.h"
 #include "CValueList.h"
 #include "CViewArea.h"
-#include "CViewAreaExprStore.h"
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -171,7 +170,7 @@ CError* CControlArray::setObjectCount(int32_t n) {
     }
   }
   if (CViewArea* a = getArea())
-    if (CViewAreaExprStore* store = a->getStore()) store->queueUpdate(a);
+    if (a->getStore()) a->queueUpdate();
   return nullptr;
 }
 

@@ -7,7 +7,6 @@
 #include "CLog.h"
 #include "CStringList.h"
 #include "CWindowSharedData.h"
-#include "LayoutFormula.h"
 
 namespace zun {
 
@@ -216,7 +215,7 @@ CError* CViewBasePlacement::ensureLayout() {
 // --- Opacity, disabled, invalidation --------------------------------------------------------
 
 bool CViewBasePlacement::setOpacityValue(double& own, double value) {
-  if (!CViewAreaExprStore::changes(own, value)) return false;
+  if (!CViewArea::changes(own, value)) return false;
   own = value;
   return true;
 }
@@ -236,7 +235,7 @@ void CViewBasePlacement::setDrawOpacity(double value) {
 void CViewBasePlacement::updateEffectiveOpacity() {
   double product = opacity;
   for (CViewBasePlacement* p = parentView; p; p = p->parentView) product *= p->opacity;
-  const bool changed = CViewAreaExprStore::changes(effectiveOpacity, product);
+  const bool changed = CViewArea::changes(effectiveOpacity, product);
   effectiveOpacity = product;
   if (!changed) return;
   for (CObject* c : getChildren())
@@ -246,7 +245,7 @@ void CViewBasePlacement::updateEffectiveOpacity() {
 void CViewBasePlacement::updateEffectiveDrawOpacity() {
   double product = drawOpacity;
   for (CViewBasePlacement* p = parentView; p; p = p->parentView) product *= p->drawOpacity;
-  const bool changed = CViewAreaExprStore::changes(effectiveDrawOpacity, product);
+  const bool changed = CViewArea::changes(effectiveDrawOpacity, product);
   effectiveDrawOpacity = product;
   if (!changed) return;
   for (CObject* c : getChildren())
@@ -283,7 +282,7 @@ void CViewBasePlacement::invalidate() {
   if (preparationMarker < 0 || !area || !area->isEffectivelyVisible) return;
   preparationMarker = 0;
   fullRedrawPending = true;
-  area->getStore()->queueRedraw(area);
+  area->queueRedraw();
 }
 
 void CViewBasePlacement::invalidateRect(double x, double y, double width, double height) {
@@ -291,7 +290,7 @@ void CViewBasePlacement::invalidateRect(double x, double y, double width, double
   if (!(width >= 1e-5) || !(height >= 1e-5)) return;
   preparationMarker = 0;
   dirtyRects.add(CViewRect{x + area->totalRect.x, y + area->totalRect.y, width, height});
-  area->getStore()->queueRedraw(area);
+  area->queueRedraw();
 }
 
 void CViewBasePlacement::invalidateChilds() {

@@ -11,7 +11,6 @@
 #include "CLog.h"
 #include "CSectorMap.h"
 #include "CView.h"
-#include "CViewAreaExprStore.h"
 #include "CWindowCocoaContent.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -78,8 +77,7 @@ void CWindowRenderer::requestNativeRedraw(const CRect32& r, double fx, double fy
 CError* CWindowRenderer::collectDirtyAreas() {
   if (!m_rootView || !m_rootView->getArea()) return nullptr;
   if (CError* e = m_rootView->ensureLayout()) return located(e, __LINE__);
-  CViewAreaExprStore* store = m_rootView->getArea()->getStore();
-  CViewAreaList* list = store ? store->takeList(CViewAreaExprStore::kRedraw) : nullptr;
+  CViewAreaList* list = m_rootView->getArea()->takeRedrawList();
   if (!list) return nullptr;
   for (CViewArea* area : *list) {
     auto* view = dynamic_cast<CViewBasePlacement*>(area->owner);
@@ -92,7 +90,7 @@ CError* CWindowRenderer::collectDirtyAreas() {
     view->fullRedrawPending = false;
     view->dirtyRects.clear();
   }
-  CViewAreaExprStore::freeList(list);
+  CViewArea::freeList(list);
   return nullptr;
 }
 

@@ -60,7 +60,7 @@
 #include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
-#include "support/Artwork.h"
+#include "Artwork.h"
 #include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];

@@ -44,7 +44,7 @@
 #include "ClockNsec.h"
 #include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
-#include "support/Artwork.h"
+#include "Artwork.h"
 #include "support/EditorLoop.h"
 #include "support/ViewPaintSupport.h"
 

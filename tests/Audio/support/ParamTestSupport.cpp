@@ -2,7 +2,11 @@
 
 #include "CClassInfo.h"
 #include "CNotifyServer.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -16,7 +20,7 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
 
 void ensureTypes() {
   static const bool done = [] {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows});
     return true;
   }();
   (void)done;

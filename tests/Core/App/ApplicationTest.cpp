@@ -14,7 +14,9 @@
 #include "CResourceReader.h"
 #include "CZunMemAllocator.h"
 #include "support/AppTestSupport.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "TestTypes.h"
 
 using namespace zun;
 using namespace zuntest;
@@ -132,7 +134,7 @@ TEST(Application, FailedSetUpIsHandedToEveryRoot) {
   // No resource is indexed under "SharedData.xml" (suites before this one may have indexed
   // the product's table): its load fails.
   CEmbeddedResources::clear();
-  ASSERT_EQ(app->init(nullptr, systemTypes()), nullptr);
+  ASSERT_EQ(app->init(nullptr, zun::test::typeTable({&zun::objectTypeRows, &zun::appTypeRows})), nullptr);
   EXPECT_FALSE(console.lines().empty());
   EXPECT_EQ(console.lines()[0], "Initializing application...");
   ASSERT_NE(CObject::sharedObject(), nullptr);  // the partly built object stays

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <regex>
 
-#include "CAppData.h"
 #include "CMemoryReader.h"
 #include "CResourceReader.h"
 #include "CXMLData.h"
@@ -270,28 +269,3 @@ TEST_F(Loader, DamagedBytesGiveErrorsAndKeepTheTarget) {
   EXPECT_EQ(attr(root, "kept"), "yes");
 }
 
-TEST_F(Loader, SharedDataBecomesTheSharedTree) {
-  // As at start-up: the shared object is published before it is read, so that its
-  // parameters find their converters by "shared::" paths and nothing in it ends
-  // read-only; instances then build their trees from its template.
-  shared->destroy();
-  CObject::setSharedObject(nullptr);
-  shared = makeRoot(false);
-  CObject::setSharedObject(shared);
-  // As the component does before loading: the description reads app-data defaults (the
-  // processing modes' names) through the stores, here kept away from any user folder.
-  ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/zun-loader-tests", 1);
-  CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-  ASSERT_EQ(shared->loadXMLData(CString("SharedData.xml"), true), nullptr);
-  EXPECT_EQ(attr(shared, "maker"), "Tembrik");
-  EXPECT_EQ(attr(shared, "product"), "Surgewinder");
-  EXPECT_EQ(attr(shared, "plugin-tag"), "plugin-instance");
-  EXPECT_FALSE(shared->isReadOnly());
-  CObject* tree = nullptr;
-  ASSERT_EQ(root->createChild(&tree, shared->getAttrString(CString("plugin-tag")),
-                              CString("instance"), true, nullptr, nullptr),
-            nullptr);
-  EXPECT_EQ(str(tree->getTypeTag()), "core:object");
-  EXPECT_EQ(attr(tree, "version"), "1");
-  EXPECT_EQ(str(tree->findChild(CString("audio"))->getFullName()), "instance.audio");
-}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CColorSwatch.h"
+#include "CViewAreaExprStore.h"
 #include "support/ColorsTestSupport.h"
 
 namespace zun {

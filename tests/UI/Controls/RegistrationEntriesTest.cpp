@@ -23,7 +23,15 @@
 #include "CSimpleSlider.h"
 #include "CUIParamUpdateHandler.h"
 #include "support/ControlsTestSupport.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "ColorTypeRows.h"
+#include "ControlTypeRows.h"
+#include "InputTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "ResourceObjectTypeRows.h"
+#include "TestTypes.h"
+#include "UIParamTypeRows.h"
+#include "ViewTypeRows.h"
 
 using namespace zun;
 using namespace zun::test;
@@ -66,7 +74,7 @@ bool coversBase(const CClassInfo& info, const CClassInfo& base) {
 }
 
 TEST(RegistrationEntries, SixRowsAddTheirEntriesToTheirBases) {
-  CError::free(registerSystemTypes());
+  zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::colorTypeRows, &zun::controlTypeRows});
   struct Case {
     const char* typeId;
     const char* baseTypeId;
@@ -132,7 +140,7 @@ TEST(RegistrationEntries, SixRowsAddTheirEntriesToTheirBases) {
 
 // The notifier's record is the view's, entry for entry.
 TEST(RegistrationEntries, TheMouseMoveNotifierHoldsExactlyTheViewsEntries) {
-  CError::free(registerSystemTypes());
+  zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::colorTypeRows, &zun::controlTypeRows});
   const CClassInfo* info = record("ui:mouse-move-notifier");
   const CClassInfo* view = record("ui:view");
   ASSERT_NE(info, nullptr);

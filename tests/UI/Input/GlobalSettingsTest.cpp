@@ -9,7 +9,9 @@
 #include "CGlobalSettings.h"
 #include "CNotifyServer.h"
 #include "CZunMemAllocator.h"
-#include "SystemTypes.h"
+#include "InputTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "TestTypes.h"
 
 namespace zun {
 namespace {
@@ -19,7 +21,7 @@ struct Settings {
   CGlobalSettings* settings = nullptr;
   Settings() {
     static const bool registered = [] {
-      CError::free(registerSystemTypes());
+      test::registerTypes({&objectTypeRows, &inputTypeRows});
       return true;
     }();
     (void)registered;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "TestConsole.h"
 
 using namespace zun;

@@ -24,8 +24,22 @@
 #include "ClockNsec.h"
 #include "CMemoryReader.h"
 #include "support/ParamsTestSupport.h"
+#include "MeterListenerTypeRows.h"
+#include "TestTypes.h"
 
 namespace zun {
+
+namespace {
+// The views' and the parameter layer's rows, then the meter listener's, before any test.
+class MeterTypes : public ::testing::Environment {
+public:
+  void SetUp() override {
+    test::ensureParamsTestTypes();
+    test::registerTypes({&meterListenerTypeRows});
+  }
+};
+::testing::Environment* const kMeterTypes = ::testing::AddGlobalTestEnvironment(new MeterTypes);
+}  // namespace
 namespace meters_test {
 
 using test::str;

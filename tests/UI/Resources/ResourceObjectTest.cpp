@@ -13,7 +13,9 @@
 #include "CResourceReader.h"
 #include "ScratchFolder.h"
 #include "support/ImageSetFixtures.h"
-#include "SystemTypes.h"
+#include "ObjectTypeRows.h"
+#include "ResourceObjectTypeRows.h"
+#include "TestTypes.h"
 #include "TestConsole.h"
 #include "TestText.h"
 
@@ -63,7 +65,7 @@ FixtureFont font(double height) {
 class ResourceObjects : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    test::registerTypes({&objectTypeRows, &resourceObjectTypeRows});
     FixtureSet noZero = buttonSet();
     noZero.images.erase(noZero.images.begin());
     FixtureFont broken = font(1.0);
@@ -324,12 +326,12 @@ TEST_F(ResourceObjects, DescriptionDeclaresFontsAndImageSets) {
 }
 
 TEST(ResourceTypes, RegistryCreatesBothTypes) {
-  if (CError* e = registerSystemTypes()) CError::free(e);
+  test::registerTypes({&objectTypeRows, &resourceObjectTypeRows});
   for (const char* id : {"font", "imageset"}) {
     const CTypeRegistry::CCreator* creator = CTypeRegistry::find(CString(id));
     ASSERT_NE(creator, nullptr) << id;
   }
-  const CCreatorEntry* rows = systemTypes();
+  const CCreatorEntry* rows = resourceObjectTypeRows();
   int found = 0;
   for (; rows->create; ++rows) {
     CString id(rows->typeId);

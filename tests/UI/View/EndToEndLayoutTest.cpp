@@ -6,6 +6,7 @@
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "support/ViewTestSupport.h"
 
 extern const zun::CEmbeddedResource g_zunUIViewTestResources[];

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "support/ViewTestSupport.h"
 
 using namespace zun;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "CViewAreaUpdateHandler.h"
 #include "support/ViewTestSupport.h"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "support/ViewTestSupport.h"
 
 using namespace zun;

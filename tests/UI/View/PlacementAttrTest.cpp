@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 #include "CWindowSharedData.h"
 #include "support/ViewTestSupport.h"
 

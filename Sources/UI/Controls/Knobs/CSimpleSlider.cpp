@@ -14,7 +14,7 @@
 #include "CViewAreaScale.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

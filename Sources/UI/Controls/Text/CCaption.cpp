@@ -7,7 +7,7 @@
 #include "CViewArea.h"
 #include "CViewColorTable.h"
 #include "CZunMemAllocator.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

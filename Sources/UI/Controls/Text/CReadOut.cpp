@@ -6,7 +6,7 @@
 #include "CUIParam.h"
 #include "CUIParamController.h"
 #include "CZunMemAllocator.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

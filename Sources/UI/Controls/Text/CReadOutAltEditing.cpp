@@ -10,7 +10,7 @@
 #include "CViewArea.h"
 #include "CWindowRenderer.h"
 #include "CZunMemAllocator.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

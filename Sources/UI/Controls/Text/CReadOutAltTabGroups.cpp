@@ -6,7 +6,6 @@
 #include "CTextView.h"
 #include "CValueList.h"
 #include "CViewArea.h"
-#include "CViewAreaExprStore.h"
 #include "CWindowRenderer.h"
 
 namespace zun {

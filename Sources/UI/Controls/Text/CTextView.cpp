@@ -11,7 +11,6 @@
 #include "CLog.h"
 #include "CTextWrapper.h"
 #include "CValueList.h"
-#include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
 
@@ -253,7 +252,7 @@ CError* CTextView::initChilds() {
 }
 
 void CTextView::queueAreaResize() {
-  if (area && area->store) area->store->queueResize(area);
+  if (area && area->store) area->queueResize();
 }
 
 void CTextView::requestLayoutUpdate() {

@@ -9,7 +9,7 @@
 #include "CValueList.h"
 #include "CViewArea.h"
 #include "CWindowRenderer.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 

@@ -13,9 +13,8 @@
 #include "CTextWrapper.h"
 #include "CValueList.h"
 #include "CViewArea.h"
-#include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 namespace zun {
 
@@ -28,7 +27,7 @@ double roundTextHalfAway(double x) {
 }
 
 bool changes(double a, double b) {
-  return CViewAreaExprStore::changes(a, b);
+  return CViewArea::changes(a, b);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CValueList.h"
-#include "CViewAreaExprStore.h"
 #include "CWindowRenderer.h"
 
 namespace zun {

@@ -1,4 +1,4 @@
-#include "private/TextControlCommon.h"
+#include "TextControlCommon.h"
 
 #include <cmath>
 
@@ -7,7 +7,6 @@
 #include "CFontObject.h"
 #include "CView.h"
 #include "CViewArea.h"
-#include "CViewAreaExprStore.h"
 #include "CViewColorTable.h"
 
 namespace zun::textcontrol {
@@ -80,7 +79,7 @@ bool noteScale(CView* view, double& seenScale) {
   if (s == seenScale) return false;
   seenScale = s;
   CViewArea* area = view->getArea();
-  if (area && area->store) area->store->queueResize(area);
+  if (area && area->store) area->queueResize();
   return true;
 }
 

@@ -13,7 +13,29 @@
 #include "CParamMessageCatalogue.h"
 #include "CZunMemAllocator.h"
 #include "ScratchFolder.h"
-#include "SystemTypes.h"
+#include "AUClientTypeRows.h"
+#include "AUTypeRows.h"
+#include "AppTypeRows.h"
+#include "AudioInterfaceTypeRows.h"
+#include "AudioTypeRows.h"
+#include "ColorTypeRows.h"
+#include "ControlTypeRows.h"
+#include "FilterGenTypeRows.h"
+#include "GraphTypeRows.h"
+#include "InputTypeRows.h"
+#include "MeterControlTypeRows.h"
+#include "MeterListenerTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "ParamClientTypeRows.h"
+#include "PresetControlTypeRows.h"
+#include "PresetManagerTypeRows.h"
+#include "ProcessTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "ResourceObjectTypeRows.h"
+#include "TestTypes.h"
+#include "UIParamTypeRows.h"
+#include "ViewTypeRows.h"
+#include "VizCollectorTypeRows.h"
 
 namespace zun::test {
 
@@ -59,7 +81,7 @@ AudioComponent transportComponent() {
 
 void ensureTypes() {
   static const bool done = [] {
-    CError::free(registerSystemTypes());
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::meterListenerTypeRows, &zun::colorTypeRows, &zun::controlTypeRows, &zun::presetManagerTypeRows, &zun::presetControlTypeRows, &zun::meterControlTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::paramClientTypeRows, &zun::audioInterfaceTypeRows, &zun::auTypeRows, &zun::auClientTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows});
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     if (!CObject::sharedObject()) CObject::setSharedObject(poolNew<CObject>(nullptr));
     return true;

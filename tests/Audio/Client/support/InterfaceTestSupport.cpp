@@ -15,7 +15,15 @@
 #include "CParamMessageCatalogue.h"
 #include "CStream.h"
 #include "CStreamFields.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioInterfaceTypeRows.h"
+#include "AudioTypeRows.h"
+#include "GraphTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "ParamClientTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
+#include "VizCollectorTypeRows.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -243,7 +251,7 @@ CError* RecordingVizProcessor::onExportSlotNames(CInputStream& in) {
 
 void ensureInterfaceTypes() {
   static const bool done = [] {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows, &zun::paramClientTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

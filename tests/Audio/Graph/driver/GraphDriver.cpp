@@ -7,7 +7,12 @@
 #include "CNotifyServer.h"
 #include "TestModules.h"
 #include "TestTree.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioTypeRows.h"
+#include "GraphTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
 
 namespace zun::test {
 
@@ -47,7 +52,7 @@ CObject* makeObject(CObject* parent, const char* type, const char* name, Attrs a
 
 void ensureGraphTypes() {
   static const bool done = [] {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     if (CError* e = CTypeRegistry::registerCreators(kNodeType)) CError::free(e);
     return true;

@@ -11,7 +11,14 @@
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
 #include "ScratchFolder.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioInterfaceTypeRows.h"
+#include "AudioTypeRows.h"
+#include "GraphTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
+#include "VizCollectorTypeRows.h"
 #include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -30,7 +37,7 @@ void ensureEnvironment() {
     useScratchLibrary("zunif");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
-    CError::free(registerSystemTypes());
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows});
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     CObject* shared = poolNew<CObject>(nullptr);
     CObject::setSharedObject(shared);

@@ -1,5 +1,10 @@
 #include "ProcessTestSupport.h"
 
+#include "FilterGenTypeRows.h"
+#include "ProcessTypeRows.h"
+#include "VizCollectorTypeRows.h"
+#include "TestTypes.h"
+
 #include "CAudioVizDataBody.h"
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
@@ -15,6 +20,8 @@ CError* ProcessTest::s_loadError = nullptr;
 
 void ProcessTest::SetUpTestSuite() {
   CEmbeddedResources::index(g_zunProcessesTestResources);
+  // Before the graph driver's stand-ins, which keep out only the ids still free.
+  registerTypes({&zun::processTypeRows, &zun::filterGenTypeRows, &zun::vizCollectorTypeRows});
   ensureGraphTypes();
   s_shared = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(s_shared);

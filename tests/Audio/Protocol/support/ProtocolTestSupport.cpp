@@ -6,7 +6,11 @@
 #include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
 #include "CStreamFields.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -104,7 +108,7 @@ CError* RecordingEnd::onRequestSampleRate() {
 
 void ensureProtocolTypes() {
   static const bool done = [] {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

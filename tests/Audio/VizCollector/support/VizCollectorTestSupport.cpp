@@ -6,7 +6,13 @@
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CClassInfo.h"
-#include "SystemTypes.h"
+#include "ObjectTypeRows.h"
+#include "AppTypeRows.h"
+#include "AudioTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "GraphTypeRows.h"
+#include "VizCollectorTypeRows.h"
+#include "TestTypes.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -21,7 +27,7 @@ CObject* make(CObject* parent, const char* type, const char* name, const Attrs& 
 
 CObject* buildShared() {
   static const bool types = [] {
-    if (CError* e = registerSystemTypes()) CError::free(e);
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows});
     return true;
   }();
   (void)types;

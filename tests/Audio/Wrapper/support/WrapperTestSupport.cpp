@@ -10,7 +10,16 @@
 #include "CParamInterfaceBaseConnector.h"
 #include "CResourceReader.h"
 #include "ScratchFolder.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "AudioInterfaceTypeRows.h"
+#include "AudioTypeRows.h"
+#include "FilterGenTypeRows.h"
+#include "GraphTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "ProcessTypeRows.h"
+#include "RegistryTypeRows.h"
+#include "TestTypes.h"
+#include "VizCollectorTypeRows.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -37,7 +46,7 @@ const CCreatorEntry kConnectorType[] = {
 bool setUp() {
   if (zun::test::useScratchLibrary("wrapper-test-").empty()) return false;
   // The component's own start-up: app-data stores, threads, application, shared object.
-  CComponent::startup(g_zunEmbeddedResources, systemTypes());
+  CComponent::startup(g_zunEmbeddedResources, zun::test::typeTable({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows}));
   // Taken down at exit as an unloading component is, so what the application holds is freed
   // (the leak check cannot see into pooled blocks that stay alive).
   std::atexit([] { CComponent::shutdown(); });

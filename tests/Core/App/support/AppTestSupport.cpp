@@ -5,7 +5,9 @@
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CSystem.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "TestTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -25,7 +27,7 @@ void ensureTypes() {
   // Checked on every call: an application test that shuts the application down releases the
   // registered types and the shared object for every suite that runs after it.
   if (!zun::CTypeRegistry::find(zun::CString("core:object")))
-    zun::CError::free(zun::registerSystemTypes());
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows});
   // Objects built while no shared object exists belong to it and end read-only.
   if (!zun::CObject::sharedObject())
     zun::CObject::setSharedObject(zun::poolNew<zun::CObject>(nullptr));

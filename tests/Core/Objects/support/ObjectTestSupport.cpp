@@ -2,7 +2,8 @@
 
 #include "CError.h"
 #include "CNotifyServer.h"
-#include "SystemTypes.h"
+#include "ObjectTypeRows.h"
+#include "TestTypes.h"
 
 namespace zun::test {
 
@@ -102,7 +103,7 @@ void ensureTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (CError* e = registerSystemTypes()) CError::free(e);
+  test::registerTypes({&objectTypeRows});
   if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
 }
 

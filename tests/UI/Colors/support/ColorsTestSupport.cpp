@@ -11,6 +11,7 @@
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "support/ViewTestSupport.h"
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
@@ -40,6 +41,7 @@ const CCreatorEntry kTypes[] = {
 // resources and types.
 void ensureEnvironment() {
   static const bool done = [] {
+    ensureViewTypes();
     ensureLoopEnvironment();
     CEmbeddedResources::index(g_zunUIColorsTestResources);
     CError::free(CTypeRegistry::registerCreators(kTypes));

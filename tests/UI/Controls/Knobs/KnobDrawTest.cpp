@@ -17,7 +17,7 @@
 #include "CDynamicPalette.h"
 #include "CKnob.h"
 #include "CViewColorTable.h"
-#include "support/Artwork.h"
+#include "Artwork.h"
 #include "support/ControlsTestSupport.h"
 #include "support/ParamsTestSupport.h"
 #include "support/ViewPaintSupport.h"

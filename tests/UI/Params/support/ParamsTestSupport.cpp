@@ -183,6 +183,7 @@ void loadEditorTemplates(CObject* root) {
 
 void ensureParamsTestTypes() {
   static const bool done = [] {
+    ensureViewTypes();
     ensureLoopEnvironment();
     if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
     return true;

@@ -7,7 +7,9 @@
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
 #include "support/ImageSetFixtures.h"
-#include "SystemTypes.h"
+#include "ObjectTypeRows.h"
+#include "ResourceObjectTypeRows.h"
+#include "TestTypes.h"
 
 namespace zun::textfixtures {
 
@@ -86,7 +88,7 @@ CString text(const char* s) {
 }
 
 CTextWorld::CTextWorld(bool allFaces) {
-  if (CError* e = registerSystemTypes()) CError::free(e);
+  test::registerTypes({&objectTypeRows, &resourceObjectTypeRows});
   shared = poolNew<CObject>(poolNew<CNotifyServer>());
   CObject::setSharedObject(shared);
 

@@ -9,7 +9,15 @@
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
-#include "SystemTypes.h"
+#include "AppTypeRows.h"
+#include "ColorTypeRows.h"
+#include "ControlTypeRows.h"
+#include "InputTypeRows.h"
+#include "ObjectTypeRows.h"
+#include "ResourceObjectTypeRows.h"
+#include "TestTypes.h"
+#include "UIParamTypeRows.h"
+#include "ViewTypeRows.h"
 
 namespace zun::test {
 
@@ -53,7 +61,7 @@ void ensureViewTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (CError* e = registerSystemTypes()) CError::free(e);
+  zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::colorTypeRows, &zun::controlTypeRows});
   static const CCreatorEntry kTypes[] = {
       {"test:view", &CTestView::create, &CTestView::registerHandlers}, {"", nullptr, nullptr}};
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);

@@ -1,5 +1,10 @@
 #include "ProcessTestSupport.h"
 
+#include "FilterGenTypeRows.h"
+#include "ProcessTypeRows.h"
+#include "VizCollectorTypeRows.h"
+#include "TestTypes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -98,6 +103,8 @@ const CCreatorEntry kProbeTypes[] = {
 
 void ProcessTest::SetUpTestSuite() {
   CEmbeddedResources::index(g_zunFilterProcessesTestResources);
+  // Before the graph driver's stand-ins, which keep out only the ids still free.
+  registerTypes({&zun::processTypeRows, &zun::filterGenTypeRows, &zun::vizCollectorTypeRows});
   ensureGraphTypes();
   static const bool registered = [] {
     if (CError* e = CTypeRegistry::registerCreators(kProbeTypes)) CError::free(e);

@@ -3,6 +3,7 @@
 // Small helpers that write formula words; the builders and setters of the areas use them.
 
 #include "CViewArea.h"
+#include "CViewAreaExprStore.h"
 
 namespace zun::layout {
 
@@ -72,8 +73,5 @@ inline void pushOuter(CLayoutFormula& f, const CViewArea* a, const Axis& ax) {
   addVar(f, a, ax.outerA);
   addVar(f, a, ax.outerB);
 }
-
-// Round half away from zero, as the formulas do.
-double roundAway(double v);
 
 }  // namespace zun::layout

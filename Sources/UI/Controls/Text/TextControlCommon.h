@@ -1,8 +1,8 @@
 #pragma once
 
-// What the caption and the edit box share: their font lookup, alignment words, the
-// compact size they report and the fixed sizes they take over, and the reading of event
-// data. Inside the controls library only.
+// What the controls that draw text share (the caption, the edit box, and above them the
+// meter controls' ruler): their font lookup, alignment words, the compact size they report
+// and the fixed sizes they take over, and the reading of event data.
 
 #include <cstdint>
 

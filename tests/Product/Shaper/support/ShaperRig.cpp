@@ -7,6 +7,7 @@
 #include "CAudioParamCollector.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
+#include "SystemTypes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
 
@@ -29,6 +30,8 @@ void ShaperTest::SetUpTestSuite() {
     ::setenv("ZUN_USER_LIBRARY_DIR", "/dev/null/zun-shaper-tests", 1);
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunEmbeddedResources);
+    // The product's table first, then the graph driver's stand-ins for the ids still free.
+    CError::free(registerSystemTypes());
     ensureGraphTypes();
     CObject* shared = poolNew<CObject>(poolNew<CNotifyServer>());
     CObject::setSharedObject(shared);

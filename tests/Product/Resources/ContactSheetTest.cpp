@@ -15,7 +15,7 @@
 #include "CFont.h"
 #include "CImageSet.h"
 #include "ContactSheet.h"
-#include "support/Artwork.h"
+#include "Artwork.h"
 
 using namespace zun;
 using namespace zuntest;
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kTolerance = 2;
 
-const std::string kSheets = std::string(ZUN_TESTS_DIR) + "/Resources/data/sheets/";
+const std::string kSheets = std::string(ZUN_TESTS_DIR) + "/Product/Resources/data/sheets/";
 
 struct Png {
   uint32_t width = 0, height = 0;

@@ -5,19 +5,14 @@
 // lists of areas waiting for the layout driver. A changed value re-evaluates its readers
 // at once, depth first, and queues the owning areas for update.
 
+// Internal to the layout library: other libraries reach it through CViewArea.
+
 #include <cstdint>
 
 #include "CArray.h"
+#include "CViewArea.h"
 
 namespace zun {
-
-class CViewArea;
-
-// An ordered list of areas that holds each area at most once.
-using CViewAreaList = CArray<CViewArea*, 8>;
-
-// A formula: words of the bytecode, with room for 12 without further storage.
-using CLayoutFormula = CArray<uint32_t, 12>;
 
 class CViewAreaExprStore {
 public:
@@ -86,10 +81,7 @@ public:
   static void freeList(CViewAreaList* list);
 
   // The change test: whether v replaces o (never true for a value that is not finite).
-  static bool changes(double o, double v) {
-    const double d = o - v;
-    return (d < 0 ? -d : d) > ((v < 0 ? -v : v) + (o < 0 ? -o : o)) * 2.2204461e-16;
-  }
+  static bool changes(double o, double v) { return CViewArea::changes(o, v); }
 
   CVariable* variable(uint32_t id) const {
     return id < m_slotCount ? &m_pages[id >> 11][id & (kPageSize - 1)] : nullptr;

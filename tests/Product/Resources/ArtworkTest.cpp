@@ -20,7 +20,7 @@
 #include "CImageSetObject.h"
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
-#include "support/Artwork.h"
+#include "Artwork.h"
 #include "support/SharedDataModel.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];

@@ -1,0 +1,3 @@
+#pragma once
+#include "CVizRecord.h"
+struct CParamClient {};

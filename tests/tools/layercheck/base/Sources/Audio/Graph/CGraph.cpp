@@ -1,0 +1,2 @@
+#include "CAudio.h"
+#include "Kernel.h"

@@ -1,0 +1,3 @@
+#include "CView.h"
+#include "CParamClient.h"
+#include "CAudio.h"

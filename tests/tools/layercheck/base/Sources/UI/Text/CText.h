@@ -1,0 +1,3 @@
+#pragma once
+#include "CString.h"
+struct CText {};

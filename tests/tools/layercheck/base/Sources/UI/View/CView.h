@@ -1,0 +1,4 @@
+#pragma once
+#include "CText.h"
+#include "CPlatformWindow.h"
+struct CView {};

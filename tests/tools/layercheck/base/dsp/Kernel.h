@@ -1,0 +1,2 @@
+#pragma once
+inline float kernel(float x) { return x; }

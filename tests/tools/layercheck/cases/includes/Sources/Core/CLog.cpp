@@ -1,0 +1,2 @@
+#include "CText.h"
+#include "CString.h"

@@ -1,0 +1,2 @@
+#include "CView.h"
+#include "CTextStore.h"

@@ -1,0 +1,4 @@
+#include "CText.h"
+
+#include "CView.h"
+#include "CPlatformWindow.h"

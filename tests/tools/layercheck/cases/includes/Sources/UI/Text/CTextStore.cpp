@@ -1,0 +1,2 @@
+#include "CText.h"
+#include "CTextStore.h"
