@@ -13,6 +13,8 @@
 #include "CLevelMeterBase.h"
 #include "CRunLoop.h"
 #include "CVizExchange.h"
+#include "MeterListenerTypeRows.h"
+#include "TestTypes.h"
 #include "support/LoopInstance.h"
 #include "support/ParamsTestSupport.h"
 
@@ -27,6 +29,7 @@ constexpr double kBlockSeconds = 512.0 / 48000.0;
 TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
   test::LoopInstance in("interface-client");
   test::ensureParamsTestTypes();
+  test::registerTypes({&meterListenerTypeRows});
   test::loadEditorTemplates(in.editorRoot);
   ASSERT_EQ(in.poll(), "");
   CObject* ui = in.client->getParent();
