@@ -61,7 +61,7 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-void layout(CView* main, double scale) {
+void layOutMain(CView* main, double scale) {
   CViewArea* area = main->getArea();
   area->setScale(scale, scale);
   *area->scaleRecord = CViewAreaScale{scale, 1.0 / scale, scale, 1.0 / scale};
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CError::free(bar->initChilds());
   bar->setPhase(4);
-  layout(main, scale);
+  layOutMain(main, scale);
 
   auto event = [&](const char* name, CAttrMap& d) {
     CError::free(bar->runEvent(CString(name), d));
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double r = numberValue(in), off = numberValue(in);
         CError::free(list->setAttrDouble(CString(vertical ? "ratio-y" : "ratio-x"), r, true));
         CError::free(list->setAttrDouble(CString(vertical ? "offset-y" : "offset-x"), off, true));
-        layout(main, scale);
+        layOutMain(main, scale);
         break;
       }
       case 15:
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 16:
         CError::free(box->setAttr(CString(vertical ? "height" : "width"), CString(std::to_string(in.byte() % 130).c_str()), true));
-        layout(main, scale);
+        layOutMain(main, scale);
         break;
     }
     const double offset = bar->offset(), ratio = bar->ratio();
