@@ -14,13 +14,10 @@
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
 #include "AppTypeRows.h"
-#include "AudioInterfaceTypeRows.h"
 #include "AudioTypeRows.h"
-#include "GraphTypeRows.h"
 #include "ObjectTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizCollectorTypeRows.h"
 #include "TestTree.h"
 
 extern const zun::CEmbeddedResource g_zunRegistryTestResources[];
@@ -57,7 +54,7 @@ void ensureEnvironment() {
     useScratchLibrary("zunreg");
     CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
     CEmbeddedResources::index(g_zunRegistryTestResources);
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows});
     // The plain undo history: "audio:interface-base" is the whole audio side of the
     // parameter interface, which needs a connector and a visualisation collector.
     static const CCreatorEntry kTestTypes[] = {
