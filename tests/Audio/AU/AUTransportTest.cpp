@@ -7,18 +7,13 @@
 
 #include "CAudioInterfaceClientConnectorAU.h"
 #include "CError.h"
-#include "CNotifyServer.h"
 #include "CParamMessageCatalogue.h"
-#include "CResourceReader.h"
-#include "CRunLoop.h"
-#include "CZunMemAllocator.h"
 #include "support/AUTransportSupport.h"
-
-extern const zun::CEmbeddedResource g_zunUIViewTestResources[];
 
 namespace zun {
 namespace {
 
+using test::EditorFixture;
 using test::TransportFixture;
 
 TEST(AUTransport, ClientIdsCountUpWrapAndSkipThoseInUse) {
@@ -177,30 +172,6 @@ TEST(AUTransport, AClientWhoseQueueFillsIsDroppedAndItsIdRefused) {
   EXPECT_EQ(f.get(75000 + id, 0, buffer, size), kAudioUnitErr_InvalidPropertyValue);
 }
 
-// An editor root with the unit's handle and one client connector under it.
-struct EditorFixture {
-  explicit EditorFixture(AudioUnit unit, bool withVar = true) : handle(unit) {
-    root = poolNew<CObject>(poolNew<CNotifyServer>());
-    if (withVar) CError::free(root->setAttrPointer(CString("AudioUnitVarPtr"), &handle, true));
-    // The editor's objects live under an event bridge, as in an editor window.
-    CObject* ui = nullptr;
-    CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
-    CObject* child = nullptr;
-    CError::free(ui->addChild(&child, CString("audio:interface-client-connector-au"),
-                              CString("interface-client-connector"), false));
-    connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(child);
-    CError::free(ui->addChild(&child, CString("test:au-editor-end"), CString("editor"), false));
-    end = dynamic_cast<test::EditorEnd*>(child);
-  }
-  ~EditorFixture() { root->destroy(); }
-  CError* init() { return connector->init(); }
-
-  AudioUnit handle;
-  CObject* root = nullptr;
-  CAudioInterfaceClientConnectorAU* connector = nullptr;
-  test::EditorEnd* end = nullptr;
-};
-
 TEST(AUTransport, EditorConnectorRequestsAndPollsOverTheProperties) {
   TransportFixture f;
   f.takeClientId();  // another editor holds id 0
@@ -247,41 +218,6 @@ TEST(AUTransport, EditorConnectorInitFailures) {
     CError::free(e);
     test::TransportUnit::clientIdStatus() = noErr;
   }
-}
-
-TEST(AUTransport, EditorPollTimerIsAChildTickingAtFps) {
-  TransportFixture f;
-  CRunLoop* loop = CRunLoop::current();
-  SetMainEventLoop(loop);
-  EditorFixture editor(f.unit);
-  // An update timer needs the editor's shared data and the templates of its group.
-  CEmbeddedResources::index(g_zunUIViewTestResources);
-  ASSERT_EQ(editor.root->loadXMLData(CString("Timers.xml"), false), nullptr);
-  CObject* shared = nullptr;
-  CError::free(editor.root->findObject(CString("ui"))->addChild(
-      &shared, CString("ui:window-shared-data"), CString("window-shared-data"), false));
-  ASSERT_EQ(editor.init(), nullptr);
-  CError::free(editor.connector->setAttr(CString("timer-tag"), CString("ui:update-timer"), true));
-  CError* e = editor.connector->setAttr(CString("fps"), CString("40"), true);
-  ASSERT_EQ(e, nullptr) << test::str(CError::getText(e));
-  CObject* timer = editor.connector->findChild(CString("timer"));
-  ASSERT_NE(timer, nullptr);
-  EXPECT_EQ(timer->getAttrInt("fps"), 40);
-  ASSERT_EQ(editor.connector->setAttr(CString("fps"), CString("25"), true), nullptr);
-  EXPECT_EQ(editor.connector->findChild(CString("timer")), timer);
-  EXPECT_EQ(timer->getAttrInt("fps"), 25);
-  // A tick drains the queue.
-  editor.connector->setClient(editor.end);
-  CByteBuffer request =
-      test::message(msg::kRequestSampleRate, uint32_t(editor.connector->clientId()));
-  ASSERT_TRUE(editor.connector->sendClientData(request));
-  EXPECT_TRUE(editor.end->rates.empty());
-  loop->advanceClock(1.0 / 25.0 + 1e-6);
-  loop->runPending();
-  EXPECT_EQ(editor.end->rates.size(), 1u);
-  EXPECT_EQ(f.base->queuedCount(uint32_t(editor.connector->clientId())), 0);
-  editor.connector->releaseClientId();
-  SetMainEventLoop(nullptr);
 }
 
 }  // namespace

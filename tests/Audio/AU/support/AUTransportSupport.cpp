@@ -18,23 +18,13 @@
 #include "AppTypeRows.h"
 #include "AudioInterfaceTypeRows.h"
 #include "AudioTypeRows.h"
-#include "ColorTypeRows.h"
-#include "ControlTypeRows.h"
 #include "FilterGenTypeRows.h"
 #include "GraphTypeRows.h"
-#include "InputTypeRows.h"
-#include "MeterControlTypeRows.h"
-#include "MeterListenerTypeRows.h"
 #include "ObjectTypeRows.h"
 #include "ParamClientTypeRows.h"
-#include "PresetControlTypeRows.h"
-#include "PresetManagerTypeRows.h"
 #include "ProcessTypeRows.h"
 #include "RegistryTypeRows.h"
-#include "ResourceObjectTypeRows.h"
 #include "TestTypes.h"
-#include "UIParamTypeRows.h"
-#include "ViewTypeRows.h"
 #include "VizCollectorTypeRows.h"
 
 namespace zun::test {
@@ -81,7 +71,14 @@ AudioComponent transportComponent() {
 
 void ensureTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::meterListenerTypeRows, &zun::colorTypeRows, &zun::controlTypeRows, &zun::presetManagerTypeRows, &zun::presetControlTypeRows, &zun::meterControlTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::paramClientTypeRows, &zun::audioInterfaceTypeRows, &zun::auTypeRows, &zun::auClientTypeRows, &zun::processTypeRows, &zun::filterGenTypeRows});
+    // The audio side's rows; a program that opens the editor registers the editor's own
+    // through the editor test kit.
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows,
+                              &zun::registryTypeRows, &zun::graphTypeRows,
+                              &zun::vizCollectorTypeRows, &zun::paramClientTypeRows,
+                              &zun::audioInterfaceTypeRows, &zun::auTypeRows,
+                              &zun::auClientTypeRows, &zun::processTypeRows,
+                              &zun::filterGenTypeRows});
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
     if (!CObject::sharedObject()) CObject::setSharedObject(poolNew<CObject>(nullptr));
     return true;
@@ -240,6 +237,28 @@ void TransportFixture::queue(uint32_t client, std::vector<uint8_t> bytes) {
   b.resize(uint32_t(bytes.size()));
   if (!bytes.empty()) std::memcpy(b.data(), bytes.data(), bytes.size());
   base->sendBaseData(client, b);
+}
+
+EditorFixture::EditorFixture(AudioUnit unit, bool withVar) : handle(unit) {
+  root = poolNew<CObject>(poolNew<CNotifyServer>());
+  if (withVar) CError::free(root->setAttrPointer(CString("AudioUnitVarPtr"), &handle, true));
+  // The editor's objects live under an event bridge, as in an editor window.
+  CObject* ui = nullptr;
+  CError::free(root->addChild(&ui, CString("ui:ui-event-bridge"), CString("ui"), false));
+  CObject* child = nullptr;
+  CError::free(ui->addChild(&child, CString("audio:interface-client-connector-au"),
+                            CString("interface-client-connector"), false));
+  connector = dynamic_cast<CAudioInterfaceClientConnectorAU*>(child);
+  CError::free(ui->addChild(&child, CString("test:au-editor-end"), CString("editor"), false));
+  end = dynamic_cast<EditorEnd*>(child);
+}
+
+EditorFixture::~EditorFixture() {
+  root->destroy();
+}
+
+CError* EditorFixture::init() {
+  return connector->init();
 }
 
 }  // namespace zun::test

@@ -2,7 +2,7 @@
 
 // Fixtures of the transport tests: a small unit that serves the custom properties
 // through an audio-side connector (and a fixed window geometry), an audio end that
-// records what it runs, and an open instance of the unit.
+// records what it runs, an open instance of the unit, and an editor's end of it.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "AUEffectBase.h"
 #include "AudioComponent.h"
 #include "CAudioInterfaceBaseConnectorAU.h"
+#include "CAudioInterfaceClientConnectorAU.h"
 #include "CLog.h"
 #include "CObject.h"
 #include "CParamMessage.h"
@@ -91,6 +92,18 @@ struct TransportFixture {
   int32_t takeClientId();
   // Queues a message for a client the way the audio side sends updates.
   void queue(uint32_t client, std::vector<uint8_t> bytes);
+};
+
+// An editor root with the unit's handle and one client connector under it.
+struct EditorFixture {
+  explicit EditorFixture(AudioUnit unit, bool withVar = true);
+  ~EditorFixture();
+  CError* init();
+
+  AudioUnit handle;
+  CObject* root = nullptr;
+  CAudioInterfaceClientConnectorAU* connector = nullptr;
+  EditorEnd* end = nullptr;
 };
 
 }  // namespace zun::test

@@ -565,7 +565,7 @@ TEST(AUEditorMeterScene, ThePictureAfterUse) {
     if (writeTo) {
       EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
     } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
       EXPECT_EQ(compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
     }
     objc_release(view);

@@ -595,7 +595,7 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       if (writeTo) {
         EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
       } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_AU_TEST_DATA) / (stem + ".png");
+        const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
         EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
       }
       objc_release(p.view);
