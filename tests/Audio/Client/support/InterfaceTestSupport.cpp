@@ -16,14 +16,12 @@
 #include "CStream.h"
 #include "CStreamFields.h"
 #include "AppTypeRows.h"
-#include "AudioInterfaceTypeRows.h"
 #include "AudioTypeRows.h"
-#include "GraphTypeRows.h"
 #include "ObjectTypeRows.h"
 #include "ParamClientTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizCollectorTypeRows.h"
+#include "LoopAudioEnd.h"
 #include "TestTree.h"
 
 namespace zun::test {
@@ -119,6 +117,7 @@ const CCreatorEntry kTestTypes[] = {
      &CParamInterfaceClientConnector::registerHandlers},
     {"itest:request-recorder", &RequestRecorder::create, &RequestRecorder::registerHandlers},
     {"itest:observer", &EventObserver::create, &EventObserver::registerHandlers},
+    {"itest:loop-audio-end", &LoopAudioEnd::create, &LoopAudioEnd::registerHandlers},
     {nullptr, nullptr, nullptr},
 };
 
@@ -251,7 +250,7 @@ CError* RecordingVizProcessor::onExportSlotNames(CInputStream& in) {
 
 void ensureInterfaceTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows, &zun::paramClientTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::paramClientTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();
