@@ -14,8 +14,10 @@
 #include "CArray.h"
 #include "CFString.h"
 #include "CString.h"
+#include "TestText.h"
 
 using namespace zun;
+using zun::test::bytesOf;
 
 namespace string_conv_test {
 
@@ -31,10 +33,6 @@ std::u32string codePoints(const CString& s) {
   std::u32string out;
   for (int32_t i = 0; i < s.length(); ++i) out.push_back(static_cast<char32_t>(s.at(i)));
   return out;
-}
-
-std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
-  return std::vector<uint8_t>(b.data(), b.data() + b.size());
 }
 
 // UTF-8 of code points by the C library's converter, as an independent reference.

@@ -24,4 +24,8 @@ std::string takeMessage(CError* e) {
   return lines.empty() ? std::string() : lines.front();
 }
 
+std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
+  return std::vector<uint8_t>(b.data(), b.data() + b.size());
+}
+
 }  // namespace zun::test

@@ -1,11 +1,13 @@
 #pragma once
 
-// Text of the framework's strings and error records as std::string, for comparisons in
-// tests: one set of helpers every test area shares.
+// Text of the framework's strings and error records as std::string, and its byte buffers
+// as std::vector, for comparisons in tests: one set of helpers every test area shares.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "CArray.h"
 #include "CError.h"
 #include "CString.h"
 
@@ -19,5 +21,7 @@ std::vector<std::string> errorLines(const CError* e);
 std::vector<std::string> takeLines(CError* e);
 // The first line (the message) of an error record, which is freed; "" for success.
 std::string takeMessage(CError* e);
+// The buffer's bytes.
+std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 
 }  // namespace zun::test

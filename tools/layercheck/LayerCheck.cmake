@@ -18,7 +18,8 @@
 #   one from another library's private/ folder;
 # - a test area ("<area>_tests", the sources in tests/<area>) reaches, through its links and
 #   its support libraries', a library above the layer of Sources/<area>, or the product (only
-#   tests/Product, tests/Host and the tools' tests may).
+#   tests/Product, tests/Host and the tools' tests may); the editor's areas may also run against
+#   the audio end of the parameter protocol.
 # The platform stand-ins (Platform/) are the framework's floor and are not scanned.
 
 cmake_minimum_required(VERSION 3.25)
@@ -32,6 +33,10 @@ set(TABLES UI Audio)
 # records, the protocol, the editor's client and the editor side of the AU property transport.
 set(UI_MAY_LINK zun_audio zun_audio_registry zun_audio_viz zun_protocol zun_param_client
     zun_audio_au_client)
+# What the editor's tests may link besides: the audio end of the parameter protocol, which
+# their loopback answers from (it links only the parameter model and the protocol; what it
+# reaches is checked like any other link).
+set(UI_TESTS_MAY_LINK zun_param_interface)
 # The render side, which no library of Sources/UI may reach by any path.
 set(RENDER_SIDE zun_audio_graph zun_audio_processes zun_audio_filters zun_dsp zun_dsp_dynamics
     zun_audio_viz_collector zun_audio_interface zun_audio_wrapper zun_audio_au)
@@ -357,6 +362,8 @@ foreach(t IN LISTS TARGETS)
       set(reason "only the product's and the host's tests may link the product")
     elseif(b_KIND STREQUAL "other" OR (a_KIND STREQUAL "framework" AND b_KIND STREQUAL "kernels"))
       # Test support and tools; the kernels' own tests.
+      set(reason "")
+    elseif(a_KIND STREQUAL "table" AND a_TABLE STREQUAL "UI" AND l IN_LIST UI_TESTS_MAY_LINK)
       set(reason "")
     else()
       why_not(a b ${l} reason TRUE)

@@ -1,6 +1,6 @@
 #include "CAudioInterfaceBase.h"
 
-#include "private/CInterfaceRequest.h"
+#include "CInterfaceRequest.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-// An editor and the audio side of one instance, built from the product's shared
+// An editor and the parameter end of one instance, built from the product's shared
 // description, talking over the loopback transport: parameters, undo and redo, presets,
-// banks and registries, channel counts and the sample rate.
+// banks and registries.
 
 #include <gtest/gtest.h>
 
@@ -24,32 +24,6 @@ void change(LoopInstance& in, uint32_t listenId, double v, uint32_t undoId, uint
   c.count = 1;
   c.values = &v;
   in.client->changeParam(listenId, c, undoId);
-}
-
-TEST(InterfaceLoop, ChannelCountsAndTheSampleRateComeFromTheInstance) {
-  LoopInstance in;
-  ASSERT_NE(in.client, nullptr);
-  EXPECT_EQ(in.client->internalChannelCount(), 2u);  // before the answers arrive
-  EXPECT_EQ(in.poll(), "");
-  EXPECT_EQ(in.client->internalChannelCount(), 8u);
-  EXPECT_EQ(in.client->groupCount(), 4u);
-  EXPECT_EQ(in.client->inputChannelCount(), 6u);
-  EXPECT_EQ(in.client->outputChannelCount(), 4u);
-  EXPECT_EQ(in.client->sideChainChannelCount(), 2u);
-  EXPECT_EQ(in.client->sampleRate(), 96000.0);
-
-  // The host changes the rate; every editor hears of it, a repeated request too.
-  in.provider.sampleRate = 48000.0;
-  in.audio->sendUpdateSampleRate(kParamAllClients);
-  in.client->requestSampleRate();
-  in.observer->events.clear();
-  EXPECT_EQ(in.poll(), "");
-  EXPECT_EQ(in.client->sampleRate(), 48000.0);
-  EXPECT_EQ(in.observer->events,
-            (std::vector<std::string>{"update-sample-rate", "update-sample-rate"}));
-
-  EXPECT_EQ(in.client->runEvent(CString("import-channel-labels")), nullptr);
-  EXPECT_EQ(in.provider.imports, 1);
 }
 
 TEST(InterfaceLoop, AParameterChangesAndIsUndoneAndRedone) {

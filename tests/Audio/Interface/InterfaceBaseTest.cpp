@@ -15,13 +15,13 @@
 namespace zun {
 namespace {
 
-using test::Bytes;
-using test::Fields;
-using test::Instance;
-using test::kGain;
-using test::kThresh;
-using test::msg;
-using test::nameOf;
+using test::audio_side::Bytes;
+using test::audio_side::Fields;
+using test::audio_side::Instance;
+using test::audio_side::kGain;
+using test::audio_side::kThresh;
+using test::audio_side::msg;
+using test::audio_side::nameOf;
 using Messages = std::vector<std::vector<uint8_t>>;
 
 constexpr uint32_t kListen3a = 196609;  // client 3's first listen id

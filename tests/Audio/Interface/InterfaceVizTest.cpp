@@ -15,9 +15,9 @@
 namespace zun {
 namespace {
 
-using test::Instance;
-using test::msg;
-using test::nameOf;
+using test::audio_side::Instance;
+using test::audio_side::msg;
+using test::audio_side::nameOf;
 
 constexpr uint32_t kListen1 = (1u << 16) + 1;
 

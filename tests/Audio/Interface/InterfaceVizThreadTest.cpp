@@ -15,8 +15,8 @@
 namespace zun {
 namespace {
 
-using test::Instance;
-using test::msg;
+using test::audio_side::Instance;
+using test::audio_side::msg;
 
 struct Levels : CAudioVizDataBody::CSink {
   std::vector<double> levels;

@@ -1,5 +1,5 @@
-// The editor's lists and selectors over one instance's real audio side (the loopback
-// transport and the product's shared description): the group selector writes the
+// The editor's lists and selectors over one instance's audio end (the loopback's stand-in,
+// its transport and the product's shared description): the group selector writes the
 // instance's group parameter and falls back to the first active group when its group
 // loses its channels; routing labels follow the routing parameters as routing presets
 // from the stored system list are activated; a factory preset chosen in the preset list

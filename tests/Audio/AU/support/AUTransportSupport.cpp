@@ -38,10 +38,6 @@ const bool g_scratchLibrary = !useScratchLibrary("zunaulib", "").empty();
 
 }  // namespace
 
-std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
-  return std::vector<uint8_t>(b.data(), b.data() + b.size());
-}
-
 CByteBuffer message(const char* name, uint32_t field) {
   CParamMessageBuilder m{CString(name)};
   m.u32(field);

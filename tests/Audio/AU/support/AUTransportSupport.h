@@ -31,7 +31,6 @@ public:
   bool has(const std::string& part) const { return text.find(part) != std::string::npos; }
   std::string text;
 };
-std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 CByteBuffer message(const char* name, uint32_t field);
 void ensureTypes();
 

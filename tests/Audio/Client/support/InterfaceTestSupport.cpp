@@ -16,21 +16,15 @@
 #include "CStream.h"
 #include "CStreamFields.h"
 #include "AppTypeRows.h"
-#include "AudioInterfaceTypeRows.h"
 #include "AudioTypeRows.h"
-#include "GraphTypeRows.h"
 #include "ObjectTypeRows.h"
 #include "ParamClientTypeRows.h"
 #include "RegistryTypeRows.h"
 #include "TestTypes.h"
-#include "VizCollectorTypeRows.h"
+#include "LoopAudioEnd.h"
 #include "TestTree.h"
 
 namespace zun::test {
-
-std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
-  return std::vector<uint8_t>(b.data(), b.data() + b.size());
-}
 
 Bytes& Bytes::u32(uint32_t v) {
   for (int i = 0; i < 4; ++i) m_bytes.push_back(uint8_t(v >> (8 * i)));
@@ -119,6 +113,7 @@ const CCreatorEntry kTestTypes[] = {
      &CParamInterfaceClientConnector::registerHandlers},
     {"itest:request-recorder", &RequestRecorder::create, &RequestRecorder::registerHandlers},
     {"itest:observer", &EventObserver::create, &EventObserver::registerHandlers},
+    {"itest:loop-audio-end", &LoopAudioEnd::create, &LoopAudioEnd::registerHandlers},
     {nullptr, nullptr, nullptr},
 };
 
@@ -251,7 +246,7 @@ CError* RecordingVizProcessor::onExportSlotNames(CInputStream& in) {
 
 void ensureInterfaceTypes() {
   static const bool done = [] {
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows, &zun::paramClientTypeRows});
+    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::paramClientTypeRows});
     if (CError* e = CTypeRegistry::registerCreators(kTestTypes)) CError::free(e);
     return true;
   }();

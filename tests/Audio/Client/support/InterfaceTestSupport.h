@@ -19,7 +19,6 @@
 
 namespace zun::test {
 
-std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 
 // Little-endian bytes written field by field, independently of the message builder.
 class Bytes {

@@ -6,7 +6,6 @@
 #include "CAppData.h"
 #include "CAudioEnv.h"
 #include "CAudioPreset.h"
-#include "CAudioVizCollector.h"
 #include "CError.h"
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
@@ -73,7 +72,21 @@ void ValueListener::onUpdateParam(const CAudioParamChange& change) {
   values.push_back({change.group, change.count > 0 && change.values ? change.values[0] : kNoValue});
 }
 
-LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
+CParamInterfaceBase* LoopInstance::standIn(LoopInstance& in) {
+  auto* end = dynamic_cast<LoopAudioEnd*>(in.makeAudioEnd("itest:loop-audio-end"));
+  if (end) end->provider = &in.provider;
+  return end;
+}
+
+CParamInterfaceBase* LoopInstance::makeAudioEnd(const char* type, const Attrs& more) {
+  Attrs attrs = {{"base-connector", "base-connector"},
+                 {"param-collector", "param-collector"},
+                 {"undo-count-max", "32"}};
+  attrs.insert(attrs.end(), more.begin(), more.end());
+  return dynamic_cast<CParamInterfaceBase*>(makeChild(root, type, "interface", attrs));
+}
+
+LoopInstance::LoopInstance(const char* clientName, bool productMaster, AudioEndMaker makeEnd) {
   ensureLoopEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   makeChild(root, "audio:audio-env", "audio-env", {});
@@ -81,14 +94,7 @@ LoopInstance::LoopInstance(const char* clientName, bool productMaster) {
       makeChild(root, "audio:param-collector", "param-collector", {{"env", "audio-env"}}));
   base = dynamic_cast<CParamInterfaceLoopbackBase*>(
       makeChild(root, "itest:loopback-base", "base-connector", {}));
-  makeChild(root, "audio:viz-collector", "viz-collector",
-      {{"env", "audio-env"}, {"param-collector", "param-collector"}});
-  audio = dynamic_cast<CAudioInterfaceBase*>(makeChild(root, "audio:interface-base", "interface",
-                                                 {{"base-connector", "base-connector"},
-                                                  {"param-collector", "param-collector"},
-                                                  {"viz-collector", "viz-collector"},
-                                                  {"undo-count-max", "32"}}));
-  if (audio) audio->setDataProvider(&provider);
+  audio = makeEnd(*this);
   // The bare master ("master", names relative to "plugin"), or the product description's
   // own (SharedData.xml, template "plugin") with its factory bank.
   std::vector<std::pair<const char*, const char*>> masterAttrs = {
@@ -177,20 +183,6 @@ void LoopInstance::renderBlock() {
   CAudioParamChangeList* list = collector->takePendingChanges();
   collector->applyQueuedChanges(list);
   CAudioParamCollector::freeChangeList(list);
-}
-
-void LoopInstance::vizChunk(double chunkEnd) {
-  CAudioVizCollector* viz = audio->vizCollector();
-  CAudioEnv* env = viz->environment();
-  CAudioVizCollector::CLocalChangeList* pending = nullptr;
-  bool namesChanged = false;
-  {
-    CSpinLockGuard guard(env->spinLock);
-    pending = viz->takePendingLocalChanges();
-    namesChanged = viz->takeSlotNamesChanged();
-    env->chunkEndTime = chunkEnd;
-  }
-  viz->onRenderChunk(pending, namesChanged);
 }
 
 double LoopInstance::value(const char* fullName, int32_t group) {

@@ -1,39 +1,23 @@
 #pragma once
 
-// One plug-in instance's audio side built from the product's shared description (its
-// parameter collector, master and routing registries, visualisation collector and the
-// interface base with a fake data provider) and one editor joined to it by the loopback
-// transport.
+// One plug-in instance's audio end built from the product's shared description (its
+// parameter collector, master and routing registries and the interface object "interface",
+// answering from a fake provider) and one editor joined to it by the loopback transport.
+// The audio end is the stand-in (LoopAudioEnd) unless the maker given builds another.
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "CAudioInterfaceBase.h"
-#include "CAudioInterfaceDataProvider.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamInfo.h"
 #include "CAudioParamRegistry.h"
 #include "InterfaceTestSupport.h"
+#include "LoopAudioEnd.h"
 
 namespace zun::test {
-
-class FakeProvider : public CAudioInterfaceDataProvider {
-public:
-  int32_t getInternalChannelCount() override { return 8; }
-  int32_t getGroupCount() override { return 4; }
-  int32_t getInputChannelCount() override { return 6; }
-  int32_t getOutputChannelCount() override { return 4; }
-  int32_t getSidechainChannelCount() override { return 2; }
-  double getSampleRate() override { return sampleRate; }
-  void beginParamGesture(CAudioParam*, uint32_t, uint32_t) override { ++gestures; }
-  void endParamGesture(CAudioParam*, uint32_t, uint32_t) override { --gestures; }
-  void importChannelLabels() override { ++imports; }
-
-  double sampleRate = 96000.0;
-  int gestures = 0;
-  int imports = 0;
-};
 
 // Keeps the description it gets and every value change, as an editor's parameter
 // bridge would.
@@ -51,13 +35,20 @@ public:
 };
 
 struct LoopInstance {
+  using Attrs = std::vector<std::pair<const char*, const char*>>;
+  // Makes the audio end "interface" below root, where the connector "base-connector" and
+  // the collector are (makeAudioEnd does the common part).
+  using AudioEndMaker = CParamInterfaceBase* (*)(LoopInstance& in);
+
   CObject* root = nullptr;  // the instance
   CAudioParamCollector* collector = nullptr;
   CAudioParamRegistry* master = nullptr;
   CAudioParamRegistry* routing = nullptr;
-  CAudioInterfaceBase* audio = nullptr;
+  CParamInterfaceBase* audio = nullptr;
   CParamInterfaceLoopbackBase* base = nullptr;
   FakeProvider provider;
+  // Whatever the audio end needs kept as long as the instance (its provider, say).
+  std::shared_ptr<void> audioEndData;
 
   CObject* editorRoot = nullptr;  // the editor
   CParamInterfaceLoopbackClient* connector = nullptr;
@@ -70,8 +61,14 @@ struct LoopInstance {
   // factory bank "FactoryROM.cbf" as the product's description has it, and the instance
   // holds every parameter the factory presets set; else a bare master "master" (id
   // "master", names relative to "plugin") without a factory bank.
-  explicit LoopInstance(const char* clientName = "client", bool productMaster = false);
+  explicit LoopInstance(const char* clientName = "client", bool productMaster = false,
+                        AudioEndMaker makeEnd = &standIn);
   ~LoopInstance();
+  // The stand-in audio end, answering from provider.
+  static CParamInterfaceBase* standIn(LoopInstance& in);
+  // An audio end of that type below root with the connector, the collector, an undo history
+  // of 32 steps and the attributes given.
+  CParamInterfaceBase* makeAudioEnd(const char* type, const Attrs& more = {});
   // Another editor joined to the same audio side: its own root, "ui" event bridge,
   // loopback connector "connector" and interface client "client". The caller destroys
   // root before the instance goes.
@@ -88,9 +85,6 @@ struct LoopInstance {
   static std::string poll(const EditorTree& editor);
   // Takes the changes queued for the render thread over, as a render block does.
   void renderBlock();
-  // The visualisation side of a render block ending at chunkEnd (audio clock seconds):
-  // listener counts and slot names taken over, the chunk's end time set.
-  void vizChunk(double chunkEnd);
   double value(const char* fullName, int32_t group = 0);
 };
 

@@ -1,29 +1,18 @@
 #include "InterfaceTestSupport.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 
-#include "CAppData.h"
 #include "CClassInfo.h"
-#include "CResourceReader.h"
 #include "CNotifyServer.h"
 #include "CStreamFields.h"
-#include "ScratchFolder.h"
-#include "AppTypeRows.h"
 #include "AudioInterfaceTypeRows.h"
-#include "AudioTypeRows.h"
 #include "GraphTypeRows.h"
-#include "ObjectTypeRows.h"
-#include "RegistryTypeRows.h"
 #include "TestTypes.h"
 #include "VizCollectorTypeRows.h"
+#include "support/LoopInstance.h"
 #include "TestTree.h"
 
-extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
-
-namespace zun::test {
+namespace zun::test::audio_side {
 
 namespace {
 
@@ -32,19 +21,13 @@ const CCreatorEntry kTestTypes[] = {
     {nullptr, nullptr, nullptr},
 };
 
+// The loopback's environment (the product's shared description, app-data stores in a
+// scratch folder), which the area's loop tests share, and the audio side's rows.
 void ensureEnvironment() {
   static const bool done = [] {
-    useScratchLibrary("zunif");
-    CAppData::startup(CString("Tembrik"), CString("Audio Plug-Ins"), CString("Surgewinder"));
-    CEmbeddedResources::index(g_zunEmbeddedResources);
-    zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::audioTypeRows, &zun::registryTypeRows, &zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows});
+    ensureLoopEnvironment();
+    zun::test::registerTypes({&zun::graphTypeRows, &zun::vizCollectorTypeRows, &zun::audioInterfaceTypeRows});
     CError::free(CTypeRegistry::registerCreators(kTestTypes));
-    CObject* shared = poolNew<CObject>(nullptr);
-    CObject::setSharedObject(shared);
-    if (CError* e = shared->loadXMLData(CString("SharedData.xml"), true)) {
-      CError::print(e);
-      CError::free(e);
-    }
     return true;
   }();
   (void)done;
@@ -197,4 +180,4 @@ void Instance::renderBlock(double clock) {
   viz->onRenderChunk(pending, changed);
 }
 
-}  // namespace zun::test
+}  // namespace zun::test::audio_side

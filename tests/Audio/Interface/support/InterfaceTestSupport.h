@@ -1,6 +1,7 @@
 #pragma once
 
-// Fixtures of the audio-side interface tests: the product's shared description, one
+// Fixtures of the audio-side interface tests (named apart from the loopback's, which the
+// area's loop tests use beside them): the product's shared description, one
 // instance's parameter layer with its master registry, visualisation collector, loopback
 // base connector and "audio:interface-base", and a data provider that records the
 // gestures it is asked for. Requests are framed by hand and run through the base
@@ -22,8 +23,7 @@
 #include "CParamInterfaceLoopback.h"
 #include "TestText.h"
 
-namespace zun::test {
-
+namespace zun::test::audio_side {
 
 // Little-endian framing written out by hand, the reference the messages are checked with.
 struct Bytes {
@@ -96,4 +96,4 @@ struct Instance {
   void renderBlock(double clock);
 };
 
-}  // namespace zun::test
+}  // namespace zun::test::audio_side

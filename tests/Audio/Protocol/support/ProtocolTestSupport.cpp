@@ -15,10 +15,6 @@
 
 namespace zun::test {
 
-std::vector<uint8_t> bytesOf(const CByteBuffer& b) {
-  return std::vector<uint8_t>(b.data(), b.data() + b.size());
-}
-
 CError* RecordingEnd::record(const char* name) {
   Seen s{name, {}};
   CParamMessageStream& in = messageReader();

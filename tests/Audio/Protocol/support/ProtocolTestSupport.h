@@ -17,7 +17,6 @@ namespace zun::test {
 
 // Registers the system's types and the test ends once.
 void ensureProtocolTypes();
-std::vector<uint8_t> bytesOf(const CByteBuffer& b);
 
 // An end that records the name and the raw fields of each message it runs. The audio
 // end answers "request-sample-rate" with "update-sample-rate" to the asking client.

@@ -1,6 +1,6 @@
 #include "CParamInterfaceBase.h"
 
-#include "private/CInterfaceRequest.h"
+#include "CInterfaceRequest.h"
 
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"

@@ -1,4 +1,5 @@
-// What both interface classes use to run requests: a scoped pthread mutex.
+// What both interface classes (the parameter end and the instance's audio side) use to run
+// requests: a scoped pthread mutex.
 #pragma once
 
 #include <pthread.h>

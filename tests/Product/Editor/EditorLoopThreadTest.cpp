@@ -15,7 +15,7 @@
 #include "CVizExchange.h"
 #include "MeterListenerTypeRows.h"
 #include "TestTypes.h"
-#include "support/LoopInstance.h"
+#include "support/LoopAudioSide.h"
 #include "support/ParamsTestSupport.h"
 
 namespace zun {
@@ -27,7 +27,7 @@ constexpr const char* kMeter = "out-meter";
 constexpr double kBlockSeconds = 512.0 / 48000.0;
 
 TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
-  test::LoopInstance in("interface-client");
+  test::AudioSideLoop in("interface-client");
   test::ensureParamsTestTypes();
   test::registerTypes({&meterListenerTypeRows});
   test::loadEditorTemplates(in.editorRoot);
@@ -56,7 +56,7 @@ TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
                                   &error, way);
   ASSERT_EQ(error, "");
 
-  CAudioVizCollector* viz = in.audio->vizCollector();
+  CAudioVizCollector* viz = in.side()->vizCollector();
   CAudioVizCollector::CSource* source = viz->acquireSource(CString(kMeter));
   std::atomic<bool> stop{false};
   std::atomic<int32_t> produced{0};

@@ -10,12 +10,11 @@
 
 #include "CAudioEnv.h"
 #include "CAudioVizCollector.h"
-#include "support/LoopInstance.h"
+#include "support/LoopAudioSide.h"
 
 namespace zun {
 namespace {
 
-using test::LoopInstance;
 
 constexpr const char* kMeter = "out-meter";
 constexpr int32_t kRecords = 3000;
@@ -25,9 +24,9 @@ constexpr int32_t kAhead = 256;
 constexpr double kBlockSeconds = 512.0 / 48000.0;
 
 TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
-  LoopInstance in;
+  test::AudioSideLoop in;
   ASSERT_EQ(in.poll(), "");
-  CAudioVizCollector* viz = in.audio->vizCollector();
+  CAudioVizCollector* viz = in.side()->vizCollector();
   ASSERT_NE(viz, nullptr);
   CAudioEnv* env = viz->environment();
   ASSERT_NE(env, nullptr);
