@@ -10,6 +10,7 @@
 #include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
+#include "support/PaletteSupport.h"
 
 extern const zun::CEmbeddedResource g_zunUITextControlsTestResources[];
 
@@ -58,6 +59,7 @@ void CListenerView::listenTo(CObject* sender) {
 
 void ensureTextControlTypes() {
   static const bool done = [] {
+    registerControlRows();
     static const CCreatorEntry kTypes[] = {{"test:listener", &CListenerView::create, &CListenerView::registerHandlers},
                                            {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(kTypes));

@@ -12,6 +12,7 @@
 #include "CViewArea.h"
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
+#include "support/ControlsTestSupport.h"
 
 namespace zun::test {
 
@@ -156,6 +157,7 @@ CError* CEditBoxView::initChilds() {
 void ensureTextViewTypes() {
   static const bool done = [] {
     ensureWindowTypes();
+    registerControlRows();
     static const CCreatorEntry kTypes[] = {
         {"test:text-ear", &CTextEar::create, &CTextEar::registerHandlers},
         {"test:dynlist", &CTestDynList::create, &CObject::registerHandlers},
