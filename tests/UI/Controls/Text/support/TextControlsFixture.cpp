@@ -24,12 +24,16 @@ const char* const kHeardEvents[] = {"editbox-text-changed", "text-changed", "tit
 
 }  // namespace
 
-void loadTextControlTemplates(CObject* root) {
+void indexTextControlTestData() {
   static const bool indexed = [] {
     CEmbeddedResources::index(g_zunUITextControlsTestResources);
     return true;
   }();
   (void)indexed;
+}
+
+void loadTextControlTemplates(CObject* root) {
+  indexTextControlTestData();
   if (CError* e = root->loadXMLData(CString("TextControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
 }
 

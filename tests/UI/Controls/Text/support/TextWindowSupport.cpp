@@ -13,6 +13,7 @@
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
 #include "support/ControlsTestSupport.h"
+#include "support/TextControlsFixture.h"
 
 namespace zun::test {
 
@@ -158,6 +159,7 @@ void ensureTextViewTypes() {
   static const bool done = [] {
     ensureWindowTypes();
     registerControlRows();
+    indexTextControlTestData();
     static const CCreatorEntry kTypes[] = {
         {"test:text-ear", &CTextEar::create, &CTextEar::registerHandlers},
         {"test:dynlist", &CTestDynList::create, &CObject::registerHandlers},
