@@ -110,6 +110,7 @@ CColorRamp* CTestPalette::getColor(const CString& name, double) {
 }
 
 CTestPalette* addTestPalette(CObject* parent, std::initializer_list<const char*> colors) {
+  ensureViewTypes();
   // The colours join the palette before it is marked made.
   CChildWay way = madeWay();
   way.beforeChilds = [&](CObject* palette) {

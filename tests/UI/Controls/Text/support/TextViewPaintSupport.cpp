@@ -5,6 +5,7 @@
 
 #include "CTextWrapper.h"
 #include "CValueList.h"
+#include "support/ControlsTestSupport.h"
 #include "support/PaletteSupport.h"
 
 namespace zun::test {
@@ -36,6 +37,7 @@ void expectRunsFollowTheLayout(CTextView* view) {
 }
 
 CPaintedList::CPaintedList(double scale, int cellThreads) {
+  registerControlRows();
   computeDefaultColors(dynamic_cast<CDynamicPalette*>(tree.paletteObject));
   auto* list = dynamic_cast<CValueList*>(addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
   if (!list) return;
