@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "CDynamicPalette.h"
 #include "ColorTypeRows.h"
 #include "CStreamFields.h"
@@ -12,6 +10,7 @@
 #include "TestTree.h"
 #include "TestTypes.h"
 #include "UIParamTypeRows.h"
+#include "support/ViewTestSupport.h"
 
 namespace zun::test {
 
@@ -24,14 +23,10 @@ CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> 
   way.beforeChilds = [&](CObject* palette) {
     makeChild(palette, "ui:value-list-manual", "list");
     int i = 0;
-    for (const char* name : colors) {
-      char tone[8];
-      const int grey = ((i++ + 1) * 0x2a) & 0xff;
-      std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
+    for (const char* name : colors)
       makeChild(palette, "ui:dynamic-color", name,
-                {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"},
-                 {"opacity", "1"}, {"gradient-size", "1"}});
-    }
+                {{"palette", "ui.palette"}, {"tone", paletteTone(i++)}, {"brightness", "0"},
+                 {"contrast", "0.5"}, {"opacity", "1"}, {"gradient-size", "1"}});
   };
   auto* palette = static_cast<CDynamicPalette*>(
       makeChild(parent, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, nullptr, way));

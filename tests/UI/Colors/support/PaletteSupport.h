@@ -10,7 +10,7 @@
 namespace zun::test {
 
 // "palette" under parent (the tree's "ui"), as loading leaves it: a bare colour list and
-// one dynamic colour per name, each its own tone (name i: tone (i + 1) * 0x2a, grey).
+// one dynamic colour per name, each its own tone (paletteTone).
 CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors = {});
 // Computes every colour of palette from its own defaults, as parameter data that names no
 // colour does (until then every colour is a grey placeholder).

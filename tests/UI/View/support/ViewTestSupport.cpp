@@ -109,18 +109,21 @@ CColorRamp* CTestPalette::getColor(const CString& name, double) {
   return colour && colour->ramp.shades ? &colour->ramp : &fallback;
 }
 
+std::string paletteTone(int i) {
+  char tone[8];
+  const int grey = ((i + 1) * 0x2a) & 0xff;
+  std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
+  return tone;
+}
+
 CTestPalette* addTestPalette(CObject* parent, std::initializer_list<const char*> colors) {
   ensureViewTypes();
   // The colours join the palette before it is marked made.
   CChildWay way = madeWay();
   way.beforeChilds = [&](CObject* palette) {
     int i = 0;
-    for (const char* name : colors) {
-      char tone[8];
-      const int grey = ((i++ + 1) * 0x2a) & 0xff;
-      std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
-      makeChild(palette, "test:color", name, {{"tone", tone}}, nullptr, madeWay());
-    }
+    for (const char* name : colors)
+      makeChild(palette, "test:color", name, {{"tone", paletteTone(i++)}}, nullptr, madeWay());
   };
   return static_cast<CTestPalette*>(makeChild(parent, "test:palette", "palette", {}, nullptr, way));
 }

@@ -85,8 +85,10 @@ public:
   CColorRamp fallback;
 };
 
+// The tone a test palette gives its colour i: grey (i + 1) * 0x2a, as hex text.
+std::string paletteTone(int i);
 // "palette" under parent (the tree's "ui"): one colour per name, each its own tone
-// (name i: tone (i + 1) * 0x2a, grey), computed at once.
+// (paletteTone), computed at once.
 CTestPalette* addTestPalette(CObject* parent, std::initializer_list<const char*> colors = {});
 
 
