@@ -46,7 +46,7 @@
 #include "support/AUTransportSupport.h"
 #include "Artwork.h"
 #include "support/EditorLoop.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewPaintSupport.h"
 
 namespace zun {

@@ -18,7 +18,7 @@
 #include "NSWindow.h"
 #include "support/ControlsTestSupport.h"
 #include "support/LoopInstance.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/WindowTestSupport.h"
 
 namespace zun {

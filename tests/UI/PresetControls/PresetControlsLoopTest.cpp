@@ -17,7 +17,7 @@
 #include "CValueList.h"
 #include "CUIParam.h"
 #include "support/LoopInstance.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/PresetControlsRig.h"
 
 namespace zun {

@@ -17,7 +17,7 @@
 #include "NSPanel.h"
 #include "ScratchFolder.h"
 #include "support/LoopInstance.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/PresetRig.h"
 #include "support/ViewTestSupport.h"
 

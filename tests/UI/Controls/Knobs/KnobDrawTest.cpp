@@ -19,7 +19,7 @@
 #include "CViewColorTable.h"
 #include "Artwork.h"
 #include "support/ControlsTestSupport.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ParamsTestSupport.h"
 #include "support/ViewPaintSupport.h"
 

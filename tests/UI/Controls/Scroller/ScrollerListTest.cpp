@@ -22,7 +22,7 @@
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "EditorInput.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ScrollerScene.h"
 #include "support/TextFixtures.h"
 

@@ -18,7 +18,7 @@
 #include "CClassInfo.h"
 #include "CValueList.h"
 #include "CViewArea.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/TextFixtures.h"
 #include "support/TextViewPaintSupport.h"
 #include "support/TextWindowSupport.h"

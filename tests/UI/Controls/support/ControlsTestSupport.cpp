@@ -22,7 +22,7 @@
 #include "UIParamTypeRows.h"
 #include "TestTree.h"
 #include "support/ImageSetFixtures.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 
 extern const zun::CEmbeddedResource g_zunUIControlsTestResources[];
 

@@ -10,7 +10,7 @@
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {

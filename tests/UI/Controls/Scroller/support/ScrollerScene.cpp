@@ -15,7 +15,7 @@
 #include "CZunMemAllocator.h"
 #include "ClockNsec.h"
 #include "EditorInput.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ParamsTestSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];

@@ -10,7 +10,7 @@
 #include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 
 extern const zun::CEmbeddedResource g_zunUITextControlsTestResources[];
 

@@ -6,7 +6,7 @@
 #include "CTextWrapper.h"
 #include "CValueList.h"
 #include "support/ControlsTestSupport.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 
 namespace zun::test {
 

@@ -4,7 +4,7 @@
 // a rule line, the last item selected, the text fixture font and image set.
 
 #include "CTextView.h"
-#include "support/PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/TextFixtures.h"
 #include "support/ViewPaintSupport.h"
 

@@ -1,4 +1,4 @@
-#include "PaletteSupport.h"
+#include "palette/PaletteSupport.h"
 
 #include <gtest/gtest.h>
 
