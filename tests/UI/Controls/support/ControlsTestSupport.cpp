@@ -18,9 +18,9 @@
 #include "ColorTypeRows.h"
 #include "ControlTypeRows.h"
 #include "ScratchFolder.h"
+#include "TestTree.h"
 #include "TestTypes.h"
 #include "UIParamTypeRows.h"
-#include "TestTree.h"
 #include "support/ImageSetFixtures.h"
 #include "palette/PaletteSupport.h"
 
