@@ -61,6 +61,7 @@
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
 #include "Artwork.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];

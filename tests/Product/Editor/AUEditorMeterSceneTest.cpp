@@ -46,6 +46,7 @@
 #include "support/AUTransportSupport.h"
 #include "Artwork.h"
 #include "support/EditorLoop.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewPaintSupport.h"
 
 namespace zun {

@@ -19,6 +19,7 @@
 #include "TestTree.h"
 #include "support/ControlsTestSupport.h"
 #include "support/LoopInstance.h"
+#include "palette/PaletteSupport.h"
 
 namespace zun {
 namespace {

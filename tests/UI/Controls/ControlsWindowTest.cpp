@@ -18,6 +18,7 @@
 #include "NSWindow.h"
 #include "support/ControlsTestSupport.h"
 #include "support/LoopInstance.h"
+#include "palette/PaletteSupport.h"
 #include "support/WindowTestSupport.h"
 
 namespace zun {

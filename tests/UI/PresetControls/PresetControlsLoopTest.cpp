@@ -17,6 +17,7 @@
 #include "CValueList.h"
 #include "CUIParam.h"
 #include "support/LoopInstance.h"
+#include "palette/PaletteSupport.h"
 #include "support/PresetControlsRig.h"
 
 namespace zun {

@@ -17,8 +17,9 @@
 #include "NSPanel.h"
 #include "ScratchFolder.h"
 #include "support/LoopInstance.h"
-#include "support/ViewTestSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/PresetRig.h"
+#include "support/ViewTestSupport.h"
 
 namespace zun {
 namespace {

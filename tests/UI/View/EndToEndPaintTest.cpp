@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "CDynamicPalette.h"
 #include "CLinearBitmapDC.h"
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
@@ -105,7 +104,7 @@ TEST(EndToEndPaint, HoverChangesThePaintedColourAfterTheMorph) {
   ASSERT_EQ(scene.loadError, "");
   layoutWindow(scene.main, 1.0);
   CView* cell = scene.view("ui.main.row.cell2");
-  CDynamicPalette* palette = dynamic_cast<CDynamicPalette*>(scene.root->findObject(CString("ui.palette")));
+  auto* palette = dynamic_cast<test::CTestPalette*>(scene.root->findObject(CString("ui.palette")));
   ASSERT_NE(palette, nullptr);
   auto colour = [&](const char* name) { return palette->getColor(CString(name), 0.0)->shades[255]; };
   // The cell's edge (slot 0) and its inside (slot 1, inset 10), in window pixels.

@@ -8,7 +8,6 @@
 
 #include "AppKit.h"
 #include "CClassRegistration.h"
-#include "CDynamicPalette.h"
 #include "CIntervalTimer.h"
 #include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
@@ -78,7 +77,7 @@ protected:
     CError::free(ui->addChild(&o, CString("ui:window-shared-data"), CString("window-shared-data"),
                               false));
     data = static_cast<CWindowSharedData*>(o);
-    palette = addPalette(ui);
+    palette = addTestPalette(ui);
     CError::free(ui->addChild(&window, CString("test:window"), CString("win"), false));
   }
   void TearDown() override {
@@ -107,7 +106,7 @@ protected:
   CObject* ui = nullptr;
   CObject* window = nullptr;
   CWindowSharedData* data = nullptr;
-  CDynamicPalette* palette = nullptr;
+  CTestPalette* palette = nullptr;
 };
 
 TEST_F(ViewBase, InitFailures) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "CDynamicPalette.h"
 #include "CLinearBitmapDC.h"
 #include "CSectorMap.h"
 #include "CViewColorTable.h"
@@ -101,11 +100,13 @@ TEST_F(ViewColors, WhatMarksTheTableForRebuild) {
   // The root view hears the palette's own event.
   t->update();
   tree.main->colorTable->update();
-  ASSERT_EQ(takeMessage(tree.palette->sendEvent(CString("dynamic-palette-updated"), false)), "");
+  ASSERT_EQ(takeMessage(tree.paletteObject->sendEvent(CString("dynamic-palette-updated"), false)), "");
   EXPECT_TRUE(tree.main->colorTable->dirty);
-  // A clean table follows the root table to another palette.
+  // A clean table follows the root table to another palette (in the plain state, whose
+  // colour that palette holds).
+  t->selectState(CString());
   t->update();
-  CDynamicPalette* other = addPalette(tree.root, {"Panel"});
+  CTestPalette* other = addTestPalette(tree.root, {"Panel"});
   tree.main->colorTable->setPalette(other);
   t->update();
   EXPECT_EQ(t->palette, other);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "CDynamicPalette.h"
 #include "CImageSet.h"
 #include "CLinearBitmapDC.h"
 #include "CSectorMap.h"

@@ -20,6 +20,7 @@
 #include "TestText.h"
 #include "TestTree.h"
 #include "support/AUTransportSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewPaintSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];

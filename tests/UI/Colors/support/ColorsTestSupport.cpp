@@ -15,8 +15,11 @@
 #include "CStreamFields.h"
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
+#include "ColorTypeRows.h"
 #include "ScratchFolder.h"
 #include "TestTree.h"
+#include "TestTypes.h"
+#include "UIParamTypeRows.h"
 
 extern const zun::CEmbeddedResource g_zunUIColorsTestResources[];
 
@@ -42,6 +45,7 @@ const CCreatorEntry kTypes[] = {
 void ensureEnvironment() {
   static const bool done = [] {
     ensureViewTypes();
+    registerTypes({&uiParamTypeRows, &colorTypeRows});
     ensureLoopEnvironment();
     CEmbeddedResources::index(g_zunUIColorsTestResources);
     CError::free(CTypeRegistry::registerCreators(kTypes));

@@ -57,7 +57,9 @@ struct Picker {
   explicit Picker(bool inWindow = false) {
     ensureTypes();
     if (inWindow) {
-      editor = std::make_unique<test::CEditor>();
+      // Its colours join the window's dynamic palette.
+      test::indexControlTestData();
+      editor = std::make_unique<test::CEditor>(1.0, "PickerWindow.xml");
       ui = editor->root->findObject(CString("ui"));
       palette = ui ? ui->findObject(CString(".palette")) : nullptr;
       main = editor->main;
@@ -68,7 +70,7 @@ struct Picker {
     } else {
       tree = std::make_unique<test::CControlTree>(test::CAttrList{{"width", "400"}, {"height", "320"}});
       ui = tree->ui;
-      palette = tree->palette;
+      palette = tree->paletteObject;
       main = tree->main;
     }
     for (const auto& c : std::vector<std::vector<std::pair<const char*, std::string>>>{

@@ -19,6 +19,7 @@
 #include "CViewColorTable.h"
 #include "Artwork.h"
 #include "support/ControlsTestSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/ParamsTestSupport.h"
 #include "support/ViewPaintSupport.h"
 
@@ -32,7 +33,7 @@ using test::CControlTree;
 struct Row {
   Row()
       : tree({"Panel", "Knob", "KnobIndicator", "Pointer", "RulerLabelText", "KnobHoverGlow"},
-             {{"width", "192"}, {"height", "48"}, {"color", "Panel"}}, "ui:color-fill") {
+             {{"width", "192"}, {"height", "48"}, {"color", "Panel"}}, "ui:color-fill", test::addPalette) {
     test::ensureParamsTestTypes();
     CControlTree::make(tree.ui, "ui:color-swatch", "swatch", {}, [](CObject* s) {
       CControlTree::make(s, "ptest:owner", "pointer", {{"is-color", "true"}, {"index", "0"}, {"color", "Pointer"}});

@@ -22,6 +22,7 @@
 #include "CViewArea.h"
 #include "CWindowSharedData.h"
 #include "EditorInput.h"
+#include "palette/PaletteSupport.h"
 #include "support/ScrollerScene.h"
 #include "support/TextFixtures.h"
 
@@ -31,7 +32,7 @@ namespace {
 struct ListWindow {
   explicit ListWindow(double s) : scale(s) {
     SetMainEventLoop(CRunLoop::current());
-    test::computeDefaultColors(tree.palette);
+    test::computeDefaultColors(dynamic_cast<CDynamicPalette*>(tree.paletteObject));
     auto* items = dynamic_cast<CValueList*>(test::addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
     CStringList values;
     for (int i = 1; i <= 20; ++i) values.add(CString(("Item " + std::to_string(i)).c_str()));
@@ -82,7 +83,10 @@ struct ListWindow {
   }
 
   double scale;
-  test::CPaintTree tree{{"Back", "Text", "Scroll", "ScrollEdge"}, {{"width", "160"}, {"height", "80"}, {"color", "Back"}}};
+  test::CPaintTree tree{{"Back", "Text", "Scroll", "ScrollEdge"},
+                        {{"width", "160"}, {"height", "80"}, {"color", "Back"}},
+                        "test:fill-view",
+                        test::addPalette};
   textfixtures::CTextWorld world;
   CTextView* list = nullptr;
   CObject* strip = nullptr;

@@ -85,7 +85,7 @@ TEST(Caption, InlinePicturesAreTinted) {
   } cases[] = {{"[IMG=is.button#HR:Selection]", true}, {"[IMG=is.button#HR]", false}};
   for (const Case& c : cases) {
     CaptionTree t(with(kFont, {{"title", c.title}}));
-    CDynamicPalette* palette = t.tree.palette;
+    CColorLookup* palette = t.tree.palette;
     ASSERT_TRUE(t.caption->prepare()) << c.title;
     ASSERT_EQ(t.caption->caption.items.count(), 1) << c.title;
     const CColorRamp* ramp = t.caption->caption.items[0].drawItem->ramp;

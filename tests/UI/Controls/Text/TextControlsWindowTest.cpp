@@ -36,6 +36,7 @@
 #include "CWindowSharedData.h"
 #include "NSEvent.h"
 #include "NSWindow.h"
+#include "palette/PaletteSupport.h"
 #include "support/TextControlsFixture.h"
 #include "support/WindowTestSupport.h"
 

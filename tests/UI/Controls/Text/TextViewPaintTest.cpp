@@ -45,7 +45,7 @@ TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
       continue;
     }
     EXPECT_EQ(compareToReference(pictureOf(list.painted), list.painted,
-                                 (std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string(), 1,
+                                 (std::filesystem::path(ZUN_TEXT_CONTROLS_TEST_DATA) / name).string(), 1,
                                  "textview-scale" + std::to_string(s) + "_err.png"),
               "");
   }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "CClipboard.h"
+#include "CTextView.h"
 #include "CTextWrapper.h"
 #include "support/LoopInstance.h"
 #include "support/TextFixtures.h"
+#include "support/TextWindowSupport.h"
 #include "support/WindowTestSupport.h"
 
 using namespace zun;
@@ -27,11 +29,16 @@ std::string clipboardText() {
 
 TEST(TextViewRouting, KeysThroughTheWindowEditTheFocusedView) {
   test::ensureLoopEnvironment();
+  test::ensureTextViewTypes();
   auto editor = std::make_unique<CEditor>();
   // The fixture font under the shared object the view resolves "shared::" paths in.
   textfixtures::CTextWorld world;
-  auto* view = editor->at<CTextView>("ui.main.bottom.text");
+  // A text view in the window, beside its recording views.
+  auto* view = dynamic_cast<CTextView*>(test::addInitialised(
+      editor->at("ui.main.bottom"), "ui:textview", "edit",
+      {{"placement", "right"}, {"width", "100"}, {"height", "full-simple"}}));
   ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isTextView());
   ASSERT_NE(view->getWrapper(), nullptr);
   ASSERT_EQ(test::takeMessage(view->setAttr(CString("font-name"), CString("shared::font.base"), true)), "");
   view->focusable = true;  // as "is-focusable" would make it

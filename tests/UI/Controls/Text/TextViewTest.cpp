@@ -18,6 +18,7 @@
 #include "CClassInfo.h"
 #include "CValueList.h"
 #include "CViewArea.h"
+#include "palette/PaletteSupport.h"
 #include "support/TextFixtures.h"
 #include "support/TextViewPaintSupport.h"
 #include "support/TextWindowSupport.h"

@@ -110,7 +110,7 @@ TEST(TextWindow, PaintsTheLayoutAndTheReferencePictures) {
       continue;
     }
     EXPECT_EQ(test::compareToReference(test::pictureOf(view), view,
-                                       std::string(ZUN_WINDOW_TEST_DATA) + "/" + name, 1,
+                                       std::string(ZUN_TEXT_CONTROLS_TEST_DATA) + "/" + name, 1,
                                        "textwindow-scale" + std::to_string(s) + "_err.png"),
               "");
   }

@@ -15,9 +15,14 @@
 #include "CRunLoop.h"
 #include "CValueList.h"
 #include "CZunMemAllocator.h"
+#include "ColorTypeRows.h"
+#include "ControlTypeRows.h"
 #include "ScratchFolder.h"
 #include "TestTree.h"
+#include "TestTypes.h"
+#include "UIParamTypeRows.h"
 #include "support/ImageSetFixtures.h"
+#include "palette/PaletteSupport.h"
 
 extern const zun::CEmbeddedResource g_zunUIControlsTestResources[];
 
@@ -134,8 +139,13 @@ CImageSet* makeFrameSet(int16_t cw, int16_t ch, int16_t pw, int16_t ph, double l
   return makeImageSet(pieces, {{"Active", 9, 17}, {"Pushed", 18, 26}, {"B", 27, 35}, {"Picture", 36, 36}});
 }
 
-void loadControlTemplates(CObject* root) {
+void registerControlRows() {
+  registerTypes({&uiParamTypeRows, &colorTypeRows, &controlTypeRows});
+}
+
+void indexControlTestData() {
   static const bool done = [] {
+    registerControlRows();
     static const CCreatorEntry kTypes[] = {{"test:note", &CNoteView::create, &CNoteView::registerHandlers},
                                            {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(kTypes));
@@ -143,12 +153,16 @@ void loadControlTemplates(CObject* root) {
     return true;
   }();
   (void)done;
+}
+
+void loadControlTemplates(CObject* root) {
+  indexControlTestData();
   if (CError* e = root->loadXMLData(CString("ControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
 }
 
 CControlTree::CControlTree(CAttrList rootAttrs)
     : CPaintTree({"Panel", "Button", "ButtonAB", "Selection", "Shadow", "SpotlightColor"}, rootAttrs,
-                 "ui:view") {
+                 "ui:view", addPalette) {
   SetMainEventLoop(CRunLoop::current());
   CNoteView::seen().clear();
   CNoteView::failing().clear();

@@ -63,6 +63,10 @@ std::string text(const CString& s);
 // Fresh app-data stores in a scratch folder of this process (removed at exit).
 void freshStores();
 
+// The rows of the libraries up to the controls (parameters, colours, controls).
+void registerControlRows();
+// The control tests' types and descriptions (embedded), known from then on.
+void indexControlTestData();
 // The control tests' run-time templates (ControlTemplates.xml) and types, loaded under root.
 void loadControlTemplates(CObject* root);
 

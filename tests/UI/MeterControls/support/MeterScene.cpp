@@ -10,6 +10,7 @@
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {
@@ -86,7 +87,7 @@ std::vector<std::string>& knobEvents() {
 CMeterScene::CMeterScene(const CMeterSetup& setup)
     : CPaintTree({"Back", "Meter", "MeterPeak", "MeterPeakRed", "MeterThreshold", "MeterZone1",
                   "MeterZone2", "MeterZone3"},
-                 {{"width", "120"}, {"height", "120"}}) {
+                 {{"width", "120"}, {"height", "120"}}, "test:fill-view", addPalette) {
   ensureMeterTypes();
   knobEvents().clear();
   m_warpsBefore = CGStandInWarps().size();
@@ -95,13 +96,13 @@ CMeterScene::CMeterScene(const CMeterSetup& setup)
   std::vector<std::pair<const char*, const char*>> tones(std::begin(kTones), std::end(kTones));
   tones.insert(tones.end(), setup.tones.begin(), setup.tones.end());
   for (const auto& [name, tone] : tones) {
-    CObject* c = palette->findChild(CString(name));
+    CObject* c = paletteObject->findChild(CString(name));
     if (!c) continue;
     // The tone is a default of the colour: taken again by init, then computed.
     CError::free(c->setAttr(CString("tone"), CString(tone), true));
     CError::free(c->init());
   }
-  computeDefaultColors(palette);
+  computeDefaultColors(dynamic_cast<CDynamicPalette*>(paletteObject));
   const CChildWay lenient = lenientWay();
   if (setup.withRange)
     range = dynamic_cast<CMinMax*>(makeChild(ui, "ui:min-max", "range",

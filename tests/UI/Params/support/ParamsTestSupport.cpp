@@ -12,6 +12,8 @@
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
+#include "TestTypes.h"
+#include "UIParamTypeRows.h"
 #include "support/LoopInstance.h"
 
 extern const zun::CEmbeddedResource g_zunUIEditorTemplates[];
@@ -176,14 +178,15 @@ void loadEditorTemplates(CObject* root) {
     ADD_FAILURE() << str(e->lines().at(0));
     CError::free(e);
   }
-  // Root views take their colours from "ui.palette".
+  // Root views take their colours from "ui.palette": the stand-in, below the colours.
   CObject* ui = root->findChild(CString("ui"));
-  if (ui && !ui->findChild(CString("palette"))) addPalette(ui, {"Panel"});
+  if (ui && !ui->findChild(CString("palette"))) addTestPalette(ui, {"Panel"});
 }
 
 void ensureParamsTestTypes() {
   static const bool done = [] {
     ensureViewTypes();
+    registerTypes({&uiParamTypeRows});
     ensureLoopEnvironment();
     if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
     return true;

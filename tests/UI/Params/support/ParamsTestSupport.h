@@ -109,7 +109,8 @@ public:
 
 // Loads the run-time templates of the editor tests ("EditorTemplates.xml") into root, with
 // the run loop of this thread as the main event loop (store notices and timers use it),
-// and gives root's "ui" a palette for its root views.
+// and gives root's "ui" a palette for its root views (the view tests' stand-in) unless it
+// has one.
 void loadEditorTemplates(CObject* root);
 
 // Creates, sets up and initialises a child (attributes with empty values are left out).

@@ -15,6 +15,7 @@
 #include "NSPanel.h"
 #include "support/ControlsTestSupport.h"
 #include "support/LoopInstance.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {

@@ -21,6 +21,7 @@
 #include "CWriteSeqBuffer.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun::test {

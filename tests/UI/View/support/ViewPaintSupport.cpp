@@ -15,7 +15,6 @@
 
 #include <cmath>
 
-#include "CDynamicPalette.h"
 #include "CResourceReader.h"
 #include "support/ImageSetFixtures.h"
 #include "CNotifyServer.h"
@@ -189,8 +188,6 @@ CPaintScene::CPaintScene() {
   CReadyRecorder::loadingScene = &readyOrder;
   loadError = takeMessage(root->loadXMLData(CString("Paint.xml"), true));
   CReadyRecorder::loadingScene = nullptr;
-  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
-    computeDefaultColors(palette);
   main = dynamic_cast<CView*>(root->findObject(CString("ui.main")));
   data = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
   window = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.win")));
@@ -221,7 +218,7 @@ void ensurePaintTypes() {
 }
 
 CPaintTree::CPaintTree(std::initializer_list<const char*> colors, CAttrList rootAttrs,
-                       const char* rootType) {
+                       const char* rootType, const CPaletteMaker& makePalette) {
   ensureViewTypes();
   ensurePaintTypes();
   shared = poolNew<CObject>(static_cast<CNotifyServer*>(nullptr));
@@ -233,7 +230,8 @@ CPaintTree::CPaintTree(std::initializer_list<const char*> colors, CAttrList root
   CError::free(
       ui->addChild(&o, CString("ui:window-shared-data"), CString("window-shared-data"), false));
   data = static_cast<CWindowSharedData*>(o);
-  palette = addPalette(ui, colors);
+  paletteObject = makePalette ? makePalette(ui, colors) : addTestPalette(ui, colors);
+  palette = dynamic_cast<CColorLookup*>(paletteObject);
   CError::free(ui->addChild(&o, CString("ui:window-renderer"), CString("win"), false));
   window = static_cast<CWindowRenderer*>(o);
   CTreeAttrs attrs = {{"is-root-view", "true"}, {"window", "ui.win"}};

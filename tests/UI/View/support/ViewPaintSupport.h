@@ -5,6 +5,7 @@
 // each clipped to its region 0, prepared once per paint on the calling thread, cells
 // drawn there and on extra threads), then copies the cells into a native view.
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "ViewTestSupport.h"
 
 namespace zun {
-class CDynamicPalette;
 class CWindowRenderer;
 class CWindowSharedData;
 }  // namespace zun
@@ -54,12 +54,16 @@ void ensurePaintTypes();
 // Raw layers, so every window scale makes resampling jobs. Indexed once per process.
 void indexPaintImages();
 
+// Makes "palette" under ui with the given colours, the colour scheme of a paint tree.
+using CPaletteMaker = std::function<CObject*(CObject* ui, std::initializer_list<const char*> colors)>;
+
 // An editor tree to paint: "ui" (an event bridge) with the shared data, a palette of the
-// given colours and a bare window "win"; the root view "main" (rootType) in that window.
+// given colours (the stand-in unless a maker is given, such as the colour tests' dynamic
+// palette) and a bare window "win"; the root view "main" (rootType) in that window.
 class CPaintTree {
 public:
   CPaintTree(std::initializer_list<const char*> colors, CAttrList rootAttrs,
-             const char* rootType = "test:fill-view");
+             const char* rootType = "test:fill-view", const CPaletteMaker& makePalette = {});
   ~CPaintTree();
   CPaintTree(const CPaintTree&) = delete;
   CPaintTree& operator=(const CPaintTree&) = delete;
@@ -75,7 +79,9 @@ public:
   CObject* root = nullptr;
   CObject* ui = nullptr;
   CWindowSharedData* data = nullptr;
-  CDynamicPalette* palette = nullptr;
+  // The palette object, and the colour lookup it is.
+  CObject* paletteObject = nullptr;
+  CColorLookup* palette = nullptr;
   CWindowRenderer* window = nullptr;
   CView* main = nullptr;
 };

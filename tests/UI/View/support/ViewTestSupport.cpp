@@ -5,18 +5,12 @@
 
 #include <cstdio>
 
-#include "CDynamicPalette.h"
 #include "CNotifyServer.h"
-#include "CStreamFields.h"
-#include "CWriteSeqBuffer.h"
 #include "AppTypeRows.h"
-#include "ColorTypeRows.h"
-#include "ControlTypeRows.h"
 #include "InputTypeRows.h"
 #include "ObjectTypeRows.h"
 #include "ResourceObjectTypeRows.h"
 #include "TestTypes.h"
-#include "UIParamTypeRows.h"
 #include "ViewTypeRows.h"
 
 namespace zun::test {
@@ -61,9 +55,12 @@ void ensureViewTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows, &zun::uiParamTypeRows, &zun::colorTypeRows, &zun::controlTypeRows});
+  zun::test::registerTypes({&zun::objectTypeRows, &zun::appTypeRows, &zun::resourceObjectTypeRows, &zun::inputTypeRows, &zun::viewTypeRows});
   static const CCreatorEntry kTypes[] = {
-      {"test:view", &CTestView::create, &CTestView::registerHandlers}, {"", nullptr, nullptr}};
+      {"test:view", &CTestView::create, &CTestView::registerHandlers},
+      {"test:palette", &CTestPalette::create, &CObject::registerHandlers},
+      {"test:color", &CTestColor::create, &CObject::registerHandlers},
+      {"", nullptr, nullptr}};
   if (CError* e = CTypeRegistry::registerCreators(kTypes)) CError::free(e);
 }
 
@@ -83,36 +80,52 @@ CObject* addViewState(CObject* view, CAttrList attrs) {
   return addInitialised(view, "ui:view-state", "s", attrs);
 }
 
-CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors) {
-  // The list and the colours join the palette before it initialises its children.
-  CChildWay way;
-  way.phase = 4;
-  way.phaseOnSuccess = false;
-  way.beforeChilds = [&](CObject* palette) {
-    makeChild(palette, "ui:value-list-manual", "list");
-    int i = 0;
-    for (const char* name : colors) {
-      char tone[8];
-      const int grey = ((i++ + 1) * 0x2a) & 0xff;
-      std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
-      makeChild(palette, "ui:dynamic-color", name,
-                {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"},
-                 {"opacity", "1"}, {"gradient-size", "1"}});
-    }
-  };
-  auto* palette = static_cast<CDynamicPalette*>(
-      makeChild(parent, "ui:dynamic-palette", "palette", {{"color-list", "ui.palette.list"}}, nullptr, way));
-  computeDefaultColors(palette);
-  return palette;
+CObject* CTestColor::create() {
+  return poolNew<CTestColor>();
 }
 
-void computeDefaultColors(CDynamicPalette* palette) {
-  CWriteSeqBuffer out;
-  CError::free(CStreamFields::writeU32(out, CDynamicPalette::kParamVersion));
-  CError::free(out.writeString(CString()));
-  CByteBuffer data;
-  out.copyTo(data);
-  if (CError* e = palette->applyParamData(data)) ADD_FAILURE() << takeMessage(e);
+CError* CTestColor::init() {
+  if (CError* e = CObject::init()) return e;
+  const int32_t tone = (CString("$") + getAttrString("tone")).toInt(-1);
+  CColor::buildShadeRamp(ramp, (tone >> 16) & 0xff, (tone >> 8) & 0xff, tone & 0xff,
+                         findAttr("contrast") ? getAttrDouble("contrast") : 0.5,
+                         findAttr("opacity") ? getAttrDouble("opacity") : 1.0,
+                         getAttrDouble("brightness"));
+  return nullptr;
+}
+
+CObject* CTestPalette::create() {
+  return poolNew<CTestPalette>();
+}
+
+CError* CTestPalette::init() {
+  if (CError* e = CObject::init()) return e;
+  CColor::buildShadeRamp(fallback, 69, 69, 69, 0.5, 1.0, 0.0);
+  return nullptr;
+}
+
+CColorRamp* CTestPalette::getColor(const CString& name, double) {
+  auto* colour = dynamic_cast<CTestColor*>(findChild(name));
+  return colour && colour->ramp.shades ? &colour->ramp : &fallback;
+}
+
+std::string paletteTone(int i) {
+  char tone[8];
+  const int grey = ((i + 1) * 0x2a) & 0xff;
+  std::snprintf(tone, sizeof tone, "%02x%02x%02x", grey, grey, grey);
+  return tone;
+}
+
+CTestPalette* addTestPalette(CObject* parent, std::initializer_list<const char*> colors) {
+  ensureViewTypes();
+  // The colours join the palette before it is marked made.
+  CChildWay way = madeWay();
+  way.beforeChilds = [&](CObject* palette) {
+    int i = 0;
+    for (const char* name : colors)
+      makeChild(palette, "test:color", name, {{"tone", paletteTone(i++)}}, nullptr, madeWay());
+  };
+  return static_cast<CTestPalette*>(makeChild(parent, "test:palette", "palette", {}, nullptr, way));
 }
 
 CViewTree::CViewTree(const char* width, const char* height) {

@@ -9,16 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "CColor.h"
+#include "CColorLookup.h"
 #include "CLog.h"
 #include "CObject.h"
 #include "CViewBasePlacement.h"
 #include "TestConsole.h"
 #include "TestText.h"
 #include "TestTree.h"
-
-namespace zun {
-class CDynamicPalette;
-}
 
 namespace zun::test {
 
@@ -65,12 +63,33 @@ CObject* addInitialised(CObject* parent, const char* type, const char* name,
 // A "ui:view-state" child of view with the given attributes; an error fails the test.
 CObject* addViewState(CObject* view, CAttrList attrs);
 
-// "palette" under parent (the tree's "ui"), as loading leaves it: a bare colour list and
-// one dynamic colour per name, each its own tone (name i: tone (i + 1) * 0x2a, grey).
-CDynamicPalette* addPalette(CObject* parent, std::initializer_list<const char*> colors = {});
-// Computes every colour of palette from its own defaults, as parameter data that names no
-// colour does (until then every colour is a grey placeholder).
-void computeDefaultColors(CDynamicPalette* palette);
+// "test:color": one colour of the stand-in palette, shaded from "tone" (hex), "contrast"
+// (0.5 when not given), "opacity" (1) and "brightness" (0) as the palette shades a colour
+// of one gradient step; (re)computed by init.
+class CTestColor : public CObject {
+public:
+  static CObject* create();
+  CError* init() override;
+  CColorRamp ramp;
+};
+
+// "test:palette": the colour scheme of the tests below the palette, a colour lookup over
+// its "test:color" children by name. A name it does not hold gets the palette's default
+// grey; the hover ramp of a name is the colour of that name (such as "Cell_hover").
+class CTestPalette : public CObject, public CColorLookup {
+public:
+  static CObject* create();
+  CError* init() override;
+  CColorRamp* getColor(const CString& name, double t) override;
+  CColorRamp* defaultColor() override { return &fallback; }
+  CColorRamp fallback;
+};
+
+// The tone a test palette gives its colour i: grey (i + 1) * 0x2a, as hex text.
+std::string paletteTone(int i);
+// "palette" under parent (the tree's "ui"): one colour per name, each its own tone
+// (paletteTone), computed at once.
+CTestPalette* addTestPalette(CObject* parent, std::initializer_list<const char*> colors = {});
 
 
 // An object root with "ui.window-shared-data", a shared object (so the tree stays

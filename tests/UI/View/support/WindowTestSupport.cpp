@@ -2,7 +2,6 @@
 #include "WindowTestSupport.h"
 
 #include "CResourceReader.h"
-#include "CDynamicPalette.h"
 #include "CGEvent.h"
 #include "CKeyFocusHolder.h"
 #include "CNotifyServer.h"
@@ -70,23 +69,6 @@ CError* CRecView::onPreCloseWindow(CAttrMap& data) {
   return nullptr;
 }
 
-CObject* CRecText::create() {
-  return poolNew<CRecText>();
-}
-
-void CRecText::registerHandlers(CClassInfo* info) {
-  CTextView::registerHandlers(info);
-  CClassRegistration<CRecText, kUnlocatedPath, CRegErrors::kPassed> r(info);
-  r.dataHandler<&CRecText::noteAutoClick>("auto-click");
-}
-
-void CRecText::noteAutoClick(CAttrMap& data) {
-  CNote n{str(getName()), "auto-click", {}};
-  for (auto it = data.begin(); it != data.end(); ++it)
-    n.params[str((*it).key)] = str(CAttrValue((*it).value).getString());
-  notes().push_back(std::move(n));
-}
-
 namespace {
 
 // "test:opaque-fill": a fill view that covers its opaque rectangle completely while its
@@ -119,7 +101,7 @@ void ensureWindowTypes() {
     CEmbeddedResources::index(g_zunUIViewTestResources);
     static const CCreatorEntry kTypes[] = {
         {"test:rec", &CRecView::create, &CRecView::registerHandlers},
-        {"test:text", &CRecText::create, &CRecText::registerHandlers},
+        {"test:text", &CRecTextView::create, &CRecView::registerHandlers},
         {"test:opaque-fill", &COpaqueFill::create, &CView::registerHandlers},
         {"test:drop-fill", &CDropFill::create, &CView::registerHandlers},
         {"", nullptr, nullptr}};
@@ -129,7 +111,7 @@ void ensureWindowTypes() {
   (void)done;
 }
 
-CEditor::CEditor(double visualScale) {
+CEditor::CEditor(double visualScale, const char* description) {
   ensureWindowTypes();
   notes().clear();
   NSScreen::standInReset();
@@ -141,9 +123,7 @@ CEditor::CEditor(double visualScale) {
   CObject::setSharedObject(shared);
   root = poolNew<CObject>(poolNew<CNotifyServer>());
   CError::free(root->setAttrDouble(CString("VisualScale"), visualScale, false));
-  if (CError* e = root->loadXMLData(CString("Windows.xml"), true)) ADD_FAILURE() << takeMessage(e);
-  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
-    computeDefaultColors(palette);
+  if (CError* e = root->loadXMLData(CString(description), true)) ADD_FAILURE() << takeMessage(e);
   data = at<CWindowSharedData>("ui.window-shared-data");
   main = at<CView>("ui.main");
   window = at<CWindowRenderer>("ui.main.window");
@@ -186,8 +166,6 @@ CPaintEditor::CPaintEditor(bool host, double backingScale, const char* descripti
     CError::free(root->setAttrPointer(CString("ContentView"), hostView, false));
   }
   if (CError* e = root->loadXMLData(CString(description), true)) ADD_FAILURE() << takeMessage(e);
-  if (auto* palette = dynamic_cast<CDynamicPalette*>(root->findObject(CString("ui.palette"))))
-    computeDefaultColors(palette);
   data = dynamic_cast<CWindowSharedData*>(root->findObject(CString("ui.window-shared-data")));
   main = dynamic_cast<CView*>(root->findObject(CString("ui.main")));
   window = dynamic_cast<CWindowRenderer*>(root->findObject(CString("ui.main.window")));

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "CTextView.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
@@ -59,13 +58,12 @@ public:
   CError* noteTakeScreenshot(CAttrMap& data) { return note("take-screenshot", &data); }
 };
 
-// "test:text": a text view that notes its auto-clicks.
-class CRecText : public CTextView {
+// "test:text": a recording view the window takes for a text view (it auto-clicks only
+// text views and keeps the key focus where it is on their right press).
+class CRecTextView : public CRecView {
 public:
-  static CObject* create();
-  static void registerHandlers(CClassInfo* info);
-
-  void noteAutoClick(CAttrMap& data);
+  static CObject* create() { return poolNew<CRecTextView>(); }
+  bool isTextView() const override { return true; }
 };
 
 // Every note since the last clear, in order.
@@ -78,11 +76,12 @@ void ensureWindowTypes();
 // a tick returns fails the test.
 void tickTimerGroups(CWindowSharedData* data, int frames);
 
-// Loads Windows.xml under a fresh root (with "VisualScale" 1 unless given) and shows
-// the main window; stand-ins reset first.
+// Loads Windows.xml (or another description with "ui.window-shared-data" and the main
+// window "ui.main.window") under a fresh root (with "VisualScale" 1 unless given) and
+// shows the main window; stand-ins reset first.
 class CEditor {
 public:
-  explicit CEditor(double visualScale = 1.0);
+  explicit CEditor(double visualScale = 1.0, const char* description = "Windows.xml");
   ~CEditor();
   CEditor(const CEditor&) = delete;
   CEditor& operator=(const CEditor&) = delete;

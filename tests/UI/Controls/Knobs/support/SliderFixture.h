@@ -28,6 +28,7 @@
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "support/ControlsTestSupport.h"
+#include "palette/PaletteSupport.h"
 #include "support/TextControlsFixture.h"
 #include "support/ViewPaintSupport.h"
 

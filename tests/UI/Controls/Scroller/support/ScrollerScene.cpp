@@ -15,6 +15,7 @@
 #include "CZunMemAllocator.h"
 #include "ClockNsec.h"
 #include "EditorInput.h"
+#include "palette/PaletteSupport.h"
 #include "support/ParamsTestSupport.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -43,7 +44,7 @@ CObject* CScrollerScene::make(CObject* parent, const std::string& type, const st
 
 CScrollerScene::CScrollerScene(bool vert, const CBarAttrs& extra, double s, bool withParams)
     : CPaintTree({"Panel", "Scroll", "ScrollEdge", "Scroll_Hilite", "ScrollEdge_Hover"},
-                 {{"width", "200"}, {"height", "120"}, {"color", "Panel"}}, "test:fill-view"),
+                 {{"width", "200"}, {"height", "120"}, {"color", "Panel"}}, "test:fill-view", addPalette),
       scale(s),
       vertical(vert) {
   clock_nsec_override_begin(100000000000ull);

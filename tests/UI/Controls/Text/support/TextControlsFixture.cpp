@@ -10,6 +10,7 @@
 #include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 #include "TestTree.h"
+#include "palette/PaletteSupport.h"
 
 extern const zun::CEmbeddedResource g_zunUITextControlsTestResources[];
 
@@ -23,12 +24,16 @@ const char* const kHeardEvents[] = {"editbox-text-changed", "text-changed", "tit
 
 }  // namespace
 
-void loadTextControlTemplates(CObject* root) {
+void indexTextControlTestData() {
   static const bool indexed = [] {
     CEmbeddedResources::index(g_zunUITextControlsTestResources);
     return true;
   }();
   (void)indexed;
+}
+
+void loadTextControlTemplates(CObject* root) {
+  indexTextControlTestData();
   if (CError* e = root->loadXMLData(CString("TextControlTemplates.xml"), true)) ADD_FAILURE() << takeMessage(e);
 }
 
@@ -58,6 +63,7 @@ void CListenerView::listenTo(CObject* sender) {
 
 void ensureTextControlTypes() {
   static const bool done = [] {
+    registerControlRows();
     static const CCreatorEntry kTypes[] = {{"test:listener", &CListenerView::create, &CListenerView::registerHandlers},
                                            {"", nullptr, nullptr}};
     CError::free(CTypeRegistry::registerCreators(kTypes));

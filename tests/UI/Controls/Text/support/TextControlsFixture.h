@@ -16,6 +16,8 @@
 
 namespace zun::test {
 
+// The text-control tests' descriptions (embedded), known from then on.
+void indexTextControlTestData();
 // Indexes the text-control templates (once) and loads them into root.
 void loadTextControlTemplates(CObject* root);
 

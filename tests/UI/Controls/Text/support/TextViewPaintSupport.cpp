@@ -5,6 +5,8 @@
 
 #include "CTextWrapper.h"
 #include "CValueList.h"
+#include "support/ControlsTestSupport.h"
+#include "palette/PaletteSupport.h"
 
 namespace zun::test {
 
@@ -35,7 +37,8 @@ void expectRunsFollowTheLayout(CTextView* view) {
 }
 
 CPaintedList::CPaintedList(double scale, int cellThreads) {
-  computeDefaultColors(tree.palette);
+  registerControlRows();
+  computeDefaultColors(dynamic_cast<CDynamicPalette*>(tree.paletteObject));
   auto* list = dynamic_cast<CValueList*>(addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
   if (!list) return;
   CStringList values;

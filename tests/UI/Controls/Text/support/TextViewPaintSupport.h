@@ -4,6 +4,7 @@
 // a rule line, the last item selected, the text fixture font and image set.
 
 #include "CTextView.h"
+#include "palette/PaletteSupport.h"
 #include "support/TextFixtures.h"
 #include "support/ViewPaintSupport.h"
 
@@ -26,7 +27,9 @@ struct CPaintedList {
   CPaintedList& operator=(const CPaintedList&) = delete;
 
   CPaintTree tree{{"Back", "Text", "Sel", "SelText", "Hover"},
-                  {{"width", "160"}, {"height", "90"}, {"color", "Back"}}};
+                  {{"width", "160"}, {"height", "90"}, {"color", "Back"}},
+                  "test:fill-view",
+                  addPalette};
   textfixtures::CTextWorld world;
   CTextView* view = nullptr;
   NSView* painted = nullptr;

@@ -12,6 +12,8 @@
 #include "CViewArea.h"
 #include "CViewColorTable.h"
 #include "CWindowSharedData.h"
+#include "support/ControlsTestSupport.h"
+#include "support/TextControlsFixture.h"
 
 namespace zun::test {
 
@@ -156,6 +158,8 @@ CError* CEditBoxView::initChilds() {
 void ensureTextViewTypes() {
   static const bool done = [] {
     ensureWindowTypes();
+    registerControlRows();
+    indexTextControlTestData();
     static const CCreatorEntry kTypes[] = {
         {"test:text-ear", &CTextEar::create, &CTextEar::registerHandlers},
         {"test:dynlist", &CTestDynList::create, &CObject::registerHandlers},
