@@ -33,7 +33,7 @@ void BM_PaintKnobs(benchmark::State& state) {
     }
     // The sliders' colours, beside the tree's own.
     for (const auto& [name, tone] : {std::pair{"CSSliderBar", "c0c0c0"}, {"CSSliderBarPit", "404040"}})
-      CControlTree::make(tree.palette, "ui:dynamic-color", name,
+      CControlTree::make(tree.paletteObject, "ui:dynamic-color", name,
                          {{"palette", "ui.palette"}, {"tone", tone}, {"brightness", "0"}, {"contrast", "0.5"},
                           {"opacity", "1"}, {"gradient-size", "1"}});
     // Eight knobs in a row, four sliders in a row under them.

@@ -16,6 +16,7 @@
 #include "CListTexts.h"
 #include "CValueList.h"
 #include "support/TextFixtures.h"
+#include "palette/PaletteSupport.h"
 #include "support/ViewPaintSupport.h"
 #endif
 
@@ -136,9 +137,11 @@ BENCHMARK(BM_TypeTenThousandWords)->Unit(benchmark::kMillisecond)->Iterations(1)
 void BM_ListViewPaint(benchmark::State& state) {
   const double scale = double(state.range(0));
   test::CPaintTree tree{{"Back", "Text", "Sel", "SelText", "Hover"},
-                        {{"width", "530"}, {"height", "358"}, {"color", "Back"}}};
+                        {{"width", "530"}, {"height", "358"}, {"color", "Back"}},
+                        "test:fill-view",
+                        test::addPalette};
   textfixtures::CTextWorld world;
-  test::computeDefaultColors(tree.palette);
+  test::computeDefaultColors(dynamic_cast<CDynamicPalette*>(tree.paletteObject));
   auto* list = dynamic_cast<CValueList*>(test::addInitialised(tree.ui, "ui:value-list-manual", "items", {}));
   CStringList values;
   for (int i = 0; i < 60; ++i) {
