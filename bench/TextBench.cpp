@@ -16,6 +16,8 @@
 #include "CListTexts.h"
 #include "CValueList.h"
 #include "support/TextFixtures.h"
+#include "ControlTypeRows.h"
+#include "TestTypes.h"
 #include "palette/PaletteSupport.h"
 #include "support/ViewPaintSupport.h"
 #endif
@@ -136,6 +138,8 @@ BENCHMARK(BM_TypeTenThousandWords)->Unit(benchmark::kMillisecond)->Iterations(1)
 // (prepare of every view, then every cell) once per iteration.
 void BM_ListViewPaint(benchmark::State& state) {
   const double scale = double(state.range(0));
+  // The text view's type, whatever ran before.
+  test::registerTypes({&controlTypeRows});
   test::CPaintTree tree{{"Back", "Text", "Sel", "SelText", "Hover"},
                         {{"width", "530"}, {"height", "358"}, {"color", "Back"}},
                         "test:fill-view",
@@ -162,11 +166,15 @@ void BM_ListViewPaint(benchmark::State& state) {
        {"text-color", "/Text"}, {"paragraph-select-color", "/Sel"},
        {"paragraph-select-text-color", "/SelText"}, {"paragraph-hover-color", "/Hover"},
        {"inner-border", "l3 r3"}, {"width", "530"}, {"height", "358"}}));
+  if (!view) {
+    state.SkipWithError("no text view");
+    return;
+  }
   tree.layoutAt(scale);
-  if (view) view->getWrapper()->hoveredParagraph = 5;
+  view->getWrapper()->hoveredParagraph = 5;
   for (auto _ : state) test::paintCells(tree.main, 0, 0);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["lines"] = view ? double(view->lineDrawCount) : 0.0;
+  state.counters["lines"] = double(view->lineDrawCount);
 }
 BENCHMARK(BM_ListViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 #endif
