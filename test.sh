@@ -38,7 +38,7 @@ ctest --preset tsan -j "$test_jobs"
 # the fuzz targets and the benchmarks, so the framework is compiled once for all of them. The
 # benchmarks are only compiled here (not linked), to keep them compiling; timings come from
 # the default preset. Uninstrumented and unoptimised beside this build's precompiled headers
-# they cost about 30 CPU-seconds here, against about 170 in the plain build (-O2, linked,
+# they cost about 30 CPU-seconds here, against about 170 in the default build (-O2, linked,
 # with the test fixtures they use).
 cmake --preset asan >/dev/null
 "${clang_malloc[@]}" cmake --build --preset asan -j "$jobs"
@@ -71,7 +71,8 @@ find build/asan/fuzz -maxdepth 1 -name '*Fuzz' -xtype f -executable -print0 | so
 
 ctest --preset asan -j "$test_jobs"
 
-# The plain build last: the shipped optimisation, whose tests are the cases that count what a
+# The plain build last: optimised, but at -O1 (the default preset, which is what ships, builds
+# at -O2), without sanitizers; its tests are the cases that count what a
 # sanitizer changes (allocations on the render thread); the sanitizer build ran the rest. It
 # builds only what runs here: those tests, the effect, the offline host and the bundled loop.
 cmake --preset plain >/dev/null
