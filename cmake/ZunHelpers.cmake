@@ -310,8 +310,11 @@ endfunction()
 # zun_write_link_graph(<file>): the tree's own targets and their links, as the layer check
 # reads them: "T <target> <type> <folder>" for each target (folder relative to the source
 # tree) and "L <from> <to>" for each link it declares, PUBLIC, PRIVATE or INTERFACE, to
-# another target of the tree (aliases resolved, imported targets and flags left out). Written
-# at configure time, so the check reads the graph without compiling anything.
+# another target of the tree (aliases resolved, imported targets and flags left out); each
+# link or source that is a generator expression, which only the build resolves, goes to the
+# check as it stands, as "G <from> link|source <expression>" (aliases of the tree's targets in
+# it resolved): the check reads the targets it may name, or fails on it. Written at configure
+# time, so the check reads the graph without compiling anything.
 function(zun_write_link_graph file)
   _zun_directory_targets(${PROJECT_SOURCE_DIR} _targets)
   set(_out "")
@@ -337,7 +340,42 @@ function(zun_write_link_graph file)
     if(_iface)
       list(APPEND _links ${_iface})
     endif()
+    set(_sources "")
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_own ${_t} SOURCES)
+      if(_own)
+        list(APPEND _sources ${_own})
+      endif()
+    endif()
+    get_target_property(_iface ${_t} INTERFACE_SOURCES)
+    if(_iface)
+      list(APPEND _sources ${_iface})
+    endif()
     set(_seen "")
+    foreach(_role IN ITEMS link source)
+      set(_items ${_links})
+      if(_role STREQUAL "source")
+        set(_items ${_sources})
+      endif()
+      foreach(_l IN LISTS _items)
+        # A static library's PRIVATE links reach its users as $<LINK_ONLY:...>.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:([^$<>]+)>$" "\\1" _l "${_l}")
+        if(NOT _l MATCHES "\\$<" OR _l IN_LIST _seen)
+          continue()
+        endif()
+        list(APPEND _seen "${_l}")
+        string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" _names "${_l}")
+        foreach(_name IN LISTS _names)
+          if(TARGET ${_name})
+            get_target_property(_aliased ${_name} ALIASED_TARGET)
+            if(_aliased)
+              string(REPLACE "${_name}" "${_aliased}" _l "${_l}")
+            endif()
+          endif()
+        endforeach()
+        string(APPEND _out "G ${_t} ${_role} ${_l}\n")
+      endforeach()
+    endforeach()
     foreach(_l IN LISTS _links)
       # A static library's PRIVATE links reach its users as $<LINK_ONLY:...>.
       string(REGEX REPLACE "^\\$<LINK_ONLY:([^>]+)>$" "\\1" _l "${_l}")

@@ -13,9 +13,12 @@
 # - a library of Sources/UI reaches the render side through its links, however indirectly;
 # - a library defined under Sources/UI or Sources/Audio is missing from its table, or a table
 #   names a target that does not exist;
-# - a source file includes a header of a higher layer (by the header's folder), of the other
-#   table (but what the editor may link), of the product or of the render side's kernels, or
-#   one from another library's private/ folder;
+# - a link or source that is a generator expression ("G" lines of the graph) names a target
+#   in a form the check cannot read (what it reads counts as a link, see read_genex);
+# - a source file of Sources/, dsp/ or fft/ includes a header of a higher layer (by the
+#   header's folder), of the other table (but what the editor may link), of the product or of
+#   the render side's kernels, or one from another library's private/ folder; the kernels
+#   (dsp/) and the framework (fft/, dsp/simd/) may include no header of either table;
 # - a test area ("<area>_tests", the sources in tests/<area>) reaches, through its links and
 #   its support libraries', a library above the layer of Sources/<area>, or the product (only
 #   tests/Product, tests/Host and the tools' tests may); the editor's areas may also run against
@@ -137,10 +140,123 @@ function(classify path out)
   set(${out}_KIND other PARENT_SCOPE)
 endfunction()
 
+# --- generator expressions ----------------------------------------------------------------
+# split_top(<text> <separator> <out>): the text cut at each separator that stands outside
+# every $<...>; <out>_OK is false when the brackets do not balance.
+function(split_top text sep out)
+  string(LENGTH "${text}" n)
+  set(parts "")
+  set(cur "")
+  set(depth 0)
+  set(ok TRUE)
+  set(i 0)
+  while(i LESS n)
+    string(SUBSTRING "${text}" ${i} 2 pair)
+    string(SUBSTRING "${text}" ${i} 1 c)
+    if(pair STREQUAL "$<")
+      math(EXPR depth "${depth} + 1")
+      string(APPEND cur "$<")
+      math(EXPR i "${i} + 2")
+      continue()
+    endif()
+    if(c STREQUAL ">")
+      math(EXPR depth "${depth} - 1")
+      if(depth LESS 0)
+        set(ok FALSE)
+      endif()
+    endif()
+    if(c STREQUAL sep AND depth EQUAL 0)
+      list(APPEND parts "${cur}")
+      set(cur "")
+    else()
+      string(APPEND cur "${c}")
+    endif()
+    math(EXPR i "${i} + 1")
+  endwhile()
+  list(APPEND parts "${cur}")
+  if(NOT depth EQUAL 0)
+    set(ok FALSE)
+  endif()
+  set(${out} "${parts}" PARENT_SCOPE)
+  set(${out}_OK ${ok} PARENT_SCOPE)
+endfunction()
+
+# read_genex(<text> <out>): the names a link or source item may stand for, whatever its
+# conditions give, in <out>; <out>_OK false when it holds a form that can make a name the
+# check cannot see (a name computed from text or read from a property, an unknown operator).
+# It reads plain names; $<LINK_ONLY:..>, $<BUILD_INTERFACE:..>, $<BUILD_LOCAL_INTERFACE:..>,
+# $<INSTALL_INTERFACE:..>, $<COMPILE_ONLY:..>, $<DEVICE_LINK:..>, $<HOST_LINK:..>; a condition
+# ($<0:..>, $<1:..>, $<$<...>:..>: taken as met); $<IF:c,a,b> (both); $<LINK_LIBRARY:f,..> and
+# $<LINK_GROUP:f,..>; and the target operators ($<TARGET_OBJECTS:name>, $<TARGET_NAME:name>,
+# $<TARGET_FILE:name> and the like) over a plain name.
+set(GENEX_WRAPPERS LINK_ONLY BUILD_INTERFACE BUILD_LOCAL_INTERFACE INSTALL_INTERFACE COMPILE_ONLY
+    DEVICE_LINK HOST_LINK)
+set(GENEX_TARGET_OPS TARGET_OBJECTS TARGET_NAME TARGET_NAME_IF_EXISTS TARGET_FILE
+    TARGET_LINKER_FILE TARGET_LINKER_LIBRARY_FILE TARGET_LINKER_IMPORT_FILE TARGET_SONAME_FILE)
+function(read_genex text out)
+  set(names "")
+  set(ok TRUE)
+  string(LENGTH "${text}" n)
+  if(NOT text MATCHES "[$]<" AND NOT text MATCHES ">")
+    set(names "${text}")
+  elseif(NOT text MATCHES "^[$]<" OR NOT text MATCHES ">$" OR n LESS 4)
+    set(ok FALSE)
+  else()
+    math(EXPR inner_len "${n} - 3")
+    string(SUBSTRING "${text}" 2 ${inner_len} inner)
+    split_top("${inner}" ":" parts)
+    list(LENGTH parts count)
+    if(NOT parts_OK OR count LESS 2)
+      set(ok FALSE)
+    else()
+      list(POP_FRONT parts head)
+      list(JOIN parts ":" arg)
+      set(items "")
+      if(head IN_LIST GENEX_WRAPPERS OR head STREQUAL "1" OR head MATCHES "^[$]<")
+        set(items "${arg}")
+      elseif(head STREQUAL "0")
+      elseif(head IN_LIST GENEX_TARGET_OPS)
+        if(arg MATCHES "[$<>,]" OR arg STREQUAL "")
+          set(ok FALSE)
+        else()
+          set(names "${arg}")
+        endif()
+      elseif(head MATCHES "^(IF|LINK_LIBRARY|LINK_GROUP)$")
+        split_top("${arg}" "," items)
+        list(LENGTH items k)
+        if((head STREQUAL "IF" AND NOT k EQUAL 3) OR k LESS 2)
+          set(ok FALSE)
+          set(items "")
+        else()
+          # The condition or the feature is no name.
+          list(POP_FRONT items)
+        endif()
+      else()
+        set(ok FALSE)
+      endif()
+      foreach(item IN LISTS items)
+        read_genex("${item}" sub)
+        if(NOT sub_OK)
+          set(ok FALSE)
+        endif()
+        list(APPEND names ${sub})
+      endforeach()
+    endif()
+  endif()
+  set(${out} "${names}" PARENT_SCOPE)
+  set(${out}_OK ${ok} PARENT_SCOPE)
+endfunction()
+
 # --- the link graph -----------------------------------------------------------------------
 file(STRINGS ${GRAPH} graph_lines)
 set(TARGETS "")
+set(GENEX_LINES "")
 foreach(line IN LISTS graph_lines)
+  if(line MATCHES "^G ")
+    # A generator expression, read once every target is known.
+    list(APPEND GENEX_LINES "${line}")
+    continue()
+  endif()
   string(REPLACE " " ";" fields "${line}")
   list(GET fields 0 tag)
   list(GET fields 1 name)
@@ -154,6 +270,28 @@ foreach(line IN LISTS graph_lines)
   elseif(tag STREQUAL "L")
     list(APPEND LINKS_OF_${name} ${value})
   endif()
+endforeach()
+# "G <target> <link|source> <expression>": the targets the expression may name are links of
+# the target (a source $<TARGET_OBJECTS:..> compiles the other's objects in); names of no
+# target of the tree are left, as plain links to them are.
+foreach(line IN LISTS GENEX_LINES)
+  if(NOT line MATCHES "^G ([^ ]+) ([^ ]+) (.+)$")
+    fault("unreadable line of the link graph: ${line}")
+    continue()
+  endif()
+  set(from ${CMAKE_MATCH_1})
+  set(role ${CMAKE_MATCH_2})
+  set(expr "${CMAKE_MATCH_3}")
+  read_genex("${expr}" named)
+  if(NOT named_OK)
+    fault("${from}: the ${role} ${expr} is a generator expression the layer check cannot read: name targets plainly or through LINK_ONLY, BUILD_INTERFACE, a condition or TARGET_OBJECTS")
+    continue()
+  endif()
+  foreach(l IN LISTS named)
+    if(DEFINED TYPE_OF_${l} AND NOT l IN_LIST LINKS_OF_${from})
+      list(APPEND LINKS_OF_${from} ${l})
+    endif()
+  endforeach()
 endforeach()
 
 # Every library of a table exists; every library defined under a table's folder is in it,
@@ -225,6 +363,10 @@ function(why_not a b name out)
   elseif(${a}_KIND STREQUAL "framework")
     if(${b}_KIND MATCHES "^(table|product)$")
       set(reason "the framework may not use the libraries above it")
+    endif()
+  elseif(${a}_KIND STREQUAL "kernels")
+    if(${b}_KIND MATCHES "^(table|product)$")
+      set(reason "the DSP kernels may not use the libraries above them")
     endif()
   endif()
   string(REPLACE ";" ", " reason "${reason}")
@@ -374,8 +516,11 @@ foreach(h IN LISTS headers)
   get_filename_component(base ${h} NAME)
   set(HEADER_${base} ${h})
 endforeach()
-file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/Sources/*.h ${ROOT}/Sources/*.cpp
-     ${ROOT}/Sources/*.inc)
+set(sources "")
+foreach(dir Sources dsp fft)
+  file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.inc)
+  list(APPEND sources ${found})
+endforeach()
 list(SORT sources)
 set(INCLUDES_CHECKED 0)
 set(INCLUDE_FAULTS 0)
@@ -383,7 +528,7 @@ set(FILES_CHECKED 0)
 foreach(src IN LISTS sources)
   get_filename_component(dir ${src} DIRECTORY)
   classify(${dir} from)
-  if(NOT from_KIND MATCHES "^(table|framework)$")
+  if(NOT from_KIND MATCHES "^(table|framework|kernels)$")
     continue()
   endif()
   math(EXPR FILES_CHECKED "${FILES_CHECKED} + 1")

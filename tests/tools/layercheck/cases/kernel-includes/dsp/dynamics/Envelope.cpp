@@ -1,0 +1,4 @@
+#include "Kernel.h"
+#include "CView.h"
+#include "CVizRecord.h"
+#include "CString.h"

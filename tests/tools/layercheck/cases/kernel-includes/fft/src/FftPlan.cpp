@@ -1,0 +1,3 @@
+#include "FftPlan.h"
+#include "CString.h"
+#include "CAudio.h"
