@@ -1,6 +1,8 @@
 #include "SystemTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 #include "CObject.h"
 #include "CParamInterfaceClient.h"
@@ -36,8 +38,7 @@ namespace {
 constexpr const char* kPath = "Sources/Product/SystemTypes";
 
 // Each library's rows, in the order they are registered.
-using CRowsOf = const CCreatorEntry* (*)();
-constexpr CRowsOf kLibraries[] = {
+constexpr CTypeRowsOf kLibraries[] = {
     &appTypeRows,
     &objectTypeRows,
     &uiParamTypeRows,
@@ -62,38 +63,39 @@ constexpr CRowsOf kLibraries[] = {
     &resourceObjectTypeRows,
 };
 
-size_t countRows(const CCreatorEntry* rows) {
-  size_t n = 0;
+int32_t countRows(const CCreatorEntry* rows) {
+  int32_t n = 0;
   while (rows[n].create) ++n;
   return n;
 }
 
-// Room for every row and the terminator: the table is gathered once, into static storage.
-constexpr size_t kCapacity = 256;
-
+// Gathered once, when first asked for, and kept for the process.
 struct CTable {
-  CCreatorEntry rows[kCapacity] = {};
+  CTypeTable rows;
   CTable() {
     // The one tie between libraries that link neither way, made where the table is: a main
     // window that opens polls the editor's protocol client.
     CWindowRenderer::setMainWindowOpenPoll(&CParamInterfaceClient::pollEditorClient);
-    size_t n = 0;
-    for (CRowsOf rowsOf : kLibraries) {
-      const CCreatorEntry* rows = rowsOf();
-      const size_t count = countRows(rows);
-      // A table that outgrows its room is a build fault: stop at the last whole library.
-      if (n + count >= kCapacity) break;
-      for (size_t i = 0; i < count; ++i) this->rows[n++] = rows[i];
-    }
-    this->rows[n] = {"", nullptr, nullptr};
+    gatherTypeRows(kLibraries, std::size(kLibraries), rows);
   }
 };
 
 }  // namespace
 
+void gatherTypeRows(const CTypeRowsOf* libraries, size_t count, CTypeTable& table) {
+  table.clear();
+  // Sized from the rows first, so the table takes every library's rows whole.
+  int32_t total = 1;
+  for (size_t i = 0; i < count; ++i) total += countRows(libraries[i]());
+  table.setCapacity(total);
+  for (size_t i = 0; i < count; ++i)
+    for (const CCreatorEntry* row = libraries[i](); row->create; ++row) table.add(*row);
+  table.add({"", nullptr, nullptr});
+}
+
 const CCreatorEntry* systemTypes() {
   static const CTable table;
-  return table.rows;
+  return table.rows.begin();
 }
 
 CError* registerSystemTypes() {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -371,4 +372,58 @@ TEST_F(SystemTypeTable, HoldsEveryRowOfTheTableOnceWithARecordEach) {
     EXPECT_TRUE(records.insert(creator->info).second) << e->typeId;
     EXPECT_NE(creator->info, &CTypeRegistry::plainObjectInfo()) << e->typeId;
   }
+}
+
+namespace {
+
+// A library of rows made up for the gathering: ids "lib<L>:<i>", each making a plain object.
+template <int Library, int Count>
+const CCreatorEntry* madeUpRows() {
+  static const std::vector<std::string> ids = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < Count; ++i) out.push_back("lib" + std::to_string(Library) + ":" + std::to_string(i));
+    return out;
+  }();
+  static const std::vector<CCreatorEntry> rows = [] {
+    std::vector<CCreatorEntry> out;
+    for (const std::string& id : ids) out.push_back({id.c_str(), &CObject::create, &CObject::registerHandlers});
+    out.push_back({"", nullptr, nullptr});
+    return out;
+  }();
+  return rows.data();
+}
+
+// The ids of a gathered table up to its first terminator.
+std::vector<std::string> idsOf(const CTypeTable& table) {
+  std::vector<std::string> out;
+  for (const CCreatorEntry& row : table) {
+    if (!row.create) break;
+    out.push_back(row.typeId);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Libraries of 300 rows in all, past the 256 a fixed table once held, and a library with no
+// row between them: every library's rows come whole, in order, and one terminator ends them;
+// a table gathered again holds the new rows alone.
+TEST(TypeTableGathering, TakesEveryLibrarysRowsWholeHoweverManyThereAre) {
+  const CTypeRowsOf libraries[] = {&madeUpRows<0, 150>, &madeUpRows<1, 0>, &madeUpRows<2, 100>,
+                                   &madeUpRows<3, 50>};
+  std::vector<std::string> want;
+  for (int library : {0, 2, 3})
+    for (int i = 0, n = library == 0 ? 150 : library == 2 ? 100 : 50; i < n; ++i)
+      want.push_back("lib" + std::to_string(library) + ":" + std::to_string(i));
+  CTypeTable table;
+  gatherTypeRows(libraries, std::size(libraries), table);
+  EXPECT_EQ(idsOf(table), want);
+  ASSERT_EQ(table.count(), 301);
+  EXPECT_EQ(table.end()[-1].create, nullptr);
+  EXPECT_STREQ(table.end()[-1].typeId, "");
+
+  const CTypeRowsOf fewer[] = {&madeUpRows<3, 50>};
+  gatherTypeRows(fewer, std::size(fewer), table);
+  EXPECT_EQ(idsOf(table), std::vector<std::string>(want.end() - 50, want.end()));
+  EXPECT_EQ(table.count(), 51);
 }
