@@ -1,6 +1,7 @@
 // The offline host's editor picture: its options; the product's editor at scales 1 and 2,
 // in each algorithm, against reference pictures, opened without a log line of a broken description, and
-// open during a render without changing the audio; the runs that cannot show an editor
+// open during a render without changing the audio; the threshold mark of a fresh editor in each
+// "Precise" algorithm, before any audio; the runs that cannot show an editor
 // (a view class nobody registered, a factory that gives no view) end with a message, a
 // non-zero status and no picture.
 
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CRenderJob.h"
@@ -89,6 +91,28 @@ private:
 const char* const kBrokenDescriptionLines[] = {
     "Target object not found", "NULL pointer usage detected!", "Range not found",
     "Color not found",         "WRONG COLOR INDEX",            "does not exist"};
+
+// Pixels of an editor picture, read at window points (the top-left pixel of each point).
+using Pixel = std::vector<int>;
+Pixel pixelAt(const zun::test::CPicture& p, int x, int y) {
+  const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
+  return Pixel{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+}
+// How many points of the rectangle x0..x1, y0..y1 (window points) pass test.
+template <typename Test>
+int countPoints(const zun::test::CPicture& p, int scale, Test&& test, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += test(pixelAt(p, x * scale, y * scale)) ? 1 : 0;
+  return n;
+}
+// The threshold mark has the threshold colour (e0a040), within a resampling's reach.
+bool isThresholdMark(const Pixel& p) {
+  return std::abs(p[0] - 0xe0) <= 12 && std::abs(p[1] - 0xa0) <= 12 && std::abs(p[2] - 0x40) <= 12;
+}
+// The in/out meter's two bars: x 482..489 and 489..496, y 66..182 (window points).
+constexpr int kIOMeterLeft = 482, kIOMeterMiddle = 489, kIOMeterRight = 496, kIOMeterTop = 66,
+              kIOMeterBottom = 182;
 
 // Pictures match their references within 1 per channel: the compilers may round a
 // resampled pixel differently.
@@ -180,15 +204,11 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
   zun::test::CScratchFolder dir{"swrender"};
   const std::string log = dir.slashed() + "editor.log";
   std::unique_ptr<CProductLog> logging = std::make_unique<CProductLog>(log);
-  using Pixel = std::vector<int>;
   // A lit lamp of the lower zone is green; an unlit one a grey at a tenth of it.
   auto lit = [](const Pixel& p) { return p[1] - p[0] >= 20 && p[1] - p[2] >= 15; };
   // The graph's fill is amber; the panel behind it a cool grey.
   auto filled = [](const Pixel& p) { return p[0] - p[2] >= 20; };
-  // The threshold mark has the threshold colour (e0a040), within a resampling's reach.
-  auto mark = [](const Pixel& p) {
-    return std::abs(p[0] - 0xe0) <= 12 && std::abs(p[1] - 0xa0) <= 12 && std::abs(p[2] - 0x40) <= 12;
-  };
+  auto mark = isThresholdMark;
   for (int scale : {1, 2}) {
     SCOPED_TRACE(scale);
     const std::string idlePng = dir.slashed() + "idle.png", drumPng = dir.slashed() + "drums.png",
@@ -208,16 +228,8 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
                               precise = zun::test::readPNG(precisePng);
     ASSERT_EQ(drums.width, 530 * scale);
     ASSERT_EQ(idle.width, drums.width);
-    auto at = [&](const zun::test::CPicture& p, int x, int y) {
-      const size_t i = (size_t(y) * size_t(p.width) + size_t(x)) * 3;
-      return Pixel{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
-    };
-    // How many points of the rectangle pass test, each read at its top-left pixel.
     auto count = [&](const zun::test::CPicture& p, auto&& test, int x0, int y0, int x1, int y1) {
-      int n = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += test(at(p, x * scale, y * scale)) ? 1 : 0;
-      return n;
+      return countPoints(p, scale, test, x0, y0, x1, y1);
     };
     // The output meter's bars fill x 462..476, y 56..182; the drum loop's end leaves them
     // lit well above -45 dB, so every lamp of y 150..180 (about -45 to -59 dB) is lit.
@@ -225,9 +237,9 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
     EXPECT_EQ(count(idle, lit, 462, 56, 476, 182), 0);
     // The in/out meter (x 482..496, y 66..182) marks the threshold of 11 dB on its bars in
     // "Precise", and none in "Legacy".
-    EXPECT_GE(count(precise, mark, 489, 66, 490, 182), 1);
-    EXPECT_EQ(count(drums, mark, 482, 66, 496, 182), 0);
-    EXPECT_EQ(count(idle, mark, 482, 66, 496, 182), 0);
+    EXPECT_GE(count(precise, mark, kIOMeterMiddle, kIOMeterTop, kIOMeterMiddle + 1, kIOMeterBottom), 1);
+    EXPECT_EQ(count(drums, mark, kIOMeterLeft, kIOMeterTop, kIOMeterRight, kIOMeterBottom), 0);
+    EXPECT_EQ(count(idle, mark, kIOMeterLeft, kIOMeterTop, kIOMeterRight, kIOMeterBottom), 0);
     // The graph (x 178..424, floor at y 164) holds four seconds: the whole row just above
     // its floor is filled.
     EXPECT_EQ(count(drums, filled, 182, 160, 419, 161), 237);
@@ -239,6 +251,33 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* line : kBrokenDescriptionLines)
     EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
+// A fresh editor, before any audio has played, marks the detector threshold (11 dB) on both
+// bars of the in/out meter in each "Precise" algorithm, from its first paint; in "Legacy",
+// whose detector has no threshold, it marks none.
+TEST(SwrenderEditor, AFreshEditorMarksTheThresholdInEachPreciseAlgorithm) {
+  zun::test::CScratchFolder dir{"swrender"};
+  const std::string png = dir.slashed() + "editor.png";
+  for (int scale : {1, 2}) {
+    for (const char* algorithm : {"Precise", "Precise U", "Precise B", "Legacy"}) {
+      SCOPED_TRACE(testing::Message() << algorithm << " at scale " << scale);
+      const swrtest::RunResult r = swrtest::runInProcess(
+          ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--param", std::string("Algorit=") + algorithm, "--editor-png",
+                                       png, "--editor-scale", std::to_string(scale)});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const zun::test::CPicture picture = zun::test::readPNG(png);
+      ASSERT_EQ(picture.width, 530 * scale);
+      const bool marks = std::string(algorithm) != "Legacy";
+      for (const auto& [left, right] : {std::pair{kIOMeterLeft, kIOMeterMiddle}, std::pair{kIOMeterMiddle, kIOMeterRight}}) {
+        const int n = countPoints(picture, scale, isThresholdMark, left, kIOMeterTop, right, kIOMeterBottom);
+        if (marks)
+          EXPECT_GE(n, 1) << "bar at x " << left;
+        else
+          EXPECT_EQ(n, 0) << "bar at x " << left;
+      }
+    }
+  }
 }
 
 TEST(SwrenderEditor, AnUnknownViewClassEndsTheRunWithoutAPicture) {

@@ -105,7 +105,8 @@ public:
   CError* buildBarImage(int32_t variant);
   int32_t getColorIndex(int32_t zeroLamp, int32_t lamp) const;
   CError* updateRulers();
-  // The bar count: 1 when minimal, else listener 0's band or channel count.
+  // The bar count: 1 when minimal, else listener 0's band or channel count (before its
+  // first record, one bar per threshold mark).
   int32_t barCount();
 
   // --- Drawing (CLevelMeterDraw.cpp) -------------------------------------------------------

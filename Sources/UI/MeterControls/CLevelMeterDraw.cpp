@@ -71,7 +71,8 @@ void CLevelMeter::prepareBars() {
   if (listeners.isEmpty()) return;
   CLevelMeterListener* l0 = listeners[0];
   const bool multiband = isMultibandDisplay();
-  const int32_t n = multiband ? l0->bandCount() : l0->channelCount();
+  // A minimal meter draws nothing before its first record; another its threshold marks.
+  const int32_t n = multiband ? l0->bandCount() : isMinimal ? l0->channelCount() : barCount();
   if (n == 0) return;
   if (isMinimal) {
     if (!l0->channelHasData.isEmpty()) {

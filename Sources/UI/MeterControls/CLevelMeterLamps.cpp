@@ -68,7 +68,10 @@ int32_t CLevelMeter::barCount() {
   if (isMinimal) return 1;
   if (listeners.isEmpty()) return 0;
   CLevelMeterListener* l = listeners[0];
-  return isMultibandDisplay() ? l->bandCount() : l->channelCount();
+  if (isMultibandDisplay()) return l->bandCount();
+  // Before the first record the meter knows no channel, but its threshold marks belong to
+  // display channels it already knows: one bar each, so the marks show from the first paint.
+  return l->channelCount() > 0 ? l->channelCount() : thresholds().count();
 }
 
 CError* CLevelMeter::update() {

@@ -212,8 +212,15 @@ CError* CLevelMeterBase::updateOutValues() {
 
 void CLevelMeterBase::onChannelGroupsChanged() {
   if (!m_thresholdBridge || !m_thresholdParam || listeners.isEmpty()) return;
-  m_thresholds.clear();
+  const int32_t marks = m_thresholds.count();
+  fillThresholds();
+  // A meter that has had no record yet lays out a bar per mark.
+  if (m_thresholds.count() != marks) layoutChanged = true;
   invalidate();
+}
+
+void CLevelMeterBase::fillThresholds() {
+  m_thresholds.clear();
   const int32_t element = acceptedBand > 0 ? acceptedBand : 0;
   if (m_thresholdSwitchParam && m_thresholdSwitchParam->getValue(element, -1).v[0] < 0.5) return;
   m_currentThresholdIndex = 0;

@@ -58,6 +58,8 @@ public:
 
 private:
   CError* updateOutValues();
+  // The threshold per display channel, from the UI parameters (none while switched off).
+  void fillThresholds();
 
   bool m_inverted = false;
   bool m_multiband = false;

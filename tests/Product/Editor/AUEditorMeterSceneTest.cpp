@@ -343,8 +343,16 @@ TEST(AUEditorMeterScene, TheMeterAndTheGraphFollowTheRenderedAudio) {
   MeterScene m(1.0);
   ASSERT_TRUE(m.ready());
   Scene& s = m.s;
-  // The meter knows no channel, and lays out no bar, until the first record.
-  EXPECT_FALSE(s.meter->prepare());
+  // The meter knows no channel until the first record, but marks the threshold from the
+  // start: a bar for each display channel with a threshold, each holding its mark alone
+  // (no lamp, no peak).
+  ASSERT_TRUE(s.meter->prepare());
+  EXPECT_EQ(s.listener->channelCount(), 0);
+  ASSERT_EQ(s.meter->drawItems.count(), 2);
+  for (const CLevelMeterDrawItem* item : s.meter->drawItems) {
+    EXPECT_EQ(item->image, nullptr);
+    EXPECT_TRUE(item->hasRegion);
+  }
   // Silence: linear channel values below -100 dB (1e-5).
   s.render(20);
   ASSERT_EQ(s.listener->channelCount(), 2);
