@@ -1,13 +1,16 @@
 // Settings given before the first render (after opening, or after a reset) are in force
 // from the first sample: parameters, a factory preset, a loaded state and Bypass. A change
-// made while audio runs still fades over.
+// made while audio runs still fades over, and a reset keeps every setting given before it.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/HostSuite.h"
+#include "support/StructuralChanges.h"
 
 namespace hosttest {
 namespace host_first_sample_test {
@@ -226,6 +229,83 @@ TEST_P(HostFirstSample, AChangeWhileAudioRunsStillFades) {
       EXPECT_LE(level, last + 0.05) << ms << " ms";
       EXPECT_GT(level, last - 3.0) << ms << " ms";
       last = level;
+    }
+  }
+}
+
+using Settings = std::vector<std::pair<const char*, const char*>>;
+
+void apply(zun::CHostUnit& unit, const Settings& settings) {
+  for (const auto& [name, text] : settings) ASSERT_NO_FATAL_FAILURE(setText(unit, name, text));
+}
+
+// Hits of decaying noise every 100 ms, so that attack and sustain both count.
+Planes hits(size_t frames) {
+  Planes p = makeSignal(Signal::noise, 2, frames, kRate);
+  for (auto& c : p)
+    for (size_t i = 0; i < frames; ++i) c[i] *= static_cast<float>(0.9 * std::exp(-double(i % 4800) / (0.02 * kRate)));
+  return p;
+}
+
+// A reset never loses a change. Settings given while audio runs, a second one while the
+// first still fades in, then a reset (hosts reset on every transport start and seek): from
+// the first sample after it the unit renders as one that had every setting (the last value
+// of each) all along renders after a reset. Structural changes (algorithm, oversampling)
+// are made offline, where they are built in the block that asks for them; a real-time host
+// gets them built away from its render thread, in a later block.
+TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no smooth updates";
+  const Settings precise = {{"Algorit", "Precise"}, {"1SgWind", "0"}};
+  const struct {
+    const char* label;
+    Settings base, first, second;
+    bool structural = false;
+  } cases[] = {
+      {"output gain", precise, {{"1OGain", "-6"}}, {{"1OGain", "-12"}}},
+      {"output gain back", precise, {{"1OGain", "-6"}}, {{"1OGain", "0"}}},
+      {"transient gain", {}, {{"1SgWind", "6"}}, {{"1SgWind", "-9"}}},
+      {"another shaper setting", {}, {{"1SgWind", "6"}}, {{"1SuGain", "4"}}},
+      {"algorithm", {}, {{"Algorit", "Precise"}}, {{"Algorit", "Precise B"}}, true},
+      {"algorithm and transient gain", {}, {{"1SgWind", "-9"}}, {{"Algorit", "Precise U"}, {"1SgWind", "9"}}, true},
+      {"oversampling", {}, {{"Oversmp", "2X"}}, {{"Oversmp", "8X"}}, true},
+      {"oversampling and gain", precise, {{"1OGain", "-6"}}, {{"Oversmp", "4X"}, {"1OGain", "-12"}}, true},
+      {"gain, oversampled", {{"Algorit", "Precise B"}, {"Oversmp", "4X"}}, {{"1OGain", "-6"}}, {{"1OGain", "-12"}}},
+  };
+  const Planes lead = hits(kBlock), fading = hits(240), in = hits(size_t(kRate));
+  for (const auto& c : cases) {
+    for (bool offline : {true, false}) {
+      if (c.structural && !offline) continue;
+      SCOPED_TRACE(testing::Message() << c.label << (offline ? ", offline" : ", real time"));
+      // Settings in force before audio runs: a real-time unit has what they make built.
+      auto settle = [&](zun::CHostUnit& u) {
+        ASSERT_NO_FATAL_FAILURE(resetUnit(u));
+        if (!offline) {
+          ASSERT_TRUE(waitForBuilds(GetParam().path));
+        }
+      };
+      zun::CHostUnit unit;
+      openUnitFor(unit);
+      ASSERT_EQ(unit.setOffline(offline), nullptr);
+      ASSERT_NO_FATAL_FAILURE(apply(unit, c.base));
+      ASSERT_NO_FATAL_FAILURE(settle(unit));
+      render(unit, lead);
+      ASSERT_NO_FATAL_FAILURE(apply(unit, c.first));
+      render(unit, fading);
+      ASSERT_NO_FATAL_FAILURE(apply(unit, c.second));
+      ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+      const Planes out = render(unit, in);
+
+      zun::CHostUnit reference;
+      openUnitFor(reference);
+      ASSERT_EQ(reference.setOffline(offline), nullptr);
+      for (const Settings* s : {&c.base, &c.first, &c.second}) ASSERT_NO_FATAL_FAILURE(apply(reference, *s));
+      ASSERT_NO_FATAL_FAILURE(settle(reference));
+      render(reference, in);
+      ASSERT_NO_FATAL_FAILURE(resetUnit(reference));
+      const Planes expected = render(reference, in);
+      ASSERT_EQ(out.size(), 2u);
+      for (size_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(firstBeyond(out[ch], expected[ch], noiseTolerance(GetParam())), -1) << "channel " << ch;
     }
   }
 }

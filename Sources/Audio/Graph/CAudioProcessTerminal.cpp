@@ -294,6 +294,10 @@ void CAudioProcessTerminalBase::update() {
     else
       m_pending.removeAt(i);
   }
+  applyListChanges();
+}
+
+void CAudioProcessTerminalBase::applyListChanges() {
   if (m_outputFormatChanged) {
     m_outputFormatChanged = 0;
     m_outputListChanged = 0;
@@ -593,17 +597,19 @@ void CAudioProcessTerminalBase::processTogether(CAudioProcessTerminalBase* const
 void CAudioProcessTerminalBase::reset() {
   CAudioProcessBase::reset();
   clearTimers();
-  for (CAudioModuleUnit* u : m_units) u->current->reset();
-  for (CAudioModuleUnit* u : m_pending) finishCrossfade(u);
+  // A crossfade ends here. A change that came while it ran waits for a restart, and the
+  // update pass has taken its flags: the module that takes over at once is made with it.
+  for (CAudioModuleUnit* u : m_pending) {
+    if (u->restartRequested) {
+      u->restartRequested = 0;
+      startCrossfade(u, false);
+    } else {
+      finishCrossfade(u);
+    }
+  }
   m_pending.clear();
-  if (m_moduleListChanged) {
-    m_moduleListChanged = 0;
-    rebuildModuleList();
-  }
-  if (m_outputListChanged) {
-    m_outputListChanged = 0;
-    rebuildOutputList();
-  }
+  for (CAudioModuleUnit* u : m_units) u->current->reset();
+  applyListChanges();
 }
 
 }  // namespace zun

@@ -125,6 +125,9 @@ private:
   void finishCrossfade(CAudioModuleUnit* unit);
   void crossfadeOutput(CAudioModuleUnit* unit);
   void announceFormat();
+  // Announces a changed output format and rebuilds the flat output and module lists where
+  // they changed.
+  void applyListChanges();
   void rebuildOutputList();
   void rebuildModuleList();
   void routeOutputs();

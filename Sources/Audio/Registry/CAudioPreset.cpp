@@ -130,8 +130,18 @@ bool readGroup0(const CAudioPreset::CValues& values, const char* name, CArray<in
 
 CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload, bool fileOnly) {
   if (fileOnly) {
+    // The name as the file was written (writeTaggedFile keeps a backslash in a name); a name
+    // that opens nothing so is read as it always was, a backslash as a folder separator.
     CFileReader file;
-    CError* e = file.open(name, false);
+    CError* e = file.openAsNamed(name);
+    if (e && name.find(CString("\\"), 0) >= 0) {
+      if (CError* older = file.open(name, false)) {
+        CError::free(older);
+      } else {
+        CError::free(e);
+        e = nullptr;
+      }
+    }
     if (!e) {
       e = file.readCompressedData(payload, tag);
       CError::free(file.close());

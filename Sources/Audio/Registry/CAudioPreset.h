@@ -109,7 +109,7 @@ CError* writeTaggedFile(const CString& path, const CByteBuffer& payload, uint32_
 // replaces path; false fails the write there (the temporary file is removed, path kept).
 extern bool (*g_taggedFileBeforeReplace)(const CString& tempPath, const CString& path);
 // Reads one tagged block of that tag from an embedded resource or a file (only a file
-// with fileOnly).
+// with fileOnly, named as writeTaggedFile names it: a backslash is part of a name).
 CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload,
                        bool fileOnly = false);
 

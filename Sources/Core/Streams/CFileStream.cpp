@@ -230,6 +230,18 @@ CError* CFileReader::open(const CString& name, bool writable) {
     m_borrowed = 1;
     return nullptr;
   }
+  return openStoredName(writable);
+}
+
+CError* CFileReader::openAsNamed(const CString& path) {
+  if (CError* e = close()) return ZUN_STREAM_PASS(e, kReaderPath);
+  m_name = path;
+  m_writable = 0;
+  m_locked = 0;
+  return openStoredName(false);
+}
+
+CError* CFileReader::openStoredName(bool writable) {
   const CByteBuffer path = pathOf(m_name);
   int fd;
   do {

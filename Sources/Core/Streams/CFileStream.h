@@ -67,6 +67,9 @@ public:
 
   // Opens name for reading; writable opens it for reading and writing and creates it.
   CError* open(const CString& name, bool writable);
+  // Opens path for reading as the system names it: a backslash is part of a name, as
+  // CReplacingFile writes it, never a folder separator. "*" is a file of that name.
+  CError* openAsNamed(const CString& path);
 
   using CInputStream::read;
   CError* skip(int32_t count) override;
@@ -74,6 +77,10 @@ public:
   // the file before count bytes is an error.
   CError* read(void* buffer, int32_t count) override;
   CError* read(void* buffer, uint32_t& count) override;
+
+private:
+  // Opens the stored name.
+  CError* openStoredName(bool writable);
 };
 
 class CFileWriter : public CCheckedObject, public CPosOutputStream, public CFileBase {

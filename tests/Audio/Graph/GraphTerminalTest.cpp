@@ -70,6 +70,39 @@ TEST_F(GraphTerminal, SmoothChangeCrossfadesAlongHalfACosine) {
   EXPECT_EQ(terminal(d)->spareCount(), 1);  // the faded-out unit waits for reuse
 }
 
+// A reset ends a crossfade at once and keeps the last value given: one that came during the
+// crossfade, while its restart waited, too.
+TEST_F(GraphTerminal, AResetKeepsTheLastValueWhateverCrossfadeRan) {
+  ASSERT_EQ(s_loadError, nullptr);
+  const struct {
+    const char* label;
+    std::vector<double> values;  // each given, then 100 frames rendered
+    double kept;
+  } cases[] = {
+      {"during a crossfade", {0.5}, 0.5},
+      {"while a restart waits", {0.5, 0.25}, 0.25},
+      {"after two restarts", {0.5, 0.25, 2.0}, 2.0},
+      {"back to the start", {0.5, 1.0}, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    GraphDriver d;
+    ASSERT_EQ(d.build(def("smoothGain").c_str()), nullptr);
+    ASSERT_EQ(d.setInputFormat(1), nullptr);
+    renderOnes(d, 100, 100);
+    CAudioParam* gain = d.collector()->acquireParam(CString("plugin.modMain.gain"));
+    for (double v : c.values) {
+      gain->setValue(0, nullptr, nullptr, v);
+      renderOnes(d, 100, 100);
+    }
+    ASSERT_EQ(terminal(d)->pendingCrossfades(), 1);
+    terminal(d)->reset();
+    EXPECT_EQ(terminal(d)->pendingCrossfades(), 0);
+    EXPECT_EQ(terminal(d)->moduleCount(), 1);
+    for (double v : renderOnes(d, 1000, 100)) ASSERT_EQ(v, c.kept);
+  }
+}
+
 TEST_F(GraphTerminal, PlainChangeAppliesAtTheNextChunk) {
   ASSERT_EQ(s_loadError, nullptr);
   GraphDriver d;

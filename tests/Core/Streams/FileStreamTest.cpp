@@ -91,6 +91,30 @@ TEST_F(FileStreams, BackslashesBecomeSlashesAndReopeningClosesFirst) {
   EXPECT_EQ(reader.close(), nullptr);
 }
 
+// Opened as named, a backslash is part of the name, as a replacing write leaves it: of
+// "sub\\c.dat" and "sub/c.dat" each name opens its own file; "*" is a file's name too.
+TEST_F(FileStreams, OpenedAsNamedABackslashIsPartOfTheName) {
+  ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+  std::ofstream(path("sub/c.dat")) << "dir";
+  std::ofstream(path("sub\\c.dat")) << "one";
+  std::ofstream(path("*")) << "star";
+  const struct {
+    std::string name, bytes;
+  } cases[] = {{path("sub\\c.dat"), "one"}, {path("sub/c.dat"), "dir"}, {path("*"), "star"}};
+  for (const auto& c : cases) {
+    CFileReader reader;
+    ASSERT_EQ(takeMessage(reader.openAsNamed(CString(c.name.c_str()))), "") << c.name;
+    EXPECT_EQ(str(reader.name()), c.name);
+    EXPECT_FALSE(reader.isWritable());
+    std::string got(c.bytes.size(), '\0');
+    ASSERT_EQ(reader.read(got.data(), int32_t(got.size())), nullptr);
+    EXPECT_EQ(got, c.bytes);
+  }
+  CFileReader reader;
+  EXPECT_EQ(takeMessage(reader.openAsNamed(name("none\\c.dat"))),
+            "Unable to open file '" + path("none\\c.dat") + "' for reading (error 2).");
+}
+
 TEST_F(FileStreams, ReadsAtTheEndOfAFile) {
   std::ofstream(path("four")) << "0123";
   CFileReader reader;

@@ -1,11 +1,12 @@
 // The preset manager's store and files: the bytes of the bank item, damaged items that
 // are reported and kept aside instead of written over, failed writes, two managers and
 // an outside writer editing one item, bank and preset files through the file dialog
-// (proposed names, refused names, foreign presets, where loaded files go, writes stopped
-// before the rename), and answers that write files.
+// (proposed names, refused names, names that read back as written, foreign presets, where
+// loaded files go, writes stopped before the rename), and answers that write files.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CAppData.h"
@@ -397,6 +398,90 @@ TEST(PresetStore, DamagedFilesAndStoppedWrites) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(r.folder)) files += e.is_regular_file();
   EXPECT_EQ(files, 4);
+}
+
+// The dialog's answer as the manager meets it, the name given in UTF-8 as the system
+// hands it over.
+std::string answerWith(CPresetManager* m, const char* event, const std::string& fileName, const std::string& folder) {
+  CAttrMap data;
+  CString name;
+  name.setUTF8(fileName.c_str());
+  data.findOrInsert(CString("filename"))->value.setFromString(name);
+  data.findOrInsert(CString("path"))->value.setFromString(CString(folder.c_str()));
+  CError* e = m->runEvent(CString(event), data);
+  std::string text = e ? test::str(e->lines().at(0)) : std::string();
+  CError::free(e);
+  return text;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A name written is a name that reads back: a preset or bank file saved under a name that
+// holds a backslash or other characters a file name may hold is listed under that very
+// name (one file, no folder) and opened by it. A slash would leave the folder: refused.
+TEST(PresetStore, ANameWrittenIsANameThatReadsBack) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}});
+  const struct {
+    std::string name;
+    bool refused;
+  } cases[] = {
+      {"back\\slash", false},   {"\\", false},           {"a\\b\\c", false},
+      {"\\lead and trail\\", false}, {"q\"uote*star?", false}, {"p|ipe<lt>gt", false},
+      {"c:olon;semi", false},   {"  spaced  ", false},    {"%1 %s \\n", false},
+      {"-dash", false},         {"caf\xc3\xa9 \xe2\x99\xaa", false}, {"dot.ted", false},
+      {"a/b", true},            {"/", true},
+  };
+  for (const auto& c : cases) {
+    for (const bool bank : {false, true}) {
+      const std::string fileName = c.name + (bank ? ".cbf" : ".cpf");
+      SCOPED_TRACE(fileName);
+      PresetRig::errorsRun().clear();
+      r.selectBank(m, 2);
+      r.selectPreset(m, 0);
+      EXPECT_EQ(answerWith(m, bank ? "perform-bank-save" : "perform-preset-save", fileName, r.folder), "");
+      const std::string saveError = bank ? "error-bank-save" : "error-preset-save";
+      EXPECT_EQ(PresetRig::errorsRun(), c.refused ? Rows{saveError} : Rows{});
+      const std::vector<std::string> listed = namesIn(r.folder);
+      if (c.refused) {
+        EXPECT_TRUE(listed.empty());
+        continue;
+      }
+      ASSERT_EQ(listed, Rows{fileName});
+      EXPECT_EQ(answerWith(m, bank ? "perform-bank-load" : "perform-preset-load", listed[0], r.folder), "");
+      EXPECT_EQ(PresetRig::errorsRun(), Rows{});
+      if (bank) {
+        EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a"}}, {"A", {"reg:a"}}}));
+        r.selectBank(m, 3);
+        EXPECT_EQ(PresetRig::command(m, "bank-delete"), "");
+      } else {
+        EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a", "reg:a"}}}));
+        r.selectPreset(m, 1);
+        EXPECT_EQ(PresetRig::command(m, "preset-delete"), "");
+      }
+      EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a"}}}));
+      std::filesystem::remove(r.folder + fileName);
+    }
+  }
+}
+
+// A file that an earlier version wrote under a name with a backslash went into a folder
+// (the backslash read as a separator); that name still opens it.
+TEST(PresetStore, AFileEarlierVersionsWroteUnderABackslashStillOpens) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}});
+  std::filesystem::create_directory(r.folder + "my");
+  ASSERT_EQ(test::makePreset("reg:Old").saveFile(CString((r.folder + "my/old.cpf").c_str())), nullptr);
+  r.selectBank(m, 2);
+  r.selectPreset(m, 0);
+  EXPECT_EQ(answerWith(m, "perform-preset-load", "my\\old.cpf", r.folder), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{});
+  EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a", "reg:Old"}}}));
 }
 
 }  // namespace preset_store_test

@@ -129,8 +129,11 @@ CError* CSelectorScale::applyScale(double s) {
   CSharedAttribute* store = scaleStore.resolve();
   if (!store || !scaleStore2.resolve()) return nullptr;
   // No window can be built at a scale of 0, below it or at no number at all: such a
-  // choice is dropped rather than stored for every instance.
-  if (!std::isfinite(s) || s <= 0.0 || s * 10000.0 >= 9.2e18) {
+  // choice is dropped rather than stored for every instance. The scale is stored with four
+  // decimals, so it is what they keep that must be above 0 (1e-05 would store 0.0000).
+  const double tenThousandths =
+      std::isfinite(s) && s * 10000.0 < 9.2e18 ? CColor::roundHalfAway(s * 10000.0) : 0.0;
+  if (!(tenThousandths >= 1.0)) {
     CConsole::printNamed("Scale refused: not a number above 0", getFullName());
     return nullptr;
   }
@@ -141,7 +144,7 @@ CError* CSelectorScale::applyScale(double s) {
     if (CError* e = announceToWindows(1)) return ZUN_LOCATION(kPath, e, getFullName());
   }
   CString text;
-  CString::fromFixed(text, int64_t(CColor::roundHalfAway(s * 10000.0)), 4);
+  CString::fromFixed(text, int64_t(tenThousandths), 4);
   if (CError* e = store->setValue(text)) return ZUN_LOCATION(kPath, e, getFullName());
   if (fromStore) {
     if (CError* e = announceToWindows(2)) return ZUN_LOCATION(kPath, e, getFullName());

@@ -1,7 +1,7 @@
 // The scale selector: the button's title and item follow "scale"; a choice is stored with
 // four decimals and, while the editor root's "VisualScale" is 0, announced to every open
 // window before (mode 1) and after (mode 2) the store; texts without exactly one ";" and
-// scales that are no finite number above 0 store nothing.
+// scales that are no finite number above 0 once rounded to those decimals store nothing.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +142,12 @@ TEST(SelectorScale, AChoiceIsStoredAndAnnounced) {
       {0.0, "x;abc", "1.0000", {}, true},
       {0.0, "x;-1.5", "1.0000", {}, true},
       {0.0, "x;1e999", "1.0000", {}, true},
+      // Above 0, but not with the four decimals it would be stored with.
+      {0.0, "x;1e-05", "1.0000", {}, true},
+      {0.0, "x;0.00004999", "1.0000", {}, true},
+      {0.0, "x;-0.00001", "1.0000", {}, true},
+      // The smallest scale the four decimals keep.
+      {2.0, "x;0.00006", "0.0001", {}},
   };
   for (const Case& c : cases) {
     ScaleTree t(c.visualScale);
