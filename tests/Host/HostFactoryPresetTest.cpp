@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,10 +39,10 @@ struct Expectation {
   double least;
 };
 const std::map<std::string, Expectation> kByName = {
-    {"Default", {0, 0.0}},          {"Drum Punch", {-1, 3.0}},     {"Snare Crack", {-1, 3.0}},
-    {"Kick Tightener", {-1, 3.0}},  {"Softer Attack", {+1, 3.0}},  {"Pick Tamer", {+1, 0.0}},
+    {"Default", {0, 0.0}},          {"Drum Punch", {-1, 3.0}},      {"Snare Crack", {-1, 3.0}},
+    {"Kick Tightener", {-1, 3.0}},  {"Softer Attack", {+1, 3.0}},   {"Pick Tamer", {+1, 0.0}},
     {"Longer Sustain", {+1, 3.0}},  {"Tighter Sustain", {-1, 3.0}}, {"Room Reducer", {-1, 3.0}},
-    {"Bass Definition", {-1, 0.0}}, {"Vocal Smoother", {+1, 0.0}}, {"Piano Presence", {-1, 0.0}},
+    {"Bass Definition", {-1, 0.0}}, {"Vocal Smoother", {+1, 0.0}},  {"Piano Presence", {-1, 0.0}},
     {"Mix Bus Punch", {-1, 0.0}},   {"Legacy Drums", {0, 0.0}},
 };
 
@@ -99,22 +100,12 @@ struct Render {
 // A fresh instance with the preset applied, then the one control set to a value when given.
 void renderPreset(const AudioComponent component, const std::string& preset, const Planes& in,
                   const zun::SHostParam* control, float value, Render& r) {
-  zun::CHostUnit unit;
-  ASSERT_EQ(unit.open(component), nullptr);
-  CError* e = unit.configure(kRate, 2, 512);
-  ASSERT_EQ(e, nullptr) << errorText(e);
-  ASSERT_EQ(unit.setOffline(true), nullptr);
-  e = unit.applyPreset(preset);
-  ASSERT_EQ(e, nullptr) << errorText(e);
-  if (control) {
-    ASSERT_EQ(unit.setParameter(control->id, value), nullptr);
-  }
-  e = renderAll(unit, in, 512, r.out);
-  ASSERT_EQ(e, nullptr) << errorText(e);
-  UInt32 latency = 0;
-  ASSERT_EQ(unit.latencyFrames(latency), nullptr);
-  r.latency = latency;
-  for (auto& c : r.out) ASSERT_EQ(firstUnclean(c), -1);
+  std::function<void(zun::CHostUnit&)> setControl;
+  if (control)
+    setControl = [&](zun::CHostUnit& unit) {
+      ASSERT_EQ(unit.setParameter(control->id, value), nullptr);
+    };
+  hosttest::renderPreset(component, kRate, preset, in, setControl, r.out, r.latency);
 }
 
 TEST_P(HostFactoryPreset, EachActsWithLiveControlsAsItsNameSays) {

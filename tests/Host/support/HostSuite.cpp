@@ -56,8 +56,8 @@ void HostSuite::SetUp() {
   // A component that does not load is a broken build, the product's as much as the
   // test component's: its cases fail rather than skip.
   if (!component)
-    FAIL() << "the " << GetParam().label << " component cannot be loaded, so its cases cannot run: "
-           << why;
+    FAIL() << "the " << GetParam().label
+           << " component cannot be loaded, so its cases cannot run: " << why;
 }
 
 void HostSuite::openUnit(zun::CHostUnit& unit, double rate, UInt32 channels, UInt32 maxFrames) {
@@ -156,6 +156,28 @@ CError* renderAll(zun::CHostUnit& unit, const Planes& in, UInt32 block, Planes& 
     if (CError* e = unit.render(ip.data(), op.data(), n)) return e;
   }
   return nullptr;
+}
+
+void renderPreset(AudioComponent component, double rate, const std::string& preset,
+                  const Planes& in, const std::function<void(zun::CHostUnit&)>& adjust, Planes& out,
+                  size_t& latency) {
+  zun::CHostUnit unit;
+  ASSERT_EQ(unit.open(component), nullptr);
+  CError* e = unit.configure(rate, static_cast<UInt32>(in.size()), 512);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  ASSERT_EQ(unit.setOffline(true), nullptr);
+  e = unit.applyPreset(preset);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  if (adjust) {
+    adjust(unit);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  e = renderAll(unit, in, 512, out);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  UInt32 frames = 0;
+  ASSERT_EQ(unit.latencyFrames(frames), nullptr);
+  latency = frames;
+  for (const auto& c : out) ASSERT_EQ(firstUnclean(c), -1);
 }
 
 long firstUnclean(const std::vector<float>& v) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ Planes finiteAsZero(Planes in);
 // Renders all of in through the unit in blocks of block frames (the last one shorter).
 // An error stops the run and is returned.
 CError* renderAll(zun::CHostUnit& unit, const Planes& in, UInt32 block, Planes& out);
+
+// Renders all of in (one plane a channel) through a fresh offline instance of the component
+// at a rate, in blocks of 512 frames, with a factory preset applied and then `adjust` run
+// on the instance (when given); out and the latency the instance reports in frames. Fails
+// the test on an error or an unclean output sample.
+void renderPreset(AudioComponent component, double rate, const std::string& preset,
+                  const Planes& in, const std::function<void(zun::CHostUnit&)>& adjust, Planes& out,
+                  size_t& latency);
 
 // How far two renders of the same input may differ: 0 for the test component. The product
 // keeps denormals out of its graph with a noise floor in [-2^-42, 2^-42) per sample, seeded

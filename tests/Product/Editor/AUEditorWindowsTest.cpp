@@ -451,7 +451,7 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
       "Vocal Smoother",  "Piano Presence", "Mix Bus Punch",   "Legacy Drums"};
   EXPECT_EQ(rows(presets), factory);
 
-  // "Drum Punch": transient gain 9 dB and output gain -2 dB, away from the defaults.
+  // "Drum Punch": transient gain 9 dB and output gain -8 dB, away from the defaults.
   const float gain = loop.hostParam(kGainHostId);
   const float wind = loop.hostParam(kWindHostId);
   auto* activate = dynamic_cast<CView*>(manager->findObject(CString(".c.presets.buttons.activate")));
