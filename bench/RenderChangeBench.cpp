@@ -9,7 +9,7 @@
 // another thread, "half_block_us" the budget (half a block: 1333 us at 128 frames);
 // "worst_ratio" the slowest of all over the median; "page_faults" and "voluntary_switches"
 // what the kernel did to the render thread inside the measured calls (a voluntary switch
-// is a wait).
+// is a wait), "worst_call_faults" the page faults inside the slowest call after a change.
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +58,12 @@ struct CThreadUsage {
   }
 };
 
+// One measured render call: its CPU time and the page faults taken inside it.
+struct CCall {
+  double us = 0;
+  long faults = 0;
+};
+
 double threadCpuMicros() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -92,7 +98,7 @@ public:
 
   // One block; its CPU time added to times when given. The editor's frames due by the
   // audio's time follow, outside the measured call.
-  CError* render(std::vector<double>* times) {
+  CError* render(std::vector<CCall>* times) {
     for (size_t i = 0; i < m_block; ++i) {
       m_in[i] = float(std::sin(double(m_frame + i) * 0.031) * 0.5);
     }
@@ -104,8 +110,9 @@ public:
     CError* e = m_unit.render(in, out, m_block);
     const double spent = threadCpuMicros() - start;
     if (times) {
-      times->push_back(spent);
-      m_usage += CThreadUsage::now() - before;
+      const CThreadUsage used = CThreadUsage::now() - before;
+      times->push_back({spent, used.minorFaults + used.majorFaults});
+      m_usage += used;
     }
     repaintDue();
     return e;
@@ -129,7 +136,7 @@ public:
 
   // The render calls after change until it is installed: the blocks right after it, and
   // those after each wait for the builder.
-  CError* afterChange(const Change& change, std::vector<double>& times) {
+  CError* afterChange(const Change& change, std::vector<CCall>& times) {
     if (CError* e = change.apply(m_unit)) return e;
     for (int round = 0; round < 4; ++round) {
       if (round > 0) hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
@@ -140,7 +147,7 @@ public:
   }
 
   // Blocks rendered here while another thread makes every change over and over.
-  CError* concurrent(int blocks, std::vector<double>& times) {
+  CError* concurrent(int blocks, std::vector<CCall>& times) {
     std::atomic<bool> done{false};
     std::thread changer([&] {
       for (size_t round = 0; !done.load(); ++round)
@@ -172,8 +179,10 @@ private:
   CThreadUsage m_usage;
 };
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
+double median(const std::vector<CCall>& calls) {
+  if (calls.empty()) return 0;
+  std::vector<double> v;
+  for (const CCall& c : calls) v.push_back(c.us);
   std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
   return v[v.size() / 2];
 }
@@ -183,6 +192,7 @@ void BM_RenderAfterChange(benchmark::State& state) {
   const UInt32 frames = UInt32(state.range(1));
   std::map<std::string, double> worst;
   double settledMedian = 0, worstConcurrent = 0;
+  CCall worstCall;
   CThreadUsage usage;
   for (auto _ : state) {
     CRun run(frames);
@@ -194,25 +204,31 @@ void BM_RenderAfterChange(benchmark::State& state) {
       state.SkipWithError("the component has no structure to change");
       return;
     }
-    std::vector<double> settled;
+    std::vector<CCall> settled;
     for (int i = 0; i < 400; ++i) CError::free(run.render(&settled));
     settledMedian = median(settled);
     for (int pass = 0; pass < 3; ++pass)
       for (const Change& c : run.changes()) {
-        std::vector<double> times;
+        std::vector<CCall> times;
         if (CError* e = run.afterChange(c, times)) {
           state.SkipWithError(hostTakeErrorText(e).c_str());
           return;
         }
         double& w = worst[hosttest::kindName(c.kind)];
-        for (double t : times) w = std::max(w, t);
+        for (const CCall& t : times) {
+          w = std::max(w, t.us);
+          if (t.us > worstCall.us) worstCall = t;
+        }
       }
-    std::vector<double> times;
+    std::vector<CCall> times;
     if (CError* e = run.concurrent(600, times)) {
       state.SkipWithError(hostTakeErrorText(e).c_str());
       return;
     }
-    for (double t : times) worstConcurrent = std::max(worstConcurrent, t);
+    for (const CCall& t : times) {
+      worstConcurrent = std::max(worstConcurrent, t.us);
+      if (t.us > worstCall.us) worstCall = t;
+    }
     usage += run.usage();
   }
   double worstAll = worstConcurrent;
@@ -227,6 +243,7 @@ void BM_RenderAfterChange(benchmark::State& state) {
   state.counters["half_block_us"] = 0.5e6 * frames / kRate;
   state.counters["page_faults"] = double(usage.minorFaults + usage.majorFaults);
   state.counters["voluntary_switches"] = double(usage.voluntarySwitches);
+  state.counters["worst_call_faults"] = double(worstCall.faults);
   state.counters["worst_ratio"] = settledMedian > 0 ? worstAll / settledMedian : 0;
 }
 BENCHMARK(BM_RenderAfterChange)

@@ -39,6 +39,7 @@ void expectNothingCounted() {
   EXPECT_EQ(n.yields, 0);
   EXPECT_EQ(n.sleeps, 0);
   EXPECT_EQ(n.writes, 0);
+  if (n.total() > 0) printFirstCountedStack();
 }
 
 TEST_P(HostAlloc, SteadyStateRenderAllocatesNothingAndTakesNoBlockingLock) {
@@ -195,12 +196,15 @@ TEST(HostAllocCounter, SeesEveryKindOfCallOnTheCountingThread) {
     if (condition) pthread_mutex_unlock(&m);
     EXPECT_GE(n.*c.kind, 1);
     EXPECT_EQ(n.total(), n.*c.kind);
+    // The first one kept its stack for the report.
+    EXPECT_NE(firstCountedKind(), nullptr);
     // Calls outside the scope are not counted.
     resetRenderCounts();
     if (condition) pthread_mutex_lock(&m);
     c.call();
     if (condition) pthread_mutex_unlock(&m);
     EXPECT_EQ(renderCounts().total(), 0);
+    EXPECT_EQ(firstCountedKind(), nullptr);
   }
   close(fds[0]);
   close(fds[1]);

@@ -166,6 +166,7 @@ protected:
     EXPECT_EQ(n.sleeps, 0) << "sleeps";
     EXPECT_EQ(n.writes, 0) << "writes";
     EXPECT_TRUE(finite) << "non-finite output";
+    if (n.total() > 0) printFirstCountedStack();
     resetRenderCounts();
   }
 

@@ -25,6 +25,22 @@ thread_local bool t_counting = false;
 std::atomic<long> g_allocs{0}, g_locks{0}, g_waits{0}, g_yields{0}, g_sleeps{0}, g_writes{0};
 std::atomic<int> g_stacksLeft{-1};
 
+// The stack of the first counted call since the last reset, taken into memory set aside
+// here (a rare call under load must be caught where it happens, without printing on the
+// render thread) and printed by the test after the run.
+constexpr int kFirstFrames = 48;
+void* g_firstFrames[kFirstFrames];
+int g_firstDepth = 0;
+const char* g_firstWhat = nullptr;
+std::atomic<bool> g_firstTaken{false};
+
+// The unwinder loads its library (which allocates) at the first backtrace: done once at
+// start-up, before any thread counts.
+const bool g_unwinderLoaded = [] {
+  void* frame[1];
+  return backtrace(frame, 1) >= 0;
+}();
+
 int stacksLeft() {
   int left = g_stacksLeft.load(std::memory_order_relaxed);
   if (left < 0) {
@@ -40,6 +56,12 @@ int stacksLeft() {
 inline bool count(std::atomic<long>& counter, const char* what) {
   if (!t_counting) return false;
   ++counter;
+  if (!g_firstTaken.exchange(true, std::memory_order_acq_rel)) {
+    t_counting = false;
+    g_firstWhat = what;
+    g_firstDepth = backtrace(g_firstFrames, kFirstFrames);
+    t_counting = true;
+  }
   if (stacksLeft() > 0 && g_stacksLeft.fetch_sub(1) > 0) {
     t_counting = false;
     void* frames[48];
@@ -204,6 +226,20 @@ bool counting() {
 
 void resetRenderCounts() {
   for (auto* c : {&g_allocs, &g_locks, &g_waits, &g_yields, &g_sleeps, &g_writes}) c->store(0);
+  g_firstDepth = 0;
+  g_firstWhat = nullptr;
+  g_firstTaken.store(false, std::memory_order_release);
+}
+
+const char* firstCountedKind() {
+  return g_firstTaken.load(std::memory_order_acquire) ? g_firstWhat : nullptr;
+}
+
+void printFirstCountedStack() {
+  if (!firstCountedKind()) return;
+  std::fprintf(stderr, "--- first counted call on the render thread: %s\n", g_firstWhat);
+  std::fflush(stderr);
+  backtrace_symbols_fd(g_firstFrames, g_firstDepth, 2);
 }
 
 RenderCounts renderCounts() {

@@ -6,6 +6,9 @@
 // and counted only on a thread inside a CountingScope. Under the sanitizers, which own the
 // allocator, nothing is wrapped and counting() is false.
 //
+// The first counted call since the last reset keeps its stack (taken into memory set aside
+// for it, the printing left for later): printFirstCountedStack writes it to stderr.
+//
 // With ZUN_RT_STACKS=1 in the environment the first few counted calls print their stack
 // to stderr (with the counting switched off while they print).
 
@@ -27,6 +30,10 @@ bool counting();
 
 void resetRenderCounts();
 RenderCounts renderCounts();
+// The call counted first since the last reset ("malloc", "pthread_mutex_lock", ...), or
+// null; printFirstCountedStack writes its stack to stderr (nothing when there is none).
+const char* firstCountedKind();
+void printFirstCountedStack();
 
 // Counts the calls of this thread while it lives.
 class CountingScope {
