@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,9 +258,19 @@ TEST_F(SwrenderProduct, PhaseForOneRunLeavesTheStoredPreference) {
   // The children's temporary folder, to see that the run's own settings go with it.
   const zun::test::CScratchFolder temporary("swrender-tmp");
   ASSERT_TRUE(temporary.made());
-  const char* oldTemporary = std::getenv("TMPDIR");
-  const std::string restore = oldTemporary ? oldTemporary : "";
-  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  struct ScopedTemporary {
+    explicit ScopedTemporary(const std::string& folder) {
+      if (const char* old = std::getenv("TMPDIR")) restore = old;
+      ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporary() {
+      if (restore)
+        ::setenv("TMPDIR", restore->c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+    }
+    std::optional<std::string> restore;
+  } scoped(temporary.path());
   ImpulseRuns runs(dir.slashed());
   std::remove(stored.file().c_str());
   const size_t minimum = runs.peak({"--param", "Oversmp=2X"});
@@ -277,10 +288,6 @@ TEST_F(SwrenderProduct, PhaseForOneRunLeavesTheStoredPreference) {
   EXPECT_EQ(runs.peak({"--phase", "min", "--param", "Oversmp=2X"}), minimum);
   EXPECT_EQ(stored.snapshot(), linearStored);
   EXPECT_EQ(swrtest::namesIn(temporary), std::vector<std::string>{});
-  if (oldTemporary)
-    ::setenv("TMPDIR", restore.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
 }
 
 // The effect reads its preferences when it starts: a run in a process where it has started
