@@ -488,6 +488,38 @@ TEST(ConverterTest, TypedEnumeratedValues) {
   EXPECT_FALSE(ok);
 }
 
+// What a person types (a host's text-to-value, an editor's read-out) lands on a name or is
+// refused: the numbers that read as the reserved slot past the last name give nothing,
+// where a number past the end of a list without names still gives the end.
+TEST(ConverterTest, TypedTextsLandOnlyOnNames) {
+  InfoFixture named("enum", 0, 4);
+  ASSERT_EQ(named.info.parseStateNames(
+                CString("Legacy;Precise;Precise U|PrecisU;Precise B|PrecisB"), CString()),
+            nullptr);
+  InfoFixture numbers("enum", 0, 4);
+  struct Case {
+    const char* text;
+    double named;  // -1: refused
+    double number;
+  };
+  const Case cases[] = {
+      {"4", -1, 4},  {"5", -1, 4},         {"1e4", -1, 4},  {"0x10", -1, 4},
+      {"4.0", -1, 4}, {"99999999999999999999", -1, 4},   {"3", 3, 3},
+      {"-1", 0, 0},  {"Precise B", 3, -1}, {"2.0", 2, 2},
+  };
+  CAudioParamConverter* en = converter("enum");
+  for (const Case& c : cases) {
+    for (auto [fixture, want] : {std::pair{&named, c.named}, {&numbers, c.number}}) {
+      bool ok = false;
+      const double v = en->textWithUnitToValue(fixture->info, 0, CString(c.text), &ok);
+      EXPECT_EQ(ok, want >= 0) << "'" << c.text << "'" << (fixture == &named ? " named" : "");
+      if (want >= 0) {
+        EXPECT_EQ(v, want) << "'" << c.text << "'";
+      }
+    }
+  }
+}
+
 // No finite input gives a NaN or an infinite value, whatever the limits.
 TEST(ConverterTest, FiniteInputsGiveFiniteValues) {
   const char* names[] = {"gain", "freq", "bw", "ratio", "real", "percent", "time", "enum"};

@@ -281,7 +281,12 @@ TEST_F(SwrenderFiles, ClippedSamplesAreCounted) {
                                       dir.slashed() + k.in, dir.slashed() + k.out});
     EXPECT_EQ(r.status, 0) << r.err;
     if (k.clips) {
-      EXPECT_NE(r.err.find("warning: " + count + " samples clipped"), std::string::npos) << r.err;
+      // With the way to keep them: float samples, which FLAC does not hold.
+      const std::string keep = std::string(k.out).ends_with(".flac")
+                                   ? "a .wav or .aiff output with --sample-format float keeps them"
+                                   : "--sample-format float keeps them";
+      EXPECT_EQ(r.err, "swrender: warning: " + count + " samples clipped at full scale in '" +
+                           dir.slashed() + k.out + "' (" + keep + ")\n");
     } else {
       EXPECT_EQ(r.err, "");
     }

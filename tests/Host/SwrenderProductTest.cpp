@@ -1,55 +1,32 @@
 // The offline host on the product itself: every channel of a file from mono to 8 channels
 // goes through the effect, state names are taken in each form the product reads, a damaged
 // state file ends the run with the reason and writes nothing, and the latency compensated is
-// the one the settings of the command line give. What it says to someone typing values:
+// the one the settings of the command line give; --phase sets the oversampling filters'
+// phase for one run, the stored preference left as it was. What it says to someone typing values:
 // texts between blanks read, numbers past the range name the end they would give, names
 // are listed (never a "nearest" name, never the reserved slot), a missing input gets one
 // plain reason, a channel count the effect does not take gets the counts it does, the
-// parameter list gives the editor's names, and a picture must be named as a PNG.
+// parameter list gives the full names hosts show, and a picture must be named as a PNG.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CAppData.h"
-#include "support/SwrenderFiles.h"
+#include "support/SwrenderProduct.h"
 
 namespace {
 
 using swrtest::Audio;
-
-class SwrenderProduct : public testing::Test {
-protected:
-  swrtest::RunResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), "--quiet");
-    return swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH, args);
-  }
-  // The state blob after the settings, or empty when the run failed.
-  std::string stateAfter(std::vector<std::string> settings) {
-    const std::string path = dir.slashed() + "settings.state";
-    settings.insert(settings.end(), {"--save-state", path});
-    if (run(settings).status != 0) return {};
-    std::string bytes = swrtest::readBytes(path);
-    std::remove(path.c_str());
-    return bytes;
-  }
-
-  zun::test::CScratchFolder dir{"swrender"};
-};
-
-// Drum-like bursts: a decaying tone every 2400 frames, so the shaper has transients to act on.
-std::vector<float> bursts(size_t frames) {
-  std::vector<float> x(frames);
-  for (size_t i = 0; i < frames; ++i) {
-    const double t = double(i % 2400) / 48000.0;
-    x[i] = float(0.5 * std::exp(-t * 60.0) * std::sin(2 * M_PI * 180.0 * double(i) / 48000.0));
-  }
-  return x;
-}
+using swrtest::SwrenderProduct;
+using swrtest::bursts;
 
 // Each channel of a file carries the same signal, so each must come out as the mono file
 // does (the product's denormal noise floor aside); channels the effect never processed
@@ -186,61 +163,147 @@ TEST_F(SwrenderProduct, ADamagedStateIsRefused) {
       << r.err;
 }
 
-// Linear-phase oversampling is the user's preference, kept in the product's local store; the
-// scratch store of the host tests holds it while one test needs it.
-class LinearPhasePreference {
+// Linear-phase oversampling is the user's preference, kept in the product's local store (in
+// the host tests' scratch library): a run renders with the stored phase unless --phase
+// says otherwise for that run, and no run with --phase writes the store.
+class StoredPhase {
 public:
-  LinearPhasePreference() { set("1"); }
-  ~LinearPhasePreference() { set("0"); }
-
-private:
-  static void set(const char* value) {
+  StoredPhase() {
+    const char* library = std::getenv("ZUN_USER_LIBRARY_DIR");
+    if (library) folder = std::string(library) + "/Preferences/Tembrik/Audio Plug-Ins/Surgewinder/";
+  }
+  ~StoredPhase() { std::remove(file().c_str()); }
+  void set(const char* value) {
     zun::CAppDataLocal store(zun::CString("Tembrik"), zun::CString("Audio Plug-Ins"),
                              zun::CString("Surgewinder"));
     ASSERT_TRUE(zun::CAppData::writeString(&store, zun::CString("lp-oversampling-enable"),
                                            zun::CString(value), nullptr));
   }
+  std::string file() const { return folder + "lp-oversampling-enable"; }
+  // Every file of the store with its bytes and time of change.
+  std::string snapshot() const {
+    std::string all;
+    for (const std::string& name : swrtest::namesIn(folder)) {
+      struct stat st {};
+      ::stat((folder + name).c_str(), &st);
+      all += name + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+             std::to_string(st.st_mtim.tv_nsec) + ":" + swrtest::readBytes(folder + name) + "\n";
+    }
+    return all;
+  }
+
+  std::string folder;
+};
+
+// An impulse rendered by the built program in a process of its own (the effect reads its
+// preferences once per process): the frame where the output peaks, 0 when the run failed.
+class ImpulseRuns {
+public:
+  static constexpr size_t kImpulse = 1000;
+
+  explicit ImpulseRuns(const std::string& folder) : m_folder(folder) {
+    in.rate = 48000;
+    in.channels = 2;
+    in.samples.assign(2 * 9600, 0.0f);
+    in.samples[2 * kImpulse] = in.samples[2 * kImpulse + 1] = 0.5f;
+    EXPECT_TRUE(swrtest::writeAudio(m_folder + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  }
+  size_t peak(std::vector<std::string> args) {
+    const std::string name = m_folder + "out" + std::to_string(++m_runs) + ".wav";
+    args.insert(args.begin(), "--quiet");
+    args.insert(args.end(), {m_folder + "in.wav", name});
+    swrtest::Child child = swrtest::startSwrender(args);
+    std::string err;
+    const int status = swrtest::finish(child, err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    Audio out;
+    const bool read = swrtest::readAudio(name, out) && out.frames() == in.frames();
+    std::remove(name.c_str());
+    if (!read) return 0;
+    size_t at = 0;
+    for (size_t i = 0; i < out.frames(); ++i)
+      if (std::fabs(out.samples[2 * i]) > std::fabs(out.samples[2 * at])) at = i;
+    return at;
+  }
+
+  Audio in;
+
+private:
+  std::string m_folder;
+  int m_runs = 0;
 };
 
 // The oversampling set on the command line changes the effect's latency (its linear-phase
 // filters' delay) once the effect has taken it, in its first render call: a compensated render
 // must drop that latency, so an impulse comes out where it went in, as it does at 1x.
 TEST_F(SwrenderProduct, CompensationDropsTheLatencyOfTheOversamplingSetOnTheCommandLine) {
-  const LinearPhasePreference linearPhase;
-  Audio in;
-  in.rate = 48000;
-  in.channels = 2;
-  in.samples.assign(2 * 9600, 0.0f);
-  constexpr size_t kImpulse = 1000;
-  in.samples[2 * kImpulse] = in.samples[2 * kImpulse + 1] = 0.5f;
-  ASSERT_TRUE(swrtest::writeAudio(dir.slashed() + "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-  auto peakAt = [&](const char* factor, const char* block) {
-    const std::string name = dir.slashed() + factor + "-" + block + ".wav";
-    // In a process of its own: the effect loaded in this program keeps the preference it
-    // read, and the other tests here render without linear phase.
-    swrtest::Child child =
-        swrtest::startSwrender({"--quiet", "--compensate", "--block", block, "--param",
-                                std::string("Oversmp=") + factor, dir.slashed() + "in.wav", name});
-    std::string err;
-    const int status = swrtest::finish(child, err);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
-    Audio out;
-    if (!swrtest::readAudio(name, out) || out.frames() != in.frames()) return size_t(0);
-    size_t peak = 0;
-    for (size_t i = 0; i < out.frames(); ++i)
-      if (std::fabs(out.samples[2 * i]) > std::fabs(out.samples[2 * peak])) peak = i;
-    return peak;
-  };
-  const size_t direct = peakAt("1X", "512");
-  ASSERT_NEAR(double(direct), double(kImpulse), 8.0);
+  ImpulseRuns runs(dir.slashed());
+  const size_t direct = runs.peak({"--phase", "lin", "--compensate", "--param", "Oversmp=1X"});
+  ASSERT_NEAR(double(direct), double(ImpulseRuns::kImpulse), 8.0);
   for (const char* factor : {"2X", "8X"})
     for (const char* block : {"512", "77"}) {
       SCOPED_TRACE(std::string(factor) + ", blocks of " + block);
-      EXPECT_NEAR(double(peakAt(factor, block)), double(direct), 2.0);
+      EXPECT_NEAR(double(runs.peak({"--phase", "lin", "--compensate", "--block", block,
+                                    "--param", std::string("Oversmp=") + factor})),
+                  double(direct), 2.0);
     }
 }
 
-const char* const kAlgorithms = "(one of Legacy, Precise, PrecisU, PrecisB)";
+// --phase renders one run with the linear-phase filters (their longer delay) or the
+// minimum-phase ones, whatever the store holds, and leaves the store as it was: absent,
+// or holding the other phase. Its throw-away settings go with the run.
+TEST_F(SwrenderProduct, PhaseForOneRunLeavesTheStoredPreference) {
+  StoredPhase stored;
+  ASSERT_FALSE(stored.folder.empty());
+  // The children's temporary folder, to see that the run's own settings go with it.
+  const zun::test::CScratchFolder temporary("swrender-tmp");
+  ASSERT_TRUE(temporary.made());
+  struct ScopedTemporary {
+    explicit ScopedTemporary(const std::string& folder) {
+      if (const char* old = std::getenv("TMPDIR")) restore = old;
+      ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTemporary() {
+      if (restore)
+        ::setenv("TMPDIR", restore->c_str(), 1);
+      else
+        ::unsetenv("TMPDIR");
+    }
+    std::optional<std::string> restore;
+  } scoped(temporary.path());
+  ImpulseRuns runs(dir.slashed());
+  std::remove(stored.file().c_str());
+  const size_t minimum = runs.peak({"--param", "Oversmp=2X"});
+  ASSERT_NEAR(double(minimum), double(ImpulseRuns::kImpulse + 6), 2.0);
+  const std::string before = stored.snapshot();
+  const size_t linear = runs.peak({"--phase", "lin", "--param", "Oversmp=2X"});
+  EXPECT_GT(linear, minimum + 10);
+  EXPECT_EQ(runs.peak({"--phase", "min", "--param", "Oversmp=2X"}), minimum);
+  EXPECT_EQ(stored.snapshot(), before);
+  EXPECT_EQ(swrtest::readBytes(stored.file()), "");
+  // A stored linear phase: the plain run takes it, --phase min does not change it.
+  stored.set("1");
+  const std::string linearStored = stored.snapshot();
+  EXPECT_EQ(runs.peak({"--param", "Oversmp=2X"}), linear);
+  EXPECT_EQ(runs.peak({"--phase", "min", "--param", "Oversmp=2X"}), minimum);
+  EXPECT_EQ(stored.snapshot(), linearStored);
+  EXPECT_EQ(swrtest::namesIn(temporary), std::vector<std::string>{});
+}
+
+// The effect reads its preferences when it starts: a run in a process where it has started
+// already cannot give it others, and says so.
+TEST_F(SwrenderProduct, PhaseNeedsAFreshEffect) {
+  ASSERT_FALSE(stateAfter({"--param", "Oversmp=2X"}).empty());
+  const swrtest::RunResult r = run({"--phase", "lin", "--list-params"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "swrender: the effect has started in this process already and read its "
+                   "preferences then\n");
+  const swrtest::RunResult bad = run({"--phase", "steep", "--list-params"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "swrender: phase must be min or lin, got 'steep' (see swrender --help)\n");
+}
+
+const char* const kAlgorithms = "(one of Legacy (0), Precise (1), PrecisU (2), PrecisB (3))";
 
 // Texts that read set what the bare number or the name sets.
 TEST_F(SwrenderProduct, TextsBetweenBlanksRead) {
@@ -328,9 +391,9 @@ TEST_F(SwrenderProduct, AnInputThatCannotBeReadGetsOnePlainReason) {
   EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{});
 }
 
-// Every host parameter is listed with the name its editor shows; the algorithm's names end
-// at its last setting.
-TEST_F(SwrenderProduct, TheParameterListGivesTheEditorsNames) {
+// Every host parameter is listed with the full name the effect gives hosts; the algorithm's
+// names end at its last setting.
+TEST_F(SwrenderProduct, TheParameterListGivesTheFullNames) {
   const swrtest::RunResult r = run({"--list-params"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto lineOf = [&](const std::string& host) {

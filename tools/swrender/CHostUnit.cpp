@@ -508,8 +508,7 @@ CError* CHostUnit::loadState(const std::vector<uint8_t>& blob) {
   CFRelease(dict);
   CFRelease(list);
   if (s == kAudioUnitErr_InvalidPropertyValue)
-    return fail(__LINE__, "the effect refused it as damaged or not its own (status " +
-                              std::to_string(s) + ")");
+    return fail(__LINE__, "the effect refused it as damaged or not its own");
   if (s != noErr) return failStatus(__LINE__, "restoring the state", s);
   return nullptr;
 }

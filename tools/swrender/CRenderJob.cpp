@@ -16,6 +16,7 @@
 #include "CAtomicFile.h"
 #include "CEditorHost.h"
 #include "CFileRoles.h"
+#include "CPreferenceOverlay.h"
 #include "CSoundFile.h"
 
 namespace zun {
@@ -125,27 +126,98 @@ bool hostTextTaken(const std::string& asked, const std::string& shown) {
 
 namespace {
 
-CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostParam& out) {
+// A parameter with the names a person may give it: the host's ("1SgWind") and the full
+// one the effect gives hosts ("Transient gain"), and its channel group (1 to N) where
+// several parameters share the full name, one per group (0 where it has no groups).
+struct SNamedParam {
+  SHostParam p;
+  std::string full;
+  int group = 0;
+};
+
+// Every parameter with its names. The parameters that share a full name are the groups'
+// copies of one setting, in the order of the list: group 1 first.
+CError* namedParams(const CHostUnit& unit, std::vector<SNamedParam>& out) {
+  out.clear();
   std::vector<SHostParam> all;
   ZUN_TRY(unit.parameters(all));
+  for (SHostParam& p : all) {
+    SNamedParam n;
+    ZUN_TRY(unit.fullName(p.id, n.full));
+    if (n.full.empty()) n.full = p.name;
+    n.p = std::move(p);
+    out.push_back(std::move(n));
+  }
+  for (SNamedParam& n : out) {
+    int before = 0, sharing = 0;
+    for (const SNamedParam& m : out) {
+      if (!sameText(m.full, n.full)) continue;
+      ++sharing;
+      if (&m < &n) ++before;
+    }
+    n.group = sharing > 1 ? before + 1 : 0;
+  }
+  return nullptr;
+}
+
+// The group a key names before its full name ("2:Transient gain"): 0 when none is given,
+// -1 for a prefix that is no group number.
+int groupPrefix(const std::string& key, std::string& name) {
+  name = key;
+  const size_t colon = key.find(':');
+  if (colon == std::string::npos) return 0;
+  const std::string number = trimmed(key.substr(0, colon));
+  unsigned long group = 0;
+  name = trimmed(key.substr(colon + 1));
+  if (!parseUnsigned(number, group) || group == 0 || group > 64) return -1;
+  return int(group);
+}
+
+CError* resolve(const CHostUnit& unit, const SParamSetting& s, bool byId, SHostParam& out) {
+  std::vector<SNamedParam> all;
+  ZUN_TRY(namedParams(unit, all));
   if (byId) {
     unsigned long id = 0;
     if (!parseUnsigned(s.key, id)) return jobError("bad parameter id '" + s.key + "'");
-    for (auto& p : all) {
-      if (p.id == id) {
-        out = p;
+    for (auto& n : all) {
+      if (n.p.id == id) {
+        out = n.p;
         return nullptr;
       }
     }
     return jobError("unknown parameter id " + s.key + " (list them with --list-params)");
   }
-  for (auto& p : all) {
-    if (sameText(p.name, s.key)) {
-      out = p;
+  for (auto& n : all) {
+    if (sameText(n.p.name, s.key)) {
+      out = n.p;
       return nullptr;
     }
   }
-  return jobError("unknown parameter '" + s.key + "' (list them with --list-params)");
+  // A full name: group 1 unless the key names another.
+  std::string name;
+  const int asked = groupPrefix(s.key, name);
+  if (asked < 0) {
+    return jobError("cannot read a channel group in '" + s.key +
+                    "' (the group's number comes first: '2:Transient gain')");
+  }
+  const SNamedParam* found = nullptr;
+  const SNamedParam* any = nullptr;
+  int groups = 0;
+  for (auto& n : all) {
+    if (!sameText(n.full, name)) continue;
+    any = &n;
+    groups = std::max(groups, n.group);
+    if (n.group == asked || (asked == 0 && n.group == 1)) found = &n;
+  }
+  if (!any) return jobError("unknown parameter '" + s.key + "' (list them with --list-params)");
+  if (groups == 0 && asked > 0)
+    return jobError("'" + any->full + "' has no channel groups: give it as '" + any->full + "'");
+  if (!found) {
+    return jobError("'" + any->full + "' has channel groups 1 to " + std::to_string(groups) +
+                    ", not " + std::to_string(asked));
+  }
+  out = found->p;
+  return nullptr;
 }
 
 // Whether the unit read a text with no number as one of its own names (a state's full
@@ -201,13 +273,46 @@ bool namedValues(const CHostUnit& unit, const SHostParam& p, std::vector<std::st
   return !names.empty() && names.size() <= kMostNames;
 }
 
+// Whether the effect reads a name's position in the list (0, 1, ...) as that name, and a
+// person can take the numbers for positions: no name starts with a figure ("Oversmp=4"
+// would be "8X" beside "4X").
+bool namesNumbered(const CHostUnit& unit, const SHostParam& p,
+                   const std::vector<std::string>& names) {
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (std::isdigit(static_cast<unsigned char>(names[k].empty() ? 'x' : names[k][0])))
+      return false;
+    float value = 0;
+    std::string shown;
+    CError* e = unit.textToValue(p.id, std::to_string(k), value);
+    if (!e) e = unit.valueToText(p.id, value, shown);
+    if (e) {
+      CError::free(e);
+      return false;
+    }
+    if (shown != names[k]) return false;
+  }
+  return true;
+}
+
+// Whether text is the number of the name the effect read it as ("Algorit=2" is the third).
+bool isNameNumber(const CHostUnit& unit, const SHostParam& p, const std::string& text,
+                  const std::vector<std::string>& names, const std::string& shown) {
+  unsigned long k = 0;
+  return parseUnsigned(text, k) && k < names.size() && names[k] == shown &&
+         namesNumbered(unit, p, names);
+}
+
 // The texts a parameter can take, for messages: its names when it has a few ("one of
 // Legacy, Precise, ..."), else its range as it displays it ("-24.0 dB to +24.0 dB").
 std::string valuesText(const CHostUnit& unit, const SHostParam& p) {
   std::vector<std::string> names;
   if (namedValues(unit, p, names)) {
+    const bool numbered = namesNumbered(unit, p, names);
     std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    for (size_t k = 0; k < names.size(); ++k) {
+      list += (list.empty() ? "" : ", ") + names[k] +
+              (numbered ? " (" + std::to_string(k) + ")" : std::string());
+    }
     return "one of " + list;
   }
   std::string lo, hi;
@@ -262,7 +367,8 @@ CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& typed
     return jobError("value '" + typed + "' is not understood by '" + p.name + "'");
   }
   if (named) {
-    if (!isReserved(shown) && (sameText(text, shown) || readAsName(unit, p, text, value)))
+    if (!isReserved(shown) && (sameText(text, shown) || readAsName(unit, p, text, value) ||
+                               isNameNumber(unit, p, text, names, shown)))
       return unit.setParameter(p.id, value);
     return cannotRead();
   }
@@ -320,6 +426,23 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   return unit.setParameter(found->id, value);
 }
 
+// A factory preset by name, else by the number --list-presets shows beside it.
+CError* applyPreset(CHostUnit& unit, const std::string& preset) {
+  const std::string text = trimmed(preset);
+  unsigned long number = 0;
+  std::vector<std::string> names;
+  if (parseUnsigned(text, number)) ZUN_TRY(unit.presets(names));
+  // A name of digits is still a name.
+  if (names.empty() || std::any_of(names.begin(), names.end(),
+                                   [&](const std::string& name) { return name == text; }))
+    return unit.applyPreset(text);
+  if (number >= names.size()) {
+    return jobError("no preset number " + text + " (0 to " + std::to_string(names.size() - 1) +
+                    "; list them with --list-presets)");
+  }
+  return unit.applyPreset(SInt32(number));
+}
+
 // The bytes of a state file, open (a pipe or device too), or the reason it holds no state.
 bool readStateFile(const CReadFile& file, std::vector<uint8_t>& bytes, std::string& why) {
   bytes.clear();
@@ -353,7 +476,14 @@ CError* stateFileError(const std::string& path, const std::string& why) {
 CError* loadStateFile(CHostUnit& unit, const CReadFile& file, const std::string& path) {
   std::vector<uint8_t> blob;
   std::string why;
-  if (readStateFile(file, blob, why)) {
+  // A sound file given for a state (the wrong one of two names) gets its own word.
+  auto startsWith = [&](const char* magic) {
+    return blob.size() >= 4 && std::memcmp(blob.data(), magic, 4) == 0;
+  };
+  if (readStateFile(file, blob, why) &&
+      (startsWith("RIFF") || startsWith("RF64") || startsWith("FORM") || startsWith("fLaC"))) {
+    why = "it is a sound file, not a saved state";
+  } else if (why.empty()) {
     CError* e = unit.loadState(blob);
     if (!e) return nullptr;
     why = hostTakeErrorText(e);
@@ -382,6 +512,11 @@ CError* outputFormat(const std::string& path, int inputFormat, ESampleFormat ask
   if (dot != std::string::npos) ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  struct stat st {};
+  if ((!path.empty() && path.back() == '/') ||
+      (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    return jobError("output '" + path +
+                    "' is a folder: give a file name ending in .wav, .flac or .aiff");
   int major = 0;
   if (ext == "wav")
     major = SF_FORMAT_WAV;
@@ -426,17 +561,31 @@ struct CSndFile {
   }
 };
 
-// One line per parameter: the host's name beside the full one the editor shows (blank
-// when the effect has only the one), the range and default as displayed, the unit.
+// What a channel group is, before a list whose parameters have groups 1 to groups.
+void printGroupsNote(FILE* out, int groups) {
+  std::fprintf(out,
+               "The effect processes a file's channels in channel groups, each with its own\n"
+               "settings: a parameter with a group number acts on that group's channels only.\n"
+               "Every channel of a file (1 to 8 channels) is in group 1 unless a loaded state\n"
+               "routes channels to other groups, so by default groups 2 to %d change nothing.\n"
+               "A full name sets group 1; give another group before it, e.g.\n"
+               "--param \"2:Transient gain=+3 dB\".\n",
+               groups);
+}
+
+// One line per parameter: the host's name, its channel group and the full name the effect
+// gives hosts (blank when the effect has only the one), the range and default as displayed,
+// the unit.
 CError* listParams(const CHostUnit& unit, FILE* out) {
-  std::vector<SHostParam> all;
-  ZUN_TRY(unit.parameters(all));
-  std::fprintf(out, "%-5s %-16s %-24s %-24s %-16s %s\n", "id", "name", "full name", "range",
-               "default", "unit");
-  for (auto& p : all) {
-    std::string full;
-    ZUN_TRY(unit.fullName(p.id, full));
-    if (full == p.name) full.clear();
+  std::vector<SNamedParam> all;
+  ZUN_TRY(namedParams(unit, all));
+  int groups = 0;
+  for (const SNamedParam& n : all) groups = std::max(groups, n.group);
+  if (groups > 1) printGroupsNote(out, groups);
+  std::fprintf(out, "%-5s %-10s %-5s %-22s %-24s %-16s %s\n", "id", "name", "group", "full name",
+               "range", "default", "unit");
+  for (auto& [p, fullName, group] : all) {
+    const std::string full = fullName == p.name ? std::string() : fullName;
     std::string lo, hi, def;
     if (p.flags & kAudioUnitParameterFlag_ValuesHaveStrings) {
       for (auto [v, s] : {std::pair{p.minValue, &lo}, {p.maxValue, &hi}, {p.defaultValue, &def}}) {
@@ -458,8 +607,9 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
       std::snprintf(dflt, sizeof dflt, "%s (%g)", def.c_str(), p.defaultValue);
     else
       std::snprintf(dflt, sizeof dflt, "%g", p.defaultValue);
-    std::fprintf(out, "%-5u %-16s %-24s %-24s %-16s %s\n", p.id, p.name.c_str(), full.c_str(),
-                 range, dflt, p.unit.c_str());
+    const std::string groupText = group > 0 ? std::to_string(group) : "-";
+    std::fprintf(out, "%-5u %-10s %-5s %-22s %-24s %-16s %s\n", p.id, p.name.c_str(),
+                 groupText.c_str(), full.c_str(), range, dflt, p.unit.c_str());
   }
   return nullptr;
 }
@@ -549,7 +699,10 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   ZUN_TRY(writer.close());
   if (clipped > 0) {
     warning = std::to_string(clipped) + " of " + std::to_string(total * channels) +
-              " samples clipped at full scale in '" + o.output + "'";
+              " samples clipped at full scale in '" + o.output + "' (" +
+              ((outInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC
+                   ? "a .wav or .aiff output with --sample-format float keeps them)"
+                   : "--sample-format float keeps them)");
   }
   return target.finish();
 }
@@ -577,18 +730,24 @@ const char* renderUsage() {
          "  --component LIB      the effect's shared library (default: the built one)\n"
          "  --entry              open it through its component entry point, not the factory\n"
          "  --block N            frames per render call (default 512)\n"
-         "  --param NAME=TEXT    set a parameter by name to a value it displays, e.g. \"-3 dB\"\n"
+         "  --param NAME=TEXT    set a parameter by name to a value it displays, e.g. \"-3 dB\";\n"
+         "                       NAME is the host's (1SgWind) or the full name (Transient\n"
+         "                       gain), of channel group 1 unless a group comes first\n"
+         "                       (2:Transient gain); a value with names also takes its\n"
+         "                       number, counted from 0 (Algorit=2)\n"
          "  --param-id ID=TEXT   the same by host parameter id\n"
          "  --norm NAME|ID=X     set a parameter to the normalised value X (0 to 1)\n"
-         "  --preset NAME        apply a factory preset\n"
+         "  --preset NAME|N      apply a factory preset, by name or its number in the list\n"
          "  --mode NAME          choose the processing mode\n"
          "  --load-state FILE    restore a saved state blob first\n"
          "  --save-state FILE    save the state blob after every setting is applied\n"
          "  --compensate         drop the reported latency so output lines up with input\n"
+         "  --phase min|lin      oversampling filters of minimum or linear phase for this run\n"
+         "                       (default: the effect's stored preference, left unchanged)\n"
          "  --sample-format F    the output's samples: 16, 24 (integer) or float (32-bit);\n"
          "                       default: the input's (float where the container holds it)\n"
-         "  --list-params        print id, name, full name, range, default and unit of each\n"
-         "                       parameter\n"
+         "  --list-params        print id, name, channel group, full name, range, default\n"
+         "                       and unit of each parameter\n"
          "  --list-presets       print the factory presets\n"
          "  --editor-png FILE    write a PNG picture of the effect's editor (FILE ends in\n"
          "                       .png; with INPUT OUTPUT the editor stays open during the\n"
@@ -656,6 +815,17 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
       if (!value(o.saveState)) return false;
     } else if (arg == "--compensate") {
       o.compensate = true;
+    } else if (arg == "--phase") {
+      std::string v;
+      if (!value(v)) return false;
+      if (sameText(v, "min") || sameText(v, "minimum") || sameText(v, "Min-Phase"))
+        o.phase = EPhase::minimum;
+      else if (sameText(v, "lin") || sameText(v, "linear") || sameText(v, "Lin-Phase"))
+        o.phase = EPhase::linear;
+      else {
+        message = "phase must be min or lin, got '" + v + "'";
+        return false;
+      }
     } else if (arg == "--sample-format") {
       std::string v;
       if (!value(v)) return false;
@@ -710,6 +880,12 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
     return false;
   }
   const bool listing = o.listParams || o.listPresets || !o.editorPng.empty();
+  // A list answers a question; files given with it would look rendered when they are not.
+  if ((o.listParams || o.listPresets) && !positional.empty()) {
+    message = std::string(o.listParams ? "--list-params" : "--list-presets") +
+              " prints a list and renders nothing: give it without files";
+    return false;
+  }
   if (positional.size() == 2) {
     o.input = positional[0];
     o.output = positional[1];
@@ -798,6 +974,13 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   ZUN_TRY(openWritten(o.saveState, stateFile));
   ZUN_TRY(openWritten(o.editorPng, pictureFile));
   ZUN_TRY(checkFileRoles(o, input, loadedState, outputFile, stateFile, pictureFile));
+  // The phase for this run, set where the effect's stores look first when it starts.
+  CPreferenceOverlay preferences;
+  if (o.phase != EPhase::stored) {
+    ZUN_TRY(preferences.open(o.component));
+    ZUN_TRY(
+        preferences.setLocal("lp-oversampling-enable", o.phase == EPhase::linear ? "1" : "0"));
+  }
   AudioComponent component = nullptr;
   ZUN_TRY(hostLoadComponent(o.component, o.way, component));
   CHostUnit unit;
@@ -814,7 +997,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     for (size_t i = 0; i < names.size(); ++i) std::fprintf(out, "%3zu  %s\n", i, names[i].c_str());
   }
   if (!o.loadState.empty()) ZUN_TRY(loadStateFile(unit, loadedState, o.loadState));
-  if (!o.preset.empty()) ZUN_TRY(unit.applyPreset(o.preset));
+  if (!o.preset.empty()) ZUN_TRY(applyPreset(unit, o.preset));
   if (!o.mode.empty()) ZUN_TRY(applyMode(unit, o.mode));
   for (auto& s : o.params) ZUN_TRY(applySetting(unit, s));
   // The state as the settings left it, written once the render has succeeded.

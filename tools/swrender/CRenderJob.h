@@ -23,6 +23,9 @@ enum class ESampleFormat { input, int16, int24, float32 };
 // "16-bit integer", "24-bit integer", "32-bit float" ("the input's" for input).
 const char* sampleFormatName(ESampleFormat format);
 
+// The oversampling filters' phase: the user's stored preference, or one for this run only.
+enum class EPhase { stored, minimum, linear };
+
 struct SRenderOptions {
   std::string component;
   EHostEntry way = EHostEntry::factory;
@@ -33,6 +36,7 @@ struct SRenderOptions {
   std::string loadState;
   std::string saveState;
   bool compensate = false;
+  EPhase phase = EPhase::stored;
   ESampleFormat sampleFormat = ESampleFormat::input;
   bool listParams = false;
   bool listPresets = false;

@@ -76,8 +76,13 @@ double CAudioParamConverter::textWithUnitToValue(const CAudioParamInfo& info, in
       }
     }
   }
+  if (parsed && !typedValueTaken(info, i, v)) parsed = false;
   if (ok) *ok = parsed;
   return v;
+}
+
+bool CAudioParamConverter::typedValueTaken(const CAudioParamInfo&, int32_t, double) const {
+  return true;
 }
 
 CError* CAudioParamConverter::readDecimals(uint32_t* decimals, const char* message) {

@@ -33,9 +33,13 @@ public:
 
   // textToValue, and when that fails, a number followed by this converter's label
   // (any case, spaces between them allowed) read as the number alone: "+9 dB", "125ms".
-  // Blanks around the whole text are ignored.
+  // Blanks around the whole text are ignored. What a person types (in a host or an
+  // editor) comes through here, so a value typedValueTaken refuses fails too.
   double textWithUnitToValue(const CAudioParamInfo& info, int32_t i, const CString& text,
                              bool* ok) const;
+  // Whether a typed text may give the value v: every value, unless the converter
+  // has values that are no setting.
+  virtual bool typedValueTaken(const CAudioParamInfo& info, int32_t i, double v) const;
 
   const CString& label() const { return m_label; }
   bool isDiscrete() const { return m_isDiscrete; }

@@ -1,5 +1,6 @@
 #include "CAudioParamConverterEnum.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CClassInfo.h"
@@ -125,6 +126,14 @@ double CAudioParamConverterEnum::textToValueUnclamped(const CAudioParamInfo& inf
   if (!success) success = findStateIndex(text, info, 0, n);
   if (ok) *ok = success;
   return static_cast<double>(n);
+}
+
+bool CAudioParamConverterEnum::typedValueTaken(const CAudioParamInfo& info, int32_t i,
+                                               double v) const {
+  const int32_t named = std::max(m_stateNames.count(), info.stateNames.count());
+  if (named == 0) return true;
+  const int64_t idx = int64_t{paramRound32(v)} - paramRound32(info.minimum(i));
+  return idx >= 0 && idx < named;
 }
 
 CString CAudioParamConverterEnum::valueToText(const CAudioParamInfo& info, int32_t i,

@@ -27,6 +27,9 @@ public:
                               bool* ok) const override;
   CString valueToText(const CAudioParamInfo& info, int32_t i, const CAudioParamData* items,
                       uint32_t style, double v) const override;
+  // With names, only a named value: a number typed past the names (which would clamp to
+  // a slot shown as "Reserve") is refused.
+  bool typedValueTaken(const CAudioParamInfo& info, int32_t i, double v) const override;
   virtual CError* setIsBoolean(CAttrValue* value);
   virtual CError* setStateNames(CAttrValue* value);
 

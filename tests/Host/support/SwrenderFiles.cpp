@@ -53,11 +53,17 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::vector<std::string> namesIn(const zun::test::CScratchFolder& folder) {
+std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> out;
-  for (auto& e : fs::directory_iterator(folder.path())) out.push_back(e.path().filename().string());
+  std::error_code absent;
+  for (auto& e : fs::directory_iterator(folder, absent))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::vector<std::string> namesIn(const zun::test::CScratchFolder& folder) {
+  return namesIn(folder.path());
 }
 
 namespace {

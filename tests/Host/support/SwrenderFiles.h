@@ -28,6 +28,8 @@ void writeBytes(const std::string& path, const std::string& bytes);
 
 // Names of the files in a scratch folder, sorted.
 std::vector<std::string> namesIn(const zun::test::CScratchFolder& folder);
+// The same in any folder; none when it does not exist.
+std::vector<std::string> namesIn(const std::string& folder);
 
 struct RunResult {
   int status = 0;  // exit code

@@ -1,0 +1,37 @@
+#pragma once
+
+// The effect's stored preferences changed for one run, the user's own left as they are: a
+// throw-away folder that the effect's app-data stores take for theirs (the portable
+// "Tembrik Settings" folder beside the bundle path the component is given in
+// ZUN_BUNDLE_PATH) holds the items set here; every other item the stores read from the
+// user's folder as always, and whatever they write lands in the throw-away folder, which
+// goes at the end of the run. The component reads its bundle path once per process, when
+// it starts, so the folder must be made before the component is loaded.
+
+#include <string>
+
+#include "CError.h"
+
+namespace zun {
+
+class CPreferenceOverlay {
+public:
+  CPreferenceOverlay() = default;
+  ~CPreferenceOverlay();
+  CPreferenceOverlay(const CPreferenceOverlay&) = delete;
+  CPreferenceOverlay& operator=(const CPreferenceOverlay&) = delete;
+
+  // Makes the folder and gives the component (the library at componentPath) its path.
+  // Refused when the component is loaded in this process already (it would not look) or
+  // keeps its settings in a portable folder of its own (the stores would read past it).
+  CError* open(const std::string& componentPath);
+  // Stores a text item in the product's store of the folder.
+  CError* setLocal(const std::string& name, const std::string& value);
+
+private:
+  std::string m_root;       // the throw-away folder; empty until open
+  std::string m_oldBundle;  // ZUN_BUNDLE_PATH as it was
+  bool m_hadBundle = false;
+};
+
+}  // namespace zun
