@@ -39,7 +39,9 @@ namespace zun {
 namespace editor_binding_test {
 
 using test::EditorLoop;
+using test::Pointer;
 using test::ProductEditor;
+using test::centre;
 using test::sendEvent;
 
 constexpr AudioUnitParameterID kOversamplingId = 1;
@@ -324,34 +326,6 @@ TEST(AUEditorBinding, TheReportedLatencyFollowsTheOversamplingDropDown) {
       for (double s : seen) EXPECT_NEAR(s, std::round(s), 1e-6);
     }
   }
-}
-
-// The pointer and buttons as the window's content view hands them over, at window points.
-struct Pointer {
-  CWindowRenderer* window;
-  std::string send(const char* event, double x, double y, std::vector<std::pair<const char*, double>> more = {}) {
-    CAttrMap m;
-    m.findOrInsert(CString("x"))->value.setDouble(window->screenX + x);
-    m.findOrInsert(CString("y"))->value.setDouble(window->screenY + y);
-    for (const auto& [k, v] : more) m.findOrInsert(CString(k))->value.setDouble(v);
-    std::string text = test::takeMessage(window->runEvent(CString(event), m));
-    CRunLoop::current()->runPending();
-    return text;
-  }
-  std::string move(double x, double y) { return send("mouse-move", x, y); }
-  std::string button(double x, double y, char which, bool down, bool dbl = false) {
-    return send("mouse-button", x, y,
-                {{"button", double(which)}, {"is-button-down", down ? 1.0 : 0.0}, {"is-double-click", dbl ? 1.0 : 0.0},
-                 {which == 'L' ? "is-button-l" : "is-button-r", down ? 1.0 : 0.0}});
-  }
-};
-
-// The centre of a view in window points.
-std::pair<double, double> centre(CView* v) {
-  const CViewArea* area = v->getArea();
-  const double p = area && area->scaleRecord ? area->scaleRecord->pixelRatio : 1.0;
-  const CViewRect& r = area->totalRect;
-  return {(r.x + r.width / 2) / p, (r.y + r.height / 2) / p};
 }
 
 // The views of a tree that the pointer can reach and that say what they are.

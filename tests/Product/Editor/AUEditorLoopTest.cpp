@@ -626,7 +626,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.palette.Text", "editable-brightness-max", "25"},
       {"ui.palette.SpotlightColor", "editable-brightness-max", "60"},
       {"ui.palette.FlatPanels", "editable-brightness-min", "-5"},
-      {"ui.palette.FlatPanels", "editable-features", "btce"},
+      {"ui.palette.FlatPanels", "editable-features", "be"},
       {"ui.palette.Panel.WindowPanel", "is-copy-parent-color", "true"},
       {"ui.uicolor-controller", "", "ui:param-group-controller"},
       {"ui.uicolor-controller", "title", "UI color"},
@@ -1142,7 +1142,7 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
   choose(1);
   EXPECT_EQ(name.text, "Graphite");
   EXPECT_EQ(data.raw, paletteData({{"Panel", 0x404040},
-                                   {"FlatPanels", 0x333333},
+                                   {"PanelDark", 0x333333},
                                    {"Button", 0x505050},
                                    {"ButtonAB", 0xa0a0a0},
                                    {"Knob", 0x5c5c5c},

@@ -42,6 +42,7 @@
 #include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "ScratchFolder.h"
+#include "support/AUEditorLoopSupport.h"
 #include "support/AUTransportSupport.h"
 #include "support/EditorLoop.h"
 #include "support/ViewTestSupport.h"
@@ -136,16 +137,6 @@ std::string click(CObject* view, double x = 2, double y = 2) {
   std::string e = run(view, "mouse-press", at);
   if (e.empty()) e = run(view, "mouse-release", at);
   return e;
-}
-
-// The root of the window a view opened with the tag, or null.
-CView* popupOf(CView* opener, const char* tag) {
-  CObject* window = nullptr;
-  if (!opener->localPopupWindow.isEmpty()) window = opener->findObject(opener->localPopupWindow);
-  if (!window)
-    if (CView* top = opener->getTopRootView())
-      if (CStringMap::CNode* entry = top->popupWindows.find(CString(tag))) window = opener->findObject(entry->value);
-  return window ? dynamic_cast<CView*>(window->getParent()) : nullptr;
 }
 
 std::vector<std::string> rows(CTextView* list) {
@@ -556,7 +547,10 @@ Painted paint(CView* root, double scale) {
 // with a hint in its status line at the bottom and at the top (main-window-hint-,
 // main-window-hint-top-), with the hint line switched off in each algorithm
 // (main-window-no-hints-legacy-, -precise-, -precise-u-, -precise-b-), and with the program
-// selector shown (main-window-program-).
+// selector shown (main-window-program-); the algorithm's drop-down open with a row under the
+// pointer (drop-down-); and with Shadows, Spotlight and Textures off, the main window in each
+// algorithm (main-window-plain-legacy-, ...), the settings and the preset manager
+// (settings-window-plain-, preset-window-plain-) and the drop-down (drop-down-plain-).
 //
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
@@ -695,6 +689,57 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   ASSERT_EQ(test::takeMessage(shown->setValue(CString("true"))), "");
   turns();
   shoot(main, "main-window-program");
+  ASSERT_EQ(test::takeMessage(shown->setValue(CString("false"))), "");
+  turns();
+
+  // The algorithm's drop-down open, its second row under the pointer.
+  auto* cell = editor.at<CView>("ui.main-window.settings.algorithm.object0.list");
+  ASSERT_NE(cell, nullptr);
+  auto dropDown = [&](const std::string& stem) {
+    ASSERT_EQ(run(cell, "mouse-press", {{"x", "2"}, {"y", "2"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+    ASSERT_EQ(run(cell, "mouse-release", {{"x", "2"}, {"y", "2"}, {"button", "76"}}), "");
+    turns();
+    CView* popup = popupOf(cell, "ui:window-app-popup-list");
+    ASSERT_NE(popup, nullptr);
+    auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
+    ASSERT_TRUE(list && list->getWrapper() && list->getWrapper()->paragraphCount() > 1);
+    test::layoutWindow(popup, 1);
+    ASSERT_EQ(run(list, "mouse-move", {{"x", "8"}, {"y", std::to_string(list->getWrapper()->paragraph(1).top + 3)}}), "");
+    ASSERT_EQ(list->getWrapper()->hoveredParagraph, 1);
+    shoot(popup, stem);
+    EXPECT_EQ(run(popup->getWindow(), "close-window"), "");
+    turns();
+  };
+  dropDown("drop-down");
+
+  // Shadows, Spotlight and Textures off: the main window in each algorithm, the settings,
+  // the preset manager and the drop-down.
+  for (const char* look : {"ui-shadows", "ui-spotlight", "ui-textures"}) {
+    const std::string path = std::string("ui.global-data.") + look;
+    willChange(path);
+    auto* setting = editor.at<CSharedAttribute>(path);
+    ASSERT_NE(setting, nullptr);
+    ASSERT_EQ(test::takeMessage(setting->setValue(CString("false"))), "");
+  }
+  turns();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, float(i) / 4.0f, 0), noErr);
+    turns();
+    shoot(main, std::string("main-window-plain-") + algorithms[i]);
+  }
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, 0.0f, 0), noErr);
+  turns();
+  for (const Shot& shot : {shots[0], shots[1]}) {
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + shot.button);
+    ASSERT_EQ(click(opener), "");
+    turns();
+    CView* root = popupOf(opener, shot.tag);
+    ASSERT_NE(root, nullptr);
+    shoot(root, std::string(shot.stem) + "-plain");
+    EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+    turns();
+  }
+  dropDown("drop-down-plain");
   EXPECT_EQ(brokenLines(console.text), "");
 }
 

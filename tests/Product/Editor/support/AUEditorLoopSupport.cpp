@@ -16,6 +16,8 @@
 #include "CNotifyServer.h"
 #include "CResourceReader.h"
 #include "CRunLoop.h"
+#include "CView.h"
+#include "CWindowRenderer.h"
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "EditorInput.h"
@@ -81,6 +83,38 @@ std::string pointerEvent(CWindowSharedData* data, CObject* target, const char* e
   std::string text = takeMessage(target->runEvent(CString(event), m));
   CRunLoop::current()->runPending();
   return text;
+}
+
+std::string Pointer::send(const char* event, double x, double y, std::vector<std::pair<const char*, double>> more) {
+  CAttrMap m;
+  m.findOrInsert(CString("x"))->value.setDouble(window->screenX + x);
+  m.findOrInsert(CString("y"))->value.setDouble(window->screenY + y);
+  for (const auto& [k, v] : more) m.findOrInsert(CString(k))->value.setDouble(v);
+  std::string text = takeMessage(window->runEvent(CString(event), m));
+  CRunLoop::current()->runPending();
+  return text;
+}
+
+std::string Pointer::button(double x, double y, char which, bool down, bool dbl) {
+  return send("mouse-button", x, y,
+              {{"button", double(which)}, {"is-button-down", down ? 1.0 : 0.0}, {"is-double-click", dbl ? 1.0 : 0.0},
+               {which == 'L' ? "is-button-l" : "is-button-r", down ? 1.0 : 0.0}});
+}
+
+std::pair<double, double> centre(CView* v) {
+  const CViewArea* area = v->getArea();
+  const double p = area && area->scaleRecord ? area->scaleRecord->pixelRatio : 1.0;
+  const CViewRect& r = area->totalRect;
+  return {(r.x + r.width / 2) / p, (r.y + r.height / 2) / p};
+}
+
+CView* popupOf(CView* opener, const char* tag) {
+  CObject* window = nullptr;
+  if (!opener->localPopupWindow.isEmpty()) window = opener->findObject(opener->localPopupWindow);
+  if (!window)
+    if (CView* top = opener->getTopRootView())
+      if (CStringMap::CNode* entry = top->popupWindows.find(CString(tag))) window = opener->findObject(entry->value);
+  return window ? dynamic_cast<CView*>(window->getParent()) : nullptr;
 }
 
 }  // namespace zun::test

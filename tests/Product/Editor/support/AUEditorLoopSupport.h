@@ -18,6 +18,8 @@ namespace zun {
 
 class CApplication;
 class CAudioInterfaceClient;
+class CWindowRenderer;
+class CView;
 class CAudioInterfaceClientConnectorAU;
 class CObject;
 class CWindowSharedData;
@@ -57,6 +59,22 @@ std::string sendEvent(CObject* o, const char* event, std::vector<std::pair<const
 // pending work has run.
 std::string pointerEvent(CWindowSharedData* data, CObject* target, const char* event, double x,
                          double y, double ex, double ey);
+
+// The pointer and buttons as the window's content view hands them over, at window points;
+// the first error line or "", once the run loop's pending work has run.
+struct Pointer {
+  CWindowRenderer* window;
+  std::string send(const char* event, double x, double y, std::vector<std::pair<const char*, double>> more = {});
+  std::string move(double x, double y) { return send("mouse-move", x, y); }
+  std::string button(double x, double y, char which, bool down, bool dbl = false);
+};
+
+// The centre of a view in window points.
+std::pair<double, double> centre(CView* v);
+
+// The root of the window a view opened with the tag (a pop-up or a window of its own), or
+// null.
+CView* popupOf(CView* opener, const char* tag);
 
 }  // namespace test
 }  // namespace zun
