@@ -269,15 +269,15 @@ TEST(PresetTest, TheFullestBanksAndListsTheSystemWritesReadBack) {
   ASSERT_EQ(back.count(), int32_t(kMaxBankPresets));
   EXPECT_EQ(payload(back), bytes);
 
-  CAudioPresetBankList list;
+  // The bank four times (the list does not own it).
+  CPtrList<CAudioPresetBank> four;
   std::string listBytes = word32(4);
   for (int i = 0; i < 4; ++i) {
-    auto* copy = poolNew<CAudioPresetBank>();
-    copy->copyFrom(bank);
-    list.banks.add(copy);
+    four.add(&bank);
     listBytes += bytes;
   }
-  EXPECT_EQ(CAudioPresetBankList::checkBounds(list.banks), nullptr);
+  EXPECT_EQ(CAudioPresetBankList::checkBounds(four), nullptr);
+  four.clear();
   // Its block fits what the store reads (the block bounds themselves: ZipBlockTest).
   EXPECT_LE(listBytes.size(), CInputStream::maxUnpackedBytes(kBankListTag));
   CAudioPresetBankList listBack;
