@@ -121,12 +121,14 @@ int readAttribute(const char* path, const char* name, CByteBuffer& out) {
 // ("system.posix_acl_access") among them, so named users and groups keep their access and
 // the group its own (the mode's group bits are the list's mask). 0 or the system's error
 // number; a file system without attributes has none to give.
-int copyAttributes(int folder, const char* name, int fd) {
+int copyAttributes(int folder, const char* name, const char* targetPath, int fd) {
   const int source = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (source < 0) return errno;
-  // The file itself, by its descriptor: no path to it can change meanwhile.
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", source);
+  // The file itself, by its descriptor: no path to it can change meanwhile; by its path
+  // where /proc is not there.
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", source);
+  const char* path = ::access(proc, F_OK) == 0 ? proc : targetPath;
   CByteBuffer names, value;
   int error = readAttribute(path, nullptr, names);
   if (error == ENOTSUP) error = 0;
@@ -268,7 +270,7 @@ int CReplacingFile::open() {
       (void)ignored;
     }
 #ifdef __linux__
-    if (const int error = copyAttributes(m_folder, targetName(), m_fd)) return error;
+    if (const int error = copyAttributes(m_folder, targetName(), targetPath(), m_fd)) return error;
 #endif
   }
   // A new file gets what a plain create gives it: the mode asked, less the umask.
