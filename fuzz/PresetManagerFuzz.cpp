@@ -2,8 +2,8 @@
 // may leave it (a good block with any payload, or any file bytes), a stored selection,
 // then commands, answers of the audio side, chosen bank and preset files (any bytes,
 // any names) and saves. Nothing may crash, the selections stay inside their lists, a
-// loaded file adds at most one bank, and a damaged item is never written over: its bytes
-// stay in the item's file or in a copy beside it.
+// loaded file adds at most one bank, and a damaged item is never written over or moved:
+// its file keeps its bytes, and no copy of it appears beside it.
 // Input: byte 0 the mode (bit 0: raw file bytes instead of a good block), byte 1 the
 // selection text's length n, n bytes of it, two bytes (little-endian) the item's length
 // m, m bytes of it; the rest drives the steps.
@@ -280,11 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRunLoop::current()->runPending();
 
   if (damaged) {
-    bool kept = fileBytes(path) == original;
+    if (fileBytes(path) != original) std::abort();
     for (const auto& entry : std::filesystem::directory_iterator(store->storeFolder().narrowData(), ignored))
-      if (entry.path().filename().string().rfind(std::string(kItem) + "-damaged", 0) == 0)
-        kept = kept || fileBytes(entry.path().string()) == original;
-    if (!kept) std::abort();
+      if (entry.path().filename().string().rfind(std::string(kItem) + "-damaged", 0) == 0) std::abort();
   }
   return 0;
 }

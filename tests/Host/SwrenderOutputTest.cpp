@@ -2,14 +2,16 @@
 // interrupt (the built program as a child process, signalled while it waits for its input
 // on a pipe), no output over its own input by any path (descriptor paths included), no
 // file changed by a run that fails, no empty FLAC, the system's reason for a failed write
-// (a child with a file size limit), truncated inputs refused, and a count of the samples
-// an integer format clipped.
+// (a child with a file size limit), a replaced file's access list and attributes kept, a
+// file its user may not write refused, truncated inputs refused, and a count of the
+// samples an integer format clipped.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,8 +204,12 @@ TEST_F(SwrenderFiles, AFailedWriteGivesTheSystemsReason) {
     ::unlink(out.c_str());
     for (long long limit : {0LL, static_cast<long long>(st.st_size) - 1}) {
       SCOPED_TRACE(std::string(name) + " limit " + std::to_string(limit));
+      // SIGXFSZ as a shell leaves it: the write fails, the process is not killed, and
+      // neither temporary file (the output's, the saved state's) is left.
       swrtest::Child child = swrtest::startSwrender(
-          {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH, dir.slashed() + "in.wav", out}, limit);
+          {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH, "--save-state",
+           dir.slashed() + "o.state", dir.slashed() + "in.wav", out},
+          limit);
       ASSERT_GT(child.pid, 0);
       std::string err;
       const int status = swrtest::finish(child, err);
@@ -364,6 +370,157 @@ TEST_F(SwrenderFiles, WritesReplaceThroughLinksKeepingModeForAnyName) {
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
   EXPECT_EQ(swrtest::namesIn(dir), expected);
   EXPECT_FALSE(hasPart(swrtest::namesIn(dir)));
+}
+
+// A POSIX access control list as the system stores it ("system.posix_acl_access"): the
+// owner, the named user nobody and the mask read-write, the owning group read, others
+// nothing (what "setfacl -m u:nobody:rw" makes of a file of mode 0640).
+std::string namedUserAcl() {
+  std::string acl;
+  auto u16 = [&](uint16_t v) { acl.append({char(v & 0xFF), char(v >> 8)}); };
+  auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+  u32(2);  // version
+  const struct {
+    uint16_t tag, perm;
+    uint32_t id;
+  } entries[] = {{0x01, 6, ~0u}, {0x02, 6, 65534}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+  for (const auto& e : entries) u16(e.tag), u16(e.perm), u32(e.id);
+  return acl;
+}
+
+// Every extended attribute of a file, by name, sorted.
+std::vector<std::pair<std::string, std::string>> attributesOf(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> out;
+  char names[4096];
+  const ssize_t n = ::listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t size = ::getxattr(path.c_str(), names + at, value, sizeof value);
+    out.emplace_back(names + at, std::string(value, size_t(std::max<ssize_t>(size, 0))));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A replaced file keeps its extended attributes: its access control list (a named user's
+// entry, and the group's own permission beside the mask the mode shows) and those of the
+// user's, for the output and the saved state alike.
+TEST_F(SwrenderFiles, ReplacingKeepsTheAccessListAndAttributes) {
+  const std::string d = dir.slashed();
+  struct Case {
+    const char* name;
+    bool acl;
+    const char* note;  // a "user.note" attribute (null: none)
+  };
+  const Case cases[] = {{"acl", true, nullptr}, {"note", false, "take 3"}, {"both", true, "kept"},
+                        {"none", false, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string out = d + k.name + ".wav", state = d + k.name + ".state";
+    std::vector<std::pair<std::string, std::string>> before[2];
+    mode_t modes[2] = {};
+    int file = 0;
+    for (const std::string& path : {out, state}) {
+      swrtest::writeBytes(path, "old");
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      const std::string acl = namedUserAcl();
+      if (k.acl && ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << std::strerror(errno);
+        GTEST_SKIP() << "the scratch folder's file system keeps no access control lists";
+      }
+      if (k.note && ::setxattr(path.c_str(), "user.note", k.note, std::strlen(k.note), 0) != 0) {
+        ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << std::strerror(errno);
+        GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
+      }
+      before[file] = attributesOf(path);
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      modes[file++] = st.st_mode & 07777;
+    }
+    // The list's mask is what the mode shows for the group.
+    EXPECT_EQ(modes[0], k.acl ? 0660u : 0640u);
+    const swrtest::RunResult r = run({"--save-state", state, d + "in.wav", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(swrtest::readBytes(out), "old");
+    EXPECT_NE(swrtest::readBytes(state), "old");
+    file = 0;
+    for (const std::string& path : {out, state}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(attributesOf(path), before[file]);
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, modes[file++]);
+    }
+  }
+  EXPECT_FALSE(hasPart(swrtest::namesIn(dir)));
+}
+
+// A file its user may not write (made read-only to keep it) is refused with the system's
+// reason, as a plain write would refuse it, before anything is rendered; one it may write
+// (even without reading it) is replaced. Privileges count as for a plain write: a
+// privileged user may replace a read-only file, so the cases run as the unprivileged user
+// nobody when the tests run as root.
+TEST_F(SwrenderFiles, AFileItsUserMayNotWriteIsRefused) {
+  const std::string d = dir.slashed();
+  const bool root = ::geteuid() == 0;
+  constexpr int kNobody = 65534;
+  if (root) {
+    ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((d + "in.wav").c_str(), 0644), 0);
+  }
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool refused;
+  };
+  for (const Case& k : {Case{"kept.wav", 0444, true}, Case{"kept.flac", 0400, true},
+                        Case{"open.wav", 0644, false}, Case{"writeonly.wav", 0200, false}}) {
+    SCOPED_TRACE(k.name);
+    const std::string out = d + k.name;
+    swrtest::writeBytes(out, "old");
+    if (root) {
+      ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(out.c_str(), k.mode), 0);
+    const std::vector<std::string> names = swrtest::namesIn(dir);
+    int status = 0;
+    std::string err;
+    if (root) {
+      swrtest::Child child = swrtest::startSwrender(
+          {"--quiet", "--component", ZUN_TEST_COMPONENT_PATH, d + "in.wav", out}, -1, kNobody);
+      ASSERT_GT(child.pid, 0);
+      const int wait = swrtest::finish(child, err);
+      if (WIFEXITED(wait) && WEXITSTATUS(wait) == 126)
+        GTEST_SKIP() << "cannot run as the user nobody";
+      ASSERT_TRUE(WIFEXITED(wait)) << err;
+      status = WEXITSTATUS(wait);
+    } else {
+      const swrtest::RunResult r = run({d + "in.wav", out});
+      status = r.status;
+      err = r.err;
+    }
+    EXPECT_EQ(status != 0, k.refused) << err;
+    if (k.refused) {
+      EXPECT_NE(err.find("cannot write '" + out + "': " + std::strerror(EACCES)), std::string::npos)
+          << err;
+      // No effect loaded, nothing rendered: the refusal is the only line.
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_EQ(swrtest::readBytes(out), "old");
+    } else {
+      EXPECT_NE(swrtest::readBytes(out), "old");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, k.mode);
+    EXPECT_EQ(swrtest::namesIn(dir), names);
+  }
+  // A privileged user replaces it, as its plain write would.
+  if (root) {
+    const std::string out = d + "kept.wav";
+    const swrtest::RunResult r = run({d + "in.wav", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(swrtest::readBytes(out), "old");
+  }
 }
 
 // A file the run writes may name neither a file it reads nor another it writes, by any

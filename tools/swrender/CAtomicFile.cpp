@@ -78,6 +78,9 @@ void hostRemovePartsOnInterrupt() {
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(sig, &action, nullptr);
   }
+  // Past a file size limit a write fails (EFBIG) instead of ending the process, so the
+  // failure is reported and the temporary file removed like any other.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 CError* CAtomicFile::failure(const std::string& reason) const {

@@ -2,7 +2,8 @@
 
 // A file that appears whole or not at all: written as a temporary file next to its target
 // and renamed over it when complete (CReplacingFile: through symbolic links, keeping the
-// replaced file's permissions, for any name the file system allows). The temporary file
+// replaced file's permissions and extended attributes, its access control list among them,
+// refusing a file its user may not write, for any name the file system allows). The temporary file
 // is removed when the writer gives up, and (once hostRemovePartsOnInterrupt has run) when
 // SIGINT, SIGTERM or SIGHUP ends the process, in its folder wherever that has moved;
 // nothing can remove it after SIGKILL.
@@ -48,7 +49,8 @@ private:
 };
 
 // Installs the handlers that remove the temporary files of unfinished CAtomicFiles when
-// SIGINT, SIGTERM or SIGHUP arrives, then end the process by that signal.
+// SIGINT, SIGTERM or SIGHUP arrives, then end the process by that signal; and makes a
+// write past the file size limit fail with EFBIG rather than end the process (SIGXFSZ).
 void hostRemovePartsOnInterrupt();
 
 }  // namespace zun

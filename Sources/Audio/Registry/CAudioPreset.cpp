@@ -32,37 +32,58 @@ constexpr const char* kTooManyBanks =
     "@zunstr_CAudioPresetBankList_load_TooManyBanks A list holds too many banks (%1, at most "
     "%2).";
 
-// A count read from a payload, checked against its own bound and against what the whole
-// load may still read before anything is made for it.
-CError* takeCount(uint32_t count, uint32_t most, uint32_t& itemsLeft, const char* message,
-                  int line) {
+constexpr const char* kTooManyEntries =
+    "@zunstr_CAudioPreset_load_TooManyEntries A preset holds too many entries (%1, at most %2).";
+constexpr const char* kTooManyPresets =
+    "@zunstr_CAudioPresetBank_load_TooManyPresets A bank holds too many presets (%1, at most "
+    "%2).";
+
+// What one load may still read: its items left of the bound it started with.
+struct SBudget {
+  uint32_t bound;
+  uint32_t left;
+  explicit SBudget(uint32_t most) : bound(most), left(most) {}
+};
+
+// A count read from a payload (or about to be written), checked against its own bound and
+// against what the whole load may still read before anything is made for it.
+CError* takeCount(uint32_t count, uint32_t most, SBudget& budget, const char* message, int line) {
   if (count > most)
     return CError::make(nullptr, CString(kPath), line, CString::empty(), CString(message),
                         CString::fromInt64(int64_t(count)), CString::fromInt64(int64_t(most)));
-  if (count > itemsLeft)
+  if (count > budget.left)
     return CError::make(nullptr, CString(kPath), line, CString::empty(),
                         CString("@zunstr_CAudioPreset_load_TooManyItems Too many presets and "
                                 "entries in one payload (at most %1)."),
-                        CString::fromInt64(int64_t(kMaxLoadItems)));
-  itemsLeft -= count;
+                        CString::fromInt64(int64_t(budget.bound)));
+  budget.left -= count;
+  return nullptr;
+}
+
+// The counts of a bank as its load takes them.
+CError* countBank(const CAudioPresetBank& bank, SBudget& budget) {
+  if (CError* e = takeCount(uint32_t(bank.count()), kMaxBankPresets, budget, kTooManyPresets, __LINE__))
+    return e;
+  for (const CAudioPreset* p : bank.presets)
+    if (CError* e = takeCount(uint32_t(p->values.count()), kMaxPresetEntries, budget,
+                              kTooManyEntries, __LINE__))
+      return e;
   return nullptr;
 }
 
 // The name and the bounded count that begin a preset's and a bank's payload.
 CError* readNameAndCount(CInputStream& stream, CString& name, uint32_t& count, uint32_t most,
-                         uint32_t& itemsLeft, const char* message, int line) {
+                         SBudget& budget, const char* message, int line) {
   if (CError* e = stream.readString(name)) return ZUN_PRESET_PASS(e);
   if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  return takeCount(count, most, itemsLeft, message, line);
+  return takeCount(count, most, budget, message, line);
 }
 
-CError* loadPreset(CAudioPreset& preset, CInputStream& stream, uint32_t& itemsLeft) {
+CError* loadPreset(CAudioPreset& preset, CInputStream& stream, SBudget& budget) {
   preset.values.clear();
   uint32_t count = 0;
-  if (CError* e = readNameAndCount(stream, preset.name, count, kMaxPresetEntries, itemsLeft,
-                                   "@zunstr_CAudioPreset_load_TooManyEntries A preset holds too "
-                                   "many entries (%1, at most %2).",
-                                   __LINE__))
+  if (CError* e = readNameAndCount(stream, preset.name, count, kMaxPresetEntries, budget,
+                                   kTooManyEntries, __LINE__))
     return e;
   // Each entry reads its own bytes before it is stored: a forged count fails at the end
   // of the data, not in an allocation.
@@ -76,19 +97,17 @@ CError* loadPreset(CAudioPreset& preset, CInputStream& stream, uint32_t& itemsLe
   return nullptr;
 }
 
-CError* loadBank(CAudioPresetBank& bank, CInputStream& stream, uint32_t& itemsLeft) {
+CError* loadBank(CAudioPresetBank& bank, CInputStream& stream, SBudget& budget) {
   uint32_t count = 0;
-  if (CError* e = readNameAndCount(stream, bank.name, count, kMaxBankPresets, itemsLeft,
-                                   "@zunstr_CAudioPresetBank_load_TooManyPresets A bank holds "
-                                   "too many presets (%1, at most %2).",
-                                   __LINE__))
+  if (CError* e = readNameAndCount(stream, bank.name, count, kMaxBankPresets, budget,
+                                   kTooManyPresets, __LINE__))
     return e;
   // Existing preset objects are reused; new ones are made only when a preset's bytes
   // are there to fill them.
   for (uint32_t i = 0; i < count; ++i) {
     CAudioPreset* p =
         i < uint32_t(bank.presets.count()) ? bank.presets[int32_t(i)] : bank.addPreset();
-    if (CError* e = loadPreset(*p, stream, itemsLeft)) {
+    if (CError* e = loadPreset(*p, stream, budget)) {
       bank.setCount(int32_t(i) + 1);
       return ZUN_PRESET_PASS(e);
     }
@@ -186,8 +205,8 @@ CError* CAudioPreset::save(COutputStream& stream) const {
 }
 
 CError* CAudioPreset::load(CInputStream& stream) {
-  uint32_t itemsLeft = kMaxLoadItems;
-  if (CError* e = loadPreset(*this, stream, itemsLeft)) return ZUN_PRESET_PASS(e);
+  SBudget budget(kMaxPresetEntries);
+  if (CError* e = loadPreset(*this, stream, budget)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 
@@ -234,9 +253,14 @@ CError* CAudioPresetBank::save(COutputStream& stream) const {
 }
 
 CError* CAudioPresetBank::load(CInputStream& stream) {
-  uint32_t itemsLeft = kMaxLoadItems;
-  if (CError* e = loadBank(*this, stream, itemsLeft)) return ZUN_PRESET_PASS(e);
+  SBudget budget(kMaxBankItems);
+  if (CError* e = loadBank(*this, stream, budget)) return ZUN_PRESET_PASS(e);
   return nullptr;
+}
+
+CError* CAudioPresetBank::checkBounds() const {
+  SBudget budget(kMaxBankItems);
+  return countBank(*this, budget);
 }
 
 CError* CAudioPresetBank::loadFile(const CString& fileName, bool fileOnly) {
@@ -332,12 +356,12 @@ CError* CAudioPresetBankList::load(CInputStream& stream) {
   banks.setCapacity(0);
   uint32_t count = 0;
   if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  uint32_t itemsLeft = kMaxLoadItems;
-  if (CError* e = takeCount(count, kMaxListBanks, itemsLeft, kTooManyBanks, __LINE__)) return e;
+  SBudget budget(kMaxListItems);
+  if (CError* e = takeCount(count, kMaxListBanks, budget, kTooManyBanks, __LINE__)) return e;
   for (uint32_t i = 0; i < count; ++i) {
     auto* bank = poolNew<CAudioPresetBank>();
     banks.add(bank);
-    if (CError* e = loadBank(*bank, stream, itemsLeft)) {
+    if (CError* e = loadBank(*bank, stream, budget)) {
       banks.setCapacity(0);
       return ZUN_PRESET_PASS(e);
     }
@@ -349,10 +373,22 @@ CError* CAudioPresetBankList::loadFirst(CInputStream& stream, uint32_t& count,
                                         CAudioPresetBank& first) {
   count = 0;
   if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
-  uint32_t itemsLeft = kMaxLoadItems;
-  if (CError* e = takeCount(count, kMaxListBanks, itemsLeft, kTooManyBanks, __LINE__)) return e;
+  SBudget budget(kMaxListItems);
+  if (CError* e = takeCount(count, kMaxListBanks, budget, kTooManyBanks, __LINE__)) return e;
   if (count == 0) return nullptr;
-  if (CError* e = loadBank(first, stream, itemsLeft)) return ZUN_PRESET_PASS(e);
+  if (CError* e = loadBank(first, stream, budget)) return ZUN_PRESET_PASS(e);
+  return nullptr;
+}
+
+CError* CAudioPresetBankList::checkBounds(const CPtrList<CAudioPresetBank>& banks) {
+  SBudget budget(kMaxListItems);
+  if (CError* e = takeCount(uint32_t(banks.count()), kMaxListBanks, budget, kTooManyBanks, __LINE__))
+    return e;
+  // Each bank also as its own file would hold it, so any bank held can be written alone.
+  for (const CAudioPresetBank* bank : banks) {
+    if (CError* e = bank->checkBounds()) return e;
+    if (CError* e = countBank(*bank, budget)) return e;
+  }
   return nullptr;
 }
 

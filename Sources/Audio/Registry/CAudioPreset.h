@@ -22,14 +22,20 @@ inline constexpr uint32_t kPresetTag = kAppDataPreset;  // "aprs"
 inline constexpr uint32_t kBankTag = kAppDataBank;      // "abnk"
 inline constexpr uint32_t kBankListTag = kAppDataList;  // "alst"
 
-// Bounds on what one payload read from a file, a state or a store may hold: far above the
-// largest real one (the factory bank: 14 presets of 23 entries; a state: one preset of
-// every stored parameter), far below what would cost a host its memory. Every preset,
-// bank and entry read counts against the item bound of its load.
+// Bounds on what one payload read from a file, a state or a store may hold: above
+// everything the system writes (a real preset holds 24 entries, about 2.7 KB; a state
+// is one preset of every stored parameter; a bank holds up to 8,192 presets, a user list
+// several such banks), far below what would cost a host its memory. Every preset, bank
+// and entry read counts against the item bound of its load (a preset's or a bank's, or
+// a list's), each counted before anything is made for it; what the system writes is
+// checked against the same bounds (checkBounds), so it always reads back.
 inline constexpr uint32_t kMaxPresetEntries = 4096;
 inline constexpr uint32_t kMaxBankPresets = 8192;
 inline constexpr uint32_t kMaxListBanks = 256;
-inline constexpr uint32_t kMaxLoadItems = 131072;
+// A bank of the most presets, each of up to 63 entries.
+inline constexpr uint32_t kMaxBankItems = kMaxBankPresets * 64;
+// Four such banks and the banks themselves (or more, smaller banks).
+inline constexpr uint32_t kMaxListItems = 4 * kMaxBankItems + kMaxListBanks;
 
 class CAudioPreset {
 public:
@@ -76,6 +82,8 @@ public:
   CError* load(CInputStream& stream);
   CError* loadFile(const CString& name, bool fileOnly = false);
   CError* saveFile(const CString& path) const;
+  // What a load of this bank's payload would say of its counts: null within the bounds.
+  CError* checkBounds() const;
   void setCount(int32_t n);
   CAudioPreset* addPreset();
   // The list becomes deep copies of other's presets; the name stays.
@@ -99,6 +107,8 @@ public:
   CError* load(CInputStream& stream);
   // Reads only the count and the first bank (into first, when the count is not 0).
   static CError* loadFirst(CInputStream& stream, uint32_t& count, CAudioPresetBank& first);
+  // What a load of a list of these banks would say of its counts: null within the bounds.
+  static CError* checkBounds(const CPtrList<CAudioPresetBank>& banks);
 
   CPtrList<CAudioPresetBank> banks;
 };

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,6 +88,66 @@ mode_t processUmask() {
   ::umask(mask);
   return mask;
 }
+
+#ifdef __linux__
+// Whether an attribute that cannot be set may be left behind: those only a privileged
+// writer sets (security labels, capabilities, trusted data), as the owner is.
+bool privilegedAttribute(const char* name, int error) {
+  const bool privileged = std::strncmp(name, "security.", 9) == 0 || std::strncmp(name, "trusted.", 8) == 0;
+  return privileged && (error == EPERM || error == EACCES || error == ENOTSUP);
+}
+
+// The names or the value of one attribute of the file at path, into out (resized to what
+// was read); 0 or the system's error number. Sized by a first call and read again when
+// the file changed between the two.
+int readAttribute(const char* path, const char* name, CByteBuffer& out) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = name ? ::getxattr(path, name, nullptr, 0) : ::listxattr(path, nullptr, 0);
+    if (size < 0) return errno;
+    out.resize(static_cast<uint32_t>(size));
+    if (size == 0) return 0;
+    const ssize_t n = name ? ::getxattr(path, name, out.data(), size_t(size))
+                           : ::listxattr(path, reinterpret_cast<char*>(out.data()), size_t(size));
+    if (n >= 0) {
+      out.resize(static_cast<uint32_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+  return ERANGE;
+}
+
+// Gives the file at fd the extended attributes of name in folder: its access control list
+// ("system.posix_acl_access") among them, so named users and groups keep their access and
+// the group its own (the mode's group bits are the list's mask). 0 or the system's error
+// number; a file system without attributes has none to give.
+int copyAttributes(int folder, const char* name, const char* targetPath, int fd) {
+  const int source = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (source < 0) return errno;
+  // The file itself, by its descriptor: no path to it can change meanwhile; by its path
+  // where /proc is not there.
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", source);
+  const char* path = ::access(proc, F_OK) == 0 ? proc : targetPath;
+  CByteBuffer names, value;
+  int error = readAttribute(path, nullptr, names);
+  if (error == ENOTSUP) error = 0;
+  const char* list = reinterpret_cast<const char*>(names.data());
+  for (size_t at = 0; !error && at < names.size(); at += std::strlen(list + at) + 1) {
+    const char* attribute = list + at;
+    error = readAttribute(path, attribute, value);
+    if (error == ENODATA) {  // removed meanwhile
+      error = 0;
+      continue;
+    }
+    if (!error && ::fsetxattr(fd, attribute, value.data(), value.size(), 0) != 0 &&
+        !privilegedAttribute(attribute, errno))
+      error = errno;
+  }
+  ::close(source);
+  return error;
+}
+#endif
 
 }  // namespace
 
@@ -163,6 +227,10 @@ int CReplacingFile::open() {
   if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
   // A device, pipe or socket is never swapped for a regular file.
   if (exists && !S_ISREG(existing.st_mode)) return EEXIST;
+  // A file its writer may not write (one its user made read-only to keep it) is refused,
+  // as a plain write would refuse it: by the writer's effective ids, so a privileged one
+  // may, as it may open the file.
+  if (exists && ::faccessat(m_folder, targetName(), W_OK, AT_EACCESS) != 0) return errno;
 
   // The name must fit the folder's limit with the suffix, and the whole path the system's
   // where it can (for writers that take the temporary file by name); a cut never splits a
@@ -201,6 +269,9 @@ int CReplacingFile::open() {
       const int ignored = ::fchown(m_fd, uid_t(-1), existing.st_gid);
       (void)ignored;
     }
+#ifdef __linux__
+    if (const int error = copyAttributes(m_folder, targetName(), targetPath(), m_fd)) return error;
+#endif
   }
   // A new file gets what a plain create gives it: the mode asked, less the umask.
   const mode_t mode = exists ? existing.st_mode & 07777 : m_createMode & 07777 & ~processUmask();

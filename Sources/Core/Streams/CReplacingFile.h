@@ -2,8 +2,10 @@
 
 // A file replaced whole: the bytes go to a temporary file beside the file the path leads
 // to, which is synced and renamed over it when complete. A symbolic link is followed, so
-// the link stays a link and its target gets the bytes; the replaced file's permissions
-// (and, where the system lets us, its owner and group) carry over. The temporary file is
+// the link stays a link and its target gets the bytes; the replaced file's permissions,
+// extended attributes (its access control list among them) and, where the system lets us,
+// its owner and group carry over. A file its writer may not write is refused, as a plain
+// write would refuse it (EACCES). The temporary file is
 // made readable by its owner alone and gets its final permissions only then, so no one
 // else can open it on the way. The temporary name is "NAME.partXXXXXX" with NAME cut short
 // where the whole would pass the file system's limit for a name or a path, so any name the
@@ -33,7 +35,8 @@ public:
   CReplacingFile& operator=(const CReplacingFile&) = delete;
 
   // Makes the temporary file. 0, or the system's error number (EISDIR: the path names a
-  // folder; EEXIST: it names something that is not a regular file).
+  // folder; EEXIST: it names something that is not a regular file; EACCES: a file the
+  // writer may not write).
   int open();
   int descriptor() const { return m_fd; }
   // The temporary file, for writers that take a name; empty before open.

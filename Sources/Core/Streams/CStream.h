@@ -45,7 +45,8 @@ public:
   // The most compressed bytes a block of that unpacked size is read through.
   static uint64_t maxPackedBytes(uint32_t unpacked);
   // The most unpacked bytes a block of that id may hold: 1 MiB for a string item ("dstr"),
-  // 32 MiB for a bank ("abnk"), 16 MiB for every other kind.
+  // 32 MiB for a bank ("abnk"), 128 MiB for a list of banks ("alst"), 16 MiB for every
+  // other kind. A block larger than that is never written either.
   static uint32_t maxUnpackedBytes(uint32_t id);
   // A QXDR packed block whose id must be id.
   CError* readCompressedDataQXDR(CByteBuffer& data, uint32_t id);

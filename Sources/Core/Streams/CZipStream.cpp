@@ -277,12 +277,16 @@ CError* COutputZipStream::close() {
 
 uint32_t CInputStream::maxUnpackedBytes(uint32_t id) {
   // Far above anything the product stores (its largest item, the palette cache, unpacks
-  // to 145 KiB; the factory bank to 41 KiB), far below what would hurt a host.
+  // to 145 KiB; the factory bank to 41 KiB), far below what would hurt a host; a bank
+  // holds its most presets (8,192 of about 2.7 KiB each: 22 MiB), a user list four such
+  // banks.
   switch (id) {
     case 0x72747364:  // "dstr"
       return 1u << 20;
     case 0x6B6E6261:  // "abnk"
       return 32u << 20;
+    case 0x74736C61:  // "alst"
+      return 128u << 20;
     default:
       return 16u << 20;
   }
@@ -351,6 +355,13 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
 }
 
 CError* COutputStream::writeCompressedData(const CByteBuffer& data, uint32_t id) {
+  // Never a block its reader would refuse.
+  if (data.size() > CInputStream::maxUnpackedBytes(id))
+    return ZUN_STREAM_ERROR(
+        nullptr, kOutPath,
+        CString("@zunstr_COutputStream_writeCompressedData_TooLarge Data too large for a block "
+                "of this kind (%1 bytes, at most %2)."),
+        num(data.size()), num(CInputStream::maxUnpackedBytes(id)));
   uint8_t head[12];
   streams_detail::storeU32(head, id);
   streams_detail::storeU32(head + 4, data.size());

@@ -94,7 +94,9 @@ public:
   // damaged item leaves the banks as they are and is reported once.
   CError* loadBanks(bool reload);
   // Writes every user bank to the item; a failed write runs "error-bank-save" (the banks
-  // stay in memory) and returns that command's error.
+  // stay in memory) and returns that command's error. An item that cannot be read is
+  // never written over or moved: the save is refused with a message naming its file, and
+  // a list past the bounds of what reads back is refused too.
   CError* saveBanks();
   CError* storeDefaultPreset(const CByteBuffer& preset);
   CError* writeBankFile(const CString& path, const CByteBuffer& bank);
@@ -139,7 +141,13 @@ private:
   int32_t presetRowOrNone() const;
   bool presetListHasRows() const;
   uint32_t newRequest(CPresetRequest*& request);
-  CError* runError(const char* event);
+  // Runs an error command; a message given replaces the one it shows.
+  CError* runError(const char* event, const CString& message = CString());
+  // The file of the user list, as its user finds it.
+  CString storedListPath();
+  // Runs the error command with a message naming the list's file, which cannot be read
+  // (for reason, when given; taken), and saying it is kept as it is.
+  CError* reportUnreadableList(const char* event, CError* reason);
   // Re-reads the item before a change: true when another writer changed it since the
   // last load (the banks were reloaded and the change must not be applied).
   bool reloadIfChangedElsewhere();
@@ -188,6 +196,8 @@ private:
   // The item on disk could not be read: it is moved aside before the next write.
   uint8_t m_storeDamaged = 0;
   uint8_t m_damageReported = 0;
+  // The damage was reported by the read before the save under way (one message for both).
+  uint8_t m_damageJustReported = 0;
 };
 
 }  // namespace zun

@@ -37,6 +37,14 @@ CString joinPath(const CString& folder, const CString& name) {
   return folder.at(folder.length() - 1) == '/' ? folder + name : folder + "/" + name;
 }
 
+// An error's own message, without its location lines (taken); empty for none.
+CString messageOf(CError* e) {
+  CString text;
+  CError::takeText(e, text, false);
+  if (text.length() > 0 && text.at(text.length() - 1) == '\n') text.replace(text.length() - 1, 1, "");
+  return text;
+}
+
 bool sameBytes(const CByteBuffer& a, const CByteBuffer& b) {
   return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
@@ -48,9 +56,28 @@ void writeCount(COutputStream& out, uint32_t n, CError*& err) {
 
 }  // namespace
 
-CError* CPresetManager::runError(const char* event) {
-  if (CError* e = runCommand(CString(event), nullptr)) return ZUN_LOCATION(kPath, e, getFullName());
+CError* CPresetManager::runError(const char* event, const CString& message) {
+  // The message, when given, takes the place of the command's own.
+  CAttrMap data;
+  if (!message.isEmpty()) data.findOrInsert(CString("title-message"))->value.setFromString(message);
+  if (CError* e = runCommand(CString(event), message.isEmpty() ? nullptr : &data))
+    return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
+}
+
+CString CPresetManager::storedListPath() {
+  CAppData* s = store();
+  return (s ? s->storeFolder() : CString()) + m_storeName;
+}
+
+CError* CPresetManager::reportUnreadableList(const char* event, CError* reason) {
+  CString why = messageOf(reason);
+  if (why.length() > 0 && why.at(why.length() - 1) == '.') why.replace(why.length() - 1, 1, "");
+  CString message = CString("The user banks in '") + storedListPath() + "' cannot be read";
+  message = message + (why.isEmpty() ? CString() : CString(" (") + why + ")") +
+            ". The file is kept as it is, and no change is stored in it until it is moved "
+            "away or mended.";
+  return runError(event, message);
 }
 
 // --- The bank item ----------------------------------------------------------------------
@@ -60,12 +87,14 @@ CError* CPresetManager::parseBanks(const CByteBuffer& bytes, bool notifyRebuild)
   CAudioPresetBankList fresh;
   CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
   if (CError* e = fresh.load(reader)) {
-    CError::free(e);
     m_storeDamaged = 1;
-    if (!m_damageReported) {
-      m_damageReported = 1;
-      if (CError* c = runError("error-bank-load")) return ZUN_LOCATION(kPath, c, getFullName());
+    if (m_damageReported) {
+      CError::free(e);
+      return nullptr;
     }
+    m_damageReported = 1;
+    m_damageJustReported = 1;
+    if (CError* c = reportUnreadableList("error-bank-load", e)) return ZUN_LOCATION(kPath, c, getFullName());
     return nullptr;
   }
   m_userBanks.setCapacity(0);
@@ -94,7 +123,9 @@ CError* CPresetManager::loadBanks(bool reload) {
     s->read(m_storeName, bytes, kBankListTag, false);
     if (bytes.size() == 0) return nullptr;
   }
-  if (CError* e = parseBanks(bytes, true)) return ZUN_LOCATION(kPath, e, getFullName());
+  CError* e = parseBanks(bytes, true);
+  m_damageJustReported = 0;
+  if (e) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
@@ -114,14 +145,15 @@ bool CPresetManager::reloadIfChangedElsewhere() {
   if (m_storeName.isEmpty()) return false;
   CAppData* s = store();
   if (!s) return false;
+  m_damageJustReported = 0;
   CByteBuffer bytes;
   const CAppData::EReadResult result = s->readChecked(m_storeName, bytes, kBankListTag);
   if (result == CAppData::EReadResult::kAbsent) return false;
   if (result == CAppData::EReadResult::kRead && sameBytes(bytes, m_loadedBytes)) return false;
   if (result == CAppData::EReadResult::kDamaged) bytes.clear();
   logAndFree(parseBanks(bytes, true));
-  // A damaged item changes nothing here: the command goes ahead (its save moves the item
-  // aside first).
+  // A damaged item changes nothing here: the command goes ahead in the window (its save
+  // is refused while the item cannot be read).
   return !m_storeDamaged;
 }
 
@@ -129,6 +161,17 @@ CError* CPresetManager::saveBanks() {
   if (m_storeName.isEmpty()) return nullptr;
   CAppData* s = store();
   if (!s) return nullptr;
+  // A list that cannot be read is the user's to keep, move or mend: never written over
+  // or moved without their word, also one damaged since the last load, which only the
+  // file shows. The banks stay in the window; a save after the file is gone stores them.
+  if (isStoredItemDamaged()) {
+    const bool shown = m_damageJustReported;
+    m_damageJustReported = 0;
+    return shown ? nullptr : reportUnreadableList("error-bank-save", nullptr);
+  }
+  // Never a list that would not read back.
+  if (CError* e = CAudioPresetBankList::checkBounds(m_userBanks))
+    return runError("error-bank-save", CString("The user banks cannot be stored: ") + messageOf(e));
   CWriteSeqBuffer out;
   CPtrList<CByteBuffer> owned;
   for (int32_t b = 0; b < m_userBanks.count(); ++b) {
@@ -150,10 +193,6 @@ CError* CPresetManager::saveBanks() {
   }
   CByteBuffer payload;
   out.copyTo(payload);
-  // A damaged item is kept aside, never written over: also one damaged since the last
-  // load, which only the file shows.
-  if ((m_storeDamaged || isStoredItemDamaged()) && !s->moveAside(m_storeName))
-    return runError("error-bank-save");
   if (!s->write(m_storeName, payload, this, kBankListTag)) return runError("error-bank-save");
   m_loadedBytes = payload;
   m_storeDamaged = 0;

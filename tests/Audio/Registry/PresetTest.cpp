@@ -143,20 +143,31 @@ std::string presetOf(uint32_t entries) {
   for (uint32_t i = 0; i < entries; ++i) out += sizedText(std::to_string(i)) + word32(0);
   return out;
 }
-// A bank payload of n empty presets.
-std::string bankOf(uint32_t presets) {
+// A bank payload of n presets of that many entries (empty keys and values: the fewest
+// bytes an item takes).
+std::string bankOf(uint32_t presets, uint32_t entries = 0) {
+  std::string preset = sizedText("") + word32(entries);
+  for (uint32_t i = 0; i < entries; ++i) preset += word32(0) + word32(0);
   std::string out = sizedText("") + word32(presets);
-  const std::string empty = presetOf(0);
-  out.reserve(out.size() + presets * empty.size());
-  for (uint32_t i = 0; i < presets; ++i) out += empty;
+  out.reserve(out.size() + presets * preset.size());
+  for (uint32_t i = 0; i < presets; ++i) out += preset;
+  return out;
+}
+// A list payload of n such banks.
+std::string listOf(uint32_t banks, uint32_t presets, uint32_t entries) {
+  const std::string bank = bankOf(presets, entries);
+  std::string out = word32(banks);
+  out.reserve(out.size() + banks * bank.size());
+  for (uint32_t i = 0; i < banks; ++i) out += bank;
   return out;
 }
 
 // What a payload read from a file, a state or a store holds is bounded before anything is
 // made for it: entries of a preset, presets of a bank, banks of a list, and presets and
-// entries of one load altogether. At each bound the payload loads; one past it, it is
-// refused from its count. The colour-scheme list of 2,097,142 empty schemes (16 MB
-// unpacked) is one of these.
+// entries of one load altogether (a bank's: its most presets of 63 entries each; a
+// list's: four such banks). At each bound the payload loads; one past it, it is refused
+// from its count. The colour-scheme list of 2,097,142 empty schemes (16 MB unpacked) is
+// one of these.
 TEST(PresetTest, CountsAreBoundedBeforeAnythingIsMade) {
   enum Kind { kPreset, kBank, kList, kFirst };
   struct Case {
@@ -164,58 +175,133 @@ TEST(PresetTest, CountsAreBoundedBeforeAnythingIsMade) {
     Kind kind;
     std::string bytes;
     std::string message;  // "" loads
+    uint32_t count;       // what loads: entries, presets or banks
   };
-  const std::string tooManyItems = "Too many presets and entries in one payload (at most " +
-                                   std::to_string(kMaxLoadItems) + ").";
-  std::string manyBanks = word32(40);
-  for (int i = 0; i < 40; ++i) manyBanks += bankOf(kMaxBankPresets / 2);
+  const std::string tooManyBankItems = "Too many presets and entries in one payload (at most " +
+                                       std::to_string(kMaxBankItems) + ").";
+  const std::string tooManyListItems = "Too many presets and entries in one payload (at most " +
+                                       std::to_string(kMaxListItems) + ").";
+  ASSERT_EQ(kMaxBankItems, 8192u * 64);
+  ASSERT_EQ(kMaxListItems, 4 * kMaxBankItems + kMaxListBanks);
   std::string schemes = word32(1) + sizedText("") + word32(2097142);
   schemes.append(size_t(2097142) * 8, '\0');
+  // Four full banks, and the 256 banks of the list's bound: at the list's item bound.
+  std::string fullList = word32(4 + kMaxListBanks - 4);
+  for (int i = 0; i < 4; ++i) fullList += bankOf(kMaxBankPresets, 63);
+  for (uint32_t i = 4; i < kMaxListBanks; ++i) fullList += bankOf(0);
   const Case cases[] = {
-      {"entries at the bound", kPreset, presetOf(kMaxPresetEntries), ""},
+      {"entries at the bound", kPreset, presetOf(kMaxPresetEntries), "", kMaxPresetEntries},
       {"entries past the bound", kPreset, presetOf(kMaxPresetEntries + 1),
-       "A preset holds too many entries (4097, at most 4096)."},
-      {"presets at the bound", kBank, bankOf(kMaxBankPresets), ""},
+       "A preset holds too many entries (4097, at most 4096).", 0},
+      {"presets at the bound", kBank, bankOf(kMaxBankPresets), "", kMaxBankPresets},
       {"presets past the bound", kBank, bankOf(kMaxBankPresets + 1),
-       "A bank holds too many presets (8193, at most 8192)."},
+       "A bank holds too many presets (8193, at most 8192).", 0},
+      {"a bank's items at the bound", kBank, bankOf(kMaxBankPresets, 63), "", kMaxBankPresets},
+      {"a bank's items past the bound", kBank, bankOf(kMaxBankPresets, 64), tooManyBankItems, 0},
       {"banks at the bound", kList, word32(kMaxListBanks) + std::string(kMaxListBanks * 8, '\0'),
-       ""},
+       "", kMaxListBanks},
       {"banks past the bound", kList,
        word32(kMaxListBanks + 1) + std::string((kMaxListBanks + 1) * 8, '\0'),
-       "A list holds too many banks (257, at most 256)."},
+       "A list holds too many banks (257, at most 256).", 0},
       {"first of too many banks", kFirst, word32(kMaxListBanks + 1) + bankOf(1),
-       "A list holds too many banks (257, at most 256)."},
-      {"presets of all banks", kList, manyBanks, tooManyItems},
-      {"colour schemes", kList, schemes, "A bank holds too many presets (2097142, at most 8192)."},
+       "A list holds too many banks (257, at most 256).", 0},
+      {"a list's items at the bound", kList, fullList, "", kMaxListBanks},
+      {"a list's items past the bound", kList, listOf(5, kMaxBankPresets, 63), tooManyListItems, 0},
+      {"colour schemes", kList, schemes, "A bank holds too many presets (2097142, at most 8192).", 0},
       {"first bank's schemes", kFirst, schemes,
-       "A bank holds too many presets (2097142, at most 8192)."},
+       "A bank holds too many presets (2097142, at most 8192).", 0},
   };
   for (const Case& c : cases) {
     std::string error;
+    uint32_t count = 0;
     if (c.kind == kPreset) {
       CAudioPreset preset;
       error = takeMessage(loadFrom(preset, c.bytes));
-      if (error.empty()) {
-        EXPECT_EQ(uint32_t(preset.values.count()), kMaxPresetEntries) << c.what;
-      }
+      count = uint32_t(preset.values.count());
     } else if (c.kind == kBank) {
       CAudioPresetBank bank;
       error = takeMessage(loadFrom(bank, c.bytes));
-      if (error.empty()) {
-        EXPECT_EQ(uint32_t(bank.count()), kMaxBankPresets) << c.what;
-      }
+      count = uint32_t(bank.count());
     } else if (c.kind == kList) {
       CAudioPresetBankList list;
       error = takeMessage(loadFrom(list, c.bytes));
-      EXPECT_EQ(list.banks.count(), error.empty() ? int32_t(kMaxListBanks) : 0) << c.what;
+      count = uint32_t(list.banks.count());
     } else {
       CMemoryReader reader(c.bytes.data(), int32_t(c.bytes.size()));
-      uint32_t count = 0;
       CAudioPresetBank first;
       error = takeMessage(CAudioPresetBankList::loadFirst(reader, count, first));
+      count = 0;
     }
     EXPECT_EQ(error, c.message) << c.what;
+    if (c.message.empty() && c.kind != kFirst) {
+      EXPECT_EQ(count, c.count) << c.what;
+    }
   }
+}
+
+// A preset as the system stores one: 24 entries of a parameter's name and its stored
+// value (about 2.7 KB in all).
+void fillRealPreset(CAudioPreset& preset, int n) {
+  preset.name = CString(("plugin:Preset " + std::to_string(n)).c_str());
+  for (int i = 0; i < 24; ++i) {
+    const std::string key = "modSurgewinder.param-" + std::to_string(i);
+    preset.values.findOrInsert(CString(key.c_str()))->value =
+        buffer(std::string(4, char(i)) + "audio.modMain." + key + std::string(64, char(n)));
+  }
+}
+
+// What the system writes reads back: a bank of the most presets a bank holds, each as real
+// as the system stores them, through a bank file, and a user list of four such banks;
+// their counts pass the check the writers make. One preset more, or a fifth such bank in a
+// list, is refused by that check with the message its load would give.
+TEST(PresetTest, TheFullestBanksAndListsTheSystemWritesReadBack) {
+  CScratchFolder folder("zunpresets");
+  CAudioPresetBank bank;
+  bank.name = CString("Full");
+  for (int i = 0; i < int(kMaxBankPresets); ++i) fillRealPreset(*bank.addPreset(), i);
+  EXPECT_EQ(bank.checkBounds(), nullptr);
+  const std::string bytes = payload(bank);
+  EXPECT_GT(bytes.size(), size_t(kMaxBankPresets) * 2600);
+  const CString file(folder.file("full.cbf").c_str());
+  ASSERT_EQ(takeMessage(bank.saveFile(file)), "");
+  CAudioPresetBank back;
+  ASSERT_EQ(takeMessage(back.loadFile(file, true)), "");
+  ASSERT_EQ(back.count(), int32_t(kMaxBankPresets));
+  EXPECT_EQ(payload(back), bytes);
+
+  // The bank four times (the list does not own it).
+  CPtrList<CAudioPresetBank> four;
+  std::string listBytes = word32(4);
+  for (int i = 0; i < 4; ++i) {
+    four.add(&bank);
+    listBytes += bytes;
+  }
+  EXPECT_EQ(CAudioPresetBankList::checkBounds(four), nullptr);
+  four.clear();
+  // Its block fits what the store reads (the block bounds themselves: ZipBlockTest).
+  EXPECT_LE(listBytes.size(), CInputStream::maxUnpackedBytes(kBankListTag));
+  CAudioPresetBankList listBack;
+  ASSERT_EQ(takeMessage(loadFrom(listBack, listBytes)), "");
+  ASSERT_EQ(listBack.banks.count(), 4);
+  EXPECT_EQ(listBack.banks[3]->count(), int32_t(kMaxBankPresets));
+
+  fillRealPreset(*bank.addPreset(), 0);
+  EXPECT_EQ(takeMessage(bank.checkBounds()), "A bank holds too many presets (8193, at most 8192).");
+  // Five banks of the most items a bank holds (one bank, five times: the list does not own
+  // them).
+  CAudioPresetBank wide;
+  wide.setCount(int32_t(kMaxBankPresets));
+  for (int32_t i = 0; i < wide.count(); ++i)
+    for (int e = 0; e < 63; ++e) wide.at(i)->values.findOrInsert(CString(std::to_string(e).c_str()));
+  EXPECT_EQ(wide.checkBounds(), nullptr);
+  CPtrList<CAudioPresetBank> five;
+  for (int i = 0; i < 5; ++i) five.add(&wide);
+  EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(five)),
+            "Too many presets and entries in one payload (at most " + std::to_string(kMaxListItems) +
+                ").");
+  five.setCount(4);
+  EXPECT_EQ(CAudioPresetBankList::checkBounds(five), nullptr);
+  five.clear();
 }
 
 TEST(PresetTest, ListsAndTheirFirstBank) {

@@ -99,6 +99,8 @@ TEST_F(ReplacingFiles, TheTemporaryFileIsTheOwnersAloneWhenMade) {
   int n = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::oct << "umask " << k.umask << ", old " << k.oldMode);
+    // A read-only file is replaced only by a privileged writer, as a plain write opens it.
+    if ((k.oldMode & 0200) == 0 && k.oldMode && ::geteuid() != 0) continue;
     const SUmask mask(k.umask);
     const std::string target = path("f" + std::to_string(n++));
     if (k.oldMode) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <random>
 
 #include "CMemoryReader.h"
@@ -159,7 +160,7 @@ TEST(TaggedBlock, BombsPastTheLimitOfTheirKindAreRefusedFromTheHead) {
     uint32_t limit;
   } kinds[] = {{"dstr", kDstr, 1u << 20},
                {"adat", kAdat, 16u << 20},
-               {"alst", 0x74736C61, 16u << 20},
+               {"alst", 0x74736C61, 128u << 20},
                {"aprs", 0x73727061, 16u << 20},
                {"abnk", kAbnk, 32u << 20}};
   for (const auto& k : kinds) {
@@ -182,6 +183,25 @@ TEST(TaggedBlock, BombsPastTheLimitOfTheirKindAreRefusedFromTheHead) {
   ASSERT_EQ(in.readCompressedData(data, kDstr), nullptr);
   EXPECT_EQ(data.size(), 1u << 20);
   EXPECT_EQ(data.data()[(1u << 20) - 1], 0);
+}
+
+// What a reader would refuse is never written: a block one byte past the limit of its
+// kind fails before its head is written; one at the limit is written.
+TEST(TaggedBlock, BlocksPastTheLimitOfTheirKindAreNeverWritten) {
+  for (uint32_t size : {(1u << 20) + 1, 1u << 20}) {
+    CByteBuffer data;
+    data.resize(size);
+    std::memset(data.data(), 0, size);
+    CWriteSeqBuffer out;
+    const std::string message = takeMessage(out.writeCompressedData(data, kDstr));
+    if (size > (1u << 20)) {
+      EXPECT_EQ(message, "Data too large for a block of this kind (1048577 bytes, at most 1048576).");
+      EXPECT_EQ(out.getSize(), 0u);
+    } else {
+      EXPECT_EQ(message, "");
+      EXPECT_GT(out.getSize(), 12u);
+    }
+  }
 }
 
 // A source of the given bytes followed by a pattern repeated without end: stands for a

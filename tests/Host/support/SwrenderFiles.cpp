@@ -1,6 +1,7 @@
 #include "support/SwrenderFiles.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -88,7 +89,7 @@ RunResult runInProcess(const char* component, const std::vector<std::string>& ar
   return r;
 }
 
-Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit) {
+Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit, int runAs) {
   // Everything the child needs is made before fork: it only sets limits and execs.
   std::vector<const char*> argv{ZUN_SWRENDER_PATH};
   for (auto& a : args) argv.push_back(a.c_str());
@@ -106,8 +107,12 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit) 
     if (fsizeLimit >= 0) {
       rlimit limit{rlim_t(fsizeLimit), rlim_t(fsizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::signal(SIGXFSZ, SIG_IGN);
     }
+    // As a shell starts it: a limit passed ends the process unless the program says not.
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (runAs >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(runAs)) != 0 ||
+                       ::setuid(uid_t(runAs)) != 0))
+      _exit(126);
     ::execv(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }

@@ -40,13 +40,16 @@ struct RunResult {
 RunResult runInProcess(const char* component, const std::vector<std::string>& args);
 
 // The built swrender started as a child process (stdout to /dev/null, stderr to a pipe
-// the caller reads, no other descriptor inherited), after fsizeLimit bytes (when not
-// negative) its file size limit with SIGXFSZ ignored, so an over-long write fails with EFBIG.
+// the caller reads, no other descriptor inherited), with fsizeLimit bytes (when not
+// negative) its file size limit and SIGXFSZ's default action, as from a shell after
+// "ulimit -f", and, when runAs is not negative (a privileged caller), that user and group
+// id alone (status 126 when they cannot be taken).
 struct Child {
   pid_t pid = -1;
   int errPipe = -1;
 };
-Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit = -1);
+Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit = -1,
+                    int runAs = -1);
 // Reads the child's stderr until the text appears (true) or the pipe ends (false).
 bool readUntil(Child& child, const std::string& text, std::string& seen);
 // Reads the rest of stderr and waits; the raw wait status.

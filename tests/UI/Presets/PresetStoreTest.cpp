@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "CAppData.h"
 #include "CMemoryReader.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
+#include "CWriteSeqBuffer.h"
 #include "NSPanel.h"
 #include "support/PresetRig.h"
 
@@ -57,8 +59,11 @@ TEST(PresetStore, ItemBytes) {
 }
 
 // Every cut of a good item and forged counts: nothing shown changes, the damage is
-// reported once, and the next save keeps the damaged file aside.
-TEST(PresetStore, DamagedItemsAreKeptAsideNeverWrittenOver) {
+// reported with a message naming the item's file, and the file is never moved aside or
+// written over: a change in a window stays in the window, its save refused with the same
+// message, until the user has moved the file away; the next change then stores every bank
+// the window shows.
+TEST(PresetStore, DamagedItemsAreNeverMovedOrWrittenOver) {
   const std::vector<uint8_t> good = test::bankListPayload({{"A", {"reg:a", "reg:b"}}, {"B", {"reg:c"}}});
   std::vector<std::vector<uint8_t>> damaged;
   for (size_t n = 1; n < good.size(); ++n)
@@ -76,6 +81,9 @@ TEST(PresetStore, DamagedItemsAreKeptAsideNeverWrittenOver) {
   std::vector<uint8_t> otherTag = test::itemFileBytes(good);
   otherTag[0] ^= 1;
   damaged.push_back(otherTag);
+  const std::string named = "The user banks in '" + PresetRig::itemPath() + "' cannot be read";
+  const std::string kept = "The file is kept as it is, and no change is stored in it until it is "
+                           "moved away or mended.";
   int n = 0;
   for (const auto& bytes : damaged) {
     SCOPED_TRACE(n++);
@@ -88,38 +96,102 @@ TEST(PresetStore, DamagedItemsAreKeptAsideNeverWrittenOver) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
     EXPECT_EQ(second->userBanks().count(), 0);
-    // The first window's command sees the damage, keeps its banks and goes ahead.
+    // The first window's command sees the damage: one message, the change in the window
+    // only, the file as it was.
     r.selectBank(m, 2);
     EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
     EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank"}));
-    EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged"), bytes);
-    EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {"reg:o"}}, {"Bank", {}}}));
+    EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-load", "error-bank-load"}));
+    // A later change is refused the same way, once more.
+    EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+    EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-load", "error-bank-load", "error-bank-save"}));
+    ASSERT_EQ(PresetRig::errorMessages().size(), 3u);
+    for (const std::string& message : PresetRig::errorMessages()) {
+      EXPECT_EQ(message.rfind(named, 0), 0u) << message;
+      EXPECT_NE(message.find(kept), std::string::npos) << message;
+    }
+    EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath()), bytes);
+    EXPECT_FALSE(std::filesystem::exists(PresetRig::itemPath() + "-damaged"));
+    // The user moves the file away: the next change stores what the window shows.
+    std::filesystem::rename(PresetRig::itemPath(), PresetRig::itemPath() + "-mine");
+    EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+    EXPECT_EQ(PresetRig::errorsRun().size(), 3u);
+    EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank", "Bank", "Bank"}));
+    EXPECT_EQ(storedPayload(),
+              test::bankListPayload({{"Old", {"reg:o"}}, {"Bank", {}}, {"Bank", {}}, {"Bank", {}}}));
+    EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-mine"), bytes);
+    std::filesystem::remove(PresetRig::itemPath() + "-mine");
     PresetRig::runPending();
-    EXPECT_EQ(bankNames(second), (Rows{"Old", "Bank"}));
+    EXPECT_EQ(bankNames(second), (Rows{"Old", "Bank", "Bank", "Bank"}));
   }
 }
 
-TEST(PresetStore, ALaterDamagedCopyNeverReplacesAnEarlierOne) {
+// A save that no command started (no re-read before it) never writes over a file damaged
+// since the last load either; each refusal names the file.
+TEST(PresetStore, ASaveNeverWritesOverAFileDamagedSinceTheLastLoad) {
   PresetRig r;
   CPresetManager* m = openWith(r, {{"Old", {}}});
-  std::error_code ignored;
-  std::filesystem::remove(PresetRig::itemPath() + "-damaged-3", ignored);
-  const std::vector<std::vector<uint8_t>> junk = {{'o', 'n', 'e'}, {'t', 'w', 'o'}};
-  for (const auto& bytes : junk) {
-    PresetRig::writeFileBytes(PresetRig::itemPath(), bytes);
-    EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
-  }
-  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged"), junk[0]);
-  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged-2"), junk[1]);
-  EXPECT_EQ(bankNames(m), (Rows{"Old", "Bank", "Bank"}));
-  // Reported once per window.
-  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
-  // A save that no command started (no re-read before it) keeps a damaged file too.
-  PresetRig::writeFileBytes(PresetRig::itemPath(), {'t', 'h', 'r', 'e', 'e'});
+  const std::vector<uint8_t> junk = {'t', 'h', 'r', 'e', 'e'};
+  PresetRig::writeFileBytes(PresetRig::itemPath(), junk);
   EXPECT_EQ(m->saveBanks(), nullptr);
-  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath() + "-damaged-3"),
-            (std::vector<uint8_t>{'t', 'h', 'r', 'e', 'e'}));
-  EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {}}, {"Bank", {}}, {"Bank", {}}}));
+  EXPECT_EQ(m->saveBanks(), nullptr);
+  EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-save", "error-bank-save"}));
+  for (const std::string& message : PresetRig::errorMessages())
+    EXPECT_NE(message.find("'" + PresetRig::itemPath() + "'"), std::string::npos) << message;
+  EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath()), junk);
+  EXPECT_FALSE(std::filesystem::exists(PresetRig::itemPath() + "-damaged"));
+  std::filesystem::remove(PresetRig::itemPath());
+  EXPECT_EQ(m->saveBanks(), nullptr);
+  EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {}}}));
+}
+
+// The fullest list the window writes reads back: a bank of the most presets a bank
+// holds, each of 24 entries as real presets are, beside another bank, loads without a
+// report and a change stores it (never moved aside). A preset more than a bank may hold is
+// refused by the save with the bound in its message, and the stored list stays.
+TEST(PresetStore, TheFullestBankReadsBackAndOneMoreIsRefused) {
+  CAudioPresetBankList list;
+  auto* full = poolNew<CAudioPresetBank>();
+  full->name = CString("Full");
+  for (uint32_t i = 0; i < kMaxBankPresets; ++i) {
+    CAudioPreset* p = full->addPreset();
+    p->name = CString(("reg:P" + std::to_string(i)).c_str());
+    for (int e = 0; e < 24; ++e) {
+      CByteBuffer value;
+      value.resize(110);
+      std::memset(value.data(), e, 110);
+      p->values.findOrInsert(CString(("param-" + std::to_string(e)).c_str()))->value = value;
+    }
+  }
+  list.banks.add(full);
+  CWriteSeqBuffer out;
+  ASSERT_EQ(list.save(out), nullptr);
+  CByteBuffer payload;
+  out.copyTo(payload);
+  ASSERT_GT(payload.size(), kMaxBankPresets * 2700u);
+  PresetRig r;
+  PresetRig::writeItem(test::bytesOf(payload));
+  CPresetManager* m = r.open("pm");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{});
+  ASSERT_EQ(m->userBanks().count(), 1);
+  EXPECT_EQ(m->userBanks()[0]->count(), int32_t(kMaxBankPresets));
+  r.selectBank(m, 2);
+  EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{});
+  EXPECT_EQ(bankNames(m), (Rows{"Full", "Bank"}));
+  EXPECT_FALSE(std::filesystem::exists(PresetRig::itemPath() + "-damaged"));
+  const std::vector<uint8_t> stored = storedPayload();
+  EXPECT_GT(stored.size(), payload.size());
+
+  // One preset past the bound: the save is refused, the list on disk stays.
+  m->userBanks()[0]->addPreset()->name = CString("reg:one more");
+  EXPECT_EQ(m->saveBanks(), nullptr);
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-save"});
+  EXPECT_EQ(PresetRig::errorMessages(),
+            std::vector<std::string>{
+                "The user banks cannot be stored: A bank holds too many presets (8193, at most 8192)."});
+  EXPECT_EQ(storedPayload(), stored);
 }
 
 TEST(PresetStore, AFailedWriteIsShownAndTheEditStays) {

@@ -36,17 +36,19 @@ class ErrorRecorder : public CObject {
 public:
   static CObject* create() { return poolNew<ErrorRecorder>(); }
   template <int I>
-  void note() {
+  void note(CAttrMap& data) {
     PresetRig::errorsRun().push_back(kErrorEvents[I]);
+    CAttrMap::CNode* message = data.find(CString("title-message"));
+    PresetRig::errorMessages().push_back(message ? str(message->value.getString()) : std::string());
   }
   static void registerHandlers(CClassInfo* info) {
     CObject::registerHandlers(info);
     CClassRegistration<ErrorRecorder, kUnlocatedPath, CRegErrors::kPassed> r(info);
-    r.handler<&ErrorRecorder::note<0>>(kErrorEvents[0]);
-    r.handler<&ErrorRecorder::note<1>>(kErrorEvents[1]);
-    r.handler<&ErrorRecorder::note<2>>(kErrorEvents[2]);
-    r.handler<&ErrorRecorder::note<3>>(kErrorEvents[3]);
-    r.handler<&ErrorRecorder::note<4>>(kErrorEvents[4]);
+    r.dataHandler<&ErrorRecorder::note<0>>(kErrorEvents[0]);
+    r.dataHandler<&ErrorRecorder::note<1>>(kErrorEvents[1]);
+    r.dataHandler<&ErrorRecorder::note<2>>(kErrorEvents[2]);
+    r.dataHandler<&ErrorRecorder::note<3>>(kErrorEvents[3]);
+    r.dataHandler<&ErrorRecorder::note<4>>(kErrorEvents[4]);
   }
 };
 
@@ -187,6 +189,11 @@ std::vector<std::string>& PresetRig::errorsRun() {
   return seen;
 }
 
+std::vector<std::string>& PresetRig::errorMessages() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
 PresetRig::PresetRig() {
   preparePresetEditor(ui);
   computeDefaultColors(addPalette(ui, {"Panel", "Text", "Sel", "Button"}));
@@ -194,6 +201,7 @@ PresetRig::PresetRig() {
   CObject* data = nullptr;
   CError::free(ui->addChild(&data, CString("ui:window-shared-data"), CString("window-shared-data"), false));
   errorsRun().clear();
+  errorMessages().clear();
   std::error_code ignored;
   for (const char* item : {kItem, "preset-manager-selection", "default-preset"}) {
     std::filesystem::remove(itemPath(item), ignored);
@@ -264,7 +272,9 @@ CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, boo
     child(pm, "ui:value-list-manual", "bank-values");
     child(pm, "ui:value-list-manual", "preset-values");
     for (const char* e : kErrorEvents)
-      child(pm, "ui:view-command", e, {{"on-event", e}, {"run-event", e}, {"run-event-target", "ui.errors"}});
+      child(pm, "ui:view-command", e,
+            {{"on-event", e}, {"run-event", e}, {"run-event-target", "ui.errors"},
+             {"run-event-forward-params", "title-message"}});
     CAttrPairs backdrop = full;
     backdrop.push_back({"color", "Panel"});
     child(pm, "ui:color-fill", "backdrop", backdrop);

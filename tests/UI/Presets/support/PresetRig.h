@@ -98,6 +98,8 @@ struct PresetRig : ClientFixture {
 
   // The error commands the windows ran, in order (event names).
   static std::vector<std::string>& errorsRun();
+  // Beside each, the message the window gave it in place of its own ("" when none).
+  static std::vector<std::string>& errorMessages();
 };
 
 }  // namespace zun::test
