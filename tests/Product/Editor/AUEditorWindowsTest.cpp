@@ -603,6 +603,24 @@ public:
     const CTextWrapper* rows = list->getWrapper();
     click(list, 8, rows->paragraph(i).top + rows->paragraph(i).height / 2);
   }
+  // A click on a button that asks first, then on the question's confirm button; settle
+  // lets the editor answer after each.
+  template <typename Settle>
+  void clickConfirmed(CView* button, Settle settle) {
+    if (!button) {
+      ADD_FAILURE() << "no button";
+      return;
+    }
+    click(button);
+    settle();
+    CView* question = popupOf(button, "ui:win-confirmation");
+    if (!question) {
+      ADD_FAILURE() << "no question";
+      return;
+    }
+    click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
+    settle();
+  }
   // Typed into the window that holds the key focus, then Return.
   void type(CView* in, const std::u16string& typed) {
     NSWindow* w = windowOf(in);
@@ -760,14 +778,8 @@ TEST_F(AUEditorWindows, ThePointerReachesEveryWindowAndActsInIt) {
   // The scheme goes again, by the manager's delete.
   pointer.clickRow(schemeList, rowOf(schemeList, "Mine"));
   turns();
-  auto* remove = dynamic_cast<CView*>(schemes->findObject(CString(".c.presets.buttons.delete")));
-  ASSERT_NE(remove, nullptr);
-  pointer.click(remove);
-  turns();
-  CView* question = popupOf(remove, "ui:win-confirmation");
-  ASSERT_NE(question, nullptr);
-  pointer.click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
-  turns();
+  pointer.clickConfirmed(dynamic_cast<CView*>(schemes->findObject(CString(".c.presets.buttons.delete"))),
+                         [&] { turns(); });
   EXPECT_EQ(rowOf(schemeList, "Mine"), -1);
   pointer.click(dynamic_cast<CView*>(settings->findObject(CString(".title-bar.close"))));
   turns();
@@ -903,14 +915,8 @@ TEST_F(AUEditorWindows, ThePresetsWindowRenamesANewBankAndPresetByTyping) {
   EXPECT_EQ(rowOf(banks, "Loops"), drums);
 
   // The bank goes again.
-  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
-  ASSERT_NE(remove, nullptr);
-  pointer.click(remove);
-  turns();
-  CView* question = popupOf(remove, "ui:win-confirmation");
-  ASSERT_NE(question, nullptr);
-  pointer.click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
-  turns();
+  pointer.clickConfirmed(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete"))),
+                         [&] { turns(); });
   EXPECT_EQ(rows(banks).size(), bankRows);
   pointer.click(dynamic_cast<CView*>(manager->findObject(CString(".title-bar.close"))));
   turns();
@@ -962,16 +968,11 @@ TEST_F(AUEditorWindows, TheVirtualKeyboardSettingOpensTheKeyboardFromAnEditableF
     EXPECT_EQ(rows(banks).back(), "QE");
   }
   // Both banks go again.
-  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
-  ASSERT_NE(remove, nullptr);
   for (const char* name : {"Off", "QE"}) {
     pointer.clickRow(banks, rowOf(banks, name));
     turns();
-    pointer.click(remove);
-    turns();
-    if (CView* question = popupOf(remove, "ui:win-confirmation"))
-      pointer.click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
-    turns();
+    pointer.clickConfirmed(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete"))),
+                           [&] { turns(); });
   }
   EXPECT_EQ(rowOf(banks, "QE"), -1);
   EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
