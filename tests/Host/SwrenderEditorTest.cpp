@@ -112,7 +112,7 @@ bool isThresholdMark(const Pixel& p) {
 }
 // The in/out meter's two bars: x 482..489 and 489..496, y 66..182 (window points).
 constexpr int kIOMeterLeft = 482, kIOMeterMiddle = 489, kIOMeterRight = 496, kIOMeterTop = 66,
-              kIOMeterBottom = 182;
+              kIOMeterBottom = 168;
 
 // Pictures match their references within 1 per channel: the compilers may round a
 // resampled pixel differently.
@@ -231,18 +231,19 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
     auto count = [&](const zun::test::CPicture& p, auto&& test, int x0, int y0, int x1, int y1) {
       return countPoints(p, scale, test, x0, y0, x1, y1);
     };
-    // The output meter's bars fill x 462..476, y 56..182; the drum loop's end leaves them
-    // lit well above -45 dB, so every lamp of y 150..180 (about -45 to -59 dB) is lit.
-    EXPECT_EQ(count(drums, lit, 469, 150, 470, 180), 30);
-    EXPECT_EQ(count(idle, lit, 462, 56, 476, 182), 0);
-    // The in/out meter (x 482..496, y 66..182) marks the threshold of 11 dB on its bars in
+    // The output meter's bars fill x 462..476, y 56..168 (the in/out reading lies below
+    // them); the drum loop's end leaves them lit well above -45 dB, so every lamp of
+    // y 144..164 (about -45 to -57 dB) is lit.
+    EXPECT_EQ(count(drums, lit, 469, 144, 470, 164), 20);
+    EXPECT_EQ(count(idle, lit, 462, 56, 476, 168), 0);
+    // The in/out meter (x 482..496, y 66..168) marks the threshold of 11 dB on its bars in
     // "Precise", and none in "Legacy".
     EXPECT_GE(count(precise, mark, kIOMeterMiddle, kIOMeterTop, kIOMeterMiddle + 1, kIOMeterBottom), 1);
     EXPECT_EQ(count(drums, mark, kIOMeterLeft, kIOMeterTop, kIOMeterRight, kIOMeterBottom), 0);
     EXPECT_EQ(count(idle, mark, kIOMeterLeft, kIOMeterTop, kIOMeterRight, kIOMeterBottom), 0);
     // The graph (x 178..424, floor at y 164) holds four seconds: the whole row just above
-    // its floor is filled.
-    EXPECT_EQ(count(drums, filled, 182, 160, 419, 161), 237);
+    // its floor is filled, but for its newest point, which the last poll's timing decides.
+    EXPECT_EQ(count(drums, filled, 182, 160, 418, 161), 236);
     EXPECT_EQ(count(idle, filled, 178, 42, 424, 164), 0);
   }
   // Meters and graph fed with records log nothing of a broken description.

@@ -845,9 +845,9 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
 
   // The editor hears the audio side: the connector and the visualisation exchange tick in
   // the window's timer groups (a timer made before the window data would never tick),
-  // the connector at its 30 polls a second, the exchange at the global 40 frames.
+  // both at the global 40 frames.
   for (const auto& [path, interval] :
-       {std::pair{"ui.client-connector.timer", 33}, std::pair{"ui.viz-exchange.timer", 25}}) {
+       {std::pair{"ui.client-connector.timer", 25}, std::pair{"ui.viz-exchange.timer", 25}}) {
     auto* timer = dynamic_cast<CUpdateTimer*>(root->findObject(CString(path)));
     ASSERT_NE(timer, nullptr) << path;
     EXPECT_EQ(timer->interval, interval) << path;

@@ -25,8 +25,12 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "ClockNsec.h"
+#include "CColorPicker.h"
+#include "CDynamicColor.h"
 #include "CDynamicPalette.h"
 #include "CGlobalSettings.h"
+#include "CAudioInterfaceClientConnectorAU.h"
 #include "CKnob.h"
 #include "CSharedAttribute.h"
 #include "CPresetManager.h"
@@ -40,6 +44,9 @@
 #include "CURLOpener.h"
 #include "CView.h"
 #include "CWindowRenderer.h"
+#include "EditorInput.h"
+#include "NSEvent.h"
+#include "NSWindow.h"
 #include "CWindowSharedData.h"
 #include "ScratchFolder.h"
 #include "support/AUEditorLoopSupport.h"
@@ -47,6 +54,7 @@
 #include "support/EditorLoop.h"
 #include "support/ViewTestSupport.h"
 #include "support/ViewPaintSupport.h"
+#include "support/WindowTestSupport.h"
 #include "../../support/PaletteCacheBytes.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -182,6 +190,19 @@ protected:
       EXPECT_EQ(loop.cycle(), "");
       for (auto& e : editors) e->turn();
     }
+  }
+  // The system paints every window, the clock moves on, and the windows' frames follow
+  // (their interval timers tick).
+  void frames(double seconds) {
+    for (NSWindow* w : std::vector<NSWindow*>(NSWindow::standInWindows()))
+      if (NSView* content = w->contentView()) {
+        content->setNeedsDisplay(YES);
+        content->displayIfNeeded();
+      }
+    CRunLoop::current()->advanceClock(seconds);
+    for (auto& e : editors)
+      if (auto* shared = e->at<CWindowSharedData>("ui.window-shared-data")) test::tickTimerGroups(shared, 2);
+    turns();
   }
 
   EditorLoop loop;
@@ -517,6 +538,491 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
+// The pointer on the editor as a host shows it: the main window in the host's window, each
+// pop-up in its own native window. Before the pointer comes to a view, its window is laid
+// out as the window's next frame would lay it out.
+class Pointer {
+public:
+  explicit Pointer(ProductEditor& editor) {
+    host = NSWindow::alloc()->initWithContentRect(NSMakeRect(100, 300, 530, 358), 0, 2, NO);
+    host->setAcceptsMouseMovedEvents(YES);
+    host->setContentView(editor.view);
+    NSInputStandIn::enter(host);
+  }
+  ~Pointer() {
+    NSInputStandIn::reset();
+    host->setContentView(nullptr);
+    host->close();
+  }
+  NSWindow* windowOf(CView* v) const {
+    auto* w = v ? dynamic_cast<CWindowRenderer*>(v->getWindow()) : nullptr;
+    return w && w->nativeWindow() ? w->nativeWindow() : host;
+  }
+  // The view's place in its window (window points at scale 1), laid out.
+  CViewRect place(CView* v) {
+    test::layoutWindow(v->rootCView ? v->rootCView : v, 1);
+    return v->lastTotal;
+  }
+  // The pointer comes to (x, y) in the view (its middle when not given) and clicks.
+  void click(CView* v, double x = -1, double y = -1) {
+    if (!v) {
+      ADD_FAILURE() << "no view to click";
+      return;
+    }
+    const CViewRect r = place(v);
+    NSWindow* w = windowOf(v);
+    NSInputStandIn::enter(w);
+    test::clickAt(w, r.x + (x < 0 ? r.width / 2 : x), r.y + (y < 0 ? r.height / 2 : y));
+  }
+  // The pointer comes to the view's middle, or leaves it for the window's corner.
+  void hover(CView* v, bool over) {
+    const CViewRect r = place(v);
+    NSWindow* w = windowOf(v);
+    NSInputStandIn::enter(w);
+    if (over)
+      NSInputStandIn::move(w, r.x + r.width / 2, r.y + r.height / 2, 0);
+    else
+      NSInputStandIn::move(w, 1, 1, 0);
+  }
+  // A click on row i of a list.
+  void clickRow(CTextView* list, int32_t i) {
+    if (!list || !list->getWrapper() || i < 0 || i >= list->getWrapper()->paragraphCount()) {
+      ADD_FAILURE() << "no row " << i;
+      return;
+    }
+    place(list);
+    const CTextWrapper* rows = list->getWrapper();
+    click(list, 8, rows->paragraph(i).top + rows->paragraph(i).height / 2);
+  }
+  // A click on a button that asks first, then on the question's confirm button; settle
+  // lets the editor answer after each.
+  template <typename Settle>
+  void clickConfirmed(CView* button, Settle settle) {
+    if (!button) {
+      ADD_FAILURE() << "no button";
+      return;
+    }
+    click(button);
+    settle();
+    CView* question = popupOf(button, "ui:win-confirmation");
+    if (!question) {
+      ADD_FAILURE() << "no question";
+      return;
+    }
+    click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
+    settle();
+  }
+  // Typed into the window that holds the key focus, then Return.
+  void type(CView* in, const std::u16string& typed) {
+    NSWindow* w = windowOf(in);
+    for (char16_t c : typed) test::typeKey(w, 0, std::u16string(1, c));
+    test::typeKey(w, 36, u"\r");
+  }
+
+  NSWindow* host = nullptr;
+};
+
+// The test's clock for the interval timers (the edit delay, the colour editor's writes),
+// which the frames move, while the test runs.
+struct TestClock {
+  TestClock() : own(!clock_nsec_override_active()) {
+    if (own) clock_nsec_override_begin(clock_gettime_nsec_np(CLOCK_UPTIME_RAW));
+  }
+  ~TestClock() {
+    if (own) clock_nsec_override_end();
+  }
+  bool own;
+};
+
+// The row of a list that reads text (after a leading picture), or -1.
+int32_t rowOf(CTextView* list, const std::string& wanted) {
+  const std::vector<std::string> r = rows(list);
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i] == wanted || (r[i].size() > wanted.size() + 2 && r[i].compare(r[i].size() - wanted.size() - 2, std::string::npos, "] " + wanted) == 0))
+      return int32_t(i);
+  return -1;
+}
+
+// The list of the pop-up a view opened last.
+CTextView* popupList(CView* opener) {
+  CView* root = popupOf(opener, "ui:window-app-popup-list");
+  return root ? dynamic_cast<CTextView*>(root->findObject(CString(".list"))) : nullptr;
+}
+
+// The path to every window from the main window by clicks alone: the settings, and from
+// them the colour editor (a colour changed by a click in its square) with its colour
+// presets, where the changed scheme is added, renamed by typing and then chosen again from
+// the quick colour selector; the routing presets; the quick preset pop-up (a factory preset
+// activated from its bank) and the quick routing pop-up; a check box toggled by a click on
+// its caption; A copied into B.
+TEST_F(AUEditorWindows, ThePointerReachesEveryWindowAndActsInIt) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  for (const char* path : {"ui.global-data.show-knob-labels", "ui.global-data.show-virtual-keyboard"}) willChange(path);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+
+  // The settings, and a check box toggled by a click on its caption.
+  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
+  ASSERT_NE(settingsButton, nullptr);
+  pointer.click(settingsButton);
+  turns();
+  CView* settings = popupOf(settingsButton, "ui:win-global-settings");
+  ASSERT_NE(settings, nullptr);
+  auto* labelsBox = dynamic_cast<CButton*>(settings->findObject(CString(".switches.left.show-knob-labels.button")));
+  auto* labelsCaption = dynamic_cast<CView*>(settings->findObject(CString(".switches.left.show-knob-labels.caption")));
+  ASSERT_TRUE(labelsBox && labelsCaption);
+  const bool wasOn = labelsBox->isActive();
+  pointer.click(labelsCaption);
+  turns();
+  EXPECT_EQ(labelsBox->isActive(), !wasOn);
+  EXPECT_EQ(editor.at<CGlobalSettings>("ui.global-settings")->isShowKnobLabels, !wasOn);
+  pointer.click(labelsCaption);
+  turns();
+  EXPECT_EQ(labelsBox->isActive(), wasOn);
+
+  // The routing presets, from the settings.
+  auto* routingButton = dynamic_cast<CView*>(settings->findObject(CString(".windows.routing-presets")));
+  ASSERT_NE(routingButton, nullptr);
+  pointer.click(routingButton);
+  turns();
+  auto* routing = dynamic_cast<CPresetManager*>(popupOf(routingButton, "ui:win-preset-manager-routing"));
+  ASSERT_NE(routing, nullptr);
+  EXPECT_EQ(text(routing->getAttrString("title")), "Routing Presets");
+  EXPECT_EQ(routing->bankList(), nullptr);
+  pointer.click(dynamic_cast<CView*>(routing->findObject(CString(".title-bar.close"))));
+  turns();
+  EXPECT_EQ(popupOf(routingButton, "ui:win-preset-manager-routing"), nullptr);
+
+  // The colour editor: a colour whose tone can be edited, chosen in the list, takes the
+  // tone under a click in the square.
+  auto* editorButton = dynamic_cast<CView*>(settings->findObject(CString(".windows.color-editor")));
+  ASSERT_NE(editorButton, nullptr);
+  pointer.click(editorButton);
+  turns();
+  CView* colors = popupOf(editorButton, "ui:uicolor-editor");
+  ASSERT_NE(colors, nullptr);
+  EXPECT_EQ(text(colors->getAttrString("title")), "UI Color Editor");
+  auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
+  auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
+  auto* square = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.grad-frame.grad")));
+  ASSERT_TRUE(picker && colorList && square);
+  const int32_t colorRow = rowOf(colorList, "Selection");
+  ASSERT_GE(colorRow, 0) << ::testing::PrintToString(rows(colorList));
+  pointer.clickRow(colorList, colorRow);
+  turns();
+  CDynamicColor* color = picker->selectedColor.resolve();
+  ASSERT_NE(color, nullptr);
+  const std::string toneBefore = text(color->getAttrString("tone"));
+  // The square's top right corner: the hue at full saturation and value.
+  pointer.click(square, 250, 6);
+  frames(0.1);
+  const std::string changed = text(color->getAttrString("tone"));
+  EXPECT_NE(changed, toneBefore);
+
+  // The colour presets: the scheme added, renamed by typing and stored.
+  auto* presetsButton = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.presets-row.presets")));
+  ASSERT_NE(presetsButton, nullptr);
+  pointer.click(presetsButton);
+  turns();
+  auto* schemes = dynamic_cast<CPresetManager*>(popupOf(presetsButton, "ui:presets"));
+  ASSERT_NE(schemes, nullptr);
+  EXPECT_EQ(text(schemes->getAttrString("title")), "UI Color Presets");
+  CTextView* schemeList = schemes->presetList();
+  ASSERT_NE(schemeList, nullptr);
+  const size_t before = rows(schemeList).size();
+  pointer.click(dynamic_cast<CView*>(schemes->findObject(CString(".c.presets.buttons.add"))));
+  turns();
+  pointer.place(schemeList);
+  ASSERT_EQ(rows(schemeList).size(), before + 1);
+  auto* box = dynamic_cast<CTextView*>(schemeList->findObject(CString(".temp-editbox.readout")));
+  ASSERT_NE(box, nullptr) << "no name editor after Add";
+  pointer.type(box, u"Mine");
+  turns();
+  EXPECT_EQ(rowOf(schemeList, "Mine"), int32_t(before));
+  ASSERT_FALSE(schemes->userBanks().isEmpty());
+  const CAudioPresetBank* userSchemes = schemes->userBanks()[0];
+  ASSERT_EQ(userSchemes->count(), int32_t(before + 1));
+  const std::string stored = text(userSchemes->at(int32_t(before))->name);
+  EXPECT_EQ(stored.substr(stored.find(':') + 1), "Mine");
+
+  // Another scheme, then the stored one chosen again from the quick colour selector.
+  auto* selector = editor.at<CQuickPresetSelector>("ui.main-window.settings.looks-row.colors");
+  ASSERT_NE(selector, nullptr);
+  auto choose = [&](const std::string& name) {
+    pointer.click(selector);
+    turns();
+    CTextView* list = popupList(selector);
+    ASSERT_NE(list, nullptr);
+    const int32_t row = rowOf(list, name);
+    ASSERT_GE(row, 0) << name << " in " << ::testing::PrintToString(rows(list));
+    pointer.clickRow(list, row);
+    turns();
+  };
+  choose("Night");
+  EXPECT_EQ(text(selector->getAttrString("title")), "Night");
+  EXPECT_NE(text(color->getAttrString("tone")), changed);
+  choose("Mine");
+  EXPECT_EQ(text(color->getAttrString("tone")), changed);
+  choose("Gray");
+  // The scheme goes again, by the manager's delete.
+  pointer.clickRow(schemeList, rowOf(schemeList, "Mine"));
+  turns();
+  pointer.clickConfirmed(dynamic_cast<CView*>(schemes->findObject(CString(".c.presets.buttons.delete"))),
+                         [&] { turns(); });
+  EXPECT_EQ(rowOf(schemeList, "Mine"), -1);
+  pointer.click(dynamic_cast<CView*>(settings->findObject(CString(".title-bar.close"))));
+  turns();
+  EXPECT_EQ(popupOf(settingsButton, "ui:win-global-settings"), nullptr);
+
+  // The quick preset pop-up: its banks; "Factory ROM" opens the factory presets beside it,
+  // and a click on one activates it.
+  auto* quick = editor.at<CView>(std::string(kHeaderButtons) + "quick-presets");
+  ASSERT_NE(quick, nullptr);
+  const float gain = loop.hostParam(kGainHostId);
+  pointer.click(quick);
+  turns();
+  CTextView* banks = popupList(quick);
+  ASSERT_NE(banks, nullptr);
+  ASSERT_GE(rows(banks).size(), 2u);
+  EXPECT_EQ(rows(banks)[0], "Session Bank");
+  EXPECT_EQ(rows(banks)[1], "Factory ROM");
+  pointer.clickRow(banks, 1);
+  turns();
+  CTextView* factory = nullptr;
+  for (CObject* c : banks->getChildren())
+    if (text(c->getName()).rfind("popup-", 0) == 0) factory = dynamic_cast<CTextView*>(c->findObject(CString(".list")));
+  ASSERT_NE(factory, nullptr);
+  const int32_t punch = rowOf(factory, "Drum Punch");
+  ASSERT_GE(punch, 0) << ::testing::PrintToString(rows(factory));
+  pointer.clickRow(factory, punch);
+  turns();
+  EXPECT_LT(loop.hostParam(kGainHostId), gain - 1e-3f);
+
+  // The quick routing pop-up: the routing presets of the system.
+  auto* quickRouting = editor.at<CView>("ui.main-window.settings.group-row.quick-routing");
+  ASSERT_NE(quickRouting, nullptr);
+  pointer.click(quickRouting);
+  turns();
+  CTextView* routings = popupList(quickRouting);
+  ASSERT_NE(routings, nullptr);
+  EXPECT_FALSE(rows(routings).empty());
+  pointer.click(quickRouting);
+  turns();
+
+  // A copied into B: B then holds A's values, so switching to B changes nothing.
+  auto* ab = editor.at<CView>("ui.main-window.header.ab");
+  auto* copy = editor.at<CView>("ui.main-window.header.ab-copy");
+  ASSERT_TRUE(ab && copy);
+  CObject* from = copy->findObject(CString(".from"));
+  CObject* to = copy->findObject(CString(".to"));
+  ASSERT_TRUE(from && to);
+  EXPECT_EQ(text(from->getAttrString("title")), "A");
+  EXPECT_EQ(text(to->getAttrString("title")), "B");
+  const float wind = loop.hostParam(kWindHostId);
+  pointer.click(copy);
+  turns();
+  pointer.click(ab);
+  turns();
+  EXPECT_NEAR(loop.hostParam(kWindHostId), wind, 1e-6);
+  EXPECT_EQ(text(from->getAttrString("title")), "B");
+  pointer.click(ab);
+  turns();
+  EXPECT_EQ(text(from->getAttrString("title")), "A");
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The Presets window by the pointer: a new bank and a new preset in it, each renamed by
+// typing into the name editor that opens after "Add"; the names are stored and the window,
+// closed and opened again, shows them. Then both go again.
+TEST_F(AUEditorWindows, ThePresetsWindowRenamesANewBankAndPresetByTyping) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  auto open = [&] {
+    pointer.click(opener);
+    turns();
+    return dynamic_cast<CPresetManager*>(popupOf(opener, "ui:win-preset-manager"));
+  };
+  CPresetManager* manager = open();
+  ASSERT_NE(manager, nullptr);
+  CTextView* banks = manager->bankList();
+  CTextView* presets = manager->presetList();
+  ASSERT_TRUE(banks && presets);
+  const size_t bankRows = rows(banks).size();
+
+  // A name editor opens on the new row; what is typed replaces its name.
+  auto renameAfterAdd = [&](CTextView* list, const char* add, const std::u16string& typed) {
+    pointer.click(dynamic_cast<CView*>(manager->findObject(CString(add))));
+    turns();
+    pointer.place(list);
+    turns();
+    auto* box = dynamic_cast<CTextView*>(list->findObject(CString(".temp-editbox.readout")));
+    ASSERT_NE(box, nullptr) << "no name editor after " << add;
+    pointer.type(box, typed);
+    turns();
+  };
+  renameAfterAdd(banks, ".c.banks.buttons.add", u"Drums");
+  ASSERT_EQ(rows(banks).size(), bankRows + 1);
+  EXPECT_EQ(rows(banks).back(), "Drums");
+  ASSERT_FALSE(manager->userBanks().isEmpty());
+  EXPECT_EQ(text(manager->userBanks()[manager->userBanks().count() - 1]->name), "Drums");
+  // The new bank is selected: its first preset.
+  renameAfterAdd(presets, ".c.presets.buttons.add", u"Big Kick");
+  EXPECT_EQ(rows(presets), (std::vector<std::string>{"Big Kick"}));
+  const CAudioPresetBank* bank = manager->userBanks()[manager->userBanks().count() - 1];
+  ASSERT_EQ(bank->count(), 1);
+  const std::string name = text(bank->at(0)->name);
+  EXPECT_EQ(name.substr(name.find(':') + 1), "Big Kick");
+
+  // Closed and opened again: the stored names.
+  pointer.click(dynamic_cast<CView*>(manager->findObject(CString(".title-bar.close"))));
+  turns();
+  ASSERT_EQ(popupOf(opener, "ui:win-preset-manager"), nullptr);
+  manager = open();
+  ASSERT_NE(manager, nullptr);
+  banks = manager->bankList();
+  presets = manager->presetList();
+  const int32_t drums = rowOf(banks, "Drums");
+  ASSERT_GE(drums, 2) << ::testing::PrintToString(rows(banks));
+  pointer.clickRow(banks, drums);
+  turns();
+  EXPECT_EQ(rows(presets), (std::vector<std::string>{"Big Kick"}));
+
+  // A click on the selected bank, and the pause, open its name editor too.
+  frames(0.6);
+  pointer.clickRow(banks, drums);
+  frames(0.6);
+  pointer.place(banks);
+  auto* box = dynamic_cast<CTextView*>(banks->findObject(CString(".temp-editbox.readout")));
+  ASSERT_NE(box, nullptr) << "no name editor after a click on the selected bank";
+  pointer.type(box, u"Loops");
+  turns();
+  EXPECT_EQ(rowOf(banks, "Loops"), drums);
+
+  // The bank goes again.
+  pointer.clickConfirmed(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete"))),
+                         [&] { turns(); });
+  EXPECT_EQ(rows(banks).size(), bankRows);
+  pointer.click(dynamic_cast<CView*>(manager->findObject(CString(".title-bar.close"))));
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The settings' "Virtual keyboard": off, a name editor opens no keyboard; on, the keyboard
+// opens under it, and its keys type into the name.
+TEST_F(AUEditorWindows, TheVirtualKeyboardSettingOpensTheKeyboardFromAnEditableField) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  willChange("ui.global-data.show-virtual-keyboard");
+  auto* setting = editor.at<CSharedAttribute>("ui.global-data.show-virtual-keyboard");
+  ASSERT_NE(setting, nullptr);
+  turns();
+  Pointer pointer(editor);
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  pointer.click(opener);
+  turns();
+  auto* manager = dynamic_cast<CPresetManager*>(popupOf(opener, "ui:win-preset-manager"));
+  ASSERT_NE(manager, nullptr);
+  CTextView* banks = manager->bankList();
+  ASSERT_NE(banks, nullptr);
+  auto* add = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.add")));
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    ASSERT_EQ(test::takeMessage(setting->setValue(CString(on ? "true" : "false"))), "");
+    turns();
+    pointer.click(add);
+    turns();
+    pointer.place(banks);
+    turns();
+    auto* box = dynamic_cast<CTextView*>(banks->findObject(CString(".temp-editbox.readout")));
+    ASSERT_NE(box, nullptr);
+    pointer.place(box);
+    turns();
+    CView* keyboard = popupOf(box, "ui:virtual-keyboard");
+    if (!on) {
+      EXPECT_EQ(keyboard, nullptr);
+      pointer.type(box, u"Off");
+      turns();
+      continue;
+    }
+    ASSERT_NE(keyboard, nullptr);
+    for (const char* key : {".main.alpha.row1.Q", ".main.alpha.row1.E", ".main.special.row3.ok"})
+      pointer.click(dynamic_cast<CView*>(keyboard->findObject(CString(key))));
+    turns();
+    EXPECT_EQ(rows(banks).back(), "QE");
+  }
+  // Both banks go again.
+  for (const char* name : {"Off", "QE"}) {
+    pointer.clickRow(banks, rowOf(banks, name));
+    turns();
+    pointer.clickConfirmed(dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete"))),
+                           [&] { turns(); });
+  }
+  EXPECT_EQ(rowOf(banks, "QE"), -1);
+  EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The knob's parts: its end labels, its readout's notifier, the in/out meter's reading
+// that moves the output gain, and the connector's poll at the stored frame rate.
+TEST_F(AUEditorWindows, KnobLabelsReadoutNotifierMeterReadingAndPollRate) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  willChange("ui.global-data.frames-per-second");
+  turns();
+  Pointer pointer(editor);
+  // The end labels: the output gain's range, below its knob's ends.
+  auto* low = editor.at<CView>("ui.main-window.knob-panel.row2.outgain.labels.label-min");
+  auto* high = editor.at<CView>("ui.main-window.knob-panel.row2.outgain.labels.label-max");
+  ASSERT_TRUE(low && high);
+  EXPECT_FALSE(text(low->getAttrString("title")).empty());
+  EXPECT_FALSE(text(high->getAttrString("title")).empty());
+  EXPECT_NE(text(low->getAttrString("title")), text(high->getAttrString("title")));
+  // The readout's notifier tells the knob the pointer is over its readout.
+  auto* knob = editor.at<CKnob>("ui.main-window.knob-panel.row2.outgain.knob-base");
+  auto* readout = editor.at<CView>("ui.main-window.knob-panel.row2.outgain.readout");
+  ASSERT_TRUE(knob && readout);
+  pointer.hover(readout, true);
+  frames(0.02);
+  EXPECT_TRUE(knob->readoutHover);
+  pointer.hover(readout, false);
+  frames(0.02);
+  EXPECT_FALSE(knob->readoutHover);
+  // The in/out reading: a click lowers the output gain by it.
+  auto* meter = editor.at<CView>("ui.main-window.meter-panel.meters.io");
+  auto* reading = editor.at<CView>("ui.main-window.meter-panel.readings.io");
+  ASSERT_TRUE(meter && reading);
+  ASSERT_EQ(test::takeMessage(meter->setAttr(CString("sum-value"), CString("3.0"), true)), "");
+  EXPECT_EQ(text(reading->getAttrString("title")), "3.0");
+  const float gain = loop.hostParam(kGainHostId);
+  pointer.click(reading);
+  turns();
+  ASSERT_EQ(test::takeMessage(meter->setAttr(CString("sum-value"), CString("-3.0"), true)), "");
+  pointer.click(reading);
+  turns();
+  EXPECT_NEAR(loop.hostParam(kGainHostId), gain, 1e-4);
+  // The poll follows the frame-rate setting.
+  auto* connector = editor.at<CAudioInterfaceClientConnectorAU>("ui.client-connector");
+  auto* rate = editor.at<CSharedAttribute>("ui.global-data.frames-per-second");
+  ASSERT_TRUE(connector && rate);
+  CObject* timer = connector->findChild(CString("timer"));
+  ASSERT_NE(timer, nullptr);
+  for (const char* fps : {"60", "20"}) {
+    ASSERT_EQ(test::takeMessage(rate->setValue(CString(fps))), "");
+    turns();
+    EXPECT_EQ(std::to_string(timer->getAttrInt("fps")), fps);
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
 // A window's root painted at a scale (0 and 3 paint workers must agree), as a picture and
 // the native view that holds it (released by the caller).
 struct Painted {
@@ -540,9 +1046,11 @@ Painted paint(CView* root, double scale) {
 
 // The settings window, the preset manager (with "Factory ROM" and its second preset
 // selected, and again scrolled to its last preset), the colour editor, a message and the
-// error window painted at scales 1 and 2, from the stored settings' defaults, against the
-// reference PNGs in data/ (settings-window-scale1.png, preset-window-scale1.png,
-// preset-window-end-, color-editor-, message-window-, error-window-, and the -scale2 ones)
+// error window, the routing presets, the colour presets and the quick preset pop-up painted
+// at scales 1 and 2, from the stored settings' defaults, against the reference PNGs in data/
+// (settings-window-scale1.png, preset-window-scale1.png, preset-window-end-, color-editor-,
+// message-window-, error-window-, routing-presets-window-, color-presets-window-,
+// quick-presets-popup-, and the -scale2 ones)
 // within 1 per channel (g++ and clang may round resampled pixels apart); then the main window
 // with a hint in its status line at the bottom and at the top (main-window-hint-,
 // main-window-hint-top-), with the hint line switched off in each algorithm
@@ -612,6 +1120,9 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       {"message-window", "presets", "ui:win-message", false,
        {{"title", "Bank file load"}, {"title-message", "Unsupported file or file read error."}}},
       {"error-window", "presets", "ui:win-error-message", false, {}},
+      {"routing-presets-window", "presets", "ui:win-preset-manager-routing", false, {}},
+      {"color-presets-window", "presets", "ui:presets", false, {}},
+      {"quick-presets-popup", "quick-presets", "ui:window-app-popup-list", true, {}},
   };
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.stem);
@@ -628,7 +1139,8 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
     turns();
     CView* root = popupOf(opener, shot.tag);
     ASSERT_NE(root, nullptr);
-    if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
+    auto* manager = dynamic_cast<CPresetManager*>(root);
+    if (manager && manager->bankList()) {
       ASSERT_EQ(pickRow(manager->bankList(), 1), "");
       turns();
       CTextView* list = manager->presetList();
