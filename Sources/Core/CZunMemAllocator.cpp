@@ -95,6 +95,18 @@ CZunMemAllocator::CRenderThreadMark::~CRenderThreadMark() {
   t_renderThread = m_outer;
 }
 
+namespace {
+// A free block of one of the next larger classes, for a render thread whose own class has
+// none left; it goes back to its own class when freed.
+constexpr size_t kBorrowClasses = 16;
+void* borrowLarger(size_t index) {
+  const size_t last = std::min<size_t>(index + kBorrowClasses, CZunMemAllocator::kClassCount - 1);
+  for (size_t k = index + 1; k <= last; ++k)
+    if (void* block = OSAtomicDequeue(&CZunMemAllocator::s_classes[k].freeList, 0)) return block;
+  return nullptr;
+}
+}  // namespace
+
 uint32_t CZunMemAllocator::renderReserveCount(size_t index) {
   return g_renderReserves[index].count.load(std::memory_order_relaxed);
 }
@@ -111,12 +123,17 @@ void* CZunMemAllocator::refill(CSizeClass& c) {
       return block;
     }
     if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) return block;
+    if (void* block = borrowLarger(c.classIndex)) return block;
   }
-  // Spin on the lock; a block another thread frees or carves meanwhile ends the wait.
+  // Spin on the lock; a block another thread frees or carves meanwhile ends the wait. A
+  // render thread does not wait for a chunk another thread (perhaps preempted) is making
+  // while a larger class has a free block.
   while (!os_unfair_lock_trylock(&c.lock)) {
     if (void* block = OSAtomicDequeue(&c.freeList, 0)) return block;
-    if (render)
+    if (render) {
       if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) return block;
+      if (void* block = borrowLarger(c.classIndex)) return block;
+    }
   }
   // A top-up may have begun counting since the look above.
   if (render)

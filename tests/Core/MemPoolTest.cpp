@@ -239,6 +239,31 @@ TEST(MemPool, AMarkedRenderThreadTakesItsReserveWhenTheFreeListIsEmpty) {
   EXPECT_EQ(Pool::renderReserveCount(Pool::classIndexOf(48)), Pool::kRenderReserveCount);
 }
 
+// A marked thread whose class has no free block and no reserve left takes a free block of a
+// larger class before it makes a chunk (a system allocation), and does not wait for
+// another thread making one; the block goes back to its own class.
+TEST(MemPool, AMarkedRenderThreadBorrowsALargerFreeBlockBeforeMakingAChunk) {
+  const size_t index = 170, larger = 175;
+  Pool::free(Pool::alloc(blockSize(larger)));  // a free block of the larger class
+  Pool::free(Pool::alloc(blockSize(index)));   // in use from here on
+  std::vector<void*> taken;
+  while (void* b = OSAtomicDequeue(&sizeClass(index).freeList, 0)) taken.push_back(b);
+  void* chunk = sizeClass(index).chunkList;
+  std::thread([&] {
+    Pool::CRenderThreadMark mark;
+    while (Pool::renderReserveCount(index) > 0) taken.push_back(Pool::alloc(blockSize(index)));
+    void* b = Pool::alloc(blockSize(index));
+    EXPECT_GT(Pool::classOf(b), index);
+    EXPECT_LE(Pool::classOf(b), larger);
+    EXPECT_EQ(sizeClass(index).chunkList, chunk) << "no chunk made";
+    Pool::free(b);
+  }).join();
+  // An unmarked thread makes its chunk as before.
+  taken.push_back(Pool::alloc(blockSize(index)));
+  EXPECT_EQ(Pool::classOf(taken.back()), index);
+  for (void* b : taken) Pool::free(b);
+}
+
 TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {
   auto* block = static_cast<uint8_t*>(Pool::alloc(32));
   for (int i = 0; i < 32; ++i) block[i] = uint8_t(i + 1);
