@@ -1,4 +1,5 @@
 #include "CZunMemAllocator.h"
+#include "CZunMemAllocatorWarm.h"
 
 #include <algorithm>
 
@@ -163,6 +164,23 @@ void* CZunMemAllocator::refill(CSizeClass& c) {
   if (count < c.growthLimit) c.nextChunkCount = count + count * 10 / 16;
   os_unfair_lock_unlock(&c.lock);
   return first;
+}
+
+void* poolTakeWarm(size_t n) {
+  if (n > CZunMemAllocator::kMaxClassSize || g_tornDown.load(std::memory_order_relaxed))
+    return nullptr;
+  const size_t index = CZunMemAllocator::classIndexOf(n);
+  if (void* block = OSAtomicDequeue(&CZunMemAllocator::s_classes[index].freeList, 0))
+    return block;
+  if (t_renderThread) {
+    CRenderReserve& r = g_renderReserves[index];
+    if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
+      r.count.fetch_sub(1, std::memory_order_relaxed);
+      return block;
+    }
+    if (void* block = OSAtomicDequeue(&g_counted[index], 0)) return block;
+  }
+  return borrowLarger(index);
 }
 
 void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {

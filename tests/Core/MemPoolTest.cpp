@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CZunMemAllocator.h"
+#include "CZunMemAllocatorWarm.h"
 
 namespace zun {
 namespace {
@@ -262,6 +263,30 @@ TEST(MemPool, AMarkedRenderThreadBorrowsALargerFreeBlockBeforeMakingAChunk) {
   taken.push_back(Pool::alloc(blockSize(index)));
   EXPECT_EQ(Pool::classOf(taken.back()), index);
   for (void* b : taken) Pool::free(b);
+}
+
+// Warm blocks only: a free block of the class or of a larger one, else nothing, and never a
+// chunk.
+TEST(MemPool, TakeWarmGivesOnlyFreeBlocks) {
+  const size_t index = 120, larger = 122;
+  Pool::free(Pool::alloc(blockSize(index)));  // in use: one free block at least
+  void* b = poolTakeWarm(blockSize(index));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Pool::classOf(b), index);
+  std::vector<void*> taken{b};
+  // This class and those it may borrow from, emptied (other tests may have used them).
+  for (size_t k = index; k <= index + 16; ++k)
+    while (void* f = OSAtomicDequeue(&sizeClass(k).freeList, 0)) taken.push_back(f);
+  void* chunk = sizeClass(index).chunkList;
+  EXPECT_EQ(poolTakeWarm(blockSize(index)), nullptr);
+  EXPECT_EQ(sizeClass(index).chunkList, chunk) << "no chunk made";
+  Pool::free(Pool::alloc(blockSize(larger)));
+  void* borrowed = poolTakeWarm(blockSize(index));
+  ASSERT_NE(borrowed, nullptr);
+  EXPECT_EQ(Pool::classOf(borrowed), larger);
+  taken.push_back(borrowed);
+  EXPECT_EQ(poolTakeWarm(Pool::kMaxClassSize + 1), nullptr);
+  for (void* p : taken) Pool::free(p);
 }
 
 TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {
