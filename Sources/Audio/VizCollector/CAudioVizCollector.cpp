@@ -116,6 +116,9 @@ struct CAudioVizCollector::CEnableJob : CAudioBuildJob {
 
 CAudioVizCollector::CAudioVizCollector() {
   for (int32_t& n : m_exportSlotNumbers) n = -1;
+  // Meters make their records on the render thread from free pool blocks only: their class
+  // is in use from here on, so the top-ups keep blocks of it ahead.
+  CZunMemAllocator::free(CZunMemAllocator::alloc(sizeof(CAudioVizDataMeter)));
 }
 
 CAudioVizCollector::~CAudioVizCollector() {
