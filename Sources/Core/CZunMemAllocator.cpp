@@ -1,4 +1,5 @@
 #include "CZunMemAllocator.h"
+#include "CZunMemAllocatorWarm.h"
 
 #include <algorithm>
 
@@ -77,6 +78,12 @@ struct CRenderReserve {
 };
 CRenderReserve g_renderReserves[CZunMemAllocator::kClassCount];
 
+// The blocks a top-up holds while it counts them: it takes them off the free list, which
+// may stand empty meanwhile. A render thread that finds the free list and its reserve empty
+// takes from here, instead of making a chunk itself (a system allocation) or spinning while
+// the top-up, perhaps preempted, makes one.
+OSQueueHead g_counted[CZunMemAllocator::kClassCount];
+
 __attribute__((tls_model("initial-exec"))) thread_local bool t_renderThread = false;
 
 }  // namespace
@@ -89,6 +96,18 @@ CZunMemAllocator::CRenderThreadMark::~CRenderThreadMark() {
   t_renderThread = m_outer;
 }
 
+namespace {
+// A free block of one of the next larger classes, for a render thread whose own class has
+// none left; it goes back to its own class when freed.
+constexpr size_t kBorrowClasses = 16;
+void* borrowLarger(size_t index) {
+  const size_t last = std::min<size_t>(index + kBorrowClasses, CZunMemAllocator::kClassCount - 1);
+  for (size_t k = index + 1; k <= last; ++k)
+    if (void* block = OSAtomicDequeue(&CZunMemAllocator::s_classes[k].freeList, 0)) return block;
+  return nullptr;
+}
+}  // namespace
+
 uint32_t CZunMemAllocator::renderReserveCount(size_t index) {
   return g_renderReserves[index].count.load(std::memory_order_relaxed);
 }
@@ -97,17 +116,32 @@ constinit std::array<CZunMemAllocator::CSizeClass, CZunMemAllocator::kClassCount
     CZunMemAllocator::s_classes = makeClasses();
 
 void* CZunMemAllocator::refill(CSizeClass& c) {
-  if (t_renderThread && !g_tornDown.load(std::memory_order_relaxed)) {
+  const bool render = t_renderThread && !g_tornDown.load(std::memory_order_relaxed);
+  if (render) {
     CRenderReserve& r = g_renderReserves[c.classIndex];
     if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
       r.count.fetch_sub(1, std::memory_order_relaxed);
       return block;
     }
+    if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) return block;
+    if (void* block = borrowLarger(c.classIndex)) return block;
   }
-  // Spin on the lock; a block another thread frees or carves meanwhile ends the wait.
+  // Spin on the lock; a block another thread frees or carves meanwhile ends the wait. A
+  // render thread does not wait for a chunk another thread (perhaps preempted) is making
+  // while a larger class has a free block.
   while (!os_unfair_lock_trylock(&c.lock)) {
     if (void* block = OSAtomicDequeue(&c.freeList, 0)) return block;
+    if (render) {
+      if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) return block;
+      if (void* block = borrowLarger(c.classIndex)) return block;
+    }
   }
+  // A top-up may have begun counting since the look above.
+  if (render)
+    if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) {
+      os_unfair_lock_unlock(&c.lock);
+      return block;
+    }
 
   uint64_t count = c.nextChunkCount;
   size_t bytes = size_t(c.stride * count + kChunkExtra);
@@ -132,6 +166,23 @@ void* CZunMemAllocator::refill(CSizeClass& c) {
   return first;
 }
 
+void* poolTakeWarm(size_t n) {
+  if (n > CZunMemAllocator::kMaxClassSize || g_tornDown.load(std::memory_order_relaxed))
+    return nullptr;
+  const size_t index = CZunMemAllocator::classIndexOf(n);
+  if (void* block = OSAtomicDequeue(&CZunMemAllocator::s_classes[index].freeList, 0))
+    return block;
+  if (t_renderThread) {
+    CRenderReserve& r = g_renderReserves[index];
+    if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
+      r.count.fetch_sub(1, std::memory_order_relaxed);
+      return block;
+    }
+    if (void* block = OSAtomicDequeue(&g_counted[index], 0)) return block;
+  }
+  return borrowLarger(index);
+}
+
 void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {
   for (CSizeClass& c : s_classes) {
     const size_t size = size_t{16} * (size_t{c.classIndex} + 1);
@@ -154,18 +205,11 @@ void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {
         r.count.fetch_add(1, std::memory_order_relaxed);
       }
     }
-    // Take count blocks (refilling as needed), then give them all back.
-    void* taken = nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-      void* block = allocClass(c.classIndex);
-      *static_cast<void**>(block) = taken;
-      taken = block;
-    }
-    while (taken) {
-      void* next = *static_cast<void**>(taken);
-      pushFree(c, taken);
-      taken = next;
-    }
+    // Take count blocks (refilling as needed), then give them all back. Meanwhile they wait
+    // where a render thread finds them.
+    OSQueueHead& counted = g_counted[c.classIndex];
+    for (uint32_t i = 0; i < count; ++i) OSAtomicEnqueue(&counted, allocClass(c.classIndex), 0);
+    while (void* block = OSAtomicDequeue(&counted, 0)) pushFree(c, block);
   }
 }
 
@@ -277,6 +321,7 @@ void CZunMemAllocator::teardown() {
     c.freeList = OS_ATOMIC_QUEUE_INIT;
     g_renderReserves[i].blocks = OS_ATOMIC_QUEUE_INIT;
     g_renderReserves[i].count.store(0, std::memory_order_relaxed);
+    g_counted[i] = OS_ATOMIC_QUEUE_INIT;
     c.nextChunkCount = 4;
   }
 }

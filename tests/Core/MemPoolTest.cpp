@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CZunMemAllocator.h"
+#include "CZunMemAllocatorWarm.h"
 
 namespace zun {
 namespace {
@@ -237,6 +238,55 @@ TEST(MemPool, AMarkedRenderThreadTakesItsReserveWhenTheFreeListIsEmpty) {
   Pool::free(Pool::alloc(48));
   Pool::reserveFree(4096, 4);
   EXPECT_EQ(Pool::renderReserveCount(Pool::classIndexOf(48)), Pool::kRenderReserveCount);
+}
+
+// A marked thread whose class has no free block and no reserve left takes a free block of a
+// larger class before it makes a chunk (a system allocation), and does not wait for
+// another thread making one; the block goes back to its own class.
+TEST(MemPool, AMarkedRenderThreadBorrowsALargerFreeBlockBeforeMakingAChunk) {
+  const size_t index = 170, larger = 175;
+  Pool::free(Pool::alloc(blockSize(larger)));  // a free block of the larger class
+  Pool::free(Pool::alloc(blockSize(index)));   // in use from here on
+  std::vector<void*> taken;
+  while (void* b = OSAtomicDequeue(&sizeClass(index).freeList, 0)) taken.push_back(b);
+  void* chunk = sizeClass(index).chunkList;
+  std::thread([&] {
+    Pool::CRenderThreadMark mark;
+    while (Pool::renderReserveCount(index) > 0) taken.push_back(Pool::alloc(blockSize(index)));
+    void* b = Pool::alloc(blockSize(index));
+    EXPECT_GT(Pool::classOf(b), index);
+    EXPECT_LE(Pool::classOf(b), larger);
+    EXPECT_EQ(sizeClass(index).chunkList, chunk) << "no chunk made";
+    Pool::free(b);
+  }).join();
+  // An unmarked thread makes its chunk as before.
+  taken.push_back(Pool::alloc(blockSize(index)));
+  EXPECT_EQ(Pool::classOf(taken.back()), index);
+  for (void* b : taken) Pool::free(b);
+}
+
+// Warm blocks only: a free block of the class or of a larger one, else nothing, and never a
+// chunk.
+TEST(MemPool, TakeWarmGivesOnlyFreeBlocks) {
+  const size_t index = 120, larger = 122;
+  Pool::free(Pool::alloc(blockSize(index)));  // in use: one free block at least
+  void* b = poolTakeWarm(blockSize(index));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Pool::classOf(b), index);
+  std::vector<void*> taken{b};
+  // This class and those it may borrow from, emptied (other tests may have used them).
+  for (size_t k = index; k <= index + 16; ++k)
+    while (void* f = OSAtomicDequeue(&sizeClass(k).freeList, 0)) taken.push_back(f);
+  void* chunk = sizeClass(index).chunkList;
+  EXPECT_EQ(poolTakeWarm(blockSize(index)), nullptr);
+  EXPECT_EQ(sizeClass(index).chunkList, chunk) << "no chunk made";
+  Pool::free(Pool::alloc(blockSize(larger)));
+  void* borrowed = poolTakeWarm(blockSize(index));
+  ASSERT_NE(borrowed, nullptr);
+  EXPECT_EQ(Pool::classOf(borrowed), larger);
+  taken.push_back(borrowed);
+  EXPECT_EQ(poolTakeWarm(Pool::kMaxClassSize + 1), nullptr);
+  for (void* p : taken) Pool::free(p);
 }
 
 TEST(MemPool, ReallocKeepsExactFitAndMovesOtherwise) {

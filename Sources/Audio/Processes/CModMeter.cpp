@@ -1,8 +1,11 @@
 #include "CModMeter.h"
 
+#include <new>
+
 #include "CAudioEnv.h"
 #include "CAudioProcessDefBase.h"
 #include "CZunMemAllocator.h"
+#include "CZunMemAllocatorWarm.h"
 
 namespace zun {
 
@@ -155,7 +158,12 @@ void CModMeterModule::analyse(int32_t position, int32_t count) {
 CAudioVizData* CModMeterModule::createRecord() {
   if (!m_configured) return nullptr;
   const CMeterValues v = m_stats.values();
-  auto* record = poolNew<CAudioVizDataMeter>();
+  // Made on the render thread from warm memory only: when the editor is slow to take the
+  // records back (a loaded machine), one the pool has no free block for is dropped and the
+  // next one shows, instead of a system allocation.
+  void* block = poolTakeWarm(sizeof(CAudioVizDataMeter));
+  if (!block) return nullptr;
+  auto* record = new (block) CAudioVizDataMeter();
   record->level = v.level;
   record->peak = v.peak;
   return record;

@@ -43,14 +43,19 @@ int32_t roundedValue(CAudioParam* param, int32_t group, CAudioParamLock* outer) 
 
 CAudioVizData* CAudioVizCollector::CRecordQueue::push(CAudioVizData* record) {
   if (count == ring.count()) {
-    if (count == kMaxQueuedRecords) {
-      // Full: the newest record takes the place of the oldest.
+    const int32_t next =
+        count < 8 ? 16 : (count * 2 < kMaxQueuedRecords ? count * 2 : kMaxQueuedRecords);
+    // Full, or a queue made where records arrive (the render thread) that would grow past
+    // what a pool class holds (a system allocation; prepareQueue grows queues whole, ahead):
+    // the newest record takes the place of the oldest.
+    if (count == kMaxQueuedRecords ||
+        size_t(next) * sizeof(CAudioVizData*) > CZunMemAllocator::kMaxClassSize) {
       CAudioVizData* oldest = ring[start];
       ring[start] = record;
       start = (start + 1) % count;
       return oldest;
     }
-    growTo(count < 8 ? 16 : (count * 2 < kMaxQueuedRecords ? count * 2 : kMaxQueuedRecords));
+    growTo(next);
   }
   ring[(start + count) % ring.count()] = record;
   ++count;
@@ -116,6 +121,9 @@ struct CAudioVizCollector::CEnableJob : CAudioBuildJob {
 
 CAudioVizCollector::CAudioVizCollector() {
   for (int32_t& n : m_exportSlotNumbers) n = -1;
+  // Meters make their records on the render thread from free pool blocks only: their class
+  // is in use from here on, so the top-ups keep blocks of it ahead.
+  CZunMemAllocator::free(CZunMemAllocator::alloc(sizeof(CAudioVizDataMeter)));
 }
 
 CAudioVizCollector::~CAudioVizCollector() {
