@@ -168,6 +168,48 @@ TEST_P(HostFirstSample, AFactoryPresetActsFromTheFirstSample) {
   }
 }
 
+// Every reset takes the unit back to the same start, noise floor included: the renders after
+// two resets agree sample for sample, and their first millisecond with the fresh render's to
+// a hundredth of a dB, whatever another unit of other settings rendered before in the process
+// (the detectors react to the noise floor at the tone's onset).
+TEST_P(HostFirstSample, EveryResetStartsTheUnitAlike) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no factory presets";
+  const Planes in = tone();
+  {
+    zun::CHostUnit other;
+    openUnitFor(other);
+    ASSERT_NO_FATAL_FAILURE(shaping(other));
+    render(other, in);
+  }
+  zun::CHostUnit probe;
+  openUnitFor(probe);
+  std::vector<std::string> names;
+  ASSERT_EQ(probe.presets(names), nullptr);
+  for (size_t p = 1; p < names.size(); ++p) {
+    SCOPED_TRACE(names[p]);
+    zun::CHostUnit unit;
+    openUnitFor(unit);
+    ASSERT_EQ(unit.setOffline(true), nullptr);
+    CError* e = unit.applyPreset(SInt32(p));
+    ASSERT_EQ(e, nullptr) << errorText(e);
+    const Planes fresh = render(unit, in);
+    ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+    const Planes once = render(unit, in);
+    ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+    const Planes twice = render(unit, in);
+    ASSERT_EQ(once.size(), 2u);
+    ASSERT_EQ(twice.size(), 2u);
+    for (size_t ch = 0; ch < 2; ++ch) {
+      SCOPED_TRACE(testing::Message() << "channel " << ch);
+      size_t first = kFrames;
+      for (size_t i = 0; i < kFrames && first == kFrames; ++i)
+        if (once[ch][i] != twice[ch][i]) first = i;
+      EXPECT_EQ(first, kFrames) << "first sample where the renders after two resets differ";
+      EXPECT_NEAR(gainDb(fresh[ch], once[ch], 0, kMs), 0.0, 0.01);
+    }
+  }
+}
+
 // Bypass on from the start: the output is the input from the first sample (moved by the
 // latency the unit reports, as a host compensates it), whatever the oversampling and gain
 // the other settings choose.

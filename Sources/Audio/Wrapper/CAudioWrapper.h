@@ -300,6 +300,9 @@ protected:
   int32_t windowWidth = 0, windowHeight = 0;
   uint8_t useWindowResizing = 0, useRouting = 0, hostRoutingActive = 0, useMidSide = 0;
   CAudioNoiseState noiseState{0, 0, 0};
+  // noiseState as the instance's first rendered block found it; later first blocks restore it.
+  CAudioNoiseState noiseRestart{0, 0, 0};
+  uint8_t noiseRestartSet = 0;
   uint8_t useDenorm = 0;
   CAudioParam* inChannelNames = nullptr;
   CAudioParam* groupNames = nullptr;

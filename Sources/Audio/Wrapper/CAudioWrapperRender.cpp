@@ -319,6 +319,17 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
   const double rate = renderFormat.rate;
   const int32_t latencyBefore = env->latency;
   sortEvents();
+  // The detectors read the noise floor at a signal's onset: every first block after a start
+  // or a reset takes up the noise where the instance's very first block did, so a reset unit
+  // renders as it did fresh.
+  if (env->unrendered) {
+    if (!noiseRestartSet) {
+      noiseRestart = noiseState;
+      noiseRestartSet = 1;
+    } else {
+      noiseState = noiseRestart;
+    }
+  }
   int32_t remaining = frames;
   int32_t offset = 0;
   bool first = true;
