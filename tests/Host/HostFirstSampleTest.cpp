@@ -21,6 +21,13 @@ constexpr UInt32 kBlock = 512;
 class HostFirstSample : public HostSuite {
 public:
   void openUnitFor(zun::CHostUnit& unit) { openUnit(unit, kRate, 2, kBlock); }
+  // An offline unit with factory preset p given before its first render.
+  void openWithPreset(zun::CHostUnit& unit, size_t p) {
+    openUnitFor(unit);
+    ASSERT_EQ(unit.setOffline(true), nullptr);
+    CError* e = unit.applyPreset(SInt32(p));
+    ASSERT_EQ(e, nullptr) << errorText(e);
+  }
 };
 constexpr size_t kFrames = 9600;  // 200 ms
 constexpr size_t kMs = 48;
@@ -156,10 +163,7 @@ TEST_P(HostFirstSample, AFactoryPresetActsFromTheFirstSample) {
   for (size_t p = 1; p < names.size(); ++p) {
     SCOPED_TRACE(names[p]);
     zun::CHostUnit unit;
-    openUnitFor(unit);
-    ASSERT_EQ(unit.setOffline(true), nullptr);
-    CError* e = unit.applyPreset(SInt32(p));
-    ASSERT_EQ(e, nullptr) << errorText(e);
+    ASSERT_NO_FATAL_FAILURE(openWithPreset(unit, p));
     const Planes first = render(unit, in);
     ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
     const Planes settled = render(unit, in);
@@ -188,10 +192,7 @@ TEST_P(HostFirstSample, EveryResetStartsTheUnitAlike) {
   for (size_t p = 1; p < names.size(); ++p) {
     SCOPED_TRACE(names[p]);
     zun::CHostUnit unit;
-    openUnitFor(unit);
-    ASSERT_EQ(unit.setOffline(true), nullptr);
-    CError* e = unit.applyPreset(SInt32(p));
-    ASSERT_EQ(e, nullptr) << errorText(e);
+    ASSERT_NO_FATAL_FAILURE(openWithPreset(unit, p));
     const Planes fresh = render(unit, in);
     ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
     const Planes once = render(unit, in);
