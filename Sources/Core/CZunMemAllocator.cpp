@@ -106,6 +106,18 @@ void* borrowLarger(size_t index) {
     if (void* block = OSAtomicDequeue(&CZunMemAllocator::s_classes[k].freeList, 0)) return block;
   return nullptr;
 }
+
+// What a render thread takes before it makes a chunk or waits for one: the class's render
+// reserve, the blocks a top-up is counting, then a free block of a larger class.
+void* renderSpare(size_t index) {
+  CRenderReserve& r = g_renderReserves[index];
+  if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
+    r.count.fetch_sub(1, std::memory_order_relaxed);
+    return block;
+  }
+  if (void* block = OSAtomicDequeue(&g_counted[index], 0)) return block;
+  return borrowLarger(index);
+}
 }  // namespace
 
 uint32_t CZunMemAllocator::renderReserveCount(size_t index) {
@@ -117,28 +129,19 @@ constinit std::array<CZunMemAllocator::CSizeClass, CZunMemAllocator::kClassCount
 
 void* CZunMemAllocator::refill(CSizeClass& c) {
   const bool render = t_renderThread && !g_tornDown.load(std::memory_order_relaxed);
-  if (render) {
-    CRenderReserve& r = g_renderReserves[c.classIndex];
-    if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
-      r.count.fetch_sub(1, std::memory_order_relaxed);
-      return block;
-    }
-    if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) return block;
-    if (void* block = borrowLarger(c.classIndex)) return block;
-  }
+  if (render)
+    if (void* block = renderSpare(c.classIndex)) return block;
   // Spin on the lock; a block another thread frees or carves meanwhile ends the wait. A
   // render thread does not wait for a chunk another thread (perhaps preempted) is making
   // while a larger class has a free block.
   while (!os_unfair_lock_trylock(&c.lock)) {
     if (void* block = OSAtomicDequeue(&c.freeList, 0)) return block;
-    if (render) {
-      if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) return block;
-      if (void* block = borrowLarger(c.classIndex)) return block;
-    }
+    if (render)
+      if (void* block = renderSpare(c.classIndex)) return block;
   }
   // A top-up may have begun counting since the look above.
   if (render)
-    if (void* block = OSAtomicDequeue(&g_counted[c.classIndex], 0)) {
+    if (void* block = renderSpare(c.classIndex)) {
       os_unfair_lock_unlock(&c.lock);
       return block;
     }
@@ -172,15 +175,7 @@ void* poolTakeWarm(size_t n) {
   const size_t index = CZunMemAllocator::classIndexOf(n);
   if (void* block = OSAtomicDequeue(&CZunMemAllocator::s_classes[index].freeList, 0))
     return block;
-  if (t_renderThread) {
-    CRenderReserve& r = g_renderReserves[index];
-    if (void* block = OSAtomicDequeue(&r.blocks, 0)) {
-      r.count.fetch_sub(1, std::memory_order_relaxed);
-      return block;
-    }
-    if (void* block = OSAtomicDequeue(&g_counted[index], 0)) return block;
-  }
-  return borrowLarger(index);
+  return t_renderThread ? renderSpare(index) : borrowLarger(index);
 }
 
 void CZunMemAllocator::reserveFree(size_t bytes, uint32_t minCount) {
