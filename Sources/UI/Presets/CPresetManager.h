@@ -193,7 +193,7 @@ private:
   CString m_storeName;
   // The item's payload as last loaded or stored: what a re-read is compared with.
   CByteBuffer m_loadedBytes;
-  // The item on disk could not be read: it is moved aside before the next write.
+  // The item on disk could not be read: no save writes over it until it reads again or is gone.
   uint8_t m_storeDamaged = 0;
   uint8_t m_damageReported = 0;
   // The damage was reported by the read before the save under way (one message for both).
