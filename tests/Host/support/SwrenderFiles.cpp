@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -114,7 +115,9 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit, 
                        ::setuid(uid_t(runAs)) != 0))
       _exit(126);
     ::execv(argv[0], const_cast<char* const*>(argv.data()));
-    _exit(127);
+    // The user taken may not reach the program (a checkout in a folder only its owner
+    // opens): that user cannot run it here, as when the ids cannot be taken.
+    _exit(runAs >= 0 && errno == EACCES ? 126 : 127);
   }
   ::close(devNull);
   ::close(fds[1]);

@@ -43,7 +43,7 @@ RunResult runInProcess(const char* component, const std::vector<std::string>& ar
 // the caller reads, no other descriptor inherited), with fsizeLimit bytes (when not
 // negative) its file size limit and SIGXFSZ's default action, as from a shell after
 // "ulimit -f", and, when runAs is not negative (a privileged caller), that user and group
-// id alone (status 126 when they cannot be taken).
+// id alone (status 126 when they cannot be taken, or that user may not reach the program).
 struct Child {
   pid_t pid = -1;
   int errPipe = -1;
