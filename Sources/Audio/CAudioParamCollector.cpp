@@ -30,6 +30,7 @@ CAudioParamCollector::~CAudioParamCollector() {
   pthread_mutex_destroy(&m_mutex);
   freeChangeList(m_pending);
   m_pending = nullptr;
+  freeSpentLists();
   if (m_notifications) poolDelete(m_notifications);
 }
 
@@ -370,6 +371,7 @@ void CAudioParamCollector::queueChange(CAudioParam* param, const CAudioParamChan
     applyToRender(param, record);
     return;
   }
+  freeSpentLists();
   // The copy is made before the spin lock is taken: nothing allocates under it.
   CAudioParamQueuedChange* change = copyChange(param, record);
   CSpinLockGuard guard(pendingLock());
@@ -378,6 +380,7 @@ void CAudioParamCollector::queueChange(CAudioParam* param, const CAudioParamChan
 
 void CAudioParamCollector::submitChangeList(CAudioParamChangeList* list) {
   if (!list) return;
+  freeSpentLists();
   CAudioParamChangeList* spare = nullptr;
   {
     CSpinLockGuard guard(pendingLock());
@@ -429,8 +432,22 @@ bool CAudioParamCollector::tryApplyPendingChanges() {
       flagSlotsLocked(c->param, c->record);
     }
   m_slotLock.unlock();
-  freeChangeList(list);
+  if (list) {
+    list->nextSpent = m_spent.load(std::memory_order_relaxed);
+    while (!m_spent.compare_exchange_weak(list->nextSpent, list, std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+    }
+  }
   return true;
+}
+
+void CAudioParamCollector::freeSpentLists() {
+  if (!m_spent.load(std::memory_order_relaxed)) return;
+  for (CAudioParamChangeList* l = m_spent.exchange(nullptr, std::memory_order_acquire); l;) {
+    CAudioParamChangeList* next = l->nextSpent;
+    freeChangeList(l);
+    l = next;
+  }
 }
 
 void CAudioParamCollector::flagSlotsLocked(CAudioParam* param, const CAudioParamChange& r) {

@@ -47,6 +47,8 @@ struct CAudioParamQueuedChange {
 struct CAudioParamChangeList {
   CAudioParamQueuedChange* head = nullptr;
   CAudioParamQueuedChange* tail = nullptr;
+  // Next applied list waiting to be freed away from the render thread.
+  CAudioParamChangeList* nextSpent = nullptr;
 };
 
 // Receiver of host notifications held back by the lock depths.
@@ -105,7 +107,8 @@ public:
   void applyQueuedChanges(CAudioParamChangeList* list);
   // Render thread: takes the pending list and applies it, when neither the slot lock nor
   // the environment's spin lock is held elsewhere; otherwise leaves the list for a later
-  // block and returns false. Never spins.
+  // block and returns false. Never spins. The applied list is freed by the next thread that
+  // queues a change (or the collector's end), not on the render thread.
   bool tryApplyPendingChanges();
   static CAudioParamChangeList* newChangeList();
   static void freeChangeList(CAudioParamChangeList* list);
@@ -189,6 +192,8 @@ private:
   CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
   void setPendingLocked(CAudioParamChangeList* list);
   void applyToRender(CAudioParam* param, const CAudioParamChange& r);
+  // Frees the lists the render thread applied.
+  void freeSpentLists();
   void flagSlotsLocked(CAudioParam* param, const CAudioParamChange& r);
   // The environment's spin lock (a lock of our own before "env" is bound).
   CSpinLock& pendingLock() { return m_env ? m_env->spinLock : m_ownPendingLock; }
@@ -196,6 +201,8 @@ private:
   uint8_t m_active = 0;
   CAudioEnv* m_env = nullptr;
   CAudioParamChangeList* m_pending = nullptr;
+  // Applied lists, pushed by the render thread.
+  std::atomic<CAudioParamChangeList*> m_spent{nullptr};
   std::atomic<uint64_t> m_pendingSerial{1};
   pthread_mutex_t m_mutex;
   CMap<CString, CAudioParam> m_params;

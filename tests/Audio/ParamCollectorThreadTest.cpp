@@ -1,5 +1,6 @@
 // One thread changes values while another applies the queued changes, as the render
-// thread does once per chunk; run under ThreadSanitizer.
+// thread does once per chunk (taking the list itself, or as the wrapper does, leaving the
+// applied list for the next change to free); run under ThreadSanitizer.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,20 @@
 namespace zun::test {
 namespace {
 
-TEST(ParamCollectorThreadTest, ChangesReachTheRenderCopyInOrder) {
+// Whether the render side applies through tryApplyPendingChanges.
+class ParamCollectorThreadTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ParamCollectorThreadTest, ChangesReachTheRenderCopyInOrder) {
   Instance in;
+  const auto apply = [&] {
+    if (!GetParam()) {
+      in.renderChunk();
+      return;
+    }
+    // Held by the writer: the list waits for the next chunk, as on the render thread.
+    while (!in.collector->tryApplyPendingChanges()) {
+    }
+  };
   CAudioParam* p = in.collector->acquireParam(CString("p"));
   p->setDef(&floatDef()->info(), nullptr, nullptr);
   in.renderChunk();
@@ -41,7 +54,7 @@ TEST(ParamCollectorThreadTest, ChangesReachTheRenderCopyInOrder) {
   bool finished = false;
   while (!finished) {
     finished = done.load(std::memory_order_acquire);
-    in.renderChunk();
+    apply();
     for (int g = 0; g < 3 && g < copy->groupCount(); ++g) {
       // Groups the writer has not reached yet still hold their defaults.
       if (copy->elementCount(g) < 2 || copy->groupValues(g)[1] >= 0) continue;
@@ -53,11 +66,13 @@ TEST(ParamCollectorThreadTest, ChangesReachTheRenderCopyInOrder) {
     changed = 0;
   }
   writer.join();
-  in.renderChunk();
+  apply();
   EXPECT_EQ(copy->groupValues(kChanges % 3)[0], double(kChanges));
   EXPECT_EQ(listener.records.size(), size_t(kChanges));
   p->removeChangeSlot(slot);
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderSide, ParamCollectorThreadTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace zun::test
