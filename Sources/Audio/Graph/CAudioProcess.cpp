@@ -523,53 +523,52 @@ void CAudioProcess::apply(CAudioProcessChild* d) {
 
 void CAudioProcess::order() {
   m_sequence.clear();
+  // Each child's place in the definition, and per place: 0 not instanced, 1 waiting, 2 placed
+  // (the composite's output, a null key, takes the place after the last child).
+  const int32_t places = m_order.count();
+  for (int32_t k = 0; k < places; ++k) m_order[k]->orderIndex = uint32_t(k);
+  const auto rank = [places](const CAudioProcessChild* c) {
+    return c ? int32_t(c->orderIndex) : places;
+  };
+  CArray<uint8_t, 32> state;
+  state.setCount(places + 1);
+  for (int32_t k = 0; k <= places; ++k) state[k] = 0;
   CArray<CAudioProcessChild*, 8> sequenced;  // the child of each entry of m_sequence
   CArray<CAudioProcessChild*, 8> entries;
-  CArray<uint8_t, 8> placed;
   for (auto& node : m_instances) {
     entries.add(node.key);
-    placed.add(0);
+    state[rank(node.key)] = 1;
   }
   // In the order of the definition, not of the map's keys: instances of one definition (the
   // bands of a multiband process) then run their children in the same order.
-  auto rank = [&](const CAudioProcessChild* c) {
-    for (int32_t k = 0; k < m_order.count(); ++k)
-      if (m_order[k] == c) return k;
-    return m_order.count();
-  };
   for (int32_t i = 1; i < entries.count(); ++i)
     for (int32_t k = i; k > 0 && rank(entries[k]) < rank(entries[k - 1]); --k)
       std::swap(entries[k], entries[k - 1]);
-  auto isPlaced = [&](const CAudioProcessChild* s) {
-    if (!s) return true;
-    for (int32_t i = 0; i < entries.count(); ++i)
-      if (entries[i] == s) return placed[i] != 0;
-    return false;
-  };
+  auto isPlaced = [&](const CAudioProcessChild* s) { return !s || state[rank(s)] == 2; };
   bool progress = true;
   int32_t remaining = entries.count();
   while (progress && remaining > 0) {
     progress = false;
-    for (int32_t i = 0; i < entries.count(); ++i) {
-      if (placed[i]) continue;
+    for (CAudioProcessChild* entry : entries) {
+      if (state[rank(entry)] == 2) continue;
       bool ready = true;
-      for (const CAudioProcessConnection& c : connectionsOf(entries[i]))
+      for (const CAudioProcessConnection& c : connectionsOf(entry))
         if (c.count >= 1 && !isPlaced(c.source)) ready = false;
       if (!ready) continue;
-      placed[i] = 1;
+      state[rank(entry)] = 2;
       --remaining;
       progress = true;
-      if (entries[i] && entries[i]->process) {
-        m_sequence.add(entries[i]->process);
-        sequenced.add(entries[i]);
+      if (entry && entry->process) {
+        m_sequence.add(entry->process);
+        sequenced.add(entry);
       }
     }
   }
   m_leftOut.clear();
   if (remaining > 0) {
     logProcessLine("process seq err");
-    for (int32_t i = 0; i < entries.count(); ++i)
-      if (!placed[i] && entries[i] && entries[i]->process) m_leftOut.add(entries[i]->process);
+    for (CAudioProcessChild* entry : entries)
+      if (state[rank(entry)] != 2 && entry && entry->process) m_leftOut.add(entry->process);
   }
   markTogether(sequenced);
 }
@@ -583,11 +582,15 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
   const int32_t n = m_sequence.count();
   m_withNext.setCount(n);
   for (int32_t i = 0; i < n; ++i) m_withNext[i] = 0;
-  auto position = [&](const CAudioProcessChild* c) {
-    for (int32_t k = 0; k < n; ++k)
-      if (children[k] == c) return k;
-    return n;
+  // Where each child stands in the sequence (by its place in the definition; n: not in it).
+  CArray<int32_t, 32> at;
+  at.setCount(m_order.count());
+  for (int32_t k = 0; k < m_order.count(); ++k) at[k] = n;
+  const auto position = [&](const CAudioProcessChild* c) {
+    return c->orderIndex < uint32_t(at.count()) ? at[int32_t(c->orderIndex)] : n;
   };
+  const auto place = [&](int32_t k) { at[int32_t(children[k]->orderIndex)] = k; };
+  for (int32_t k = 0; k < n; ++k) place(k);
   for (int32_t i = 0; i + 1 < n; ++i) {
     CAudioProcessBase* a = m_sequence[i];
     if (!dynamic_cast<CAudioProcessTerminalBase*>(a) && typeid(*a) != typeid(CAudioProcess)) continue;
@@ -605,6 +608,8 @@ void CAudioProcess::markTogether(CArray<CAudioProcessChild*, 8>& children) {
     for (int32_t j = partner; j > i + 1; --j) {
       std::swap(m_sequence[j], m_sequence[j - 1]);
       std::swap(children[j], children[j - 1]);
+      place(j);
+      place(j - 1);
     }
     m_withNext[i] = 1;
     ++i;
