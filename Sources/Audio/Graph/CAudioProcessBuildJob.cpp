@@ -55,6 +55,8 @@ void CAudioProcessBuildJob::setOwner(const CAudioProcessBase& owner) {
 }
 
 void CAudioProcessBuildJob::destroyRetired() {
+  // Their links among themselves go first: a process may still feed another one retired.
+  for (CAudioProcessBase* p : retired) p->disconnectAll();
   for (int32_t i = retired.count() - 1; i >= 0; --i) poolDelete(retired[i]);
   retired.clear();
 }

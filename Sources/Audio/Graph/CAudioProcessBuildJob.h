@@ -81,7 +81,8 @@ protected:
   };
 
 public:
-  // Disconnected processes the next build destroys.
+  // Processes cut off from the graph (linked at most among themselves) the next build
+  // disconnects and destroys.
   CArray<CAudioProcessBase*, 8> retired;
 
 private:

@@ -164,7 +164,9 @@ void CModProcessSwitch::tearDown(CArray<CAudioProcessBase*, 8>* retired) {
   m_forwarded.clear();
   for (int32_t i = 0; i + 1 < m_chain.count(); ++i) m_chain[i]->removeOutput(m_chain[i + 1], 0, 0);
   removeChild(m_chain[m_chain.count() - 1]);
-  for (CAudioProcessBase* c : m_chain) c->disconnectAll();
+  // Cut off from the graph, the chain's own links are undone by the builder that destroys it.
+  if (!retired)
+    for (CAudioProcessBase* c : m_chain) c->disconnectAll();
   for (int32_t i = m_chain.count() - 1; i >= 0; --i) {
     if (retired)
       retired->add(m_chain[i]);
