@@ -344,6 +344,18 @@ CAudioParamQueuedChange* CAudioParamCollector::findMergeTargetLocked(CAudioParam
   return nullptr;
 }
 
+void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& change) const {
+  const CAudioParamChange& r = change.record;
+  // Items are copied and removed by id: only plain values are left out.
+  if (r.group == kParamAllGroups || r.dataType != kParamDataFloat) return;
+  CAudioParamQueuedChange* e = findMergeTargetLocked(change.param, r.group);
+  if (!e) return;
+  const CAudioParamChange& q = e->record;
+  if (q.first == r.first && q.count == r.count && q.truncate == r.truncate &&
+      q.format() == r.format())
+    e->replaced = 1;
+}
+
 void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
   if (!m_pending) setPendingLocked(newChangeList());
   const bool active = m_env && m_env->active;
@@ -356,6 +368,7 @@ void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
       return;
     }
   }
+  markReplacedLocked(*change);
   change->next = nullptr;
   if (m_pending->tail)
     m_pending->tail->next = change;
@@ -428,6 +441,7 @@ bool CAudioParamCollector::tryApplyPendingChanges() {
   pending.unlock();
   if (list)
     for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
+      if (c->replaced) continue;
       c->param->m_render.applyChange(c->record);
       flagSlotsLocked(c->param, c->record);
     }
@@ -471,9 +485,8 @@ void CAudioParamCollector::flagSlotsLocked(CAudioParam* param, const CAudioParam
 
 void CAudioParamCollector::applyQueuedChanges(CAudioParamChangeList* list) {
   if (!list) return;
-  for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
-    applyToRender(c->param, c->record);
-  }
+  for (CAudioParamQueuedChange* c = list->head; c; c = c->next)
+    if (!c->replaced) applyToRender(c->param, c->record);
 }
 
 // --- Lock depths ------------------------------------------------------------------------------

@@ -36,6 +36,10 @@ struct CAudioParamQueuedChange {
   // Earlier pending change of the same parameter after its last 9999 change (the
   // parameter's merge index, kept under the pending list's lock).
   CAudioParamQueuedChange* prevOfParam = nullptr;
+  // Set when a later change in the list writes the same run of the same group the same
+  // way: applying this one changes nothing the later one leaves, so the render side skips
+  // it (changes queued while rendering are not merged).
+  uint8_t replaced = 0;
 
   // Points the record at the own values and items.
   void attach() {
@@ -190,6 +194,8 @@ private:
   // list's serial, so taking the list costs nothing. Called under the environment's lock.
   void indexLocked(CAudioParamQueuedChange* change);
   CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
+  // Marks the change a new one of the same shape replaces (see CAudioParamQueuedChange).
+  void markReplacedLocked(const CAudioParamQueuedChange& change) const;
   void setPendingLocked(CAudioParamChangeList* list);
   void applyToRender(CAudioParam* param, const CAudioParamChange& r);
   // Frees the lists the render thread applied.

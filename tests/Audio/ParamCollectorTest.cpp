@@ -64,11 +64,27 @@ TEST(ParamCollectorTest, QueuedChangesMergeOrStaySeparate) {
   b.in.renderChunk();
   EXPECT_EQ(b.p->renderCopy().groupValues(0)[0], 30.0);
 
-  // With the environment active every change is appended.
+  // With the environment active every change is appended; the render side skips one a
+  // later change of the same run replaces, and applies the others in order.
   b.in.env->setActive(true);
   b.p->setValues(floatRecord(1, 0, 1, false, v), nullptr, nullptr);
   b.p->setValues(floatRecord(1, 0, 1, false, v + 1), nullptr, nullptr);
   EXPECT_EQ(pendingCount(b.in.collector), 2);
+  b.p->setValues(floatRecord(0, 0, 2, false, v), nullptr, nullptr);
+  b.p->setValues(floatRecord(0, 1, 1, false, v + 2), nullptr, nullptr);
+  b.p->setValues(floatRecord(0, 0, 2, true, v + 1), nullptr, nullptr);  // truncates: not alike
+  EXPECT_EQ(pendingCount(b.in.collector), 5);
+  uint8_t changed = 0;
+  uint32_t mask = 0;
+  CAudioParamChangeSlot* slot = b.p->addChangeSlot(nullptr, &changed, &mask, 1, -1);
+  EXPECT_TRUE(b.in.collector->tryApplyPendingChanges());
+  EXPECT_EQ(b.p->renderCopy().groupValues(1)[0], 20.0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(mask, 2u);
+  EXPECT_EQ(b.p->renderCopy().elementCount(0), 2);
+  EXPECT_EQ(b.p->renderCopy().groupValues(0)[0], 20.0);
+  EXPECT_EQ(b.p->renderCopy().groupValues(0)[1], 30.0);
+  b.p->removeChangeSlot(slot);
 }
 
 TEST(ParamCollectorTest, GapKeepsChangesApart) {
