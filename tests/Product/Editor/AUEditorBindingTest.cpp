@@ -223,7 +223,7 @@ TEST(AUEditorBinding, TheAlgorithmListEndsAtItsLastAlgorithm) {
 
   CObject* wheelOnLists = b.find("ui.global-data.is-mouse-wheel-on-lists");
   ASSERT_NE(wheelOnLists, nullptr);
-  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("true"), true)), "");
+  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("is-mouse-wheel-on-lists"), CString("true"), true)), "");
   CObject* list = b.find(at("settings.algorithm.object0.list"));
   ASSERT_NE(list, nullptr);
   for (const char* delta : {"-1", "1"}) {
@@ -235,7 +235,7 @@ TEST(AUEditorBinding, TheAlgorithmListEndsAtItsLastAlgorithm) {
       EXPECT_NE(test::str(list->getAttrString("title")), "Reserve");
     }
   }
-  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("false"), true)), "");
+  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("is-mouse-wheel-on-lists"), CString("false"), true)), "");
 }
 
 // The oversampling picked in the drop-down (0 Auto, 1 1X .. 4 8X) reaches the host parameter.

@@ -175,7 +175,7 @@ protected:
   void willChange(const std::string& path) {
     auto* shared = editors.empty() ? nullptr : editors.front()->at<CSharedAttribute>(path);
     ASSERT_NE(shared, nullptr) << path;
-    changed.emplace_back(path, text(shared->getAttrString("value")));
+    changed.emplace_back(path, text(shared->getAttrString(shared->attributeName())));
   }
   // One more editor on the instance, as a host's second view gets it from the factory.
   ProductEditor& openEditor() {
@@ -320,8 +320,8 @@ Setting settingOf(ProductEditor& first, ProductEditor& second, const std::string
   auto* b = second.at<CSharedAttribute>(path);
   if (!a || !b) return {"missing", "", ""};
   EXPECT_EQ(a->store(), store) << path;
-  return {text(CAppData::readString(a->store(), a->dataName(), CString("?"))), text(a->getAttrString("value")),
-          text(b->getAttrString("value"))};
+  return {text(CAppData::readString(a->store(), a->dataName(), CString("?"))), text(a->getAttrString(a->attributeName())),
+          text(b->getAttrString(b->attributeName()))};
 }
 
 // The settings window opened from the header's "Settings" button, driven by clicks: a frame
@@ -428,6 +428,55 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
 
   EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
   turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// Settings stored before (each under its own item name, as every version stores them) are
+// what an editor opened afterwards shows and uses: its frame rate drives the main window,
+// its drag precision the knobs' drag, and the settings window shows both.
+TEST_F(AUEditorWindows, StoredSettingsReachANewEditor) {
+  ProductEditor& first = openEditor();
+  ASSERT_TRUE(first.opened);
+  const char* const paths[] = {"ui.global-data.frames-per-second", "ui.global-data.drag-precision"};
+  for (const char* path : paths) willChange(path);
+  struct Stored {
+    const char* item;
+    const char* fps;
+    const char* precision;
+  };
+  for (const Stored& stored : {Stored{"a", "60", "0.3"}, Stored{"b", "20", "1"}}) {
+    SCOPED_TRACE(stored.item);
+    ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("frames-per-second"), CString(stored.fps), nullptr));
+    ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("drag-precision"), CString(stored.precision), nullptr));
+    ProductEditor& next = openEditor();
+    ASSERT_TRUE(next.opened);
+    turns();
+    for (const auto& [path, value] : {std::pair{paths[0], stored.fps}, std::pair{paths[1], stored.precision}}) {
+      auto* shared = next.at<CSharedAttribute>(path);
+      ASSERT_NE(shared, nullptr) << path;
+      EXPECT_EQ(text(shared->attributeName()), std::string(path).substr(std::string(path).rfind('.') + 1));
+      EXPECT_EQ(text(shared->getAttrString(shared->attributeName())), value) << path;
+    }
+    auto* renderer = next.at<CWindowRenderer>("ui.main-window.window");
+    auto* settings = next.at<CGlobalSettings>("ui.global-settings");
+    ASSERT_TRUE(renderer && settings);
+    EXPECT_EQ(renderer->getAttrInt("fps"), std::stoi(stored.fps));
+    EXPECT_EQ(settings->framesPerSecond, std::stoi(stored.fps));
+    // The drag factor the precision gives: 0.05 at 0, times 0.02 per unit of precision.
+    EXPECT_NEAR(settings->dragFactor, 0.05 * std::pow(0.02, std::stod(stored.precision)), 1e-9);
+    // The settings window shows them: the rate's button lit, the precision knob's readout.
+    auto* opener = next.at<CView>(std::string(kHeaderButtons) + "settings");
+    ASSERT_NE(opener, nullptr);
+    ASSERT_EQ(click(opener), "");
+    turns();
+    CView* window = popupOf(opener, "ui:win-global-settings");
+    ASSERT_NE(window, nullptr);
+    auto* rate = dynamic_cast<CSelector*>(window->findObject(CString(".frame-rate.selector")));
+    ASSERT_TRUE(rate && rate->activeIndex() >= 0);
+    EXPECT_EQ(text(rate->button(rate->activeIndex())->getAttrString("title")), stored.fps);
+    EXPECT_EQ(run(window->getWindow(), "close-window"), "");
+    turns();
+  }
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
