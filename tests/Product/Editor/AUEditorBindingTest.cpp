@@ -482,7 +482,7 @@ CView* openPopUp(Bench& b, CView* opener, const char* tag) {
   if (CView* root = openedBy(opener, tag)) return root;
   EXPECT_EQ(sendEvent(opener, "popup-toggle",
                       {{"popup-tag", tag}, {"is-popup-toggle-always-create", "1"},
-                       {"popup-text-source", "ui.palette.list"}}),
+                       {"popup-text-source", "ui.palette.color-list"}}),
             "");
   EXPECT_EQ(b.editor.settle(4), "");
   return openedBy(opener, tag);

@@ -618,7 +618,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.palette", "gradient-size", "1"},
       {"ui.palette", "opacity", "1.0"},
       {"ui.palette", "tone", "454545"},
-      {"ui.palette.list", "", "ui:value-list-manual"},
+      {"ui.palette.color-list", "", "ui:value-list-manual"},
       {"ui.uicolor-palette-bridge", "param", "plugin.modMain.uicolor-params.palette"},
       {"ui.uicolor-modename-bridge", "param", "plugin.modMain.uicolor-params.mode-name"},
       {"ui.palette.modifier", "hover-brightness", "6"},
@@ -1093,7 +1093,7 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
 
   // The colour editor's list: the 11 headings (disabled) and the 152 editable colours, in
   // the description's order.
-  auto* colourList = dynamic_cast<CValueList*>(root->findObject(CString("ui.palette.list")));
+  auto* colourList = dynamic_cast<CValueList*>(root->findObject(CString("ui.palette.color-list")));
   ASSERT_NE(colourList, nullptr);
   ASSERT_EQ(colourList->items().count(), 163);
   EXPECT_EQ(test::str(colourList->items().at(0)),

@@ -247,7 +247,7 @@ TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     console.clear();
     ASSERT_TRUE(editor.root->hasRunTimeTemplate(CString(w.tag)));
     ASSERT_EQ(run(opener, "popup-toggle",
-                  {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.list"}}),
+                  {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.color-list"}}),
               "");
     turns();
     CView* root = popupOf(opener, w.tag);
@@ -286,7 +286,7 @@ TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
   // The list shows the colours it was given, at most sixteen at a time.
   ASSERT_EQ(run(opener, "popup-toggle",
                 {{"popup-tag", "ui:window-app-popup-list"}, {"is-popup-toggle-always-create", "1"},
-                 {"popup-text-source", "ui.palette.list"}}),
+                 {"popup-text-source", "ui.palette.color-list"}}),
             "");
   turns();
   CView* list = popupOf(opener, "ui:window-app-popup-list");
@@ -1165,7 +1165,7 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       {"settings-window", "settings", "ui:win-global-settings", true, {}},
       {"preset-window", "presets", "ui:win-preset-manager", true, {}},
       {"preset-window-end", "presets", "ui:win-preset-manager", true, {}},
-      {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.list"}}},
+      {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.color-list"}}},
       {"message-window", "presets", "ui:win-message", false,
        {{"title", "Bank file load"}, {"title-message", "Unsupported file or file read error."}}},
       {"error-window", "presets", "ui:win-error-message", false, {}},
