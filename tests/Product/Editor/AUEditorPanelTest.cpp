@@ -58,6 +58,11 @@ std::string click(CObject* o) {
 // description may appear.
 struct Panel {
   Panel() : editor(loop) {}
+  // "" once the editor is open and has heard from the instance, else why not.
+  std::string ready() {
+    if (!editor.opened) return "not opened: " + editor.console.text;
+    return editor.settle(6);
+  }
   ~Panel() { EXPECT_EQ(test::brokenDescriptionLine(editor.console.text), "") << editor.console.text; }
   EditorLoop loop;
   ProductEditor editor;
@@ -321,8 +326,7 @@ std::string selectGroup(Panel& p, int32_t index) {
 // group's row copies it. The mark follows the current group.
 TEST(AUEditorPanel, TheCopyListShowsTheCurrentGroupUnavailable) {
   Panel p;
-  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
-  ASSERT_EQ(p.editor.settle(6), "");
+  ASSERT_EQ(p.ready(), "");
   // The default routing: channels 1 to 8 in four groups named by their numbers.
   EXPECT_EQ(entries(p.editor.find(path(kSettings, "group-row.copy.groups"))),
             (std::vector<std::string>{"[N/A]1;1", "2;2", "3;3", "4;4"}));
@@ -372,8 +376,7 @@ TEST(AUEditorPanel, TheCopyListShowsTheCurrentGroupUnavailable) {
 // groups too), and a knob's value change reaches every active group.
 TEST(AUEditorPanel, TheShowAllChannelsSwitchShowsEveryGroup) {
   Panel p;
-  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
-  ASSERT_EQ(p.editor.settle(6), "");
+  ASSERT_EQ(p.ready(), "");
   auto* opener = dynamic_cast<CView*>(p.editor.find(path(kHeader, "windows.settings")));
   ASSERT_NE(opener, nullptr);
   ASSERT_EQ(click(opener), "");
@@ -421,8 +424,7 @@ TEST(AUEditorPanel, TheShowAllChannelsSwitchShowsEveryGroup) {
 // hides it again.
 TEST(AUEditorPanel, AnOfflineRenderShowsItsMark) {
   Panel p;
-  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
-  ASSERT_EQ(p.editor.settle(6), "");
+  ASSERT_EQ(p.ready(), "");
   CObject* mark = p.editor.find(path(kSettings, "oversampling-caption.frame"));
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(mark->getAttrBool("is-hidden"));
@@ -440,8 +442,7 @@ TEST(AUEditorPanel, AnOfflineRenderShowsItsMark) {
 // window where it is.
 TEST(AUEditorPanel, ADragOnTheMainWindowLeavesItInPlace) {
   Panel p;
-  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
-  ASSERT_EQ(p.editor.settle(6), "");
+  ASSERT_EQ(p.ready(), "");
   CObject* root = p.editor.find("ui.main-window");
   auto* renderer = dynamic_cast<CWindowRenderer*>(p.editor.find("ui.main-window.window"));
   ASSERT_TRUE(root && renderer);
@@ -459,8 +460,7 @@ TEST(AUEditorPanel, ADragOnTheMainWindowLeavesItInPlace) {
 // window is open above it).
 TEST(AUEditorPanel, TheRendererFollowsItsRootsBlock) {
   Panel p;
-  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
-  ASSERT_EQ(p.editor.settle(6), "");
+  ASSERT_EQ(p.ready(), "");
   CObject* root = p.editor.find("ui.main-window");
   CObject* renderer = p.editor.find("ui.main-window.window");
   ASSERT_TRUE(root && renderer);
@@ -476,8 +476,7 @@ TEST(AUEditorPanel, TheRendererFollowsItsRootsBlock) {
 // another target: one that only names the event to run runs it on its button.
 TEST(AUEditorPanel, ATemplateCommandActsOnItsOwnView) {
   Panel p;
-  ASSERT_TRUE(p.editor.opened) << p.editor.console.text;
-  ASSERT_EQ(p.editor.settle(6), "");
+  ASSERT_EQ(p.ready(), "");
   auto* copy = dynamic_cast<CView*>(p.editor.find(path(kSettings, "group-row.copy")));
   ASSERT_NE(copy, nullptr);
   CAttrMap attrs;

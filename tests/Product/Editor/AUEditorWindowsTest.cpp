@@ -177,6 +177,13 @@ protected:
     ASSERT_NE(shared, nullptr) << path;
     changed.emplace_back(path, text(shared->getAttrString(shared->attributeName())));
   }
+  // The window a header button of the editor opens with a click, or null.
+  CView* openFromHeader(ProductEditor& editor, const char* button, const char* tag) {
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + button);
+    if (!opener || !click(opener).empty()) return nullptr;
+    turns();
+    return popupOf(opener, tag);
+  }
   // One more editor on the instance, as a host's second view gets it from the factory.
   ProductEditor& openEditor() {
     editors.push_back(std::make_unique<ProductEditor>(loop));
@@ -334,11 +341,7 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   ASSERT_TRUE(first.opened && second.opened);
   for (const char* path : {"ui.global-data.frames-per-second", "ui.local-data.ui-scale", "ui.global-data.show-knob-labels"})
     willChange(path);
-  auto* opener = first.at<CView>(std::string(kHeaderButtons) + "settings");
-  ASSERT_NE(opener, nullptr);
-  ASSERT_EQ(click(opener), "");
-  turns();
-  CView* settings = popupOf(opener, "ui:win-global-settings");
+  CView* settings = openFromHeader(first, "settings", "ui:win-global-settings");
   ASSERT_NE(settings, nullptr);
 
   // The precision knobs are knob views by the name linked knobs look for: a right press
@@ -465,11 +468,7 @@ TEST_F(AUEditorWindows, StoredSettingsReachANewEditor) {
     // The drag factor the precision gives: 0.05 at 0, times 0.02 per unit of precision.
     EXPECT_NEAR(settings->dragFactor, 0.05 * std::pow(0.02, std::stod(stored.precision)), 1e-9);
     // The settings window shows them: the rate's button lit, the precision knob's readout.
-    auto* opener = next.at<CView>(std::string(kHeaderButtons) + "settings");
-    ASSERT_NE(opener, nullptr);
-    ASSERT_EQ(click(opener), "");
-    turns();
-    CView* window = popupOf(opener, "ui:win-global-settings");
+    CView* window = openFromHeader(next, "settings", "ui:win-global-settings");
     ASSERT_NE(window, nullptr);
     auto* rate = dynamic_cast<CSelector*>(window->findObject(CString(".frame-rate.selector")));
     ASSERT_TRUE(rate && rate->activeIndex() >= 0);
