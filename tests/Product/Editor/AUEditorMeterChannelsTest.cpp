@@ -36,6 +36,8 @@ struct Shown {
   std::vector<double> centres;
   std::vector<double> tops;
   int32_t bars = 0;
+  // The ruler's own box (where its hint is shown), in points from the meter's bottom-left.
+  CViewRect ruler;
 };
 
 struct Editor {
@@ -59,6 +61,10 @@ struct Editor {
     }
     out.bars = meter->listeners.isEmpty() ? 0 : meter->listeners[0]->channelCount();
     const CViewRect r = meter->area->totalRect;
+    if (auto* own = dynamic_cast<CView*>(editor.find(std::string("ui.main-window.meter-panel.channels.") + meterName + ".ruler"))) {
+      const CViewRect& b = own->getArea()->totalRect;
+      out.ruler = CViewRect{(b.x - r.x) / scale, (b.y - (r.y + r.height)) / scale, b.width / scale, b.height / scale};
+    }
     for (const CTextCaption* c : area->captions) {
       if (c->text.isEmpty()) continue;
       out.texts.push_back(test::str(c->text));
@@ -74,7 +80,8 @@ struct Editor {
 
 // A stereo unit: both meters show two bars, "L" under the left one and "R" under the right
 // one (each centred under its 7-point bar), just below the meter, at either scale and after
-// a change of scale both ways; the hint names both channels.
+// a change of scale both ways; the ruler, which shows the hint naming both channels, is the
+// 14 x 10 points under the meter.
 TEST(AUEditorMeterChannels, AStereoUnitLabelsEachBarWithItsInput) {
   Editor e;
   ASSERT_TRUE(e.editor.opened) << e.editor.console.text;
@@ -92,6 +99,11 @@ TEST(AUEditorMeterChannels, AStereoUnitLabelsEachBarWithItsInput) {
       EXPECT_NEAR(s.centres[0], 3.5, 0.5);
       EXPECT_NEAR(s.centres[1], 10.5, 0.5);
       for (double top : s.tops) EXPECT_NEAR(top, 4.0, 0.5);
+      // The ruler itself lies under its meter, as wide as it, where the labels are.
+      EXPECT_NEAR(s.ruler.x, 0.0, 0.5);
+      EXPECT_NEAR(s.ruler.y, 4.0, 0.5);
+      EXPECT_NEAR(s.ruler.width, 14.0, 0.5);
+      EXPECT_NEAR(s.ruler.height, 10.0, 0.5);
     }
     EXPECT_EQ(test::str(ruler->getAttrString("hint")), "Channels on the level meter: L[SUP]1[/SUP], R[SUP]2[/SUP]");
   }
