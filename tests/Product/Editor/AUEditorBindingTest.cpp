@@ -763,15 +763,16 @@ TEST(AUEditorBinding, TheInOutMeterOffersTheThresholdOnlyWhereItWorks) {
     EXPECT_EQ(meter->getTargetKnob() != nullptr, c.offered);
     const std::string hint = test::str(meter->getAttrString("hint"));
     EXPECT_EQ(hint.find("Drag to move the detector threshold") != std::string::npos, c.offered) << hint;
-    // A drag of 20 points upwards from the middle of the meter.
+    // A drag of 8 points upwards from the middle of the meter (short enough that the three
+    // Precise algorithms' drags in turn stay below the threshold's top).
     const float before = b.loop.hostParam(kThresholdId);
     const auto [x, y] = centre(meter);
     const CViewRect& r = meter->getArea()->totalRect;
     const double ex = r.width / 2, ey = r.height / 2;
     ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-press", x, y, ex, ey), "");
-    for (int step = 1; step <= 20; ++step)
+    for (int step = 1; step <= 8; ++step)
       ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-move", x, y - step, ex, ey - step), "");
-    ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-release", x, y - 20, ex, ey - 20), "");
+    ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-release", x, y - 8, ex, ey - 8), "");
     ASSERT_EQ(b.editor.settle(4), "");
     EXPECT_EQ(b.loop.hostParam(kThresholdId) != before, c.offered)
         << "threshold " << before << " -> " << b.loop.hostParam(kThresholdId);

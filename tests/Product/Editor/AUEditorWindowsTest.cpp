@@ -25,6 +25,7 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "CPicture.h"
 #include "ClockNsec.h"
 #include "CColorPicker.h"
 #include "CDynamicColor.h"
@@ -1080,6 +1081,10 @@ struct Painted {
 };
 Painted paint(CView* root, double scale) {
   Painted out;
+  // A first frame: what its paint preparation found (new meter channels) reaches the
+  // layout in the next one, as in a window.
+  test::layoutWindow(root, scale);
+  test::paintCells(root, 0, 0);
   test::layoutWindow(root, scale);
   test::paintCells(root, 3, 3);
   NSView* threaded = test::copyCells(root, scale);
@@ -1389,7 +1394,8 @@ double markOf(const std::vector<double>& l) {
 
 // Every two-state control of the main window and of the settings window, painted off and on
 // at scales 1 and 2 in each of the three colour schemes: the two looks stand 3:1 or more
-// apart in their fill or in their mark (a checkbox's tick). The A/B switch's unlit letter
+// apart in their fill or in their mark (a checkbox's tick), and a lit check box's tick stands
+// 3:1 or more from its fill, under the pointer too. The A/B switch's unlit letter
 // stands 3:1 or more from the frame around it in both states. The ratios are printed.
 TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
   CAppData* local = CAppData::local();
@@ -1469,6 +1475,14 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
           for (const Control& c : *controls)
             ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(on ? "true" : "false"), true)), "");
           looks[on] = picture(root);
+          // A check box's tick is the picture "Tick" of its image set, shown while it is on.
+          for (const Control& c : *controls)
+            if (c.button->getAttrBool("is-checkbox") && c.name.rfind("switches.", 0) == 0) {
+              auto* tick = dynamic_cast<zun::CPicture*>(c.button->findChild(CString("tick")));
+              ASSERT_NE(tick, nullptr) << c.name;
+              EXPECT_EQ(text(tick->getAttrString("image-set-range")), "Tick") << c.name;
+              EXPECT_EQ(tick->getAttrBool("is-hidden"), on == 0) << c.name;
+            }
         }
         for (size_t i = 0; i < controls->size(); ++i) {
           const Control& c = (*controls)[i];
@@ -1479,6 +1493,27 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
                       mark);
           EXPECT_GE(std::max(fill, mark), 3.0) << c.name;
           ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(was[i] ? "true" : "false"), true)), "");
+        }
+        // A lit check box's tick (its darkest twentieth) against its fill, plain and under
+        // the pointer.
+        for (int hovered = 0; hovered < 2; ++hovered) {
+          for (const Control& c : *controls) {
+            ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString("true"), true)), "");
+            if (hovered) ASSERT_EQ(test::takeMessage(c.button->setState(CString("hover"), true)), "");
+          }
+          const test::CPicture lit = picture(root);
+          for (size_t i = 0; i < controls->size(); ++i) {
+            const Control& c = (*controls)[i];
+            if (c.button->getAttrBool("is-checkbox") && c.name.rfind("switches.", 0) == 0) {
+              const std::vector<double> l = luminances(lit, c.button, scale);
+              const double tick = contrastRatio(fillOf(l), l[l.size() / 20]);
+              std::printf("contrast %-8s x%d %-48s tick %5.2f%s\n", schemeNames[scheme], scale, c.name.c_str(), tick,
+                          hovered ? " hovered" : "");
+              EXPECT_GE(tick, 3.0) << c.name << (hovered ? " hovered" : "");
+            }
+            if (hovered) ASSERT_EQ(test::takeMessage(c.button->unsetState(CString("hover"), true)), "");
+            ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(was[i] ? "true" : "false"), true)), "");
+          }
         }
       }
       // A/B: the unlit letter against the dark frame around it, in A and in B.
