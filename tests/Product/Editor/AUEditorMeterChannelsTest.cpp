@@ -3,7 +3,8 @@
 // area at scales 1 and 2 whichever scale came first (from the window's second frame after a
 // change of the channels); the ruler's hint names the channels of
 // the current group. A routing that puts the right channel into group 2 leaves group 1's
-// meters one bar with "L", and group 2's one bar with "R".
+// meters one bar with "L", and group 2's one bar with "R"; the show-all-channels switch shows
+// both bars and labels in either group.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "CLevelMeter.h"
 #include "CLevelMeterListener.h"
+#include "CParamBridge.h"
 #include "CRuler.h"
 #include "CRulerArea.h"
 #include "CView.h"
@@ -110,7 +112,9 @@ TEST(AUEditorMeterChannels, AStereoUnitLabelsEachBarWithItsInput) {
 }
 
 // "Dual Mono" routes the right channel into group 2: group 1's meters show one bar labelled
-// "L" (centred under the whole meter), group 2's one labelled "R"; the hint follows.
+// "L" (centred under the whole meter), group 2's one labelled "R"; the hint follows. With the
+// show-all-channels switch on, either group's meters show both channels' bars and labels,
+// while the hint still names the current group's channel only.
 TEST(AUEditorMeterChannels, AChannelRoutedToGroupTwoIsLabelledThere) {
   Editor e;
   ASSERT_TRUE(e.editor.opened) << e.editor.console.text;
@@ -118,25 +122,39 @@ TEST(AUEditorMeterChannels, AChannelRoutedToGroupTwoIsLabelledThere) {
   CObject* routings = e.editor.find("ui.main-window.settings.group-row.quick-routing.presets");
   CObject* groups = e.editor.find("ui.groupsel");
   auto* ruler = e.editor.find("ui.main-window.meter-panel.channels.out.ruler");
-  ASSERT_TRUE(routings && groups && ruler);
+  auto* showAll = dynamic_cast<CParamBridge*>(e.editor.find("ui.show-all-channels-bridge"));
+  ASSERT_TRUE(routings && groups && ruler && showAll);
   ASSERT_EQ(sendEvent(routings, "activate-preset", {{"index", "2"}}), "");
   ASSERT_EQ(e.editor.settle(6), "");
-  const std::pair<const char*, const char*> cases[] = {{"0", "L"}, {"1", "R"}};
-  for (const auto& [group, label] : cases) {
-    SCOPED_TRACE(group);
-    ASSERT_EQ(test::takeMessage(groups->setAttr(CString("group-index"), CString(group), true)), "");
+  struct Case {
+    bool showAll;
+    const char* group;
+    const char* ownLabel;  // the current group's channel, named by the hint
+    std::vector<std::string> labels;
+    std::vector<double> centres;
+  };
+  const Case cases[] = {{false, "0", "L", {"L"}, {7.0}},
+                        {false, "1", "R", {"R"}, {7.0}},
+                        {true, "0", "L", {"L", "R"}, {3.5, 10.5}},
+                        {true, "1", "R", {"L", "R"}, {3.5, 10.5}},
+                        {false, "0", "L", {"L"}, {7.0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("group ") + c.group + (c.showAll ? ", all channels shown" : ""));
+    const double on = c.showAll ? 1.0 : 0.0;
+    showAll->setValues(0, 0, &on);
+    ASSERT_EQ(test::takeMessage(groups->setAttr(CString("group-index"), CString(c.group), true)), "");
     ASSERT_EQ(e.editor.settle(2), "");
     for (const char* meter : {"out", "io"})
       for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(std::string(meter) + " at scale " + std::to_string(int(scale)));
         const Shown s = e.shown(meter, scale);
-        EXPECT_EQ(s.bars, 1);
-        EXPECT_EQ(s.texts, std::vector<std::string>{label});
-        ASSERT_EQ(s.centres.size(), 1u);
-        EXPECT_NEAR(s.centres[0], 7.0, 0.5);
+        EXPECT_EQ(s.bars, int32_t(c.labels.size()));
+        EXPECT_EQ(s.texts, c.labels);
+        ASSERT_EQ(s.centres.size(), c.centres.size());
+        for (size_t i = 0; i < c.centres.size(); ++i) EXPECT_NEAR(s.centres[i], c.centres[i], 0.5);
       }
     EXPECT_EQ(test::str(ruler->getAttrString("hint")),
-              std::string("Channels on the level meter: ") + label + "[SUP]" + (group[0] == '0' ? "1" : "2") + "[/SUP]");
+              std::string("Channels on the level meter: ") + c.ownLabel + "[SUP]" + (c.group[0] == '0' ? "1" : "2") + "[/SUP]");
   }
 }
 
