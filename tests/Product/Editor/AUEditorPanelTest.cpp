@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "CValueListAudio.h"
 #include "CWindowRenderer.h"
 #include "support/AUEditorLoopSupport.h"
+#include "support/ViewPaintSupport.h"
 #include "support/ViewTestSupport.h"
 
 namespace zun {
@@ -319,6 +321,65 @@ std::string selectGroup(Panel& p, int32_t index) {
   std::string e = test::takeMessage(groups->setAttr(CString("group-index"), CString(std::to_string(index).c_str()), true));
   if (e.empty()) e = p.editor.settle(2);
   return e;
+}
+
+// How far the pixels of one paragraph's band of a painted text view stray from the band's
+// background (its median luminance, the text being sparse): the number of pixels more than
+// 16 levels off, and the largest difference. The wrapper lays paragraphs out in pixels.
+struct Ink {
+  int pixels = 0;
+  int most = 0;
+};
+Ink inkOf(const test::CPicture& p, const CTextView* view, int32_t paragraph) {
+  const CViewRect& r = view->lastTotal;
+  const CTextWrapper::CParagraph& para = view->getWrapper()->paragraph(paragraph);
+  std::vector<int> levels;
+  for (int64_t y = int64_t(r.y + para.top); y < int64_t(r.y + para.top + para.height); ++y)
+    for (int64_t x = int64_t(r.x); x < int64_t(r.x + r.width); ++x)
+      if (x >= 0 && y >= 0 && x < p.width && y < p.height) {
+        const std::vector<int> c = test::rgbAt(p, x, y);
+        levels.push_back((c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000);
+      }
+  Ink out;
+  if (levels.empty()) return out;
+  std::vector<int> sorted = levels;
+  std::sort(sorted.begin(), sorted.end());
+  const int background = sorted[sorted.size() / 2];
+  for (int l : levels) {
+    out.most = std::max(out.most, std::abs(l - background));
+    if (std::abs(l - background) > 16) ++out.pixels;
+  }
+  return out;
+}
+
+// The Copy list's unavailable row (the current group) is still drawn, dimmed: its text
+// stands out from the list's background, less than an available row's, at scales 1 and 2.
+TEST(AUEditorPanel, TheCopyListDrawsTheUnavailableGroupDimmed) {
+  Panel p;
+  ASSERT_EQ(p.ready(), "");
+  auto* copy = dynamic_cast<CView*>(p.editor.find(path(kSettings, "group-row.copy")));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(sendEvent(copy, "mouse-press", {{"x", "4"}, {"y", "4"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+  ASSERT_EQ(p.editor.settle(2), "");
+  CView* popup = test::popupOf(copy, "ui:window-app-popup-list");
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
+  ASSERT_TRUE(list && list->getWrapper() && list->getWrapper()->paragraphCount() == 4);
+  ASSERT_TRUE(list->getWrapper()->paragraph(0).disabled);
+  ASSERT_FALSE(list->getWrapper()->paragraph(1).disabled);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    test::layoutWindow(popup, scale);
+    test::paintCells(popup, 0, 0);
+    NSView* view = test::copyCells(popup, scale);
+    const test::CPicture picture = test::pictureOf(view);
+    objc_release(view);
+    const Ink unavailable = inkOf(picture, list, 0), available = inkOf(picture, list, 1);
+    EXPECT_GT(unavailable.pixels, 4 * scale * scale);
+    EXPECT_GT(available.most, unavailable.most + 16);
+  }
+  ASSERT_EQ(sendEvent(popup->getWindow(), "close-window"), "");
+  ASSERT_EQ(p.editor.settle(2), "");
 }
 
 // "Copy" lists the groups to copy from with the current one unavailable (the group
