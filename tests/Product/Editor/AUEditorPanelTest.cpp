@@ -323,6 +323,16 @@ std::string selectGroup(Panel& p, int32_t index) {
   return e;
 }
 
+// A press on the Copy button opens its list; the list's text view, once it holds the four
+// groups, else null.
+CTextView* openCopyList(Panel& p, CView* copy) {
+  EXPECT_EQ(sendEvent(copy, "mouse-press", {{"x", "4"}, {"y", "4"}, {"button", "76"}, {"is-button-l", "1"}}), "");
+  EXPECT_EQ(p.editor.settle(2), "");
+  CView* popup = test::popupOf(copy, "ui:window-app-popup-list");
+  auto* list = popup ? dynamic_cast<CTextView*>(popup->findObject(CString(".list"))) : nullptr;
+  return list && list->getWrapper() && list->getWrapper()->paragraphCount() == 4 ? list : nullptr;
+}
+
 // How far the pixels of one paragraph's band of a painted text view stray from the band's
 // background (its median luminance, the text being sparse): the number of pixels more than
 // 16 levels off, and the largest difference. The wrapper lays paragraphs out in pixels.
@@ -359,12 +369,9 @@ TEST(AUEditorPanel, TheCopyListDrawsTheUnavailableGroupDimmed) {
   ASSERT_EQ(p.ready(), "");
   auto* copy = dynamic_cast<CView*>(p.editor.find(path(kSettings, "group-row.copy")));
   ASSERT_NE(copy, nullptr);
-  ASSERT_EQ(sendEvent(copy, "mouse-press", {{"x", "4"}, {"y", "4"}, {"button", "76"}, {"is-button-l", "1"}}), "");
-  ASSERT_EQ(p.editor.settle(2), "");
+  CTextView* list = openCopyList(p, copy);
+  ASSERT_NE(list, nullptr);
   CView* popup = test::popupOf(copy, "ui:window-app-popup-list");
-  ASSERT_NE(popup, nullptr);
-  auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
-  ASSERT_TRUE(list && list->getWrapper() && list->getWrapper()->paragraphCount() == 4);
   ASSERT_TRUE(list->getWrapper()->paragraph(0).disabled);
   ASSERT_FALSE(list->getWrapper()->paragraph(1).disabled);
   for (double scale : {1.0, 2.0}) {
@@ -412,12 +419,8 @@ TEST(AUEditorPanel, TheCopyListShowsTheCurrentGroupUnavailable) {
   };
   for (const Pick& pick : {Pick{0, "Copy", wind}, Pick{1, "OK", 0.25f}}) {
     SCOPED_TRACE(pick.row);
-    ASSERT_EQ(sendEvent(copy, "mouse-press", {{"x", "4"}, {"y", "4"}, {"button", "76"}, {"is-button-l", "1"}}), "");
-    ASSERT_EQ(p.editor.settle(2), "");
-    CView* popup = test::popupOf(copy, "ui:window-app-popup-list");
-    ASSERT_NE(popup, nullptr);
-    auto* list = dynamic_cast<CTextView*>(popup->findObject(CString(".list")));
-    ASSERT_TRUE(list && list->getWrapper() && list->getWrapper()->paragraphCount() == 4);
+    CTextView* list = openCopyList(p, copy);
+    ASSERT_NE(list, nullptr);
     const std::string y = std::to_string(list->getWrapper()->paragraph(pick.row).top + 2);
     const std::vector<std::pair<const char*, const char*>> at = {{"x", "4"}, {"y", y.c_str()}, {"button", "76"}, {"is-button-l", "1"}};
     ASSERT_EQ(sendEvent(list, "mouse-press", at), "");
