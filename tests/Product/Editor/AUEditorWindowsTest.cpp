@@ -1499,7 +1499,9 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
         for (int hovered = 0; hovered < 2; ++hovered) {
           for (const Control& c : *controls) {
             ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString("true"), true)), "");
-            if (hovered) ASSERT_EQ(test::takeMessage(c.button->setState(CString("hover"), true)), "");
+            if (hovered) {
+              ASSERT_EQ(test::takeMessage(c.button->setState(CString("hover"), true)), "");
+            }
           }
           const test::CPicture lit = picture(root);
           for (size_t i = 0; i < controls->size(); ++i) {
@@ -1511,7 +1513,9 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
                           hovered ? " hovered" : "");
               EXPECT_GE(tick, 3.0) << c.name << (hovered ? " hovered" : "");
             }
-            if (hovered) ASSERT_EQ(test::takeMessage(c.button->unsetState(CString("hover"), true)), "");
+            if (hovered) {
+              ASSERT_EQ(test::takeMessage(c.button->unsetState(CString("hover"), true)), "");
+            }
             ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(was[i] ? "true" : "false"), true)), "");
           }
         }
