@@ -110,9 +110,10 @@ int countPoints(const zun::test::CPicture& p, int scale, Test&& test, int x0, in
 bool isThresholdMark(const Pixel& p) {
   return std::abs(p[0] - 0xe0) <= 12 && std::abs(p[1] - 0xa0) <= 12 && std::abs(p[2] - 0x40) <= 12;
 }
-// The in/out meter's two bars: x 482..489 and 489..496, y 66..182 (window points).
+// The in/out meter's two bars: x 482..489 and 489..496, y 66..158 (window points; its
+// channel ruler's labels lie below).
 constexpr int kIOMeterLeft = 482, kIOMeterMiddle = 489, kIOMeterRight = 496, kIOMeterTop = 66,
-              kIOMeterBottom = 168;
+              kIOMeterBottom = 158;
 
 // Pictures match their references within 1 per channel: the compilers may round a
 // resampled pixel differently.
@@ -231,12 +232,12 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
     auto count = [&](const zun::test::CPicture& p, auto&& test, int x0, int y0, int x1, int y1) {
       return countPoints(p, scale, test, x0, y0, x1, y1);
     };
-    // The output meter's bars fill x 462..476, y 56..168 (the in/out reading lies below
-    // them); the drum loop's end leaves them lit well above -45 dB, so every lamp of
-    // y 144..164 (about -45 to -57 dB) is lit.
-    EXPECT_EQ(count(drums, lit, 469, 144, 470, 164), 20);
+    // The output meter's bars fill x 462..476, y 66..158 (their channel labels and the
+    // in/out reading lie below them); the drum loop's end leaves them lit well above
+    // -45 dB, so every lamp of y 138..158 (about -46 to -60 dB) is lit.
+    EXPECT_EQ(count(drums, lit, 469, 138, 470, 158), 20);
     EXPECT_EQ(count(idle, lit, 462, 56, 476, 168), 0);
-    // The in/out meter (x 482..496, y 66..168) marks the threshold of 11 dB on its bars in
+    // The in/out meter (x 482..496, y 66..158) marks the threshold of 11 dB on its bars in
     // "Precise", and none in "Legacy".
     EXPECT_GE(count(precise, mark, kIOMeterMiddle, kIOMeterTop, kIOMeterMiddle + 1, kIOMeterBottom), 1);
     EXPECT_EQ(count(drums, mark, kIOMeterLeft, kIOMeterTop, kIOMeterRight, kIOMeterBottom), 0);

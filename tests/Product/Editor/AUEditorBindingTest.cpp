@@ -223,7 +223,7 @@ TEST(AUEditorBinding, TheAlgorithmListEndsAtItsLastAlgorithm) {
 
   CObject* wheelOnLists = b.find("ui.global-data.is-mouse-wheel-on-lists");
   ASSERT_NE(wheelOnLists, nullptr);
-  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("true"), true)), "");
+  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("is-mouse-wheel-on-lists"), CString("true"), true)), "");
   CObject* list = b.find(at("settings.algorithm.object0.list"));
   ASSERT_NE(list, nullptr);
   for (const char* delta : {"-1", "1"}) {
@@ -235,7 +235,7 @@ TEST(AUEditorBinding, TheAlgorithmListEndsAtItsLastAlgorithm) {
       EXPECT_NE(test::str(list->getAttrString("title")), "Reserve");
     }
   }
-  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("value"), CString("false"), true)), "");
+  ASSERT_EQ(test::takeMessage(wheelOnLists->setAttr(CString("is-mouse-wheel-on-lists"), CString("false"), true)), "");
 }
 
 // The oversampling picked in the drop-down (0 Auto, 1 1X .. 4 8X) reaches the host parameter.
@@ -482,7 +482,7 @@ CView* openPopUp(Bench& b, CView* opener, const char* tag) {
   if (CView* root = openedBy(opener, tag)) return root;
   EXPECT_EQ(sendEvent(opener, "popup-toggle",
                       {{"popup-tag", tag}, {"is-popup-toggle-always-create", "1"},
-                       {"popup-text-source", "ui.palette.list"}}),
+                       {"popup-text-source", "ui.palette.color-list"}}),
             "");
   EXPECT_EQ(b.editor.settle(4), "");
   return openedBy(opener, tag);
@@ -763,15 +763,16 @@ TEST(AUEditorBinding, TheInOutMeterOffersTheThresholdOnlyWhereItWorks) {
     EXPECT_EQ(meter->getTargetKnob() != nullptr, c.offered);
     const std::string hint = test::str(meter->getAttrString("hint"));
     EXPECT_EQ(hint.find("Drag to move the detector threshold") != std::string::npos, c.offered) << hint;
-    // A drag of 20 points upwards from the middle of the meter.
+    // A drag of 8 points upwards from the middle of the meter (short enough that the three
+    // Precise algorithms' drags in turn stay below the threshold's top).
     const float before = b.loop.hostParam(kThresholdId);
     const auto [x, y] = centre(meter);
     const CViewRect& r = meter->getArea()->totalRect;
     const double ex = r.width / 2, ey = r.height / 2;
     ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-press", x, y, ex, ey), "");
-    for (int step = 1; step <= 20; ++step)
+    for (int step = 1; step <= 8; ++step)
       ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-move", x, y - step, ex, ey - step), "");
-    ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-release", x, y - 20, ex, ey - 20), "");
+    ASSERT_EQ(test::pointerEvent(sd, meter, "mouse-release", x, y - 8, ex, ey - 8), "");
     ASSERT_EQ(b.editor.settle(4), "");
     EXPECT_EQ(b.loop.hostParam(kThresholdId) != before, c.offered)
         << "threshold " << before << " -> " << b.loop.hostParam(kThresholdId);

@@ -110,7 +110,7 @@ public:
   void willChange(const std::string& path) {
     auto* s = dynamic_cast<CSharedAttribute*>(editor.find(path));
     ASSERT_NE(s, nullptr) << path;
-    changed.emplace_back(path, text(s->getAttrString("value")));
+    changed.emplace_back(path, text(s->getAttrString(s->attributeName())));
   }
   // A left click through the window at the centre of a view.
   std::string click(CView* v) {

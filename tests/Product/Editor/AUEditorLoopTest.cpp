@@ -544,7 +544,11 @@ TEST(AUEditorLoop, EveryReferenceOfTheEditorsTreeResolves) {
       SCOPED_TRACE(where + " " + name + "=\"" + value + "\"");
       if (isPath(value)) {
         ++paths;
-        CObject* target = o->findObject(CString(value.c_str()));
+        // A state's targets are named from its switch.
+        CObject* from = o;
+        if (name == "state-target")
+          while (from->getParent() && str(from->getTypeTag()) != "ui:state-switch") from = from->getParent();
+        CObject* target = from->findObject(CString(value.c_str()));
         EXPECT_NE(target, nullptr);
         if (target && (name == "bridge" || endsWith(name, "-bridge"))) {
           ++bridges;
@@ -614,7 +618,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.palette", "gradient-size", "1"},
       {"ui.palette", "opacity", "1.0"},
       {"ui.palette", "tone", "454545"},
-      {"ui.palette.list", "", "ui:value-list-manual"},
+      {"ui.palette.color-list", "", "ui:value-list-manual"},
       {"ui.uicolor-palette-bridge", "param", "plugin.modMain.uicolor-params.palette"},
       {"ui.uicolor-modename-bridge", "param", "plugin.modMain.uicolor-params.mode-name"},
       {"ui.palette.modifier", "hover-brightness", "6"},
@@ -643,28 +647,28 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.plugin-control", "param-registry", "plugin.param-registry"},
       {"ui.viz-exchange", "inactive-timeout", "1.0"},
       {"ui.groupsel", "group-index", "0"},
-      {"ui.global-data.drag-precision", "value", "0.8"},
-      {"ui.global-data.frames-per-second", "value", "40"},
-      {"ui.global-data.is-curve-drag-adds-points", "value", "true"},
-      {"ui.global-data.is-mouse-wheel-on-lists", "value", "false"},
-      {"ui.global-data.mouse-wheel-precision", "value", "0.5"},
-      {"ui.global-data.radial-knob-mode", "value", "false"},
-      {"ui.global-data.shift-key-precision", "value", "0.5"},
-      {"ui.global-data.show-knob-labels", "value", "true"},
-      {"ui.global-data.show-preset-selector", "value", "false"},
-      {"ui.global-data.show-virtual-keyboard", "value", "false"},
-      {"ui.global-data.tablet-mode", "value", "false"},
-      {"ui.global-data.ui-shadows", "value", "true"},
-      {"ui.global-data.ui-spotlight", "value", "true"},
-      {"ui.global-data.ui-textures", "value", "true"},
-      {"ui.global-data.high-precision-timer", "value", "true"},
+      {"ui.global-data.drag-precision", "drag-precision", "0.8"},
+      {"ui.global-data.frames-per-second", "frames-per-second", "40"},
+      {"ui.global-data.is-curve-drag-adds-points", "is-curve-drag-adds-points", "true"},
+      {"ui.global-data.is-mouse-wheel-on-lists", "is-mouse-wheel-on-lists", "false"},
+      {"ui.global-data.mouse-wheel-precision", "mouse-wheel-precision", "0.5"},
+      {"ui.global-data.radial-knob-mode", "radial-knob-mode", "false"},
+      {"ui.global-data.shift-key-precision", "shift-key-precision", "0.5"},
+      {"ui.global-data.show-knob-labels", "show-knob-labels", "true"},
+      {"ui.global-data.show-preset-selector", "show-preset-selector", "false"},
+      {"ui.global-data.show-virtual-keyboard", "show-virtual-keyboard", "false"},
+      {"ui.global-data.tablet-mode", "tablet-mode", "false"},
+      {"ui.global-data.ui-shadows", "ui-shadows", "true"},
+      {"ui.global-data.ui-spotlight", "ui-spotlight", "true"},
+      {"ui.global-data.ui-textures", "ui-textures", "true"},
+      {"ui.global-data.high-precision-timer", "high-precision-timer", "true"},
       {"ui.global-data.frames-per-second", "storage-type", "global"},
-      {"ui.group-data.oversampling-level", "value", "1"},
+      {"ui.group-data.oversampling-level", "oversampling-level", "1"},
       {"ui.group-data.oversampling-level", "storage-type", "group"},
-      {"ui.local-data.lp-oversampling-enable", "value", "0"},
-      {"ui.local-data.ui-scale", "value", "1.0"},
-      {"ui.local-data.ui-scale2", "value", "1.0"},
-      {"ui.local-data.ui-scale-usesr", "value", "true"},
+      {"ui.local-data.lp-oversampling-enable", "lp-oversampling-enable", "0"},
+      {"ui.local-data.ui-scale", "scale", "1.0"},
+      {"ui.local-data.ui-scale2", "scale2", "1.0"},
+      {"ui.local-data.ui-scale-usesr", "scale-usesr", "true"},
       {"ui.local-data.ui-scale", "storage-type", "local"},
       {"ui.main-window", "width", "530"},
       {"ui.main-window", "height", "358"},
@@ -1089,7 +1093,7 @@ TEST(AUEditorLoop, AColourSchemeFromTheQuickSelectorRecoloursTheEditor) {
 
   // The colour editor's list: the 11 headings (disabled) and the 152 editable colours, in
   // the description's order.
-  auto* colourList = dynamic_cast<CValueList*>(root->findObject(CString("ui.palette.list")));
+  auto* colourList = dynamic_cast<CValueList*>(root->findObject(CString("ui.palette.color-list")));
   ASSERT_NE(colourList, nullptr);
   ASSERT_EQ(colourList->items().count(), 163);
   EXPECT_EQ(test::str(colourList->items().at(0)),

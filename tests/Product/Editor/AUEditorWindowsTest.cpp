@@ -25,6 +25,7 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "CPicture.h"
 #include "ClockNsec.h"
 #include "CColorPicker.h"
 #include "CDynamicColor.h"
@@ -175,7 +176,14 @@ protected:
   void willChange(const std::string& path) {
     auto* shared = editors.empty() ? nullptr : editors.front()->at<CSharedAttribute>(path);
     ASSERT_NE(shared, nullptr) << path;
-    changed.emplace_back(path, text(shared->getAttrString("value")));
+    changed.emplace_back(path, text(shared->getAttrString(shared->attributeName())));
+  }
+  // The window a header button of the editor opens with a click, or null.
+  CView* openFromHeader(ProductEditor& editor, const char* button, const char* tag) {
+    auto* opener = editor.at<CView>(std::string(kHeaderButtons) + button);
+    if (!opener || !click(opener).empty()) return nullptr;
+    turns();
+    return popupOf(opener, tag);
   }
   // One more editor on the instance, as a host's second view gets it from the factory.
   ProductEditor& openEditor() {
@@ -247,7 +255,7 @@ TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
     console.clear();
     ASSERT_TRUE(editor.root->hasRunTimeTemplate(CString(w.tag)));
     ASSERT_EQ(run(opener, "popup-toggle",
-                  {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.list"}}),
+                  {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"}, {"popup-text-source", "ui.palette.color-list"}}),
               "");
     turns();
     CView* root = popupOf(opener, w.tag);
@@ -286,7 +294,7 @@ TEST_F(AUEditorWindows, EveryWindowOpensAndClosesWithoutErrors) {
   // The list shows the colours it was given, at most sixteen at a time.
   ASSERT_EQ(run(opener, "popup-toggle",
                 {{"popup-tag", "ui:window-app-popup-list"}, {"is-popup-toggle-always-create", "1"},
-                 {"popup-text-source", "ui.palette.list"}}),
+                 {"popup-text-source", "ui.palette.color-list"}}),
             "");
   turns();
   CView* list = popupOf(opener, "ui:window-app-popup-list");
@@ -320,8 +328,8 @@ Setting settingOf(ProductEditor& first, ProductEditor& second, const std::string
   auto* b = second.at<CSharedAttribute>(path);
   if (!a || !b) return {"missing", "", ""};
   EXPECT_EQ(a->store(), store) << path;
-  return {text(CAppData::readString(a->store(), a->dataName(), CString("?"))), text(a->getAttrString("value")),
-          text(b->getAttrString("value"))};
+  return {text(CAppData::readString(a->store(), a->dataName(), CString("?"))), text(a->getAttrString(a->attributeName())),
+          text(b->getAttrString(b->attributeName()))};
 }
 
 // The settings window opened from the header's "Settings" button, driven by clicks: a frame
@@ -334,11 +342,7 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
   ASSERT_TRUE(first.opened && second.opened);
   for (const char* path : {"ui.global-data.frames-per-second", "ui.local-data.ui-scale", "ui.global-data.show-knob-labels"})
     willChange(path);
-  auto* opener = first.at<CView>(std::string(kHeaderButtons) + "settings");
-  ASSERT_NE(opener, nullptr);
-  ASSERT_EQ(click(opener), "");
-  turns();
-  CView* settings = popupOf(opener, "ui:win-global-settings");
+  CView* settings = openFromHeader(first, "settings", "ui:win-global-settings");
   ASSERT_NE(settings, nullptr);
 
   // The precision knobs are knob views by the name linked knobs look for: a right press
@@ -428,6 +432,51 @@ TEST_F(AUEditorWindows, TheSettingsWindowChangesTheStoresAndASecondEditorFollows
 
   EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
   turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// Settings stored before (each under its own item name, as every version stores them) are
+// what an editor opened afterwards shows and uses: its frame rate drives the main window,
+// its drag precision the knobs' drag, and the settings window shows both.
+TEST_F(AUEditorWindows, StoredSettingsReachANewEditor) {
+  ProductEditor& first = openEditor();
+  ASSERT_TRUE(first.opened);
+  const char* const paths[] = {"ui.global-data.frames-per-second", "ui.global-data.drag-precision"};
+  for (const char* path : paths) willChange(path);
+  struct Stored {
+    const char* item;
+    const char* fps;
+    const char* precision;
+  };
+  for (const Stored& stored : {Stored{"a", "60", "0.3"}, Stored{"b", "20", "1"}}) {
+    SCOPED_TRACE(stored.item);
+    ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("frames-per-second"), CString(stored.fps), nullptr));
+    ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("drag-precision"), CString(stored.precision), nullptr));
+    ProductEditor& next = openEditor();
+    ASSERT_TRUE(next.opened);
+    turns();
+    for (const auto& [path, value] : {std::pair{paths[0], stored.fps}, std::pair{paths[1], stored.precision}}) {
+      auto* shared = next.at<CSharedAttribute>(path);
+      ASSERT_NE(shared, nullptr) << path;
+      EXPECT_EQ(text(shared->attributeName()), std::string(path).substr(std::string(path).rfind('.') + 1));
+      EXPECT_EQ(text(shared->getAttrString(shared->attributeName())), value) << path;
+    }
+    auto* renderer = next.at<CWindowRenderer>("ui.main-window.window");
+    auto* settings = next.at<CGlobalSettings>("ui.global-settings");
+    ASSERT_TRUE(renderer && settings);
+    EXPECT_EQ(renderer->getAttrInt("fps"), std::stoi(stored.fps));
+    EXPECT_EQ(settings->framesPerSecond, std::stoi(stored.fps));
+    // The drag factor the precision gives: 0.05 at 0, times 0.02 per unit of precision.
+    EXPECT_NEAR(settings->dragFactor, 0.05 * std::pow(0.02, std::stod(stored.precision)), 1e-9);
+    // The settings window shows them: the rate's button lit, the precision knob's readout.
+    CView* window = openFromHeader(next, "settings", "ui:win-global-settings");
+    ASSERT_NE(window, nullptr);
+    auto* rate = dynamic_cast<CSelector*>(window->findObject(CString(".frame-rate.selector")));
+    ASSERT_TRUE(rate && rate->activeIndex() >= 0);
+    EXPECT_EQ(text(rate->button(rate->activeIndex())->getAttrString("title")), stored.fps);
+    EXPECT_EQ(run(window->getWindow(), "close-window"), "");
+    turns();
+  }
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
@@ -1032,6 +1081,10 @@ struct Painted {
 };
 Painted paint(CView* root, double scale) {
   Painted out;
+  // A first frame: what its paint preparation found (new meter channels) reaches the
+  // layout in the next one, as in a window.
+  test::layoutWindow(root, scale);
+  test::paintCells(root, 0, 0);
   test::layoutWindow(root, scale);
   test::paintCells(root, 3, 3);
   NSView* threaded = test::copyCells(root, scale);
@@ -1116,7 +1169,7 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       {"settings-window", "settings", "ui:win-global-settings", true, {}},
       {"preset-window", "presets", "ui:win-preset-manager", true, {}},
       {"preset-window-end", "presets", "ui:win-preset-manager", true, {}},
-      {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.list"}}},
+      {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.color-list"}}},
       {"message-window", "presets", "ui:win-message", false,
        {{"title", "Bank file load"}, {"title-message", "Unsupported file or file read error."}}},
       {"error-window", "presets", "ui:win-error-message", false, {}},
@@ -1341,7 +1394,8 @@ double markOf(const std::vector<double>& l) {
 
 // Every two-state control of the main window and of the settings window, painted off and on
 // at scales 1 and 2 in each of the three colour schemes: the two looks stand 3:1 or more
-// apart in their fill or in their mark (a checkbox's tick). The A/B switch's unlit letter
+// apart in their fill or in their mark (a checkbox's tick), and a lit check box's tick stands
+// 3:1 or more from its fill, under the pointer too. The A/B switch's unlit letter
 // stands 3:1 or more from the frame around it in both states. The ratios are printed.
 TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
   CAppData* local = CAppData::local();
@@ -1421,6 +1475,14 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
           for (const Control& c : *controls)
             ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(on ? "true" : "false"), true)), "");
           looks[on] = picture(root);
+          // A check box's tick is the picture "Tick" of its image set, shown while it is on.
+          for (const Control& c : *controls)
+            if (c.button->getAttrBool("is-checkbox") && c.name.rfind("switches.", 0) == 0) {
+              auto* tick = dynamic_cast<zun::CPicture*>(c.button->findChild(CString("tick")));
+              ASSERT_NE(tick, nullptr) << c.name;
+              EXPECT_EQ(text(tick->getAttrString("image-set-range")), "Tick") << c.name;
+              EXPECT_EQ(tick->getAttrBool("is-hidden"), on == 0) << c.name;
+            }
         }
         for (size_t i = 0; i < controls->size(); ++i) {
           const Control& c = (*controls)[i];
@@ -1431,6 +1493,31 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
                       mark);
           EXPECT_GE(std::max(fill, mark), 3.0) << c.name;
           ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(was[i] ? "true" : "false"), true)), "");
+        }
+        // A lit check box's tick (its darkest twentieth) against its fill, plain and under
+        // the pointer.
+        for (int hovered = 0; hovered < 2; ++hovered) {
+          for (const Control& c : *controls) {
+            ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString("true"), true)), "");
+            if (hovered) {
+              ASSERT_EQ(test::takeMessage(c.button->setState(CString("hover"), true)), "");
+            }
+          }
+          const test::CPicture lit = picture(root);
+          for (size_t i = 0; i < controls->size(); ++i) {
+            const Control& c = (*controls)[i];
+            if (c.button->getAttrBool("is-checkbox") && c.name.rfind("switches.", 0) == 0) {
+              const std::vector<double> l = luminances(lit, c.button, scale);
+              const double tick = contrastRatio(fillOf(l), l[l.size() / 20]);
+              std::printf("contrast %-8s x%d %-48s tick %5.2f%s\n", schemeNames[scheme], scale, c.name.c_str(), tick,
+                          hovered ? " hovered" : "");
+              EXPECT_GE(tick, 3.0) << c.name << (hovered ? " hovered" : "");
+            }
+            if (hovered) {
+              ASSERT_EQ(test::takeMessage(c.button->unsetState(CString("hover"), true)), "");
+            }
+            ASSERT_EQ(test::takeMessage(c.button->setAttr(CString("is-active"), CString(was[i] ? "true" : "false"), true)), "");
+          }
         }
       }
       // A/B: the unlit letter against the dark frame around it, in A and in B.

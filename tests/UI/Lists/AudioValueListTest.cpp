@@ -169,8 +169,9 @@ TEST(AudioValueList, EnumeratedValues) {
 
 struct Routing : Editor {
   // Four inputs L, R, S, X; eight internal channels in groups 0,0,1,1,2,2,3,3.
+  // mute: one value per internal channel (0.5 or more mutes it); none, no mute role.
   explicit Routing(std::vector<double> routing, bool pairs = false, bool side = false,
-                   bool mute = false) {
+                   std::vector<double> mute = {}) {
     io(4, 2, 1);
     names("group-names-bridge", {"Main", "Second", "", "Fourth"});
     names("in-channel-names-bridge", {"L", "R", "S", "X"});
@@ -178,7 +179,7 @@ struct Routing : Editor {
     numbers("in-routing-bridge", routing);
     if (pairs) numbers("ms-pairs-bridge", {1, 1, 0, 0, 0, 0, 0, 0});
     if (side) numbers("sidechain-bridge", {3, -1, -1, -1, -1, -1, -1, -1});
-    if (mute) numbers("sidechain-mute-bridge", {0, 0, 0, 0, 0, 0, 1, 1});
+    if (!mute.empty()) numbers("sidechain-mute-bridge", mute);
   }
   std::vector<std::string> labels(const char* mode, int32_t group = 0, bool all = false,
                                   bool disableCurrent = false) {
@@ -230,12 +231,26 @@ TEST(RoutingLabels, SumsPairsSideChainAndGroups) {
   }
   {
     // Muted channels 6 and 7 (group 3) are left out; the current group is marked.
-    Routing r({1, 0, 0, 0}, false, false, true);
+    Routing r({1, 0, 0, 0}, false, false, {0, 0, 0, 0, 0, 0, 1, 1});
     EXPECT_EQ(r.labels("active-groups", 0, false, true),
               (std::vector<std::string>{"[N/A]Main;1", "Second;2", "?;3"}));
     EXPECT_EQ(r.labels("active-groups", 0),
               (std::vector<std::string>{"Main;1", "Second;2", "?;3"}));
   }
+}
+
+// The meters' lists of a stereo unit whose right channel is muted: its bar, its label and
+// its group leave them, and the left channel keeps its number.
+TEST(RoutingLabels, AMutedChannelLeavesTheMeterLists) {
+  Routing r({1, 2, 0, 0}, false, false, {0, 1, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(r.labels("active-channels"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(r.labels("active-in-channel-labels"), (std::vector<std::string>{"L;1"}));
+  EXPECT_EQ(r.labels("full"), (std::vector<std::string>{"L[SUP]1[/SUP]"}));
+  EXPECT_EQ(r.labels("active-group-per-channel"),
+            (std::vector<std::string>{"0", "-1", "-1", "-1", "-1", "-1", "-1", "-1"}));
+  // Unmuted, both channels are there.
+  Routing both({1, 2, 0, 0}, false, false, {0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(both.labels("active-in-channel-labels"), (std::vector<std::string>{"L;1", "R;2"}));
 }
 
 }  // namespace
