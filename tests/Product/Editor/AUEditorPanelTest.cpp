@@ -484,12 +484,12 @@ TEST(AUEditorPanel, TheShowAllChannelsSwitchShowsEveryGroup) {
   ASSERT_EQ(sendEvent(settings->getWindow(), "close-window"), "");
 }
 
-// The host's offline render shows the mark beside the offline oversampling, and its end
+// The host's offline render shows the mark beside the oversampling, and its end
 // hides it again.
 TEST(AUEditorPanel, AnOfflineRenderShowsItsMark) {
   Panel p;
   ASSERT_EQ(p.ready(), "");
-  CObject* mark = p.editor.find(path(kSettings, "oversampling-caption.frame"));
+  CObject* mark = p.editor.find(path(kSettings, "effect-oversampling-caption.frame"));
   ASSERT_NE(mark, nullptr);
   EXPECT_TRUE(mark->getAttrBool("is-hidden"));
   for (UInt32 offline : {1u, 0u}) {
