@@ -119,47 +119,66 @@ constexpr int kIOMeterLeft = 482, kIOMeterMiddle = 489, kIOMeterRight = 496, kIO
 // resampled pixel differently.
 constexpr int kPictureTolerance = 1;
 
-TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
-  zun::test::CScratchFolder dir{"swrender"};
-  const std::string log = dir.slashed() + "editor.log";
-  struct Case {
-    const char* scale;
-    int64_t width, height;  // pixels
-    const char* reference;
-    const char* algorithm;
-  };
-  const Case cases[] = {{"1", 530, 358, "editor-scale1.png", "Legacy"},
-                        {"2", 1060, 716, "editor-scale2.png", "Legacy"},
-                        {"1", 530, 358, "editor-precise-scale1.png", "Precise"},
-                        {"2", 1060, 716, "editor-precise-scale2.png", "Precise"},
-                        {"1", 530, 358, "editor-precise-u-scale1.png", "Precise U"},
-                        {"2", 1060, 716, "editor-precise-u-scale2.png", "Precise U"},
-                        {"1", 530, 358, "editor-precise-b-scale1.png", "Precise B"},
-                        {"2", 1060, 716, "editor-precise-b-scale2.png", "Precise B"}};
-  {
-    CProductLog logging(log);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.reference);
-      const std::string png = dir.slashed() + c.reference;
-      const swrtest::RunResult r = swrtest::runInProcess(
-          ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--param", std::string("Algorit=") + c.algorithm, "--editor-png",
-                                       png, "--editor-scale", c.scale});
-      ASSERT_EQ(r.status, 0) << r.err;
-      const zun::test::CPicture picture = zun::test::readPNG(png);
-      EXPECT_EQ(picture.width, c.width);
-      EXPECT_EQ(picture.height, c.height);
-      EXPECT_EQ(zun::test::compareToReference(picture, nullptr,
-                                              std::string(ZUN_HOST_DATA_DIR "/") + c.reference,
-                                              kPictureTolerance, c.reference),
-                "")
-          << "picture: " << png;
+// The product's fresh editor, before any audio, in each algorithm at scales 1 and 2, as the
+// offline host paints it with the product's log sent to a file: painted once for the cases
+// that read these pictures.
+struct FreshEditor {
+  const char* algorithm;
+  int scale;
+  const char* reference;
+  std::string png;
+  swrtest::RunResult run;
+};
+struct FreshEditors {
+  std::vector<FreshEditor> editors;
+  std::string log;
+};
+const FreshEditors& freshEditors() {
+  static const FreshEditors fresh = [] {
+    FreshEditors f;
+    f.editors = {{"Legacy", 1, "editor-scale1.png", {}, {}},
+                 {"Legacy", 2, "editor-scale2.png", {}, {}},
+                 {"Precise", 1, "editor-precise-scale1.png", {}, {}},
+                 {"Precise", 2, "editor-precise-scale2.png", {}, {}},
+                 {"Precise U", 1, "editor-precise-u-scale1.png", {}, {}},
+                 {"Precise U", 2, "editor-precise-u-scale2.png", {}, {}},
+                 {"Precise B", 1, "editor-precise-b-scale1.png", {}, {}},
+                 {"Precise B", 2, "editor-precise-b-scale2.png", {}, {}}};
+    const zun::test::CScratchFolder& dir = zun::test::processScratchFolder("swrender-fresh");
+    const std::string log = dir.file("editor.log");
+    {
+      CProductLog logging(log);
+      for (FreshEditor& e : f.editors) {
+        e.png = dir.file(e.reference);
+        e.run = swrtest::runInProcess(ZUN_PRODUCT_COMPONENT_PATH,
+                                      {"--quiet", "--param", std::string("Algorit=") + e.algorithm,
+                                       "--editor-png", e.png, "--editor-scale", std::to_string(e.scale)});
+      }
     }
+    std::ifstream in(log);
+    f.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return f;
+  }();
+  return fresh;
+}
+
+TEST(SwrenderEditor, TheProductsEditorAtBothScales) {
+  const FreshEditors& fresh = freshEditors();
+  for (const FreshEditor& e : fresh.editors) {
+    SCOPED_TRACE(e.reference);
+    ASSERT_EQ(e.run.status, 0) << e.run.err;
+    const zun::test::CPicture picture = zun::test::readPNG(e.png);
+    EXPECT_EQ(picture.width, 530 * e.scale);
+    EXPECT_EQ(picture.height, 358 * e.scale);
+    EXPECT_EQ(zun::test::compareToReference(picture, nullptr,
+                                            std::string(ZUN_HOST_DATA_DIR "/") + e.reference,
+                                            kPictureTolerance, e.reference),
+              "")
+        << "picture: " << e.png;
   }
-  std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("First render time"), std::string::npos) << text;
+  EXPECT_NE(fresh.log.find("First render time"), std::string::npos) << fresh.log;
   for (const char* line : kBrokenDescriptionLines)
-    EXPECT_EQ(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(fresh.log.find(line), std::string::npos) << line << " in\n" << fresh.log;
 }
 
 // The editor open while a file renders follows the audio's time, and leaves the audio as
@@ -259,25 +278,18 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
 // bars of the in/out meter in each "Precise" algorithm, from its first paint; in "Legacy",
 // whose detector has no threshold, it marks none.
 TEST(SwrenderEditor, AFreshEditorMarksTheThresholdInEachPreciseAlgorithm) {
-  zun::test::CScratchFolder dir{"swrender"};
-  const std::string png = dir.slashed() + "editor.png";
-  for (int scale : {1, 2}) {
-    for (const char* algorithm : {"Precise", "Precise U", "Precise B", "Legacy"}) {
-      SCOPED_TRACE(testing::Message() << algorithm << " at scale " << scale);
-      const swrtest::RunResult r = swrtest::runInProcess(
-          ZUN_PRODUCT_COMPONENT_PATH, {"--quiet", "--param", std::string("Algorit=") + algorithm, "--editor-png",
-                                       png, "--editor-scale", std::to_string(scale)});
-      ASSERT_EQ(r.status, 0) << r.err;
-      const zun::test::CPicture picture = zun::test::readPNG(png);
-      ASSERT_EQ(picture.width, 530 * scale);
-      const bool marks = std::string(algorithm) != "Legacy";
-      for (const auto& [left, right] : {std::pair{kIOMeterLeft, kIOMeterMiddle}, std::pair{kIOMeterMiddle, kIOMeterRight}}) {
-        const int n = countPoints(picture, scale, isThresholdMark, left, kIOMeterTop, right, kIOMeterBottom);
-        if (marks)
-          EXPECT_GE(n, 1) << "bar at x " << left;
-        else
-          EXPECT_EQ(n, 0) << "bar at x " << left;
-      }
+  for (const FreshEditor& e : freshEditors().editors) {
+    SCOPED_TRACE(testing::Message() << e.algorithm << " at scale " << e.scale);
+    ASSERT_EQ(e.run.status, 0) << e.run.err;
+    const zun::test::CPicture picture = zun::test::readPNG(e.png);
+    ASSERT_EQ(picture.width, 530 * e.scale);
+    const bool marks = std::string(e.algorithm) != "Legacy";
+    for (const auto& [left, right] : {std::pair{kIOMeterLeft, kIOMeterMiddle}, std::pair{kIOMeterMiddle, kIOMeterRight}}) {
+      const int n = countPoints(picture, e.scale, isThresholdMark, left, kIOMeterTop, right, kIOMeterBottom);
+      if (marks)
+        EXPECT_GE(n, 1) << "bar at x " << left;
+      else
+        EXPECT_EQ(n, 0) << "bar at x " << left;
     }
   }
 }
