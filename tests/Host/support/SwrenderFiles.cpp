@@ -109,8 +109,11 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit, 
       rlimit limit{rlim_t(fsizeLimit), rlim_t(fsizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    // As a shell starts it: a limit passed ends the process unless the program says not.
+    // As a shell starts it: a limit passed ends the process unless the program says not,
+    // and an interrupt reaches it even when this test runs with SIGINT ignored (a
+    // background job), or the interrupt cases would wait on it for ever.
     ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
     if (runAs >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(runAs)) != 0 ||
                        ::setuid(uid_t(runAs)) != 0))
       _exit(126);
