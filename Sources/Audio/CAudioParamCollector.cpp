@@ -348,12 +348,17 @@ void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& cha
   const CAudioParamChange& r = change.record;
   // Items are copied and removed by id: only plain values are left out.
   if (r.group == kParamAllGroups || r.dataType != kParamDataFloat) return;
-  CAudioParamQueuedChange* e = findMergeTargetLocked(change.param, r.group);
-  if (!e) return;
-  const CAudioParamChange& q = e->record;
-  if (q.first == r.first && q.count == r.count && q.truncate == r.truncate &&
-      q.format() == r.format())
-    e->replaced = 1;
+  // Every earlier change of the group whose run the new one writes over whole, back to one
+  // an earlier change already replaced (those before it were looked at then).
+  for (CAudioParamQueuedChange* e = findMergeTargetLocked(change.param, r.group); e;
+       e = e->prevOfParam) {
+    const CAudioParamChange& q = e->record;
+    if (q.group != r.group) continue;
+    if (e->replaced) return;
+    if (q.first >= r.first && q.first + q.count <= r.first + r.count &&
+        q.truncate == r.truncate && q.dataType == r.dataType && q.format() == r.format())
+      e->replaced = 1;
+  }
 }
 
 void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {

@@ -36,9 +36,9 @@ struct CAudioParamQueuedChange {
   // Earlier pending change of the same parameter after its last 9999 change (the
   // parameter's merge index, kept under the pending list's lock).
   CAudioParamQueuedChange* prevOfParam = nullptr;
-  // Set when a later change in the list writes the same run of the same group the same
-  // way: applying this one changes nothing the later one leaves, so the render side skips
-  // it (changes queued while rendering are not merged).
+  // Set when a later change in the list writes over this one's whole run in the same group
+  // the same way: applying this one changes nothing the later one leaves, so the render
+  // side skips it (changes queued while rendering are not merged).
   uint8_t replaced = 0;
 
   // Points the record at the own values and items.

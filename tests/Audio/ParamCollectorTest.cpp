@@ -185,6 +185,35 @@ TEST(ParamCollectorTest, MergeTargetIsTheParametersLastChangeOfTheGroup) {
   expectRenderFollows(q, "q");
 }
 
+// While rendering, changes are appended and the render side skips those a later change of
+// the group writes over whole: the render copy must end as if every change were applied in
+// order (the parameter's own values took each one as it came).
+TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
+  Bound b;
+  b.in.env->setActive(true);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> changes(1, 8), pos(0, 5), len(0, 4), coin(0, 1);
+  int skipped = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const int n = changes(rng);
+    for (int i = 0; i < n; ++i) {
+      std::vector<double> v(size_t(len(rng)));
+      for (size_t k = 0; k < v.size(); ++k) v[k] = round * 100 + i * 10 + double(k);
+      b.p->setValues(floatRecord(uint32_t(coin(rng)), uint32_t(pos(rng)), int32_t(v.size()),
+                                 coin(rng) != 0, v.data()),
+                     nullptr, nullptr);
+    }
+    CAudioParamChangeList* list = b.in.collector->takePendingChanges();
+    for (auto* q = list ? list->head : nullptr; q; q = q->next) skipped += q->replaced;
+    b.in.collector->submitChangeList(list);
+    ASSERT_TRUE(b.in.collector->tryApplyPendingChanges());
+    SCOPED_TRACE(round);
+    expectRenderFollows(b.p, "after the block");
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(skipped, 500);
+}
+
 // Random changes of several parameters, queued one by one or as submitted lists, with the
 // environment's active flag switching: after every chunk each render copy equals the
 // values, whatever was merged.
