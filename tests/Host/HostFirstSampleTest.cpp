@@ -28,6 +28,15 @@ public:
     CError* e = unit.applyPreset(SInt32(p));
     ASSERT_EQ(e, nullptr) << errorText(e);
   }
+  // The names of the factory presets, from a unit of their own.
+  void factoryPresets(std::vector<std::string>& names) {
+    zun::CHostUnit probe;
+    openUnitFor(probe);
+    ASSERT_EQ(probe.presets(names), nullptr);
+    ASSERT_GT(names.size(), 1u);
+  }
+  // A unit opened with preset p renders in fresh, then again after a reset.
+  void freshThenReset(zun::CHostUnit& unit, size_t p, const Planes& in, Planes& fresh, Planes& reset);
 };
 constexpr size_t kFrames = 9600;  // 200 ms
 constexpr size_t kMs = 48;
@@ -85,6 +94,14 @@ Planes render(zun::CHostUnit& unit, const Planes& in) {
   CError* e = renderAll(unit, in, kBlock, out);
   EXPECT_EQ(e, nullptr) << errorText(e);
   return out;
+}
+
+void HostFirstSample::freshThenReset(zun::CHostUnit& unit, size_t p, const Planes& in, Planes& fresh,
+                                     Planes& reset) {
+  ASSERT_NO_FATAL_FAILURE(openWithPreset(unit, p));
+  fresh = render(unit, in);
+  ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+  reset = render(unit, in);
 }
 
 struct SettingsCase {
@@ -154,19 +171,14 @@ TEST_P(HostFirstSample, SettingsGivenBeforeTheFirstRenderActFromTheFirstSample) 
 // when it has long been in force: the first millisecond of both renders agrees.
 TEST_P(HostFirstSample, AFactoryPresetActsFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no factory presets";
-  zun::CHostUnit probe;
-  openUnitFor(probe);
   std::vector<std::string> names;
-  ASSERT_EQ(probe.presets(names), nullptr);
-  ASSERT_GT(names.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(factoryPresets(names));
   const Planes in = tone();
   for (size_t p = 1; p < names.size(); ++p) {
     SCOPED_TRACE(names[p]);
     zun::CHostUnit unit;
-    ASSERT_NO_FATAL_FAILURE(openWithPreset(unit, p));
-    const Planes first = render(unit, in);
-    ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
-    const Planes settled = render(unit, in);
+    Planes first, settled;
+    ASSERT_NO_FATAL_FAILURE(freshThenReset(unit, p, in, first, settled));
     for (size_t ch = 0; ch < 2; ++ch)
       EXPECT_NEAR(gainDb(first[ch], settled[ch], 0, kMs), 0.0, 0.1) << "channel " << ch;
   }
@@ -185,17 +197,13 @@ TEST_P(HostFirstSample, EveryResetStartsTheUnitAlike) {
     ASSERT_NO_FATAL_FAILURE(shaping(other));
     render(other, in);
   }
-  zun::CHostUnit probe;
-  openUnitFor(probe);
   std::vector<std::string> names;
-  ASSERT_EQ(probe.presets(names), nullptr);
+  ASSERT_NO_FATAL_FAILURE(factoryPresets(names));
   for (size_t p = 1; p < names.size(); ++p) {
     SCOPED_TRACE(names[p]);
     zun::CHostUnit unit;
-    ASSERT_NO_FATAL_FAILURE(openWithPreset(unit, p));
-    const Planes fresh = render(unit, in);
-    ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
-    const Planes once = render(unit, in);
+    Planes fresh, once;
+    ASSERT_NO_FATAL_FAILURE(freshThenReset(unit, p, in, fresh, once));
     ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
     const Planes twice = render(unit, in);
     ASSERT_EQ(once.size(), 2u);
