@@ -183,6 +183,8 @@ private:
   // The collector's merge index of this parameter (under the pending list's lock): the
   // latest pending change, valid while the serial matches the pending list's.
   CAudioParamQueuedChange* m_queueLast = nullptr;
+  // The last pending change of every group (it starts the store over), when one is pending.
+  CAudioParamQueuedChange* m_queueLastAll = nullptr;
   uint64_t m_queueSerial = 0;
 };
 

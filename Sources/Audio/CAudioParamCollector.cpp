@@ -326,10 +326,12 @@ void CAudioParamCollector::indexLocked(CAudioParamQueuedChange* change) {
   if (p->m_queueSerial != m_pendingSerial) {
     p->m_queueSerial = m_pendingSerial;
     p->m_queueLast = nullptr;
+    p->m_queueLastAll = nullptr;
   }
   if (change->record.group == kParamAllGroups) {
     change->prevOfParam = nullptr;
     p->m_queueLast = nullptr;
+    p->m_queueLastAll = change;
     return;
   }
   change->prevOfParam = p->m_queueLast;
@@ -346,8 +348,17 @@ CAudioParamQueuedChange* CAudioParamCollector::findMergeTargetLocked(CAudioParam
 
 void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& change) const {
   const CAudioParamChange& r = change.record;
-  // Items are copied and removed by id: only plain values are left out.
-  if (r.group == kParamAllGroups || r.dataType != kParamDataFloat) return;
+  CAudioParam* p = change.param;
+  if (r.group == kParamAllGroups) {
+    // It starts the store over: nothing pending for the parameter before it is left, of any
+    // group, item or plain.
+    if (p->m_queueSerial != m_pendingSerial) return;
+    for (CAudioParamQueuedChange* e = p->m_queueLast; e; e = e->prevOfParam) e->replaced = 1;
+    if (p->m_queueLastAll) p->m_queueLastAll->replaced = 1;
+    return;
+  }
+  // Items are copied by value and the ones written over removed by the id the store holds
+  // then, so an item change left out leaves the same texts.
   // Every earlier change of the group whose run the new one writes over whole, back to one
   // an earlier change already replaced (those before it were looked at then).
   for (CAudioParamQueuedChange* e = findMergeTargetLocked(change.param, r.group); e;

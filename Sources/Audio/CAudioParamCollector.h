@@ -37,8 +37,9 @@ struct CAudioParamQueuedChange {
   // parameter's merge index, kept under the pending list's lock).
   CAudioParamQueuedChange* prevOfParam = nullptr;
   // Set when a later change in the list writes over this one's whole run in the same group
-  // the same way: applying this one changes nothing the later one leaves, so the render
-  // side skips it (changes queued while rendering are not merged).
+  // the same way, or is a change of every group: applying this one changes nothing the
+  // later one leaves, so the render side skips it (changes queued while rendering are not
+  // merged).
   uint8_t replaced = 0;
 
   // Points the record at the own values and items.

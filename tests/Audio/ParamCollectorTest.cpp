@@ -185,33 +185,83 @@ TEST(ParamCollectorTest, MergeTargetIsTheParametersLastChangeOfTheGroup) {
   expectRenderFollows(q, "q");
 }
 
-// While rendering, changes are appended and the render side skips those a later change of
-// the group writes over whole: the render copy must end as if every change were applied in
-// order (the parameter's own values took each one as it came).
-TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
-  Bound b;
-  b.in.env->setActive(true);
-  std::mt19937 rng(11);
-  std::uniform_int_distribution<int> changes(1, 8), pos(0, 5), len(0, 4), coin(0, 1);
-  int skipped = 0;
-  for (int round = 0; round < 2000; ++round) {
-    const int n = changes(rng);
-    for (int i = 0; i < n; ++i) {
-      std::vector<double> v(size_t(len(rng)));
-      for (size_t k = 0; k < v.size(); ++k) v[k] = round * 100 + i * 10 + double(k);
-      b.p->setValues(floatRecord(uint32_t(coin(rng)), uint32_t(pos(rng)), int32_t(v.size()),
-                                 coin(rng) != 0, v.data()),
-                     nullptr, nullptr);
-    }
-    CAudioParamChangeList* list = b.in.collector->takePendingChanges();
-    for (auto* q = list ? list->head : nullptr; q; q = q->next) skipped += q->replaced;
-    b.in.collector->submitChangeList(list);
-    ASSERT_TRUE(b.in.collector->tryApplyPendingChanges());
-    SCOPED_TRACE(round);
-    expectRenderFollows(b.p, "after the block");
-    if (HasFatalFailure()) return;
+// Render copy and values of a text parameter hold the same texts (each store numbers its
+// items itself).
+void expectRenderTextsFollow(CAudioParam* p, const char* what) {
+  const CAudioParamStorage& v = p->values();
+  const CAudioParamStorage& r = p->renderCopy();
+  ASSERT_EQ(r.groupCount(), v.groupCount()) << what;
+  for (int32_t g = 0; g < v.groupCount(); ++g) {
+    ASSERT_EQ(r.elementCount(g), v.elementCount(g)) << what << " group " << g;
+    for (int32_t k = 0; k < v.elementCount(g); ++k)
+      ASSERT_EQ(str(r.items().getString(paramItemId(r.groupValues(g)[k]))),
+                str(v.items().getString(paramItemId(v.groupValues(g)[k]))))
+          << what << " group " << g << " @" << k;
   }
-  EXPECT_GT(skipped, 500);
+}
+
+// While rendering, changes are appended and the render side skips those a later change of
+// the group writes over whole, and every one before a change of all groups: the render copy
+// must end as if every change were applied in order (the parameter's own values took each
+// one as it came), for plain values and for texts, whose items the skipped changes never
+// copy.
+TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
+  const struct {
+    const char* name;
+    bool text;
+  } kinds[] = {{"plain values", false}, {"texts", true}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    Instance in;
+    CAudioParam* p = in.collector->acquireParam(CString("p"));
+    p->setDef(kind.text ? &textDef()->info() : &floatDef()->info(), nullptr, nullptr);
+    in.renderChunk();
+    in.env->setActive(true);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> changes(1, 8), pos(0, 5), len(0, 4), coin(0, 1),
+        odds(0, 9);
+    int skipped = 0, skippedBeforeAll = 0;
+    for (int round = 0; round < 2000; ++round) {
+      const int n = changes(rng);
+      for (int i = 0; i < n; ++i) {
+        const bool all = odds(rng) == 0;
+        std::vector<double> v(size_t(len(rng)));
+        CAudioParamData items;
+        for (size_t k = 0; k < v.size(); ++k) {
+          const double x = round * 100 + i * 10 + double(k);
+          v[k] = kind.text ? items.addString(CString::fromInt(int32_t(x))) : x;
+        }
+        CAudioParamChange r = floatRecord(all ? kParamAllGroups : uint32_t(coin(rng)),
+                                          all ? 0 : uint32_t(pos(rng)), int32_t(v.size()),
+                                          all || coin(rng) != 0, v.data());
+        if (kind.text) {
+          r.dataType = kParamDataString;
+          r.data = &items;
+        }
+        p->setValues(r, nullptr, nullptr);
+      }
+      CAudioParamChangeList* list = in.collector->takePendingChanges();
+      bool allLater = false;
+      // Walked from the newest: whether a change of all groups follows each skipped one.
+      std::vector<const CAudioParamQueuedChange*> order;
+      for (auto* q = list ? list->head : nullptr; q; q = q->next) order.push_back(q);
+      for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        skipped += (*it)->replaced;
+        skippedBeforeAll += (*it)->replaced && allLater;
+        allLater = allLater || (*it)->record.group == kParamAllGroups;
+      }
+      in.collector->submitChangeList(list);
+      ASSERT_TRUE(in.collector->tryApplyPendingChanges());
+      SCOPED_TRACE(round);
+      if (kind.text)
+        expectRenderTextsFollow(p, "after the block");
+      else
+        expectRenderFollows(p, "after the block");
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(skipped, 500);
+    EXPECT_GT(skippedBeforeAll, 100);
+  }
 }
 
 // Random changes of several parameters, queued one by one or as submitted lists, with the

@@ -1,5 +1,7 @@
 #include "CAudioBuilder.h"
 
+#include <time.h>
+
 #include "CZunMemAllocator.h"
 
 namespace zun {
@@ -94,7 +96,6 @@ void CAudioBuilder::post(CAudioBuildJob* job) {
     job->next = head;
   } while (!m_head.compare_exchange_weak(head, job, std::memory_order_release,
                                          std::memory_order_relaxed));
-  sem_post(&m_wake);
 }
 
 int32_t CAudioBuilder::runPending() {
@@ -137,6 +138,8 @@ void CAudioBuilder::waitIdle() {
     runPending();
     return;
   }
+  // Posts from the render thread wait for the next look; a waiter needs them now.
+  if (busy()) sem_post(&m_wake);
   pthread_mutex_lock(&m_idleLock);
   while (busy()) pthread_cond_wait(&m_idle, &m_idleLock);
   pthread_mutex_unlock(&m_idleLock);
@@ -150,11 +153,25 @@ void CAudioBuilder::waitSharedIdle() {
 
 void* CAudioBuilder::threadEntry(void* self) {
   auto* b = static_cast<CAudioBuilder*>(self);
+  long quiet = 0;
   for (;;) {
-    while (sem_wait(&b->m_wake) != 0) {
+    const long wait = quiet * kPollMicros >= 1000000 ? kIdlePollMicros : kPollMicros;
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += wait * 1000;
+    if (until.tv_nsec >= 1000000000) {
+      until.tv_nsec -= 1000000000;
+      ++until.tv_sec;
     }
+    // Woken early by a waiter or stopThread; else the time is up: either way, look.
+    sem_clockwait(&b->m_wake, CLOCK_MONOTONIC, &until);
     if (b->m_stop.load(std::memory_order_acquire)) break;
-    b->runPending();
+    if (b->m_head.load(std::memory_order_relaxed)) {
+      quiet = 0;
+      b->runPending();
+    } else if (quiet * kPollMicros < 1000000) {
+      ++quiet;
+    }
   }
   return nullptr;
 }

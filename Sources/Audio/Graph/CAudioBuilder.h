@@ -2,9 +2,11 @@
 
 // Builds what the render thread must not build itself (FIR filter sets, the processes of a
 // structural change) on another thread, and destroys what it replaced there. An owner on
-// the render thread fills its job's request and posts it (a lock-free push and a semaphore
-// post), keeps running what it has, later takes the result with one atomic exchange of the
-// job's state and leaves what it replaced in the job for the next build to destroy.
+// the render thread fills its job's request and posts it (a lock-free push, no system call:
+// the builder's thread looks for posted jobs every kPollMicros, every kIdlePollMicros after
+// a second without one), keeps running what it has, later takes the result with one
+// atomic exchange of the job's state and leaves what it replaced in the job for the next
+// build to destroy.
 //
 // Without a current builder owners build in place (tests, offline tools). A builder runs
 // its own thread (startThread) or is driven by hand (runPending). The component holds one
@@ -59,14 +61,21 @@ public:
   // or the host renders offline: the change then takes effect in the block that makes it).
   static CAudioBuilder* forOwner(const CAudioEnv* env);
 
-  // Render thread: queues a job whose state the caller just set to kPosted.
+  // How often the builder's thread looks for posted jobs on its own: while jobs come, and
+  // once none came for a second.
+  static constexpr long kPollMicros = 2000;
+  static constexpr long kIdlePollMicros = 20000;
+
+  // Render thread: queues a job whose state the caller just set to kPosted. It wakes no
+  // thread: waking one is a system call, which can hold the render thread for as long as
+  // the kernel takes (tens of microseconds in a virtual machine, far more at times).
   void post(CAudioBuildJob* job);
   // Builds every posted job, oldest first; returns how many structural builds it ran.
   int32_t runPending();
   // True while a posted job waits or builds.
   bool busy() const { return m_inFlight.load(std::memory_order_acquire) > 0; }
-  // Not on the render thread: blocks until every posted job is built (an instance going
-  // lets the jobs it abandoned end while its parameters still exist).
+  // Not on the render thread: wakes the builder and blocks until every posted job is built
+  // (an instance going lets the jobs it abandoned end while its parameters still exist).
   void waitIdle();
   // The shared builder, when there is one.
   static void waitSharedIdle();
