@@ -193,11 +193,12 @@ CAudioParamChangeList* CAudioParamCollector::newChangeList() {
 
 void CAudioParamCollector::freeChangeList(CAudioParamChangeList* list) {
   if (!list) return;
-  for (CAudioParamQueuedChange* c = list->head; c;) {
-    CAudioParamQueuedChange* next = c->next;
-    poolDelete(c);
-    c = next;
-  }
+  for (CAudioParamQueuedChange* from : {list->head, list->dropped})
+    for (CAudioParamQueuedChange* c = from; c;) {
+      CAudioParamQueuedChange* next = c->next;
+      poolDelete(c);
+      c = next;
+    }
   poolDelete(list);
 }
 
@@ -234,6 +235,7 @@ CAudioParamQueuedChange* CAudioParamCollector::copyChange(CAudioParam* param,
 void CAudioParamCollector::appendChange(CAudioParamChangeList* list, CAudioParam* param,
                                         const CAudioParamChange& record) {
   CAudioParamQueuedChange* c = copyChange(param, record);
+  c->prev = list->tail;
   if (list->tail)
     list->tail->next = c;
   else
@@ -353,8 +355,9 @@ void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& cha
     // It starts the store over: nothing pending for the parameter before it is left, of any
     // group, item or plain.
     if (p->m_queueSerial != m_pendingSerial) return;
-    for (CAudioParamQueuedChange* e = p->m_queueLast; e; e = e->prevOfParam) e->replaced = 1;
-    if (p->m_queueLastAll) p->m_queueLastAll->replaced = 1;
+    for (CAudioParamQueuedChange* e = p->m_queueLast; e; e = e->prevOfParam)
+      if (!e->replaced) dropLocked(e);
+    if (p->m_queueLastAll && !p->m_queueLastAll->replaced) dropLocked(p->m_queueLastAll);
     return;
   }
   // Items are copied by value and the ones written over removed by the id the store holds
@@ -368,8 +371,24 @@ void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& cha
     if (e->replaced) return;
     if (q.first >= r.first && q.first + q.count <= r.first + r.count &&
         q.truncate == r.truncate && q.dataType == r.dataType && q.format() == r.format())
-      e->replaced = 1;
+      dropLocked(e);
   }
+}
+
+void CAudioParamCollector::dropLocked(CAudioParamQueuedChange* change) const {
+  CAudioParamChangeList* list = m_pending;
+  change->replaced = 1;
+  if (change->prev)
+    change->prev->next = change->next;
+  else
+    list->head = change->next;
+  if (change->next)
+    change->next->prev = change->prev;
+  else
+    list->tail = change->prev;
+  change->prev = nullptr;
+  change->next = list->dropped;
+  list->dropped = change;
 }
 
 void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
@@ -386,6 +405,7 @@ void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
   }
   markReplacedLocked(*change);
   change->next = nullptr;
+  change->prev = m_pending->tail;
   if (m_pending->tail)
     m_pending->tail->next = change;
   else
@@ -426,7 +446,8 @@ void CAudioParamCollector::submitChangeList(CAudioParamChangeList* list) {
     list->head = list->tail = nullptr;
     spare = list;
   }
-  poolDelete(spare);
+  // Its dropped changes went with its serial: nothing leads to them now.
+  freeChangeList(spare);
 }
 
 CAudioParamChangeList* CAudioParamCollector::takePendingChanges() {
@@ -457,7 +478,6 @@ bool CAudioParamCollector::tryApplyPendingChanges() {
   pending.unlock();
   if (list)
     for (CAudioParamQueuedChange* c = list->head; c; c = c->next) {
-      if (c->replaced) continue;
       c->param->m_render.applyChange(c->record);
       flagSlotsLocked(c->param, c->record);
     }
@@ -502,7 +522,7 @@ void CAudioParamCollector::flagSlotsLocked(CAudioParam* param, const CAudioParam
 void CAudioParamCollector::applyQueuedChanges(CAudioParamChangeList* list) {
   if (!list) return;
   for (CAudioParamQueuedChange* c = list->head; c; c = c->next)
-    if (!c->replaced) applyToRender(c->param, c->record);
+    applyToRender(c->param, c->record);
 }
 
 // --- Lock depths ------------------------------------------------------------------------------

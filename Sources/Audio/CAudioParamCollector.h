@@ -33,13 +33,14 @@ struct CAudioParamQueuedChange {
   CArray<double, 8> values;
   CAudioParamData data;
   CAudioParamQueuedChange* next = nullptr;
+  CAudioParamQueuedChange* prev = nullptr;
   // Earlier pending change of the same parameter after its last 9999 change (the
   // parameter's merge index, kept under the pending list's lock).
   CAudioParamQueuedChange* prevOfParam = nullptr;
   // Set when a later change in the list writes over this one's whole run in the same group
   // the same way, or is a change of every group: applying this one changes nothing the
-  // later one leaves, so the render side skips it (changes queued while rendering are not
-  // merged).
+  // later one leaves, so it leaves the list for the list's dropped ones, which the render
+  // side never walks (changes queued while rendering are not merged).
   uint8_t replaced = 0;
 
   // Points the record at the own values and items.
@@ -52,6 +53,9 @@ struct CAudioParamQueuedChange {
 struct CAudioParamChangeList {
   CAudioParamQueuedChange* head = nullptr;
   CAudioParamQueuedChange* tail = nullptr;
+  // Changes a later one replaced, out of the list (linked by next), freed with it: the
+  // merge index may still lead to them.
+  CAudioParamQueuedChange* dropped = nullptr;
   // Next applied list waiting to be freed away from the render thread.
   CAudioParamChangeList* nextSpent = nullptr;
 };
@@ -195,8 +199,9 @@ private:
   // list's serial, so taking the list costs nothing. Called under the environment's lock.
   void indexLocked(CAudioParamQueuedChange* change);
   CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
-  // Marks the change a new one of the same shape replaces (see CAudioParamQueuedChange).
+  // Drops the changes a new one replaces from the pending list (see CAudioParamQueuedChange).
   void markReplacedLocked(const CAudioParamQueuedChange& change) const;
+  void dropLocked(CAudioParamQueuedChange* change) const;
   void setPendingLocked(CAudioParamChangeList* list);
   void applyToRender(CAudioParam* param, const CAudioParamChange& r);
   // Frees the lists the render thread applied.

@@ -56,24 +56,25 @@ TEST(ParamCollectorTest, QueuedChangesMergeOrStaySeparate) {
   EXPECT_EQ(pendingCount(b.in.collector), 1);
   b.in.renderChunk();
 
-  // A queued 9999 change keeps the next change of group 0 from merging into the first.
+  // A queued 9999 change keeps the next change of group 0 from merging into the first,
+  // which it replaces: that one leaves the list.
   b.p->setValues(floatRecord(0, 0, 1, false, v), nullptr, nullptr);
   b.p->setDefaultValues(int32_t(kParamAllGroups), -1, true, nullptr, nullptr);
   b.p->setValues(floatRecord(0, 0, 1, false, v + 2), nullptr, nullptr);
-  EXPECT_EQ(pendingCount(b.in.collector), 3);
+  EXPECT_EQ(pendingCount(b.in.collector), 2);
   b.in.renderChunk();
   EXPECT_EQ(b.p->renderCopy().groupValues(0)[0], 30.0);
 
-  // With the environment active every change is appended; the render side skips one a
-  // later change of the same run replaces, and applies the others in order.
+  // With the environment active every change is appended, never merged; one a later change
+  // of the same run replaces leaves the list, the others are applied in order.
   b.in.env->setActive(true);
   b.p->setValues(floatRecord(1, 0, 1, false, v), nullptr, nullptr);
   b.p->setValues(floatRecord(1, 0, 1, false, v + 1), nullptr, nullptr);
-  EXPECT_EQ(pendingCount(b.in.collector), 2);
+  EXPECT_EQ(pendingCount(b.in.collector), 1);
   b.p->setValues(floatRecord(0, 0, 2, false, v), nullptr, nullptr);
   b.p->setValues(floatRecord(0, 1, 1, false, v + 2), nullptr, nullptr);
   b.p->setValues(floatRecord(0, 0, 2, true, v + 1), nullptr, nullptr);  // truncates: not alike
-  EXPECT_EQ(pendingCount(b.in.collector), 5);
+  EXPECT_EQ(pendingCount(b.in.collector), 4);
   uint8_t changed = 0;
   uint32_t mask = 0;
   CAudioParamChangeSlot* slot = b.p->addChangeSlot(nullptr, &changed, &mask, 1, -1);
@@ -174,10 +175,11 @@ TEST(ParamCollectorTest, MergeTargetIsTheParametersLastChangeOfTheGroup) {
   CAudioParamChangeContext context{nullptr, list, 0};
   b.p->setDefaultValues(int32_t(kParamAllGroups), -1, true, nullptr, &context);
   b.in.collector->submitChangeList(list);
-  EXPECT_EQ(pendingCount(b.in.collector), 4);
+  // The 9999 change replaces p's two pending changes: q's and the 9999 are left.
+  EXPECT_EQ(pendingCount(b.in.collector), 2);
   b.p->setValues(floatRecord(1, 0, 1, false, v + 6), nullptr, nullptr);  // after the 9999
-  q->setValues(floatRecord(1, 0, 1, false, v + 7), nullptr, nullptr);    // q is unaffected
-  EXPECT_EQ(pendingCount(b.in.collector), 5);
+  q->setValues(floatRecord(1, 0, 1, false, v + 7), nullptr, nullptr);    // merges into q's
+  EXPECT_EQ(pendingCount(b.in.collector), 3);
   b.in.renderChunk();
   EXPECT_EQ(b.p->renderCopy().groupValues(1)[0], 16.0);
   EXPECT_EQ(q->renderCopy().groupValues(1)[0], 17.0);
@@ -220,7 +222,7 @@ TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> changes(1, 8), pos(0, 5), len(0, 4), coin(0, 1),
         odds(0, 9);
-    int skipped = 0, skippedBeforeAll = 0;
+    int skipped = 0, allGroupsSkipped = 0;
     for (int round = 0; round < 2000; ++round) {
       const int n = changes(rng);
       for (int i = 0; i < n; ++i) {
@@ -241,14 +243,10 @@ TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
         p->setValues(r, nullptr, nullptr);
       }
       CAudioParamChangeList* list = in.collector->takePendingChanges();
-      bool allLater = false;
-      // Walked from the newest: whether a change of all groups follows each skipped one.
-      std::vector<const CAudioParamQueuedChange*> order;
-      for (auto* q = list ? list->head : nullptr; q; q = q->next) order.push_back(q);
-      for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        skipped += (*it)->replaced;
-        skippedBeforeAll += (*it)->replaced && allLater;
-        allLater = allLater || (*it)->record.group == kParamAllGroups;
+      for (auto* q = list ? list->dropped : nullptr; q; q = q->next) {
+        ++skipped;
+        // Only a later change of all groups replaces one of all groups.
+        allGroupsSkipped += q->record.group == kParamAllGroups;
       }
       in.collector->submitChangeList(list);
       ASSERT_TRUE(in.collector->tryApplyPendingChanges());
@@ -260,7 +258,7 @@ TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
       if (HasFatalFailure()) return;
     }
     EXPECT_GT(skipped, 500);
-    EXPECT_GT(skippedBeforeAll, 100);
+    EXPECT_GT(allGroupsSkipped, 50);
   }
 }
 
