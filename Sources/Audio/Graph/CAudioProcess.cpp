@@ -216,6 +216,7 @@ void CAudioProcess::post(CAudioBuilder* builder) {
   // made ahead for the children that join the chain (a meter switched on, a process whose
   // bypass ended), so that their first blocks wait for no refill.
   m_job->frames = m_frames;
+  m_job->channels = m_port0->channelCount;
   m_job->reserveBytes = size_t(m_frames) * sizeof(double);
   m_job->reserveCount = kCompositeReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);

@@ -52,6 +52,9 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   // leaves ahead in the pool (0: none), so that the render thread finds them warm.
   double inputRate = 0.0;
   uint32_t frames = 0;
+  // The channels the build's first process takes in (0: not known): its terminals make a
+  // module ahead for each.
+  uint32_t channels = 0;
   size_t reserveBytes = 0;
   int32_t reserveCount = 0;
   // A rate changer's stages in between: blocks of half, a quarter ... of reserveBytes, down

@@ -8,6 +8,7 @@
 #include "CAudioBuilder.h"
 #include "CAudioEnv.h"
 #include "CAudioParamProcessDefs.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessContext.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
@@ -55,8 +56,17 @@ CError* CAudioProcessTerminalBase::init() {
   m_moduleListChanged = 0;
   const double seconds = m_definition->getAttrDouble("xfade-length");
   m_crossfadeSeconds = seconds > 0.0001 ? seconds : 0.0001;
-  // Made by a builder: the modules come later, on the render thread, from warm memory.
-  if (CAudioBuilder::building()) warmModuleClass();
+  // Made by a builder: the units come later, on the render thread, when the input's format
+  // is known; the modules they take are made and prepared here, one per channel the build
+  // expects (two where it does not know), and more come from warm memory.
+  if (CAudioBuilder::building()) {
+    warmModuleClass();
+    const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
+    int32_t n = job && job->channels > 0 ? int32_t(job->channels) : 2;
+    if (m_definition->isTerminalWhole()) n = 1;
+    if (n > kAudioMaxPortChannels) n = kAudioMaxPortChannels;
+    while (m_spares.count() < n) m_spares.add(makeModule());
+  }
   return nullptr;
 }
 
@@ -113,6 +123,10 @@ CAudioModule* CAudioProcessTerminalBase::acquireModule() {
     m_spares.setCount(m_spares.count() - 1);
     return m;
   }
+  return makeModule();
+}
+
+CAudioModule* CAudioProcessTerminalBase::makeModule() {
   CAudioModule* m = newModule();
   m->owner = this;
   m->poolSet = m_poolSet;
@@ -122,6 +136,7 @@ CAudioModule* CAudioProcessTerminalBase::acquireModule() {
   m->changedFlags.setCount(m_highestParam + 1);
   for (uint8_t*& f : m->changedFlags) f = nullptr;
   m->bindParams();
+  m->prepare();
   return m;
 }
 

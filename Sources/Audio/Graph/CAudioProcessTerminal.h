@@ -117,7 +117,9 @@ private:
   // Takes its inputs as routed: nothing in prepareInputs reads or replaces their blocks.
   bool takesInputsAsRouted() const;
   void rebuildUnits();
+  // A spare module, else a fresh one (makeModule: made, bound and prepared).
   CAudioModule* acquireModule();
+  CAudioModule* makeModule();
   void retire(CAudioModule* module);
   // Replaces the unit's module by a freshly configured one; with ramp, fades over to it
   // (true: a crossfade runs), else it takes over at once.

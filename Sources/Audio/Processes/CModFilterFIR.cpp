@@ -62,6 +62,10 @@ void CModFilterFIRModule::bindParams() {
 }
 
 void CModFilterFIRModule::init() {
+  prepare();
+}
+
+void CModFilterFIRModule::prepare() {
   if (!m_initPending) return;
   m_initPending = 0;
   CAudioProcessDefBase* def = owner->definition();

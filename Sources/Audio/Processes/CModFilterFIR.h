@@ -30,6 +30,7 @@ namespace zun {
 class CModFilterFIRModule final : public CAudioModule {
 public:
   ~CModFilterFIRModule() override;
+  void prepare() override;
   void init() override;
   void reset() override;
   void update() override;

@@ -80,25 +80,28 @@ void CModFilterIIRModule::clearStates() {
   m_states.clear();
 }
 
-void CModFilterIIRModule::init() {
-  if (m_initPending) {
-    m_initPending = 0;
-    m_array = resolveGenArray(owner);
-    CAudioProcessDefBase* def = owner->definition();
-    int32_t n = 0;
-    for (const auto& node : def->paramAllocs())
-      if (!isOwnIIRParam(node.value->paramName())) ++n;
-    for (int32_t i = 0; i < n; ++i) m_storages.add(nullptr);
-    int32_t position = 0;
-    for (const auto& node : def->paramAllocs()) {
-      const CString& name = node.value->paramName();
-      if (isOwnIIRParam(name)) continue;
-      m_names.findOrInsert(name)->value = position;
-      if (node.key >= 0 && uint32_t(node.key) < paramCount) changedFlags[node.key] = &m_genChanged;
-      owner->regModuleParam(node.key, &m_storages[position]);
-      ++position;
-    }
+void CModFilterIIRModule::prepare() {
+  if (!m_initPending) return;
+  m_initPending = 0;
+  m_array = resolveGenArray(owner);
+  CAudioProcessDefBase* def = owner->definition();
+  int32_t n = 0;
+  for (const auto& node : def->paramAllocs())
+    if (!isOwnIIRParam(node.value->paramName())) ++n;
+  for (int32_t i = 0; i < n; ++i) m_storages.add(nullptr);
+  int32_t position = 0;
+  for (const auto& node : def->paramAllocs()) {
+    const CString& name = node.value->paramName();
+    if (isOwnIIRParam(name)) continue;
+    m_names.findOrInsert(name)->value = position;
+    if (node.key >= 0 && uint32_t(node.key) < paramCount) changedFlags[node.key] = &m_genChanged;
+    owner->regModuleParam(node.key, &m_storages[position]);
+    ++position;
   }
+}
+
+void CModFilterIIRModule::init() {
+  prepare();
   clearChain();
   clearStates();
   m_rebuildPending = 1;

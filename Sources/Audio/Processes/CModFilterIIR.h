@@ -29,6 +29,7 @@ struct CIIRStageState {
 class CModFilterIIRModule final : public CAudioModule {
 public:
   ~CModFilterIIRModule() override;
+  void prepare() override;
   void init() override;
   void reset() override;
   void update() override;

@@ -21,14 +21,21 @@ double CModStatsModule::envTime() const {
   return (c && c->env) ? c->env->clock : 0.0;
 }
 
-void CModStatsModule::init() {
+void CModStatsModule::prepare() {
   CAudioProcessDefBase* def = owner ? owner->definition() : nullptr;
   const CString fps = def ? def->getAttrString("fps") : CString();
-  if (!fps.isEmpty()) {
+  m_hasFps = fps.isEmpty() ? 0 : 1;
+  if (m_hasFps) {
     bool ok = false;
     const double v = fps.isWide() ? CString::parseDouble(fps.wideData(), &ok)
                                   : CString::parseDouble(fps.narrowData(), &ok);
-    m_rate = ok ? v : 30.0;
+    m_fps = ok ? v : 30.0;
+  }
+}
+
+void CModStatsModule::init() {
+  if (m_hasFps) {
+    m_rate = m_fps;
     m_ownRate = 1;
   } else {
     m_rate = envVizRate();
@@ -80,8 +87,8 @@ CModMeterModule::~CModMeterModule() {
   releaseAudioBuffer(&m_loudRing);
 }
 
-void CModMeterModule::init() {
-  CModStatsModule::init();
+void CModMeterModule::prepare() {
+  CModStatsModule::prepare();
   CAudioProcessDefBase* def = owner ? owner->definition() : nullptr;
   m_kind.isDiff = def && def->getAttrBool("is-diff");
   m_kind.isCompression = def && def->getAttrBool("is-compression");

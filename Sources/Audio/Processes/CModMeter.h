@@ -17,6 +17,7 @@ namespace zun {
 
 class CModStatsModule : public CAudioModule {
 public:
+  void prepare() override;
   void init() override;
   void reset() override;
   void process() override;
@@ -38,6 +39,9 @@ protected:
 
   double m_rate = 30.0;
   uint8_t m_ownRate = 0;
+  // The definition's "fps" (prepare): the rate of its own, when it names one.
+  double m_fps = 30.0;
+  uint8_t m_hasFps = 0;
   CAudioVizCollector::CSource* m_source = nullptr;
   uint8_t m_active = 0;
   CMeterRecordClock m_clock;
@@ -46,7 +50,7 @@ protected:
 class CModMeterModule : public CModStatsModule {
 public:
   ~CModMeterModule() override;
-  void init() override;
+  void prepare() override;
   void bindParams() override;
   void update() override;
   void configure() override;

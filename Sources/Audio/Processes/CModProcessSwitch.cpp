@@ -228,6 +228,7 @@ void CModProcessSwitch::post(CAudioBuilder* builder) {
   // what it adds to the graph.
   m_job->inputRate = m_inputSampleRate;
   m_job->frames = m_frames;
+  m_job->channels = m_port0->channelCount;
   m_job->reserveBytes = size_t(m_frames) * sizeof(double);
   m_job->reserveCount = kReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);

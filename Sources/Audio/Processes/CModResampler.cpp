@@ -138,6 +138,7 @@ void CModResampler::resize(CAudioBuilder* builder) {
     m_job->reserveCount = kResamplerReserveBlocks;
     m_job->stageReserveCount = kStageReserveBlocks;
   }
+  m_job->channels = m_port0->channelCount;
   if (!m_job->items.isEmpty() || !m_job->retired.isEmpty()) postJob(builder);
 }
 

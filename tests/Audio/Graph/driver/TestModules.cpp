@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "CAudioBuilder.h"
 #include "CZunMemAllocator.h"
 
 namespace zun::test {
 
 int TestPassModule::s_inits = 0;
+int TestLatencyModule::s_prepared = 0;
+int TestLatencyModule::s_preparedBuilding = 0;
 int g_testProcessesMade = 0;
 
 void TestPassModule::process() {
@@ -31,6 +34,11 @@ void TestGainModule::process() {
 
 TestLatencyModule::~TestLatencyModule() {
   if (m_history) CZunMemAllocator::free(m_history);
+}
+
+void TestLatencyModule::prepare() {
+  ++s_prepared;
+  if (CAudioBuilder::building()) ++s_preparedBuilding;
 }
 
 void TestLatencyModule::init() {

@@ -32,8 +32,12 @@ private:
 class TestLatencyModule : public CAudioModule {
 public:
   ~TestLatencyModule() override;
+  void prepare() override;
   void init() override;
   void process() override;
+  // Modules prepared since the start, and those of them prepared on a builder's thread.
+  static int s_prepared;
+  static int s_preparedBuilding;
 
 private:
   double* m_history = nullptr;  // ring of latency samples

@@ -78,9 +78,16 @@ TEST_F(ProcessSwitch, WithABuilderTheRunningChildPlaysUntilTheNewOneIsInstalled)
     EXPECT_EQ(sw->child(0), old);
     for (int32_t n = 3; n < 512; ++n) ASSERT_EQ(out[0][size_t(n)], x[size_t(n - 3)]) << n;
   }
+  // The builder makes the new child's module for the switch's one channel, prepared: the
+  // block that installs it makes none.
+  const int prepared = TestLatencyModule::s_prepared;
+  const int preparedBuilding = TestLatencyModule::s_preparedBuilding;
   EXPECT_EQ(builder.runPending(), 1);
+  EXPECT_EQ(TestLatencyModule::s_preparedBuilding - preparedBuilding, 1);
+  EXPECT_EQ(TestLatencyModule::s_prepared - prepared, 1);
   // The next block starts with the new child; the old one goes back to the builder.
   render(driver, {x}, 512);
+  EXPECT_EQ(TestLatencyModule::s_prepared - prepared, 1);
   ASSERT_EQ(sw->childCount(), 1);
   EXPECT_EQ(str(sw->child(0)->fullName()), "plugin.modMain.sw.other");
   EXPECT_EQ(driver.outputLatency(), 7);
