@@ -58,13 +58,17 @@ CError* CAudioProcessTerminalBase::init() {
   m_crossfadeSeconds = seconds > 0.0001 ? seconds : 0.0001;
   // Made by a builder: the units come later, on the render thread, when the input's format
   // is known; the modules they take are made and prepared here, one per channel the build
-  // expects (two where it does not know), and more come from warm memory.
+  // expects (two where it does not know), twice as many where a change may fade (the first
+  // crossfade takes a module per unit), and more come from warm memory.
   if (CAudioBuilder::building()) {
     warmModuleClass();
     const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
     int32_t n = job && job->channels > 0 ? int32_t(job->channels) : 2;
     if (m_definition->isTerminalWhole()) n = 1;
     if (n > kAudioMaxPortChannels) n = kAudioMaxPortChannels;
+    bool fades = m_definition->isSmoothUpdate();
+    for (const CAudioModuleParamSlot& s : m_slots) fades = fades || s.smooth;
+    if (fades) n *= 2;
     while (m_spares.count() < n) m_spares.add(makeModule());
   }
   return nullptr;
