@@ -348,7 +348,7 @@ CAudioParamQueuedChange* CAudioParamCollector::findMergeTargetLocked(CAudioParam
   return nullptr;
 }
 
-void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& change) const {
+void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& change) {
   const CAudioParamChange& r = change.record;
   CAudioParam* p = change.param;
   if (r.group == kParamAllGroups) {
@@ -360,10 +360,10 @@ void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& cha
     if (p->m_queueLastAll && !p->m_queueLastAll->replaced) dropLocked(p->m_queueLastAll);
     return;
   }
-  // Items are copied by value and the ones written over removed by the id the store holds
-  // then, so an item change left out leaves the same texts.
   // Every earlier change of the group whose run the new one writes over whole, back to one
-  // an earlier change already replaced (those before it were looked at then).
+  // an earlier change already replaced (those before it were looked at then). Item changes
+  // too: items are copied by value and the ones written over removed by the id the store
+  // holds then, so an item change left out leaves the same texts.
   for (CAudioParamQueuedChange* e = findMergeTargetLocked(change.param, r.group); e;
        e = e->prevOfParam) {
     const CAudioParamChange& q = e->record;
@@ -375,7 +375,7 @@ void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& cha
   }
 }
 
-void CAudioParamCollector::dropLocked(CAudioParamQueuedChange* change) const {
+void CAudioParamCollector::dropLocked(CAudioParamQueuedChange* change) {
   CAudioParamChangeList* list = m_pending;
   change->replaced = 1;
   if (change->prev)

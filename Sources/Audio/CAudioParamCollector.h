@@ -200,8 +200,8 @@ private:
   void indexLocked(CAudioParamQueuedChange* change);
   CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
   // Drops the changes a new one replaces from the pending list (see CAudioParamQueuedChange).
-  void markReplacedLocked(const CAudioParamQueuedChange& change) const;
-  void dropLocked(CAudioParamQueuedChange* change) const;
+  void markReplacedLocked(const CAudioParamQueuedChange& change);
+  void dropLocked(CAudioParamQueuedChange* change);
   void setPendingLocked(CAudioParamChangeList* list);
   void applyToRender(CAudioParam* param, const CAudioParamChange& r);
   // Frees the lists the render thread applied.

@@ -202,8 +202,8 @@ void expectRenderTextsFollow(CAudioParam* p, const char* what) {
   }
 }
 
-// While rendering, changes are appended and the render side skips those a later change of
-// the group writes over whole, and every one before a change of all groups: the render copy
+// While rendering, changes are appended and those a later change of the group writes over
+// whole, and every one before a change of all groups, leave the list: the render copy
 // must end as if every change were applied in order (the parameter's own values took each
 // one as it came), for plain values and for texts, whose items the skipped changes never
 // copy.

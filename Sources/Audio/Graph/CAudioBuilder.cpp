@@ -153,9 +153,11 @@ void CAudioBuilder::waitSharedIdle() {
 
 void* CAudioBuilder::threadEntry(void* self) {
   auto* b = static_cast<CAudioBuilder*>(self);
+  // Looks without a job in a row; after a second's worth it looks less often.
+  constexpr long kQuietLooks = 1000000 / kPollMicros;
   long quiet = 0;
   for (;;) {
-    const long wait = quiet * kPollMicros >= 1000000 ? kIdlePollMicros : kPollMicros;
+    const long wait = quiet >= kQuietLooks ? kIdlePollMicros : kPollMicros;
     timespec until{};
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_nsec += wait * 1000;
@@ -169,7 +171,7 @@ void* CAudioBuilder::threadEntry(void* self) {
     if (b->m_head.load(std::memory_order_relaxed)) {
       quiet = 0;
       b->runPending();
-    } else if (quiet * kPollMicros < 1000000) {
+    } else if (quiet < kQuietLooks) {
       ++quiet;
     }
   }

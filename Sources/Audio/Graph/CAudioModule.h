@@ -80,9 +80,10 @@ public:
   CAudioModule(const CAudioModule&) = delete;
   CAudioModule& operator=(const CAudioModule&) = delete;
 
-  // Once per module, after bindParams: the setup that depends only on the owner's
-  // definition (never on the format or the parameters' values). A builder runs it where it
-  // makes a terminal's spare modules, so that the render thread does not.
+  // Once per module, after bindParams and before the first init: the setup that depends
+  // only on the owner's definition (never on the format or the parameters' values). A
+  // builder runs it where it makes a terminal's spare modules, so that the render thread
+  // does not.
   virtual void prepare() {}
   virtual void init() {}
   virtual void reset() {}

@@ -61,13 +61,7 @@ void CModFilterFIRModule::bindParams() {
   regParam(3, m_fixsr);
 }
 
-void CModFilterFIRModule::init() {
-  prepare();
-}
-
 void CModFilterFIRModule::prepare() {
-  if (!m_initPending) return;
-  m_initPending = 0;
   CAudioProcessDefBase* def = owner->definition();
   m_zeroLatency = def->getAttrBool("is-zero-latency") ? 1 : 0;
   m_zeroStuffedInput = def->getAttrBool("is-input-zero-stuffed") ? 1 : 0;

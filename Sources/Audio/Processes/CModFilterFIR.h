@@ -31,12 +31,12 @@ class CModFilterFIRModule final : public CAudioModule {
 public:
   ~CModFilterFIRModule() override;
   void prepare() override;
-  void init() override;
   void reset() override;
   void update() override;
   void process() override;
   void bindParams() override;
-  // The build slot init makes on the render thread comes from warm memory.
+  // The build slot prepare makes (on the render thread where no builder made the module)
+  // comes from warm memory.
   static void warmClasses();
 
   // Inspection.
@@ -59,7 +59,6 @@ private:
   CAudioModuleParam m_index;
   CAudioModuleParam m_latency;
   CAudioModuleParam m_fixsr;
-  uint8_t m_initPending = 1;
   uint8_t m_zeroLatency = 0;
   uint8_t m_zeroStuffedInput = 0;
   uint8_t m_decimatedOutput = 0;

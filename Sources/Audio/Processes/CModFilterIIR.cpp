@@ -81,8 +81,6 @@ void CModFilterIIRModule::clearStates() {
 }
 
 void CModFilterIIRModule::prepare() {
-  if (!m_initPending) return;
-  m_initPending = 0;
   m_array = resolveGenArray(owner);
   CAudioProcessDefBase* def = owner->definition();
   int32_t n = 0;
@@ -101,7 +99,6 @@ void CModFilterIIRModule::prepare() {
 }
 
 void CModFilterIIRModule::init() {
-  prepare();
   clearChain();
   clearStates();
   m_rebuildPending = 1;

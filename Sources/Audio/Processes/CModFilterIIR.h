@@ -73,7 +73,6 @@ private:
   double* coefficients(CAudioFilterStage* stage, uint32_t* count, bool* temporary);
 
   CAudioModuleParam m_index;
-  uint8_t m_initPending = 1;
   CMap<CString, int32_t> m_names;
   const CAudioFilterGenArray* m_array = nullptr;
   CArray<const CAudioParamStorage*, 8> m_storages;
