@@ -1,6 +1,7 @@
 // The render call after a structural change, as a real-time host sees it: blocks of 128
 // or 256 frames at 48 kHz (Arg frames), the editor open and repainting at 60 frames per
-// second between blocks (Arg editor 1) or closed (0). Every kind of change (algorithm,
+// second between blocks (Arg editor 1), closed (0), or opened and closed again every
+// kEditorToggle blocks while the changes are made (2). Every kind of change (algorithm,
 // oversampling 1X-8X, linear phase on and off, two factory presets, a state load) is made
 // between blocks, and the CPU time of each render call that follows it is taken with the
 // thread's CPU clock until the change is installed and settled. Counters, in microseconds
@@ -9,7 +10,20 @@
 // another thread, "half_block_us" the budget (half a block: 1333 us at 128 frames);
 // "worst_ratio" the slowest of all over the median; "page_faults" and "voluntary_switches"
 // what the kernel did to the render thread inside the measured calls (a voluntary switch
-// is a wait), "worst_call_faults" the page faults inside the slowest call after a change.
+// is a wait), "worst_call_faults" the page faults inside the slowest call after a change;
+// with editor 2, "worst_editor_open_close_us" the slowest of the kEditorToggle calls after
+// each opening or closing.
+//
+// The control: after every measured render call the same thread does a fixed piece of
+// arithmetic (kControlSteps dependent steps) timed by the same clock, so a stall of the
+// machine (a virtual CPU held off while its thread's clock runs on) shows in the control
+// as often as in the render calls. "worst_us" is the slowest render call after a change of
+// any kind (concurrent ones and editor 2's included), "control_median_us" and
+// "control_worst_us" the control's, "control_stall_us" the control's worst over its median.
+// "slowest_by_machine" is 1 where the control's stall is at least the slowest call's
+// excess over a settled block, so the machine alone could have made it that slow, and 0
+// where the code did; "machine_stalled" is 1 where the control stalled by more than
+// kStallUs at all in the run.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +52,11 @@ using hosttest::Change;
 constexpr UInt32 kMaxBlock = 256;
 constexpr double kRate = 48000.0;
 constexpr double kFrame = 1.0 / 60;
+// Blocks between the editor's openings and closings with editor 2.
+constexpr uint64_t kEditorToggle = 24;
+// The control's work: about 100 us on a 2 GHz core.
+constexpr uint32_t kControlSteps = 60000;
+constexpr double kStallUs = 250;
 
 // What the kernel did to the render thread: a voluntary switch means it waited.
 struct CThreadUsage {
@@ -58,16 +77,28 @@ struct CThreadUsage {
   }
 };
 
-// One measured render call: its CPU time and the page faults taken inside it.
+// One measured render call: its CPU time and the page faults taken inside it; whether it
+// came within kEditorToggle blocks of the editor's opening or closing.
 struct CCall {
   double us = 0;
   long faults = 0;
+  bool afterEditorToggle = false;
 };
 
 double threadCpuMicros() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+// The control's fixed work: a chain of dependent multiply-adds the compiler cannot fold.
+double controlMicros() {
+  uint64_t x = 0x9e3779b97f4a7c15ull;
+  const double start = threadCpuMicros();
+  for (uint32_t i = 0; i < kControlSteps; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+  const double spent = threadCpuMicros() - start;
+  benchmark::DoNotOptimize(x);
+  return spent;
 }
 
 class CRun {
@@ -96,8 +127,9 @@ public:
     m_unit.close();
   }
 
-  // One block; its CPU time added to times when given. The editor's frames due by the
-  // audio's time follow, outside the measured call.
+  // One block; its CPU time added to times when given, and then the control's. The
+  // editor's frames due by the audio's time follow, outside the measured calls, and with
+  // toggling on, its opening or closing every kEditorToggle blocks.
   CError* render(std::vector<CCall>* times) {
     for (size_t i = 0; i < m_block; ++i) {
       m_in[i] = float(std::sin(double(m_frame + i) * 0.031) * 0.5);
@@ -111,10 +143,27 @@ public:
     const double spent = threadCpuMicros() - start;
     if (times) {
       const CThreadUsage used = CThreadUsage::now() - before;
-      times->push_back({spent, used.minorFaults + used.majorFaults});
+      times->push_back({spent, used.minorFaults + used.majorFaults,
+                        m_toggling && m_sinceToggle < kEditorToggle});
       m_usage += used;
+      m_control.push_back(controlMicros());
     }
     repaintDue();
+    if (!e && m_toggling && ++m_sinceToggle >= kEditorToggle) e = toggleEditor();
+    return e;
+  }
+
+  // Opening and closing the editor every kEditorToggle blocks from now on.
+  void startToggling() { m_toggling = true; }
+
+  CError* toggleEditor() {
+    m_sinceToggle = 0;
+    if (m_editor.view()) {
+      m_editor.close();
+      return nullptr;
+    }
+    CError* e = m_editor.open(ZUN_PRODUCT_COMPONENT_PATH, m_unit, 1.0);
+    m_frames = std::ceil(double(m_frame) / kRate / kFrame);
     return e;
   }
 
@@ -162,6 +211,8 @@ public:
   }
 
   const std::vector<Change>& changes() const { return m_changes; }
+  // The control's times, one after each measured render call.
+  const std::vector<double>& control() const { return m_control; }
   // Summed over the measured render calls.
   const CThreadUsage& usage() const { return m_usage; }
 
@@ -177,21 +228,29 @@ private:
   uint64_t m_frame = 0;
   double m_frames = 0;
   CThreadUsage m_usage;
+  std::vector<double> m_control;
+  bool m_toggling = false;
+  uint64_t m_sinceToggle = 0;
 };
 
-double median(const std::vector<CCall>& calls) {
-  if (calls.empty()) return 0;
-  std::vector<double> v;
-  for (const CCall& c : calls) v.push_back(c.us);
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
   return v[v.size() / 2];
 }
 
+double median(const std::vector<CCall>& calls) {
+  std::vector<double> v;
+  for (const CCall& c : calls) v.push_back(c.us);
+  return median(std::move(v));
+}
+
 void BM_RenderAfterChange(benchmark::State& state) {
-  const bool withEditor = state.range(0) != 0;
+  const bool withEditor = state.range(0) == 1, toggling = state.range(0) == 2;
   const UInt32 frames = UInt32(state.range(1));
   std::map<std::string, double> worst;
-  double settledMedian = 0, worstConcurrent = 0;
+  double settledMedian = 0, worstConcurrent = 0, worstToggle = 0;
+  std::vector<double> control;
   CCall worstCall;
   CThreadUsage usage;
   for (auto _ : state) {
@@ -207,6 +266,7 @@ void BM_RenderAfterChange(benchmark::State& state) {
     std::vector<CCall> settled;
     for (int i = 0; i < 400; ++i) CError::free(run.render(&settled));
     settledMedian = median(settled);
+    if (toggling) run.startToggling();
     for (int pass = 0; pass < 3; ++pass)
       for (const Change& c : run.changes()) {
         std::vector<CCall> times;
@@ -217,6 +277,7 @@ void BM_RenderAfterChange(benchmark::State& state) {
         double& w = worst[hosttest::kindName(c.kind)];
         for (const CCall& t : times) {
           w = std::max(w, t.us);
+          if (t.afterEditorToggle) worstToggle = std::max(worstToggle, t.us);
           if (t.us > worstCall.us) worstCall = t;
         }
       }
@@ -227,9 +288,11 @@ void BM_RenderAfterChange(benchmark::State& state) {
     }
     for (const CCall& t : times) {
       worstConcurrent = std::max(worstConcurrent, t.us);
+      if (t.afterEditorToggle) worstToggle = std::max(worstToggle, t.us);
       if (t.us > worstCall.us) worstCall = t;
     }
     usage += run.usage();
+    control.insert(control.end(), run.control().begin(), run.control().end());
   }
   double worstAll = worstConcurrent;
   state.counters["median_us"] = settledMedian;
@@ -245,10 +308,20 @@ void BM_RenderAfterChange(benchmark::State& state) {
   state.counters["voluntary_switches"] = double(usage.voluntarySwitches);
   state.counters["worst_call_faults"] = double(worstCall.faults);
   state.counters["worst_ratio"] = settledMedian > 0 ? worstAll / settledMedian : 0;
+  if (toggling) state.counters["worst_editor_open_close_us"] = worstToggle;
+  state.counters["worst_us"] = worstAll;
+  const double controlMedian = median(control);
+  const double controlWorst = control.empty() ? 0 : *std::max_element(control.begin(), control.end());
+  const double stall = controlWorst - controlMedian;
+  state.counters["control_median_us"] = controlMedian;
+  state.counters["control_worst_us"] = controlWorst;
+  state.counters["control_stall_us"] = stall;
+  state.counters["machine_stalled"] = stall > kStallUs ? 1 : 0;
+  state.counters["slowest_by_machine"] = stall > kStallUs && stall >= worstAll - settledMedian ? 1 : 0;
 }
 BENCHMARK(BM_RenderAfterChange)
     ->ArgNames({"editor", "frames"})
-    ->ArgsProduct({{0, 1}, {128, 256}})
+    ->ArgsProduct({{0, 1, 2}, {128, 256}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
