@@ -20,10 +20,10 @@
 // as often as in the render calls. "worst_us" is the slowest render call after a change of
 // any kind (concurrent ones and editor 2's included), "control_median_us" and
 // "control_worst_us" the control's, "control_stall_us" the control's worst over its median.
-// "slowest_by_machine" is 1 where the control's stall is at least the slowest call's
-// excess over a settled block, so the machine alone could have made it that slow, and 0
-// where the code did; "machine_stalled" is 1 where the control stalled by more than
-// kStallUs at all in the run.
+// "machine_stalled" is 1 where a control call took more than kStallUs over the control's
+// median in the run; "slowest_by_machine" is 1 where the machine stalled and the stall is
+// at least what the slowest call passes half a block by (so without a stall like it the
+// call could have kept within the budget), 0 where the code's own time is to blame.
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +95,8 @@ double threadCpuMicros() {
 double controlMicros() {
   uint64_t x = 0x9e3779b97f4a7c15ull;
   const double start = threadCpuMicros();
-  for (uint32_t i = 0; i < kControlSteps; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+  for (uint32_t i = 0; i < kControlSteps; ++i)
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
   const double spent = threadCpuMicros() - start;
   benchmark::DoNotOptimize(x);
   return spent;
@@ -303,7 +304,8 @@ void BM_RenderAfterChange(benchmark::State& state) {
     worstAll = std::max(worstAll, us);
   }
   state.counters["worst_concurrent_us"] = worstConcurrent;
-  state.counters["half_block_us"] = 0.5e6 * frames / kRate;
+  const double halfBlock = 0.5e6 * frames / kRate;
+  state.counters["half_block_us"] = halfBlock;
   state.counters["page_faults"] = double(usage.minorFaults + usage.majorFaults);
   state.counters["voluntary_switches"] = double(usage.voluntarySwitches);
   state.counters["worst_call_faults"] = double(worstCall.faults);
@@ -311,13 +313,14 @@ void BM_RenderAfterChange(benchmark::State& state) {
   if (toggling) state.counters["worst_editor_open_close_us"] = worstToggle;
   state.counters["worst_us"] = worstAll;
   const double controlMedian = median(control);
-  const double controlWorst = control.empty() ? 0 : *std::max_element(control.begin(), control.end());
+  const double controlWorst =
+      control.empty() ? 0 : *std::max_element(control.begin(), control.end());
   const double stall = controlWorst - controlMedian;
   state.counters["control_median_us"] = controlMedian;
   state.counters["control_worst_us"] = controlWorst;
   state.counters["control_stall_us"] = stall;
   state.counters["machine_stalled"] = stall > kStallUs ? 1 : 0;
-  state.counters["slowest_by_machine"] = stall > kStallUs && stall >= worstAll - settledMedian ? 1 : 0;
+  state.counters["slowest_by_machine"] = stall > kStallUs && stall >= worstAll - halfBlock ? 1 : 0;
 }
 BENCHMARK(BM_RenderAfterChange)
     ->ArgNames({"editor", "frames"})
