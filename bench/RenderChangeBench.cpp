@@ -54,7 +54,8 @@ constexpr double kRate = 48000.0;
 constexpr double kFrame = 1.0 / 60;
 // Blocks between the editor's openings and closings with editor 2.
 constexpr uint64_t kEditorToggle = 24;
-// The control's work: about 100 us on a 2 GHz core.
+// The control's work: under 100 us on a 2 GHz core; a control call more than kStallUs over
+// the run's median is a stall of the machine.
 constexpr uint32_t kControlSteps = 60000;
 constexpr double kStallUs = 250;
 
