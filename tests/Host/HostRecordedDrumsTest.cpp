@@ -1,6 +1,7 @@
 // The factory presets and the processing modes on recorded drums: the kits Debian's
 // hydrogen-data installs (a sampled acoustic kit and a rendered electronic one, 44.1 kHz
-// mono), rendered through the component as a host renders it, at 44.1 kHz in stereo.
+// mono), rendered through the component as a host renders it, at 44.1 kHz (the grooves in
+// stereo, the strikes of one drum in mono).
 //
 // Measures, all independent of the effect (energy ratios of output over input, in dB, the
 // output taken the reported latency later):
@@ -115,7 +116,7 @@ Hits strikes(const std::vector<float>& s, double spacing) {
   std::vector<float> m(last + size_t(0.5 * kRate));
   for (size_t at = before; at <= last; at += step) place(m, s, at, 1.0f);
   const size_t onset = onsetOf(s);
-  return {{m, m}, before + onset, last + onset};
+  return {{m}, before + onset, last + onset};
 }
 
 // Two bars at 120 beats per minute in eighths: kick on 1 and the "and" of 3, snare on 2 and
@@ -187,26 +188,25 @@ struct Line {
   const char* preset;
   Drum drum;
   Measure measure;
-  double least, most;  // dB, the measure must lie within, for the first and the settled hit
-  bool everyKit;       // false: the acoustic kit alone (the names speak of a real room)
+  double least, most;  // dB, the measure must lie within, for the first and the settled hits
 };
 const Line kLines[] = {
-    {"Kick Tightener", kick, Measure::tail, -kInf, -3.0, false},
-    {"Kick Tightener", kick, Measure::attack, 0.0, kInf, false},
-    {"Longer Sustain", snare, Measure::tail, 3.0, kInf, false},
-    {"Longer Sustain", snare, Measure::attack, -2.0, kInf, false},
-    {"Longer Sustain", tom, Measure::tail, 3.0, kInf, false},
-    {"Longer Sustain", tom, Measure::attack, -2.0, kInf, false},
-    {"Longer Sustain", floorTom, Measure::tail, 3.0, kInf, false},
-    {"Longer Sustain", floorTom, Measure::attack, -2.0, kInf, false},
-    {"Tighter Sustain", tom, Measure::tailAgainstAttack, -kInf, -3.0, false},
-    {"Tighter Sustain", floorTom, Measure::tailAgainstAttack, -kInf, -3.0, false},
-    {"Room Reducer", tom, Measure::tailAgainstAttack, -kInf, -3.0, false},
-    {"Room Reducer", floorTom, Measure::tailAgainstAttack, -kInf, -3.0, false},
-    {"Drum Punch", snare, Measure::tailAgainstAttack, -kInf, -3.0, false},
-    {"Snare Crack", snare, Measure::tailAgainstAttack, -kInf, -3.0, false},
-    {"Legacy Drums", kick, Measure::attack, 0.0, kInf, true},
-    {"Legacy Drums", snare, Measure::attack, 0.0, kInf, true},
+    {"Kick Tightener", kick, Measure::tail, -kInf, -3.0},
+    {"Kick Tightener", kick, Measure::attack, 0.0, kInf},
+    {"Longer Sustain", snare, Measure::tail, 3.0, kInf},
+    {"Longer Sustain", snare, Measure::attack, -2.0, kInf},
+    {"Longer Sustain", tom, Measure::tail, 3.0, kInf},
+    {"Longer Sustain", tom, Measure::attack, -2.0, kInf},
+    {"Longer Sustain", floorTom, Measure::tail, 3.0, kInf},
+    {"Longer Sustain", floorTom, Measure::attack, -2.0, kInf},
+    {"Tighter Sustain", tom, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Tighter Sustain", floorTom, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Room Reducer", tom, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Room Reducer", floorTom, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Drum Punch", snare, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Snare Crack", snare, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Legacy Drums", kick, Measure::attack, 0.0, kInf},
+    {"Legacy Drums", snare, Measure::attack, 0.0, kInf},
 };
 constexpr double kLoudnessBound = 2.0;  // dB either way, the groove through every preset
 
@@ -240,7 +240,6 @@ TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed)
     // Changes per preset and recording, each rendered once.
     std::map<std::pair<std::string, std::string>, std::vector<Move>> moves;
     for (const Line& line : kLines) {
-      if (!line.everyKit && &kit != &kKits[0]) continue;
       for (const auto* files : {kit.hard, kit.soft}) {
         const char* file = files[line.drum];
         if (!file) continue;
