@@ -56,10 +56,9 @@ struct Kit {
 const Kit kKits[] = {
     {"GMRockKit",
      "/usr/share/hydrogen/data/drumkits/GMRockKit/",
-     {"Kick-Hard.wav", "Snare-Hard.wav", "Tom1-Hard.wav", "TomFloor-Hard.wav",
-      "HatClosed-Hard.wav", "HatClosed-Med.wav"},
-     {"Kick-Soft.wav", "Snare-Soft.wav", "Tom1-Soft.wav", "TomFloor-Soft.wav", nullptr,
-      nullptr}},
+     {"Kick-Hard.wav", "Snare-Hard.wav", "Tom1-Hard.wav", "TomFloor-Hard.wav", "HatClosed-Hard.wav",
+      "HatClosed-Med.wav"},
+     {"Kick-Soft.wav", "Snare-Soft.wav", "Tom1-Soft.wav", "TomFloor-Soft.wav", nullptr, nullptr}},
     {"TR808EmulationKit",
      "/usr/share/hydrogen/data/drumkits/TR808EmulationKit/",
      {"808_Kick_Long.flac", "808_Snare_1.flac", "808_Tom_Mid.flac", "808_Tom_Low.flac",
@@ -166,9 +165,9 @@ std::vector<Move> render(AudioComponent component, const std::string& preset,
     if (testing::Test::HasFatalFailure()) return {};
     auto move = [&](std::string hit, size_t onset) {
       const bool tail = spacing * kRate > double(kTailFrom + kTail);
-      moves.push_back({std::move(hit), changeDb(hits.in, out, latency, onset, kAttack),
-                       tail ? changeDb(hits.in, out, latency, onset + kTailFrom, kTail)
-                            : std::nan("")});
+      moves.push_back(
+          {std::move(hit), changeDb(hits.in, out, latency, onset, kAttack),
+           tail ? changeDb(hits.in, out, latency, onset + kTailFrom, kTail) : std::nan("")});
     };
     // The first strike is alike at every spacing up to its tail; the last spacing, the
     // widest, leaves its tail alone.
