@@ -190,6 +190,32 @@ protected:
     turns();
     return popupOf(opener, tag);
   }
+  // An editor with the shipped looks, for pictures: the palette's colours as shipped (the
+  // editors of other tests in this process may have left their own palettes' colours in
+  // the shared palette cache), no version check made yet (the settings window shows no
+  // date) and the stored settings back at their defaults, whatever ran before.
+  ProductEditor& openAsShipped() {
+    CAppData* local = CAppData::local();
+    EXPECT_NE(local, nullptr);
+    if (local) {
+      EXPECT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+      EXPECT_TRUE(CAppData::writeString(local, CString("last-check-date"), CString(), nullptr));
+      CByteBuffer shipped;
+      local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
+      EXPECT_GT(shipped.size(), 0u);
+    }
+    ProductEditor& editor = openEditor();
+    for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
+      CObject* settings = editor.at(holder);
+      EXPECT_NE(settings, nullptr) << holder;
+      if (settings)
+        for (CObject* child : settings->getChildren())
+          if (auto* shared = dynamic_cast<CSharedAttribute*>(child))
+            CError::free(shared->setValue(shared->getAttrString("def-value")));
+    }
+    turns();
+    return editor;
+  }
   // One more editor on the instance, as a host's second view gets it from the factory.
   ProductEditor& openEditor() {
     editors.push_back(std::make_unique<ProductEditor>(loop));
@@ -1111,6 +1137,27 @@ Painted paint(CView* root, double scale) {
   return out;
 }
 
+// A window painted at scales 1 and 2 against its references in data/ (NAME-scale1.png,
+// NAME-scale2.png) within 1 per channel (g++ and clang may round resampled pixels apart),
+// or written to the folder writeTo when it is given.
+void shoot(CView* root, const std::string& name, const char* writeTo) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
+    Painted p = paint(root, scale);
+    ASSERT_NE(p.view, nullptr);
+    EXPECT_TRUE(p.sameWithWorkers);
+    EXPECT_EQ(p.picture.width % scale, 0);
+    const std::string stem = name + "-scale" + std::to_string(scale);
+    if (writeTo) {
+      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+    } else {
+      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
+    }
+    objc_release(p.view);
+  }
+}
+
 // The settings window, the preset manager (with "Factory ROM" and its second preset
 // selected, and again scrolled to its last preset), the colour editor, a message and the
 // error window, the routing presets, the colour presets and the quick preset pop-up painted
@@ -1130,46 +1177,11 @@ Painted paint(CView* root, double scale) {
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
-  // The palette's colours as shipped: the editors of other tests in this process may have
-  // left their own palettes' colours in the shared palette cache.
-  CAppData* local = CAppData::local();
-  ASSERT_NE(local, nullptr);
-  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
-  // No version check made yet, so the settings window shows no date.
-  ASSERT_TRUE(CAppData::writeString(local, CString("last-check-date"), CString(), nullptr));
-  CByteBuffer shipped;
-  local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
-  ASSERT_GT(shipped.size(), 0u);
-  ProductEditor& editor = openEditor();
-  ASSERT_TRUE(editor.opened);
-  // The stored settings back at their defaults, whatever ran before.
-  for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
-    CObject* settings = editor.at(holder);
-    ASSERT_NE(settings, nullptr) << holder;
-    for (CObject* child : settings->getChildren())
-      if (auto* shared = dynamic_cast<CSharedAttribute*>(child))
-        CError::free(shared->setValue(shared->getAttrString("def-value")));
-  }
-  turns();
+  ProductEditor* opened = nullptr;
+  ASSERT_NO_FATAL_FAILURE(opened = &openAsShipped());
+  ProductEditor& editor = *opened;
 
-  // A window painted at scales 1 and 2, against its references (or written).
-  auto shoot = [&](CView* root, const std::string& name) {
-    for (int scale : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
-      Painted p = paint(root, scale);
-      ASSERT_NE(p.view, nullptr);
-      EXPECT_TRUE(p.sameWithWorkers);
-      EXPECT_EQ(p.picture.width % scale, 0);
-      const std::string stem = name + "-scale" + std::to_string(scale);
-      if (writeTo) {
-        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-      }
-      objc_release(p.view);
-    }
-  };
+  auto shoot = [&](CView* root, const std::string& name) { auwindows::shoot(root, name, writeTo); };
   // Each window opened from a header button, by a click or by "popup-toggle" with its
   // template and parameters.
   struct Shot {
@@ -1830,6 +1842,57 @@ TEST_F(AUEditorWindows, TheToneFieldTakesTypingAndOpensTheVirtualKeyboard) {
   EXPECT_EQ(gain->findObject(CString(".temp-editbox")), nullptr);
   // The colour goes back for the tests after this one.
   ASSERT_EQ(test::takeMessage(color->setAttr(CString("tone"), CString(toneWas.c_str()), true)), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The number field a double click opens over the output gain's readout with "-3" typed
+// (number-field-scale1.png, -scale2), and the colour editor with its tone field holding the
+// key focus and "ff" typed over its selected text (tone-field-), painted at scales 1 and 2
+// against the references in data/ within 1 per channel.
+// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
+TEST_F(AUEditorWindows, TheNumberAndToneFieldsAtScalesOneAndTwo) {
+  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
+  ProductEditor* opened = nullptr;
+  ASSERT_NO_FATAL_FAILURE(opened = &openAsShipped());
+  ProductEditor& editor = *opened;
+  ASSERT_TRUE(editor.opened);
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* main = editor.at<CView>("ui.main-window");
+  auto* gain = editor.at<CReadOut>("ui.main-window.knob-panel.row2.outgain.readout");
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_TRUE(main && gain && opener);
+  auto typeInto = [&](CView* v, const char16_t* typed) {
+    for (const char16_t* c = typed; *c; ++c) test::typeKey(pointer.windowOf(v), 0, std::u16string(1, *c));
+    turns();
+  };
+
+  pointer.doubleClick(gain);
+  turns();
+  ASSERT_NE(gain->findObject(CString(".temp-editbox.readout")), nullptr);
+  typeInto(gain, u"-3");
+  shoot(main, "number-field", writeTo);
+  test::typeKey(pointer.windowOf(gain), 53, u"\x1b");
+  turns();
+
+  ASSERT_EQ(run(opener, "popup-toggle",
+                {{"popup-tag", "ui:uicolor-editor"},
+                 {"is-popup-toggle-always-create", "1"},
+                 {"popup-text-source", "ui.palette.color-list"}}),
+            "");
+  turns();
+  CView* colors = popupOf(opener, "ui:uicolor-editor");
+  ASSERT_NE(colors, nullptr);
+  auto* field = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.readout")));
+  ASSERT_NE(field, nullptr);
+  pointer.click(field);
+  turns();
+  typeInto(field, u"ff");
+  shoot(colors, "tone-field", writeTo);
+  test::typeKey(pointer.windowOf(field), 53, u"\x1b");
+  turns();
+  EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
   turns();
   EXPECT_EQ(brokenLines(console.text), "");
 }
