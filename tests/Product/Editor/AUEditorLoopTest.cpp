@@ -34,6 +34,7 @@
 #include "CDynamicPalette.h"
 #include "CImageSet.h"
 #include "CKnob.h"
+#include "CReadOut.h"
 #include "CLevelMeter.h"
 #include "CLevelMeterGraph.h"
 #include "CLevelMeterListener.h"
@@ -540,14 +541,21 @@ TEST(AUEditorLoop, EveryReferenceOfTheEditorsTreeResolves) {
     for (auto& a : o->attributes()) {
       const std::string name = str(a.key);
       if (name == "full-name") continue;
+      // A readout's drag engine is pointed at the list of a multi-change display of the
+      // readout's own; the shipped readouts have none (their engines never edit all
+      // groups, so the list is never looked up).
+      if (name == "active-audio-groups" && dynamic_cast<CReadOut*>(o->getParent())) continue;
       const std::string value = str(o->getAttrString(name.c_str()));
       SCOPED_TRACE(where + " " + name + "=\"" + value + "\"");
       if (isPath(value)) {
         ++paths;
-        // A state's targets are named from its switch.
+        // A state's targets are named from its switch, a command's event target from the
+        // view it belongs to.
         CObject* from = o;
         if (name == "state-target")
           while (from->getParent() && str(from->getTypeTag()) != "ui:state-switch") from = from->getParent();
+        if (name == "run-event-target" && str(o->getTypeTag()) == "ui:view-command" && o->getParent())
+          from = o->getParent();
         CObject* target = from->findObject(CString(value.c_str()));
         EXPECT_NE(target, nullptr);
         if (target && (name == "bridge" || endsWith(name, "-bridge"))) {
@@ -833,11 +841,11 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
   }
 
   // Only the three meter-time knobs pace their writes ("update-fps" 15); every other
-  // controller writes at once.
+  // controller writes at once (a readout hands its controller the rate as a number, "0.0000").
   std::vector<std::string> paced;
   std::function<void(CObject*)> walk = [&](CObject* o) {
     const std::string fps = test::str(o->getAttrString("update-fps"));
-    if (test::str(o->getTypeTag()) == "ui:ui-param-controller" && !fps.empty() && fps != "0")
+    if (test::str(o->getTypeTag()) == "ui:ui-param-controller" && !fps.empty() && std::stod(fps) != 0.0)
       paced.push_back(test::str(o->getFullName()) + " " + fps);
     for (CObject* child : o->getChildren()) walk(child);
   };

@@ -35,6 +35,11 @@
 #include "CKnob.h"
 #include "CSharedAttribute.h"
 #include "CPresetManager.h"
+#include "CParamBridge.h"
+#include "CReadOut.h"
+#include "CUIParam.h"
+#include "CUIParamController.h"
+#include "CAudioInterfaceClient.h"
 #include "CQuickPresetSelector.h"
 #include "CResourceReader.h"
 #include "CRunLoop.h"
@@ -184,6 +189,32 @@ protected:
     if (!opener || !click(opener).empty()) return nullptr;
     turns();
     return popupOf(opener, tag);
+  }
+  // An editor with the shipped looks, for pictures: the palette's colours as shipped (the
+  // editors of other tests in this process may have left their own palettes' colours in
+  // the shared palette cache), no version check made yet (the settings window shows no
+  // date) and the stored settings back at their defaults, whatever ran before.
+  ProductEditor& openAsShipped() {
+    CAppData* local = CAppData::local();
+    EXPECT_NE(local, nullptr);
+    if (local) {
+      EXPECT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+      EXPECT_TRUE(CAppData::writeString(local, CString("last-check-date"), CString(), nullptr));
+      CByteBuffer shipped;
+      local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
+      EXPECT_GT(shipped.size(), 0u);
+    }
+    ProductEditor& editor = openEditor();
+    for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
+      CObject* settings = editor.at(holder);
+      EXPECT_NE(settings, nullptr) << holder;
+      if (settings)
+        for (CObject* child : settings->getChildren())
+          if (auto* shared = dynamic_cast<CSharedAttribute*>(child))
+            CError::free(shared->setValue(shared->getAttrString("def-value")));
+    }
+    turns();
+    return editor;
   }
   // One more editor on the instance, as a host's second view gets it from the factory.
   ProductEditor& openEditor() {
@@ -622,6 +653,15 @@ public:
     NSWindow* w = windowOf(v);
     NSInputStandIn::enter(w);
     test::clickAt(w, r.x + (x < 0 ? r.width / 2 : x), r.y + (y < 0 ? r.height / 2 : y));
+  }
+  // A double click in the view's middle.
+  void doubleClick(CView* v) {
+    const CViewRect r = place(v);
+    NSWindow* w = windowOf(v);
+    NSInputStandIn::enter(w);
+    test::clickAt(w, r.x + r.width / 2, r.y + r.height / 2, 1);
+    NSInputStandIn::press(w, r.x + r.width / 2, r.y + r.height / 2, 0, 0, 2);
+    NSInputStandIn::release(w, r.x + r.width / 2, r.y + r.height / 2, 0, 0);
   }
   // The pointer comes to the view's middle, or leaves it for the window's corner.
   void hover(CView* v, bool over) {
@@ -1097,6 +1137,27 @@ Painted paint(CView* root, double scale) {
   return out;
 }
 
+// A window painted at scales 1 and 2 against its references in data/ (NAME-scale1.png,
+// NAME-scale2.png) within 1 per channel (g++ and clang may round resampled pixels apart),
+// or written to the folder writeTo when it is given.
+void shoot(CView* root, const std::string& name, const char* writeTo) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
+    Painted p = paint(root, scale);
+    ASSERT_NE(p.view, nullptr);
+    EXPECT_TRUE(p.sameWithWorkers);
+    EXPECT_EQ(p.picture.width % scale, 0);
+    const std::string stem = name + "-scale" + std::to_string(scale);
+    if (writeTo) {
+      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
+    } else {
+      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
+    }
+    objc_release(p.view);
+  }
+}
+
 // The settings window, the preset manager (with "Factory ROM" and its second preset
 // selected, and again scrolled to its last preset), the colour editor, a message and the
 // error window, the routing presets, the colour presets and the quick preset pop-up painted
@@ -1116,46 +1177,11 @@ Painted paint(CView* root, double scale) {
 // ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
-  // The palette's colours as shipped: the editors of other tests in this process may have
-  // left their own palettes' colours in the shared palette cache.
-  CAppData* local = CAppData::local();
-  ASSERT_NE(local, nullptr);
-  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
-  // No version check made yet, so the settings window shows no date.
-  ASSERT_TRUE(CAppData::writeString(local, CString("last-check-date"), CString(), nullptr));
-  CByteBuffer shipped;
-  local->read(CString(CDynamicPalette::kCacheItem), shipped, kAppDataRaw, true);
-  ASSERT_GT(shipped.size(), 0u);
-  ProductEditor& editor = openEditor();
-  ASSERT_TRUE(editor.opened);
-  // The stored settings back at their defaults, whatever ran before.
-  for (const char* holder : {"ui.global-data", "ui.group-data", "ui.local-data"}) {
-    CObject* settings = editor.at(holder);
-    ASSERT_NE(settings, nullptr) << holder;
-    for (CObject* child : settings->getChildren())
-      if (auto* shared = dynamic_cast<CSharedAttribute*>(child))
-        CError::free(shared->setValue(shared->getAttrString("def-value")));
-  }
-  turns();
+  ProductEditor* opened = nullptr;
+  ASSERT_NO_FATAL_FAILURE(opened = &openAsShipped());
+  ProductEditor& editor = *opened;
 
-  // A window painted at scales 1 and 2, against its references (or written).
-  auto shoot = [&](CView* root, const std::string& name) {
-    for (int scale : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
-      Painted p = paint(root, scale);
-      ASSERT_NE(p.view, nullptr);
-      EXPECT_TRUE(p.sameWithWorkers);
-      EXPECT_EQ(p.picture.width % scale, 0);
-      const std::string stem = name + "-scale" + std::to_string(scale);
-      if (writeTo) {
-        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-      }
-      objc_release(p.view);
-    }
-  };
+  auto shoot = [&](CView* root, const std::string& name) { auwindows::shoot(root, name, writeTo); };
   // Each window opened from a header button, by a click or by "popup-toggle" with its
   // template and parameters.
   struct Shot {
@@ -1540,6 +1566,333 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
   EXPECT_EQ(test::takeMessage(schemes->runEvent(CString("popup-result"), first)), "");
   turns();
   EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The main window's numbers as a user changes them: each readout under a knob and beside
+// the meter, with the host parameter it shows (none for the meter's own settings, read
+// through the readout's parameter), the algorithm under which it is enabled, a number typed
+// into it with the plain value the converter gives (times in seconds, shown in ms), and a
+// number outside the range with where the converter puts it.
+struct NumberCase {
+  const char* readout;  // below "ui.main-window."
+  int hostId;           // -1: no host parameter
+  float algorithm;
+  bool decibels;        // the plain value is the gain the decibels give
+  const char* typed;
+  double value;
+  const char* outside;  // "": not tried
+  double clamped;
+};
+
+const NumberCase kNumbers[] = {
+    {"knob-panel.row1.detectdelay.readout", 3, 0, false, "250", 0.25, "5000", 1.0},
+    {"knob-panel.row1.detectthresh.readout", 10, 1, false, "7.5", 7.5, "-1", 3.0},
+    {"knob-panel.row1.translen.readout", 11, 1, false, "80", 0.08, "1", 0.01},
+    {"knob-panel.row1.transdecay.readout", 12, 1, false, "300", 0.3, "9999", 1.0},
+    {"knob-panel.row2.surgewind.readout", 5, 0, true, "-4,5", -4.5, "40", 18.0},
+    {"knob-panel.row2.contour.readout", 4, 0, false, "400", 0.4, "0", 0.04},
+    {"knob-panel.row2.susgain.readout", 6, 0, true, "2.5", 2.5, "-99", -18.0},
+    {"knob-panel.row2.outgain.readout", 7, 0, true, "-3", -3.0, "-100", -12.0},
+    {"meter-panel.times.rmstime.readout", -1, 0, false, "20", 0.02, "", 0.0},
+    {"meter-panel.times.releasetime.readout", -1, 0, false, "500", 0.5, "", 0.0},
+    {"meter-panel.times.peaktime.readout", -1, 0, false, "1500", 1.5, "", 0.0},
+};
+
+// Every number of the main window takes a value typed after a double click (Return sets
+// it through the parameter's converter, a number out of range lands where the converter
+// puts it, Escape and unreadable text leave the value), a vertical drag (one undo entry)
+// and the wheel, each with shift for fine steps, by the steps of the stored settings.
+TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* settings = editor.at<CGlobalSettings>("ui.global-settings");
+  auto* client = editor.at<CAudioInterfaceClient>("ui.interface-client");
+  auto* sd = editor.at<CWindowSharedData>("ui.window-shared-data");
+  ASSERT_TRUE(settings && client && sd);
+  // Normalised steps: a point of drag, a wheel notch, and the factor shift puts on both.
+  const double drag = 0.05 * std::pow(0.02, settings->getAttrDouble("drag-precision"));
+  const double wheel = 0.2 * std::pow(0.025, settings->getAttrDouble("mouse-wheel-precision"));
+  const double fine = 1.0 / (1.5 * std::pow(20.0 / 3.0, settings->getAttrDouble("shift-key-precision")));
+  const float algorithmWas = loop.hostParam(2);
+
+  for (const NumberCase& c : kNumbers) {
+    SCOPED_TRACE(c.readout);
+    ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, c.algorithm, 0), noErr);
+    turns();
+    auto* readout = editor.at<CReadOut>(std::string("ui.main-window.") + c.readout);
+    ASSERT_NE(readout, nullptr);
+    ASSERT_TRUE(readout->valueParam() && readout->controller());
+    ASSERT_FALSE(readout->isDisabled());
+    // The value as the editor reads it, and the host's (normalised) value against the
+    // converter's normalised form of the expected one.
+    auto plain = [&] { return readout->valueParam()->getValue(0, -1).v[0]; };
+    auto expectValue = [&](double shown) {
+      const double expected = c.decibels ? std::pow(10.0, shown / 20.0) : shown;
+      EXPECT_NEAR(plain(), expected, 1e-4 * std::max(1.0, std::fabs(expected)));
+      if (c.hostId >= 0) {
+        EXPECT_NEAR(loop.hostParam(AudioUnitParameterID(c.hostId)),
+                    readout->valueParam()->bridge()->valueToNormalized(0, expected), 1e-5);
+      }
+    };
+    auto normalised = [&] { return readout->controller()->getNormalizedValue(0); };
+    NSWindow* w = pointer.windowOf(readout);
+    // A double click opens the field over the readout with the key focus; what is typed
+    // then goes there, and Return (or Escape) closes it.
+    auto typeIn = [&](const std::string& typed, bool escape) {
+      pointer.doubleClick(readout);
+      turns();
+      auto* field = dynamic_cast<CTextView*>(readout->findObject(CString(".temp-editbox.readout")));
+      ASSERT_NE(field, nullptr) << "no field";
+      EXPECT_EQ(text(sd->keyFocusViewPath), text(field->getFullName()));
+      EXPECT_EQ(text(field->getWrapper()->paragraph(0).text), text(readout->valueText()));
+      for (char ch : typed) test::typeKey(w, 0, std::u16string(1, char16_t(ch)));
+      if (escape)
+        test::typeKey(w, 53, u"\x1b");
+      else
+        test::typeKey(w, 36, u"\r");
+      turns();
+      EXPECT_EQ(readout->findObject(CString(".temp-editbox")), nullptr) << "field left open";
+    };
+    // One step back in the history takes the value to where it was before the change, and
+    // one step forward brings the change again.
+    auto expectOneUndoStep = [&](double before) {
+      if (c.hostId < 0) return;
+      const double after = normalised();
+      const uint32_t position = client->undoPosition();
+      client->setUndoHistoryPos(position - 1);
+      turns();
+      EXPECT_NEAR(normalised(), before, 1e-6) << "undone";
+      client->setUndoHistoryPos(position);
+      turns();
+      EXPECT_NEAR(normalised(), after, 1e-6) << "redone";
+    };
+
+    // Typed: the value, then Escape and unreadable text leaving it.
+    const double start = normalised();
+    typeIn(c.typed, false);
+    expectValue(c.value);
+    expectOneUndoStep(start);
+    const std::string shown = text(readout->valueText());
+    typeIn("12", true);
+    expectValue(c.value);
+    EXPECT_EQ(text(readout->valueText()), shown);
+    for (const char* unreadable : {"-", ".", "-.,", "--1"}) {
+      typeIn(unreadable, false);
+      SCOPED_TRACE(unreadable);
+      expectValue(c.value);
+      EXPECT_EQ(text(readout->valueText()), shown);
+    }
+    if (*c.outside) {
+      typeIn(c.outside, false);
+      expectValue(c.clamped);
+      typeIn(c.typed, false);
+    }
+
+    // A drag of 40 points upwards, then with shift; one undo entry each.
+    for (bool shift : {false, true}) {
+      const double before = normalised();
+      const CViewRect r = pointer.place(readout);
+      const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+      const NSEventModifierFlags mods = shift ? NSEventModifierFlags(NSEventModifierFlagShift) : 0;
+      NSInputStandIn::enter(w);
+      NSInputStandIn::move(w, x, y, mods);
+      NSInputStandIn::press(w, x, y, 0, mods, 1);
+      for (int step = 1; step <= 40; ++step) NSInputStandIn::move(w, x, y - step, mods);
+      NSInputStandIn::release(w, x, y - 40, 0, mods);
+      turns();
+      EXPECT_NEAR(normalised() - before, 40 * drag * (shift ? fine : 1.0), 1e-6) << "shift " << shift;
+      expectOneUndoStep(before);
+    }
+    // A wheel notch down, then up with shift.
+    for (bool shift : {false, true}) {
+      const double before = normalised();
+      const CViewRect r = pointer.place(readout);
+      const double sign = shift ? 1.0 : -1.0;
+      const NSEventModifierFlags mods = shift ? NSEventModifierFlags(NSEventModifierFlagShift) : 0;
+      NSInputStandIn::enter(w);
+      NSInputStandIn::wheel(w, r.x + r.width / 2, r.y + r.height / 2, sign, mods);
+      turns();
+      EXPECT_NEAR(normalised() - before, sign * wheel * (shift ? fine : 1.0), 1e-6) << "shift " << shift;
+    }
+    // Back to where it started, for the next test.
+    readout->controller()->resetToDefault(0, 1);
+    turns();
+  }
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, algorithmWas, 0), noErr);
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The colour editor's tone field takes six hexadecimal digits after a click (other
+// characters are refused, Return sets the selected colour's tone, Escape leaves it); with
+// the virtual keyboard switched on, a click opens the full keyboard (the tone needs its
+// letters), whose keys type into the field, and a number's field opens the digital one.
+TEST_F(AUEditorWindows, TheToneFieldTakesTypingAndOpensTheVirtualKeyboard) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  willChange("ui.global-data.show-virtual-keyboard");
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* sd = editor.at<CWindowSharedData>("ui.window-shared-data");
+  auto* keyboardSetting = editor.at<CSharedAttribute>("ui.global-data.show-virtual-keyboard");
+  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
+  ASSERT_TRUE(sd && keyboardSetting && settingsButton);
+  ASSERT_EQ(test::takeMessage(keyboardSetting->setValue(CString("false"))), "");
+  pointer.click(settingsButton);
+  turns();
+  CView* settings = popupOf(settingsButton, "ui:win-global-settings");
+  ASSERT_NE(settings, nullptr);
+  auto* editorButton = dynamic_cast<CView*>(settings->findObject(CString(".windows.color-editor")));
+  ASSERT_NE(editorButton, nullptr);
+  pointer.click(editorButton);
+  turns();
+  CView* colors = popupOf(editorButton, "ui:uicolor-editor");
+  ASSERT_NE(colors, nullptr);
+  auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
+  auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
+  auto* field = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.readout")));
+  ASSERT_TRUE(picker && colorList && field);
+  const int32_t colorRow = rowOf(colorList, "Selection");
+  ASSERT_GE(colorRow, 0);
+  pointer.clickRow(colorList, colorRow);
+  turns();
+  CDynamicColor* color = picker->selectedColor.resolve();
+  ASSERT_NE(color, nullptr);
+  const std::string toneWas = text(color->getAttrString("tone"));
+  NSWindow* w = pointer.windowOf(field);
+  auto title = [&] { return text(field->getAttrString("title")); };
+
+  struct Typing {
+    const char* typed;
+    bool escape;
+    const char* tone;  // "": the tone before
+  };
+  const Typing typings[] = {
+      {"ff0000", false, "ff0000"},
+      // Letters past F and the rest past six digits are refused; the colour keeps its tone
+      // in lower case.
+      {"0g0Ax8Fz80", false, "00a8f8"},
+      {"123456", true, ""},
+  };
+  for (const Typing& t : typings) {
+    SCOPED_TRACE(t.typed);
+    const std::string before = text(color->getAttrString("tone"));
+    pointer.click(field);
+    turns();
+    EXPECT_EQ(text(sd->keyFocusViewPath), text(field->getFullName()));
+    for (const char* ch = t.typed; *ch; ++ch) test::typeKey(w, 0, std::u16string(1, char16_t(*ch)));
+    if (t.escape)
+      test::typeKey(w, 53, u"\x1b");
+    else
+      test::typeKey(w, 36, u"\r");
+    frames(0.1);
+    EXPECT_TRUE(sd->keyFocusViewPath.isEmpty()) << text(sd->keyFocusViewPath);
+    const std::string expected = *t.tone ? t.tone : before;
+    EXPECT_EQ(text(color->getAttrString("tone")), expected);
+    EXPECT_EQ(title(), expected);
+  }
+
+  // The keyboard: a click opens it, its keys type, OK sets the tone.
+  ASSERT_EQ(test::takeMessage(keyboardSetting->setValue(CString("true"))), "");
+  turns();
+  EXPECT_EQ(popupOf(field, "ui:virtual-keyboard"), nullptr);
+  pointer.click(field);
+  turns();
+  // The keyboard opens as the window lays out next.
+  pointer.place(field);
+  turns();
+  CView* keyboard = popupOf(field, "ui:virtual-keyboard");
+  ASSERT_NE(keyboard, nullptr);
+  // The full keyboard, with the letters A to F.
+  EXPECT_NE(keyboard->findObject(CString(".main.alpha.row2.A")), nullptr);
+  for (const char* key : {".main.digits.row3.k1", ".main.digits.row3.k2", ".main.digits.row3.k3",
+                          ".main.digits.row2.k4", ".main.digits.row2.k5", ".main.digits.row2.k6",
+                          ".main.special.row3.ok"}) {
+    pointer.click(dynamic_cast<CView*>(keyboard->findObject(CString(key))));
+    turns();
+  }
+  frames(0.1);
+  EXPECT_EQ(text(color->getAttrString("tone")), "123456");
+  EXPECT_EQ(popupOf(field, "ui:virtual-keyboard"), nullptr) << "keyboard left open";
+  EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
+
+  // A number's field opens the digital keyboard.
+  auto* gain = editor.at<CReadOut>("ui.main-window.knob-panel.row2.outgain.readout");
+  ASSERT_NE(gain, nullptr);
+  pointer.doubleClick(gain);
+  turns();
+  auto* number = dynamic_cast<CView*>(gain->findObject(CString(".temp-editbox.readout")));
+  ASSERT_NE(number, nullptr);
+  pointer.place(number);
+  turns();
+  CView* digital = popupOf(number, "ui:virtual-keyboard-digital");
+  ASSERT_NE(digital, nullptr);
+  EXPECT_EQ(digital->findObject(CString(".main.alpha")), nullptr);
+  EXPECT_NE(digital->findObject(CString(".main.digits.row4.minus")), nullptr);
+  test::typeKey(pointer.windowOf(gain), 53, u"\x1b");
+  turns();
+  EXPECT_EQ(gain->findObject(CString(".temp-editbox")), nullptr);
+  // The colour goes back for the tests after this one.
+  ASSERT_EQ(test::takeMessage(color->setAttr(CString("tone"), CString(toneWas.c_str()), true)), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The number field a double click opens over the output gain's readout with "-3" typed
+// (number-field-scale1.png, -scale2), and the colour editor with its tone field holding the
+// key focus and "ff" typed over its selected text (tone-field-), painted at scales 1 and 2
+// against the references in data/ within 1 per channel.
+// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
+TEST_F(AUEditorWindows, TheNumberAndToneFieldsAtScalesOneAndTwo) {
+  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
+  ProductEditor* opened = nullptr;
+  ASSERT_NO_FATAL_FAILURE(opened = &openAsShipped());
+  ProductEditor& editor = *opened;
+  ASSERT_TRUE(editor.opened);
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* main = editor.at<CView>("ui.main-window");
+  auto* gain = editor.at<CReadOut>("ui.main-window.knob-panel.row2.outgain.readout");
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_TRUE(main && gain && opener);
+  auto typeInto = [&](CView* v, const char16_t* typed) {
+    for (const char16_t* c = typed; *c; ++c) test::typeKey(pointer.windowOf(v), 0, std::u16string(1, *c));
+    turns();
+  };
+
+  pointer.doubleClick(gain);
+  turns();
+  ASSERT_NE(gain->findObject(CString(".temp-editbox.readout")), nullptr);
+  typeInto(gain, u"-3");
+  shoot(main, "number-field", writeTo);
+  test::typeKey(pointer.windowOf(gain), 53, u"\x1b");
+  turns();
+
+  ASSERT_EQ(run(opener, "popup-toggle",
+                {{"popup-tag", "ui:uicolor-editor"},
+                 {"is-popup-toggle-always-create", "1"},
+                 {"popup-text-source", "ui.palette.color-list"}}),
+            "");
+  turns();
+  CView* colors = popupOf(opener, "ui:uicolor-editor");
+  ASSERT_NE(colors, nullptr);
+  auto* field = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.readout")));
+  ASSERT_NE(field, nullptr);
+  pointer.click(field);
+  turns();
+  typeInto(field, u"ff");
+  shoot(colors, "tone-field", writeTo);
+  test::typeKey(pointer.windowOf(field), 53, u"\x1b");
+  turns();
+  EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
   turns();
   EXPECT_EQ(brokenLines(console.text), "");
 }

@@ -118,7 +118,11 @@ void CReadOut::onUIParamDeactivate(CUIParam* param) {
 }
 
 CError* CReadOut::updateDisabledState() {
-  const bool disabled = m_element < 0 || (m_valueParam && !m_valueParam->updateActiveState());
+  // A readout with no parameter that takes the key focus is a field to type into (what is
+  // typed becomes its title): it is not disabled for want of an element.
+  const bool field = !m_valueParam && !m_sharedMode && focusable;
+  const bool disabled =
+      !field && (m_element < 0 || (m_valueParam && !m_valueParam->updateActiveState()));
   if (CError* e = setDisabled(disabled)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

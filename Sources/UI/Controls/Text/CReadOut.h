@@ -5,7 +5,9 @@
 // "ui:ui-param-controller" child, dragging on it and the mouse wheel over it change the
 // value. Children: "ui-param" (the value), optionally "ui-param-def" (its text stands in
 // while the value has none) and "ui-param-controller". With "is-unit-shown" the text ends
-// with the unit the parameter's converter names, as typing may end too. Editor thread only.
+// with the unit the parameter's converter names, as typing may end too. Without a parameter
+// it is disabled unless it takes the key focus ("is-focusable"): then it is a field whose
+// typed text becomes its title. Editor thread only.
 
 #include <cstdint>
 

@@ -50,6 +50,8 @@ TEST(ReadOut, ShownTextAndDisabledState) {
   } cases[] = {
       {"parameter text", {{"bridge", "ui.wind-bridge"}}, "6.0", false},
       {"no parameter: default value", {{"default-value", "n/a"}}, "n/a", true},
+      // A field to type into: what is typed becomes its title.
+      {"no parameter, taking the key focus", {{"default-value", "n/a"}, {"is-focusable", "true"}}, "n/a", false},
       {"inactive parameter: default value", {{"bridge", "ui.none-bridge"}, {"default-value", "--"}}, "--", true},
       {"inactive parameter: default parameter's text",
        {{"bridge", "ui.none-bridge"}, {"bridge-def", "ui.wind-bridge"}},
