@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -76,7 +77,9 @@ bool hasPart(const std::vector<std::string>& names) {
 }
 
 // SIGINT, SIGTERM and SIGHUP end a render mid-file: the process dies by the signal and
-// the temporary output goes with it, from its folder wherever that was moved meanwhile.
+// the temporary output goes with it, from its folder wherever that was moved meanwhile;
+// with --phase, the run's settings folder in TMPDIR ("swrender-XXXXXX", its settings
+// stored in it) goes too.
 TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   // The parent writes into the input pipe; a child that died early must not kill it.
   struct sigaction ignore {}, saved {};
@@ -85,18 +88,34 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   struct Case {
     int sig;
     bool moved;  // the output's folder renamed before the signal
+    bool phase;  // with --phase lin
   };
-  for (const Case& k : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
-                        Case{SIGTERM, true}}) {
-    SCOPED_TRACE(std::string(strsignal(k.sig)) + (k.moved ? ", folder moved" : ""));
+  const char* const tmpBefore = std::getenv("TMPDIR");
+  const std::string savedTmp = tmpBefore ? tmpBefore : "";
+  for (const Case& k : {Case{SIGINT, false, false}, Case{SIGTERM, false, false},
+                        Case{SIGHUP, false, false}, Case{SIGTERM, true, false},
+                        Case{SIGINT, false, true}, Case{SIGTERM, false, true},
+                        Case{SIGHUP, false, true}}) {
+    SCOPED_TRACE(std::string(strsignal(k.sig)) + (k.moved ? ", folder moved" : "") +
+                 (k.phase ? ", --phase lin" : ""));
     zun::test::CScratchFolder dir{"swrender"};
     const std::string fifo = dir.slashed() + "in.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((dir.slashed() + "out").c_str(), 0700), 0);
+    const std::string tmp = dir.slashed() + "tmp";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
     // 40 s of input: long enough for progress lines, of which the first comes at 5 %.
     constexpr uint32_t kFrames = 40 * 8000;
-    swrtest::Child child = swrtest::startSwrender(
-        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.slashed() + "out/out.wav"});
+    std::vector<std::string> args{"--component", ZUN_TEST_COMPONENT_PATH, fifo,
+                                  dir.slashed() + "out/out.wav"};
+    if (k.phase) args.insert(args.begin(), {"--phase", "lin"});
+    // The child's TMPDIR, for its settings folder.
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    swrtest::Child child = swrtest::startSwrender(args);
+    if (tmpBefore)
+      ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     ASSERT_GT(child.pid, 0);
     // Read-write, so the open never waits for the child; less than a pipe's buffer.
     const int feed = ::open(fifo.c_str(), O_RDWR);
@@ -110,6 +129,7 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     const std::string folder = dir.slashed() + (k.moved ? "moved" : "out");
     if (rendering) {
       EXPECT_FALSE(std::filesystem::is_empty(dir.slashed() + "out"));
+      EXPECT_EQ(std::filesystem::is_empty(tmp), !k.phase);
       if (k.moved) {
         EXPECT_EQ(std::rename((dir.slashed() + "out").c_str(), folder.c_str()), 0);
       }
@@ -120,8 +140,9 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     ::close(feed);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig) << seen << err;
     EXPECT_EQ(swrtest::namesIn(dir),
-              (std::vector<std::string>{"in.wav", k.moved ? "moved" : "out"}));
+              (std::vector<std::string>{"in.wav", k.moved ? "moved" : "out", "tmp"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(swrtest::namesIn(tmp), std::vector<std::string>{});
   }
   sigaction(SIGPIPE, &saved, nullptr);
 }
