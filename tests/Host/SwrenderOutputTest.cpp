@@ -3,14 +3,16 @@
 // on a pipe), no output over its own input by any path (descriptor paths included), no
 // file changed by a run that fails, no empty FLAC, the system's reason for a failed write
 // (a child with a file size limit), a replaced file's access list and attributes kept, a
-// file its user may not write refused, truncated inputs refused, and a count of the
-// samples an integer format clipped.
+// file its user may not write refused, truncated inputs refused, a count of the
+// samples an integer format clipped, and the progress line rewritten in place on a terminal
+// only.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -21,9 +23,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CRenderJob.h"
 #include "GainComponent.h"
 #include "support/SwrenderFiles.h"
 
@@ -166,6 +170,80 @@ protected:
   zun::test::CScratchFolder dir{"swrender"};
   Audio input;
 };
+
+// A long render's progress: on a terminal one line rewritten in place, ended once; in a
+// file or a pipe (a log) whole lines, one per step, never a carriage return.
+TEST_F(SwrenderFiles, TheProgressLineIsRewrittenOnlyOnATerminal) {
+  Audio longInput;
+  longInput.rate = 1000;
+  longInput.channels = 1;
+  longInput.samples.assign(31 * 1000, 0.25f);  // past the 30 s that show progress
+  const std::string in = dir.slashed() + "long.wav";
+  ASSERT_TRUE(writeAudio(in, longInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "a file");
+    int master = -1;
+    FILE* err = nullptr;
+    if (terminal) {
+      master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(::grantpt(master), 0);
+      ASSERT_EQ(::unlockpt(master), 0);
+      const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+      ASSERT_GE(slave, 0);
+      // Bytes as written: no "\n" turned into "\r\n" on the way.
+      termios raw {};
+      ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+      ::cfmakeraw(&raw);
+      ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+      err = ::fdopen(slave, "w");
+    } else {
+      err = std::tmpfile();
+    }
+    ASSERT_NE(err, nullptr);
+    const std::string out = dir.slashed() + "out.wav";
+    const char* const args[] = {"swrender", in.c_str(), out.c_str()};
+    FILE* sink = std::tmpfile();
+    ASSERT_EQ(zun::swrenderMain(3, args, ZUN_TEST_COMPONENT_PATH, sink, err), 0);
+    std::fclose(sink);
+    std::string written;
+    if (terminal) {
+      std::fclose(err);
+      char buffer[1024];
+      ssize_t n;
+      while ((n = ::read(master, buffer, sizeof buffer)) > 0) written.append(buffer, size_t(n));
+      ::close(master);
+    } else {
+      written.resize(size_t(std::ftell(err)));
+      std::rewind(err);
+      written.resize(std::fread(written.data(), 1, written.size(), err));
+      std::fclose(err);
+    }
+    // Each step: "rendering: " and the percentage done in three places, rising to 100.
+    const char separator = terminal ? '\r' : '\n';
+    const std::string steps = terminal ? written.substr(0, written.size() - 1) : written;
+    if (terminal) {
+      EXPECT_EQ(written.back(), '\n');
+      ASSERT_EQ(steps.front(), '\r');
+    }
+    int count = 0, last = 0;
+    std::string step;
+    std::istringstream parts(terminal ? steps.substr(1) : steps);
+    while (std::getline(parts, step, separator)) {
+      SCOPED_TRACE(step);
+      int percent = -1;
+      EXPECT_EQ(step.size(), 15u);
+      EXPECT_EQ(std::sscanf(step.c_str(), "rendering: %3d%%", &percent), 1);
+      EXPECT_GT(percent, last);
+      last = percent;
+      ++count;
+    }
+    EXPECT_EQ(last, 100);
+    EXPECT_GE(count, 10);
+    EXPECT_EQ(written.find(terminal ? '\n' : '\r'), terminal ? written.size() - 1 : std::string::npos)
+        << written;
+  }
+}
 
 // However the output path reaches the input file, it is refused before anything is read
 // or written, and the input keeps its bytes.

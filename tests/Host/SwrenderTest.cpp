@@ -324,6 +324,9 @@ TEST_F(Swrender, MessagesSayWhatWouldBeRead) {
       {{in}, "swrender: give an INPUT and an OUTPUT file (see swrender --help)\n"},
       {{"--sample-format", "8", in, out},
        "swrender: sample format must be 16, 24 or float, got '8' (see swrender --help)\n"},
+      // Audio tools read 32 as 32-bit integers, which are not written.
+      {{"--sample-format", "32", in, out},
+       "swrender: sample format must be 16, 24 or float, got '32' (see swrender --help)\n"},
   };
   for (const Usage& u : usages) {
     EXPECT_EQ(run(u.args), 2);
@@ -354,7 +357,7 @@ TEST_F(Swrender, SampleFormatsAreChosenOrFollowTheInput) {
       {"loud.wav", "16", "o.wav", SF_FORMAT_PCM_16},
       {"loud.wav", "24", "o.aiff", SF_FORMAT_PCM_24},
       {"loud.wav", "16", "o.flac", SF_FORMAT_PCM_16},
-      {"loud16.wav", "32", "o.aiff", SF_FORMAT_FLOAT},
+      {"loud16.wav", "float", "o.aiff", SF_FORMAT_FLOAT},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.in) + " " + (k.format ? k.format : "-") + " " + k.out);
