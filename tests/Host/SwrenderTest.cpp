@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "CRenderJob.h"
 #include "GainComponent.h"
@@ -383,6 +384,28 @@ TEST_F(Swrender, SampleFormatsAreChosenOrFollowTheInput) {
   EXPECT_EQ(run({"--sample-format", "float", dir + "loud.wav", dir + "o.flac"}), 1);
   EXPECT_NE(err.find("a flac file cannot hold 32-bit float samples"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir + "o.flac"));
+}
+
+// The project's README gives the options as a list a user can scan: each option --help
+// prints is an item of it, with the values it takes where --help gives them.
+TEST(SwrenderText, TheReadmeListsEveryOption) {
+  std::ifstream file(ZUN_README);
+  ASSERT_TRUE(file.good()) << ZUN_README;
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::istringstream usage(zun::renderUsage());
+  std::string line;
+  int options = 0;
+  while (std::getline(usage, line)) {
+    if (line.compare(0, 4, "  --") != 0) continue;
+    const std::string option = line.substr(2, line.find(' ', 2) - 2);
+    SCOPED_TRACE(option);
+    ++options;
+    const size_t item = readme.find("\n- `" + option);
+    EXPECT_NE(item, std::string::npos);
+    // The items stand together, in one list.
+    EXPECT_LT(item, readme.find("\nState is applied first"));
+  }
+  EXPECT_GT(options, 0);
 }
 
 TEST(SwrenderText, ValueTextsAreMatchedToTheirDisplayedPrecision) {
