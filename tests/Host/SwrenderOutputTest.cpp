@@ -501,6 +501,44 @@ std::vector<std::pair<std::string, std::string>> attributesOf(const std::string&
   return out;
 }
 
+// In a folder whose default access control list grants user nobody read and write, an
+// output whose own list was removed (mode 0640: nobody may not read it) stays so when a
+// render replaces it; a new output gets what a plain create gives there.
+TEST_F(SwrenderFiles, AFolderDefaultAccessListReachesOnlyNewOutputs) {
+  const std::string shared = dir.slashed() + "shared/";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  const std::string folderDefault = namedUserAcl();
+  if (::setxattr(shared.c_str(), "system.posix_acl_default", folderDefault.data(),
+                 folderDefault.size(), 0) != 0) {
+    ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << std::strerror(errno);
+    GTEST_SKIP() << "the scratch folder's file system keeps no access control lists";
+  }
+  const int plain = ::open((shared + "plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(plain, 0);
+  ::close(plain);
+  const std::string kept = shared + "kept.wav";
+  swrtest::writeBytes(kept, "old");
+  ASSERT_EQ(::removexattr(kept.c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  const auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  struct Case {
+    std::string output, like;  // like: the file whose mode and attributes it must have
+    mode_t mode;
+  };
+  const Case cases[] = {{kept, "", 0640}, {shared + "new.wav", shared + "plain", modeOf(shared + "plain")}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.output);
+    const swrtest::RunResult r = run({dir.slashed() + "in.wav", k.output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(modeOf(k.output), k.mode);
+    EXPECT_EQ(attributesOf(k.output),
+              k.like.empty() ? decltype(attributesOf(k.output)){} : attributesOf(k.like));
+  }
+}
+
 // A replaced file keeps its extended attributes: its access control list (a named user's
 // entry, and the group's own permission beside the mask the mode shows) and those of the
 // user's, for the output and the saved state alike.
