@@ -29,6 +29,9 @@ TEST_F(SwrenderProduct, FullNamesSetTheirChannelGroup) {
   };
   const Case cases[] = {
       {"Transient gain=+9 dB", "1SgWind=+9 dB"},
+      // Blanks around "=" as typed.
+      {"Transient gain = +9 dB ", "1SgWind=+9 dB"},
+      {" 1SgWind =-3", "1SgWind=-3"},
       {"1:Transient gain=+9 dB", "1SgWind=+9 dB"},
       {"2:Transient gain=+9 dB", "2SgWind=+9 dB"},
       {" 4 : transient GAIN=-3", "4SgWind=-3"},

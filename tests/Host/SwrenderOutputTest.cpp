@@ -3,26 +3,31 @@
 // on a pipe), no output over its own input by any path (descriptor paths included), no
 // file changed by a run that fails, no empty FLAC, the system's reason for a failed write
 // (a child with a file size limit), a replaced file's access list and attributes kept, a
-// file its user may not write refused, truncated inputs refused, and a count of the
-// samples an integer format clipped.
+// file its user may not write refused, truncated inputs refused, a count of the
+// samples an integer format clipped, and the progress line rewritten in place on a terminal
+// only.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CRenderJob.h"
 #include "GainComponent.h"
 #include "support/SwrenderFiles.h"
 
@@ -76,7 +81,9 @@ bool hasPart(const std::vector<std::string>& names) {
 }
 
 // SIGINT, SIGTERM and SIGHUP end a render mid-file: the process dies by the signal and
-// the temporary output goes with it, from its folder wherever that was moved meanwhile.
+// the temporary output goes with it, from its folder wherever that was moved meanwhile;
+// with --phase, the run's settings folder in TMPDIR ("swrender-XXXXXX", its settings
+// stored in it) goes too.
 TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   // The parent writes into the input pipe; a child that died early must not kill it.
   struct sigaction ignore {}, saved {};
@@ -85,18 +92,34 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   struct Case {
     int sig;
     bool moved;  // the output's folder renamed before the signal
+    bool phase;  // with --phase lin
   };
-  for (const Case& k : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false},
-                        Case{SIGTERM, true}}) {
-    SCOPED_TRACE(std::string(strsignal(k.sig)) + (k.moved ? ", folder moved" : ""));
+  const char* const tmpBefore = std::getenv("TMPDIR");
+  const std::string savedTmp = tmpBefore ? tmpBefore : "";
+  for (const Case& k : {Case{SIGINT, false, false}, Case{SIGTERM, false, false},
+                        Case{SIGHUP, false, false}, Case{SIGTERM, true, false},
+                        Case{SIGINT, false, true}, Case{SIGTERM, false, true},
+                        Case{SIGHUP, false, true}}) {
+    SCOPED_TRACE(std::string(strsignal(k.sig)) + (k.moved ? ", folder moved" : "") +
+                 (k.phase ? ", --phase lin" : ""));
     zun::test::CScratchFolder dir{"swrender"};
     const std::string fifo = dir.slashed() + "in.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::mkdir((dir.slashed() + "out").c_str(), 0700), 0);
+    const std::string tmp = dir.slashed() + "tmp";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
     // 40 s of input: long enough for progress lines, of which the first comes at 5 %.
     constexpr uint32_t kFrames = 40 * 8000;
-    swrtest::Child child = swrtest::startSwrender(
-        {"--component", ZUN_TEST_COMPONENT_PATH, fifo, dir.slashed() + "out/out.wav"});
+    std::vector<std::string> args{"--component", ZUN_TEST_COMPONENT_PATH, fifo,
+                                  dir.slashed() + "out/out.wav"};
+    if (k.phase) args.insert(args.begin(), {"--phase", "lin"});
+    // The child's TMPDIR, for its settings folder.
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    swrtest::Child child = swrtest::startSwrender(args);
+    if (tmpBefore)
+      ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     ASSERT_GT(child.pid, 0);
     // Read-write, so the open never waits for the child; less than a pipe's buffer.
     const int feed = ::open(fifo.c_str(), O_RDWR);
@@ -110,6 +133,7 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     const std::string folder = dir.slashed() + (k.moved ? "moved" : "out");
     if (rendering) {
       EXPECT_FALSE(std::filesystem::is_empty(dir.slashed() + "out"));
+      EXPECT_EQ(std::filesystem::is_empty(tmp), !k.phase);
       if (k.moved) {
         EXPECT_EQ(std::rename((dir.slashed() + "out").c_str(), folder.c_str()), 0);
       }
@@ -120,8 +144,9 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     ::close(feed);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig) << seen << err;
     EXPECT_EQ(swrtest::namesIn(dir),
-              (std::vector<std::string>{"in.wav", k.moved ? "moved" : "out"}));
+              (std::vector<std::string>{"in.wav", k.moved ? "moved" : "out", "tmp"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(swrtest::namesIn(tmp), std::vector<std::string>{});
   }
   sigaction(SIGPIPE, &saved, nullptr);
 }
@@ -145,6 +170,80 @@ protected:
   zun::test::CScratchFolder dir{"swrender"};
   Audio input;
 };
+
+// A long render's progress: on a terminal one line rewritten in place, ended once; in a
+// file or a pipe (a log) whole lines, one per step, never a carriage return.
+TEST_F(SwrenderFiles, TheProgressLineIsRewrittenOnlyOnATerminal) {
+  Audio longInput;
+  longInput.rate = 1000;
+  longInput.channels = 1;
+  longInput.samples.assign(31 * 1000, 0.25f);  // past the 30 s that show progress
+  const std::string in = dir.slashed() + "long.wav";
+  ASSERT_TRUE(writeAudio(in, longInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "a file");
+    int master = -1;
+    FILE* err = nullptr;
+    if (terminal) {
+      master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(::grantpt(master), 0);
+      ASSERT_EQ(::unlockpt(master), 0);
+      const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+      ASSERT_GE(slave, 0);
+      // Bytes as written: no "\n" turned into "\r\n" on the way.
+      termios raw {};
+      ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+      ::cfmakeraw(&raw);
+      ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+      err = ::fdopen(slave, "w");
+    } else {
+      err = std::tmpfile();
+    }
+    ASSERT_NE(err, nullptr);
+    const std::string out = dir.slashed() + "out.wav";
+    const char* const args[] = {"swrender", in.c_str(), out.c_str()};
+    FILE* sink = std::tmpfile();
+    ASSERT_EQ(zun::swrenderMain(3, args, ZUN_TEST_COMPONENT_PATH, sink, err), 0);
+    std::fclose(sink);
+    std::string written;
+    if (terminal) {
+      std::fclose(err);
+      char buffer[1024];
+      ssize_t n;
+      while ((n = ::read(master, buffer, sizeof buffer)) > 0) written.append(buffer, size_t(n));
+      ::close(master);
+    } else {
+      written.resize(size_t(std::ftell(err)));
+      std::rewind(err);
+      written.resize(std::fread(written.data(), 1, written.size(), err));
+      std::fclose(err);
+    }
+    // Each step: "rendering: " and the percentage done in three places, rising to 100.
+    const char separator = terminal ? '\r' : '\n';
+    const std::string steps = terminal ? written.substr(0, written.size() - 1) : written;
+    if (terminal) {
+      EXPECT_EQ(written.back(), '\n');
+      ASSERT_EQ(steps.front(), '\r');
+    }
+    int count = 0, last = 0;
+    std::string step;
+    std::istringstream parts(terminal ? steps.substr(1) : steps);
+    while (std::getline(parts, step, separator)) {
+      SCOPED_TRACE(step);
+      int percent = -1;
+      EXPECT_EQ(step.size(), 15u);
+      EXPECT_EQ(std::sscanf(step.c_str(), "rendering: %3d%%", &percent), 1);
+      EXPECT_GT(percent, last);
+      last = percent;
+      ++count;
+    }
+    EXPECT_EQ(last, 100);
+    EXPECT_GE(count, 10);
+    EXPECT_EQ(written.find(terminal ? '\n' : '\r'), terminal ? written.size() - 1 : std::string::npos)
+        << written;
+  }
+}
 
 // However the output path reaches the input file, it is refused before anything is read
 // or written, and the input keeps its bytes.
@@ -400,6 +499,44 @@ std::vector<std::pair<std::string, std::string>> attributesOf(const std::string&
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// In a folder whose default access control list grants user nobody read and write, an
+// output whose own list was removed (mode 0640: nobody may not read it) stays so when a
+// render replaces it; a new output gets what a plain create gives there.
+TEST_F(SwrenderFiles, AFolderDefaultAccessListReachesOnlyNewOutputs) {
+  const std::string shared = dir.slashed() + "shared/";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  const std::string folderDefault = namedUserAcl();
+  if (::setxattr(shared.c_str(), "system.posix_acl_default", folderDefault.data(),
+                 folderDefault.size(), 0) != 0) {
+    ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << std::strerror(errno);
+    GTEST_SKIP() << "the scratch folder's file system keeps no access control lists";
+  }
+  const int plain = ::open((shared + "plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(plain, 0);
+  ::close(plain);
+  const std::string kept = shared + "kept.wav";
+  swrtest::writeBytes(kept, "old");
+  ASSERT_EQ(::removexattr(kept.c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  const auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  struct Case {
+    std::string output, like;  // like: the file whose mode and attributes it must have
+    mode_t mode;
+  };
+  const Case cases[] = {{kept, "", 0640}, {shared + "new.wav", shared + "plain", modeOf(shared + "plain")}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.output);
+    const swrtest::RunResult r = run({dir.slashed() + "in.wav", k.output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(modeOf(k.output), k.mode);
+    EXPECT_EQ(attributesOf(k.output),
+              k.like.empty() ? decltype(attributesOf(k.output)){} : attributesOf(k.like));
+  }
 }
 
 // A replaced file keeps its extended attributes: its access control list (a named user's

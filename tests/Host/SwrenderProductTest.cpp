@@ -392,7 +392,9 @@ TEST_F(SwrenderProduct, AnInputThatCannotBeReadGetsOnePlainReason) {
 }
 
 // Every host parameter is listed with the full name the effect gives hosts; the algorithm's
-// names end at its last setting.
+// names end at its last setting, and the row of each parameter with names is followed by
+// all of them, with the numbers it takes for them (or, where it takes none, the values
+// --norm gives them).
 TEST_F(SwrenderProduct, TheParameterListGivesTheFullNames) {
   const swrtest::RunResult r = run({"--list-params"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -422,6 +424,23 @@ TEST_F(SwrenderProduct, TheParameterListGivesTheFullNames) {
     }
   }
   EXPECT_NE(lineOf("Algorit").find("Legacy .. PrecisB"), std::string::npos) << lineOf("Algorit");
+  const std::pair<const char*, const char*> named[] = {
+      {"Bypass", "names, by number: 0 Off, 1 On"},
+      {"Oversmp", "names: Auto, 1X, 2X, 4X, 8X (by name only; --norm 0, 0.25, 0.5, 0.75, 1)"},
+      {"Algorit", "names, by number: 0 Legacy, 1 Precise, 2 PrecisU, 3 PrecisB"},
+      {"1Mode",
+       "names, by number: 0 Default, 1 Drums, 2 Snare, 3 Bass, 4 Guitar, 5 Vocals, 6 Piano, "
+       "7 Master"},
+      {"3Auto", "names, by number: 0 Off, 1 On"},
+  };
+  for (const auto& [host, names] : named) {
+    const std::string row = lineOf(host);
+    ASSERT_FALSE(row.empty()) << host;
+    EXPECT_NE(r.out.find(row + "\n      " + names + "\n"), std::string::npos) << host << " in\n"
+                                                                         << r.out;
+  }
+  // A parameter of numbers has no such line.
+  EXPECT_EQ(r.out.find(lineOf("1SgWind") + "\n      "), std::string::npos);
   EXPECT_EQ(r.out.find("Reserve"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("full name"), std::string::npos) << r.out;
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "CRenderJob.h"
 #include "GainComponent.h"
@@ -324,6 +325,9 @@ TEST_F(Swrender, MessagesSayWhatWouldBeRead) {
       {{in}, "swrender: give an INPUT and an OUTPUT file (see swrender --help)\n"},
       {{"--sample-format", "8", in, out},
        "swrender: sample format must be 16, 24 or float, got '8' (see swrender --help)\n"},
+      // Audio tools read 32 as 32-bit integers, which are not written.
+      {{"--sample-format", "32", in, out},
+       "swrender: sample format must be 16, 24 or float, got '32' (see swrender --help)\n"},
   };
   for (const Usage& u : usages) {
     EXPECT_EQ(run(u.args), 2);
@@ -354,7 +358,7 @@ TEST_F(Swrender, SampleFormatsAreChosenOrFollowTheInput) {
       {"loud.wav", "16", "o.wav", SF_FORMAT_PCM_16},
       {"loud.wav", "24", "o.aiff", SF_FORMAT_PCM_24},
       {"loud.wav", "16", "o.flac", SF_FORMAT_PCM_16},
-      {"loud16.wav", "32", "o.aiff", SF_FORMAT_FLOAT},
+      {"loud16.wav", "float", "o.aiff", SF_FORMAT_FLOAT},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.in) + " " + (k.format ? k.format : "-") + " " + k.out);
@@ -380,6 +384,28 @@ TEST_F(Swrender, SampleFormatsAreChosenOrFollowTheInput) {
   EXPECT_EQ(run({"--sample-format", "float", dir + "loud.wav", dir + "o.flac"}), 1);
   EXPECT_NE(err.find("a flac file cannot hold 32-bit float samples"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir + "o.flac"));
+}
+
+// The project's README gives the options as a list a user can scan: each option --help
+// prints is an item of it, with the values it takes where --help gives them.
+TEST(SwrenderText, TheReadmeListsEveryOption) {
+  std::ifstream file(ZUN_README);
+  ASSERT_TRUE(file.good()) << ZUN_README;
+  const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::istringstream usage(zun::renderUsage());
+  std::string line;
+  int options = 0;
+  while (std::getline(usage, line)) {
+    if (line.compare(0, 4, "  --") != 0) continue;
+    const std::string option = line.substr(2, line.find(' ', 2) - 2);
+    SCOPED_TRACE(option);
+    ++options;
+    const size_t item = readme.find("\n- `" + option);
+    EXPECT_NE(item, std::string::npos);
+    // The items stand together, in one list.
+    EXPECT_LT(item, readme.find("\nState is applied first"));
+  }
+  EXPECT_GT(options, 0);
 }
 
 TEST(SwrenderText, ValueTextsAreMatchedToTheirDisplayedPrecision) {

@@ -1,5 +1,6 @@
 #include "CAtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,63 +16,120 @@ namespace {
 
 const char* const kPath = "tools/swrender/CAtomicFile.cpp";
 
-// The temporary files in progress, read by the signal handler: a slot is claimed, its
-// folder and name written, and only then marked ready; the handler reads only ready slots.
-// Each slot holds its own descriptor of the folder, so the file is found where it is even
-// when the folder was moved, until the slot is given up.
-constexpr int kSlots = 4;
+// What an interrupt removes, read by the signal handler: a slot is claimed, its folder and
+// name written, and only then marked ready; the handler reads only ready slots. Each slot
+// holds its own descriptor of the folder, so the name is found where it is even when the
+// folder was moved, until the slot is given up. Three files and a folder at most per run.
+constexpr int kSlots = 8;
 constexpr size_t kNameBytes = 4096;
 enum : int { kFree, kClaimed, kReady };
 struct SPart {
   int folder;
+  bool wholeFolder;
   char name[kNameBytes];
 };
 SPart g_parts[kSlots];
 std::atomic<int> g_state[kSlots];
 
-int claimSlot(int folder, const char* name) {
+// A removed folder's entries are read level by level into these (the handler may not
+// allocate); deeper levels are left, and with them their folders.
+constexpr int kLevels = 8;
+alignas(8) char g_entries[kLevels][2048];
+
+// Removes name in folder, and when it is a folder everything in it first: only calls a
+// signal handler may make, links removed and never followed. True when it is gone.
+bool removeTree(int folder, const char* name, int level) {
+  if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR || level == kLevels) return false;
+  const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (inner < 0) return false;
+  // Read again from the start after a pass that removed something: removing moves the
+  // entries a read has not reached yet.
+  for (bool removed = true; removed;) {
+    removed = false;
+    if (::lseek(inner, 0, SEEK_SET) != 0) break;
+    ssize_t n;
+    while ((n = ::getdents64(inner, g_entries[level], sizeof g_entries[level])) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(g_entries[level] + at);
+        at += entry->d_reclen;
+        const char* entryName = entry->d_name;
+        if (entryName[0] == '.' && (!entryName[1] || (entryName[1] == '.' && !entryName[2])))
+          continue;
+        if (removeTree(inner, entryName, level + 1)) removed = true;
+      }
+    }
+  }
+  ::close(inner);
+  return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+void onInterrupt(int sig) {
+  const int savedErrno = errno;
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_state[i].load() != kReady) continue;
+    if (g_parts[i].wholeFolder)
+      removeTree(g_parts[i].folder, g_parts[i].name, 0);
+    else
+      ::unlinkat(g_parts[i].folder, g_parts[i].name, 0);
+  }
+  errno = savedErrno;
+  // End the way the signal would have: the default action, delivered on return.
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void interruptSet(sigset_t& set) {
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+}
+
+}  // namespace
+
+bool CInterruptRemoval::claim(int folder, const char* name, bool wholeFolder) {
+  release();
   const size_t length = std::strlen(name);
-  if (length >= kNameBytes) return -1;
+  if (length >= kNameBytes) return false;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_state[i].compare_exchange_strong(expected, kClaimed)) continue;
     g_parts[i].folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (g_parts[i].folder < 0) {
       g_state[i].store(kFree);
-      return -1;
+      return false;
     }
+    g_parts[i].wholeFolder = wholeFolder;
     std::memcpy(g_parts[i].name, name, length + 1);
     g_state[i].store(kReady);
-    return i;
+    m_index = i;
+    return true;
   }
-  return -1;
+  return false;
 }
 
-void releaseSlot(int& slot) {
-  if (slot >= 0) {
-    const int folder = g_parts[slot].folder;
-    g_state[slot].store(kFree);
+void CInterruptRemoval::release() {
+  if (m_index >= 0) {
+    const int folder = g_parts[m_index].folder;
+    g_state[m_index].store(kFree);
     ::close(folder);
   }
-  slot = -1;
+  m_index = -1;
 }
 
-void onInterrupt(int sig) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_state[i].load() == kReady) ::unlinkat(g_parts[i].folder, g_parts[i].name, 0);
-  }
-  // End the way the signal would have: the default action, delivered on return.
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+CInterruptsHeld::CInterruptsHeld() {
+  sigset_t block;
+  interruptSet(block);
+  pthread_sigmask(SIG_BLOCK, &block, &m_previous);
 }
 
-}  // namespace
+CInterruptsHeld::~CInterruptsHeld() {
+  pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
 
 void hostRemovePartsOnInterrupt() {
   struct sigaction action {};
   action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
+  interruptSet(action.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old {};
     // A signal the caller ignores (nohup) stays ignored.
@@ -89,21 +147,16 @@ CError* CAtomicFile::failure(const std::string& reason) const {
 }
 
 CError* CAtomicFile::open() {
-  // The signals that remove it wait until the handler can see it.
-  sigset_t block, previous;
-  sigemptyset(&block);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
-  const int error = m_file.open();
-  if (!error) m_slot.index = claimSlot(m_file.folderDescriptor(), m_file.tempName());
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  int error = 0;
+  {
+    // The signals that remove it wait until the handler can see it.
+    const CInterruptsHeld held;
+    error = m_file.open();
+    if (!error) m_slot.claim(m_file.folderDescriptor(), m_file.tempName(), false);
+  }
   // EEXIST: a device, pipe or socket is there, which is never swapped for a file.
   if (error) return failure(error == EEXIST ? "it is not a regular file" : std::strerror(error));
   return nullptr;
-}
-
-CAtomicFile::SSlot::~SSlot() {
-  releaseSlot(index);
 }
 
 CError* CAtomicFile::finish() {
@@ -113,7 +166,7 @@ CError* CAtomicFile::finish() {
 
 CError* CAtomicFile::commit() {
   if (const int error = m_file.commit()) return failure(std::strerror(error));
-  releaseSlot(m_slot.index);
+  m_slot.release();
   return nullptr;
 }
 

@@ -6,7 +6,10 @@
 // refusing a file its user may not write, for any name the file system allows). The temporary file
 // is removed when the writer gives up, and (once hostRemovePartsOnInterrupt has run) when
 // SIGINT, SIGTERM or SIGHUP ends the process, in its folder wherever that has moved;
-// nothing can remove it after SIGKILL.
+// nothing can remove it after SIGKILL. A throw-away folder of the run is removed on an
+// interrupt the same way (CInterruptRemoval).
+
+#include <signal.h>
 
 #include <string>
 
@@ -14,6 +17,37 @@
 #include "CReplacingFile.h"
 
 namespace zun {
+
+// An entry of the table the interrupt handler clears: a name in a folder, held by a
+// descriptor of the folder so it is found wherever that moves; a file, or a folder with all
+// it holds (links removed, never followed). Given up by release, or when it goes.
+class CInterruptRemoval {
+public:
+  CInterruptRemoval() = default;
+  ~CInterruptRemoval() { release(); }
+  CInterruptRemoval(const CInterruptRemoval&) = delete;
+  CInterruptRemoval& operator=(const CInterruptRemoval&) = delete;
+
+  // False when the table is full or the name too long: nothing then removes it.
+  bool claim(int folder, const char* name, bool wholeFolder);
+  void release();
+
+private:
+  int m_index = -1;
+};
+
+// SIGINT, SIGTERM and SIGHUP held back while it lives, so what is made meanwhile is in the
+// table before one of them can end the process.
+class CInterruptsHeld {
+public:
+  CInterruptsHeld();
+  ~CInterruptsHeld();
+  CInterruptsHeld(const CInterruptsHeld&) = delete;
+  CInterruptsHeld& operator=(const CInterruptsHeld&) = delete;
+
+private:
+  sigset_t m_previous;
+};
 
 class CAtomicFile {
 public:
@@ -36,20 +70,16 @@ public:
   CError* failure(const std::string& reason) const;
 
 private:
-  // The file's entry in the table the interrupt handler removes, given up only after the
-  // file object has removed its temporary file (members go in reverse order).
-  struct SSlot {
-    int index = -1;
-    ~SSlot();
-  };
-
   std::string m_target;
-  SSlot m_slot;
+  // Given up only after the file object has removed its temporary file (members go in
+  // reverse order).
+  CInterruptRemoval m_slot;
   CReplacingFile m_file;
 };
 
-// Installs the handlers that remove the temporary files of unfinished CAtomicFiles when
-// SIGINT, SIGTERM or SIGHUP arrives, then end the process by that signal; and makes a
+// Installs the handlers that remove the temporary files of unfinished CAtomicFiles (and
+// whatever else the table holds) when SIGINT, SIGTERM or SIGHUP arrives, then end the
+// process by that signal; and makes a
 // write past the file size limit fail with EFBIG rather than end the process (SIGXFSZ).
 void hostRemovePartsOnInterrupt();
 

@@ -1,5 +1,6 @@
 #include "CPreferenceOverlay.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,12 +80,27 @@ CError* CPreferenceOverlay::open(const std::string& componentPath) {
   std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/swrender-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  if (!::mkdtemp(name.data()))
-    return overlayError(__LINE__, "cannot make a folder in '" + folderOfPath(pattern) +
-                                      "': " + std::strerror(errno));
-  m_root = name.data();
+  const std::string parent = folderOfPath(pattern);
+  const int parentFolder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parentFolder < 0)
+    return overlayError(__LINE__, "cannot make a folder in '" + parent + "': " + std::strerror(errno));
   m_hadBundle = given != nullptr;
   if (given) m_oldBundle = given;
+  bool claimed = false;
+  {
+    // An interrupt finds the folder in its table from the moment it is made.
+    const CInterruptsHeld held;
+    if (::mkdtemp(name.data())) {
+      m_root = name.data();
+      claimed = m_removal.claim(parentFolder, name.data() + parent.size(), true);
+    }
+  }
+  const int made = errno;
+  ::close(parentFolder);
+  if (m_root.empty())
+    return overlayError(__LINE__, "cannot make a folder in '" + parent + "': " + std::strerror(made));
+  if (!claimed)
+    return overlayError(__LINE__, "cannot have '" + m_root + "' removed on an interrupt");
   std::error_code error;
   std::filesystem::create_directories(m_root + "/" + kSettingsFolder + "/" + kProductStore, error);
   if (error)

@@ -5,11 +5,13 @@
 // "Tembrik Settings" folder beside the bundle path the component is given in
 // ZUN_BUNDLE_PATH) holds the items set here; every other item the stores read from the
 // user's folder as always, and whatever they write lands in the throw-away folder, which
-// goes at the end of the run. The component reads its bundle path once per process, when
+// goes at the end of the run, or with the process when an interrupt ends it (once
+// hostRemovePartsOnInterrupt has run). The component reads its bundle path once per process, when
 // it starts, so the folder must be made before the component is loaded.
 
 #include <string>
 
+#include "CAtomicFile.h"
 #include "CError.h"
 
 namespace zun {
@@ -32,6 +34,8 @@ private:
   std::string m_root;       // the throw-away folder; empty until open
   std::string m_oldBundle;  // ZUN_BUNDLE_PATH as it was
   bool m_hadBundle = false;
+  // Given up only after the folder has gone (members go after the destructor's body).
+  CInterruptRemoval m_removal;
 };
 
 }  // namespace zun

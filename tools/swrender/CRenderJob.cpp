@@ -573,9 +573,33 @@ void printGroupsNote(FILE* out, int groups) {
                groups);
 }
 
+// Every name of a parameter that has names, on a line below its row: by the number it
+// takes for each ("0 Legacy, 1 Precise"), or where it takes none (a name starts with a
+// figure) with the value --norm gives each.
+void printNames(const CHostUnit& unit, const SHostParam& p, const std::vector<std::string>& names,
+                FILE* out) {
+  const bool numbered = namesNumbered(unit, p, names);
+  std::string list, norms;
+  for (size_t k = 0; k < names.size(); ++k) {
+    list += (list.empty() ? "" : ", ") + (numbered ? std::to_string(k) + " " : "") + names[k];
+    float value = 0;
+    if (CError* e = unit.textToValue(p.id, names[k], value)) {
+      CError::free(e);
+      norms = "-";
+    }
+    if (norms != "-") norms += (norms.empty() ? "" : ", ") + hostPlainNumber(value);
+  }
+  if (numbered)
+    std::fprintf(out, "      names, by number: %s\n", list.c_str());
+  else if (norms != "-")
+    std::fprintf(out, "      names: %s (by name only; --norm %s)\n", list.c_str(), norms.c_str());
+  else
+    std::fprintf(out, "      names: %s (by name only)\n", list.c_str());
+}
+
 // One line per parameter: the host's name, its channel group and the full name the effect
 // gives hosts (blank when the effect has only the one), the range and default as displayed,
-// the unit.
+// the unit; below a parameter with names, all of them.
 CError* listParams(const CHostUnit& unit, FILE* out) {
   std::vector<SNamedParam> all;
   ZUN_TRY(namedParams(unit, all));
@@ -586,13 +610,13 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
                "range", "default", "unit");
   for (auto& [p, fullName, group] : all) {
     const std::string full = fullName == p.name ? std::string() : fullName;
+    std::vector<std::string> names;
     std::string lo, hi, def;
     if (p.flags & kAudioUnitParameterFlag_ValuesHaveStrings) {
       for (auto [v, s] : {std::pair{p.minValue, &lo}, {p.maxValue, &hi}, {p.defaultValue, &def}}) {
         if (CError* e = unit.valueToText(p.id, v, *s)) CError::free(e);
       }
       // Names run from the first to the last setting, reserved ones left out.
-      std::vector<std::string> names;
       if (namedValues(unit, p, names)) {
         lo = names.front();
         hi = names.back();
@@ -610,6 +634,7 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
     const std::string groupText = group > 0 ? std::to_string(group) : "-";
     std::fprintf(out, "%-5u %-10s %-5s %-22s %-24s %-16s %s\n", p.id, p.name.c_str(),
                  groupText.c_str(), full.c_str(), range, dflt, p.unit.c_str());
+    if (!names.empty()) printNames(unit, p, names, out);
   }
   return nullptr;
 }
@@ -648,6 +673,8 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   sf_count_t toWrite = total;                      // output frames the file gets
   sf_count_t read = 0;
   const bool showProgress = !o.quiet && total > 30 * static_cast<sf_count_t>(info.samplerate);
+  // On a terminal the line is rewritten in place; in a file or a pipe each step is a line.
+  const bool inPlace = ::isatty(::fileno(err)) == 1;
   int shown = -1;
   while (toWrite > 0) {
     sf_count_t got = 0;
@@ -690,12 +717,12 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
       const int percent = static_cast<int>(100 * (total - toWrite) / total);
       if (percent / 5 != shown / 5) {
         shown = percent;
-        std::fprintf(err, "\rrendering: %3d%%", percent);
+        std::fprintf(err, inPlace ? "\rrendering: %3d%%" : "rendering: %3d%%\n", percent);
         std::fflush(err);
       }
     }
   }
-  if (showProgress) std::fprintf(err, "\n");
+  if (showProgress && inPlace) std::fprintf(err, "\n");
   ZUN_TRY(writer.close());
   if (clipped > 0) {
     warning = std::to_string(clipped) + " of " + std::to_string(total * channels) +
@@ -734,7 +761,8 @@ const char* renderUsage() {
          "                       NAME is the host's (1SgWind) or the full name (Transient\n"
          "                       gain), of channel group 1 unless a group comes first\n"
          "                       (2:Transient gain); a value with names also takes its\n"
-         "                       number, counted from 0 (Algorit=2)\n"
+         "                       number, counted from 0 (Algorit=2); blanks around NAME\n"
+         "                       and TEXT are ignored\n"
          "  --param-id ID=TEXT   the same by host parameter id\n"
          "  --norm NAME|ID=X     set a parameter to the normalised value X (0 to 1)\n"
          "  --preset NAME|N      apply a factory preset, by name or its number in the list\n"
@@ -744,10 +772,12 @@ const char* renderUsage() {
          "  --compensate         drop the reported latency so output lines up with input\n"
          "  --phase min|lin      oversampling filters of minimum or linear phase for this run\n"
          "                       (default: the effect's stored preference, left unchanged)\n"
-         "  --sample-format F    the output's samples: 16, 24 (integer) or float (32-bit);\n"
+         "  --sample-format F    the output's samples: 16, 24 (integer) or float (32-bit\n"
+         "                       float; 32-bit integers are not written);\n"
          "                       default: the input's (float where the container holds it)\n"
          "  --list-params        print id, name, channel group, full name, range, default\n"
-         "                       and unit of each parameter\n"
+         "                       and unit of each parameter, and every name of one that\n"
+         "                       has names, with its number\n"
          "  --list-presets       print the factory presets\n"
          "  --editor-png FILE    write a PNG picture of the effect's editor (FILE ends in\n"
          "                       .png; with INPUT OUTPUT the editor stays open during the\n"
@@ -775,12 +805,14 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
     auto setting = [&](SParamSetting::EKind kind) {
       std::string v;
       if (!value(v)) return false;
+      // Blanks around the name and the value are no part of them.
       const size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) {
+      const std::string key = eq == std::string::npos ? std::string() : trimmed(v.substr(0, eq));
+      if (key.empty()) {
         message = arg + " takes NAME=VALUE, got '" + v + "'";
         return false;
       }
-      o.params.push_back(SParamSetting{kind, v.substr(0, eq), v.substr(eq + 1)});
+      o.params.push_back(SParamSetting{kind, key, trimmed(v.substr(eq + 1))});
       return true;
     };
     if (arg == "--help" || arg == "-h") {
@@ -833,9 +865,10 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
         o.sampleFormat = ESampleFormat::int16;
       else if (v == "24")
         o.sampleFormat = ESampleFormat::int24;
-      else if (sameText(v, "float") || v == "32")
+      else if (sameText(v, "float"))
         o.sampleFormat = ESampleFormat::float32;
       else {
+        // "32" too: audio tools read it as 32-bit integers, which are not written here.
         message = "sample format must be 16, 24 or float, got '" + v + "'";
         return false;
       }

@@ -117,19 +117,29 @@ int readAttribute(const char* path, const char* name, CByteBuffer& out) {
   return ERANGE;
 }
 
+constexpr char kAccessList[] = "system.posix_acl_access";
+constexpr char kDefaultList[] = "system.posix_acl_default";
+
+// A file or folder held by descriptor, by its /proc name: no path to it can change
+// meanwhile; by its path where /proc is not there.
+const char* heldPath(int fd, const char* path, char (&proc)[64]) {
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return ::access(proc, F_OK) == 0 ? proc : path;
+}
+
 // Gives the file at fd the extended attributes of name in folder: its access control list
 // ("system.posix_acl_access") among them, so named users and groups keep their access and
-// the group its own (the mode's group bits are the list's mask). 0 or the system's error
-// number; a file system without attributes has none to give.
+// the group its own (the mode's group bits are the list's mask). A list the file at fd
+// took from its folder's default goes when the replaced file has none, so the file keeps
+// exactly the access it had. 0 or the system's error number; a file system without
+// attributes has none to give.
 int copyAttributes(int folder, const char* name, const char* targetPath, int fd) {
   const int source = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (source < 0) return errno;
-  // The file itself, by its descriptor: no path to it can change meanwhile; by its path
-  // where /proc is not there.
   char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", source);
-  const char* path = ::access(proc, F_OK) == 0 ? proc : targetPath;
+  const char* path = heldPath(source, targetPath, proc);
   CByteBuffer names, value;
+  bool hadList = false;
   int error = readAttribute(path, nullptr, names);
   if (error == ENOTSUP) error = 0;
   const char* list = reinterpret_cast<const char*>(names.data());
@@ -140,12 +150,76 @@ int copyAttributes(int folder, const char* name, const char* targetPath, int fd)
       error = 0;
       continue;
     }
+    if (!error && std::strcmp(attribute, kAccessList) == 0) hadList = true;
     if (!error && ::fsetxattr(fd, attribute, value.data(), value.size(), 0) != 0 &&
         !privilegedAttribute(attribute, errno))
       error = errno;
   }
   ::close(source);
+  if (!error && !hadList && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA &&
+      errno != ENOTSUP)
+    error = errno;
   return error;
+}
+
+// The stored form of an access control list: a version, then per entry a tag, its
+// permissions and an id (little-endian).
+constexpr uint32_t kListVersion = 2;
+constexpr size_t kListHeader = 4, kListEntry = 8;
+enum : uint16_t { kUserObj = 0x01, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20 };
+
+uint16_t readU16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+
+// Turns a folder's default list into the access list a plain create with mode gives a
+// file in it, and gives the mode that goes with the list: the owner's, the mask's (the
+// group's where there is no mask) and the others' entries keep only what mode grants,
+// the umask plays no part, as the system creates files. False for a list of another form.
+bool createdList(CByteBuffer& list, uint32_t mode, mode_t& created) {
+  const size_t size = list.size();
+  if (size < kListHeader || (size - kListHeader) % kListEntry != 0) return false;
+  uint8_t* bytes = list.data();
+  if ((uint32_t(readU16(bytes)) | uint32_t(readU16(bytes + 2)) << 16) != kListVersion)
+    return false;
+  bool hasMask = false;
+  for (size_t at = kListHeader; at < size; at += kListEntry) hasMask |= readU16(bytes + at) == kMask;
+  created = mode & 07000;
+  int found = 0;
+  for (size_t at = kListHeader; at < size; at += kListEntry) {
+    int shift = -1;
+    switch (readU16(bytes + at)) {
+      case kUserObj: shift = 6; break;
+      case kGroupObj: shift = hasMask ? -1 : 3; break;
+      case kMask: shift = 3; break;
+      case kOther: shift = 0; break;
+    }
+    if (shift < 0) continue;
+    const uint16_t perm = readU16(bytes + at + 2) & (mode >> shift) & 7;
+    bytes[at + 2] = uint8_t(perm);
+    bytes[at + 3] = 0;
+    created |= mode_t(perm) << shift;
+    ++found;
+  }
+  return found == 3;
+}
+
+// The mode of a new file, and its access control list where its folder has a default one
+// (the file at fd, made private, took the default's named entries but not its own
+// permissions): what a plain create with createMode gives there. 0 or the system's error
+// number.
+int newFileAccess(int folder, const char* folderPath, int fd, uint32_t createMode, mode_t& mode) {
+  char proc[64];
+  CByteBuffer list;
+  const int error = readAttribute(heldPath(folder, folderPath, proc), kDefaultList, list);
+  if (error == ENODATA || error == ENOTSUP || (!error && list.size() == 0)) {
+    mode = createMode & 07777 & ~processUmask();
+    return 0;
+  }
+  if (error) return error;
+  if (!createdList(list, createMode, mode)) return EINVAL;
+  if (::fsetxattr(fd, kAccessList, list.data(), list.size(), 0) != 0) return errno;
+  return 0;
 }
 #endif
 
@@ -273,8 +347,17 @@ int CReplacingFile::open() {
     if (const int error = copyAttributes(m_folder, targetName(), targetPath(), m_fd)) return error;
 #endif
   }
-  // A new file gets what a plain create gives it: the mode asked, less the umask.
-  const mode_t mode = exists ? existing.st_mode & 07777 : m_createMode & 07777 & ~processUmask();
+  // A new file gets what a plain create gives it: the mode asked, less the umask, or its
+  // folder's default access control list.
+  mode_t mode = existing.st_mode & 07777;
+#ifdef __linux__
+  if (!exists) {
+    if (const int error = newFileAccess(m_folder, text(folderPath), m_fd, m_createMode, mode))
+      return error;
+  }
+#else
+  if (!exists) mode = m_createMode & 07777 & ~processUmask();
+#endif
   if (::fchmod(m_fd, mode) != 0) return errno;
   return 0;
 }

@@ -3,8 +3,10 @@
 // A file replaced whole: the bytes go to a temporary file beside the file the path leads
 // to, which is synced and renamed over it when complete. A symbolic link is followed, so
 // the link stays a link and its target gets the bytes; the replaced file's permissions,
-// extended attributes (its access control list among them) and, where the system lets us,
-// its owner and group carry over. A file its writer may not write is refused, as a plain
+// extended attributes (its access control list among them, and none where it had none,
+// whatever its folder's default list) and, where the system lets us, its owner and group
+// carry over; a new file gets what a plain create gives it in its folder (the umask, or the
+// folder's default access control list). A file its writer may not write is refused, as a plain
 // write would refuse it (EACCES). The temporary file is
 // made readable by its owner alone and gets its final permissions only then, so no one
 // else can open it on the way. The temporary name is "NAME.partXXXXXX" with NAME cut short

@@ -1,12 +1,17 @@
 // Replacing writes: the temporary file is the owner's alone until it gets its final mode,
 // a backslash is part of a name, a folder moved during the write keeps no temporary file,
-// and a path as long as a plain write takes is replaced too.
+// a path as long as a plain write takes is replaced too, and in a folder with a default
+// access control list a replaced file keeps exactly its own access and a new one gets
+// what a plain create gives.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +162,94 @@ TEST_F(ReplacingFiles, AFolderMovedDuringTheWriteKeepsNoTemporaryFile) {
       EXPECT_EQ(contents(s_to + "/x.aprs"), "old");
     }
     std::filesystem::remove_all(s_to);
+  }
+}
+
+// An access control list as the system stores it: version 2, then tag, permissions and id
+// per entry (tags: 1 owner, 2 named user, 4 owning group, 0x10 mask, 0x20 others).
+struct SAclEntry {
+  uint16_t tag, perm;
+  uint32_t id;
+};
+std::string aclBytes(std::initializer_list<SAclEntry> entries) {
+  std::string acl;
+  auto u16 = [&](uint16_t v) { acl.append({char(v & 0xFF), char(v >> 8)}); };
+  auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+  u32(2);
+  for (const SAclEntry& e : entries) u16(e.tag), u16(e.perm), u32(e.id);
+  return acl;
+}
+
+constexpr uint32_t kNobody = 65534;
+constexpr char kAccess[] = "system.posix_acl_access";
+
+// A file's access control list as stored, empty when it has none (its mode alone).
+std::string aclOf(const std::string& path) {
+  char value[1024];
+  const ssize_t n = ::getxattr(path.c_str(), kAccess, value, sizeof value);
+  return n > 0 ? std::string(value, size_t(n)) : std::string();
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// In a folder whose default access control list grants user nobody read and write: a file
+// replaced keeps exactly the mode and list it had (none when its own was removed, whatever
+// the folder would give a new file; its own named user's entry when it has one), and a
+// new file gets what a plain create gives beside it, the umask playing no part.
+TEST_F(ReplacingFiles, AFolderDefaultAccessListReachesOnlyNewFiles) {
+  const std::string folder = path("shared");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string folderDefault = aclBytes(
+      {{0x01, 7, ~0u}, {0x02, 6, kNobody}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+  if (::setxattr(folder.c_str(), "system.posix_acl_default", folderDefault.data(),
+                 folderDefault.size(), 0) != 0) {
+    ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << std::strerror(errno);
+    GTEST_SKIP() << "the scratch folder's file system keeps no access control lists";
+  }
+  const SUmask mask(022);
+  // What a plain create gives a file in the folder.
+  const std::string plain = folder + "/plain";
+  const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_NE(aclOf(plain), "");
+  const std::string ownAcl =
+      aclBytes({{0x01, 6, ~0u}, {0x02, 4, 12345}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+  struct Case {
+    const char* name;
+    mode_t oldMode;  // 0: no old file
+    std::string oldAcl;  // set on the old file; empty: its list removed
+    mode_t mode;
+    std::string acl;
+  };
+  const Case cases[] = {
+      {"list removed", 0640, "", 0640, ""},
+      {"own named user", 0640, ownAcl, 0640, ownAcl},
+      {"private", 0600, "", 0600, ""},
+      {"new", 0, "", modeOf(plain), aclOf(plain)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string target = folder + "/" + k.name;
+    if (k.oldMode) {
+      std::ofstream(target) << "old";
+      // The list the folder gave it goes, as "setfacl -b" takes it away.
+      ASSERT_EQ(::removexattr(target.c_str(), kAccess), 0);
+      ASSERT_EQ(::chmod(target.c_str(), k.oldMode), 0);
+      if (!k.oldAcl.empty()) {
+        ASSERT_EQ(::setxattr(target.c_str(), kAccess, k.oldAcl.data(), k.oldAcl.size(), 0), 0);
+      }
+    }
+    CReplacingFile file(target.c_str(), 0666);
+    ASSERT_EQ(file.open(), 0);
+    ASSERT_EQ(file.writeAll("new", 3), 0);
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(modeOf(target), k.mode) << std::oct << modeOf(target);
+    EXPECT_EQ(aclOf(target), k.acl);
   }
 }
 
