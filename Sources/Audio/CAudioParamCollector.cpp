@@ -348,36 +348,40 @@ CAudioParamQueuedChange* CAudioParamCollector::findMergeTargetLocked(CAudioParam
   return nullptr;
 }
 
-void CAudioParamCollector::markReplacedLocked(const CAudioParamQueuedChange& change) {
+void CAudioParamCollector::dropWrittenOverLocked(const CAudioParamQueuedChange& change) {
   const CAudioParamChange& r = change.record;
   CAudioParam* p = change.param;
+  if (p->m_queueSerial != m_pendingSerial) return;
   if (r.group == kParamAllGroups) {
     // It starts the store over: nothing pending for the parameter before it is left, of any
-    // group, item or plain.
-    if (p->m_queueSerial != m_pendingSerial) return;
-    for (CAudioParamQueuedChange* e = p->m_queueLast; e; e = e->prevOfParam)
-      if (!e->replaced) dropLocked(e);
-    if (p->m_queueLastAll && !p->m_queueLastAll->replaced) dropLocked(p->m_queueLastAll);
+    // group, item or plain (indexLocked then starts the index over).
+    for (CAudioParamQueuedChange* e = p->m_queueLast; e;) {
+      CAudioParamQueuedChange* before = e->prevOfParam;
+      dropLocked(e);
+      e = before;
+    }
+    if (p->m_queueLastAll) dropLocked(p->m_queueLastAll);
     return;
   }
-  // Every earlier change of the group whose run the new one writes over whole, back to one
-  // an earlier change already replaced (those before it were looked at then). Item changes
-  // too: items are copied by value and the ones written over removed by the id the store
-  // holds then, so an item change left out leaves the same texts.
-  for (CAudioParamQueuedChange* e = findMergeTargetLocked(change.param, r.group); e;
-       e = e->prevOfParam) {
+  // Every earlier change of the group whose run the new one writes over whole. Dropped
+  // changes leave the index, so each walk looks only at changes still in the list. Item
+  // changes too: items are copied by value and the ones written over removed by the id the
+  // store holds then, so an item change left out leaves the same texts.
+  for (CAudioParamQueuedChange** link = &p->m_queueLast; *link;) {
+    CAudioParamQueuedChange* e = *link;
     const CAudioParamChange& q = e->record;
-    if (q.group != r.group) continue;
-    if (e->replaced) return;
-    if (q.first >= r.first && q.first + q.count <= r.first + r.count &&
-        q.truncate == r.truncate && q.dataType == r.dataType && q.format() == r.format())
+    if (q.group == r.group && q.first >= r.first && q.first + q.count <= r.first + r.count &&
+        q.truncate == r.truncate && q.dataType == r.dataType && q.format() == r.format()) {
+      *link = e->prevOfParam;
       dropLocked(e);
+    } else {
+      link = &e->prevOfParam;
+    }
   }
 }
 
 void CAudioParamCollector::dropLocked(CAudioParamQueuedChange* change) {
   CAudioParamChangeList* list = m_pending;
-  change->replaced = 1;
   if (change->prev)
     change->prev->next = change->next;
   else
@@ -387,6 +391,7 @@ void CAudioParamCollector::dropLocked(CAudioParamQueuedChange* change) {
   else
     list->tail = change->prev;
   change->prev = nullptr;
+  change->prevOfParam = nullptr;
   change->next = list->dropped;
   list->dropped = change;
 }
@@ -403,7 +408,7 @@ void CAudioParamCollector::enqueueLocked(CAudioParamQueuedChange* change) {
       return;
     }
   }
-  markReplacedLocked(*change);
+  dropWrittenOverLocked(*change);
   change->next = nullptr;
   change->prev = m_pending->tail;
   if (m_pending->tail)
@@ -433,18 +438,20 @@ void CAudioParamCollector::submitChangeList(CAudioParamChangeList* list) {
   CAudioParamChangeList* spare = nullptr;
   {
     CSpinLockGuard guard(pendingLock());
-    if (!m_pending) {
+    CAudioParamQueuedChange* head = list->head;
+    list->head = list->tail = nullptr;
+    // Its changes go in one by one, as queued ones do, so it drops and merges alike; with
+    // nothing pending the list itself (now empty) takes them, so nothing is made here.
+    if (!m_pending)
       setPendingLocked(list);
-      return;
-    }
-    for (CAudioParamQueuedChange* c = list->head; c;) {
+    else
+      spare = list;
+    for (CAudioParamQueuedChange* c = head; c;) {
       CAudioParamQueuedChange* next = c->next;
       c->next = nullptr;
       enqueueLocked(c);
       c = next;
     }
-    list->head = list->tail = nullptr;
-    spare = list;
   }
   // Its dropped changes went with its serial: nothing leads to them now.
   freeChangeList(spare);

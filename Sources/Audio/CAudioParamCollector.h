@@ -35,13 +35,12 @@ struct CAudioParamQueuedChange {
   CAudioParamQueuedChange* next = nullptr;
   CAudioParamQueuedChange* prev = nullptr;
   // Earlier pending change of the same parameter after its last 9999 change (the
-  // parameter's merge index, kept under the pending list's lock).
+  // parameter's merge index, kept under the pending list's lock). A change is dropped when
+  // a later one in the list writes over its whole run in the same group the same way, or
+  // is a change of every group: applying it changes nothing the later one leaves, so it
+  // leaves the list and this index for the list's dropped ones, which the render side
+  // never walks (changes queued while rendering are not merged).
   CAudioParamQueuedChange* prevOfParam = nullptr;
-  // Set when a later change in the list writes over this one's whole run in the same group
-  // the same way, or is a change of every group: applying this one changes nothing the
-  // later one leaves, so it leaves the list for the list's dropped ones, which the render
-  // side never walks (changes queued while rendering are not merged).
-  uint8_t replaced = 0;
 
   // Points the record at the own values and items.
   void attach() {
@@ -53,8 +52,8 @@ struct CAudioParamQueuedChange {
 struct CAudioParamChangeList {
   CAudioParamQueuedChange* head = nullptr;
   CAudioParamQueuedChange* tail = nullptr;
-  // Changes a later one replaced, out of the list (linked by next), freed with it: the
-  // merge index may still lead to them.
+  // Changes a later one dropped, out of the list and the merge index (linked by next),
+  // freed with it.
   CAudioParamQueuedChange* dropped = nullptr;
   // Next applied list waiting to be freed away from the render thread.
   CAudioParamChangeList* nextSpent = nullptr;
@@ -199,8 +198,9 @@ private:
   // list's serial, so taking the list costs nothing. Called under the environment's lock.
   void indexLocked(CAudioParamQueuedChange* change);
   CAudioParamQueuedChange* findMergeTargetLocked(CAudioParam* param, uint32_t group) const;
-  // Drops the changes a new one replaces from the pending list (see CAudioParamQueuedChange).
-  void markReplacedLocked(const CAudioParamQueuedChange& change);
+  // Drops the changes a new one writes over from the pending list and the merge index
+  // (see CAudioParamQueuedChange).
+  void dropWrittenOverLocked(const CAudioParamQueuedChange& change);
   void dropLocked(CAudioParamQueuedChange* change);
   void setPendingLocked(CAudioParamChangeList* list);
   void applyToRender(CAudioParam* param, const CAudioParamChange& r);

@@ -57,7 +57,7 @@ TEST(ParamCollectorTest, QueuedChangesMergeOrStaySeparate) {
   b.in.renderChunk();
 
   // A queued 9999 change keeps the next change of group 0 from merging into the first,
-  // which it replaces: that one leaves the list.
+  // which it drops from the list.
   b.p->setValues(floatRecord(0, 0, 1, false, v), nullptr, nullptr);
   b.p->setDefaultValues(int32_t(kParamAllGroups), -1, true, nullptr, nullptr);
   b.p->setValues(floatRecord(0, 0, 1, false, v + 2), nullptr, nullptr);
@@ -66,7 +66,7 @@ TEST(ParamCollectorTest, QueuedChangesMergeOrStaySeparate) {
   EXPECT_EQ(b.p->renderCopy().groupValues(0)[0], 30.0);
 
   // With the environment active every change is appended, never merged; one a later change
-  // of the same run replaces leaves the list, the others are applied in order.
+  // of the same run writes over is dropped, the others are applied in order.
   b.in.env->setActive(true);
   b.p->setValues(floatRecord(1, 0, 1, false, v), nullptr, nullptr);
   b.p->setValues(floatRecord(1, 0, 1, false, v + 1), nullptr, nullptr);
@@ -175,7 +175,7 @@ TEST(ParamCollectorTest, MergeTargetIsTheParametersLastChangeOfTheGroup) {
   CAudioParamChangeContext context{nullptr, list, 0};
   b.p->setDefaultValues(int32_t(kParamAllGroups), -1, true, nullptr, &context);
   b.in.collector->submitChangeList(list);
-  // The 9999 change replaces p's two pending changes: q's and the 9999 are left.
+  // The 9999 change drops p's two pending changes: q's and the 9999 are left.
   EXPECT_EQ(pendingCount(b.in.collector), 2);
   b.p->setValues(floatRecord(1, 0, 1, false, v + 6), nullptr, nullptr);  // after the 9999
   q->setValues(floatRecord(1, 0, 1, false, v + 7), nullptr, nullptr);    // merges into q's
@@ -202,12 +202,21 @@ void expectRenderTextsFollow(CAudioParam* p, const char* what) {
   }
 }
 
+// Whether applying r after q leaves nothing of q: r changes every group, or r writes over
+// q's whole run in q's group alike (same truncation and kind).
+bool writesOver(const CAudioParamChange& r, const CAudioParamChange& q) {
+  if (r.group == kParamAllGroups) return true;
+  return q.group == r.group && q.first >= r.first &&
+         int64_t(q.first) + q.count <= int64_t(r.first) + r.count && q.truncate == r.truncate &&
+         q.dataType == r.dataType;
+}
+
 // While rendering, changes are appended and those a later change of the group writes over
-// whole, and every one before a change of all groups, leave the list: the render copy
-// must end as if every change were applied in order (the parameter's own values took each
-// one as it came), for plain values and for texts, whose items the skipped changes never
-// copy.
-TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
+// whole, and every one before a change of all groups, are dropped: no change left in the
+// list is written over by a later one of it, and the render copy must end as if every
+// change were applied in order (the parameter's own values took each one as it came), for
+// plain values and for texts, whose items the dropped changes never copy.
+TEST(ParamCollectorTest, DroppedChangesLeaveTheRenderCopyAsAppliedInOrder) {
   const struct {
     const char* name;
     bool text;
@@ -222,7 +231,7 @@ TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> changes(1, 8), pos(0, 5), len(0, 4), coin(0, 1),
         odds(0, 9);
-    int skipped = 0, allGroupsSkipped = 0;
+    int dropped = 0, allGroupsDropped = 0;
     for (int round = 0; round < 2000; ++round) {
       const int n = changes(rng);
       for (int i = 0; i < n; ++i) {
@@ -244,21 +253,76 @@ TEST(ParamCollectorTest, SkippedChangesLeaveTheRenderCopyAsAppliedInOrder) {
       }
       CAudioParamChangeList* list = in.collector->takePendingChanges();
       for (auto* q = list ? list->dropped : nullptr; q; q = q->next) {
-        ++skipped;
-        // Only a later change of all groups replaces one of all groups.
-        allGroupsSkipped += q->record.group == kParamAllGroups;
+        ++dropped;
+        // Only a later change of all groups drops one of all groups.
+        allGroupsDropped += q->record.group == kParamAllGroups;
       }
+      SCOPED_TRACE(round);
+      for (auto* e = list ? list->head : nullptr; e; e = e->next)
+        for (auto* later = e->next; later; later = later->next)
+          ASSERT_FALSE(writesOver(later->record, e->record))
+              << "a live change written over: group " << e->record.group << " ["
+              << e->record.first << ", +" << e->record.count << ")";
       in.collector->submitChangeList(list);
       ASSERT_TRUE(in.collector->tryApplyPendingChanges());
-      SCOPED_TRACE(round);
       if (kind.text)
         expectRenderTextsFollow(p, "after the block");
       else
         expectRenderFollows(p, "after the block");
       if (HasFatalFailure()) return;
     }
-    EXPECT_GT(skipped, 500);
-    EXPECT_GT(allGroupsSkipped, 50);
+    EXPECT_GT(dropped, 500);
+    EXPECT_GT(allGroupsDropped, 50);
+  }
+}
+
+// While rendering, what is left of a run of changes of one parameter, queued one by one or
+// as one submitted list: a change is dropped when a later one writes over its whole run in
+// the same group alike, or is a change of all groups; a dropped change no longer stands in
+// the way of the ones before it.
+TEST(ParamCollectorTest, LiveChangesAreThoseNoLaterChangeWritesOver) {
+  constexpr int kAll = -1;
+  struct Change {
+    int group;  // kAll: every group
+    uint32_t first;
+    int32_t count;
+    bool truncate;
+  };
+  const struct {
+    const char* what;
+    std::vector<Change> changes;
+    int live;
+  } cases[] = {
+      {"Y[0,4) Z[0,1) W[0,1) V[0,4)", {{0, 0, 4, false}, {0, 0, 1, false}, {0, 0, 1, false}, {0, 0, 4, false}}, 1},
+      {"same run twice", {{0, 0, 4, false}, {0, 0, 4, false}}, 1},
+      {"a wider run drops the ones inside it", {{0, 1, 1, false}, {0, 2, 1, false}, {0, 0, 4, false}}, 1},
+      {"alternating runs", {{0, 0, 1, false}, {0, 1, 1, false}, {0, 0, 1, false}, {0, 1, 1, false}}, 2},
+      {"a narrower run keeps the wider one", {{0, 0, 4, false}, {0, 0, 1, false}}, 2},
+      {"runs that overlap in part", {{0, 0, 2, false}, {0, 1, 2, false}}, 2},
+      {"other groups stay", {{0, 0, 1, false}, {1, 0, 1, false}, {1, 0, 1, false}, {0, 0, 1, false}}, 2},
+      {"truncating and not are not alike", {{0, 0, 1, true}, {0, 0, 1, false}}, 2},
+      {"behind a run of another group", {{0, 0, 2, false}, {1, 0, 1, false}, {0, 0, 1, false}, {0, 0, 2, false}}, 2},
+      {"all groups drops every change before", {{0, 0, 1, false}, {1, 0, 4, true}, {kAll, 0, 1, true}}, 1},
+      {"all groups twice", {{kAll, 0, 1, true}, {0, 0, 1, false}, {kAll, 0, 1, true}}, 1},
+      {"changes after all groups", {{kAll, 0, 1, true}, {0, 0, 1, false}, {0, 0, 1, false}, {0, 1, 1, false}}, 3},
+  };
+  const double values[] = {1, 2, 3, 4};
+  for (const auto& c : cases) {
+    for (const bool submitted : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (submitted ? ", submitted" : ", queued"));
+      Bound b;
+      b.in.env->setActive(true);
+      CAudioParamChangeList* list = submitted ? CAudioParamCollector::newChangeList() : nullptr;
+      CAudioParamChangeContext context{nullptr, list, 0};
+      for (const Change& ch : c.changes)
+        b.p->setValues(floatRecord(ch.group == kAll ? kParamAllGroups : uint32_t(ch.group),
+                                   ch.first, ch.count, ch.truncate, values),
+                       nullptr, list ? &context : nullptr);
+      if (list) b.in.collector->submitChangeList(list);
+      EXPECT_EQ(pendingCount(b.in.collector), c.live);
+      ASSERT_TRUE(b.in.collector->tryApplyPendingChanges());
+      expectRenderFollows(b.p, "after the block");
+    }
   }
 }
 

@@ -18,6 +18,18 @@ inline uint32_t loadU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// n bytes that pack like ordinary data (to about a tenth, far from the expansion a reader
+// refuses): a ramp with one varying byte in 32.
+inline std::vector<uint8_t> packableBytes(size_t n) {
+  std::vector<uint8_t> out(n);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 32 == 0) seed = seed * 1664525u + 1013904223u;
+    out[i] = i % 32 == 0 ? uint8_t(seed >> 24) : uint8_t(i);
+  }
+  return out;
+}
+
 // The payload of a tagged block and a tagged block around a payload, as zlib makes them.
 inline std::vector<uint8_t> unpackBlob(const std::vector<uint8_t>& blob) {
   if (blob.size() < 12) return {};

@@ -38,6 +38,63 @@ constexpr const char* kTooManyPresets =
     "@zunstr_CAudioPresetBank_load_TooManyPresets A bank holds too many presets (%1, at most "
     "%2).";
 
+constexpr const char* kPresetTooLarge =
+    "@zunstr_CAudioPreset_load_TooLarge A preset takes too many bytes (%1, at most %2).";
+constexpr const char* kBankTooLarge =
+    "@zunstr_CAudioPresetBank_load_TooLarge A bank takes too many bytes (%1, at most %2).";
+constexpr const char* kListTooLarge =
+    "@zunstr_CAudioPresetBankList_load_TooLarge A list of banks takes too many bytes (%1, at "
+    "most %2).";
+
+// The most bytes a payload of the kind may take: what a block of its tag holds, so each
+// payload within it can be written as its own block (a file or a stored item).
+uint32_t maxBytes(uint32_t tag) {
+  return CInputStream::maxUnpackedBytes(tag);
+}
+
+CError* tooLarge(uint64_t bytes, uint32_t tag, const char* message, int line) {
+  return CError::make(nullptr, CString(kPath), line, CString::empty(), CString(message),
+                      CString::fromInt64(int64_t(bytes)), CString::fromInt64(int64_t(maxBytes(tag))));
+}
+
+// A stream read through that counts the bytes it took, so each payload read inside another
+// is measured against its own bound as it is read.
+class CCountedInput : public CInputStream {
+public:
+  explicit CCountedInput(CInputStream& inner) : m_inner(inner) {}
+  CError* read(void* buffer, int32_t count) override {
+    if (CError* e = m_inner.read(buffer, count)) return e;
+    if (count > 0) m_bytes += uint64_t(count);
+    return nullptr;
+  }
+  uint64_t bytes() const { return m_bytes; }
+
+private:
+  CInputStream& m_inner;
+  uint64_t m_bytes = 0;
+};
+
+// What a save writes, counted without being kept.
+class CByteCounter : public COutputStream {
+public:
+  CError* write(const void*, int32_t count) override {
+    if (count > 0) m_bytes += uint64_t(count);
+    return nullptr;
+  }
+  uint64_t bytes() const { return m_bytes; }
+
+private:
+  uint64_t m_bytes = 0;
+};
+
+template <typename T>
+CError* savedBytes(const T& object, uint64_t& bytes) {
+  CByteCounter counter;
+  CError* e = object.save(counter);
+  bytes = counter.bytes();
+  return e;
+}
+
 // What one load may still read: its items left of the bound it started with.
 struct SBudget {
   uint32_t bound;
@@ -71,6 +128,25 @@ CError* countBank(const CAudioPresetBank& bank, SBudget& budget) {
   return nullptr;
 }
 
+// A bank as its own load would take it: its counts, then its bytes and each preset's, each
+// within what its block holds. bytes is the bank's payload size.
+CError* checkBank(const CAudioPresetBank& bank, uint64_t& bytes) {
+  SBudget budget(kMaxBankItems);
+  if (CError* e = countBank(bank, budget)) return e;
+  CAudioPresetBank head;
+  head.name = bank.name;
+  if (CError* e = savedBytes(head, bytes)) return ZUN_PRESET_PASS(e);
+  for (const CAudioPreset* p : bank.presets) {
+    uint64_t presetBytes = 0;
+    if (CError* e = savedBytes(*p, presetBytes)) return ZUN_PRESET_PASS(e);
+    if (presetBytes > maxBytes(kPresetTag))
+      return tooLarge(presetBytes, kPresetTag, kPresetTooLarge, __LINE__);
+    bytes += presetBytes;
+  }
+  if (bytes > maxBytes(kBankTag)) return tooLarge(bytes, kBankTag, kBankTooLarge, __LINE__);
+  return nullptr;
+}
+
 // The name and the bounded count that begin a preset's and a bank's payload.
 CError* readNameAndCount(CInputStream& stream, CString& name, uint32_t& count, uint32_t most,
                          SBudget& budget, const char* message, int line) {
@@ -79,8 +155,10 @@ CError* readNameAndCount(CInputStream& stream, CString& name, uint32_t& count, u
   return takeCount(count, most, budget, message, line);
 }
 
-CError* loadPreset(CAudioPreset& preset, CInputStream& stream, SBudget& budget) {
+// Entries are read until the preset takes more bytes than its block holds.
+CError* loadPreset(CAudioPreset& preset, CCountedInput& stream, SBudget& budget) {
   preset.values.clear();
+  const uint64_t start = stream.bytes();
   uint32_t count = 0;
   if (CError* e = readNameAndCount(stream, preset.name, count, kMaxPresetEntries, budget,
                                    kTooManyEntries, __LINE__))
@@ -92,12 +170,16 @@ CError* loadPreset(CAudioPreset& preset, CInputStream& stream, SBudget& budget) 
     if (CError* e = stream.readString(key)) return ZUN_PRESET_PASS(e);
     CByteBuffer bytes;
     if (CError* e = stream.readByteBuffer(bytes)) return ZUN_PRESET_PASS(e);
+    if (stream.bytes() - start > maxBytes(kPresetTag))
+      return tooLarge(stream.bytes() - start, kPresetTag, kPresetTooLarge, __LINE__);
     preset.values.findOrInsert(key)->value = bytes;
   }
   return nullptr;
 }
 
-CError* loadBank(CAudioPresetBank& bank, CInputStream& stream, SBudget& budget) {
+// Presets are read until the bank takes more bytes than its block holds.
+CError* loadBank(CAudioPresetBank& bank, CCountedInput& stream, SBudget& budget) {
+  const uint64_t start = stream.bytes();
   uint32_t count = 0;
   if (CError* e = readNameAndCount(stream, bank.name, count, kMaxBankPresets, budget,
                                    kTooManyPresets, __LINE__))
@@ -107,7 +189,10 @@ CError* loadBank(CAudioPresetBank& bank, CInputStream& stream, SBudget& budget) 
   for (uint32_t i = 0; i < count; ++i) {
     CAudioPreset* p =
         i < uint32_t(bank.presets.count()) ? bank.presets[int32_t(i)] : bank.addPreset();
-    if (CError* e = loadPreset(*p, stream, budget)) {
+    CError* e = loadPreset(*p, stream, budget);
+    if (!e && stream.bytes() - start > maxBytes(kBankTag))
+      e = tooLarge(stream.bytes() - start, kBankTag, kBankTooLarge, __LINE__);
+    if (e) {
       bank.setCount(int32_t(i) + 1);
       return ZUN_PRESET_PASS(e);
     }
@@ -206,7 +291,8 @@ CError* CAudioPreset::save(COutputStream& stream) const {
 
 CError* CAudioPreset::load(CInputStream& stream) {
   SBudget budget(kMaxPresetEntries);
-  if (CError* e = loadPreset(*this, stream, budget)) return ZUN_PRESET_PASS(e);
+  CCountedInput counted(stream);
+  if (CError* e = loadPreset(*this, counted, budget)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 
@@ -254,13 +340,14 @@ CError* CAudioPresetBank::save(COutputStream& stream) const {
 
 CError* CAudioPresetBank::load(CInputStream& stream) {
   SBudget budget(kMaxBankItems);
-  if (CError* e = loadBank(*this, stream, budget)) return ZUN_PRESET_PASS(e);
+  CCountedInput counted(stream);
+  if (CError* e = loadBank(*this, counted, budget)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 
 CError* CAudioPresetBank::checkBounds() const {
-  SBudget budget(kMaxBankItems);
-  return countBank(*this, budget);
+  uint64_t bytes = 0;
+  return checkBank(*this, bytes);
 }
 
 CError* CAudioPresetBank::loadFile(const CString& fileName, bool fileOnly) {
@@ -358,10 +445,15 @@ CError* CAudioPresetBankList::load(CInputStream& stream) {
   if (CError* e = presetReadU32(stream, count)) return ZUN_PRESET_PASS(e);
   SBudget budget(kMaxListItems);
   if (CError* e = takeCount(count, kMaxListBanks, budget, kTooManyBanks, __LINE__)) return e;
+  CCountedInput counted(stream);
   for (uint32_t i = 0; i < count; ++i) {
     auto* bank = poolNew<CAudioPresetBank>();
     banks.add(bank);
-    if (CError* e = loadBank(*bank, stream, budget)) {
+    CError* e = loadBank(*bank, counted, budget);
+    // The count's four bytes and the banks so far.
+    if (!e && 4 + counted.bytes() > maxBytes(kBankListTag))
+      e = tooLarge(4 + counted.bytes(), kBankListTag, kListTooLarge, __LINE__);
+    if (e) {
       banks.setCapacity(0);
       return ZUN_PRESET_PASS(e);
     }
@@ -376,7 +468,8 @@ CError* CAudioPresetBankList::loadFirst(CInputStream& stream, uint32_t& count,
   SBudget budget(kMaxListItems);
   if (CError* e = takeCount(count, kMaxListBanks, budget, kTooManyBanks, __LINE__)) return e;
   if (count == 0) return nullptr;
-  if (CError* e = loadBank(first, stream, budget)) return ZUN_PRESET_PASS(e);
+  CCountedInput counted(stream);
+  if (CError* e = loadBank(first, counted, budget)) return ZUN_PRESET_PASS(e);
   return nullptr;
 }
 
@@ -385,10 +478,15 @@ CError* CAudioPresetBankList::checkBounds(const CPtrList<CAudioPresetBank>& bank
   if (CError* e = takeCount(uint32_t(banks.count()), kMaxListBanks, budget, kTooManyBanks, __LINE__))
     return e;
   // Each bank also as its own file would hold it, so any bank held can be written alone.
+  uint64_t bytes = 4;
   for (const CAudioPresetBank* bank : banks) {
-    if (CError* e = bank->checkBounds()) return e;
+    uint64_t bankBytes = 0;
+    if (CError* e = checkBank(*bank, bankBytes)) return e;
     if (CError* e = countBank(*bank, budget)) return e;
+    bytes += bankBytes;
   }
+  if (bytes > maxBytes(kBankListTag))
+    return tooLarge(bytes, kBankListTag, kListTooLarge, __LINE__);
   return nullptr;
 }
 

@@ -27,8 +27,13 @@ inline constexpr uint32_t kBankListTag = kAppDataList;  // "alst"
 // is one preset of every stored parameter; a bank holds up to 8,192 presets, a user list
 // several such banks), far below what would cost a host its memory. Every preset, bank
 // and entry read counts against the item bound of its load (a preset's or a bank's, or
-// a list's), each counted before anything is made for it; what the system writes is
-// checked against the same bounds (checkBounds), so it always reads back.
+// a list's), each counted before anything is made for it. Each payload also takes at
+// most the bytes a block of its kind holds (CInputStream::maxUnpackedBytes of its tag:
+// 16 MiB for a preset, 32 MiB for a bank, 128 MiB for a list), a preset of a bank and a
+// bank of a list each as their own block would, so any of them can be written alone; a
+// load stops at the item that takes a payload past its bytes. What the system writes is
+// checked against the same bounds (checkBounds), so whatever passes can be written and
+// reads back.
 inline constexpr uint32_t kMaxPresetEntries = 4096;
 inline constexpr uint32_t kMaxBankPresets = 8192;
 inline constexpr uint32_t kMaxListBanks = 256;
@@ -82,7 +87,8 @@ public:
   CError* load(CInputStream& stream);
   CError* loadFile(const CString& name, bool fileOnly = false);
   CError* saveFile(const CString& path) const;
-  // What a load of this bank's payload would say of its counts: null within the bounds.
+  // What a load of this bank's payload would say of its counts and bytes: null within the
+  // bounds.
   CError* checkBounds() const;
   void setCount(int32_t n);
   CAudioPreset* addPreset();
@@ -107,7 +113,8 @@ public:
   CError* load(CInputStream& stream);
   // Reads only the count and the first bank (into first, when the count is not 0).
   static CError* loadFirst(CInputStream& stream, uint32_t& count, CAudioPresetBank& first);
-  // What a load of a list of these banks would say of its counts: null within the bounds.
+  // What a load of a list of these banks would say of its counts and bytes: null within
+  // the bounds.
   static CError* checkBounds(const CPtrList<CAudioPresetBank>& banks);
 
   CPtrList<CAudioPresetBank> banks;

@@ -237,41 +237,52 @@ bool CAppData::moveAside(const CString& name) {
   return false;
 }
 
-bool CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32_t tag) {
+CError* CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32_t tag) {
   // Replaced whole (CReplacingFile), so a failed or interrupted write leaves the stored
   // value readable.
   const CString path = m_storeFolder + name;
-  if (CError* err = CFileWriter::replaceCompressedFile(path, data, tag, s_beforeReplace)) {
-    logAndFree(CError::make(err, CString(kPath), __LINE__, name, CString()));
-    return false;
-  }
-  return true;
+  if (CError* err = CFileWriter::replaceCompressedFile(path, data, tag, s_beforeReplace))
+    return CError::make(err, CString(kPath), __LINE__, name, CString());
+  return nullptr;
 }
 
-bool CAppData::write(const CString& name, const CByteBuffer& data, const void* sender,
-                     uint32_t tag) {
+CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, const void* sender,
+                            uint32_t tag) {
+  // What no block of the tag holds is never taken: the cache keeps what the file has.
+  if (CError* e = COutputStream::checkBlockBytes(data.size(), tag))
+    return CError::make(e, CString(kPath), __LINE__, name, CString());
   int64_t id = 0;
-  bool stored = false;
   {
     CMutexLock lock(m_storeMutex);
     prepareFolders();
-    if (!m_foldersReady) return false;
+    if (!m_foldersReady)
+      return CError::make(nullptr, CString(kPath), __LINE__, name,
+                          CString("@zunstr_CAppData_write_NoFolder The settings folder '%1' "
+                                  "cannot be made."),
+                          m_storeFolder);
     id = dataIdLocked(name);
     CEntry& entry = m_cache.findOrInsert(id)->value;
     entry.tag = tag;
     entry.data = data;
-    if (!isValidDataName(name)) {
-      CConsole::printLine("App data name refused as a file name: '%s'",
-                          reinterpret_cast<const char*>(name.toUTF8().data()));
-      return false;
-    }
-    stored = storeFile(name, data, tag);
+    if (!isValidDataName(name))
+      return CError::make(nullptr, CString(kPath), __LINE__, name,
+                          CString("@zunstr_CAppData_write_InvalidName App data name refused as "
+                                  "a file name: '%1'."),
+                          name);
+    if (CError* e = storeFile(name, data, tag)) return e;
   }
-  if (stored) {
-    const CAppDataUpdate update{sender, id};
-    notify(&update);
+  const CAppDataUpdate update{sender, id};
+  notify(&update);
+  return nullptr;
+}
+
+bool CAppData::write(const CString& name, const CByteBuffer& data, const void* sender,
+                     uint32_t tag) {
+  if (CError* e = writeItem(name, data, sender, tag)) {
+    logAndFree(e);
+    return false;
   }
-  return stored;
+  return true;
 }
 
 CString CAppData::readString(CAppData* store, const CString& name, const CString& def) {

@@ -19,6 +19,7 @@
 
 namespace zun {
 
+class CError;
 class CFileReader;
 class CInputStream;
 class CResourceReader;
@@ -62,7 +63,11 @@ public:
   // that name is left in the store's folder.
   bool moveAside(const CString& name);
   // Caches the item, stores it on disk and, when stored, notifies the listeners of the
-  // name. A failure is logged; false when the file was not written.
+  // name. Data larger than a block of the tag holds are refused first (neither cached nor
+  // stored). Null when the file was written, else why not (for the caller to show).
+  CError* writeItem(const CString& name, const CByteBuffer& data, const void* sender,
+                    uint32_t tag);
+  // writeItem with its failure logged; false when the file was not written.
   bool write(const CString& name, const CByteBuffer& data, const void* sender, uint32_t tag);
   // The name's data id (1, 2, ... in order of first use), assigned when new.
   int64_t getDataId(const CString& name);
@@ -105,7 +110,7 @@ private:
   bool initPaths();
   void prepareFolders();
   int64_t dataIdLocked(const CString& name);
-  bool storeFile(const CString& name, const CByteBuffer& data, uint32_t tag);
+  CError* storeFile(const CString& name, const CByteBuffer& data, uint32_t tag);
   // The item's file (store folder, preferences folder, side path) or embedded default,
   // opened into one of the two readers; null when there is none.
   CInputStream* openItem(const CString& name, CFileReader& file, CResourceReader& resource);

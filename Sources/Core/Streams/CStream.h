@@ -67,6 +67,9 @@ public:
   // u32 size, then the bytes.
   CError* writeByteBuffer(const CByteBuffer& buffer);
   CError* writeCompressedData(const CByteBuffer& data, uint32_t id);
+  // Null when a block of that id may hold that many bytes; else the error
+  // writeCompressedData gives for them, naming the limit.
+  static CError* checkBlockBytes(uint64_t bytes, uint32_t id);
   CError* writeCompressedDataQXDR(const CByteBuffer& data, uint32_t id);
 };
 

@@ -354,14 +354,18 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id) {
   return nullptr;
 }
 
+CError* COutputStream::checkBlockBytes(uint64_t bytes, uint32_t id) {
+  if (bytes <= CInputStream::maxUnpackedBytes(id)) return nullptr;
+  return ZUN_STREAM_ERROR(
+      nullptr, kOutPath,
+      CString("@zunstr_COutputStream_writeCompressedData_TooLarge Data too large for a block "
+              "of this kind (%1 bytes, at most %2)."),
+      num(int64_t(bytes)), num(CInputStream::maxUnpackedBytes(id)));
+}
+
 CError* COutputStream::writeCompressedData(const CByteBuffer& data, uint32_t id) {
   // Never a block its reader would refuse.
-  if (data.size() > CInputStream::maxUnpackedBytes(id))
-    return ZUN_STREAM_ERROR(
-        nullptr, kOutPath,
-        CString("@zunstr_COutputStream_writeCompressedData_TooLarge Data too large for a block "
-                "of this kind (%1 bytes, at most %2)."),
-        num(data.size()), num(CInputStream::maxUnpackedBytes(id)));
+  if (CError* e = checkBlockBytes(data.size(), id)) return e;
   uint8_t head[12];
   streams_detail::storeU32(head, id);
   streams_detail::storeU32(head + 4, data.size());

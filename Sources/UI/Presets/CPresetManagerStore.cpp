@@ -45,6 +45,11 @@ CString messageOf(CError* e) {
   return text;
 }
 
+// The window's "File write error." with the reason (taken).
+CString fileWriteError(CError* e) {
+  return CString("File write error: ") + messageOf(e);
+}
+
 bool sameBytes(const CByteBuffer& a, const CByteBuffer& b) {
   return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
@@ -193,7 +198,8 @@ CError* CPresetManager::saveBanks() {
   }
   CByteBuffer payload;
   out.copyTo(payload);
-  if (!s->write(m_storeName, payload, this, kBankListTag)) return runError("error-bank-save");
+  if (CError* e = s->writeItem(m_storeName, payload, this, kBankListTag))
+    return runError("error-bank-save", CString("The user banks cannot be stored: ") + messageOf(e));
   m_loadedBytes = payload;
   m_storeDamaged = 0;
   return nullptr;
@@ -201,8 +207,9 @@ CError* CPresetManager::saveBanks() {
 
 CError* CPresetManager::storeDefaultPreset(const CByteBuffer& preset) {
   CAppData* s = store();
-  if (!s || !s->write(CString(kDefaultPresetItem), preset, this, kPresetTag))
-    return runError("error-bank-save");
+  if (!s) return runError("error-bank-save");
+  if (CError* e = s->writeItem(CString(kDefaultPresetItem), preset, this, kPresetTag))
+    return runError("error-bank-save", CString("The default preset cannot be stored: ") + messageOf(e));
   return nullptr;
 }
 
@@ -214,18 +221,14 @@ CError* CPresetManager::onSharedBanksUpdate() {
 // --- Files ------------------------------------------------------------------------------
 
 CError* CPresetManager::writeBankFile(const CString& path, const CByteBuffer& bank) {
-  if (CError* e = writeTaggedFile(path, bank, kBankTag)) {
-    CError::free(e);
-    return runError("error-bank-save");
-  }
+  if (CError* e = writeTaggedFile(path, bank, kBankTag))
+    return runError("error-bank-save", fileWriteError(e));
   return nullptr;
 }
 
 CError* CPresetManager::writePresetFile(const CString& path, const CByteBuffer& preset) {
-  if (CError* e = writeTaggedFile(path, preset, kPresetTag)) {
-    CError::free(e);
-    return runError("error-preset-save");
-  }
+  if (CError* e = writeTaggedFile(path, preset, kPresetTag))
+    return runError("error-preset-save", fileWriteError(e));
   return nullptr;
 }
 
@@ -337,6 +340,15 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& data) {
   for (int32_t p = 0; p < loaded.count(); ++p)
     if (!acceptPrefix(loaded.at(p)->name)) return runError("error-bank-load");
   if (reloadIfChangedElsewhere()) return nullptr;
+  // Refused before it is added when the user banks with it could not be stored.
+  CPtrList<CAudioPresetBank> banks;
+  for (CAudioPresetBank* b : m_userBanks) banks.add(b);
+  insertOwned(banks, i + 1, &loaded);
+  CError* bounds = CAudioPresetBankList::checkBounds(banks);
+  banks.clear();
+  if (bounds)
+    return runError("error-bank-load",
+                    CString("The bank cannot be added to the user banks: ") + messageOf(bounds));
   auto* bank = poolNew<CAudioPresetBank>();
   bank->copyFrom(loaded);
   insertOwned(m_userBanks, i + 1, bank);
@@ -397,6 +409,12 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
   auto* preset = poolNew<CAudioPreset>();
   *preset = loaded;
   insertOwned(m_userBanks[b]->presets, s + 1, preset);
+  // Taken out again when the user banks with it could not be stored.
+  if (CError* e = CAudioPresetBankList::checkBounds(m_userBanks)) {
+    removeOwned(m_userBanks[b]->presets, s + 1);
+    return runError("error-preset-load",
+                    CString("The preset cannot be added to the bank: ") + messageOf(e));
+  }
   if (CError* e = saveBanks()) return ZUN_LOCATION(kPath, e, getFullName());
   selectRow(m_presetList, s + 1, true);
   return nullptr;

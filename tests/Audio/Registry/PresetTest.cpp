@@ -277,6 +277,15 @@ TEST(PresetTest, TheFullestBanksAndListsTheSystemWritesReadBack) {
     listBytes += bytes;
   }
   EXPECT_EQ(CAudioPresetBankList::checkBounds(four), nullptr);
+  // Six such banks pass the counts but not the bytes a list's block holds: refused by the
+  // check, naming that limit, before anything is written.
+  four.add(&bank);
+  four.add(&bank);
+  const uint64_t sixBytes = 4 + 6 * uint64_t(bytes.size());
+  ASSERT_LE(6 * (1 + uint64_t(kMaxBankPresets) * 25), kMaxListItems);
+  EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(four)),
+            "A list of banks takes too many bytes (" + std::to_string(sixBytes) + ", at most " +
+                std::to_string(CInputStream::maxUnpackedBytes(kBankListTag)) + ").");
   four.clear();
   // Its block fits what the store reads (the block bounds themselves: ZipBlockTest).
   EXPECT_LE(listBytes.size(), CInputStream::maxUnpackedBytes(kBankListTag));
@@ -302,6 +311,115 @@ TEST(PresetTest, TheFullestBanksAndListsTheSystemWritesReadBack) {
   five.setCount(4);
   EXPECT_EQ(CAudioPresetBankList::checkBounds(five), nullptr);
   five.clear();
+}
+
+// A preset of one entry that takes exactly that many bytes as a payload ("p", one entry
+// "v": 18 bytes besides the value).
+void fillSizedPreset(CAudioPreset& preset, uint32_t bytes) {
+  preset.name = CString("p");
+  const std::vector<uint8_t> value = tagged_blocks::packableBytes(bytes - 18);
+  CByteBuffer& stored = preset.values.findOrInsert(CString("v"))->value;
+  stored.resize(uint32_t(value.size()));
+  std::memcpy(stored.data(), value.data(), value.size());
+}
+// A bank named "b" of presets of those sizes (9 bytes besides its presets).
+void fillSizedBank(CAudioPresetBank& bank, std::initializer_list<uint32_t> presets) {
+  bank.name = CString("b");
+  for (uint32_t bytes : presets) fillSizedPreset(*bank.addPreset(), bytes);
+}
+
+std::string tooManyBytes(const char* kind, uint64_t bytes, uint32_t tag) {
+  return std::string(kind) + " takes too many bytes (" + std::to_string(bytes) + ", at most " +
+         std::to_string(CInputStream::maxUnpackedBytes(tag)) + ").";
+}
+
+// Every payload takes at most the bytes of the block it is written in: a preset 16 MiB, a
+// bank 32 MiB, a list of banks 128 MiB, a preset of a bank and a bank of a list each as its
+// own block. At each bound the check passes and the payload loads (a bank's also written
+// as its file and read back, each of its presets written alone); one byte past it the check
+// refuses it naming the limit, and so does a load of its payload. A bank of the most
+// presets a bank holds can be past its bytes too.
+TEST(PresetTest, BytesAreBoundedByTheBlocksTheyAreWrittenIn) {
+  constexpr uint32_t kPresetMost = 16u << 20, kBankMost = 32u << 20, kListMost = 128u << 20;
+  ASSERT_EQ(CInputStream::maxUnpackedBytes(kPresetTag), kPresetMost);
+  ASSERT_EQ(CInputStream::maxUnpackedBytes(kBankTag), kBankMost);
+  ASSERT_EQ(CInputStream::maxUnpackedBytes(kBankListTag), kListMost);
+  CScratchFolder folder("zunpresetbytes");
+  struct Case {
+    const char* what;
+    std::initializer_list<uint32_t> presets;
+    std::string message;  // "" passes
+  };
+  const Case banks[] = {
+      {"a preset at its bound", {kPresetMost}, ""},
+      {"a preset past its bound", {kPresetMost + 1},
+       tooManyBytes("A preset", kPresetMost + 1, kPresetTag)},
+      {"a bank at its bound", {kPresetMost, kBankMost - 9 - kPresetMost}, ""},
+      {"a bank past its bound", {kPresetMost, kBankMost - 8 - kPresetMost},
+       tooManyBytes("A bank", kBankMost + 1, kBankTag)},
+  };
+  for (const Case& c : banks) {
+    SCOPED_TRACE(c.what);
+    CAudioPresetBank bank;
+    fillSizedBank(bank, c.presets);
+    EXPECT_EQ(takeMessage(bank.checkBounds()), c.message);
+    const std::string bytes = payload(bank);
+    CAudioPresetBank back;
+    EXPECT_EQ(takeMessage(loadFrom(back, bytes)), c.message);
+    if (!c.message.empty()) continue;
+    const CString file(folder.file("bank.cbf").c_str());
+    ASSERT_EQ(takeMessage(bank.saveFile(file)), "");
+    back.setCount(0);
+    ASSERT_EQ(takeMessage(back.loadFile(file, true)), "");
+    EXPECT_TRUE(payload(back) == bytes);
+    // Any of its presets can be written alone.
+    const CString presetFile(folder.file("preset.cpf").c_str());
+    EXPECT_EQ(takeMessage(bank.at(0)->saveFile(presetFile)), "");
+  }
+
+  // The most presets a bank holds, of 4 KiB each: within the counts, past the bytes.
+  CAudioPresetBank many;
+  many.name = CString("b");
+  CByteBuffer value;
+  value.resize(4096 - 18);
+  many.setCount(int32_t(kMaxBankPresets));
+  for (int32_t i = 0; i < many.count(); ++i) {
+    many.at(i)->name = CString("p");
+    many.at(i)->values.findOrInsert(CString("v"))->value = value;
+  }
+  EXPECT_EQ(takeMessage(many.checkBounds()),
+            tooManyBytes("A bank", 9 + uint64_t(kMaxBankPresets) * 4096, kBankTag));
+  many.setCount(0);
+
+  // Lists of four banks (the list does not own them): 4 + 4 x 33554431 bytes is the bound.
+  CAudioPresetBank at, past;
+  fillSizedBank(at, {kPresetMost, kBankMost - 10 - kPresetMost});
+  fillSizedBank(past, {kPresetMost, kBankMost - 9 - kPresetMost});
+  const std::string atBytes = payload(at), pastBytes = payload(past);
+  ASSERT_EQ(atBytes.size() * 4 + 4, kListMost);
+  ASSERT_EQ(past.checkBounds(), nullptr);
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "a list past its bound" : "a list at its bound");
+    const std::string message = over ? tooManyBytes("A list of banks", kListMost + 1, kBankListTag) : "";
+    CPtrList<CAudioPresetBank> four;
+    CByteBuffer bytes;
+    bytes.resize(uint32_t(4 + 3 * atBytes.size() + (over ? pastBytes : atBytes).size()));
+    std::memcpy(bytes.data(), word32(4).data(), 4);
+    uint8_t* to = bytes.data() + 4;
+    for (int i = 0; i < 4; ++i) {
+      four.add(over && i == 3 ? &past : &at);
+      const std::string& bank = over && i == 3 ? pastBytes : atBytes;
+      std::memcpy(to, bank.data(), bank.size());
+      to += bank.size();
+    }
+    EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(four)), message);
+    four.clear();
+    {
+      CAudioPresetBankList back;
+      CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+      EXPECT_EQ(takeMessage(back.load(reader)), message);
+    }
+  }
 }
 
 TEST(PresetTest, ListsAndTheirFirstBank) {

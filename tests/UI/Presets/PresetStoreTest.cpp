@@ -17,6 +17,7 @@
 #include "CWriteSeqBuffer.h"
 #include "NSPanel.h"
 #include "support/PresetRig.h"
+#include "../../support/TaggedBlocks.h"
 
 namespace zun {
 namespace preset_store_test {
@@ -210,6 +211,98 @@ TEST(PresetStore, AFailedWriteIsShownAndTheEditStays) {
   // The next write stores the edit too.
   EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
   EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {"reg:o"}}, {"Bank", {}}, {"Bank", {}}}));
+}
+
+// A save that fails says why: the stored list's write, the default preset's, and bank and
+// preset files (a folder that is not there, a write stopped before the rename) each give
+// the window their reason beside what failed.
+TEST(PresetStore, AFailedSaveSaysWhy) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"Old", {"reg:o"}}});
+  const std::string missing = r.folder + "missing/";
+  const struct {
+    const char* what;
+    const char* event;
+    test::CAttrPairs data;
+    bool stopStore, stopFiles;
+    std::string error, message;
+  } cases[] = {
+      {"stored list", "bank-add", {}, true, false, "error-bank-save",
+       "The user banks cannot be stored: "},
+      {"default preset", "preset-set-default", {}, true, false, "error-bank-save",
+       "The default preset cannot be stored: "},
+      {"bank file in a missing folder", "perform-bank-save",
+       {{"filename", "b.cbf"}, {"path", missing}}, false, false, "error-bank-save",
+       "File write error: "},
+      {"preset file in a missing folder", "perform-preset-save",
+       {{"filename", "p.cpf"}, {"path", missing}}, false, false, "error-preset-save",
+       "File write error: "},
+      {"bank file stopped", "perform-bank-save", {{"filename", "b.cbf"}, {"path", r.folder}},
+       false, true, "error-bank-save", "File write error: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    r.selectBank(m, 2);
+    r.selectPreset(m, 0);
+    PresetRig::errorsRun().clear();
+    PresetRig::errorMessages().clear();
+    if (c.stopStore) CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
+    if (c.stopFiles) g_taggedFileBeforeReplace = [](const CString&, const CString&) { return false; };
+    EXPECT_EQ(PresetRig::command(m, c.event, c.data), "");
+    CAppData::s_beforeReplace = nullptr;
+    g_taggedFileBeforeReplace = nullptr;
+    EXPECT_EQ(PresetRig::errorsRun(), Rows{c.error});
+    ASSERT_EQ(PresetRig::errorMessages().size(), 1u);
+    const std::string& message = PresetRig::errorMessages()[0];
+    // What failed, then a reason of its own.
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+    EXPECT_GT(message.size(), c.message.size() + 8) << message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A preset that would take a user bank past the bytes its block holds is refused before it
+// is added, the limit named; the bank and the stored list stay as they were.
+TEST(PresetStore, APresetPastItsBanksBytesIsRefusedBeforeItIsAdded) {
+  constexpr uint32_t kBankMost = 32u << 20;
+  // "Big" at its bound: 11 bytes of name and count, a preset of 16 MiB and the rest.
+  CAudioPresetBankList list;
+  auto* big = poolNew<CAudioPresetBank>();
+  big->name = CString("Big");
+  for (uint32_t bytes : {16u << 20, kBankMost - 11 - (16u << 20)}) {
+    CAudioPreset* p = big->addPreset();
+    p->name = CString("reg:p");  // with one entry "v": 22 bytes besides the value
+    const std::vector<uint8_t> value = tagged_blocks::packableBytes(bytes - 22);
+    CByteBuffer& stored = p->values.findOrInsert(CString("v"))->value;
+    stored.resize(uint32_t(value.size()));
+    std::memcpy(stored.data(), value.data(), value.size());
+  }
+  list.banks.add(big);
+  ASSERT_EQ(big->checkBounds(), nullptr);
+  CWriteSeqBuffer out;
+  ASSERT_EQ(list.save(out), nullptr);
+  CByteBuffer payload;
+  out.copyTo(payload);
+  PresetRig r;
+  PresetRig::writeItem(test::bytesOf(payload));
+  CPresetManager* m = r.open("pm");
+  ASSERT_NE(m, nullptr);
+  r.updateRegistry(m, {"reg:P0"}, 0, {"reg:F0"});
+  const std::vector<uint8_t> stored = storedPayload();
+  const CAudioPreset loaded = test::makePreset("reg:Loaded", {{"gain", 3}});
+  ASSERT_EQ(loaded.saveFile(CString((r.folder + "p.cpf").c_str())), nullptr);
+  CWriteSeqBuffer presetOut;
+  ASSERT_EQ(loaded.save(presetOut), nullptr);
+  r.selectBank(m, 2);
+  r.selectPreset(m, 0);
+  EXPECT_EQ(PresetRig::command(m, "perform-preset-load", {{"filename", "p.cpf"}, {"path", r.folder}}), "");
+  EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-preset-load"});
+  EXPECT_EQ(PresetRig::errorMessages(),
+            Rows{"The preset cannot be added to the bank: A bank takes too many bytes (" +
+                 std::to_string(uint64_t(kBankMost) + presetOut.getSize()) + ", at most " +
+                 std::to_string(kBankMost) + ")."});
+  EXPECT_EQ(m->userBanks()[0]->count(), 2);
+  EXPECT_EQ(storedPayload(), stored);
 }
 
 TEST(PresetStore, TwoManagersAndAnOutsideWriterKeepEveryBank) {
