@@ -95,7 +95,6 @@ void CModBypass::steer(CAudioRateFade& fade) {
   } else if (m_dry && pendingCrossfades() == 0) {
     fade.dry = 1;
   }
-
 }
 
 }  // namespace zun
