@@ -15,6 +15,7 @@
 #include "support/StructuralChanges.h"
 
 namespace hosttest {
+namespace oversamplingswitch {
 namespace {
 
 constexpr double kRate = 48000;
@@ -173,4 +174,5 @@ INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchCases, testing::ValuesIn(kCa
                          });
 
 }  // namespace
+}  // namespace oversamplingswitch
 }  // namespace hosttest
