@@ -46,12 +46,6 @@ Rendered render(AudioComponent component, const zun::SHostParam& bypass, const P
   return run;
 }
 
-float largestStep(const std::vector<float>& v, size_t from, size_t to) {
-  float m = 0;
-  for (size_t i = from + 1; i < to; ++i) m = std::fmax(m, std::fabs(v[i] - v[i - 1]));
-  return m;
-}
-
 TEST_P(HostBypass, SwitchingCrossfadesWithoutAClick) {
   zun::CHostUnit probe;
   openUnit(probe, kRate, 2, kBlock);
@@ -76,8 +70,8 @@ TEST_P(HostBypass, SwitchingCrossfadesWithoutAClick) {
     float gap = 0;
     for (size_t i = settle; i < kFrames; ++i)
       gap = std::fmax(gap, std::fabs(processed.out[c][i] - dry.out[c][i]));
-    const float ownSteps = std::fmax(largestStep(processed.out[c], settle, kFrames),
-                                     largestStep(dry.out[c], settle, kFrames));
+    const float ownSteps = float(std::fmax(largestStep(processed.out[c], settle, kFrames),
+                                           largestStep(dry.out[c], settle, kFrames)));
     const float allowed = ownSteps + gap / kShortestFade + 1e-6f;
     EXPECT_LE(largestStep(switched.out[c], settle, kFrames), allowed)
         << "gap between processed and dry " << gap;

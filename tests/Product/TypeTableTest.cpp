@@ -134,7 +134,7 @@ const std::vector<Row>& expectedRows() {
     {"audio:modAlphaEnv", unitDef("CModAlphaEnvModule"), Plain},
     {"audio:modAlphaTR", unitDef("CModAlphaTRModule"), Plain},
     {"audio:modAlphaTRDamper", unitDef("CModAlphaTRDamperModule"), Plain},
-    {"audio:modBypass", unitDef("CModBypassModule"), Plain},
+    {"audio:modBypass", processDef("CModBypass"), Plain},
     {"audio:modDecimator", "CModDecimatorDef", Plain},
     {"audio:modFilterFIR", "CModFilterFIRDef", Plain},
     {"audio:modFilterIIR", "CModFilterIIRDef", Plain},

@@ -11,6 +11,11 @@
 
 namespace zun {
 
+void CAudioRateFade::ask(double clock) {
+  m_asked = clock;
+  if (fader) fader->setUpdatePending();
+}
+
 // --- Links and ports -----------------------------------------------------------------------
 
 CAudioProcessLink::CAudioProcessLink(uint32_t linkBus, uint32_t* counter)

@@ -91,6 +91,10 @@ public:
   // The terminal openSoleTerminal would return, without handing anything on or running
   // anything; null where it would run its block itself.
   virtual CAudioProcessTerminalBase* soleTerminal() const { return nullptr; }
+  // True where the output must stay continuous while the latency before an input rises from
+  // or falls to that of the others: once it has played, its alignment of that input glides
+  // in and out as it glides between two delays (elsewhere it starts and ends at once).
+  virtual bool glidesAlignment() const { return false; }
 
   // --- Ports and links -----------------------------------------------------------------
   CAudioProcessPort* getPort(uint32_t id);
@@ -208,6 +212,7 @@ protected:
   double m_inputSampleRate = 1.0;
   int32_t m_inputLatency = 0;
   uint8_t m_planRebuilt = 0;
+  uint8_t m_played = 0;  // a block has passed prepareInputs
   uint32_t m_frames = 0;
   CArray<CAudioProcessBase*, 4> m_children;
   CAudioProcessLink* m_outputLinks[kAudioMaxOutputLinks] = {};

@@ -2,7 +2,8 @@
 
 // What every process of one instance receives when it is made: the instance's audio
 // environment, its pool set, its parameter collector, its visualisation collector, the
-// pool from which the graph's blocks come and the gate of the builds that change a rate.
+// pool from which the graph's blocks come, the gate of the builds that change a rate and the
+// fade of the output across such a change.
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@ class CAudioBufferPoolSet;
 class CAudioBufferPool;
 class CAudioParamCollector;
 class CAudioVizCollector;
+class CAudioProcessBase;
 
 // Builds that change a sample rate (the stages of the resamplers at both ends of an
 // oversampled section) go in together, whichever is finished first: their owners note at
@@ -43,6 +45,22 @@ private:
   uint8_t m_waited = 1;   // the same for the last pass before that noted or opened
 };
 
+// The output's way across a change of the graph's rate while audio plays: the processes
+// about to change it ask, in every pass while they wait or build, for the output to go over
+// to its dry signal first; the process that fades the output (the fader) says when it is dry,
+// and fades back once no pass has asked for a while.
+struct CAudioRateFade {
+  // Asks for the dry output in this pass and wakes the fader.
+  void ask(double clock);
+  bool askedIn(double clock) const { return m_asked == clock; }
+
+  CAudioProcessBase* fader = nullptr;
+  uint8_t dry = 0;  // the fader's output is the dry signal alone
+
+private:
+  double m_asked = -1.0;
+};
+
 struct CAudioProcessContext {
   CAudioEnv* env = nullptr;
   CAudioBufferPoolSet* poolSet = nullptr;
@@ -50,6 +68,7 @@ struct CAudioProcessContext {
   CAudioVizCollector* vizCollector = nullptr;
   CAudioBufferPool* pool = nullptr;
   CAudioRateBuildGate rateBuilds;
+  CAudioRateFade rateFade;
 };
 
 }  // namespace zun

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CAudioEnv.h"
 #include "CAudioParam.h"
 #include "CAudioParamChange.h"
 #include "CAudioProcessBase.h"
@@ -64,6 +65,7 @@ void CAudioProcessBase::prepareInputs() {
     }
     f.link->frames = m_frames;
   }
+  m_played = 1;
 }
 
 void CAudioProcessBase::combineJobs() {
@@ -199,6 +201,11 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
   const bool prime = m_definition && m_definition->isCompInput();
   const double x = m_inputSampleRate * kAlignCrossfadeSeconds;
   const int32_t crossfade = int32_t(std::floor(x + 0.5));
+  // Where asked, a process that has played audio at this rate glides into an alignment it
+  // did not have and out of one it no longer needs; new processes and new rates start
+  // aligned.
+  const bool glide = m_played && !makeNew && !prime && glidesAlignment() && m_context &&
+                     m_context->env && !m_context->env->unrendered;
   m_delayList.clear();
   for (CAudioProcessPort* port : m_ports)
     for (CAudioProcessLink* link : port->links) {
@@ -206,13 +213,21 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
       for (uint32_t i = 0; i < link->channelCount; ++i) {
         CAudioLinkChannel& c = link->channels[i];
         if (c.bus != int32_t(link->bus)) continue;
-        const int32_t d = m_inputLatency - int32_t(c.ch.latency);
-        if (d <= 0) continue;
+        int32_t d = m_inputLatency - int32_t(c.ch.latency);
         CAudioDelayRecord* record = k < link->delays.count() ? link->delays[k] : nullptr;
+        if (d <= 0) {
+          if (!glide || !record || record->slot != c.ch.slot || record->group != c.ch.group)
+            continue;
+          d = 0;
+        }
         if (!record || makeNew) {
           poolDelete(record);
           record = poolNew<CAudioDelayRecord>();
           record->delay.init(m_pool, kDelayBlockFrames, crossfade, prime, crossfade);
+          if (glide) {
+            record->delay.setTap(0, 0.5);
+            record->delay.clearPrimePending();
+          }
           if (k < link->delays.count())
             link->delays[k] = record;
           else

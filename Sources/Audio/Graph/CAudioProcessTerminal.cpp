@@ -270,18 +270,7 @@ void CAudioProcessTerminalBase::update() {
       changed = true;
     }
     if (changed && smooth) {
-      // Before the instance has rendered any audio there is nothing to fade from: the
-      // freshly configured module takes over at once.
-      const bool ramp = !(m_context && m_context->env && m_context->env->unrendered);
-      for (CAudioModuleUnit* u : m_units) {
-        if (!u->current->anyChanged) continue;
-        if (u->crossfadeActive) {
-          u->restartRequested = 1;
-          u->current->anyChanged = 0;
-        } else if (startCrossfade(u, ramp)) {
-          m_pending.add(u);
-        }
-      }
+      fadeChangedUnits();
       // The crossfade configured the new units itself.
       runUpdates = false;
     }
@@ -314,6 +303,26 @@ void CAudioProcessTerminalBase::update() {
       m_pending.removeAt(i);
   }
   applyListChanges();
+}
+
+void CAudioProcessTerminalBase::fadeChangedUnits() {
+  // Before the instance has rendered any audio there is nothing to fade from: the
+  // freshly configured module takes over at once.
+  const bool ramp = !(m_context && m_context->env && m_context->env->unrendered);
+  for (CAudioModuleUnit* u : m_units) {
+    if (!u->current->anyChanged) continue;
+    if (u->crossfadeActive) {
+      u->restartRequested = 1;
+      u->current->anyChanged = 0;
+    } else if (startCrossfade(u, ramp)) {
+      m_pending.add(u);
+    }
+  }
+}
+
+void CAudioProcessTerminalBase::fadeEveryUnit() {
+  for (CAudioModuleUnit* u : m_units) u->current->anyChanged = 1;
+  fadeChangedUnits();
 }
 
 void CAudioProcessTerminalBase::applyListChanges() {

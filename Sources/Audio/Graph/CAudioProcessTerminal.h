@@ -104,6 +104,10 @@ public:
   int32_t pendingCrossfades() const { return m_pending.count(); }
   int32_t highestParamIndex() const { return m_highestParam; }
   void setOutputFormatChanged() { m_outputFormatChanged = 1; }
+  // Every unit takes a freshly configured module and fades over to it, as after a change of
+  // a smooth parameter (a terminal whose modules read more than their parameters). Update
+  // pass only, before the terminal's own update.
+  void fadeEveryUnit();
 
 private:
   // Prepares the terminals' inputs and lists their modules in list (at most max); false where
@@ -125,6 +129,8 @@ private:
   // (true: a crossfade runs), else it takes over at once.
   bool startCrossfade(CAudioModuleUnit* unit, bool ramp);
   void finishCrossfade(CAudioModuleUnit* unit);
+  // Fades every unit whose module changed (a running crossfade restarts after it ends).
+  void fadeChangedUnits();
   void crossfadeOutput(CAudioModuleUnit* unit);
   void announceFormat();
   // Announces a changed output format and rebuilds the flat output and module lists where

@@ -1,5 +1,6 @@
 #include "CModBypass.h"
 
+#include "CAudioEnv.h"
 #include "CAudioParamStorage.h"
 #include "CModNoise.h"
 
@@ -16,10 +17,11 @@ void CModBypassModule::init() {
 void CModBypassModule::update() {
   if (forcedUpdate()) owner->findPortChannels(&m_second, &inputs[0], 1, 1);
   m_silent = 0;
+  const bool dry = static_cast<const CModBypass*>(owner)->rateFadeDry() && m_second;
   if (!paramHasValues(m_params[0].storage)) {
-    m_passMain = 1;
+    m_passMain = dry ? 0 : 1;
   } else {
-    const bool enable = paramFlag(paramValue(m_params[0]));
+    const bool enable = paramFlag(paramValue(m_params[0])) || dry;
     m_passMain = enable ? 0 : 1;
     if (enable && !m_second) {
       m_silent = 1;
@@ -56,6 +58,43 @@ void CModBypassModule::process() {
   }
   retainAudioBuffer(second);
   outputs[0].buffer = second;
+}
+
+CModBypass::~CModBypass() {
+  if (m_fader && m_context && m_context->rateFade.fader == this) m_context->rateFade.fader = nullptr;
+}
+
+CError* CModBypass::init() {
+  if (m_definition && m_definition->getAttrBool("fades-rate-changes") && m_context) {
+    m_fader = 1;
+    m_context->rateFade.fader = this;
+  }
+  return CAudioProcessTerminal::init();
+}
+
+void CModBypass::update() {
+  const bool steering = m_fader && m_context && m_context->env;
+  if (steering) steer(m_context->rateFade);
+  CAudioProcessTerminal::update();
+  // Steered in every pass until the output is back: a timer that ends at the next one (set
+  // after the terminal's update, which drops the timers when its inputs change).
+  if (steering && (m_dry || pendingCrossfades() > 0)) addTimer(0.0, &m_tick);
+}
+
+void CModBypass::steer(CAudioRateFade& fade) {
+  const bool asked = fade.askedIn(m_context->env->clock);
+  if (asked)
+    m_settle = crossfadeSamples() + 2 * inputLatency();
+  else if (m_settle > 0 && fade.dry)
+    m_settle -= int32_t(m_frames);
+  const uint8_t dry = asked || m_settle > 0 ? 1 : 0;
+  if (dry != m_dry) {
+    m_dry = dry;
+    fade.dry = 0;
+    fadeEveryUnit();
+  } else if (m_dry && pendingCrossfades() == 0) {
+    fade.dry = 1;
+  }
 }
 
 }  // namespace zun

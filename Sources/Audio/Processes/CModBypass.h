@@ -2,7 +2,8 @@
 
 // "audio:modBypass": per channel and block, the main input (port 0), the second input
 // (port 1, when "enable" is on) or near-silence (enable on without a second input, or another
-// group soloed). Outputs pass input blocks on; only silence takes a new block.
+// group soloed). Outputs pass input blocks on; only silence takes a new block. One bypass of
+// an instance may carry the output across changes of the oversampling (below).
 
 #include "CAudioModule.h"
 #include "CAudioProcessTerminal.h"
@@ -29,7 +30,29 @@ private:
   CAudioChannel* const* m_second = nullptr;
 };
 
-using CModBypass = CAudioProcessTerminal<CModBypassModule>;
+// With "fades-rate-changes", the instance's fader of rate changes (CAudioRateFade): while a
+// change of the oversampling is asked for, its output fades over to the second input (the
+// dry signal, aligned to the main one's latency) and says when it is there; once no pass
+// has asked for the crossfade's length plus twice the main input's latency (the new
+// structure's filters fill meanwhile), it fades back.
+class CModBypass final : public CAudioProcessTerminal<CModBypassModule> {
+public:
+  ~CModBypass() override;
+  CError* init() override;
+  void update() override;
+  bool rateFadeDry() const { return m_dry != 0; }
+  // The fader's dry input follows the main one's latency without a jump.
+  bool glidesAlignment() const override { return m_fader != 0; }
+
+private:
+  void steer(CAudioRateFade& fade);
+
+  uint8_t m_fader = 0;
+  uint8_t m_dry = 0;
+  int32_t m_settle = 0;  // frames to go before fading back
+  uint8_t m_tick = 0;     // the flag of the timer that brings the next pass's update
+};
+
 using CModBypassDef = CModDefOf<CModBypass>;
 
 }  // namespace zun

@@ -99,8 +99,10 @@ CAudioRateBuildGate* CModResampler::gate(double* clock) const {
 }
 
 void CModResampler::process() {
-  // Finished stages are installed in the update pass, at the start of a block.
-  if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
+  // Finished stages are installed in the update pass, at the start of a block; a change
+  // held for the fade looks again in every pass.
+  if ((m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone) ||
+      m_holding)
     m_updatePending = 1;
   CModProcessSeq::process();
   // The other end of the section takes its stages in the same pass: whether these could be
@@ -108,6 +110,20 @@ void CModResampler::process() {
   double clock = 0.0;
   if (m_posted)
     if (CAudioRateBuildGate* g = gate(&clock)) g->note(clock, m_job->ready());
+  // The output stays dry until the new stages are in.
+  if ((m_posted || m_holding) && m_context && m_context->env && !m_context->env->unrendered)
+    m_context->rateFade.ask(m_context->env->clock);
+}
+
+bool CModResampler::holdForFade() {
+  m_holding = 0;
+  if (!m_context || !m_context->env || m_context->env->unrendered) return false;
+  CAudioRateFade& fade = m_context->rateFade;
+  if (!fade.fader) return false;
+  fade.ask(m_context->env->clock);
+  if (fade.dry) return false;
+  m_holding = 1;
+  return true;
 }
 
 void CModResampler::postJob(CAudioBuilder* builder) {
@@ -173,6 +189,7 @@ void CModResampler::update() {
   const int32_t hostMode = paramInt(readParamValue(m_hostModeStorage, 0, 0, 0.0));
   const int32_t mode = paramInt(readParamValue(m_modeStorage, 0, 0, 1.0));
   const int32_t t = targetChildCount(mode, hostMode);
+  m_holding = 0;
   // The first chain is built with the graph; later changes away from the render thread,
   // the running stages playing on until the new ones are ready.
   CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
@@ -183,6 +200,8 @@ void CModResampler::update() {
   }
   if (builder && m_job && m_target >= 0) {
     if (t != m_target || childCount() != t) {
+      // Playing audio goes over to the dry signal before the stages change.
+      if (holdForFade()) return;
       m_target = t;
       resize(builder);
     }

@@ -8,7 +8,9 @@
 // the downsampler's computes only what its decimator keeps), else from the shared one.
 // "mode" (Auto, 1X .. 8X) and "host-mode" set the number of stages; stages come and go at
 // the end away from the base rate, the others keep their state. Stages a builder made go in
-// at both ends of a section in the same pass (the context's CAudioRateBuildGate).
+// at both ends of a section in the same pass (the context's CAudioRateBuildGate). While
+// audio plays, a change waits until the instance's fader has taken the output over to the
+// dry signal, which stays until the new stages are in (the context's CAudioRateFade).
 
 #include <cstdint>
 
@@ -42,6 +44,9 @@ private:
   void growTo(int32_t t);
   // The instance's gate of rate-changing builds and its clock; null without an environment.
   CAudioRateBuildGate* gate(double* clock) const;
+  // While audio plays and the instance has a fader: asks for the dry output and true until
+  // it is dry (the change waits).
+  bool holdForFade();
 
   const CAudioParamStorage* m_modeStorage = nullptr;
   uint32_t m_modeMask = 0;
@@ -55,6 +60,7 @@ private:
   CSeqBuildJob* m_job = nullptr;
   int32_t m_target = -1;
   uint8_t m_posted = 0;
+  uint8_t m_holding = 0;
 };
 
 class CModResamplerDef final : public CAudioProcessDefBase {

@@ -70,6 +70,12 @@ double noiseTolerance(const ComponentCase& c) {
   return c.product ? 2 * 8 * std::ldexp(1.0, -41) : 0.0;
 }
 
+double largestStep(const std::vector<float>& v, size_t from, size_t to) {
+  double m = 0;
+  for (size_t i = from + 1; i < to; ++i) m = std::fmax(m, std::fabs(double(v[i]) - v[i - 1]));
+  return m;
+}
+
 long firstBeyond(const std::vector<float>& out, const std::vector<float>& ref, double tolerance) {
   if (out.size() != ref.size()) return -2;
   for (size_t i = 0; i < out.size(); ++i) {

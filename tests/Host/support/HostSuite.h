@@ -90,6 +90,9 @@ double noiseTolerance(const ComponentCase& c);
 // when none is, -2 when the lengths differ. With tolerance 0 the planes must be equal.
 long firstBeyond(const std::vector<float>& out, const std::vector<float>& ref, double tolerance);
 
+// The largest difference between neighbouring samples of v[from, to).
+double largestStep(const std::vector<float>& v, size_t from, size_t to);
+
 // Index of the first NaN, infinity or subnormal sample, -1 when every sample is clean.
 long firstUnclean(const std::vector<float>& v);
 

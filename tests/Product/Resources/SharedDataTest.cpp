@@ -172,14 +172,14 @@ TEST(SharedData, SiblingsOfOneNameLoadInOrderUnderNumberedNames) {
     if (tagOf(c) == "audio:process-bypass-state")
       states.emplace_back(utf8(c->getName()), attr(c, "id"));
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"process-bypass-state", "31"},      {"process-bypass-state#1", "33"},
-      {"process-bypass-state#2", "34"},    {"process-bypass-state-viz", "0"},
-      {"process-bypass-state-viz#1", "1"}, {"process-bypass-state#3", "35"},
-      {"process-bypass-state#4", "12"}};
+      {"process-bypass-state", "31"},      {"process-bypass-state-viz", "0"},
+      {"process-bypass-state-viz#1", "1"}, {"process-bypass-state#1", "35"},
+      {"process-bypass-state#2", "12"}};
   EXPECT_EQ(states, expected);
   // Each is found by its numbered name.
-  EXPECT_EQ(attr(main->findObject(CString(".process-bypass-state#4")), "param"),
-            "lp-oversampling-enable");
+  CObject* last = main->findObject(CString(".process-bypass-state#2"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(attr(last, "param"), "lp-oversampling-enable");
 }
 
 // The automatic chain of "modMain": its children in document order, less those out of
