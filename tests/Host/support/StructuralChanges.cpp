@@ -17,12 +17,19 @@ const char* kindName(Change::Kind kind) {
   return "?";
 }
 
+zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text) {
+  float value = 0;
+  zun::CError* e = unit.textToValue(id, text, value);
+  return e ? e : unit.setParameter(id, value);
+}
+
 std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state) {
   zun::SHostParam algo, over;
   if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over)) return {};
   using Kind = Change::Kind;
-  const auto set = [](AudioUnitParameterID id, float v) {
-    return [id, v](zun::CHostUnit& u) { return u.setParameter(id, v); };
+  // Host values are normalised: each change is named as the effect displays it.
+  const auto set = [](AudioUnitParameterID id, const char* text) {
+    return [id, text](zun::CHostUnit& u) { return setByText(u, id, text); };
   };
   // Linear-phase oversampling is an editor's setting, not a host parameter.
   const auto linearPhase = [](double on) {
@@ -38,20 +45,20 @@ std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<ui
     return [name](zun::CHostUnit& u) { return u.applyPreset(name); };
   };
   return {
-      {"algorithm Precise", Kind::algorithm, set(algo.id, 1)},
-      {"oversampling 8X", Kind::oversampling, set(over.id, 4)},
+      {"algorithm Precise", Kind::algorithm, set(algo.id, "Precise")},
+      {"oversampling 8X", Kind::oversampling, set(over.id, "8X")},
       {"linear phase on", Kind::linearPhase, linearPhase(1)},
-      {"algorithm Precise B", Kind::algorithm, set(algo.id, 3)},
-      {"oversampling 2X", Kind::oversampling, set(over.id, 2)},
-      {"oversampling 4X", Kind::oversampling, set(over.id, 3)},
+      {"algorithm Precise B", Kind::algorithm, set(algo.id, "Precise B")},
+      {"oversampling 2X", Kind::oversampling, set(over.id, "2X")},
+      {"oversampling 4X", Kind::oversampling, set(over.id, "4X")},
       {"linear phase off", Kind::linearPhase, linearPhase(0)},
-      {"algorithm Legacy", Kind::algorithm, set(algo.id, 0)},
-      {"oversampling 1X", Kind::oversampling, set(over.id, 1)},
+      {"algorithm Legacy", Kind::algorithm, set(algo.id, "Legacy")},
+      {"oversampling 1X", Kind::oversampling, set(over.id, "1X")},
       {"preset Mix Bus Punch", Kind::preset, preset("Mix Bus Punch")},
       {"preset Legacy Drums", Kind::preset, preset("Legacy Drums")},
       {"state", Kind::state, [state](zun::CHostUnit& u) { return u.loadState(state); }},
-      {"oversampling 8X again", Kind::oversampling, set(over.id, 4)},
-      {"algorithm Precise U", Kind::algorithm, set(algo.id, 2)},
+      {"oversampling 8X again", Kind::oversampling, set(over.id, "8X")},
+      {"algorithm Precise U", Kind::algorithm, set(algo.id, "Precise U")},
   };
 }
 
@@ -60,8 +67,8 @@ zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state)
   if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over))
     return zun::CError::make(nullptr, zun::CString("StructuralChanges"), __LINE__, zun::CString(),
                              zun::CString("no algorithm or oversampling parameter"));
-  zun::CError* e = unit.setParameter(algo.id, 3);
-  if (!e) e = unit.setParameter(over.id, 3);
+  zun::CError* e = setByText(unit, algo.id, "Precise B");
+  if (!e) e = setByText(unit, over.id, "4X");
   if (!e) e = unit.saveState(state);
   if (!e) e = unit.applyPreset("Default");
   return e;

@@ -22,6 +22,9 @@ struct Change {
 
 const char* kindName(Change::Kind kind);
 
+// Sets a parameter to a value given as the effect displays it ("8X", "Precise B").
+zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text);
+
 // Every kind of change, each value more than once; empty when the unit lacks the
 // parameters (the test component). state is loaded by the state change.
 std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state);
