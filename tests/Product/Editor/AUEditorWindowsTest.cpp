@@ -1112,10 +1112,7 @@ Painted paint(CView* root, double scale) {
 // pointer (drop-down-); and with Shadows, Spotlight and Textures off, the main window in each
 // algorithm (main-window-plain-legacy-, ...), the settings and the preset manager
 // (settings-window-plain-, preset-window-plain-) and the drop-down (drop-down-plain-).
-//
-// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
-  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
   // The palette's colours as shipped: the editors of other tests in this process may have
   // left their own palettes' colours in the shared palette cache.
   CAppData* local = CAppData::local();
@@ -1147,12 +1144,8 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       EXPECT_TRUE(p.sameWithWorkers);
       EXPECT_EQ(p.picture.width % scale, 0);
       const std::string stem = name + "-scale" + std::to_string(scale);
-      if (writeTo) {
-        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-      }
+      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
       objc_release(p.view);
     }
   };
