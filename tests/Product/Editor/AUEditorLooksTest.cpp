@@ -423,7 +423,8 @@ TEST_F(AUEditorLooks, TheStyleReadsTheShippedFeatureColours) {
         std::tuple{"ui.main-window.knob-panel.overlay-gradient", "draw-opacity", "0.0000"},
         std::tuple{"ui.main-window.knob-panel.overlay-global-light", "is-hidden", "0"},
         std::tuple{"ui.main-window.header.windows.presets", "ui-style-shadow-hidden", "0"},
-        std::tuple{"ui.main-window.header.windows.presets.shadow-light", "is-hidden", "0"}}) {
+        std::tuple{"ui.main-window.header.windows.presets.shadow-light", "is-hidden", "0"},
+        std::tuple{"ui.main-window.header.ab-copy", "ui-style-shadow-hidden", "0"}}) {
     CObject* o = editor.find(path);
     ASSERT_NE(o, nullptr) << path;
     EXPECT_EQ(str(o->getAttrString(CString(attr))), value) << path << " " << attr;

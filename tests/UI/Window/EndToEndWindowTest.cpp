@@ -57,7 +57,8 @@ TEST(EndToEndWindow, TicksPaintTheReferencePixels) {
     ASSERT_EQ(view->pixelsHigh(), 358 * s);
     const test::CPicture picture = test::pictureOf(view);
     const std::string name = "window-scale" + std::to_string(s) + ".png";
-    EXPECT_EQ(test::compareToReference(picture, view, std::string(ZUN_WINDOW_TEST_DATA) + "/" + name, 0,
+    const std::filesystem::path reference = std::filesystem::path(ZUN_WINDOW_TEST_DATA) / name;
+    EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0,
                                        "window-scale" + std::to_string(s) + "_err.png"),
               "");
   }
