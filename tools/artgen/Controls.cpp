@@ -216,7 +216,8 @@ void buildCheckbox(SetBuilder& b) {
 
 void buildCSurface(SetBuilder& b) {
   // Images sit centred on their anchor: the thumb centre, the pit caps' centres; the pit
-  // middle starts at the track start and is long enough for any slider.
+  // middle starts at the track start and is long enough for any slider (600 points, more
+  // than the widest window), so the track reaches the end cap and the thumb's whole travel.
   const int32_t tw = 20, th = 32;
   for (int dragged = 0; dragged < 2; ++dragged) {
     Canvas c(tw, th);
@@ -244,7 +245,7 @@ void buildCSurface(SetBuilder& b) {
     cut.cellHeight = th;
     b.image(dragged, {{&c, cut}});
   }
-  const int32_t cap = 8, middle = 400, ph = 10;
+  const int32_t cap = 8, middle = 1200, ph = 10;
   Canvas pit(cap + middle + cap, ph);
   {
     cairo_t* cr = pit.cr();

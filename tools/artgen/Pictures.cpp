@@ -77,7 +77,8 @@ void buildColorPicker(SetBuilder& b) {
 }
 
 void buildTexture(SetBuilder& b) {
-  // A fine brushed grain that tiles seamlessly: light and dark specks, mostly clear.
+  // A fine brushed grain that tiles seamlessly: light and dark specks, strong enough to show
+  // on the dark panels at the style's texture opacity.
   const int32_t n = 128;
   Canvas t(n, n);
   Random r(0x7E3B1u);
@@ -87,7 +88,7 @@ void buildTexture(SetBuilder& b) {
     for (int32_t x = 0; x < n; ++x) {
       const double v = 0.6 * rowTone[size_t(y)] + 0.4 * r.unit();
       const bool light = v > 0.5;
-      const double a = std::fabs(v - 0.5) * 0.16;
+      const double a = 0.08 + std::fabs(v - 0.5) * 0.7;
       shade(t.cr(), light ? 255 : 0, a);
       cairo_rectangle(t.cr(), x, y, 1, 1);
       cairo_fill(t.cr());

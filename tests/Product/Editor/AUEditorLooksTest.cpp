@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -24,6 +26,7 @@
 #include "CSharedAttribute.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
+#include "CUpdateTimer.h"
 #include "CView.h"
 #include "CViewStateData.h"
 #include "CWindowRenderer.h"
@@ -43,14 +46,17 @@ std::string text(const CString& s) {
   return str(s);
 }
 
-// A window's root painted at scale 1 (no paint workers).
-CPicture picture(CView* root) {
-  layoutWindow(root, 1);
+// A window's root painted at scale (no paint workers).
+CPicture pictureAt(CView* root, int scale) {
+  layoutWindow(root, scale);
   paintCells(root, 0, 0);
-  NSView* view = copyCells(root, 1);
+  NSView* view = copyCells(root, scale);
   CPicture p = pictureOf(view);
   objc_release(view);
   return p;
+}
+CPicture picture(CView* root) {
+  return pictureAt(root, 1);
 }
 
 // Whether a pixel differs between two pictures by more than 1 in a channel: a window painted
@@ -254,6 +260,56 @@ TEST_F(AUEditorLooks, EverySettingActsOnTheMainWindowOrABehaviour) {
   EXPECT_EQ(sendEvent(settings->getWindow(), "close-window"), "");
 }
 
+// Every window renderer below o.
+void renderersBelow(CObject* o, std::vector<CWindowRenderer*>& out) {
+  if (auto* r = dynamic_cast<CWindowRenderer*>(o)) out.push_back(r);
+  for (CObject* c : o->getChildren()) renderersBelow(c, out);
+}
+
+// A frame rate chosen in the settings window reaches the render and auto-click timers of
+// every open window (main, settings, preset manager, a drop-down's list) and of a window
+// opened afterwards: both tick at the renderer's rate, 1000 / fps ms apart.
+TEST_F(AUEditorLooks, TheChosenFrameRateReachesEveryWindowsTimers) {
+  CView* presets = openFromHeader("presets", "ui:win-preset-manager");
+  CView* settings = openFromHeader("settings", "ui:win-global-settings");
+  ASSERT_TRUE(presets && settings);
+  willChange("ui.global-data.frames-per-second");
+  CObject* rate = settings->findObject(CString(".frame-rate.selector"));
+  ASSERT_NE(rate, nullptr);
+  auto checkEveryWindow = [&](int fps, size_t windows) {
+    std::vector<CWindowRenderer*> renderers;
+    renderersBelow(editor.find("ui"), renderers);
+    EXPECT_EQ(renderers.size(), windows);
+    for (CWindowRenderer* r : renderers) {
+      SCOPED_TRACE(text(r->getFullName()));
+      EXPECT_EQ(r->getAttrInt("fps"), fps);
+      for (const char* name : {"render-timer", "auto-click-timer"}) {
+        auto* timer = dynamic_cast<CUpdateTimer*>(r->findChild(CString(name)));
+        ASSERT_NE(timer, nullptr) << name;
+        EXPECT_EQ(timer->getAttrInt("fps"), fps) << name;
+        EXPECT_EQ(timer->interval, int32_t(std::lround(1000.0 / fps))) << name;
+      }
+    }
+  };
+  for (const char* fps : {"72", "20"}) {
+    SCOPED_TRACE(fps);
+    CButton* button = nullptr;
+    for (CObject* c : rate->getChildren())
+      if (auto* b = dynamic_cast<CButton*>(c); b && text(b->getAttrString("title")) == fps) button = b;
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(click(button), "");
+    checkEveryWindow(std::stoi(fps), 3);
+  }
+  // A drop-down's list opened now starts at the chosen rate.
+  auto* algorithm = dynamic_cast<CView*>(editor.find("ui.main-window.settings.algorithm.object0.list"));
+  ASSERT_NE(algorithm, nullptr);
+  ASSERT_EQ(click(algorithm), "");
+  CView* popup = shared->getPopupRootView();
+  ASSERT_NE(popup, nullptr);
+  checkEveryWindow(20, 4);
+  EXPECT_EQ(sendEvent(popup, "close-window"), "");
+}
+
 // The pointer over each button the main window, the settings window and the preset manager
 // show lights the button, and leaving it puts its look back.
 TEST_F(AUEditorLooks, ThePointerLightsEveryButton) {
@@ -367,10 +423,82 @@ TEST_F(AUEditorLooks, TheStyleReadsTheShippedFeatureColours) {
         std::tuple{"ui.main-window.knob-panel.overlay-gradient", "draw-opacity", "0.0000"},
         std::tuple{"ui.main-window.knob-panel.overlay-global-light", "is-hidden", "0"},
         std::tuple{"ui.main-window.header.windows.presets", "ui-style-shadow-hidden", "0"},
-        std::tuple{"ui.main-window.header.windows.presets.shadow-light", "is-hidden", "0"}}) {
+        std::tuple{"ui.main-window.header.windows.presets.shadow-light", "is-hidden", "0"},
+        std::tuple{"ui.main-window.header.ab-copy", "ui-style-shadow-hidden", "0"}}) {
     CObject* o = editor.find(path);
     ASSERT_NE(o, nullptr) << path;
     EXPECT_EQ(str(o->getAttrString(CString(attr))), value) << path << " " << attr;
+  }
+}
+
+// The share of a rectangle's pixels (window pixels, clipped to the picture) whose luminance,
+// 0..255, differs by at least `levels` between two pictures of one window.
+double shareChanged(const CPicture& a, const CPicture& b, const CViewRect& r, double levels) {
+  auto lum = [](const CPicture& p, int64_t x, int64_t y) {
+    const std::vector<int> c = rgbAt(p, x, y);
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+  };
+  int64_t n = 0, changed = 0;
+  for (int64_t y = std::max<int64_t>(0, std::llround(r.y)); y < std::min<int64_t>(a.height, std::llround(r.y + r.height)); ++y)
+    for (int64_t x = std::max<int64_t>(0, std::llround(r.x)); x < std::min<int64_t>(a.width, std::llround(r.x + r.width)); ++x) {
+      ++n;
+      changed += std::abs(lum(a, x, y) - lum(b, x, y)) >= levels;
+    }
+  return n ? double(changed) / double(n) : 0.0;
+}
+
+// The Shadows and Textures switches show at scales 1 and 2. Shadows: under every framed
+// button of the main window (its 2-point band below) and under each of its four panels,
+// three quarters of the pixels darken by 8 levels of 255 or more with the switch on.
+// Textures: a tenth of each panel's inner face (between its controls) moves by 4 levels or
+// more. The shares are printed.
+TEST_F(AUEditorLooks, ShadowsAndTexturesShowOnFramedButtonsAndPanels) {
+  for (const char* look : {"ui-shadows", "ui-spotlight", "ui-textures"}) willChange(std::string("ui.global-data.") + look);
+  auto set = [&](const char* look, bool on) {
+    auto* s = dynamic_cast<CSharedAttribute*>(editor.find(std::string("ui.global-data.") + look));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(takeMessage(s->setValue(CString(on ? "true" : "false"))), "");
+    ASSERT_EQ(editor.settle(2), "");
+  };
+  for (const char* look : {"ui-shadows", "ui-spotlight", "ui-textures"}) set(look, true);
+  std::vector<CButton*> buttons;
+  reachableButtons(main, main->getWindow(), buttons);
+  std::vector<CButton*> framed;
+  for (CButton* b : buttons)
+    if (b->findChild(CString("shadow-light"))) framed.push_back(b);
+  EXPECT_GE(framed.size(), 15u);
+  std::vector<CView*> panels;
+  for (const char* name : {"settings", "meter-panel", "graph-panel", "knob-panel"})
+    panels.push_back(dynamic_cast<CView*>(main->findObject(CString(".") + name)));
+  for (CView* panel : panels) ASSERT_NE(panel, nullptr);
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const CPicture on = pictureAt(main, scale);
+    ASSERT_NO_FATAL_FAILURE(set("ui-shadows", false));
+    const CPicture noShadows = pictureAt(main, scale);
+    ASSERT_NO_FATAL_FAILURE(set("ui-shadows", true));
+    ASSERT_NO_FATAL_FAILURE(set("ui-textures", false));
+    const CPicture noTextures = pictureAt(main, scale);
+    ASSERT_NO_FATAL_FAILURE(set("ui-textures", true));
+    const double band = 2.0 * scale;
+    auto below = [&](CView* v) {
+      const CViewRect& r = v->lastTotal;
+      return CViewRect{r.x + band, r.y + r.height, r.width - 2 * band, band};
+    };
+    for (CButton* b : framed) {
+      const double share = shareChanged(on, noShadows, below(b), 8.0);
+      std::printf("shadow x%d %-56s %4.2f\n", scale, text(b->getFullName()).c_str(), share);
+      EXPECT_GE(share, 0.75) << text(b->getFullName());
+    }
+    for (CView* panel : panels) {
+      const CViewRect& r = panel->lastTotal;
+      const double shadow = shareChanged(on, noShadows, below(panel), 8.0);
+      const double inset = 8.0 * scale;
+      const double texture = shareChanged(on, noTextures, CViewRect{r.x + inset, r.y + inset, r.width - 2 * inset, r.height - 2 * inset}, 4.0);
+      std::printf("panel x%d %-24s shadow %4.2f texture %4.2f\n", scale, text(panel->getName()).c_str(), shadow, texture);
+      EXPECT_GE(shadow, 0.75) << text(panel->getName());
+      EXPECT_GE(texture, 0.1) << text(panel->getName());
+    }
   }
 }
 

@@ -229,10 +229,7 @@ TEST(AUEditorLoop, AKnobDragIsOneUndoableHostParameterChange) {
 // slider drag of 20 points moves its host parameter by 40 drag steps; a drag of the
 // bar's thumb scrolls the list. Painted at scales 1 and 2 and compared with the reference
 // PNGs in data/ (controls-scale1.png, -scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_CONTROLS_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
-  const char* writeTo = std::getenv("ZUN_WRITE_CONTROLS_REFERENCES");
   ASSERT_NE(registered(), nullptr);
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
@@ -429,12 +426,8 @@ TEST(AUEditorLoop, KnobsSliderAndScrollerOnTheRealComponent) {
     EXPECT_EQ(test::pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
     objc_release(threaded);
     const std::string stem = "controls-scale" + std::to_string(int(scale));
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
     objc_release(view);
   }
 }

@@ -9,8 +9,6 @@
 // the colour selector follows the active scheme; a group copy lands in the host parameters.
 // The window after all of that is painted at scales 1 and 2 and compared with the
 // reference PNGs in data/ (meter-scene-scale1.png, -scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_CONTROLS_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -470,7 +468,6 @@ TEST(AUEditorMeterScene, TheGroupControllerCopiesAGroupAsOneUndoStep) {
 // scheme chosen, a group copied), painted at scales 1 and 2 and compared with the reference
 // PNGs; its lamps, threshold mark, hairlines and time labels read from the pixels.
 TEST(AUEditorMeterScene, ThePictureAfterUse) {
-  const char* writeTo = std::getenv("ZUN_WRITE_CONTROLS_REFERENCES");
   ASSERT_NE(registered(), nullptr);
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
@@ -571,12 +568,8 @@ TEST(AUEditorMeterScene, ThePictureAfterUse) {
     EXPECT_EQ(pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
     objc_release(threaded);
     const std::string stem = "meter-scene-scale" + std::to_string(int(scale));
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
     objc_release(view);
   }
 }

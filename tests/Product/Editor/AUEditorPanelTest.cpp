@@ -499,6 +499,26 @@ TEST(AUEditorPanel, AnOfflineRenderShowsItsMark) {
               noErr);
     ASSERT_EQ(p.editor.settle(), "");
     EXPECT_EQ(mark->getAttrBool("is-hidden"), offline == 0);
+    if (!offline) continue;
+    // Shown, its word stays inside the chip at scales 1 and 2: every glyph 4 points or more
+    // inside the chip's sides, clear of the frame's drawn edge and rounded corners.
+    auto* chip = dynamic_cast<CView*>(mark);
+    auto* word = dynamic_cast<CCaption*>(mark->findChild(CString("caption")));
+    auto* main = dynamic_cast<CView*>(p.editor.find("ui.main-window"));
+    ASSERT_TRUE(chip && word && main);
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale);
+      test::layoutWindow(main, scale);
+      test::paintCells(main, 0, 0);
+      const CViewRect& r = chip->lastTotal;
+      ASSERT_GT(word->caption.items.count(), 0);
+      for (const auto& item : word->caption.items) {
+        if (!item.drawItem) continue;
+        const double left = item.x + item.drawItem->x, right = left + item.drawItem->width;
+        EXPECT_GE(left, r.x + 4 * scale);
+        EXPECT_LE(right, r.x + r.width - 4 * scale);
+      }
+    }
   }
 }
 

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CAppData.h"
@@ -45,6 +47,7 @@
 #include "CRunLoop.h"
 #include "CScrollerBar.h"
 #include "CSelector.h"
+#include "CSimpleSlider.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CURLOpener.h"
@@ -1138,9 +1141,8 @@ Painted paint(CView* root, double scale) {
 }
 
 // A window painted at scales 1 and 2 against its references in data/ (NAME-scale1.png,
-// NAME-scale2.png) within 1 per channel (g++ and clang may round resampled pixels apart),
-// or written to the folder writeTo when it is given.
-void shoot(CView* root, const std::string& name, const char* writeTo) {
+// NAME-scale2.png) within 1 per channel (g++ and clang may round resampled pixels apart).
+void shoot(CView* root, const std::string& name) {
   for (int scale : {1, 2}) {
     SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
     Painted p = paint(root, scale);
@@ -1148,12 +1150,8 @@ void shoot(CView* root, const std::string& name, const char* writeTo) {
     EXPECT_TRUE(p.sameWithWorkers);
     EXPECT_EQ(p.picture.width % scale, 0);
     const std::string stem = name + "-scale" + std::to_string(scale);
-    if (writeTo) {
-      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_EDITOR_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
     objc_release(p.view);
   }
 }
@@ -1169,19 +1167,19 @@ void shoot(CView* root, const std::string& name, const char* writeTo) {
 // with a hint in its status line at the bottom and at the top (main-window-hint-,
 // main-window-hint-top-), with the hint line switched off in each algorithm
 // (main-window-no-hints-legacy-, -precise-, -precise-u-, -precise-b-), and with the program
-// selector shown (main-window-program-); the algorithm's drop-down open with a row under the
-// pointer (drop-down-); and with Shadows, Spotlight and Textures off, the main window in each
+// selector shown (main-window-program-), with the host rendering offline
+// (main-window-offline-); the algorithm's drop-down open with a row under the
+// pointer (drop-down-); with Shadows alone and Textures alone off, the main window
+// (main-window-no-shadows-, main-window-no-textures-); and with Shadows, Spotlight and
+// Textures off, the main window in each
 // algorithm (main-window-plain-legacy-, ...), the settings and the preset manager
 // (settings-window-plain-, preset-window-plain-) and the drop-down (drop-down-plain-).
-//
-// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
-  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
   ProductEditor* opened = nullptr;
   ASSERT_NO_FATAL_FAILURE(opened = &openAsShipped());
   ProductEditor& editor = *opened;
 
-  auto shoot = [&](CView* root, const std::string& name) { auwindows::shoot(root, name, writeTo); };
+  auto shoot = [&](CView* root, const std::string& name) { auwindows::shoot(root, name); };
   // Each window opened from a header button, by a click or by "popup-toggle" with its
   // template and parameters.
   struct Shot {
@@ -1282,6 +1280,14 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   shoot(main, "main-window-program");
   ASSERT_EQ(test::takeMessage(shown->setValue(CString("false"))), "");
   turns();
+  // The host rendering offline: the mark beside the oversampling, its word inside its chip.
+  for (UInt32 offline : {1u, 0u}) {
+    ASSERT_EQ(AudioUnitSetProperty(loop.unit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline,
+                                   sizeof offline),
+              noErr);
+    turns();
+    if (offline) shoot(main, "main-window-offline");
+  }
 
   // The algorithm's drop-down open, its second row under the pointer.
   auto* cell = editor.at<CView>("ui.main-window.settings.algorithm.object0.list");
@@ -1303,16 +1309,25 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
   };
   dropDown("drop-down");
 
-  // Shadows, Spotlight and Textures off: the main window in each algorithm, the settings,
-  // the preset manager and the drop-down.
-  for (const char* look : {"ui-shadows", "ui-spotlight", "ui-textures"}) {
-    const std::string path = std::string("ui.global-data.") + look;
-    willChange(path);
+  // Shadows alone off, then Textures alone off: the main window.
+  for (const char* name : {"ui-shadows", "ui-spotlight", "ui-textures"}) willChange(std::string("ui.global-data.") + name);
+  auto look = [&](const char* name, bool on) {
+    const std::string path = std::string("ui.global-data.") + name;
     auto* setting = editor.at<CSharedAttribute>(path);
     ASSERT_NE(setting, nullptr);
-    ASSERT_EQ(test::takeMessage(setting->setValue(CString("false"))), "");
+    ASSERT_EQ(test::takeMessage(setting->setValue(CString(on ? "true" : "false"))), "");
+    turns();
+  };
+  for (const auto& [name, stem] : {std::pair{"ui-shadows", "main-window-no-shadows"},
+                                   std::pair{"ui-textures", "main-window-no-textures"}}) {
+    look(name, false);
+    shoot(main, stem);
+    look(name, true);
   }
-  turns();
+
+  // Shadows, Spotlight and Textures off: the main window in each algorithm, the settings,
+  // the preset manager and the drop-down.
+  for (const char* name : {"ui-shadows", "ui-spotlight", "ui-textures"}) look(name, false);
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, float(i) / 4.0f, 0), noErr);
     turns();
@@ -1418,6 +1433,14 @@ double markOf(const std::vector<double>& l) {
   return l.empty() ? -1.0 : l[l.size() * 9 / 10];
 }
 
+// Chooses the colour scheme at index of the quick preset selector's list, as its pop-up does.
+std::string chooseScheme(CQuickPresetSelector* schemes, int index) {
+  CAttrMap choice;
+  choice.findOrInsert(CString("selected-list"))->value.setFromString(CString("preset-list"));
+  choice.findOrInsert(CString("selected-index"))->value.setInt(index);
+  return test::takeMessage(schemes->runEvent(CString("popup-result"), choice));
+}
+
 // Every two-state control of the main window and of the settings window, painted off and on
 // at scales 1 and 2 in each of the three colour schemes: the two looks stand 3:1 or more
 // apart in their fill or in their mark (a checkbox's tick), and a lit check box's tick stands
@@ -1477,10 +1500,7 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
 
   const char* const schemeNames[] = {"Gray", "Graphite", "Night"};
   for (int scheme = 0; scheme < 3; ++scheme) {
-    CAttrMap choice;
-    choice.findOrInsert(CString("selected-list"))->value.setFromString(CString("preset-list"));
-    choice.findOrInsert(CString("selected-index"))->value.setInt(scheme);
-    ASSERT_EQ(test::takeMessage(schemes->runEvent(CString("popup-result"), choice)), "");
+    ASSERT_EQ(chooseScheme(schemes, scheme), "");
     turns();
     ASSERT_EQ(text(schemes->getAttrString("title")), schemeNames[scheme]);
     for (int scale : {1, 2}) {
@@ -1560,10 +1580,7 @@ TEST_F(AUEditorWindows, EveryTwoStateControlShowsItsStateAtThreeToOne) {
       }
     }
   }
-  CAttrMap first;
-  first.findOrInsert(CString("selected-list"))->value.setFromString(CString("preset-list"));
-  first.findOrInsert(CString("selected-index"))->value.setInt(0);
-  EXPECT_EQ(test::takeMessage(schemes->runEvent(CString("popup-result"), first)), "");
+  EXPECT_EQ(chooseScheme(schemes, 0), "");
   turns();
   EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
   turns();
@@ -1756,7 +1773,7 @@ TEST_F(AUEditorWindows, TheToneFieldTakesTypingAndOpensTheVirtualKeyboard) {
   ASSERT_NE(colors, nullptr);
   auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
   auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
-  auto* field = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.readout")));
+  auto* field = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.editbox.readout")));
   ASSERT_TRUE(picker && colorList && field);
   const int32_t colorRow = rowOf(colorList, "Selection");
   ASSERT_GE(colorRow, 0);
@@ -1850,9 +1867,7 @@ TEST_F(AUEditorWindows, TheToneFieldTakesTypingAndOpensTheVirtualKeyboard) {
 // (number-field-scale1.png, -scale2), and the colour editor with its tone field holding the
 // key focus and "ff" typed over its selected text (tone-field-), painted at scales 1 and 2
 // against the references in data/ within 1 per channel.
-// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 TEST_F(AUEditorWindows, TheNumberAndToneFieldsAtScalesOneAndTwo) {
-  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
   ProductEditor* opened = nullptr;
   ASSERT_NO_FATAL_FAILURE(opened = &openAsShipped());
   ProductEditor& editor = *opened;
@@ -1872,7 +1887,7 @@ TEST_F(AUEditorWindows, TheNumberAndToneFieldsAtScalesOneAndTwo) {
   turns();
   ASSERT_NE(gain->findObject(CString(".temp-editbox.readout")), nullptr);
   typeInto(gain, u"-3");
-  shoot(main, "number-field", writeTo);
+  shoot(main, "number-field");
   test::typeKey(pointer.windowOf(gain), 53, u"\x1b");
   turns();
 
@@ -1884,15 +1899,141 @@ TEST_F(AUEditorWindows, TheNumberAndToneFieldsAtScalesOneAndTwo) {
   turns();
   CView* colors = popupOf(opener, "ui:uicolor-editor");
   ASSERT_NE(colors, nullptr);
-  auto* field = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.readout")));
+  auto* field = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.editbox.readout")));
   ASSERT_NE(field, nullptr);
   pointer.click(field);
   turns();
   typeInto(field, u"ff");
-  shoot(colors, "tone-field", writeTo);
+  shoot(colors, "tone-field");
   test::typeKey(pointer.windowOf(field), 53, u"\x1b");
   turns();
   EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
+// The colour editor's sliders at both ends of their travel, at scales 1 and 2: the thumb
+// stays on its track (inside the slider), and the track ends inside the window's frame (its
+// 6-point inner border), no further right than the colour square below it.
+TEST_F(AUEditorWindows, TheColourEditorsThumbsStayOnTheirTracksInsideTheWindow) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(run(opener, "popup-toggle", {{"popup-tag", "ui:uicolor-editor"}, {"is-popup-toggle-always-create", "1"},
+                                         {"popup-text-source", "ui.palette.color-list"}}),
+            "");
+  turns();
+  CView* root = popupOf(opener, "ui:uicolor-editor");
+  ASSERT_NE(root, nullptr);
+  auto* square = dynamic_cast<CView*>(root->findObject(CString(".picker.color-editor.grad-frame")));
+  ASSERT_NE(square, nullptr);
+  for (int scale : {1, 2}) {
+    for (const char* name : {"contrast", "opacity", "brightness"}) {
+      auto* slider = dynamic_cast<CSimpleSlider*>(
+          root->findObject(CString((std::string(".picker.color-editor.color-frame.") + name + "-slider.slider").c_str())));
+      ASSERT_NE(slider, nullptr) << name;
+      for (double value : {0.0, 1.0}) {
+        SCOPED_TRACE(testing::Message() << name << " at " << value << ", scale " << scale);
+        slider->value = value;
+        test::layoutWindow(root, scale);
+        const CViewRect& track = slider->lastTotal;
+        const CViewRect& window = root->lastTotal;
+        const double half = slider->thumbSize[0] / 2, centre = track.x + slider->thumbX();
+        EXPECT_GE(centre - half, track.x - 0.5);
+        EXPECT_LE(centre + half, track.x + track.width + 0.5);
+        EXPECT_LE(track.x + track.width, window.x + window.width - 6 * scale);
+        EXPECT_LE(track.x + track.width, square->lastTotal.x + square->lastTotal.width);
+      }
+    }
+  }
+  EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+  turns();
+}
+
+// The luminance of a selected row's text and of its band: the band is the median of the
+// row's pixels, the text the 1 % tail farthest from it (the glyphs' cores).
+std::pair<double, double> selectedRowLooks(const test::CPicture& p, CTextView* list, double scale) {
+  const CTextWrapper* wrapper = list->getWrapper();
+  const int32_t row = wrapper ? wrapper->selectedParagraph : -1;
+  if (row < 0) return {-1.0, -1.0};
+  const CTextWrapper::CParagraph& paragraph = wrapper->paragraph(row);
+  const CViewRect& r = list->lastTotal;
+  std::vector<double> l;
+  for (int64_t y = std::llround(r.y + paragraph.top); y < std::llround(r.y + paragraph.top + paragraph.height); ++y)
+    for (int64_t x = std::llround(r.x + 2 * scale); x < std::llround(r.x + r.width - 10 * scale); ++x)
+      if (x >= 0 && y >= 0 && x < p.width && y < p.height) l.push_back(luminance(&p.rgb[size_t((y * p.width + x) * 3)]));
+  if (l.size() < 100) return {-1.0, -1.0};
+  std::sort(l.begin(), l.end());
+  const double band = l[l.size() / 2], dark = l[l.size() / 100], light = l[l.size() - 1 - l.size() / 100];
+  return {std::abs(dark - band) > std::abs(light - band) ? dark : light, band};
+}
+
+// A list's selected row draws its text in the selection-text colour: against the selection
+// band it stands 4.5:1 or more in each of the three colour schemes, at scales 1 and 2, in the
+// preset manager's lists and the colour editor's list. The ratios are printed.
+TEST_F(AUEditorWindows, SelectedRowsReadAtFourAndAHalfToOne) {
+  CAppData* local = CAppData::local();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(local->moveAside(CString(CDynamicPalette::kCacheItem)));
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  auto* schemes = editor.at<CQuickPresetSelector>("ui.main-window.settings.looks-row.colors");
+  auto* presets = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_TRUE(schemes && presets);
+  const char* const schemeNames[] = {"Gray", "Graphite", "Night"};
+  for (int scheme = 0; scheme < 3; ++scheme) {
+    ASSERT_EQ(chooseScheme(schemes, scheme), "");
+    turns();
+    ASSERT_EQ(text(schemes->getAttrString("title")), schemeNames[scheme]);
+    // Each list in its window, with a row selected.
+    struct Shown {
+      const char* name;
+      CView* root;
+      CTextView* list;
+    };
+    std::vector<Shown> shown;
+    for (const auto& [name, tag, params] :
+         {std::tuple{"preset manager", "ui:win-preset-manager", std::vector<std::pair<const char*, std::string>>{}},
+          std::tuple{"colour editor", "ui:uicolor-editor",
+                     std::vector<std::pair<const char*, std::string>>{{"popup-text-source", "ui.palette.color-list"}}}}) {
+      std::vector<std::pair<const char*, std::string>> data = {{"popup-tag", tag}, {"is-popup-toggle-always-create", "1"}};
+      data.insert(data.end(), params.begin(), params.end());
+      ASSERT_EQ(run(presets, "popup-toggle", data), "");
+      turns();
+      CView* root = popupOf(presets, tag);
+      ASSERT_NE(root, nullptr) << name;
+      if (auto* manager = dynamic_cast<CPresetManager*>(root)) {
+        test::layoutWindow(root, 1);
+        ASSERT_EQ(pickRow(manager->bankList(), 1), "");
+        turns();
+        ASSERT_EQ(pickRow(manager->presetList(), 1), "");
+        turns();
+        shown.push_back({"banks", root, manager->bankList()});
+        shown.push_back({"presets", root, manager->presetList()});
+      } else {
+        auto* list = dynamic_cast<CTextView*>(root->findObject(CString(".picker.color-selector.list")));
+        test::layoutWindow(root, 1);
+        ASSERT_EQ(pickRow(list, 2), "");
+        turns();
+        shown.push_back({"colours", root, list});
+      }
+    }
+    for (int scale : {1, 2}) {
+      for (const Shown& s : shown) {
+        ASSERT_NE(s.list, nullptr) << s.name;
+        Painted p = paint(s.root, scale);
+        objc_release(p.view);
+        const auto [textLuminance, band] = selectedRowLooks(p.picture, s.list, scale);
+        ASSERT_GE(band, 0.0) << s.name;
+        const double ratio = contrastRatio(textLuminance, band);
+        std::printf("contrast %-8s x%d selected row of the %-16s %5.2f\n", schemeNames[scheme], scale, s.name, ratio);
+        EXPECT_GE(ratio, 4.5) << schemeNames[scheme] << " x" << scale << " " << s.name;
+      }
+    }
+    for (const Shown& s : shown)
+      if (s.root->getWindow()) run(s.root->getWindow(), "close-window");
+    turns();
+  }
+  EXPECT_EQ(chooseScheme(schemes, 0), "");
   turns();
   EXPECT_EQ(brokenLines(console.text), "");
 }

@@ -2,7 +2,7 @@
 // layers' compiled copies (the resampler makes the scale-1 ones) into the AppKit stand-in's
 // view, against reference PNGs kept in data/sheets. The drawing is integer code apart from
 // the resampler's filter sums, so a channel may differ by at most kTolerance from the
-// reference. ZUN_UPDATE_SHEETS=1 rewrites the references (look at them before committing).
+// reference. The reference switch (ReferenceSwitch.h) rewrites them.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -16,6 +16,7 @@
 #include "CImageSet.h"
 #include "ContactSheet.h"
 #include "Artwork.h"
+#include "ReferenceSwitch.h"
 
 using namespace zun;
 using namespace zuntest;
@@ -47,7 +48,7 @@ bool readPng(const std::string& path, Png& out) {
 }
 
 void checkSheet(CImageSet& set, bool font, const std::string& name) {
-  const bool update = std::getenv("ZUN_UPDATE_SHEETS") != nullptr;
+  const bool update = zun::test::rewritingReferences();
   for (double scale : {1.0, 2.0}) {
     const std::string path = kSheets + name + "@" + std::to_string(int(scale)) + "x.png";
     SCOPED_TRACE(path);

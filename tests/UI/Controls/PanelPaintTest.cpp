@@ -7,8 +7,6 @@
 // (c x f) >> 16 with f from the multipliers; spotlight centre: the spot colour), and the
 // whole picture against the reference PNGs kept in data/ (controls-panel-scale1.png,
 // -scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_CONTROL_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -126,7 +124,6 @@ struct Panel {
 };
 
 TEST(PanelPaint, FramesPaintersButtonsSelectorAndStatusLine) {
-  const char* writeTo = std::getenv("ZUN_WRITE_CONTROL_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     Panel p(s);
@@ -178,12 +175,8 @@ TEST(PanelPaint, FramesPaintersButtonsSelectorAndStatusLine) {
     // Status line (y 150..170) across the whole width.
     EXPECT_EQ(p.at(130 * s, 160 * s), p.shade("Panel"));
     const std::string stem = "controls-panel-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_CONTROLS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(compareToReference(p.picture_, p.view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_CONTROLS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(compareToReference(p.picture_, p.view, reference.string(), 1, stem + "_err.png"), "");
   }
 }
 

@@ -110,7 +110,6 @@ TEST(GraphLogLines, RulerWinsOverTheRange) {
 }
 
 TEST(GraphLogLines, PicturesAtBothScales) {
-  const char* writeTo = std::getenv("ZUN_WRITE_METER_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     GridScene scene(Attrs{{"gain-step", "6"}, {"is-hide-borderlines", "true"}});
@@ -125,12 +124,8 @@ TEST(GraphLogLines, PicturesAtBothScales) {
       EXPECT_EQ(scene.at(x, 10 * s + 101 * s - 1), scene.shade("Selection")) << p;
     }
     const std::string stem = "grid-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(scene.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(scene.picture, scene.view, reference.string(), 0, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(scene.picture, scene.view, reference.string(), 0, stem + "_err.png"), "");
   }
 }
 

@@ -4,8 +4,6 @@
 // 0.0 at the right, and the whole picture (grid lines every half second, the filled curve,
 // the titles) matches the reference PNGs in data/
 // (graph-scale<s>.png) exactly (tolerance 0 per channel).
-//
-// ZUN_WRITE_METER_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +27,6 @@ using test::CRulerScene;
 using test::GraphScene;
 
 TEST(LevelMeterGraphPaint, GraphWithItsTimeRuler) {
-  const char* writeTo = std::getenv("ZUN_WRITE_METER_REFERENCES");
   clock_nsec_override_begin(7000000000ull);
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
@@ -51,12 +48,8 @@ TEST(LevelMeterGraphPaint, GraphWithItsTimeRuler) {
     EXPECT_NEAR(last.x, 100 * s + 201 * s, 1e-6);
     EXPECT_EQ(h.itemCount, 2);
     const std::string stem = "graph-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(scene.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(scene.picture, scene.view, reference.string(), 0, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(scene.picture, scene.view, reference.string(), 0, stem + "_err.png"), "");
   }
   clock_nsec_override_end();
 }

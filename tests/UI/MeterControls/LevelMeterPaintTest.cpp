@@ -3,8 +3,6 @@
 // with peak lamps and threshold marks. Lit lamps stand in their zone colour, unlit ones
 // at a tenth; the pictures are compared with the reference PNGs kept in data/
 // (level-meter-<kind>-scale<s>.png), exactly (tolerance 0 per channel).
-//
-// ZUN_WRITE_METER_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -45,7 +43,6 @@ void feed(CMeterScene& s) {
 }
 
 TEST(LevelMeterPaint, StereoMetersAtBothScales) {
-  const char* writeTo = std::getenv("ZUN_WRITE_METER_REFERENCES");
   for (bool vertical : {true, false}) {
     for (int scale : {1, 2}) {
       const std::string stem = std::string("level-meter-") + (vertical ? "vertical" : "horizontal") +
@@ -66,13 +63,9 @@ TEST(LevelMeterPaint, StereoMetersAtBothScales) {
         if (!i->image) ++marked;
       EXPECT_EQ(marked, 2);
       (void)r;
-      if (writeTo) {
-        EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference =
-            std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0, stem + "_err.png"), "");
-      }
+      const std::filesystem::path reference =
+          std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0, stem + "_err.png"), "");
       objc_release(view);
     }
   }

@@ -4,8 +4,6 @@
 // as long as its step makes it, and ends on one outer line with the panel beyond; the
 // whole picture is compared with the reference PNGs kept in data/
 // (ruler-<side>-scale<s>.png), exactly (tolerance 0 per channel).
-//
-// ZUN_WRITE_METER_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +20,6 @@ namespace zun {
 namespace {
 
 TEST(RulerPaint, HairlinesAndLabelsBesideTheMeter) {
-  const char* writeTo = std::getenv("ZUN_WRITE_METER_REFERENCES");
   // The stepping the ruler's space allows (fine, medium, coarse, in range units) and where
   // value v stands: the ruled view's first pixel at scale s plus the share of the range to
   // the maximum (left: the top is 6 dB, down to -60 at the view's last row) or from the
@@ -80,12 +77,8 @@ TEST(RulerPaint, HairlinesAndLabelsBesideTheMeter) {
       EXPECT_GT(textPixels, 20 * s * s);
 
       const std::string stem = std::string("ruler-") + c.side + "-scale" + std::to_string(s);
-      if (writeTo) {
-        EXPECT_TRUE(scene.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(scene.picture, scene.view, reference.string(), 0, stem + "_err.png"), "");
-      }
+      const std::filesystem::path reference = std::filesystem::path(ZUN_METERS_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(scene.picture, scene.view, reference.string(), 0, stem + "_err.png"), "");
     }
 }
 

@@ -5,9 +5,6 @@
 // palette shades (button faces: exact), the readout's text against its backdrop, the same
 // pixels with and without paint workers, and the whole picture against the reference PNGs
 // kept in data/ (preset-controls-scale1.png, -scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_PRESET_CONTROL_REFERENCES=<folder> writes the pictures there instead of
-// comparing.
 
 #include <gtest/gtest.h>
 
@@ -140,7 +137,6 @@ struct Scene {
 };
 
 TEST(PresetControlsPaint, HistoryAndSelectorsAtScalesOneAndTwo) {
-  const char* writeTo = std::getenv("ZUN_WRITE_PRESET_CONTROL_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     Scene p(s, 0);
@@ -170,12 +166,8 @@ TEST(PresetControlsPaint, HistoryAndSelectorsAtScalesOneAndTwo) {
     Scene threaded(s, 3);
     EXPECT_EQ(threaded.picture.rgb, p.picture.rgb);
     const std::string stem = "preset-controls-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_PRESET_CONTROLS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_PRESET_CONTROLS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
   }
 }
 

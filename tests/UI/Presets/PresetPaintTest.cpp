@@ -3,8 +3,6 @@
 // pixels of the list backgrounds, the selected rows and the buttons), the same pixels
 // with and without paint workers, and the whole picture against the reference PNGs kept
 // in data/ (preset-manager-scale1.png, -scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_PRESET_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +57,6 @@ struct PaintedManager {
 };
 
 TEST(PresetPaint, WindowAtScalesOneAndTwo) {
-  const char* writeTo = std::getenv("ZUN_WRITE_PRESET_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     PaintedManager p(s, 0);
@@ -96,12 +93,8 @@ TEST(PresetPaint, WindowAtScalesOneAndTwo) {
     PaintedManager threaded(s, 3);
     EXPECT_EQ(threaded.picture.rgb, p.picture.rgb);
     const std::string stem = "preset-manager-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_PRESETS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_PRESETS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
   }
 }
 

@@ -3,8 +3,6 @@
 // pixels are identical, and they match the reference pictures kept beside the
 // description (paint-scale1.png, paint-scale2.png) within 1 per channel, the room left
 // for another compiler's rounding of the image resampling.
-//
-// ZUN_WRITE_PAINT_REFERENCES=<folder> writes the pictures there instead of comparing.
 // A mismatch writes the picture painted to the test's temporary folder as *_err.png and
 // names the first pixel that differs.
 
@@ -42,7 +40,6 @@ CPicture paint(double scale, int threads, NSView** keep) {
 }
 
 TEST(EndToEndPaintThreads, WorkersPaintTheReferencePixels) {
-  const char* writeTo = std::getenv("ZUN_WRITE_PAINT_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     NSView* alone = nullptr;
@@ -53,16 +50,12 @@ TEST(EndToEndPaintThreads, WorkersPaintTheReferencePixels) {
     EXPECT_EQ(single.height, 358 * s);
     EXPECT_TRUE(single.rgb == threaded.rgb);
     const std::string name = "paint-scale" + std::to_string(s) + ".png";
-    if (writeTo) {
-      EXPECT_TRUE(alone->writePNG((std::filesystem::path(writeTo) / name).c_str()));
-    } else {
-      std::string errName = name;
-      errName.insert(errName.size() - 4, "_err");
-      EXPECT_EQ(compareToReference(single, alone,
-                                   (std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string(), 1,
-                                   errName),
-                "");
-    }
+    std::string errName = name;
+    errName.insert(errName.size() - 4, "_err");
+    EXPECT_EQ(compareToReference(single, alone,
+                                 (std::filesystem::path(ZUN_VIEW_TEST_DATA) / name).string(), 1,
+                                 errName),
+              "");
     objc_release(alone);
     objc_release(shared);
   }

@@ -5,8 +5,6 @@
 // input reaches the views; a pop-up opens below its opener, above it near the bottom of
 // the screen, and closes on a press outside; dropped files reach the view under the
 // pointer; the host letting the view go closes the window through the closer.
-//
-// ZUN_WRITE_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +36,6 @@ void tickFrames(CPaintEditor& editor, int frames) {
 }
 
 TEST(EndToEndWindow, TicksPaintTheReferencePixels) {
-  const char* writeTo = std::getenv("ZUN_WRITE_WINDOW_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     CPaintEditor editor(true, s);
@@ -60,13 +57,10 @@ TEST(EndToEndWindow, TicksPaintTheReferencePixels) {
     ASSERT_EQ(view->pixelsHigh(), 358 * s);
     const test::CPicture picture = test::pictureOf(view);
     const std::string name = "window-scale" + std::to_string(s) + ".png";
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / name).c_str()));
-    } else {
-      EXPECT_EQ(test::compareToReference(picture, view, std::string(ZUN_WINDOW_TEST_DATA) + "/" + name, 0,
-                                         "window-scale" + std::to_string(s) + "_err.png"),
-                "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_WINDOW_TEST_DATA) / name;
+    EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0,
+                                       "window-scale" + std::to_string(s) + "_err.png"),
+              "");
   }
 }
 

@@ -3,8 +3,6 @@
 // layer and opacity, and the painted knobs of both artwork styles at window scales 1 and 2
 // against the reference PNGs in data/ (knobs-scale1.png, -scale2.png) within 1 per channel;
 // cells painted with 0 and with 3 extra threads are identical.
-//
-// ZUN_WRITE_KNOB_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -153,7 +151,6 @@ TEST(KnobDraw, TeethStyleAndFrameStrip) {
 
 // Both artwork styles at two values each, one hovered, at window scales 1 and 2.
 TEST(KnobDraw, PaintedKnobsMatchTheReferences) {
-  const char* writeTo = std::getenv("ZUN_WRITE_KNOB_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     Row row;
@@ -183,12 +180,8 @@ TEST(KnobDraw, PaintedKnobsMatchTheReferences) {
     EXPECT_EQ(test::pictureOf(threaded).rgb, picture.rgb) << "cells painted on several threads";
     objc_release(threaded);
     const std::string stem = "knobs-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_KNOBS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_KNOBS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
     objc_release(view);
   }
 }

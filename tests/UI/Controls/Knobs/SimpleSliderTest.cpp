@@ -251,7 +251,6 @@ TEST(SimpleSlider, TheControllerChildIsRequired) {
 // while dragged (the dragged thumb, no shadow), at scales 1 and 2, against the reference
 // PNGs in data/ exactly (tolerance 0).
 TEST(SimpleSlider, PaintsPitShadowAndThumb) {
-  const char* writeTo = std::getenv("ZUN_WRITE_CONTROL_REFERENCES");
   for (int scale : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
     SliderLoop t(scale);
@@ -269,12 +268,8 @@ TEST(SimpleSlider, PaintsPitShadowAndThumb) {
     const test::CPicture picture = test::pictureOf(view);
     ASSERT_EQ(picture.width, 240 * scale);
     const std::string stem = "simple-slider-scale" + std::to_string(scale);
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_KNOBS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_KNOBS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 0, stem + "_err.png"), "");
     objc_release(view);
     ASSERT_EQ(t.release(dragged), "");
   }

@@ -5,8 +5,6 @@
 // wheel notch on the list moves it by half its visible fraction. Painted at scales 1 and
 // 2 after the drag and compared with the reference PNGs in data/ (scroller-list-scale1.png,
 // -scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_SCROLLER_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -94,7 +92,6 @@ struct ListWindow {
 };
 
 TEST(ScrollerList, DragAndWheelScrollTheTextList) {
-  const char* writeTo = std::getenv("ZUN_WRITE_SCROLLER_REFERENCES");
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
     ListWindow w(scale);
@@ -133,12 +130,8 @@ TEST(ScrollerList, DragAndWheelScrollTheTextList) {
     NSView* view = test::copyCells(w.tree.main, scale);
     const test::CPicture picture = test::pictureOf(view);
     const std::string stem = "scroller-list-scale" + std::to_string(int(scale));
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_SCROLLER_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_SCROLLER_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(picture, view, reference.string(), 1, stem + "_err.png"), "");
     objc_release(view);
   }
 }

@@ -7,8 +7,6 @@
 // within 2 at scale 1 where the scale-2 artwork is resampled; the track shows the "Panel"
 // backdrop), and the whole picture against the reference PNGs in data/
 // (scroller-vertical-scale1.png and so on) within 1 per channel.
-//
-// ZUN_WRITE_SCROLLER_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -59,7 +57,6 @@ struct Painted {
 };
 
 TEST(ScrollerPaint, BarsAtBothScales) {
-  const char* writeTo = std::getenv("ZUN_WRITE_SCROLLER_REFERENCES");
   for (bool vertical : {true, false}) {
     for (int scale : {1, 2}) {
       SCOPED_TRACE(testing::Message() << (vertical ? "vertical" : "horizontal") << " scale " << scale);
@@ -101,12 +98,8 @@ TEST(ScrollerPaint, BarsAtBothScales) {
       }
       const std::string stem =
           std::string("scroller-") + (vertical ? "vertical" : "horizontal") + "-scale" + std::to_string(scale);
-      if (writeTo) {
-        EXPECT_TRUE(p.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-      } else {
-        const std::filesystem::path reference = std::filesystem::path(ZUN_SCROLLER_TEST_DATA) / (stem + ".png");
-        EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
-      }
+      const std::filesystem::path reference = std::filesystem::path(ZUN_SCROLLER_TEST_DATA) / (stem + ".png");
+      EXPECT_EQ(test::compareToReference(p.picture, p.view, reference.string(), 1, stem + "_err.png"), "");
     }
   }
 }

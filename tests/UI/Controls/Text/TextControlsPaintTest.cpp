@@ -5,8 +5,6 @@
 // below right; inside the caret and the selection every pixel is the one painted without
 // them XOR white, outside them nothing changes. The whole picture is compared with the
 // reference PNGs kept in data/ (text-controls-scale1.png, -scale2.png), exactly.
-//
-// ZUN_WRITE_CONTROL_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +29,6 @@ CRect32 pixelsOf(const CView* v, const double r[4]) {
 }
 
 TEST(TextControlsPaint, OutlineShadowCaretAndSelection) {
-  const char* writeTo = std::getenv("ZUN_WRITE_CONTROL_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     test::CTextPaintScene plain(s, 0, false);
@@ -83,12 +80,8 @@ TEST(TextControlsPaint, OutlineShadowCaretAndSelection) {
     EXPECT_EQ(differing, 0);
 
     const std::string stem = "text-controls-scale" + std::to_string(s);
-    if (writeTo) {
-      EXPECT_TRUE(edited.view->writePNG((std::filesystem::path(writeTo) / (stem + ".png")).c_str()));
-    } else {
-      const std::filesystem::path reference = std::filesystem::path(ZUN_TEXT_CONTROLS_TEST_DATA) / (stem + ".png");
-      EXPECT_EQ(test::compareToReference(edited.picture, edited.view, reference.string(), 0, stem + "_err.png"), "");
-    }
+    const std::filesystem::path reference = std::filesystem::path(ZUN_TEXT_CONTROLS_TEST_DATA) / (stem + ".png");
+    EXPECT_EQ(test::compareToReference(edited.picture, edited.view, reference.string(), 0, stem + "_err.png"), "");
   }
 }
 

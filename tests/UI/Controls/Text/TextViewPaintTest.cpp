@@ -3,8 +3,6 @@
 // glyph at scale 1). The line tops and run positions follow the wrapper's layout and the
 // snapping round(round(x * 128) / 128); the pixels match the reference pictures kept beside
 // the descriptions (textview-scale1.png, textview-scale2.png) within 1 per channel.
-//
-// ZUN_WRITE_TEXT_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +20,6 @@ namespace zun::test {
 namespace {
 
 TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
-  const char* writeTo = std::getenv("ZUN_WRITE_TEXT_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     CPaintedList list(s, 0);
@@ -40,10 +37,6 @@ TEST(TextViewPaint, ListMatchesTheLayoutAndTheReferencePictures) {
     EXPECT_EQ(list.view->lineDraws[0]->runs[0]->pixelX, snapRun(total.x + 3.0 * s));
 
     const std::string name = "textview-scale" + std::to_string(s) + ".png";
-    if (writeTo) {
-      EXPECT_TRUE(list.painted->writePNG((std::filesystem::path(writeTo) / name).c_str()));
-      continue;
-    }
     EXPECT_EQ(compareToReference(pictureOf(list.painted), list.painted,
                                  (std::filesystem::path(ZUN_TEXT_CONTROLS_TEST_DATA) / name).string(), 1,
                                  "textview-scale" + std::to_string(s) + "_err.png"),

@@ -8,8 +8,6 @@
 // pop-up results, open the edit box after the click delay, edit, copy, paste, undo, tab
 // between fields, wheel the list, remove a paragraph by its glyph and open the sub list's
 // pop-up.
-//
-// ZUN_WRITE_TEXT_WINDOW_REFERENCES=<folder> writes the pictures there instead of comparing.
 
 #include <gtest/gtest.h>
 
@@ -62,7 +60,6 @@ std::string rawText(CTextView* view, int32_t paragraph = 0) {
 }
 
 TEST(TextWindow, PaintsTheLayoutAndTheReferencePictures) {
-  const char* writeTo = std::getenv("ZUN_WRITE_TEXT_WINDOW_REFERENCES");
   for (int s : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "scale " << s);
     CTextWindow w(s);
@@ -105,10 +102,6 @@ TEST(TextWindow, PaintsTheLayoutAndTheReferencePictures) {
     NSView* view = w.editor.content();
     ASSERT_EQ(view->pixelsWide(), 240 * s);
     const std::string name = "textwindow-scale" + std::to_string(s) + ".png";
-    if (writeTo) {
-      EXPECT_TRUE(view->writePNG((std::filesystem::path(writeTo) / name).c_str()));
-      continue;
-    }
     EXPECT_EQ(test::compareToReference(test::pictureOf(view), view,
                                        std::string(ZUN_TEXT_CONTROLS_TEST_DATA) + "/" + name, 1,
                                        "textwindow-scale" + std::to_string(s) + "_err.png"),

@@ -140,9 +140,12 @@ inline std::vector<int> rgbAt(const CPicture& p, int64_t x, int64_t y) {
 CPicture readPNG(const std::string& path);
 // The view's backing store as a picture.
 CPicture pictureOf(const NSView* view);
+// Writes picture as an 8-bit RGB PNG at path; false when it could not.
+bool writePNG(const CPicture& picture, const std::string& path);
 // "" when every channel of picture is within tolerance of the reference PNG at path;
 // otherwise the first difference, with the view's picture (when a view is given) written
-// to the test's temporary folder as errName.
+// to the test's temporary folder as errName. With the reference switch on
+// (ReferenceSwitch.h) it writes picture over the reference instead.
 std::string compareToReference(const CPicture& picture, const NSView* view, const std::string& path,
                                int tolerance, const std::string& errName);
 
