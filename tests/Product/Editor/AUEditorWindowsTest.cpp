@@ -1908,6 +1908,10 @@ TEST_F(AUEditorWindows, TheNumberAndToneFieldsAtScalesOneAndTwo) {
   test::typeKey(pointer.windowOf(field), 53, u"\x1b");
   turns();
   EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
 // The colour editor's sliders at both ends of their travel, at scales 1 and 2: the thumb
 // stays on its track (inside the slider), and the track ends inside the window's frame (its
 // 6-point inner border), no further right than the colour square below it.
