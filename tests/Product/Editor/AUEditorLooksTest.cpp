@@ -268,7 +268,8 @@ void renderersBelow(CObject* o, std::vector<CWindowRenderer*>& out) {
 
 // A frame rate chosen in the settings window reaches the render and auto-click timers of
 // every open window (main, settings, preset manager, a drop-down's list) and of a window
-// opened afterwards: both tick at the renderer's rate, 1000 / fps ms apart.
+// opened afterwards: both (and a pop-up list's deactivation timer) tick at the renderer's
+// rate, 1000 / fps ms apart.
 TEST_F(AUEditorLooks, TheChosenFrameRateReachesEveryWindowsTimers) {
   CView* presets = openFromHeader("presets", "ui:win-preset-manager");
   CView* settings = openFromHeader("settings", "ui:win-global-settings");
@@ -289,6 +290,9 @@ TEST_F(AUEditorLooks, TheChosenFrameRateReachesEveryWindowsTimers) {
         EXPECT_EQ(timer->getAttrInt("fps"), fps) << name;
         EXPECT_EQ(timer->interval, int32_t(std::lround(1000.0 / fps))) << name;
       }
+      // A pop-up list's deactivation check runs at the renderer's rate too.
+      if (auto* timer = dynamic_cast<CUpdateTimer*>(r->findChild(CString("deactivate-timer"))))
+        EXPECT_EQ(timer->interval, int32_t(std::lround(1000.0 / fps))) << "deactivate-timer";
     }
   };
   for (const char* fps : {"72", "20"}) {
