@@ -296,7 +296,11 @@ NSView* NSView::focusView() {
 }
 
 bool NSView::writePNG(const char* path) const {
-  if (m_pixelsWide <= 0 || m_pixelsHigh <= 0) return false;
+  return writeRGBPNG(path, m_pixels.data(), m_pixelsWide, m_pixelsHigh);
+}
+
+bool NSView::writeRGBPNG(const char* path, const unsigned char* rgb, int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return false;
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -304,12 +308,11 @@ bool NSView::writePNG(const char* path) const {
   volatile bool ok = false;
   if (png && info && !setjmp(png_jmpbuf(png))) {
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(m_pixelsWide), png_uint_32(m_pixelsHigh), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int64_t y = 0; y < m_pixelsHigh; ++y)
-      png_write_row(png, const_cast<png_bytep>(m_pixels.data() + y * m_pixelsWide * 3));
+    for (int64_t y = 0; y < height; ++y)
+      png_write_row(png, const_cast<png_bytep>(rgb + y * width * 3));
     png_write_end(png, nullptr);
     ok = true;
   }

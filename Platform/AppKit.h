@@ -252,6 +252,8 @@ public:
   }
   // Writes the backing store as an 8-bit RGB PNG; false on failure.
   virtual bool writePNG(const char* path) const;
+  // Writes rows of 3-byte pixels (top to bottom) as an 8-bit RGB PNG; false on failure.
+  static bool writeRGBPNG(const char* path, const unsigned char* rgb, int64_t width, int64_t height);
 
   // Keys passed on past every view (what the host would get), in order.
   struct PassedKey {

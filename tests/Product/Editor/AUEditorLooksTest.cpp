@@ -291,8 +291,9 @@ TEST_F(AUEditorLooks, TheChosenFrameRateReachesEveryWindowsTimers) {
         EXPECT_EQ(timer->interval, int32_t(std::lround(1000.0 / fps))) << name;
       }
       // A pop-up list's deactivation check runs at the renderer's rate too.
-      if (auto* timer = dynamic_cast<CUpdateTimer*>(r->findChild(CString("deactivate-timer"))))
+      if (auto* timer = dynamic_cast<CUpdateTimer*>(r->findChild(CString("deactivate-timer")))) {
         EXPECT_EQ(timer->interval, int32_t(std::lround(1000.0 / fps))) << "deactivate-timer";
+      }
     }
   };
   for (const char* fps : {"72", "20"}) {

@@ -361,26 +361,8 @@ CPicture pictureOf(const NSView* view) {
 }
 
 bool writePNG(const CPicture& picture, const std::string& path) {
-  if (picture.width <= 0 || picture.height <= 0 ||
-      picture.rgb.size() != size_t(picture.width * picture.height * 3))
-    return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  volatile bool ok = false;
-  if (png && info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int64_t y = 0; y < picture.height; ++y)
-      png_write_row(png, const_cast<png_bytep>(picture.rgb.data() + y * picture.width * 3));
-    png_write_end(png, nullptr);
-    ok = true;
-  }
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && ok;
+  if (picture.rgb.size() != size_t(picture.width * picture.height * 3)) return false;
+  return NSView::writeRGBPNG(path.c_str(), picture.rgb.data(), picture.width, picture.height);
 }
 
 std::string compareToReference(const CPicture& picture, const NSView* view, const std::string& path,
