@@ -31,6 +31,11 @@ TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
   Instance in;
   std::atomic<bool> started{false};
   std::atomic<bool> stop{false};
+  // Records the client has read. The collector drops records past what it holds while a
+  // request has its queues (a lossy meter feed by design), so the render thread keeps
+  // fewer than that in flight: on a loaded machine it may loop many times per request.
+  std::atomic<int> received{0};
+  constexpr int kInFlight = CAudioVizCollector::kHeldRecords / 2;
   std::thread render([&] {
     CAudioVizCollector::CSource* source = in.viz->acquireSource(CString("modMeterOut"));
     started = true;
@@ -39,7 +44,7 @@ TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
     while (!stop.load()) {
       in.renderBlock(clock += 0.01);
       // The meter runs while somebody listens.
-      if (source->listeners > 0 && produced < kRecords) {
+      if (source->listeners > 0 && produced < kRecords && produced - received.load() < kInFlight) {
         auto* m = poolNew<CAudioVizDataMeter>();
         m->level = double(produced++);
         in.viz->putData(source, m);
@@ -61,6 +66,7 @@ TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
       double now = 0;
       ASSERT_EQ(test::takeMessage(CAudioVizDataBody::read(reader, now, got)), "");
     }
+    received = int(got.levels.size());
     std::this_thread::yield();
   }
   ASSERT_EQ(in.send(2, msg("unlisten-viz").u32(listen)), "");
