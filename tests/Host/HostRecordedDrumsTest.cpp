@@ -17,6 +17,8 @@
 // Every preset keeps the groove's loudness within 2 dB, so switching presets compares
 // shapes, and each line of the table moves a recorded hit the way the preset's name says.
 // In the processing modes a higher transient gain gives a higher attack.
+// They measure sound, not memory: the sanitized builds (ZUN_SANITIZED_TESTS) skip them and
+// the plain build runs them, where they take a seventh of the time.
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,9 @@ constexpr double kLoudnessBound = 2.0;  // dB either way, the groove through eve
 
 TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed) {
   if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+#ifdef ZUN_SANITIZED_TESTS
+  GTEST_SKIP() << "measured in the plain build";
+#endif
   zun::CHostUnit probe;
   openUnit(probe, kRate, 2, 512);
   std::vector<std::string> names;
@@ -293,6 +298,9 @@ const Rule kRules[] = {
 
 TEST_P(HostRecordedDrums, EveryProcessingModeLiftsAttacksWithTheTransientGain) {
   if (!GetParam().product) GTEST_SKIP() << "the processing modes are the product's";
+#ifdef ZUN_SANITIZED_TESTS
+  GTEST_SKIP() << "measured in the plain build";
+#endif
   zun::CHostUnit probe;
   openUnit(probe, kRate, 2, 512);
   zun::SHostParam modeParam, gainParam;
