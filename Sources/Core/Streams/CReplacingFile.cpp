@@ -109,7 +109,8 @@ int readAttribute(const char* path, const char* name, CByteBuffer& out) {
     const ssize_t n = name ? ::getxattr(path, name, out.data(), size_t(size))
                            : ::listxattr(path, reinterpret_cast<char*>(out.data()), size_t(size));
     if (n >= 0) {
-      out.resize(static_cast<uint32_t>(n));
+      // Shrunk keeping the bytes read (resize would not keep them).
+      out.setCapacity(static_cast<uint32_t>(n));
       return 0;
     }
     if (errno != ERANGE) return errno;
@@ -223,6 +224,60 @@ int newFileAccess(int folder, const char* folderPath, int fd, uint32_t createMod
 }
 #endif
 
+// Reserves the blocks count bytes take in the file at fd without changing what it holds:
+// a full disk or quota fails here, before a byte of the old content is overwritten. 0 or
+// the system's error number.
+int reserveSpace(int fd, off_t count) {
+  if (count <= 0) return 0;
+#ifdef __linux__
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, count) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+#endif
+  // Where the file system cannot reserve without a new size, only what lies past the old
+  // end is taken, and given back when it cannot all be.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (count <= st.st_size) return 0;
+  const int error = ::posix_fallocate(fd, st.st_size, count - st.st_size);
+  if (error == 0 || error == EOPNOTSUPP || error == ENOSYS) return 0;
+  const int ignored = ::ftruncate(fd, st.st_size);
+  (void)ignored;
+  return error;
+}
+
+// Writes the whole of the file at from over the file at to, which then ends where it
+// does, and syncs it. 0 or the system's error number.
+int copyInPlace(int from, int to) {
+  struct stat st {};
+  if (::fstat(from, &st) != 0) return errno;
+  if (const int error = reserveSpace(to, st.st_size)) return error;
+  constexpr size_t kStep = 1 << 16;
+  CByteBuffer buffer;
+  buffer.resize(kStep);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from, buffer.data(), kStep, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::pwrite(to, buffer.data() + done, size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return errno;
+      if (w == 0) return ENOSPC;
+      done += w;
+    }
+    at += n;
+  }
+  if (::ftruncate(to, at) != 0) return errno;
+  while (::fsync(to) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != EROFS) return errno;
+    break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 CReplacingFile::CReplacingFile(const char* path, uint32_t createMode) : m_createMode(createMode) {
@@ -236,6 +291,8 @@ void (*CReplacingFile::s_madeTemp)(int descriptor) = nullptr;
 
 CReplacingFile::~CReplacingFile() {
   if (m_fd >= 0) ::close(m_fd);
+  if (m_written >= 0) ::close(m_written);
+  if (m_inPlace >= 0) ::close(m_inPlace);
   if (!m_committed && m_temp.size()) ::unlinkat(m_folder, tempName(), 0);
   if (m_folder >= 0) ::close(m_folder);
 }
@@ -338,11 +395,12 @@ int CReplacingFile::open() {
   }
   if (s_madeTemp) s_madeTemp(m_fd);
   if (exists) {
-    if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
-      // Only a privileged writer may give a file away; the group may still carry over.
-      const int ignored = ::fchown(m_fd, uid_t(-1), existing.st_gid);
-      (void)ignored;
-    }
+    // The new file takes the old one's owner and group where the writer may give them
+    // (a privileged writer, or the group for one of its members). Where it may not (another
+    // user's file), the bytes go into the old file itself on commit, as a plain write puts
+    // them, so its owner, group, attributes and links stay; the temporary file then only
+    // holds them until then and stays the writer's alone.
+    if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) return openInPlace();
 #ifdef __linux__
     if (const int error = copyAttributes(m_folder, targetName(), targetPath(), m_fd)) return error;
 #endif
@@ -375,10 +433,26 @@ int CReplacingFile::writeAll(const void* bytes, size_t count) {
   return 0;
 }
 
+int CReplacingFile::openInPlace() {
+  // Not a pipe swapped in meanwhile: that open would wait for a reader.
+  m_inPlace = ::openat(m_folder, targetName(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (m_inPlace < 0) return errno == ELOOP ? EEXIST : errno;
+  struct stat st {};
+  if (::fstat(m_inPlace, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EEXIST;
+  return 0;
+}
+
 int CReplacingFile::finish() {
   if (m_fd < 0) return m_finished ? 0 : EBADF;
   const int fd = m_fd;
   m_fd = -1;
+  if (m_inPlace >= 0) {
+    // Kept open to be copied on commit; the old file is not touched before then.
+    m_written = fd;
+    m_finished = true;
+    return 0;
+  }
   // Synced first, so the rename never puts an empty file in the old one's place.
   int error = 0;
   while (::fsync(fd) != 0) {
@@ -395,6 +469,17 @@ int CReplacingFile::finish() {
 int CReplacingFile::commit() {
   if (m_committed) return EBADF;
   if (const int error = finish()) return error;
+  if (m_inPlace >= 0) {
+    const int error = copyInPlace(m_written, m_inPlace);
+    ::close(m_written);
+    m_written = -1;
+    const int closed = ::close(m_inPlace) == 0 || errno == EINTR ? 0 : errno;
+    m_inPlace = -1;
+    if (error || closed) return error ? error : closed;
+    ::unlinkat(m_folder, tempName(), 0);
+    m_committed = true;
+    return 0;
+  }
   if (::renameat(m_folder, tempName(), m_folder, targetName()) != 0) return errno;
   m_committed = true;
   return 0;

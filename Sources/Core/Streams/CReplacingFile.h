@@ -4,10 +4,14 @@
 // to, which is synced and renamed over it when complete. A symbolic link is followed, so
 // the link stays a link and its target gets the bytes; the replaced file's permissions,
 // extended attributes (its access control list among them, and none where it had none,
-// whatever its folder's default list) and, where the system lets us, its owner and group
-// carry over; a new file gets what a plain create gives it in its folder (the umask, or the
-// folder's default access control list). A file its writer may not write is refused, as a plain
-// write would refuse it (EACCES). The temporary file is
+// whatever its folder's default list), its owner and its group carry over; a new file gets
+// what a plain create gives it in its folder (the umask, or the folder's default access
+// control list). Where the writer may not give the new file the old one's owner and group
+// (another user's file, as in a shared or sticky folder), commit writes the bytes into the
+// old file itself, as a plain write does, which so keeps its owner, group, attributes and
+// links: the space they need is reserved first, so a full disk fails before the old content
+// is touched (that write, once begun, is not atomic). A file its writer may not write is
+// refused, as a plain write would refuse it (EACCES). The temporary file is
 // made readable by its owner alone and gets its final permissions only then, so no one
 // else can open it on the way. The temporary name is "NAME.partXXXXXX" with NAME cut short
 // where the whole would pass the file system's limit for a name or a path, so any name the
@@ -69,11 +73,17 @@ public:
   static void (*s_madeTemp)(int descriptor);
 
 private:
+  // The old file, opened for writing, for a write in place; 0 or the system's error number.
+  int openInPlace();
+
   CByteBuffer m_path, m_target, m_temp;  // zero-terminated
   size_t m_folderLength = 0;             // of m_target and m_temp: up to the last '/'
   uint32_t m_createMode;
   int m_folder = -1;
   int m_fd = -1;
+  // A write in place: the old file, and the finished temporary file copied into it.
+  int m_inPlace = -1;
+  int m_written = -1;
   bool m_finished = false;
   bool m_committed = false;
 };

@@ -24,27 +24,19 @@
 #include "CFileStream.h"
 #include "CReplacingFile.h"
 #include "CString.h"
+#include "support/FileAccess.h"
 #include "support/StreamFixtures.h"
 
 namespace zun {
 namespace {
 
+using test::aclBytes;
+using test::aclOf;
+using test::contentsOf;
+using test::kAccessList;
+using test::modeOf;
+using test::namesIn;
 using test::takeMessage;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The umask of the test, put back when it ends.
 struct SUmask {
@@ -122,7 +114,7 @@ TEST_F(ReplacingFiles, TheTemporaryFileIsTheOwnersAloneWhenMade) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, k.finalMode);
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contentsOf(target), "new");
   }
 }
 
@@ -157,43 +149,15 @@ TEST_F(ReplacingFiles, AFolderMovedDuringTheWriteKeepsNoTemporaryFile) {
     EXPECT_FALSE(std::filesystem::exists(s_from));
     EXPECT_EQ(namesIn(s_to), std::vector<std::string>{"x.aprs"});
     if (complete) {
-      EXPECT_NE(contents(s_to + "/x.aprs"), "old");
+      EXPECT_NE(contentsOf(s_to + "/x.aprs"), "old");
     } else {
-      EXPECT_EQ(contents(s_to + "/x.aprs"), "old");
+      EXPECT_EQ(contentsOf(s_to + "/x.aprs"), "old");
     }
     std::filesystem::remove_all(s_to);
   }
 }
 
-// An access control list as the system stores it: version 2, then tag, permissions and id
-// per entry (tags: 1 owner, 2 named user, 4 owning group, 0x10 mask, 0x20 others).
-struct SAclEntry {
-  uint16_t tag, perm;
-  uint32_t id;
-};
-std::string aclBytes(std::initializer_list<SAclEntry> entries) {
-  std::string acl;
-  auto u16 = [&](uint16_t v) { acl.append({char(v & 0xFF), char(v >> 8)}); };
-  auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
-  u32(2);
-  for (const SAclEntry& e : entries) u16(e.tag), u16(e.perm), u32(e.id);
-  return acl;
-}
-
 constexpr uint32_t kNobody = 65534;
-constexpr char kAccess[] = "system.posix_acl_access";
-
-// A file's access control list as stored, empty when it has none (its mode alone).
-std::string aclOf(const std::string& path) {
-  char value[1024];
-  const ssize_t n = ::getxattr(path.c_str(), kAccess, value, sizeof value);
-  return n > 0 ? std::string(value, size_t(n)) : std::string();
-}
-
-mode_t modeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 // In a folder whose default access control list grants user nobody read and write: a file
 // replaced keeps exactly the mode and list it had (none when its own was removed, whatever
@@ -237,17 +201,17 @@ TEST_F(ReplacingFiles, AFolderDefaultAccessListReachesOnlyNewFiles) {
     if (k.oldMode) {
       std::ofstream(target) << "old";
       // The list the folder gave it goes, as "setfacl -b" takes it away.
-      ASSERT_EQ(::removexattr(target.c_str(), kAccess), 0);
+      ASSERT_EQ(::removexattr(target.c_str(), kAccessList), 0);
       ASSERT_EQ(::chmod(target.c_str(), k.oldMode), 0);
       if (!k.oldAcl.empty()) {
-        ASSERT_EQ(::setxattr(target.c_str(), kAccess, k.oldAcl.data(), k.oldAcl.size(), 0), 0);
+        ASSERT_EQ(::setxattr(target.c_str(), kAccessList, k.oldAcl.data(), k.oldAcl.size(), 0), 0);
       }
     }
     CReplacingFile file(target.c_str(), 0666);
     ASSERT_EQ(file.open(), 0);
     ASSERT_EQ(file.writeAll("new", 3), 0);
     ASSERT_EQ(file.commit(), 0);
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contentsOf(target), "new");
     EXPECT_EQ(modeOf(target), k.mode) << std::oct << modeOf(target);
     EXPECT_EQ(aclOf(target), k.acl);
   }
@@ -283,7 +247,7 @@ TEST_F(ReplacingFiles, APathAsLongAsAPlainWriteTakesIsReplaced) {
   const std::vector<std::string> names = namesIn(folder);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(folder + "/" + names[0], target);
-  EXPECT_GT(contents(target).size(), 0u);
+  EXPECT_GT(contentsOf(target).size(), 0u);
 }
 
 }  // namespace
