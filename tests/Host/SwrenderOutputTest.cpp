@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ bool hasPart(const std::vector<std::string>& names) {
 // SIGINT, SIGTERM and SIGHUP end a render mid-file: the process dies by the signal and
 // the temporary output goes with it, from its folder wherever that was moved meanwhile;
 // with --phase, the run's settings folder in TMPDIR ("swrender-XXXXXX", its settings
-// stored in it) goes too.
+// stored in it) goes too, with all it holds at any depth (12 levels of folders made in it
+// while the run renders).
 TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
   // The parent writes into the input pipe; a child that died early must not kill it.
   struct sigaction ignore {}, saved {};
@@ -93,15 +95,16 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     int sig;
     bool moved;  // the output's folder renamed before the signal
     bool phase;  // with --phase lin
+    int levels = 0;  // folders made one in another in the run's folder before the signal
   };
   const char* const tmpBefore = std::getenv("TMPDIR");
   const std::string savedTmp = tmpBefore ? tmpBefore : "";
   for (const Case& k : {Case{SIGINT, false, false}, Case{SIGTERM, false, false},
                         Case{SIGHUP, false, false}, Case{SIGTERM, true, false},
                         Case{SIGINT, false, true}, Case{SIGTERM, false, true},
-                        Case{SIGHUP, false, true}}) {
+                        Case{SIGHUP, false, true}, Case{SIGINT, false, true, 12}}) {
     SCOPED_TRACE(std::string(strsignal(k.sig)) + (k.moved ? ", folder moved" : "") +
-                 (k.phase ? ", --phase lin" : ""));
+                 (k.phase ? ", --phase lin" : "") + (k.levels ? ", 12 levels inside" : ""));
     zun::test::CScratchFolder dir{"swrender"};
     const std::string fifo = dir.slashed() + "in.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -136,6 +139,13 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
       EXPECT_EQ(std::filesystem::is_empty(tmp), !k.phase);
       if (k.moved) {
         EXPECT_EQ(std::rename((dir.slashed() + "out").c_str(), folder.c_str()), 0);
+      }
+      const std::vector<std::string> runs = swrtest::namesIn(tmp);
+      std::string level = tmp + "/" + (runs.empty() ? std::string("none") : runs[0]);
+      for (int i = 0; i < k.levels; ++i) {
+        level += "/level " + std::to_string(i);
+        EXPECT_EQ(::mkdir(level.c_str(), 0700), 0) << level;
+        std::ofstream(level + "/item") << i;
       }
       ::kill(child.pid, k.sig);
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,45 +32,79 @@ struct SPart {
 SPart g_parts[kSlots];
 std::atomic<int> g_state[kSlots];
 
-// A removed folder's entries are read level by level into these (the handler may not
-// allocate); deeper levels are left, and with them their folders.
-constexpr int kLevels = 8;
-alignas(8) char g_entries[kLevels][2048];
+// The walk's buffers, one for a folder's entries and one for the name of the folder it goes
+// down into (the handler may not allocate); one thread at a time has them.
+alignas(8) char g_entries[4096];
+char g_down[NAME_MAX + 1];
+std::atomic_flag g_removing = ATOMIC_FLAG_INIT;
+constexpr int kMaxPasses = 1 << 16;
 
-// Removes name in folder, and when it is a folder everything in it first: only calls a
-// signal handler may make, links removed and never followed. True when it is gone.
-bool removeTree(int folder, const char* name, int level) {
-  if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
-  if (errno != EISDIR || level == kLevels) return false;
-  const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (inner < 0) return false;
-  // Read again from the start after a pass that removed something: removing moves the
-  // entries a read has not reached yet.
-  for (bool removed = true; removed;) {
-    removed = false;
-    if (::lseek(inner, 0, SEEK_SET) != 0) break;
-    ssize_t n;
-    while ((n = ::getdents64(inner, g_entries[level], sizeof g_entries[level])) > 0) {
+bool isDots(const char* name) {
+  return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]));
+}
+
+// One pass down from the folder at top: in each folder on the way, removes the files, links
+// and empty folders, then goes down into a folder it could not remove (one not empty yet).
+// True when the pass removed something. Going down by name from the top each time needs
+// no record of the way back, so the walk takes any depth in fixed memory and never leaves
+// the tree, even when a folder in it is moved meanwhile.
+bool removePass(int top) {
+  bool removed = false;
+  for (int fd = top;;) {
+    bool down = false;
+    ssize_t n = ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
+    while (n > 0 && (n = ::getdents64(fd, g_entries, sizeof g_entries)) > 0) {
       for (ssize_t at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(g_entries[level] + at);
+        const auto* entry = reinterpret_cast<const dirent64*>(g_entries + at);
         at += entry->d_reclen;
-        const char* entryName = entry->d_name;
-        if (entryName[0] == '.' && (!entryName[1] || (entryName[1] == '.' && !entryName[2])))
-          continue;
-        if (removeTree(inner, entryName, level + 1)) removed = true;
+        const char* name = entry->d_name;
+        if (isDots(name)) continue;
+        if (::unlinkat(fd, name, 0) == 0 ||
+            (errno == EISDIR && ::unlinkat(fd, name, AT_REMOVEDIR) == 0)) {
+          removed = true;
+        } else if (errno == ENOTEMPTY || errno == EEXIST) {
+          const size_t length = std::strlen(name);
+          if (length < sizeof g_down) {
+            std::memcpy(g_down, name, length + 1);
+            down = true;
+          }
+        }
       }
     }
+    const int inner =
+        down ? ::openat(fd, g_down, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fd != top) ::close(fd);
+    if (inner < 0) return removed;
+    fd = inner;
   }
-  ::close(inner);
+}
+
+// Removes name in folder, and when it is a folder everything in it first: only calls a
+// signal handler may make, links removed and never followed. Passes go on while they
+// remove something. True when it is gone.
+bool removeTree(int folder, const char* name) {
+  if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR) return false;
+  const int top = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (top < 0) return false;
+  // Bounded, so a writer that goes on making files cannot keep the process from ending.
+  for (int pass = 0; pass < kMaxPasses && removePass(top); ++pass) {
+  }
+  ::close(top);
   return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 void onInterrupt(int sig) {
+  // Every thread of the process may take the signals (the effect's own threads do not
+  // hold them back): the first one in removes, any other waits here for the end it brings.
+  if (g_removing.test_and_set()) {
+    for (;;) ::pause();
+  }
   const int savedErrno = errno;
   for (int i = 0; i < kSlots; ++i) {
     if (g_state[i].load() != kReady) continue;
     if (g_parts[i].wholeFolder)
-      removeTree(g_parts[i].folder, g_parts[i].name, 0);
+      removeTree(g_parts[i].folder, g_parts[i].name);
     else
       ::unlinkat(g_parts[i].folder, g_parts[i].name, 0);
   }
