@@ -3,7 +3,8 @@
 // A file that appears whole or not at all: written as a temporary file next to its target
 // and renamed over it when complete (CReplacingFile: through symbolic links, keeping the
 // replaced file's permissions and extended attributes, its access control list among them,
-// refusing a file its user may not write, for any name the file system allows). The temporary file
+// and its owner and group, writing another user's file in place; refusing a file its user
+// may not write, for any name the file system allows). The temporary file
 // is removed when the writer gives up, and (once hostRemovePartsOnInterrupt has run) when
 // SIGINT, SIGTERM or SIGHUP ends the process, in its folder wherever that has moved;
 // nothing can remove it after SIGKILL. A throw-away folder of the run is removed on an
