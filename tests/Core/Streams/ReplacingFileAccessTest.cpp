@@ -196,6 +196,18 @@ int asGroupMember(const std::function<int()>& act) {
   return WEXITSTATUS(status);
 }
 
+// Opens the scratch folder to the writer; false (with the reason in why) when the folders
+// above it keep it out, as a private TMPDIR does.
+bool openToTheWriter(const std::string& folder, std::string& why) {
+  if (::chmod(folder.c_str(), 0755) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const int error = asGroupMember([&] { return ::access(folder.c_str(), X_OK) == 0 ? 0 : errno; });
+  if (error) why = "user " + std::to_string(kWriter) + " cannot reach " + folder;
+  return !error;
+}
+
 // A file of another owner and group, writable by the group (by its access list), replaced
 // by a member of the group: in a group's shared folder and in a sticky folder the new
 // content goes into the file itself, which keeps its owner, group, mode, list, attributes
@@ -203,7 +215,8 @@ int asGroupMember(const std::function<int()>& act) {
 // group, list and attributes carried over). Nothing else is left in the folder.
 TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes a privileged test";
-  ASSERT_EQ(::chmod(m_scratch.path().c_str(), 0755), 0);
+  std::string why;
+  if (!openToTheWriter(m_scratch.path(), why)) GTEST_SKIP() << why;
   struct Case {
     const char* name;
     mode_t folderMode;
@@ -265,7 +278,8 @@ TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
 // content is touched, which stays whole, with its owner; the temporary file goes.
 TEST_F(ReplacingFileAccess, AFullDiskFailsBeforeTheOldContentIsTouched) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system takes a privileged test";
-  ASSERT_EQ(::chmod(m_scratch.path().c_str(), 0755), 0);
+  std::string why;
+  if (!openToTheWriter(m_scratch.path(), why)) GTEST_SKIP() << why;
   const std::string disk = path("disk");
   ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
   int report[2];
