@@ -1370,6 +1370,59 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
 }
 
 
+// The lists of the preset manager (banks and presets, the factory bank chosen), the
+// routing presets and the colour editor at scales 1 and 2: each shows a whole number of
+// its rows (lines are whole pixels at every scale, the windows are sized in units), and
+// wastes less than a row of its frame.
+TEST_F(AUEditorWindows, ListsShowWholeRowsAtScalesOneAndTwo) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  struct Window {
+    const char* tag;
+    std::vector<const char*> lists;
+  };
+  const Window windows[] = {
+      {"ui:win-preset-manager", {".c.banks.frame.list", ".c.presets.frame.list"}},
+      {"ui:win-preset-manager-routing", {".c.presets.frame.list"}},
+      {"ui:uicolor-editor", {".picker.color-selector.list"}},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.tag);
+    ASSERT_EQ(run(opener, "popup-toggle", {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"},
+                                           {"popup-text-source", "ui.palette.color-list"}}),
+              "");
+    turns();
+    CView* root = popupOf(opener, w.tag);
+    ASSERT_NE(root, nullptr);
+    if (auto* manager = dynamic_cast<CPresetManager*>(root); manager && manager->bankList()) {
+      ASSERT_EQ(pickRow(manager->bankList(), 1), "");
+      turns();
+    }
+    for (int scale : {1, 2}) {
+      test::layoutWindow(root, scale);
+      for (const char* path : w.lists) {
+        SCOPED_TRACE(testing::Message() << path << " at scale " << scale);
+        auto* list = dynamic_cast<CTextView*>(root->findObject(CString(path)));
+        ASSERT_TRUE(list && list->getWrapper() && list->getWrapper()->paragraphCount() > 0);
+        auto* frame = dynamic_cast<CView*>(list->getParent());
+        ASSERT_NE(frame, nullptr);
+        const double row = list->getWrapper()->paragraph(0).height;
+        ASSERT_GE(row, 10.0 * scale);
+        const double shown = list->lastClip.height, room = frame->lastTotal.height - 2 * 3 * scale;
+        EXPECT_NEAR(shown / row, std::round(shown / row), 1e-9) << shown << " pixels, rows of " << row;
+        EXPECT_LE(shown, room);
+        EXPECT_GT(shown, room - row);
+      }
+    }
+    EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+    turns();
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
 // A stored palette cache that is well formed but whose shades are not those its settings
 // make (random ramp bytes behind valid zlib and checksum) is dropped and rebuilt: an editor
 // opened on it paints the main window exactly as one opened on the shipped cache.
