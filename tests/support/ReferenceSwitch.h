@@ -1,8 +1,9 @@
 #pragma once
 
-// One switch for every suite that keeps reference pictures: with ZUN_WRITE_REFERENCES set
-// in the environment (to anything), each suite writes what it painted over its reference
-// files in the source tree instead of comparing. Look at every picture before committing.
+// One switch for every suite that keeps reference pictures (and the artwork's fuzz seeds):
+// with ZUN_WRITE_REFERENCES set in the environment (to anything), each suite writes what it
+// painted over its reference files in the source tree instead of comparing. Look at every
+// picture before committing.
 
 namespace zun::test {
 

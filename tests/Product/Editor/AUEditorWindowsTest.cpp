@@ -164,10 +164,16 @@ std::vector<std::string> rows(CTextView* list) {
   return out;
 }
 
+class Pointer;
+
 // An open instance, the process's application object and the product's editors on the
 // instance, with the console's lines.
 class AUEditorWindows : public testing::Test {
 protected:
+  // The colour editor opened as a hand opens it: the header's settings button, then the
+  // settings' colour editor button; null when a window did not open. settings gets the
+  // settings window.
+  CView* openColourEditorByClicks(ProductEditor& editor, Pointer& pointer, CView*& settings);
   void SetUp() override {
     ASSERT_NE(registered(), nullptr);
     ASSERT_TRUE(loop.ready);
@@ -713,6 +719,20 @@ public:
 
   NSWindow* host = nullptr;
 };
+
+CView* AUEditorWindows::openColourEditorByClicks(ProductEditor& editor, Pointer& pointer, CView*& settings) {
+  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
+  settings = nullptr;
+  if (!settingsButton) return nullptr;
+  pointer.click(settingsButton);
+  turns();
+  settings = popupOf(settingsButton, "ui:win-global-settings");
+  auto* editorButton = settings ? dynamic_cast<CView*>(settings->findObject(CString(".windows.color-editor"))) : nullptr;
+  if (!editorButton) return nullptr;
+  pointer.click(editorButton);
+  turns();
+  return popupOf(editorButton, "ui:uicolor-editor");
+}
 
 // The test's clock for the interval timers (the edit delay, the colour editor's writes),
 // which the frames move, while the test runs.
@@ -1350,6 +1370,59 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
 }
 
 
+// The lists of the preset manager (banks and presets, the factory bank chosen), the
+// routing presets and the colour editor at scales 1 and 2: each shows a whole number of
+// its rows (lines are whole pixels at every scale, the windows are sized in units), and
+// wastes less than a row of its frame.
+TEST_F(AUEditorWindows, ListsShowWholeRowsAtScalesOneAndTwo) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  auto* opener = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(opener, nullptr);
+  struct Window {
+    const char* tag;
+    std::vector<const char*> lists;
+  };
+  const Window windows[] = {
+      {"ui:win-preset-manager", {".c.banks.frame.list", ".c.presets.frame.list"}},
+      {"ui:win-preset-manager-routing", {".c.presets.frame.list"}},
+      {"ui:uicolor-editor", {".picker.color-selector.list"}},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.tag);
+    ASSERT_EQ(run(opener, "popup-toggle", {{"popup-tag", w.tag}, {"is-popup-toggle-always-create", "1"},
+                                           {"popup-text-source", "ui.palette.color-list"}}),
+              "");
+    turns();
+    CView* root = popupOf(opener, w.tag);
+    ASSERT_NE(root, nullptr);
+    if (auto* manager = dynamic_cast<CPresetManager*>(root); manager && manager->bankList()) {
+      ASSERT_EQ(pickRow(manager->bankList(), 1), "");
+      turns();
+    }
+    for (int scale : {1, 2}) {
+      test::layoutWindow(root, scale);
+      for (const char* path : w.lists) {
+        SCOPED_TRACE(testing::Message() << path << " at scale " << scale);
+        auto* list = dynamic_cast<CTextView*>(root->findObject(CString(path)));
+        ASSERT_TRUE(list && list->getWrapper() && list->getWrapper()->paragraphCount() > 0);
+        auto* frame = dynamic_cast<CView*>(list->getParent());
+        ASSERT_NE(frame, nullptr);
+        const double row = list->getWrapper()->paragraph(0).height;
+        ASSERT_GE(row, 10.0 * scale);
+        const double shown = list->lastClip.height, room = frame->lastTotal.height - 2 * 3 * scale;
+        EXPECT_NEAR(shown / row, std::round(shown / row), 1e-9) << shown << " pixels, rows of " << row;
+        EXPECT_LE(shown, room);
+        EXPECT_GT(shown, room - row);
+      }
+    }
+    EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+    turns();
+  }
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
 // A stored palette cache that is well formed but whose shades are not those its settings
 // make (random ramp bytes behind valid zlib and checksum) is dropped and rebuilt: an editor
 // opened on it paints the main window exactly as one opened on the shipped cache.
@@ -1758,19 +1831,11 @@ TEST_F(AUEditorWindows, TheToneFieldTakesTypingAndOpensTheVirtualKeyboard) {
   Pointer pointer(editor);
   auto* sd = editor.at<CWindowSharedData>("ui.window-shared-data");
   auto* keyboardSetting = editor.at<CSharedAttribute>("ui.global-data.show-virtual-keyboard");
-  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
-  ASSERT_TRUE(sd && keyboardSetting && settingsButton);
+  ASSERT_TRUE(sd && keyboardSetting);
   ASSERT_EQ(test::takeMessage(keyboardSetting->setValue(CString("false"))), "");
-  pointer.click(settingsButton);
-  turns();
-  CView* settings = popupOf(settingsButton, "ui:win-global-settings");
-  ASSERT_NE(settings, nullptr);
-  auto* editorButton = dynamic_cast<CView*>(settings->findObject(CString(".windows.color-editor")));
-  ASSERT_NE(editorButton, nullptr);
-  pointer.click(editorButton);
-  turns();
-  CView* colors = popupOf(editorButton, "ui:uicolor-editor");
-  ASSERT_NE(colors, nullptr);
+  CView* settings = nullptr;
+  CView* colors = openColourEditorByClicks(editor, pointer, settings);
+  ASSERT_TRUE(settings && colors);
   auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
   auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
   auto* field = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-editor.color-frame.tone-editor.editbox.readout")));
@@ -1950,6 +2015,137 @@ TEST_F(AUEditorWindows, TheColourEditorsThumbsStayOnTheirTracksInsideTheWindow) 
   }
   EXPECT_EQ(run(root->getWindow(), "close-window"), "");
   turns();
+}
+
+// The hue (0..1) of a tone given as six hexadecimal digits, and the colour of a hue at full
+// saturation and brightness as bytes, by the hexagon's closed formulas.
+double hueOfTone(const std::string& tone) {
+  const long v = std::strtol(tone.c_str(), nullptr, 16);
+  const double r = ((v >> 16) & 0xFF) / 255.0, g = ((v >> 8) & 0xFF) / 255.0, b = (v & 0xFF) / 255.0;
+  const double hi = std::max({r, g, b}), d = hi - std::min({r, g, b});
+  if (d <= 0.0) return 0.0;
+  double h = hi == r ? (g - b) / d : hi == g ? 2.0 + (b - r) / d : 4.0 + (r - g) / d;
+  if (h < 0.0) h += 6.0;
+  return h / 6.0;
+}
+std::vector<int> bytesOfHue(double hue) {
+  auto channel = [&](double c) { return int(std::lround(255.0 * std::clamp(c, 0.0, 1.0))); };
+  const double h6 = 6.0 * (hue >= 1.0 ? 0.0 : hue);
+  return {channel(std::fabs(h6 - 3.0) - 1.0), channel(2.0 - std::fabs(h6 - 2.0)), channel(2.0 - std::fabs(h6 - 4.0))};
+}
+
+// What the colour editor paints of its tone field: the pixel in the square's top right
+// corner, and the middle row of the strip's marker (its light arrows, found in a band
+// around the strip: the strip's hues always have one dark channel, the frame is dark), -1
+// with no marker painted.
+struct ToneFieldLooks {
+  std::vector<int> corner;
+  double markerRow = -1.0;
+};
+ToneFieldLooks toneFieldLooks(const test::CPicture& p, const CView* square, const CView* strip, int scale) {
+  ToneFieldLooks out;
+  const CViewRect& q = square->lastTotal;
+  out.corner = test::rgbAt(p, int64_t(q.x + q.width) - 1 - scale, int64_t(q.y) + scale);
+  const CViewRect& s = strip->lastTotal;
+  double rows = 0.0, count = 0.0;
+  for (int64_t y = std::max<int64_t>(0, int64_t(s.y) - 8 * scale); y < std::min<int64_t>(p.height, int64_t(s.y + s.height) + 8 * scale); ++y)
+    for (int64_t x = std::max<int64_t>(0, int64_t(s.x) - 4 * scale); x < std::min<int64_t>(p.width, int64_t(s.x + s.width) + 4 * scale); ++x) {
+      const std::vector<int> c = test::rgbAt(p, x, y);
+      if (std::min({c[0], c[1], c[2]}) > 200) {
+        rows += double(y);
+        count += 1.0;
+      }
+    }
+  if (count > 0.0) out.markerRow = rows / count;
+  return out;
+}
+
+// The colour editor's tone field as a hand uses it, through the window: a colour chosen in
+// the list fills the square with its hue (top right corner: the hue at full saturation and
+// brightness) and puts the strip's marker at its hue; a second colour of another hue does
+// the same; a click on the strip's green, then a drag up the strip, fill the square with
+// the hue under the pointer and bring the marker along. Painted at scales 1 and 2: the
+// corner within 6 per channel of the hue's colour, the marker's middle within 1.5 units of
+// the hue's row (hue 1 at the strip's top, 0 at its bottom), inside the strip.
+TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  CView* settings = nullptr;
+  CView* colors = openColourEditorByClicks(editor, pointer, settings);
+  ASSERT_TRUE(settings && colors);
+  auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
+  auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
+  auto* square = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.grad-frame.grad")));
+  auto* strip = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.spec-frame.spec")));
+  ASSERT_TRUE(picker && colorList && square && strip);
+
+  auto expectLooks = [&](double hue, const std::string& what) {
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << what << " (hue " << hue << ") at scale " << scale);
+      Painted p = paint(colors, scale);
+      ASSERT_NE(p.view, nullptr);
+      EXPECT_TRUE(p.sameWithWorkers);
+      const ToneFieldLooks looks = toneFieldLooks(p.picture, square, strip, scale);
+      const std::vector<int> want = bytesOfHue(hue);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(looks.corner[c], want[c], 6) << "channel " << c;
+      const CViewRect& s = strip->lastTotal;
+      EXPECT_NEAR(looks.markerRow, s.y + (1.0 - hue) * 256.0 * scale, 1.5 * scale);
+      EXPECT_GE(looks.markerRow, s.y);
+      EXPECT_LE(looks.markerRow, s.y + s.height);
+      objc_release(p.view);
+    }
+  };
+
+  // Two colours of different hues, chosen in the list.
+  std::vector<std::pair<CDynamicColor*, std::string>> tones;
+  for (const char* name : {"Selection", "Link"}) {
+    SCOPED_TRACE(name);
+    const int32_t row = rowOf(colorList, name);
+    ASSERT_GE(row, 0) << ::testing::PrintToString(rows(colorList));
+    // The wheel brings the row into view first, as a hand would.
+    const CViewRect list = pointer.place(colorList);
+    NSInputStandIn::wheel(pointer.windowOf(colorList), list.x + 8, colorList->lastClip.y + 8, -3.0, 0);
+    turns();
+    pointer.clickRow(colorList, row);
+    frames(0.1);
+    ASSERT_EQ(colorList->getWrapper()->selectedParagraph, row);
+    CDynamicColor* color = picker->selectedColor.resolve();
+    ASSERT_NE(color, nullptr);
+    ASSERT_TRUE(color->isToneEditable);
+    const std::string tone = text(color->getAttrString("tone"));
+    tones.emplace_back(color, tone);
+    expectLooks(hueOfTone(tone), name);
+  }
+  EXPECT_GT(std::fabs(hueOfTone(tones[0].second) - hueOfTone(tones[1].second)), 0.2);
+
+  // A click on the strip's green, then a drag from there up to hue 0.75, one point at a
+  // time, released there.
+  const CViewRect at = pointer.place(strip);
+  NSWindow* w = pointer.windowOf(strip);
+  const double x = at.x + at.width / 2, green = at.y + 256.0 * (1.0 - 1.0 / 3.0);
+  test::clickAt(w, x, green);
+  frames(0.1);
+  expectLooks(1.0 / 3.0, "clicked");
+  pointer.place(strip);
+  NSInputStandIn::move(w, x, green, 0);
+  NSInputStandIn::press(w, x, green, 0, 0);
+  const double blue = at.y + 256.0 * 0.25;
+  for (double y = green - 1.0; y > blue; y -= 1.0) NSInputStandIn::move(w, x, y, 0);
+  NSInputStandIn::move(w, x, blue, 0);
+  NSInputStandIn::release(w, x, blue, 0, 0);
+  frames(0.1);
+  expectLooks(0.75, "dragged");
+
+  // The colours go back for the tests after this one.
+  for (const auto& [color, tone] : tones)
+    ASSERT_EQ(test::takeMessage(color->setAttr(CString("tone"), CString(tone.c_str()), true)), "");
+  EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
 }
 
 // The luminance of a selected row's text and of its band: the band is the median of the

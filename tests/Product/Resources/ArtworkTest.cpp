@@ -21,6 +21,7 @@
 #include "CResourceReader.h"
 #include "CWriteSeqBuffer.h"
 #include "Artwork.h"
+#include "ReferenceSwitch.h"
 #include "support/SharedDataModel.h"
 
 extern const zun::CEmbeddedResource g_zunEmbeddedResources[];
@@ -310,10 +311,11 @@ namespace {
 
 // The fuzz targets start from the shipped artwork: each set and font whole (behind the
 // byte 0 that selects whole resources), and one layer record of each.
-// ZUN_UPDATE_CORPORA=1 rewrites the seeds from the built resources.
+// The reference switch (ZUN_WRITE_REFERENCES) rewrites the seeds from the built resources,
+// with the pictures a change of the artwork changes too.
 TEST(Artwork, SeedCorporaHoldEveryResource) {
   const std::filesystem::path corpus = std::filesystem::path(ZUN_TESTS_DIR) / "../fuzz/corpus";
-  const bool update = std::getenv("ZUN_UPDATE_CORPORA") != nullptr;
+  const bool update = zun::test::rewritingReferences();
   std::map<std::string, const uint8_t*> rows;
   for (const CEmbeddedResource* r = g_zunEmbeddedResources; r->data; ++r) rows[r->name] = r->data;
   auto check = [&](const std::filesystem::path& path, const std::vector<uint8_t>& want) {

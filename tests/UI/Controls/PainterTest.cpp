@@ -295,22 +295,27 @@ TEST(Gradient, ColourModeAndEdgeCases) {
 
 // --- Colour fill -------------------------------------------------------------------------
 
+// A ramp built into the fill (as the colour picker builds its hue) wins over the colour.
 TEST(ColorFill, ColourOpacityAndWhite) {
   struct Case {
     const char *color, *opacity;
-    int want;  // red of the filled pixel; -1: the palette's Panel
-  } cases[] = {{"Panel", "1", -1}, {"", "1", 255}, {"Panel", "0.003", 9}};
+    bool built;  // the fill's own ramp built in red 200
+    int want;    // red of the filled pixel; -1: the palette's Panel
+  } cases[] = {{"Panel", "1", false, -1}, {"", "1", false, 255}, {"Panel", "0.003", false, 9},
+               {"Panel", "1", true, 200},  {"", "1", true, 200}};
   for (const Case& k : cases) {
     CControlTree tree;
     auto* f = dynamic_cast<CColorFill*>(tree.make(
         tree.main, "ui:color-fill", "fill",
         {{"placement", "top"}, {"width", "full-simple"}, {"height", "50"}, {"color", k.color}, {"draw-opacity", k.opacity}}));
+    ASSERT_NE(f, nullptr);
+    if (k.built) CColor::buildShadeRamp(f->ownRamp(), 200, 40, 0, 0.5, 1.0, 0.0);
     tree.layoutAt(1.0);
     ASSERT_TRUE(f->prepareForPaint());
     Canvas canvas(200, 100, CPixel32{9, 9, 9, 255});
     canvas.draw(f);
     const int want = k.want >= 0 ? k.want : tree.palette->getColor(CString("Panel"), 0.0)->shades[255].red;
-    EXPECT_EQ(canvas.bitmap.at(10, 10).red, want) << k.color << " " << k.opacity;
+    EXPECT_EQ(canvas.bitmap.at(10, 10).red, want) << k.color << " " << k.opacity << " " << k.built;
     EXPECT_EQ(canvas.bitmap.at(10, 60).red, 9) << "outside the view";
   }
 }

@@ -158,6 +158,8 @@ CError* CTextView::init() {
   doSendSameResult = getAttrBool("do-send-same-result");
   doUpdateWhenFocused = getAttrBool("do-update-when-focused");
   maxParagraphLength = getAttrInt("max-paragraph-length");
+  isWholeRows = getAttrBool("is-whole-rows");
+  wholeRowsHeight = 0.0;
 
   tabGroupListName = tabGroupListNameOf(getAttrString("tab-group"));
   if (!tabGroupListName.isEmpty()) {

@@ -129,6 +129,12 @@ public:
   CError* openEditBox();
   CError* updateScroller();
   CError* scrollToParagraph(double mode);
+  // The height of one line of text in pixels (the scroller's step).
+  double lineStep() const;
+  // "is-whole-rows": the view is at most as high as the whole lines its place holds (one
+  // at the least), so a list that fills its place never shows a line cut in half, whatever
+  // the scale.
+  void fitWholeRows();
   // Places the remove glyph on the hovered paragraph (and prepares its drawing).
   void layoutRemoveGlyph(bool prepare);
   void updateRemoveGlyphHover(double x, double y);
@@ -196,6 +202,8 @@ public:
   bool isVirtualKeyboardAllowed = false;
   int32_t maxParagraphLength = 0;
   double maxTextHeight = 0.0;
+  bool isWholeRows = false;
+  double wholeRowsHeight = 0.0;  // pixels, the maximum height last given
   bool isEditBoxRequested = false;
   bool isVirtualKeyboardRequested = false;
   CString textAtFocus;

@@ -65,6 +65,7 @@ CError* CTextView::handleViewAreaUpdate(const CViewRect& total, const CViewRect&
     wrapper->setAvailableHeight(total.height);
     queueAreaResize();
   }
+  if (isWholeRows) fitWholeRows();
   updateRegions();
   if (isEditBoxRequested) {
     isEditBoxRequested = false;
@@ -131,13 +132,36 @@ CError* CTextView::updateScroller() {
   }
   if (CError* e = setAttrDouble(CString("ratio-y"), ry, true)) return ZUN_LOCATION(kPath, e, getFullName());
   if (CView* bar = getScrollerBar()) {
-    const double s = roundTextHalfAway(wrapper->lineHeightModifier * 0.5 * windowScale());
-    const double step = (2.0 * s + std::ceil(wrapper->ascent + wrapper->descent)) / visibleH;
+    const double step = lineStep() / visibleH;
     if (CError* e = bar->setAttrDouble(CString("scroll-step-size"), step, true))
       return ZUN_LOCATION(kPath, e, getFullName());
   }
   if (CError* e = sendUpdateScroller()) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
+}
+
+double CTextView::lineStep() const {
+  if (!wrapper) return 0.0;
+  const double s = roundTextHalfAway(wrapper->lineHeightModifier * 0.5 * windowScale());
+  return 2.0 * s + std::ceil(wrapper->ascent + wrapper->descent);
+}
+
+void CTextView::fitWholeRows() {
+  // The place is what the parent gives (it does not follow the view's own height), so the
+  // height set here settles in one more pass. Lines are whole pixels at every scale, a
+  // place in units is not: without this a list shows half a line at one scale or the other.
+  wrapper->updateLayout();
+  const double line = lineStep();
+  if (!area || line < 1.0) return;
+  const double inner = area->var(CViewArea::kInnerBorderTop) + area->var(CViewArea::kInnerBorderBottom);
+  const double room = area->var(CViewArea::kAvailableHeight) - area->var(CViewArea::kOuterBorderTop) -
+                      area->var(CViewArea::kOuterBorderBottom) - inner;
+  const double lines = std::max(1.0, std::floor(room / line));
+  const double height = lines * line + inner;
+  if (!changes(wholeRowsHeight, height)) return;
+  wholeRowsHeight = height;
+  area->setMaxHeight(height);
+  queueAreaResize();
 }
 
 CError* CTextView::scrollToParagraph(double mode) {

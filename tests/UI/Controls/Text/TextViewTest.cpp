@@ -305,6 +305,38 @@ TEST_F(TextViewTest, ScrollerRatioAboveNinetyNinePercentIsWhole) {
   }
 }
 
+TEST_F(TextViewTest, WholeRowsBringTheHeightDownToTheLastWholeLine) {
+  // Lines of 13 px at scale 1 and 26 px at scale 2 in the 300-unit root; the inner borders
+  // (in units) stay outside the lines. Without the switch the view takes the whole place; a
+  // fixed height below what its place holds stays.
+  const struct {
+    double scale;
+    const char* whole;
+    const char* height;
+    const char* inner;
+    double pixels;
+  } kCases[] = {
+      {1.0, "true", "full-simple", "0", 299.0},  {1.0, "false", "full-simple", "0", 300.0},
+      {1.0, "true", "full-simple", "T2 B3", 291.0}, {2.0, "true", "full-simple", "0", 598.0},
+      {2.0, "true", "full-simple", "T2 B3", 582.0}, {1.0, "true", "5", "0", 5.0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", whole " << c.whole << ", height " << c.height
+                                    << ", inner " << c.inner);
+    TearDown();
+    build(c.scale);
+    CTextView* view = add("t", {{"font-name", kFont}, {"placement", "top"}, {"width", "100"}, {"height", c.height},
+                                {"inner-border", c.inner}, {"is-scrollable", "true"}, {"is-whole-rows", c.whole},
+                                {"title", "x"}});
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 40; ++i) view->addParagraph(CString("x"), false);
+    layout();
+    layout();
+    EXPECT_EQ(view->lastClip.height, c.pixels);
+    EXPECT_EQ(view->getWrapper()->paragraph(1).height, 13.0 * c.scale);
+  }
+}
+
 TEST_F(TextViewTest, CentringAnEmptyTextStaysAtTheTop) {
   // Without a font an empty paragraph has no height: nothing to divide by.
   CTextView* view = add("t", {{"is-scrollable", "true"}, {"width", "50"}, {"height", "100"}});
