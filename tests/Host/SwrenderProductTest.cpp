@@ -106,7 +106,7 @@ TEST_F(SwrenderProduct, StateNamesInEveryForm) {
   };
   const Refused refused[] = {{"Algorit=Polka", "cannot read 'Polka'"},
                              {"Algorit=Legacyy", "cannot read 'Legacyy'"},
-                             {"Algorit=", "cannot read ''"},
+                             {"Algorit=", "--param takes NAME=VALUE, got no value for 'Algorit'"},
                              {"Oversmp=16X", "cannot read '16X'"}};
   for (const Refused& k : refused) {
     SCOPED_TRACE(k.setting);
@@ -433,10 +433,14 @@ TEST_F(SwrenderProduct, TheParameterListGivesTheFullNames) {
        "7 Master"},
       {"3Auto", "names, by number: 0 Off, 1 On"},
   };
+  // A list of names too long for a line goes on in lines indented further.
+  std::string joined = r.out;
+  for (size_t at; (at = joined.find("\n        ")) != std::string::npos;)
+    joined.replace(at, 9, " ");
   for (const auto& [host, names] : named) {
     const std::string row = lineOf(host);
     ASSERT_FALSE(row.empty()) << host;
-    EXPECT_NE(r.out.find(row + "\n      " + names + "\n"), std::string::npos) << host << " in\n"
+    EXPECT_NE(joined.find(row + "\n      " + names + "\n"), std::string::npos) << host << " in\n"
                                                                          << r.out;
   }
   // A parameter of numbers has no such line.
