@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CAppData.h"
+#include "CFileStream.h"
+#include "CStringItem.h"
 #include "support/SwrenderProduct.h"
 
 namespace {
@@ -288,6 +293,72 @@ TEST_F(SwrenderProduct, PhaseForOneRunLeavesTheStoredPreference) {
   EXPECT_EQ(runs.peak({"--phase", "min", "--param", "Oversmp=2X"}), minimum);
   EXPECT_EQ(stored.snapshot(), linearStored);
   EXPECT_EQ(swrtest::namesIn(temporary), std::vector<std::string>{});
+}
+
+// A relative --component is the library the working folder gives it, found in its folder
+// as by its absolute path: the portable settings beside it ("Tembrik Settings", here a
+// stored linear phase that the user's own folder does not hold) are read, and --phase
+// takes them as the run's own with its phase over them, leaving them as they were.
+TEST_F(SwrenderProduct, ARelativeComponentReadsThePortableSettingsBesideIt) {
+  StoredPhase stored;
+  ASSERT_FALSE(stored.folder.empty());
+  std::remove(stored.file().c_str());
+  const std::string d = dir.slashed();
+  ImpulseRuns runs(d);
+  const size_t minimum = runs.peak({"--param", "Oversmp=2X"});
+  ASSERT_NEAR(double(minimum), double(ImpulseRuns::kImpulse + 6), 2.0);
+  ASSERT_EQ(::mkdir((d + "port").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(ZUN_PRODUCT_COMPONENT_PATH, (d + "port/libsurgewinder.so").c_str()), 0);
+  const std::string store = d + "port/Tembrik Settings/Audio Plug-Ins/Surgewinder/";
+  ASSERT_TRUE(std::filesystem::create_directories(store));
+  zun::CByteBuffer bytes;
+  zun::CString one, path;
+  one.setUTF8("1");
+  path.setUTF8((store + "lp-oversampling-enable").c_str());
+  ASSERT_TRUE(zun::CStringItem::encode(one, bytes));
+  ASSERT_EQ(zun::CFileWriter::writeCompressedFile(path, bytes, zun::kStringItemTag), nullptr);
+  const std::string portable = swrtest::readBytes(store + "lp-oversampling-enable");
+  struct Case {
+    const char* folder;  // the working folder, in the scratch folder
+    std::string component;
+    const char* phase;  // null: the stored one
+    bool linear;
+  };
+  const Case cases[] = {{"", d + "port/libsurgewinder.so", nullptr, true},
+                        {"", "port/libsurgewinder.so", nullptr, true},
+                        {"", "./port/libsurgewinder.so", nullptr, true},
+                        {"port", "libsurgewinder.so", nullptr, true},
+                        {"", "port/libsurgewinder.so", "min", false},
+                        {"", "port/libsurgewinder.so", "lin", true},
+                        {"port", "libsurgewinder.so", "min", false}};
+  // The test's working folder, taken back however it ends.
+  struct SBack {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ~SBack() {
+      EXPECT_EQ(::fchdir(fd), 0);
+      ::close(fd);
+    }
+  } back;
+  ASSERT_GE(back.fd, 0);
+  size_t linear = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.folder) + " " + k.component + " " + (k.phase ? k.phase : "-"));
+    ASSERT_EQ(::chdir((d + k.folder).c_str()), 0);
+    std::vector<std::string> args{"--component", k.component, "--param", "Oversmp=2X"};
+    if (k.phase) args.insert(args.end(), {"--phase", k.phase});
+    const size_t at = runs.peak(args);
+    ASSERT_EQ(::fchdir(back.fd), 0);
+    if (k.linear) {
+      EXPECT_GT(at, minimum + 10);
+      if (!linear) linear = at;
+      EXPECT_EQ(at, linear);
+    } else {
+      EXPECT_EQ(at, minimum);
+    }
+    EXPECT_EQ(swrtest::readBytes(store + "lp-oversampling-enable"), portable);
+    EXPECT_EQ(swrtest::namesIn(store), std::vector<std::string>{"lp-oversampling-enable"});
+  }
+  EXPECT_EQ(swrtest::readBytes(stored.file()), "");
 }
 
 // The effect reads its preferences when it starts: a run in a process where it has started
