@@ -307,17 +307,26 @@ TEST_F(SwrenderProduct, ARelativeComponentReadsThePortableSettingsBesideIt) {
   ImpulseRuns runs(d);
   const size_t minimum = runs.peak({"--param", "Oversmp=2X"});
   ASSERT_NEAR(double(minimum), double(ImpulseRuns::kImpulse + 6), 2.0);
-  ASSERT_EQ(::mkdir((d + "port").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink(ZUN_PRODUCT_COMPONENT_PATH, (d + "port/libsurgewinder.so").c_str()), 0);
-  const std::string store = d + "port/Tembrik Settings/Audio Plug-Ins/Surgewinder/";
-  ASSERT_TRUE(std::filesystem::create_directories(store));
-  zun::CByteBuffer bytes;
-  zun::CString one, path;
-  one.setUTF8("1");
-  path.setUTF8((store + "lp-oversampling-enable").c_str());
-  ASSERT_TRUE(zun::CStringItem::encode(one, bytes));
-  ASSERT_EQ(zun::CFileWriter::writeCompressedFile(path, bytes, zun::kStringItemTag), nullptr);
-  const std::string portable = swrtest::readBytes(store + "lp-oversampling-enable");
+  // The library in a folder of its own: the file itself (a hard link, or a copy on another
+  // file system) in "port", a symbolic link to it in "link", each with its settings.
+  const std::string item = "Tembrik Settings/Audio Plug-Ins/Surgewinder/lp-oversampling-enable";
+  for (const char* folder : {"port", "link"}) {
+    const std::string library = d + folder + "/libsurgewinder.so";
+    ASSERT_TRUE(std::filesystem::create_directories(
+        std::filesystem::path(d + folder + "/" + item).parent_path()));
+    if (std::string(folder) == "link") {
+      ASSERT_EQ(::symlink(ZUN_PRODUCT_COMPONENT_PATH, library.c_str()), 0);
+    } else if (::link(ZUN_PRODUCT_COMPONENT_PATH, library.c_str()) != 0) {
+      ASSERT_TRUE(std::filesystem::copy_file(ZUN_PRODUCT_COMPONENT_PATH, library));
+    }
+    zun::CByteBuffer bytes;
+    zun::CString one, path;
+    one.setUTF8("1");
+    path.setUTF8((d + folder + "/" + item).c_str());
+    ASSERT_TRUE(zun::CStringItem::encode(one, bytes));
+    ASSERT_EQ(zun::CFileWriter::writeCompressedFile(path, bytes, zun::kStringItemTag), nullptr);
+  }
+  const std::string portable = swrtest::readBytes(d + "port/" + item);
   struct Case {
     const char* folder;  // the working folder, in the scratch folder
     std::string component;
@@ -330,7 +339,10 @@ TEST_F(SwrenderProduct, ARelativeComponentReadsThePortableSettingsBesideIt) {
                         {"port", "libsurgewinder.so", nullptr, true},
                         {"", "port/libsurgewinder.so", "min", false},
                         {"", "port/libsurgewinder.so", "lin", true},
-                        {"port", "libsurgewinder.so", "min", false}};
+                        {"port", "libsurgewinder.so", "min", false},
+                        {"", "link/libsurgewinder.so", nullptr, true},
+                        {"link", "./libsurgewinder.so", "min", false},
+                        {"", "link/libsurgewinder.so", "lin", true}};
   // The test's working folder, taken back however it ends.
   struct SBack {
     int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -355,8 +367,11 @@ TEST_F(SwrenderProduct, ARelativeComponentReadsThePortableSettingsBesideIt) {
     } else {
       EXPECT_EQ(at, minimum);
     }
-    EXPECT_EQ(swrtest::readBytes(store + "lp-oversampling-enable"), portable);
-    EXPECT_EQ(swrtest::namesIn(store), std::vector<std::string>{"lp-oversampling-enable"});
+    for (const char* folder : {"port/", "link/"}) {
+      EXPECT_EQ(swrtest::readBytes(d + folder + item), portable);
+      EXPECT_EQ(swrtest::namesIn(d + folder + "Tembrik Settings/Audio Plug-Ins/Surgewinder"),
+                std::vector<std::string>{"lp-oversampling-enable"});
+    }
   }
   EXPECT_EQ(swrtest::readBytes(stored.file()), "");
 }
