@@ -1038,8 +1038,7 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
   }
   for (size_t k = 0; k < positional.size() && k < 2; ++k) {
     if (positional[k].empty()) {
-      message = std::string(k == 0 ? "the INPUT" : "the OUTPUT") +
-                " file name is empty (give an INPUT and an OUTPUT file)";
+      message = std::string(k == 0 ? "the INPUT" : "the OUTPUT") + " file name is empty";
       return false;
     }
   }
