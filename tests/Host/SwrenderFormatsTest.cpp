@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,55 @@ TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
     // Cut anywhere, it is read or refused.
     for (size_t cut = 0; cut < cases[i].bytes.size(); ++cut)
       zun::hostFlacCommentMask(cases[i].bytes.substr(0, cut), mask);
+  }
+}
+
+// A FLAC input's layout: FLAC's standard one for its channel count, or the one its
+// WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment gives (put in its comment block, as a tool
+// that keeps a WAV's mask puts it), read back from a WAV output's bytes.
+TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
+  const std::string d = dir.slashed();
+  ASSERT_TRUE(swrtest::writeAudio(d + "in.flac", tones(6), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  const std::string plain = swrtest::readBytes(d + "in.flac");
+  // The comment block the library writes (its vendor alone), found among the metadata.
+  size_t at = 4, comments = 0, length = 0;
+  while (at + 4 <= plain.size()) {
+    length = (size_t(uint8_t(plain[at + 1])) << 16) | (size_t(uint8_t(plain[at + 2])) << 8) |
+             uint8_t(plain[at + 3]);
+    if ((uint8_t(plain[at]) & 0x7F) == 4) {
+      comments = at;
+      break;
+    }
+    if (uint8_t(plain[at]) & 0x80) break;
+    at += 4 + length;
+  }
+  ASSERT_GT(comments, 0u);
+  auto le32 = [](size_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  struct Case {
+    const char* comment;  // null: none added
+    uint32_t mask;
+  };
+  for (const Case& k : {Case{nullptr, 0x3F}, Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F},
+                        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x3", 0x3F}}) {
+    SCOPED_TRACE(k.comment ? k.comment : "no comment");
+    std::string bytes = plain;
+    if (k.comment) {
+      const std::string body = le32(3) + "abc" + le32(2) + le32(7) + "TITLE=x" +
+                               le32(std::strlen(k.comment)) + k.comment;
+      std::string block(1, plain[comments]);
+      for (int shift : {16, 8, 0}) block += char((body.size() >> shift) & 0xFF);
+      bytes.replace(comments, 4 + length, block + body);
+    }
+    swrtest::writeBytes(d + "c.flac", bytes);
+    ASSERT_EQ(run({d + "c.flac", d + "out.wav"}).status, 0);
+    uint32_t tag = 0, mask = 0;
+    wavFormat(swrtest::readBytes(d + "out.wav"), tag, mask);
+    EXPECT_EQ(tag, 0xFFFEu);
+    EXPECT_EQ(mask, k.mask);
   }
 }
 

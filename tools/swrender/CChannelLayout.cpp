@@ -141,7 +141,6 @@ bool hostFlacCommentMask(const std::string& head, uint32_t& mask) {
             }))
           return parseMask(entry.substr(key.size()), mask);
       }
-      return false;
     }
     at += length;
   }
