@@ -1,13 +1,15 @@
 // The offline host's command line and what it decides from untrusted text: its matching of
 // typed values against the texts an effect displays, the layout it gives a bus from the
-// tags an effect lists, and its reading of the sound-file library's log for a truncated
-// input. Arbitrary input must parse or be refused, never crash.
+// tags an effect lists, its reading of the sound-file library's log for a truncated
+// input, and of a FLAC file's channel mask comment. Arbitrary input must parse or be
+// refused, never crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CChannelLayout.h"
 #include "CHostUnit.h"
 #include "CRenderJob.h"
 #include "CSoundFile.h"
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (auto& a : args) argv.push_back(a.c_str());
   zun::SRenderOptions options;
+  options.component = "default";
   bool help = false;
   std::string message;
   const bool parsed =
@@ -38,8 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   if (args.size() >= 3) zun::hostTextTaken(args[1], args[2]);
 
-  // The whole input as a library log, and as a list of layout tags with a channel count.
-  zun::hostLogShowsTruncation(std::string(reinterpret_cast<const char*>(data), size));
+  // An accepted component or file name is never empty.
+  if (parsed && !help &&
+      (options.component.empty() || (options.input.empty() != options.output.empty())))
+    __builtin_trap();
+
+  // The whole input as a library log, as the head of a FLAC file, and as a list of layout
+  // tags with a channel count.
+  const std::string whole(reinterpret_cast<const char*>(data), size);
+  zun::hostLogShowsTruncation(whole);
+  uint32_t mask = 0;
+  if (zun::hostFlacCommentMask(whole, mask)) {
+    // A mask naming as many positions as it has bits comes back from its layout.
+    const std::vector<int> layout = zun::hostMaskLayout(mask, __builtin_popcount(mask));
+    if (!layout.empty() && zun::hostLayoutMask(layout) != mask) __builtin_trap();
+  }
   if (size >= 1) {
     std::vector<AudioChannelLayoutTag> tags((size - 1) / sizeof(AudioChannelLayoutTag));
     if (!tags.empty()) std::memcpy(tags.data(), data + 1, tags.size() * sizeof tags[0]);

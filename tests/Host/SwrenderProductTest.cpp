@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CAppData.h"
+#include "CFileStream.h"
+#include "CStringItem.h"
 #include "support/SwrenderProduct.h"
 
 namespace {
@@ -106,7 +111,7 @@ TEST_F(SwrenderProduct, StateNamesInEveryForm) {
   };
   const Refused refused[] = {{"Algorit=Polka", "cannot read 'Polka'"},
                              {"Algorit=Legacyy", "cannot read 'Legacyy'"},
-                             {"Algorit=", "cannot read ''"},
+                             {"Algorit=", "--param takes NAME=VALUE, got no value for 'Algorit'"},
                              {"Oversmp=16X", "cannot read '16X'"}};
   for (const Refused& k : refused) {
     SCOPED_TRACE(k.setting);
@@ -290,6 +295,87 @@ TEST_F(SwrenderProduct, PhaseForOneRunLeavesTheStoredPreference) {
   EXPECT_EQ(swrtest::namesIn(temporary), std::vector<std::string>{});
 }
 
+// A relative --component is the library the working folder gives it, found in its folder
+// as by its absolute path: the portable settings beside it ("Tembrik Settings", here a
+// stored linear phase that the user's own folder does not hold) are read, and --phase
+// takes them as the run's own with its phase over them, leaving them as they were.
+TEST_F(SwrenderProduct, ARelativeComponentReadsThePortableSettingsBesideIt) {
+  StoredPhase stored;
+  ASSERT_FALSE(stored.folder.empty());
+  std::remove(stored.file().c_str());
+  const std::string d = dir.slashed();
+  ImpulseRuns runs(d);
+  const size_t minimum = runs.peak({"--param", "Oversmp=2X"});
+  ASSERT_NEAR(double(minimum), double(ImpulseRuns::kImpulse + 6), 2.0);
+  // The library in a folder of its own: the file itself (a hard link, or a copy on another
+  // file system) in "port", a symbolic link to it in "link", each with its settings.
+  const std::string item = "Tembrik Settings/Audio Plug-Ins/Surgewinder/lp-oversampling-enable";
+  for (const char* folder : {"port", "link"}) {
+    const std::string library = d + folder + "/libsurgewinder.so";
+    ASSERT_TRUE(std::filesystem::create_directories(
+        std::filesystem::path(d + folder + "/" + item).parent_path()));
+    if (std::string(folder) == "link") {
+      ASSERT_EQ(::symlink(ZUN_PRODUCT_COMPONENT_PATH, library.c_str()), 0);
+    } else if (::link(ZUN_PRODUCT_COMPONENT_PATH, library.c_str()) != 0) {
+      ASSERT_TRUE(std::filesystem::copy_file(ZUN_PRODUCT_COMPONENT_PATH, library));
+    }
+    zun::CByteBuffer bytes;
+    zun::CString one, path;
+    one.setUTF8("1");
+    path.setUTF8((d + folder + "/" + item).c_str());
+    ASSERT_TRUE(zun::CStringItem::encode(one, bytes));
+    ASSERT_EQ(zun::CFileWriter::writeCompressedFile(path, bytes, zun::kStringItemTag), nullptr);
+  }
+  const std::string portable = swrtest::readBytes(d + "port/" + item);
+  struct Case {
+    const char* folder;  // the working folder, in the scratch folder
+    std::string component;
+    const char* phase;  // null: the stored one
+    bool linear;
+  };
+  const Case cases[] = {{"", d + "port/libsurgewinder.so", nullptr, true},
+                        {"", "port/libsurgewinder.so", nullptr, true},
+                        {"", "./port/libsurgewinder.so", nullptr, true},
+                        {"port", "libsurgewinder.so", nullptr, true},
+                        {"", "port/libsurgewinder.so", "min", false},
+                        {"", "port/libsurgewinder.so", "lin", true},
+                        {"port", "libsurgewinder.so", "min", false},
+                        {"", "link/libsurgewinder.so", nullptr, true},
+                        {"link", "./libsurgewinder.so", "min", false},
+                        {"", "link/libsurgewinder.so", "lin", true}};
+  // The test's working folder, taken back however it ends.
+  struct SBack {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ~SBack() {
+      EXPECT_EQ(::fchdir(fd), 0);
+      ::close(fd);
+    }
+  } back;
+  ASSERT_GE(back.fd, 0);
+  size_t linear = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.folder) + " " + k.component + " " + (k.phase ? k.phase : "-"));
+    ASSERT_EQ(::chdir((d + k.folder).c_str()), 0);
+    std::vector<std::string> args{"--component", k.component, "--param", "Oversmp=2X"};
+    if (k.phase) args.insert(args.end(), {"--phase", k.phase});
+    const size_t at = runs.peak(args);
+    ASSERT_EQ(::fchdir(back.fd), 0);
+    if (k.linear) {
+      EXPECT_GT(at, minimum + 10);
+      if (!linear) linear = at;
+      EXPECT_EQ(at, linear);
+    } else {
+      EXPECT_EQ(at, minimum);
+    }
+    for (const char* folder : {"port/", "link/"}) {
+      EXPECT_EQ(swrtest::readBytes(d + folder + item), portable);
+      EXPECT_EQ(swrtest::namesIn(d + folder + "Tembrik Settings/Audio Plug-Ins/Surgewinder"),
+                std::vector<std::string>{"lp-oversampling-enable"});
+    }
+  }
+  EXPECT_EQ(swrtest::readBytes(stored.file()), "");
+}
+
 // The effect reads its preferences when it starts: a run in a process where it has started
 // already cannot give it others, and says so.
 TEST_F(SwrenderProduct, PhaseNeedsAFreshEffect) {
@@ -433,10 +519,14 @@ TEST_F(SwrenderProduct, TheParameterListGivesTheFullNames) {
        "7 Master"},
       {"3Auto", "names, by number: 0 Off, 1 On"},
   };
+  // A list of names too long for a line goes on in lines indented further.
+  std::string joined = r.out;
+  for (size_t at; (at = joined.find("\n        ")) != std::string::npos;)
+    joined.replace(at, 9, " ");
   for (const auto& [host, names] : named) {
     const std::string row = lineOf(host);
     ASSERT_FALSE(row.empty()) << host;
-    EXPECT_NE(r.out.find(row + "\n      " + names + "\n"), std::string::npos) << host << " in\n"
+    EXPECT_NE(joined.find(row + "\n      " + names + "\n"), std::string::npos) << host << " in\n"
                                                                          << r.out;
   }
   // A parameter of numbers has no such line.

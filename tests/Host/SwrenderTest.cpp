@@ -324,10 +324,9 @@ TEST_F(Swrender, MessagesSayWhatWouldBeRead) {
       {{"--frobnicate", in, out}, "swrender: unknown option --frobnicate (see swrender --help)\n"},
       {{in}, "swrender: give an INPUT and an OUTPUT file (see swrender --help)\n"},
       {{"--sample-format", "8", in, out},
-       "swrender: sample format must be 16, 24 or float, got '8' (see swrender --help)\n"},
-      // Audio tools read 32 as 32-bit integers, which are not written.
-      {{"--sample-format", "32", in, out},
-       "swrender: sample format must be 16, 24 or float, got '32' (see swrender --help)\n"},
+       "swrender: sample format must be 16, 24, 32 or float, got '8' (see swrender --help)\n"},
+      {{"--sample-format", "32f", in, out},
+       "swrender: sample format must be 16, 24, 32 or float, got '32f' (see swrender --help)\n"},
   };
   for (const Usage& u : usages) {
     EXPECT_EQ(run(u.args), 2);

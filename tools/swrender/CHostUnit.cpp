@@ -1,15 +1,18 @@
 #include "CHostUnit.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "CFArray.h"
 #include "CFData.h"
@@ -92,7 +95,22 @@ std::string hostTakeErrorText(CError* error) {
   return out;
 }
 
-CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponent& out) {
+std::string hostComponentPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::vector<char> folder(256);
+  while (!::getcwd(folder.data(), folder.size())) {
+    // Without a working folder to name, the path is loaded as given.
+    if (errno != ERANGE || folder.size() >= (1u << 20)) return path;
+    folder.resize(folder.size() * 2);
+  }
+  const std::string base = folder.data();
+  // Without a slash the loader would search its library folders instead: the name is a file
+  // in the working folder, as for every other file the host is given.
+  return base + (base.back() == '/' ? "" : "/") + path;
+}
+
+CError* hostLoadComponent(const std::string& typed, EHostEntry way, AudioComponent& out) {
+  const std::string path = hostComponentPath(typed);
   static std::mutex mutex;
   static std::map<std::pair<std::string, EHostEntry>, AudioComponent> loaded;
   std::lock_guard<std::mutex> lock(mutex);
@@ -106,7 +124,7 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    return fail(__LINE__, "cannot load component '" + path + "': " + (why ? why : "unknown"));
+    return fail(__LINE__, "cannot load component '" + typed + "': " + (why ? why : "unknown"));
   }
   // Effect that takes MIDI; the codes only tie saved class info to this registration.
   const AudioComponentDescription desc{kAudioUnitType_MusicEffect, 0x5377696E /* 'Swin' */,
@@ -121,7 +139,7 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
       component = AudioComponentRegister(&desc, name, 0, factory);
     else {
       CFRelease(name);
-      return fail(__LINE__, "component '" + path + "' has no CAudioWrapperAUFactory");
+      return fail(__LINE__, "component '" + typed + "' has no CAudioWrapperAUFactory");
     }
   } else {
     auto entry = reinterpret_cast<ComponentRoutine>(dlsym(library, "CAudioWrapperAUEntry"));
@@ -129,11 +147,11 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
       component = RegisterComponent(&desc, entry, name);
     else {
       CFRelease(name);
-      return fail(__LINE__, "component '" + path + "' has no CAudioWrapperAUEntry");
+      return fail(__LINE__, "component '" + typed + "' has no CAudioWrapperAUEntry");
     }
   }
   CFRelease(name);
-  if (!component) return fail(__LINE__, "cannot register component '" + path + "'");
+  if (!component) return fail(__LINE__, "cannot register component '" + typed + "'");
   loaded[{path, way}] = component;
   out = component;
   return nullptr;
@@ -141,7 +159,7 @@ CError* hostLoadComponent(const std::string& path, EHostEntry way, AudioComponen
 
 void* hostComponentSymbol(const std::string& path, const char* name) {
   // Loaded already: this only finds the handle (and keeps the library, as loading does).
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  void* library = dlopen(hostComponentPath(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   return library ? dlsym(library, name) : nullptr;
 }
 

@@ -25,6 +25,11 @@ struct SHostParam {
   UInt32 flags = 0;
 };
 
+// The path a component's library is loaded by: a relative path as the working folder gives
+// it meaning, so the component finds its own folder (its portable settings beside it) as
+// for an absolute path.
+std::string hostComponentPath(const std::string& path);
+
 // Loads the shared library at path (kept loaded for the rest of the process), finds
 // "CAudioWrapperAUFactory" or "CAudioWrapperAUEntry" and registers it. Loading the same
 // library and way again returns the registration made the first time.

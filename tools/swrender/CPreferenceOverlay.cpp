@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,16 +65,13 @@ CError* CPreferenceOverlay::open(const std::string& componentPath) {
   if (given && given[0] == '/') {
     bundle = given;
   } else {
-    char resolved[PATH_MAX];
-    if (!::realpath(componentPath.c_str(), resolved))
+    // The path it is loaded by names its folder (a link's own, not its target's).
+    struct stat st {};
+    if (::stat(componentPath.c_str(), &st) != 0)
       return overlayError(__LINE__, "cannot find '" + componentPath + "': " + std::strerror(errno));
-    bundle = resolved;
+    bundle = hostComponentPath(componentPath);
   }
   const std::string home = folderOfPath(bundle);
-  if (isFolderPath(home + kSettingsFolder)) {
-    return overlayError(__LINE__, "the effect keeps its settings in '" + home + kSettingsFolder +
-                                      "', past which the run's own could not be read");
-  }
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/swrender-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -102,6 +98,18 @@ CError* CPreferenceOverlay::open(const std::string& componentPath) {
   if (!claimed)
     return overlayError(__LINE__, "cannot have '" + m_root + "' removed on an interrupt");
   std::error_code error;
+  // The effect's own portable settings, where it keeps them, are the run's too: a copy, so
+  // whatever it writes goes with the run.
+  if (isFolderPath(home + kSettingsFolder)) {
+    std::filesystem::copy(home + kSettingsFolder, m_root + "/" + kSettingsFolder,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::copy_symlinks,
+                          error);
+    if (error) {
+      return overlayError(__LINE__, "cannot copy '" + home + kSettingsFolder +
+                                        "': " + error.message());
+    }
+  }
   std::filesystem::create_directories(m_root + "/" + kSettingsFolder + "/" + kProductStore, error);
   if (error)
     return overlayError(__LINE__, "cannot make a folder in '" + m_root + "': " + error.message());

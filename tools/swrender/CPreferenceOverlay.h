@@ -3,8 +3,9 @@
 // The effect's stored preferences changed for one run, the user's own left as they are: a
 // throw-away folder that the effect's app-data stores take for theirs (the portable
 // "Tembrik Settings" folder beside the bundle path the component is given in
-// ZUN_BUNDLE_PATH) holds the items set here; every other item the stores read from the
-// user's folder as always, and whatever they write lands in the throw-away folder, which
+// ZUN_BUNDLE_PATH) holds the items set here over a copy of the effect's own portable folder
+// where it has one; every other item the stores read from the user's folder as always, and
+// whatever they write lands in the throw-away folder, which
 // goes at the end of the run, or with the process when an interrupt ends it (once
 // hostRemovePartsOnInterrupt has run). The component reads its bundle path once per process, when
 // it starts, so the folder must be made before the component is loaded.
@@ -24,8 +25,7 @@ public:
   CPreferenceOverlay& operator=(const CPreferenceOverlay&) = delete;
 
   // Makes the folder and gives the component (the library at componentPath) its path.
-  // Refused when the component is loaded in this process already (it would not look) or
-  // keeps its settings in a portable folder of its own (the stores would read past it).
+  // Refused when the component is loaded in this process already (it would not look).
   CError* open(const std::string& componentPath);
   // Stores a text item in the product's store of the folder.
   CError* setLocal(const std::string& name, const std::string& value);

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "CAtomicFile.h"
+#include "CChannelLayout.h"
 #include "CEditorHost.h"
 #include "CFileRoles.h"
 #include "CPreferenceOverlay.h"
@@ -421,7 +422,11 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   CError* e = unit.textToValue(found->id, mode, value);
   if (!e) e = unit.valueToText(found->id, value, shown);
   if (e) CError::free(e);
-  if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value)))
+  // A mode by its name, or by the number the list of them gives it.
+  std::vector<std::string> names;
+  if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value) ||
+             (namedValues(unit, *found, names) &&
+              isNameNumber(unit, *found, trimmed(mode), names, shown))))
     return jobError("unknown processing mode '" + mode + "' (" + valuesText(unit, *found) + ")");
   return unit.setParameter(found->id, value);
 }
@@ -526,7 +531,14 @@ CError* outputFormat(const std::string& path, int inputFormat, ESampleFormat ask
     major = SF_FORMAT_AIFF;
   else
     return jobError("output '" + path + "': use a .wav, .flac or .aiff name");
+  // AIFF holds integers plainly and floats as AIFF-C "fl32"/"fl64"; its other compressions
+  // ("raw " for unsigned bytes, "ulaw", "ima4", ...) many readers refuse.
+  const int aiffPlain[] = {SF_FORMAT_PCM_S8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24,
+                           SF_FORMAT_PCM_32, SF_FORMAT_FLOAT,  SF_FORMAT_DOUBLE};
   auto holds = [&](int sub) {
+    if (major == SF_FORMAT_AIFF && std::find(std::begin(aiffPlain), std::end(aiffPlain), sub) ==
+                                       std::end(aiffPlain))
+      return false;
     SF_INFO probe{};
     probe.channels = 1;
     probe.samplerate = 48000;
@@ -536,6 +548,7 @@ CError* outputFormat(const std::string& path, int inputFormat, ESampleFormat ask
   if (asked != ESampleFormat::input) {
     const int sub = asked == ESampleFormat::int16   ? SF_FORMAT_PCM_16
                     : asked == ESampleFormat::int24 ? SF_FORMAT_PCM_24
+                    : asked == ESampleFormat::int32 ? SF_FORMAT_PCM_32
                                                     : SF_FORMAT_FLOAT;
     if (!holds(sub))
       return jobError("output '" + path + "': a " + ext + " file cannot hold " +
@@ -545,8 +558,16 @@ CError* outputFormat(const std::string& path, int inputFormat, ESampleFormat ask
   }
   const int inputSub = inputFormat & SF_FORMAT_SUBMASK;
   const bool floatInput = inputSub == SF_FORMAT_FLOAT || inputSub == SF_FORMAT_DOUBLE;
+  // The same samples in a plainer form: unsigned bytes as signed ones, companded samples
+  // (some 14 bits) as 16-bit integers.
+  const int plainSub = inputSub == SF_FORMAT_PCM_U8 ? SF_FORMAT_PCM_S8
+                       : inputSub == SF_FORMAT_ULAW || inputSub == SF_FORMAT_ALAW
+                           ? SF_FORMAT_PCM_16
+                           : inputSub;
   if (holds(inputSub))
     format = major | inputSub;
+  else if (holds(plainSub))
+    format = major | plainSub;
   else if (floatInput && holds(SF_FORMAT_FLOAT))
     format = major | SF_FORMAT_FLOAT;
   else
@@ -573,6 +594,27 @@ void printGroupsNote(FILE* out, int groups) {
                groups);
 }
 
+// Text below a row, in lines within 80 columns: the first indented by 6, the rest by 8.
+void printWrapped(FILE* out, const std::string& text) {
+  constexpr size_t kWidth = 80;
+  std::string line = "      ";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    const bool first = line.find_first_not_of(' ') == std::string::npos;
+    if (!first && line.size() + 1 + word.size() > kWidth) {
+      std::fprintf(out, "%s\n", line.c_str());
+      line = "        " + word;
+    } else {
+      line += (first ? "" : " ") + word;
+    }
+    start = end + 1;
+  }
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
 // Every name of a parameter that has names, on a line below its row: by the number it
 // takes for each ("0 Legacy, 1 Precise"), or where it takes none (a name starts with a
 // figure) with the value --norm gives each.
@@ -589,12 +631,10 @@ void printNames(const CHostUnit& unit, const SHostParam& p, const std::vector<st
     }
     if (norms != "-") norms += (norms.empty() ? "" : ", ") + hostPlainNumber(value);
   }
-  if (numbered)
-    std::fprintf(out, "      names, by number: %s\n", list.c_str());
-  else if (norms != "-")
-    std::fprintf(out, "      names: %s (by name only; --norm %s)\n", list.c_str(), norms.c_str());
-  else
-    std::fprintf(out, "      names: %s (by name only)\n", list.c_str());
+  const std::string text = numbered        ? "names, by number: " + list
+                           : norms != "-" ? "names: " + list + " (by name only; --norm " + norms + ")"
+                                          : "names: " + list + " (by name only)";
+  printWrapped(out, text);
 }
 
 // One line per parameter: the host's name, its channel group and the full name the effect
@@ -606,20 +646,32 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
   int groups = 0;
   for (const SNamedParam& n : all) groups = std::max(groups, n.group);
   if (groups > 1) printGroupsNote(out, groups);
-  std::fprintf(out, "%-5s %-10s %-5s %-22s %-24s %-16s %s\n", "id", "name", "group", "full name",
-               "range", "default", "unit");
-  for (auto& [p, fullName, group] : all) {
-    const std::string full = fullName == p.name ? std::string() : fullName;
+  // The columns as wide as their widest text, so the rows stay within 80 columns.
+  struct SRow {
+    std::string cells[7];
     std::vector<std::string> names;
+    const SHostParam* p = nullptr;
+  };
+  std::vector<SRow> rows(1);
+  rows[0].cells[0] = "id";
+  rows[0].cells[1] = "name";
+  rows[0].cells[2] = "group";
+  rows[0].cells[3] = "full name";
+  rows[0].cells[4] = "range";
+  rows[0].cells[5] = "default";
+  rows[0].cells[6] = "unit";
+  for (auto& [p, fullName, group] : all) {
+    SRow row;
+    row.p = &p;
     std::string lo, hi, def;
     if (p.flags & kAudioUnitParameterFlag_ValuesHaveStrings) {
       for (auto [v, s] : {std::pair{p.minValue, &lo}, {p.maxValue, &hi}, {p.defaultValue, &def}}) {
         if (CError* e = unit.valueToText(p.id, v, *s)) CError::free(e);
       }
       // Names run from the first to the last setting, reserved ones left out.
-      if (namedValues(unit, p, names)) {
-        lo = names.front();
-        hi = names.back();
+      if (namedValues(unit, p, row.names)) {
+        lo = row.names.front();
+        hi = row.names.back();
       }
     }
     char range[128], dflt[96];
@@ -631,10 +683,26 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
       std::snprintf(dflt, sizeof dflt, "%s (%g)", def.c_str(), p.defaultValue);
     else
       std::snprintf(dflt, sizeof dflt, "%g", p.defaultValue);
-    const std::string groupText = group > 0 ? std::to_string(group) : "-";
-    std::fprintf(out, "%-5u %-10s %-5s %-22s %-24s %-16s %s\n", p.id, p.name.c_str(),
-                 groupText.c_str(), full.c_str(), range, dflt, p.unit.c_str());
-    if (!names.empty()) printNames(unit, p, names, out);
+    row.cells[0] = std::to_string(p.id);
+    row.cells[1] = p.name;
+    row.cells[2] = group > 0 ? std::to_string(group) : "-";
+    row.cells[3] = fullName == p.name ? std::string() : fullName;
+    row.cells[4] = range;
+    row.cells[5] = dflt;
+    row.cells[6] = p.unit;
+    rows.push_back(std::move(row));
+  }
+  size_t widths[6] = {};
+  for (const SRow& row : rows) {
+    for (size_t c = 0; c < 6; ++c) widths[c] = std::max(widths[c], row.cells[c].size());
+  }
+  for (const SRow& row : rows) {
+    std::string line;
+    for (size_t c = 0; c < 6; ++c) line += row.cells[c] + std::string(widths[c] + 1 - row.cells[c].size(), ' ');
+    line += row.cells[6];
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::fprintf(out, "%s\n", line.c_str());
+    if (!row.names.empty()) printNames(unit, *row.p, row.names, out);
   }
   return nullptr;
 }
@@ -642,15 +710,16 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
 // Renders the input into target, finished but not yet committed; warning gets what is to
 // be said once the file is in place.
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
-                   CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err,
+                   const std::vector<int>& layout, CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err,
                    std::string& warning) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
   outInfo.channels = info.channels;
   ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, outInfo.format));
+  outInfo.format = hostLayoutFormat(outInfo.format, layout);
   CSoundFileWriter writer;
-  ZUN_TRY(writer.open(target, outInfo));
+  ZUN_TRY(writer.open(target, outInfo, layout));
   const bool clips = hostFormatClips(outInfo.format);
   sf_count_t clipped = 0;
 
@@ -742,6 +811,8 @@ const char* sampleFormatName(ESampleFormat format) {
       return "16-bit integer";
     case ESampleFormat::int24:
       return "24-bit integer";
+    case ESampleFormat::int32:
+      return "32-bit integer";
     case ESampleFormat::float32:
       return "32-bit float";
     case ESampleFormat::input:
@@ -751,30 +822,34 @@ const char* sampleFormatName(ESampleFormat format) {
 }
 
 const char* renderUsage() {
+  // Every line within 80 columns, as a terminal shows it.
   return "usage: swrender [options] INPUT OUTPUT\n"
          "       swrender [--component LIB] --list-params | --list-presets\n"
-         "Renders a WAV, FLAC or AIFF file through the effect (output format by extension).\n"
+         "Renders a WAV, FLAC or AIFF file through the effect (output format by\n"
+         "extension). An option's value follows it (--block 64) or an '=' (--block=64).\n"
          "  --component LIB      the effect's shared library (default: the built one)\n"
-         "  --entry              open it through its component entry point, not the factory\n"
+         "  --entry              open it through its component entry point, not the\n"
+         "                       factory\n"
          "  --block N            frames per render call (default 512)\n"
-         "  --param NAME=TEXT    set a parameter by name to a value it displays, e.g. \"-3 dB\";\n"
-         "                       NAME is the host's (1SgWind) or the full name (Transient\n"
-         "                       gain), of channel group 1 unless a group comes first\n"
-         "                       (2:Transient gain); a value with names also takes its\n"
-         "                       number, counted from 0 (Algorit=2); blanks around NAME\n"
-         "                       and TEXT are ignored\n"
+         "  --param NAME=TEXT    set a parameter by name to a value it displays, e.g.\n"
+         "                       \"-3 dB\"; NAME is the host's (1SgWind) or the full name\n"
+         "                       (Transient gain), of channel group 1 unless a group\n"
+         "                       comes first (2:Transient gain); a value with names also\n"
+         "                       takes its number, counted from 0 (Algorit=2); blanks\n"
+         "                       around NAME and TEXT are ignored\n"
          "  --param-id ID=TEXT   the same by host parameter id\n"
          "  --norm NAME|ID=X     set a parameter to the normalised value X (0 to 1)\n"
          "  --preset NAME|N      apply a factory preset, by name or its number in the list\n"
-         "  --mode NAME          choose the processing mode\n"
+         "  --mode NAME|N        choose the processing mode, by name or its number\n"
          "  --load-state FILE    restore a saved state blob first\n"
          "  --save-state FILE    save the state blob after every setting is applied\n"
          "  --compensate         drop the reported latency so output lines up with input\n"
-         "  --phase min|lin      oversampling filters of minimum or linear phase for this run\n"
-         "                       (default: the effect's stored preference, left unchanged)\n"
-         "  --sample-format F    the output's samples: 16, 24 (integer) or float (32-bit\n"
-         "                       float; 32-bit integers are not written);\n"
-         "                       default: the input's (float where the container holds it)\n"
+         "  --phase min|lin      oversampling filters of minimum or linear phase for this\n"
+         "                       run (default: the effect's stored preference, left\n"
+         "                       unchanged)\n"
+         "  --sample-format F    the output's samples: 16, 24, 32 (integer) or float\n"
+         "                       (32-bit float); default: the input's (float where the\n"
+         "                       container holds it)\n"
          "  --list-params        print id, name, channel group, full name, range, default\n"
          "                       and unit of each parameter, and every name of one that\n"
          "                       has names, with its number\n"
@@ -787,39 +862,84 @@ const char* renderUsage() {
          "State is applied first, then the preset, the mode and the parameters in order.\n";
 }
 
+namespace {
+
+// The options that take a value ("--name VALUE" or "--name=VALUE"), and those that take none.
+const char* const kWithValue[] = {"--component", "--block",         "--param",      "--param-id",
+                                  "--norm",      "--preset",        "--mode",       "--load-state",
+                                  "--save-state", "--phase",        "--sample-format",
+                                  "--editor-png", "--editor-scale"};
+const char* const kWithoutValue[] = {"--help",        "--entry",        "--compensate",
+                                     "--list-params", "--list-presets", "--quiet"};
+
+template <size_t N>
+bool listed(const char* const (&names)[N], const std::string& option) {
+  return std::any_of(std::begin(names), std::end(names),
+                     [&](const char* name) { return option == name; });
+}
+
+}  // namespace
+
 bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bool& help,
                         std::string& message) {
   help = false;
   bool scaleGiven = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        message = arg + " needs a value";
+    std::string arg = argv[i];
+    // "--name=VALUE" is "--name VALUE" for an option that takes one.
+    std::optional<std::string> attached;
+    const size_t eq = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      const std::string name = arg.substr(0, eq);
+      if (listed(kWithValue, name)) {
+        attached = arg.substr(eq + 1);
+        arg = name;
+      } else if (listed(kWithoutValue, name)) {
+        message = name + " takes no value, got '" + arg + "'";
         return false;
       }
-      into = argv[++i];
+    }
+    // Every value is refused empty: an unset variable in a script would otherwise give
+    // a run that silently leaves out what it names.
+    auto value = [&](std::string& into, const char* what = "a value") {
+      if (attached) {
+        into = *attached;
+      } else if (i + 1 >= argc) {
+        message = arg + " needs a value";
+        return false;
+      } else {
+        into = argv[++i];
+      }
+      if (into.empty()) {
+        message = arg + " needs " + what + ", got an empty one";
+        return false;
+      }
       return true;
     };
     auto setting = [&](SParamSetting::EKind kind) {
       std::string v;
       if (!value(v)) return false;
       // Blanks around the name and the value are no part of them.
-      const size_t eq = v.find('=');
-      const std::string key = eq == std::string::npos ? std::string() : trimmed(v.substr(0, eq));
+      const size_t at = v.find('=');
+      const std::string key = at == std::string::npos ? std::string() : trimmed(v.substr(0, at));
       if (key.empty()) {
         message = arg + " takes NAME=VALUE, got '" + v + "'";
         return false;
       }
-      o.params.push_back(SParamSetting{kind, key, trimmed(v.substr(eq + 1))});
+      const std::string text = trimmed(v.substr(at + 1));
+      if (text.empty()) {
+        message = arg + " takes NAME=VALUE, got no value for '" + key + "'";
+        return false;
+      }
+      o.params.push_back(SParamSetting{kind, key, text});
       return true;
     };
     if (arg == "--help" || arg == "-h") {
       help = true;
       return true;
     } else if (arg == "--component") {
-      if (!value(o.component)) return false;
+      if (!value(o.component, "a file name")) return false;
     } else if (arg == "--entry") {
       o.way = EHostEntry::entry;
     } else if (arg == "--block") {
@@ -842,9 +962,9 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
     } else if (arg == "--mode") {
       if (!value(o.mode)) return false;
     } else if (arg == "--load-state") {
-      if (!value(o.loadState)) return false;
+      if (!value(o.loadState, "a file name")) return false;
     } else if (arg == "--save-state") {
-      if (!value(o.saveState)) return false;
+      if (!value(o.saveState, "a file name")) return false;
     } else if (arg == "--compensate") {
       o.compensate = true;
     } else if (arg == "--phase") {
@@ -865,11 +985,12 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
         o.sampleFormat = ESampleFormat::int16;
       else if (v == "24")
         o.sampleFormat = ESampleFormat::int24;
+      else if (v == "32")
+        o.sampleFormat = ESampleFormat::int32;
       else if (sameText(v, "float"))
         o.sampleFormat = ESampleFormat::float32;
       else {
-        // "32" too: audio tools read it as 32-bit integers, which are not written here.
-        message = "sample format must be 16, 24 or float, got '" + v + "'";
+        message = "sample format must be 16, 24, 32 or float, got '" + v + "'";
         return false;
       }
     } else if (arg == "--list-params") {
@@ -877,11 +998,7 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
     } else if (arg == "--list-presets") {
       o.listPresets = true;
     } else if (arg == "--editor-png") {
-      if (!value(o.editorPng)) return false;
-      if (o.editorPng.empty()) {
-        message = "--editor-png needs a file name";
-        return false;
-      }
+      if (!value(o.editorPng, "a file name")) return false;
       // The picture is PNG data whatever the name says, so the name must say so.
       const std::string ext = ".png";
       if (o.editorPng.size() < ext.size() ||
@@ -918,6 +1035,12 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
     message = std::string(o.listParams ? "--list-params" : "--list-presets") +
               " prints a list and renders nothing: give it without files";
     return false;
+  }
+  for (size_t k = 0; k < positional.size() && k < 2; ++k) {
+    if (positional[k].empty()) {
+      message = std::string(k == 0 ? "the INPUT" : "the OUTPUT") + " file name is empty";
+      return false;
+    }
   }
   if (positional.size() == 2) {
     o.input = positional[0];
@@ -984,6 +1107,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   SF_INFO info{};
   CReadFile input, loadedState;
   CSndFile reader;
+  std::vector<int> layout;  // the input's channel layout
   if (!o.input.empty()) {
     if (input.open(o.input) != 0)
       return jobError("cannot read '" + o.input + "': " + soundFileFailure(o.input));
@@ -992,6 +1116,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
     if (hostInputTruncated(reader.file)) return jobError("cannot read '" + o.input + "': truncated");
+    layout = hostInputLayout(reader.file, info, input.fd());
     int format = 0;
     ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, format));
     // A FLAC stream cannot say it holds no frames (it would read as one of unknown length).
@@ -1043,7 +1168,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   }
   std::string warning;
   if (reader.file)
-    ZUN_TRY(renderFile(unit, o, reader.file, info, *outputFile, pictureFile ? &editor : nullptr,
+    ZUN_TRY(renderFile(unit, o, reader.file, info, layout, *outputFile, pictureFile ? &editor : nullptr,
                        out, err, warning));
   if (stateFile) ZUN_TRY(writeWholeFile(*stateFile, stateBlob));
   if (pictureFile) {
@@ -1056,7 +1181,10 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     ZUN_TRY(outputFile->commit());
     if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
   }
-  if (stateFile) ZUN_TRY(stateFile->commit());
+  if (stateFile) {
+    ZUN_TRY(stateFile->commit());
+    if (!o.quiet) std::fprintf(out, "wrote %s\n", o.saveState.c_str());
+  }
   if (pictureFile) {
     ZUN_TRY(pictureFile->commit());
     if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());

@@ -19,8 +19,9 @@ struct SParamSetting {
 };
 
 // The output's sample format: the input's (see outputFormat), or one asked for.
-enum class ESampleFormat { input, int16, int24, float32 };
-// "16-bit integer", "24-bit integer", "32-bit float" ("the input's" for input).
+enum class ESampleFormat { input, int16, int24, int32, float32 };
+// "16-bit integer", "24-bit integer", "32-bit integer", "32-bit float" ("the input's" for
+// input).
 const char* sampleFormatName(ESampleFormat format);
 
 // The oversampling filters' phase: the user's stored preference, or one for this run only.

@@ -67,11 +67,18 @@ CError* CSoundFileWriter::failure() const {
   return m_file->failure(why ? why : "the sound-file library stopped writing");
 }
 
-CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info) {
+CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info, const std::vector<int>& layout) {
   static SF_VIRTUAL_IO io{length, seek, read, write, tell};
   m_file = &file;
   m_sf = sf_open_virtual(&io, SFM_WRITE, &info, this);
   if (!m_sf) return failure();
+  // The peak chunk of a float file holds the time it was written: two renders of one input
+  // would differ by it.
+  sf_command(m_sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  // A format that holds no layout (or not this one) refuses it and is written without.
+  if (!layout.empty() && int(layout.size()) == info.channels)
+    sf_command(m_sf, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
+               int(layout.size() * sizeof(int)));
   // Integer formats clip what goes past full scale instead of wrapping round.
   sf_command(m_sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return nullptr;

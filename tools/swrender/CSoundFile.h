@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <string>
+#include <vector>
 
 #include "CAtomicFile.h"
 
@@ -20,8 +21,10 @@ public:
   CSoundFileWriter(const CSoundFileWriter&) = delete;
   CSoundFileWriter& operator=(const CSoundFileWriter&) = delete;
 
-  // Starts a sound file of info's format in the file (which must outlive the writer).
-  CError* open(CAtomicFile& file, SF_INFO& info);
+  // Starts a sound file of info's format in the file (which must outlive the writer), with
+  // the channel layout (one SF_CHANNEL_MAP_* per channel; none when empty) where the format
+  // carries it. Its bytes depend on the audio alone: no time stamp is written.
+  CError* open(CAtomicFile& file, SF_INFO& info, const std::vector<int>& layout = {});
   CError* writeFrames(const float* interleaved, sf_count_t frames);
   // Finishes the file (trailers, headers); the file can then be committed.
   CError* close();

@@ -1,0 +1,411 @@
+// What the offline host's files keep and how other tools read them: the input's channel
+// layout (a WAV's WAVE_FORMAT_EXTENSIBLE mask, an AIFF's layout, FLAC's standard one) in
+// the output, read back from the bytes; renders that compare equal byte for byte; AIFF
+// output that is plain AIFF whatever the input's samples; 32-bit integers kept and written
+// on request.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CChannelLayout.h"
+#include "support/SwrenderProduct.h"
+
+namespace {
+
+using swrtest::Audio;
+using swrtest::SwrenderProduct;
+
+uint32_t le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
+  return v;
+}
+
+uint32_t be32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
+  return v;
+}
+
+// The body of a chunk of a RIFF (little-endian lengths) or IFF (big-endian) file, found by
+// walking the chunks after the 12-byte header; empty when there is none.
+std::string chunk(const std::string& file, const char* id, bool riff) {
+  size_t at = 12;
+  while (at + 8 <= file.size()) {
+    const uint32_t size = riff ? le(file, at + 4, 4) : be32(file, at + 4);
+    if (file.compare(at, 4, id) == 0) return file.substr(at + 8, size);
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// A WAV file's format tag and, for WAVE_FORMAT_EXTENSIBLE (0xFFFE), its channel mask.
+void wavFormat(const std::string& file, uint32_t& tag, uint32_t& mask) {
+  const std::string fmt = chunk(file, "fmt ", true);
+  tag = fmt.size() >= 2 ? le(fmt, 0, 2) : 0;
+  mask = tag == 0xFFFE && fmt.size() >= 24 ? le(fmt, 20, 4) : 0;
+}
+
+std::vector<int> layoutOf(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  std::vector<int> layout(size_t(info.channels > 0 ? info.channels : 0));
+  if (!f) return {};
+  if (sf_command(f, SFC_GET_CHANNEL_MAP_INFO, layout.data(), int(layout.size() * sizeof(int))) !=
+      SF_TRUE)
+    layout.clear();
+  sf_close(f);
+  return layout;
+}
+
+bool writeWithLayout(const std::string& path, const Audio& a, int format,
+                     const std::vector<int>& layout) {
+  SF_INFO info{};
+  info.samplerate = a.rate;
+  info.channels = a.channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  const bool set = sf_command(f, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
+                              int(layout.size() * sizeof(int))) == SF_TRUE;
+  const sf_count_t n = sf_count_t(a.frames());
+  const bool ok = sf_writef_float(f, a.samples.data(), n) == n;
+  return sf_close(f) == 0 && ok && set;
+}
+
+Audio tones(int channels, size_t frames = 4800) {
+  Audio a;
+  a.rate = 48000;
+  a.channels = channels;
+  const std::vector<float> x = swrtest::bursts(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) a.samples.push_back(x[i] * float(c + 1) / float(channels));
+  }
+  return a;
+}
+
+// Each input's layout comes out in the output: a WAV's mask as written (standard or not),
+// read from the output's bytes; an AIFF's layout as its positions, where a layout tag names
+// them (the sound-file library writes and reads no other AIFF layout); a FLAC output, which
+// carries only FLAC's layout for its channel count, gives that one back when it is read
+// into a WAV again.
+TEST_F(SwrenderProduct, TheInputsChannelLayoutIsKept) {
+  using P = int;
+  struct Case {
+    uint32_t mask;  // of the input
+    std::vector<P> positions;
+    bool aiff = true;  // an AIFF file carries it (its layouts are those with a layout tag)
+  };
+  const Case cases[] = {
+      {0x7, {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER}},
+      {0x103, {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_CENTER}},
+      {0x3F,
+       {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+        SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}},
+      {0x60F,
+       {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+        SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT},
+       false},
+      {0x63F,
+       {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+        SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_SIDE_LEFT,
+        SF_CHANNEL_MAP_SIDE_RIGHT},
+       false},
+      {0xFF,
+       {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+        SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER,
+        SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER},
+       false},
+  };
+  // FLAC's own layout of 3 to 8 channels.
+  const uint32_t flacMasks[] = {0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+  const std::string d = dir.slashed();
+  for (const Case& k : cases) {
+    const int channels = int(k.positions.size());
+    SCOPED_TRACE(std::to_string(channels) + " channels, mask " + std::to_string(k.mask));
+    const Audio in = tones(channels);
+    ASSERT_TRUE(writeWithLayout(d + "in.wav", in, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, k.positions));
+    uint32_t tag = 0, mask = 0;
+    wavFormat(swrtest::readBytes(d + "in.wav"), tag, mask);
+    ASSERT_EQ(mask, k.mask);
+    // WAV to WAV, to AIFF, and that AIFF to WAV again.
+    ASSERT_EQ(run({d + "in.wav", d + "out.wav"}).status, 0);
+    wavFormat(swrtest::readBytes(d + "out.wav"), tag, mask);
+    EXPECT_EQ(tag, 0xFFFEu);
+    EXPECT_EQ(mask, k.mask);
+    ASSERT_EQ(run({d + "in.wav", d + "out.aiff"}).status, 0);
+    EXPECT_EQ(chunk(swrtest::readBytes(d + "out.aiff"), "CHAN", false).empty(), !k.aiff);
+    EXPECT_EQ(layoutOf(d + "out.aiff"), k.aiff ? k.positions : std::vector<P>{});
+    ASSERT_EQ(run({d + "out.aiff", d + "back.wav"}).status, 0);
+    wavFormat(swrtest::readBytes(d + "back.wav"), tag, mask);
+    EXPECT_EQ(tag == 0xFFFEu, k.aiff);
+    EXPECT_EQ(mask, k.aiff ? k.mask : 0u);
+    // Through FLAC: its layout for the count.
+    ASSERT_EQ(run({d + "in.wav", d + "out.flac"}).status, 0);
+    ASSERT_EQ(run({d + "out.flac", d + "flac.wav"}).status, 0);
+    wavFormat(swrtest::readBytes(d + "flac.wav"), tag, mask);
+    EXPECT_EQ(mask, flacMasks[channels - 3]);
+    for (const char* name : {"in.wav", "out.wav", "out.aiff", "back.wav", "out.flac", "flac.wav"})
+      std::remove((d + name).c_str());
+  }
+  // A file that names no layout gets none.
+  ASSERT_TRUE(swrtest::writeAudio(d + "plain.wav", tones(6), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  ASSERT_EQ(run({d + "plain.wav", d + "out.wav"}).status, 0);
+  uint32_t tag = 0, mask = 0;
+  wavFormat(swrtest::readBytes(d + "out.wav"), tag, mask);
+  EXPECT_NE(tag, 0xFFFEu);
+}
+
+// A FLAC file's WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment, in a stream's first bytes.
+TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
+  auto le32 = [](uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  auto block = [](int kind, bool last, const std::string& body) {
+    std::string s;
+    s += char(kind | (last ? 0x80 : 0));
+    s += char((body.size() >> 16) & 0xFF);
+    s += char((body.size() >> 8) & 0xFF);
+    s += char(body.size() & 0xFF);
+    return s + body;
+  };
+  auto comments = [&](const std::vector<std::string>& entries) {
+    std::string body = le32(3) + "abc" + le32(uint32_t(entries.size()));
+    for (const std::string& e : entries) body += le32(uint32_t(e.size())) + e;
+    return body;
+  };
+  const std::string info(34, '\0');
+  struct Case {
+    std::string bytes;
+    bool found;
+    uint32_t mask;
+  };
+  const Case cases[] = {
+      {"fLaC" + block(0, false, info) +
+           block(4, true, comments({"TITLE=x", "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F"})),
+       true, 0x60F},
+      {"fLaC" + block(0, false, info) + block(1, false, std::string(10, '\0')) +
+           block(4, true, comments({"waveformatextensible_channel_mask=1539"})),
+       true, 1539},
+      {"fLaC" + block(0, false, info) + block(4, true, comments({"TITLE=x"})), false, 0},
+      {"fLaC" + block(0, true, info) + block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x3"})),
+       false, 0},
+      {"fLaC" + block(0, false, info) +
+           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=zz"})),
+       false, 0},
+      // An entry's length past its block's end.
+      {"fLaC" + block(0, false, info) + block(4, true, le32(0) + le32(1) + le32(99) + "W"), false,
+       0},
+      {"RIFF" + std::string(40, '\0'), false, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    uint32_t mask = 0;
+    EXPECT_EQ(zun::hostFlacCommentMask(cases[i].bytes, mask), cases[i].found);
+    if (cases[i].found) {
+      EXPECT_EQ(mask, cases[i].mask);
+    }
+    // Cut anywhere, it is read or refused.
+    for (size_t cut = 0; cut < cases[i].bytes.size(); ++cut)
+      zun::hostFlacCommentMask(cases[i].bytes.substr(0, cut), mask);
+  }
+}
+
+// A FLAC input's layout: FLAC's standard one for its channel count, or the one its
+// WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment gives (put in its comment block, as a tool
+// that keeps a WAV's mask puts it), read back from a WAV output's bytes.
+TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
+  const std::string d = dir.slashed();
+  ASSERT_TRUE(swrtest::writeAudio(d + "in.flac", tones(6), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  const std::string plain = swrtest::readBytes(d + "in.flac");
+  // The comment block the library writes (its vendor alone), found among the metadata.
+  size_t at = 4, comments = 0, length = 0;
+  while (at + 4 <= plain.size()) {
+    length = (size_t(uint8_t(plain[at + 1])) << 16) | (size_t(uint8_t(plain[at + 2])) << 8) |
+             uint8_t(plain[at + 3]);
+    if ((uint8_t(plain[at]) & 0x7F) == 4) {
+      comments = at;
+      break;
+    }
+    if (uint8_t(plain[at]) & 0x80) break;
+    at += 4 + length;
+  }
+  ASSERT_GT(comments, 0u);
+  auto le32 = [](size_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  struct Case {
+    const char* comment;  // null: none added
+    uint32_t mask;
+  };
+  for (const Case& k : {Case{nullptr, 0x3F}, Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F},
+                        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x3", 0x3F}}) {
+    SCOPED_TRACE(k.comment ? k.comment : "no comment");
+    std::string bytes = plain;
+    if (k.comment) {
+      const std::string body = le32(3) + "abc" + le32(2) + le32(7) + "TITLE=x" +
+                               le32(std::strlen(k.comment)) + k.comment;
+      std::string block(1, plain[comments]);
+      for (int shift : {16, 8, 0}) block += char((body.size() >> shift) & 0xFF);
+      bytes.replace(comments, 4 + length, block + body);
+    }
+    swrtest::writeBytes(d + "c.flac", bytes);
+    ASSERT_EQ(run({d + "c.flac", d + "out.wav"}).status, 0);
+    uint32_t tag = 0, mask = 0;
+    wavFormat(swrtest::readBytes(d + "out.wav"), tag, mask);
+    EXPECT_EQ(tag, 0xFFFEu);
+    EXPECT_EQ(mask, k.mask);
+  }
+}
+
+class SwrenderFormats : public testing::Test {
+protected:
+  void SetUp() override {
+    input.rate = 8000;
+    input.channels = 2;
+    for (size_t i = 0; i < 2 * 3000; ++i)
+      input.samples.push_back(float(std::sin(0.01 * double(i)) * 0.6));
+  }
+  swrtest::RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), "--quiet");
+    return swrtest::runInProcess(ZUN_TEST_COMPONENT_PATH, args);
+  }
+
+  zun::test::CScratchFolder dir{"swrender"};
+  Audio input;
+};
+
+// Two runs of the built program on one input give the same bytes, in every format: no
+// file holds the time it was written (a float file's PEAK chunk would).
+TEST_F(SwrenderFormats, RendersCompareEqualByteForByte) {
+  const std::string d = dir.slashed();
+  ASSERT_TRUE(swrtest::writeAudio(d + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  struct Case {
+    const char* name;
+    const char* format;
+  };
+  for (const Case& k : {Case{"o.wav", "float"}, Case{"o.aiff", "float"}, Case{"o.wav", "16"},
+                        Case{"o.aiff", "24"}, Case{"o.flac", "24"}, Case{"o.wav", "32"}}) {
+    SCOPED_TRACE(std::string(k.name) + " " + k.format);
+    std::string bytes[2];
+    for (std::string& b : bytes) {
+      swrtest::Child child = swrtest::startSwrender({"--quiet", "--component",
+                                                     ZUN_TEST_COMPONENT_PATH, "--sample-format",
+                                                     k.format, d + "in.wav", d + k.name});
+      std::string err;
+      const int status = swrtest::finish(child, err);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+      b = swrtest::readBytes(d + k.name);
+      std::remove((d + k.name).c_str());
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+    const bool riff = bytes[0].compare(0, 4, "RIFF") == 0;
+    EXPECT_EQ(chunk(bytes[0], "PEAK", riff), "");
+  }
+}
+
+// An AIFF output is plain AIFF (integers) or AIFF-C of floats whatever the input's samples:
+// unsigned bytes become signed ones, companded samples 16-bit integers, never AIFF-C "raw "
+// or "ulaw", which many readers refuse. Each reads back through the sound-file library and
+// renders again through the host.
+TEST_F(SwrenderFormats, AiffOutputIsPlainForEveryInput) {
+  const std::string d = dir.slashed();
+  struct Case {
+    const char* in;
+    int format;
+    int expected;  // the output's samples
+  };
+  const Case cases[] = {{"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, SF_FORMAT_PCM_S8},
+                        {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, SF_FORMAT_PCM_16},
+                        {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, SF_FORMAT_PCM_16},
+                        {"u8.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_U8, SF_FORMAT_PCM_S8},
+                        {"ulaw.aiff", SF_FORMAT_AIFF | SF_FORMAT_ULAW, SF_FORMAT_PCM_16},
+                        {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_PCM_16}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.in);
+    ASSERT_TRUE(swrtest::writeAudio(d + k.in, input, k.format));
+    Audio in;
+    ASSERT_TRUE(swrtest::readAudio(d + k.in, in));
+    const swrtest::RunResult r = run({"--compensate", d + k.in, d + "out.aiff"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = swrtest::readBytes(d + "out.aiff");
+    EXPECT_EQ(bytes.substr(8, 4), "AIFF");
+    Audio back;
+    int format = 0;
+    ASSERT_TRUE(swrtest::readAudio(d + "out.aiff", back, &format));
+    EXPECT_EQ(format, SF_FORMAT_AIFF | k.expected);
+    ASSERT_EQ(back.samples.size(), in.samples.size());
+    // The input's own samples, at unity gain, in the finer or equal format.
+    for (size_t i = 0; i < in.samples.size(); ++i)
+      ASSERT_NEAR(back.samples[i], in.samples[i], 1e-6) << i;
+    // The host reads it back too.
+    const swrtest::RunResult again = run({d + "out.aiff", d + "again.wav"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::remove((d + "out.aiff").c_str());
+    std::remove((d + "again.wav").c_str());
+  }
+}
+
+// 32-bit integer input stays 32-bit where the container holds it, and --sample-format 32
+// writes 32-bit integers from any input; FLAC holds no 32-bit integers.
+TEST_F(SwrenderFormats, ThirtyTwoBitIntegersAreKeptAndWrittenOnRequest) {
+  const std::string d = dir.slashed();
+  ASSERT_TRUE(swrtest::writeAudio(d + "i32.wav", input, SF_FORMAT_WAV | SF_FORMAT_PCM_32));
+  ASSERT_TRUE(swrtest::writeAudio(d + "i32.aiff", input, SF_FORMAT_AIFF | SF_FORMAT_PCM_32));
+  ASSERT_TRUE(swrtest::writeAudio(d + "f.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_TRUE(swrtest::writeAudio(d + "i16.flac", input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  struct Case {
+    const char* in;
+    const char* format;  // null: none given
+    const char* out;
+    int expected;
+  };
+  const Case cases[] = {
+      {"i32.wav", nullptr, "o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+      {"i32.aiff", nullptr, "o.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32},
+      {"i32.wav", nullptr, "o.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32},
+      {"i32.wav", nullptr, "o.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"f.wav", "32", "o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+      {"i16.flac", "32", "o.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32},
+      {"i32.wav", "16", "o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.in) + " " + (k.format ? k.format : "-") + " " + k.out);
+    std::vector<std::string> args{"--compensate", d + k.in, d + k.out};
+    if (k.format) args.insert(args.begin(), {"--sample-format", k.format});
+    const swrtest::RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Audio in, back;
+    int format = 0;
+    ASSERT_TRUE(swrtest::readAudio(d + k.in, in));
+    ASSERT_TRUE(swrtest::readAudio(d + k.out, back, &format));
+    EXPECT_EQ(format, k.expected);
+    ASSERT_EQ(back.samples.size(), in.samples.size());
+    const double step = (k.expected & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16   ? 1.0 / 32768
+                        : (k.expected & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 1.0 / (1 << 23)
+                                                                               : 1e-7;
+    for (size_t i = 0; i < in.samples.size(); ++i)
+      ASSERT_NEAR(back.samples[i], in.samples[i], step) << i;
+    std::remove((d + k.out).c_str());
+  }
+  const swrtest::RunResult r = run({"--sample-format", "32", d + "f.wav", d + "o.flac"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a flac file cannot hold 32-bit integer samples"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(swrtest::namesIn(dir),
+            (std::vector<std::string>{"f.wav", "i16.flac", "i32.aiff", "i32.wav"}));
+}
+
+}  // namespace
