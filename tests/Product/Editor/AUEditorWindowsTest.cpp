@@ -1849,9 +1849,10 @@ TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
         } else {
           auto* shared = editor.at<CSharedAttribute>(c.setting);
           ASSERT_NE(shared, nullptr);
-          for (const auto& [path, value] : changed) {
-            if (path == c.setting) ASSERT_EQ(test::takeMessage(shared->setValue(CString(value.c_str()))), "");
-          }
+          for (const auto& [path, value] : changed)
+            if (path == c.setting) {
+              ASSERT_EQ(test::takeMessage(shared->setValue(CString(value.c_str()))), "");
+            }
         }
         turns();
       };
