@@ -28,6 +28,7 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "CClipboard.h"
 #include "CPicture.h"
 #include "ClockNsec.h"
 #include "CColorPicker.h"
@@ -1690,7 +1691,9 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
       ASSERT_NE(field, nullptr) << "no field";
       EXPECT_EQ(text(sd->keyFocusViewPath), text(field->getFullName()));
       EXPECT_EQ(text(field->getWrapper()->paragraph(0).text), text(readout->valueText()));
-      for (char ch : typed) test::typeKey(w, 0, std::u16string(1, char16_t(ch)));
+      CString keys;
+      keys.setUTF8(typed.c_str());
+      for (int32_t k = 0; k < keys.length(); ++k) test::typeKey(w, 0, std::u16string(1, char16_t(keys.at(k))));
       if (escape)
         test::typeKey(w, 53, u"\x1b");
       else
@@ -1727,6 +1730,41 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
       expectValue(c.value);
       EXPECT_EQ(text(readout->valueText()), shown);
     }
+    // Pasted over the field's text (Cmd-V), then Return: a text with characters the field
+    // does not take is refused whole, as unreadable text is, rather than read as another
+    // number.
+    auto pasteIn = [&](const char* pasted) {
+      pointer.doubleClick(readout);
+      turns();
+      ASSERT_NE(readout->findObject(CString(".temp-editbox.readout")), nullptr) << "no field";
+      CString clip;
+      clip.setUTF8(pasted);
+      CClipboard::setText(clip);
+      test::typeKey(w, 9, u"v", NSEventModifierFlagCommand);
+      test::typeKey(w, 36, u"\r");
+      turns();
+      EXPECT_EQ(readout->findObject(CString(".temp-editbox")), nullptr) << "field left open";
+    };
+    for (const char* refused : {"1e5", "1 000", "0x10"}) {
+      pasteIn(refused);
+      SCOPED_TRACE(refused);
+      expectValue(c.value);
+      EXPECT_EQ(text(readout->valueText()), shown);
+    }
+    // The Unicode minus, typed or pasted, sets what the minus sets.
+    typeIn("-2", false);
+    const double minusTwo = plain();
+    if (c.decibels) expectValue(-2.0);
+    for (bool pasted : {false, true}) {
+      SCOPED_TRACE(pasted ? "pasted \u2212" "2" : "typed \u2212" "2");
+      typeIn(c.typed, false);
+      if (pasted)
+        pasteIn("\xE2\x88\x92" "2");
+      else
+        typeIn("\xE2\x88\x92" "2", false);
+      EXPECT_NEAR(plain(), minusTwo, 1e-6 * std::max(1.0, std::fabs(minusTwo)));
+    }
+    typeIn(c.typed, false);
     if (*c.outside) {
       typeIn(c.outside, false);
       expectValue(c.clamped);
