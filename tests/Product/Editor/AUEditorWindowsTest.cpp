@@ -1643,8 +1643,10 @@ const NumberCase kNumbers[] = {
 
 // Every number of the main window takes a value typed after a double click (Return sets
 // it through the parameter's converter, a number out of range lands where the converter
-// puts it, Escape and unreadable text leave the value), a vertical drag (one undo entry)
-// and the wheel, each with shift for fine steps, by the steps of the stored settings.
+// puts it, Escape and unreadable text leave the value, so does a pasted text with
+// characters the field does not take, and the Unicode minus is the minus), a vertical drag
+// (one undo entry) and the wheel, each with shift for fine steps, by the steps of the
+// stored settings.
 TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
