@@ -678,26 +678,29 @@ public:
     else
       NSInputStandIn::move(w, 1, 1, 0);
   }
-  // A press at the view's middle, one-point moves upwards, the release where they end. The
-  // hand moves the mouse, not the pointer: where a drag puts the hidden pointer back (near
-  // the screen's edge), the next move goes on from there.
-  void dragUp(CView* v, int points, NSEventModifierFlags modifiers = 0) {
+  // A press at the view's middle, one-point moves upwards, the release where they end (or,
+  // with outLeft, after moves of five points to the left that leave the window). The hand
+  // moves the mouse, not the pointer: where a drag puts the hidden pointer back (near the
+  // screen's edge), the next move goes on from there.
+  void dragUp(CView* v, int points, NSEventModifierFlags modifiers = 0, bool outLeft = false) {
     const CViewRect r = place(v);
     double x = r.x + r.width / 2, y = r.y + r.height / 2;
     NSWindow* w = windowOf(v);
     NSInputStandIn::enter(w);
     NSInputStandIn::move(w, x, y, modifiers);
     NSInputStandIn::press(w, x, y, 0, modifiers, 1);
-    for (int step = 1; step <= points; ++step) {
+    auto moveBy = [&](double dx, double dy) {
       const size_t warps = CGStandInWarps().size();
-      NSInputStandIn::move(w, x, y -= 1, modifiers);
+      NSInputStandIn::move(w, x += dx, y += dy, modifiers);
       if (CGStandInWarps().size() > warps) {
         double wx = 0, wy = 0;
         v->getWindowScreenPos(wx, wy);
         x = CGStandInWarps().back().x - wx;
         y = CGStandInWarps().back().y - wy;
       }
-    }
+    };
+    for (int step = 1; step <= points; ++step) moveBy(0, -1);
+    for (double left = r.x + r.width / 2 + 20; outLeft && left > 0; left -= 5) moveBy(-5, 0);
     NSInputStandIn::release(w, x, y, 0, modifiers);
   }
   // A click on row i of a list.
@@ -1803,14 +1806,14 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
 
 // Every knob of the main window (the eight parameter knobs and the three meter times, found
 // beside the readouts of kNumbers) and of the settings window (the three precisions), dragged
-// as a hand does: a press at its centre, 100 one-point moves upwards (off the knob, and for
-// the upper knobs out of the window), a release there. The value moves as the same drag on
-// the knob's readout moves it (100 drag steps of the stored precision, short of the top),
-// the release ends the drag wherever it lands, the parameter knobs leave one undo entry
-// (the meter times and the precisions are stored settings, outside the history), and the
-// pointer passing over the knob afterwards with no button moves nothing. A knob that does
-// not hold the pointer (its capture taken away) still ends its drag on the release
-// elsewhere, by the cancel the window sends it.
+// as a hand does: a press at its centre, 100 one-point moves upwards (off the knob), moves
+// to the left out of the window (across the drag's vertical axis), the release there. The
+// value moves as the same drag on the knob's readout moves it (100 drag steps of the stored
+// precision, short of the top), the release ends the drag wherever it lands, the parameter
+// knobs leave one undo entry (the meter times and the precisions are stored settings,
+// outside the history), and the pointer passing over the knob afterwards with no button
+// moves nothing. A knob that does not hold the pointer (its capture taken away) still ends
+// its drag on the release elsewhere, by the cancel the window sends it.
 TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
@@ -1849,10 +1852,11 @@ TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
   }
   ASSERT_EQ(cases.size(), 14u);
 
-  // 100 points upwards from the view's middle; the normalised change.
+  // 100 points upwards from the view's middle, then out of the window to the left; the
+  // normalised change.
   auto dragUp = [&](CView* v, std::function<double()> normalised) {
     const double before = normalised();
-    pointer.dragUp(v, 100);
+    pointer.dragUp(v, 100, 0, true);
     turns();
     return normalised() - before;
   };
