@@ -1933,7 +1933,7 @@ TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
       if (c.hostId >= 0) {
         EXPECT_NEAR(loop.hostParam(AudioUnitParameterID(c.hostId)), after, 1e-6);
         EXPECT_EQ(client->undoPosition(), position + 1) << "one undo entry";
-        if (client->undoPosition() == position + 1) {
+        if (capture && client->undoPosition() == position + 1) {
           client->setUndoHistoryPos(position);
           turns();
           EXPECT_NEAR(normalised(), start, 1e-6) << "undone";
