@@ -202,8 +202,13 @@ public:
   // --- Input filter, clipboard, keys -------------------------------------------------
   void setAcceptChars(const CString& s);
   bool isCharAccepted(uint32_t c) const;
+  // In a field that takes only a number's characters, a dash-like sign read as the minus
+  // it stands for; any other character as it is.
+  uint32_t numberChar(uint32_t c) const;
   void copySelection();
-  void pasteText();
+  // The clipboard's text in place of the selection, through the filter; false when nothing
+  // was pasted because a number field refused the text (the selection stays).
+  bool pasteText();
   void handleEditKey(uint32_t code, bool ctrl, bool shift, bool& handled);
 
   // --- Pointer and list operations ---------------------------------------------------
@@ -251,6 +256,8 @@ public:
   int32_t hoveredParagraph = -1;
   bool editCancelled = false;
   CMap<int32_t, bool> acceptChars;
+  // The filter takes nothing but a number's characters (digits, separators, signs).
+  bool isNumberOnly = false;
   bool selectAllPending = false;
   bool isParagraphHoverable = false;
   bool isParagraphSelectable = false;

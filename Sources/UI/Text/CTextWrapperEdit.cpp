@@ -3,6 +3,7 @@
 // private key codes and the pointer operations of lists and edit boxes.
 
 #include <cmath>
+#include <cstring>
 
 #include "CClipboard.h"
 #include "CListTexts.h"
@@ -482,12 +483,43 @@ void CTextWrapper::redo() {
 
 // --- Input filter and clipboard -------------------------------------------------------
 
+namespace {
+
+// What a field that takes nothing else holds: a number.
+constexpr char kNumberChars[] = "0123456789.,+-";
+
+// The signs that stand for a minus in text copied from documents or typed on other
+// layouts: hyphen, non-breaking hyphen, figure dash, en dash, minus sign, and the small and
+// full-width hyphen-minus. In a number nothing else can be meant by them.
+bool isDashMinus(uint32_t c) {
+  switch (c) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2212: case 0xFE63: case 0xFF0D:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isBlank(uint32_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
 void CTextWrapper::setAcceptChars(const CString& s) {
   acceptChars.clear();
+  isNumberOnly = true;
   for (int32_t k = 0; k < s.length(); ++k) {
     const uint32_t c = s.at(k);
-    if (c >= 1 && c <= kMaxCharCode) acceptChars.findOrInsert(int32_t(c))->value = true;
+    if (c < 1 || c > kMaxCharCode) continue;
+    acceptChars.findOrInsert(int32_t(c))->value = true;
+    if (c > 0x7F || std::strchr(kNumberChars, int(c)) == nullptr) isNumberOnly = false;
   }
+  isNumberOnly = isNumberOnly && !acceptChars.isEmpty();
+}
+
+uint32_t CTextWrapper::numberChar(uint32_t c) const {
+  return isNumberOnly && isDashMinus(c) && isCharAccepted('-') ? uint32_t('-') : c;
 }
 
 bool CTextWrapper::isCharAccepted(uint32_t c) const {
@@ -521,17 +553,33 @@ void CTextWrapper::copySelection() {
   CClipboard::setText(out);
 }
 
-void CTextWrapper::pasteText() {
+bool CTextWrapper::pasteText() {
   CString text;
   CClipboard::getText(text);
-  // NUL and the key codes never become text, whatever the filter.
   CString filtered;
-  for (int32_t k = 0; k < text.length(); ++k) {
-    const uint32_t c = text.at(k);
-    if (c == 0 || c > kMaxCharCode) continue;
-    if (!acceptChars.isEmpty() && !isCharAccepted(c)) continue;
-    filtered.append(charText(c));
+  if (isNumberOnly) {
+    // A number with a character dropped is another number ("1e5" is no 15, "0x10" no 10):
+    // a text holding one the field does not take is refused whole. The blanks and line
+    // breaks around it are no part of it.
+    int32_t from = 0, to = text.length();
+    while (from < to && isBlank(text.at(from))) ++from;
+    while (to > from && isBlank(text.at(to - 1))) --to;
+    for (int32_t k = from; k < to; ++k) {
+      const uint32_t c = numberChar(text.at(k));
+      if (c == 0 || c > kMaxCharCode || !isCharAccepted(c)) return false;
+      filtered.append(charText(c));
+    }
+    if (filtered.isEmpty()) return false;
+  } else {
+    // NUL and the key codes never become text, whatever the filter.
+    for (int32_t k = 0; k < text.length(); ++k) {
+      const uint32_t c = text.at(k);
+      if (c == 0 || c > kMaxCharCode) continue;
+      if (!acceptChars.isEmpty() && !isCharAccepted(c)) continue;
+      filtered.append(charText(c));
+    }
   }
+  deleteSelection(true);
   CStringList pieces;
   filtered.split(pieces, kLineBreak, true, true);
   const uint32_t lineBreak[2] = {kLineBreak, 0};
@@ -543,6 +591,7 @@ void CTextWrapper::pasteText() {
     if (k + 1 < pieces.count()) splitParagraph();
   }
   collapseSelection(true);
+  return true;
 }
 
 // --- Keys -----------------------------------------------------------------------------
@@ -562,6 +611,7 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
   caretVisible = skipBlink = true;
   handled = false;
   if (code < 1 || isReadOnly) return;
+  code = numberChar(code);
   if (code <= kMaxCharCode && !isCharAccepted(code)) return;
   CLine* line = caretLine();
   if (!line) return;
@@ -653,7 +703,6 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
       copySelection();
       break;
     case kKeyPaste:
-      deleteSelection(true);
       pasteText();
       if (owner) owner->invalidate();
       break;

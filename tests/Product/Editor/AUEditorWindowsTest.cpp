@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -27,6 +28,7 @@
 #include "CApplication.h"
 #include "CAudioWrapperAUView.h"
 #include "CButton.h"
+#include "CClipboard.h"
 #include "CPicture.h"
 #include "ClockNsec.h"
 #include "CColorPicker.h"
@@ -681,6 +683,31 @@ public:
       NSInputStandIn::move(w, r.x + r.width / 2, r.y + r.height / 2, 0);
     else
       NSInputStandIn::move(w, 1, 1, 0);
+  }
+  // A press at the view's middle, one-point moves upwards, the release where they end (or,
+  // with outLeft, after moves of five points to the left that leave the window). The hand
+  // moves the mouse, not the pointer: where a drag puts the hidden pointer back (near the
+  // screen's edge), the next move goes on from there.
+  void dragUp(CView* v, int points, NSEventModifierFlags modifiers = 0, bool outLeft = false) {
+    const CViewRect r = place(v);
+    double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    NSWindow* w = windowOf(v);
+    NSInputStandIn::enter(w);
+    NSInputStandIn::move(w, x, y, modifiers);
+    NSInputStandIn::press(w, x, y, 0, modifiers, 1);
+    auto moveBy = [&](double dx, double dy) {
+      const size_t warps = CGStandInWarps().size();
+      NSInputStandIn::move(w, x += dx, y += dy, modifiers);
+      if (CGStandInWarps().size() > warps) {
+        double wx = 0, wy = 0;
+        v->getWindowScreenPos(wx, wy);
+        x = CGStandInWarps().back().x - wx;
+        y = CGStandInWarps().back().y - wy;
+      }
+    };
+    for (int step = 1; step <= points; ++step) moveBy(0, -1);
+    for (double left = r.x + r.width / 2 + 20; outLeft && left > 0; left -= 5) moveBy(-5, 0);
+    NSInputStandIn::release(w, x, y, 0, modifiers);
   }
   // A click on row i of a list.
   void clickRow(CTextView* list, int32_t i) {
@@ -1692,8 +1719,10 @@ const NumberCase kNumbers[] = {
 
 // Every number of the main window takes a value typed after a double click (Return sets
 // it through the parameter's converter, a number out of range lands where the converter
-// puts it, Escape and unreadable text leave the value), a vertical drag (one undo entry)
-// and the wheel, each with shift for fine steps, by the steps of the stored settings.
+// puts it, Escape and unreadable text leave the value, so does a pasted text with
+// characters the field does not take, and the Unicode minus is the minus), a vertical drag
+// (one undo entry) and the wheel, each with shift for fine steps, by the steps of the
+// stored settings.
 TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
@@ -1740,7 +1769,9 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
       ASSERT_NE(field, nullptr) << "no field";
       EXPECT_EQ(text(sd->keyFocusViewPath), text(field->getFullName()));
       EXPECT_EQ(text(field->getWrapper()->paragraph(0).text), text(readout->valueText()));
-      for (char ch : typed) test::typeKey(w, 0, std::u16string(1, char16_t(ch)));
+      CString keys;
+      keys.setUTF8(typed.c_str());
+      for (int32_t k = 0; k < keys.length(); ++k) test::typeKey(w, 0, std::u16string(1, char16_t(keys.at(k))));
       if (escape)
         test::typeKey(w, 53, u"\x1b");
       else
@@ -1777,6 +1808,41 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
       expectValue(c.value);
       EXPECT_EQ(text(readout->valueText()), shown);
     }
+    // Pasted over the field's text (Cmd-V), then Return: a text with characters the field
+    // does not take is refused whole, as unreadable text is, rather than read as another
+    // number.
+    auto pasteIn = [&](const char* pasted) {
+      pointer.doubleClick(readout);
+      turns();
+      ASSERT_NE(readout->findObject(CString(".temp-editbox.readout")), nullptr) << "no field";
+      CString clip;
+      clip.setUTF8(pasted);
+      CClipboard::setText(clip);
+      test::typeKey(w, 9, u"v", NSEventModifierFlagCommand);
+      test::typeKey(w, 36, u"\r");
+      turns();
+      EXPECT_EQ(readout->findObject(CString(".temp-editbox")), nullptr) << "field left open";
+    };
+    for (const char* refused : {"1e5", "1 000", "0x10"}) {
+      pasteIn(refused);
+      SCOPED_TRACE(refused);
+      expectValue(c.value);
+      EXPECT_EQ(text(readout->valueText()), shown);
+    }
+    // The Unicode minus, typed or pasted, sets what the minus sets.
+    typeIn("-2", false);
+    const double minusTwo = plain();
+    if (c.decibels) expectValue(-2.0);
+    for (bool pasted : {false, true}) {
+      SCOPED_TRACE(pasted ? "pasted \u2212" "2" : "typed \u2212" "2");
+      typeIn(c.typed, false);
+      if (pasted)
+        pasteIn("\xE2\x88\x92" "2");
+      else
+        typeIn("\xE2\x88\x92" "2", false);
+      EXPECT_NEAR(plain(), minusTwo, 1e-6 * std::max(1.0, std::fabs(minusTwo)));
+    }
+    typeIn(c.typed, false);
     if (*c.outside) {
       typeIn(c.outside, false);
       expectValue(c.clamped);
@@ -1786,14 +1852,7 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
     // A drag of 40 points upwards, then with shift; one undo entry each.
     for (bool shift : {false, true}) {
       const double before = normalised();
-      const CViewRect r = pointer.place(readout);
-      const double x = r.x + r.width / 2, y = r.y + r.height / 2;
-      const NSEventModifierFlags mods = shift ? NSEventModifierFlags(NSEventModifierFlagShift) : 0;
-      NSInputStandIn::enter(w);
-      NSInputStandIn::move(w, x, y, mods);
-      NSInputStandIn::press(w, x, y, 0, mods, 1);
-      for (int step = 1; step <= 40; ++step) NSInputStandIn::move(w, x, y - step, mods);
-      NSInputStandIn::release(w, x, y - 40, 0, mods);
+      pointer.dragUp(readout, 40, shift ? NSEventModifierFlags(NSEventModifierFlagShift) : 0);
       turns();
       EXPECT_NEAR(normalised() - before, 40 * drag * (shift ? fine : 1.0), 1e-6) << "shift " << shift;
       expectOneUndoStep(before);
@@ -1814,6 +1873,160 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
     turns();
   }
   ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, algorithmWas, 0), noErr);
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// Every knob of the main window (the eight parameter knobs and the three meter times, found
+// beside the readouts of kNumbers) and of the settings window (the three precisions), dragged
+// as a hand does: a press at its centre, 100 one-point moves upwards (off the knob), moves
+// to the left out of the window (across the drag's vertical axis), the release there. The
+// value moves as the same drag on the knob's readout moves it (100 drag steps of the stored
+// precision, short of the top), the release ends the drag wherever it lands, the parameter
+// knobs leave one undo entry (the meter times and the precisions are stored settings,
+// outside the history), and the pointer passing over the knob afterwards with no button
+// moves nothing. A knob that does not hold the pointer (its capture taken away) still ends
+// its drag on the release elsewhere, by the cancel the window sends it.
+TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  const char* const precisions[] = {"drag-precision", "mouse-wheel-precision", "shift-key-precision"};
+  for (const char* p : precisions) willChange(std::string("ui.global-data.") + p);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* settings = editor.at<CGlobalSettings>("ui.global-settings");
+  auto* client = editor.at<CAudioInterfaceClient>("ui.interface-client");
+  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
+  ASSERT_TRUE(settings && client && settingsButton);
+  pointer.click(settingsButton);
+  turns();
+  CView* settingsWindow = popupOf(settingsButton, "ui:win-global-settings");
+  ASSERT_NE(settingsWindow, nullptr);
+  const float algorithmWas = loop.hostParam(2);
+
+  struct KnobCase {
+    std::string knob;     // full name
+    std::string readout;  // full name, "" for none
+    int hostId;           // -1: no host parameter
+    float algorithm;
+    std::string setting;  // the stored setting the knob sets, "" for none
+  };
+  std::vector<KnobCase> cases;
+  for (const NumberCase& c : kNumbers) {
+    std::string knob = std::string("ui.main-window.") + c.readout;
+    knob.replace(knob.rfind(".readout"), std::string::npos, ".knob-base");
+    cases.push_back({knob, std::string("ui.main-window.") + c.readout, c.hostId, c.algorithm, ""});
+  }
+  for (const char* p : precisions) {
+    auto* knob = dynamic_cast<CView*>(settingsWindow->findObject(CString((std::string(".") + p + ".knob-base").c_str())));
+    ASSERT_NE(knob, nullptr) << p;
+    cases.push_back({text(knob->getFullName()), "", -1, 0, std::string("ui.global-data.") + p});
+  }
+  ASSERT_EQ(cases.size(), 14u);
+
+  // 100 points upwards from the view's middle, then out of the window to the left; the
+  // normalised change.
+  auto dragUp = [&](CView* v, std::function<double()> normalised) {
+    const double before = normalised();
+    pointer.dragUp(v, 100, 0, true);
+    turns();
+    return normalised() - before;
+  };
+  // The pointer, no button held, across the knob from above to below and from left to right.
+  auto passOver = [&](CKnob* k) {
+    const CViewRect r = pointer.place(k);
+    NSWindow* w = pointer.windowOf(k);
+    for (int step = -60; step <= 60; step += 2) NSInputStandIn::move(w, r.x + r.width / 2, r.y + r.height / 2 + step, 0);
+    for (int step = -60; step <= 60; step += 2) NSInputStandIn::move(w, r.x + r.width / 2 + step, r.y + r.height / 2, 0);
+    turns();
+  };
+
+  for (const KnobCase& c : cases) {
+    for (bool capture : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.knob << (capture ? "" : ", without its capture"));
+      if (loop.hostParam(2) != c.algorithm) {
+        ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, c.algorithm, 0), noErr);
+        turns();
+      }
+      auto* knob = editor.at<CKnob>(c.knob);
+      ASSERT_NE(knob, nullptr);
+      ASSERT_TRUE(knob->controller && knob->uiParam);
+      ASSERT_FALSE(knob->isDisabled());
+      auto normalised = [&] { return knob->controller->getNormalizedValue(0); };
+      // Back to where the case started, for each drag: a parameter through the history
+      // (so the history stays short of its limit), a meter time at its default, a
+      // precision at the stored setting the test found.
+      const uint32_t caseStart = client->undoPosition();
+      auto putBack = [&] {
+        if (c.hostId >= 0) {
+          client->setUndoHistoryPos(caseStart);
+        } else if (c.setting.empty()) {
+          knob->controller->resetToDefault(0, 1);
+        } else {
+          auto* shared = editor.at<CSharedAttribute>(c.setting);
+          ASSERT_NE(shared, nullptr);
+          for (const auto& [path, value] : changed)
+            if (path == c.setting) {
+              ASSERT_EQ(test::takeMessage(shared->setValue(CString(value.c_str()))), "");
+            }
+        }
+        turns();
+      };
+      putBack();
+      // A point of drag, in normalised steps, as the engine takes it at the press.
+      const double step = 0.05 * std::pow(0.02, settings->getAttrDouble("drag-precision"));
+      const double start = normalised();
+      const double expected = std::min(100 * step, 1.0 - start);
+      ASSERT_GT(expected, 20 * step) << "no room above " << start;
+      // A stored setting keeps four decimals and is not held to its range: the drag that
+      // reaches the top leaves it where the step past the top took it.
+      const double tolerance = c.setting.empty() ? 1e-6 : start + 100 * step > 1.0 ? step : 5e-5;
+
+      // The same drag on the readout, where the knob has one.
+      if (capture && !c.readout.empty()) {
+        auto* readout = editor.at<CReadOut>(c.readout);
+        ASSERT_NE(readout, nullptr);
+        EXPECT_NEAR(dragUp(readout, normalised), expected, tolerance) << "on the readout";
+        putBack();
+      }
+
+      const bool described = knob->intercepting;
+      if (!capture) knob->intercepting = false;
+      const uint32_t position = client->undoPosition();
+      const double moved = dragUp(knob, normalised);
+      knob->intercepting = described;
+      if (capture) {
+        EXPECT_NEAR(moved, expected, tolerance);
+      }
+      EXPECT_EQ(knob->dragMode, CKnob::kNoDrag);
+      EXPECT_FALSE(knob->controller->isDragging());
+      EXPECT_GT(moved, 0.0);
+      const double after = normalised();
+      if (c.hostId >= 0) {
+        EXPECT_NEAR(loop.hostParam(AudioUnitParameterID(c.hostId)), after, 1e-6);
+        EXPECT_EQ(client->undoPosition(), position + 1) << "one undo entry";
+        if (capture && client->undoPosition() == position + 1) {
+          client->setUndoHistoryPos(position);
+          turns();
+          EXPECT_NEAR(normalised(), start, 1e-6) << "undone";
+          client->setUndoHistoryPos(position + 1);
+          turns();
+          EXPECT_NEAR(normalised(), after, 1e-6) << "redone";
+        }
+      } else {
+        EXPECT_EQ(client->undoPosition(), position) << "a stored setting enters no undo entry";
+      }
+
+      passOver(knob);
+      EXPECT_NEAR(normalised(), after, 1e-9) << "moved with no button held";
+      EXPECT_EQ(client->undoPosition(), c.hostId >= 0 ? position + 1 : position);
+      putBack();
+    }
+  }
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, algorithmWas, 0), noErr);
+  turns();
+  EXPECT_EQ(run(settingsWindow->getWindow(), "close-window"), "");
   turns();
   EXPECT_EQ(brokenLines(console.text), "");
 }

@@ -332,7 +332,10 @@ TEST_F(Edit, PasteTable) {
   } cases[] = {
       {"x\r\ny", "", {"<x", "y>"}},
       {"a[BR]b", "", {"<a\nb>"}},
-      {"a1.b2\n3", "0123456789.", {"<1.23>"}},
+      // a field that takes letters drops the others; one that takes only a number's
+      // characters refuses a text it would turn into another number
+      {"#d08a2e\n", "0123456789ABCDEFabcdef", {"<d08a2e>"}},
+      {"a1.b2\n3", "0123456789.", {"<>"}},
       {"\n\nq\n\n", "", {"<q>"}},
       // the key codes never become text
       {"a\xEE\x80\x81" "b\xEF\x80\x80", "", {"<ab>"}},
@@ -386,6 +389,62 @@ TEST_F(Edit, PasteReplacesTheSelectionAndKeepsTheLimit) {
   EXPECT_EQ(texts(), Texts{"aXYdef"});
   type("Q");  // full
   EXPECT_EQ(texts(), Texts{"aXYdef"});
+}
+
+// A field that takes only a number's characters: the dash-like minus signs read as the minus
+// (typed or pasted), the blanks and line breaks around a pasted number are dropped, and a
+// pasted text holding anything else is refused whole, the selection left as it was. Typed,
+// a character the field does not take is refused alone, as the field shows at once.
+TEST_F(Edit, ANumberFieldReadsMinusSignsAndRefusesOtherTextsWhole) {
+  const char* const dashes[] = {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x80\x92", "\xE2\x80\x93",
+                                "\xE2\x88\x92", "\xEF\xB9\xA3", "\xEF\xBC\x8D"};
+  for (const char* dash : dashes) {
+    SCOPED_TRACE(testing::PrintToString(dash));
+    const std::string minusFive = std::string(dash) + "5";
+    wrapper.setAcceptChars(text("0123456789.,-"));
+    setTexts({""});
+    caretAt(0, 0);
+    type(minusFive.c_str());
+    EXPECT_EQ(texts(), Texts{"-5"});
+    setTexts({""});
+    caretAt(0, 0);
+    CClipboard::setText(text((" " + minusFive + ",5\r\n").c_str()));
+    key(CTextWrapper::kKeyPaste, true);
+    EXPECT_EQ(texts(), Texts{"-5,5"});
+    // Without the minus among its characters the sign is refused like any other.
+    wrapper.setAcceptChars(text("0123456789."));
+    setTexts({""});
+    caretAt(0, 0);
+    type(minusFive.c_str());
+    EXPECT_EQ(texts(), Texts{"5"});
+    key(CTextWrapper::kKeyPaste, true);
+    EXPECT_EQ(texts(), Texts{"5"});
+  }
+  // A field of names keeps a dash as it is.
+  wrapper.setAcceptChars(text(""));
+  setTexts({""});
+  caretAt(0, 0);
+  type("\xE2\x80\x93" "5");
+  EXPECT_EQ(texts(), Texts{"\xE2\x80\x93" "5"});
+
+  wrapper.setAcceptChars(text("0123456789.,-"));
+  for (const char* refused : {"1e5", "1 000", "0x10", "5 dB", "+5", "\xE2\x88\x92" "5%", "", " \r\n"}) {
+    SCOPED_TRACE(refused);
+    setTexts({"2.5"});
+    wrapper.setPosFromIndex(0, 0, wrapper.selectionAnchor, false, true, false);
+    wrapper.setPosFromIndex(0, 3, wrapper.selectionEnd, false, true, false);
+    wrapper.setPosFromIndex(0, 3, wrapper.caret, false, true, false);
+    CClipboard::setText(text(refused));
+    key(CTextWrapper::kKeyPaste, true);
+    EXPECT_EQ(texts(), Texts{"2.5"});
+    EXPECT_EQ(wrapper.selectionAnchor.index, 0u);
+    EXPECT_EQ(wrapper.selectionEnd.index, 3u);
+  }
+  // Typed one key at a time, what the field does not take is left out as it comes.
+  setTexts({""});
+  caretAt(0, 0);
+  type("1e5");
+  EXPECT_EQ(texts(), Texts{"15"});
 }
 
 TEST_F(Edit, AcceptCharsFilterTyping) {

@@ -254,6 +254,20 @@ CError* CKnob::onMouseReleaseR(CAttrMap& data) {
   return nullptr;
 }
 
+CError* CKnob::onMouseCancel() {
+  CAttrMap none;
+  if (CError* e = onMouseRelease(none)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = CView::onMouseCancel()) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CKnob::onMouseCancelR() {
+  CAttrMap none;
+  if (CError* e = onMouseRelease(none)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (CError* e = CView::onMouseCancelR()) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
 void CKnob::stopDrag() {
   dragMode = kNoDrag;
   if (controller) {

@@ -92,8 +92,8 @@ CError* CReadOut::init() {
 CError* CReadOut::initChilds() {
   if (CError* e = CTextView::initChilds()) return ZUN_LOCATION(kPath, e, getFullName());
   if (CError* e = setElement(getAttrInt("element"))) return ZUN_LOCATION(kPath, e, getFullName());
-  // Without a value param setElement does nothing: the readout still shows its default
-  // text and stays disabled.
+  // Without a value param setElement does nothing: the readout shows its default text, and
+  // is disabled unless it takes the key focus (a field to type into).
   if (!m_valueParam) {
     if (CError* e = updateDisabledState()) return ZUN_LOCATION(kPath, e, getFullName());
     if (CError* e = onUIParamChange(nullptr, 0, 0)) return ZUN_LOCATION(kPath, e, getFullName());

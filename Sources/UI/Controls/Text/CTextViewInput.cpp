@@ -353,7 +353,6 @@ CView* CTextView::getScrollerBar() {
 CError* CTextView::onPaste() {
   if (!wrapper) return nullptr;
   wrapper->beginEdit(true, true);
-  wrapper->deleteSelection(true);
   wrapper->pasteText();
   wrapper->hideCaret();
   if (CError* e = onTextChanged()) return ZUN_LOCATION(kPath, e, getFullName());
