@@ -8,7 +8,8 @@
 // larger than a small multiple of the tone's own largest step; the dips of the dry delay's
 // glide stay within what the README states; the render calls from the change on take
 // nothing from the system allocator, block, wait or write (RenderCounters; not counted in
-// sanitized builds).
+// sanitized builds, ZUN_SANITIZED_TESTS, which run the 1 kHz rows and every eighth reset
+// point only: the plain build measures the rest).
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,11 @@ namespace oversamplingswitch {
 namespace {
 
 constexpr double kRate = 48000;
+#ifdef ZUN_SANITIZED_TESTS
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 constexpr double kLevel = 0.5;
 // The output gain: the processed tone is half the dry one.
 constexpr const char* kOutputGain = "-6";
@@ -161,6 +167,7 @@ void expectNoStep(const Planes& out, const Planes& in, size_t from, double multi
 struct Dip {
   double depthDb = 0;  // the lowest one-period peak against the processed tone's
   double ms = 0;       // the longest stretch of it more than 6 dB below
+  int count = 0;       // stretches more than 6 dB below
 };
 
 // One period's peak, frame by frame from `from`, against the processed tone's peak.
@@ -175,10 +182,10 @@ Dip measureDip(const std::vector<float>& y, size_t from, double hz) {
     for (size_t j = i; j < i + period; ++j) peak = std::fmax(peak, std::fabs(double(y[j])));
     lowest = std::fmin(lowest, peak);
     run = peak < 0.5 * processed ? run + 1 : 0;
+    if (run == 1) ++dip.count;
     longest = std::max(longest, run);
   }
   dip.depthDb = 20 * std::log10(std::fmax(lowest, 1e-9) / processed);
-  // A run of window starts: the stretch below is that less a period, at least a sample.
   dip.ms = longest == 0 ? 0 : 1000 * double(longest) / kRate;
   return dip;
 }
@@ -237,6 +244,7 @@ class OversamplingSwitchCases : public testing::TestWithParam<ToneCase> {};
 TEST_P(OversamplingSwitchCases, NoStepNoLongDipAndBackOnTheProcessedTone) {
   const SwitchCase& c = GetParam().change;
   const double hz = GetParam().hz;
+  if (kSanitized && hz != 1000) GTEST_SKIP() << "measured in the plain build";
   // 0.5 s before the change (the linear-phase filters and Legacy's bands settle), 0.5 s after.
   const size_t blocks = size_t(kRate) / c.block;
   const size_t changeBlock = blocks / 2;
@@ -261,6 +269,12 @@ TEST_P(OversamplingSwitchCases, NoStepNoLongDipAndBackOnTheProcessedTone) {
   for (size_t ch = 0; ch < 2; ++ch) {
     const Dip dip = measureDip(out[ch], settled, hz);
     EXPECT_LE(dip.ms, kDipMs) << "channel " << ch << ": " << dip.depthDb << " dB";
+    // The dry delay moves once, however many latencies the new structure passes through.
+    // ("Precise" is its input at a gain: fading to and from it dips nothing; "Legacy"
+    // turns the phase, and its fades may dip too.)
+    if (std::string(c.algorithm) == "Precise") {
+      EXPECT_LE(dip.count, 1) << "channel " << ch << ": the dry signal dips more than once";
+    }
     if (ch == 0) std::printf("dip %.0f Hz: %.1f dB, %.2f ms below -6 dB\n", hz, dip.depthDb, dip.ms);
   }
 }
@@ -303,7 +317,7 @@ TEST(OversamplingSwitchResets, AResetAtAnyBlockOfASwitchEndsOnTheNewSetting) {
   const Planes in = tone(1000, (before + 48 + after) * kBlock);
   Planes steady;
   ASSERT_NO_FATAL_FAILURE(steadyRender("4X", kBlock, in, steady));
-  for (size_t resetAfter = 0; resetAfter <= 48; ++resetAfter) {
+  for (size_t resetAfter = 0; resetAfter <= 48; resetAfter += kSanitized ? 8 : 1) {
     SCOPED_TRACE(testing::Message() << "reset " << resetAfter << " blocks after the switch");
     SwitchUnit u;
     ASSERT_NO_FATAL_FAILURE(u.open(kBlock, "Precise"));
@@ -360,6 +374,68 @@ TEST(OversamplingSwitchResets, AHostResettingOnEveryLatencyChangeHearsTheProcess
     expectEndsProcessed(out, in);
     expectEndsAs(out, steady);
   }
+}
+
+// --- Render calls through cycles of switches ----------------------------------------
+
+// 384 kHz in 4096-frame blocks, the oversampling cycled 1X, 2X, 4X, 8X, 1X, each held until
+// the output is back on the processed signal: the largest blocks a host gives at the highest
+// rate, every stage size made and dropped.
+TEST(OversamplingSwitchRenderCalls, CyclingTheFactorsAt384kHzIn4096FrameBlocks) {
+  constexpr UInt32 kBlock = 4096;
+  constexpr double kHighRate = 384000;
+  std::string why;
+  AudioComponent component =
+      loadComponent(ComponentCase{"product", productComponentPath(), true, "1Mode"},
+                    zun::EHostEntry::factory, why);
+  ASSERT_NE(component, nullptr) << why;
+  zun::CHostUnit unit;
+  ASSERT_EQ(unit.open(component), nullptr);
+  CError* e = unit.configure(kHighRate, 2, kBlock);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  zun::SHostParam over;
+  ASSERT_TRUE(unit.findParameter("Oversmp", over));
+  Planes in = makeSignal(Signal::noise, 2, kBlock, kHighRate);
+  Planes out(2, std::vector<float>(kBlock));
+  const float* ip[2] = {in[0].data(), in[1].data()};
+  float* op[2] = {out[0].data(), out[1].data()};
+  for (int b = 0; b < 8; ++b) ASSERT_EQ(unit.render(ip, op, kBlock), nullptr);
+  resetRenderCounts();
+  // 0.2 s a setting: the fade, the build and the fade back take well under that.
+  const int blocksPerSetting = int(0.2 * kHighRate / kBlock);
+  for (const char* to : {"2X", "4X", "8X", "1X", "2X"}) {
+    ASSERT_EQ(setByText(unit, over.id, to), nullptr);
+    for (int b = 0; b < blocksPerSetting; ++b) {
+      waitForBuilds(productComponentPath());
+      CountingScope counting;
+      e = unit.render(ip, op, kBlock);
+      ASSERT_EQ(e, nullptr) << errorText(e);
+    }
+  }
+  expectNothingCounted();
+}
+
+// One-frame blocks, linear phase, the oversampling switched every 3 ms (before the last
+// switch is through): the dry alignment's ring and the filters' builds under the smallest
+// blocks a host gives.
+TEST(OversamplingSwitchRenderCalls, SwitchingEvery3msInOneFrameBlocks) {
+  const size_t frames = size_t(0.12 * kRate);
+  const Planes in = tone(1000, frames);
+  SwitchUnit u;
+  ASSERT_NO_FATAL_FAILURE(u.open(1, "Precise"));
+  ASSERT_NO_FATAL_FAILURE(u.linearPhase(true));
+  Planes out;
+  for (size_t b = 0; b < 480; ++b) ASSERT_NO_FATAL_FAILURE(u.render(in, b, out, false));
+  const char* const cycle[] = {"4X", "2X", "8X", "1X"};
+  const size_t every = size_t(0.003 * kRate);
+  resetRenderCounts();
+  for (size_t b = 480; b < frames; ++b) {
+    if ((b - 480) % every == 0) {
+      ASSERT_NO_FATAL_FAILURE(u.oversample(cycle[((b - 480) / every) % 4]));
+    }
+    ASSERT_NO_FATAL_FAILURE(u.render(in, b, out, true));
+  }
+  expectNothingCounted();
 }
 
 // --- Changes before audio -------------------------------------------------------------
