@@ -495,6 +495,52 @@ INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchFirstBlock,
                                          FirstBlockCase{true, 512, true}),
                          firstBlockName);
 
+// A factory preset or a saved state (another algorithm and 4X) given before the first render,
+// or right after a reset of a unit that played: no step above a small multiple of the
+// largest of the tone's own, in and out.
+TEST(OversamplingSwitchFirstBlockSettings, APresetOrAStateBeforeAudioHasNoStep) {
+  constexpr UInt32 kBlock = 512;
+  const size_t blocks = size_t(0.6 * kRate) / kBlock;
+  const Planes in = tone(1000, blocks * kBlock);
+  std::vector<uint8_t> state;
+  {
+    SwitchUnit probe;
+    ASSERT_NO_FATAL_FAILURE(probe.open(kBlock, "Precise"));
+    CError* e = contrastingState(probe.unit, state);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+  }
+  for (bool afterReset : {false, true})
+    for (bool preset : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (preset ? "the preset \"Mix Bus Punch\"" : "a state")
+                                      << (afterReset ? " after a reset" : " before the first render"));
+      SwitchUnit u;
+      ASSERT_NO_FATAL_FAILURE(u.open(kBlock, "Precise"));
+      Planes out;
+      if (afterReset) {
+        for (size_t b = 0; b < blocks / 3; ++b) {
+          ASSERT_NO_FATAL_FAILURE(u.render(in, b, out, false));
+        }
+        ASSERT_NO_FATAL_FAILURE(u.reset());
+      }
+      CError* e = preset ? u.unit.applyPreset("Mix Bus Punch") : u.unit.loadState(state);
+      ASSERT_EQ(e, nullptr) << errorText(e);
+      resetRenderCounts();
+      for (size_t b = 0; b < blocks; ++b) {
+        ASSERT_NO_FATAL_FAILURE(u.render(in, b, out, true));
+      }
+      expectNothingCounted();
+      const size_t frames = in[0].size();
+      for (size_t ch = 0; ch < 2; ++ch) {
+        const double own = std::fmax(largestStep(in[ch], 0, frames),
+                                     largestStep(out[ch], frames - 4096, frames));
+        double worst = 0;
+        for (size_t i = 1; i < frames; ++i)
+          worst = std::fmax(worst, std::fabs(double(out[ch][i]) - out[ch][i - 1]));
+        EXPECT_LE(worst, kFirstBlockStepMultiple * own) << "channel " << ch;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace oversamplingswitch
 }  // namespace hosttest
