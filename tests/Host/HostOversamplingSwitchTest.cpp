@@ -89,8 +89,16 @@ public:
     ASSERT_EQ(e, nullptr) << errorText(e);
   }
   void oversample(const char* text, UInt32 offset = 0) { set("Oversmp", text, offset); }
+  // The filters' phase is a stored preference that later instances start with: a unit that
+  // turned linear phase on turns it off again when it goes.
   void linearPhase(bool on) {
     ASSERT_EQ(editorSetValue(unit, "plugin.modMain.lp-oversampling-enable", on ? 1 : 0), noErr);
+    m_linear = on;
+  }
+  ~SwitchUnit() {
+    if (m_linear) {
+      EXPECT_EQ(editorSetValue(unit, "plugin.modMain.lp-oversampling-enable", 0), noErr);
+    }
   }
   void reset() { ASSERT_EQ(AudioUnitReset(unit.unit(), kAudioUnitScope_Global, 0), noErr); }
   UInt32 latency() {
@@ -119,6 +127,7 @@ public:
 private:
   UInt32 m_block = 0;
   zun::SHostParam m_over;
+  bool m_linear = false;
 };
 
 void expectNothingCounted() {

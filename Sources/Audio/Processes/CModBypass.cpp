@@ -108,9 +108,12 @@ void CModBypass::steer(CAudioRateFade& fade) {
   const double clock = m_context->env->clock;
   fade.steered(clock);
   const bool asked = fade.askedIn(clock);
+  const bool playing = audioPlaying();
   const int32_t align = alignCrossfadeFrames();
   if (asked)
     m_settle = crossfadeSamples() + 2 * inputLatency() + align;
+  else if (!playing)
+    m_settle = 0;  // nothing heard yet: what was built plays from the first sample
   else if (m_settle > 0 && fade.dry)
     m_settle -= int32_t(m_frames);
   // The dry alignment moves once, when the latencies have stopped changing, and has glided
@@ -118,7 +121,7 @@ void CModBypass::steer(CAudioRateFade& fade) {
   if (m_holdAlign && !asked && m_settle <= align) {
     m_holdAlign = 0;
     realignDelays();
-    m_settle = m_dry ? align : 0;
+    m_settle = m_dry && playing ? align : 0;
   }
   const uint8_t dry = asked || m_settle > 0 ? 1 : 0;
   if (dry && !m_holdAlign && asked) m_holdAlign = 1;

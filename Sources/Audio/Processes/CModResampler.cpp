@@ -117,7 +117,9 @@ void CModResampler::process() {
 bool CModResampler::holdForFade() {
   m_holding = 0;
   if (!m_context || !m_context->rateFade.fader || !askRateFade()) return false;
-  if (m_context->rateFade.dry) return false;
+  // Before the first block nothing has been heard: the output goes dry in this pass and the
+  // build starts at once.
+  if (!audioPlaying() || m_context->rateFade.dry) return false;
   m_holding = 1;
   return true;
 }
