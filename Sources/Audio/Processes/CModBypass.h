@@ -37,8 +37,9 @@ private:
 // structure's filters fill meanwhile) plus the alignment's glide, it fades back. The dry
 // signal's alignment stays where it was while the change is made (its latency may pass
 // through several values as stages and filters go in) and glides once to the new latency
-// before the fade back. A reset ends the fade: the next pass takes the output back at once
-// unless a change is still being made.
+// before the fade back. Before the first block after a start or a reset nothing has been
+// heard: asked, it is dry at once; not asked, it takes the output back at once (so a reset
+// ends the fade unless a change is still being made).
 class CModBypass final : public CAudioProcessTerminal<CModBypassModule> {
 public:
   ~CModBypass() override;
