@@ -246,8 +246,7 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
         if (d == 0 && (!glide || !record || record->slot != c.ch.slot ||
                        record->group != c.ch.group))
           continue;
-        const bool made = !record || makeNew;
-        if (made) {
+        if (!record || makeNew) {
           poolDelete(record);
           record = poolNew<CAudioDelayRecord>();
           record->delay.init(m_pool, kDelayBlockFrames, crossfade, prime, crossfade);

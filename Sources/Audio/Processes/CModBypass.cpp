@@ -124,7 +124,7 @@ void CModBypass::steer(CAudioRateFade& fade) {
     m_settle = m_dry && playing ? align : 0;
   }
   const uint8_t dry = asked || m_settle > 0 ? 1 : 0;
-  if (dry && !m_holdAlign && asked) m_holdAlign = 1;
+  if (asked) m_holdAlign = 1;
   if (dry != m_dry) {
     m_dry = dry;
     fade.dry = 0;
