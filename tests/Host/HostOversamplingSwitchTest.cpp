@@ -349,6 +349,38 @@ TEST(OversamplingSwitchResets, AResetAtAnyBlockOfASwitchEndsOnTheNewSetting) {
   }
 }
 
+// 1X to 4X in 64-frame blocks, then the host stops its engine (the unit uninitialised and
+// initialised again) 0 to 48 blocks later: every render ends on the 4X render.
+TEST(OversamplingSwitchResets, AStopAndStartDuringASwitchEndsOnTheNewSetting) {
+  constexpr UInt32 kBlock = 64;
+  const size_t before = 80, after = 300;
+  const Planes in = tone(1000, (before + 48 + after) * kBlock);
+  Planes steady;
+  ASSERT_NO_FATAL_FAILURE(steadyRender("4X", kBlock, in, steady));
+  for (size_t stopAfter = 0; stopAfter <= 48; stopAfter += 8) {
+    SCOPED_TRACE(testing::Message() << "stopped " << stopAfter << " blocks after the switch");
+    SwitchUnit u;
+    ASSERT_NO_FATAL_FAILURE(u.open(kBlock, "Precise"));
+    ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
+    Planes out;
+    resetRenderCounts();
+    for (size_t b = 0; b < u.blocks(in); ++b) {
+      if (b == before) {
+        ASSERT_NO_FATAL_FAILURE(u.oversample("4X"));
+      }
+      if (b == before + stopAfter) {
+        u.unit.unconfigure();
+        CError* e = u.unit.configure(kRate, 2, kBlock);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+      }
+      ASSERT_NO_FATAL_FAILURE(u.render(in, b, out, b >= before));
+    }
+    expectNothingCounted();
+    expectEndsProcessed(out, in);
+    expectEndsAs(out, steady);
+  }
+}
+
 // A host that resets whenever the reported latency changes (to compensate it anew): after a
 // switch to each factor it hears the processed signal.
 TEST(OversamplingSwitchResets, AHostResettingOnEveryLatencyChangeHearsTheProcessedSignal) {
