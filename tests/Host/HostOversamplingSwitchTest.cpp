@@ -317,48 +317,21 @@ void expectEndsAs(const Planes& out, const Planes& steady) {
   }
 }
 
-// 1X to 4X in 64-frame blocks, then a reset 0 to 48 blocks later (a host's seek or stop):
-// every render ends on the 4X render, whether the reset came before the fade to the dry
-// signal, during the build, the dry stretch or the fade back.
-TEST(OversamplingSwitchResets, AResetAtAnyBlockOfASwitchEndsOnTheNewSetting) {
-  constexpr UInt32 kBlock = 64;
-  const size_t before = 80, after = 300;
-  const Planes in = tone(1000, (before + 48 + after) * kBlock);
-  Planes steady;
-  ASSERT_NO_FATAL_FAILURE(steadyRender("4X", kBlock, in, steady));
-  for (size_t resetAfter = 0; resetAfter <= 48; resetAfter += kSanitized ? 8 : 1) {
-    SCOPED_TRACE(testing::Message() << "reset " << resetAfter << " blocks after the switch");
-    SwitchUnit u;
-    ASSERT_NO_FATAL_FAILURE(u.open(kBlock, "Precise"));
-    ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
-    Planes out;
-    resetRenderCounts();
-    const size_t blocks = u.blocks(in);
-    for (size_t b = 0; b < blocks; ++b) {
-      if (b == before) {
-        ASSERT_NO_FATAL_FAILURE(u.oversample("4X"));
-      }
-      if (b == before + resetAfter) {
-        ASSERT_NO_FATAL_FAILURE(u.reset());
-      }
-      ASSERT_NO_FATAL_FAILURE(u.render(in, b, out, b >= before));
-    }
-    expectNothingCounted();
-    expectEndsProcessed(out, in);
-    expectEndsAs(out, steady);
-  }
-}
+// How a host breaks into a switch: a reset (a seek, or a stop with a reset), or its engine
+// stopped and started (the unit uninitialised and initialised again).
+enum class Break { reset, stopAndStart };
 
-// 1X to 4X in 64-frame blocks, then the host stops its engine (the unit uninitialised and
-// initialised again) 0 to 48 blocks later: every render ends on the 4X render.
-TEST(OversamplingSwitchResets, AStopAndStartDuringASwitchEndsOnTheNewSetting) {
+// 1X to 4X in 64-frame blocks, then the break 0 to 48 blocks later (every step-th): every
+// render ends on the 4X render, whether the break came before the fade to the dry signal,
+// during the build, the dry stretch or the fade back.
+void switchThenBreak(Break how, size_t step) {
   constexpr UInt32 kBlock = 64;
   const size_t before = 80, after = 300;
   const Planes in = tone(1000, (before + 48 + after) * kBlock);
   Planes steady;
   ASSERT_NO_FATAL_FAILURE(steadyRender("4X", kBlock, in, steady));
-  for (size_t stopAfter = 0; stopAfter <= 48; stopAfter += 8) {
-    SCOPED_TRACE(testing::Message() << "stopped " << stopAfter << " blocks after the switch");
+  for (size_t breakAfter = 0; breakAfter <= 48; breakAfter += step) {
+    SCOPED_TRACE(testing::Message() << "break " << breakAfter << " blocks after the switch");
     SwitchUnit u;
     ASSERT_NO_FATAL_FAILURE(u.open(kBlock, "Precise"));
     ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
@@ -368,7 +341,9 @@ TEST(OversamplingSwitchResets, AStopAndStartDuringASwitchEndsOnTheNewSetting) {
       if (b == before) {
         ASSERT_NO_FATAL_FAILURE(u.oversample("4X"));
       }
-      if (b == before + stopAfter) {
+      if (b == before + breakAfter && how == Break::reset) {
+        ASSERT_NO_FATAL_FAILURE(u.reset());
+      } else if (b == before + breakAfter) {
         u.unit.unconfigure();
         CError* e = u.unit.configure(kRate, 2, kBlock);
         ASSERT_EQ(e, nullptr) << errorText(e);
@@ -379,6 +354,14 @@ TEST(OversamplingSwitchResets, AStopAndStartDuringASwitchEndsOnTheNewSetting) {
     expectEndsProcessed(out, in);
     expectEndsAs(out, steady);
   }
+}
+
+TEST(OversamplingSwitchResets, AResetAtAnyBlockOfASwitchEndsOnTheNewSetting) {
+  switchThenBreak(Break::reset, kSanitized ? 8 : 1);
+}
+
+TEST(OversamplingSwitchResets, AStopAndStartDuringASwitchEndsOnTheNewSetting) {
+  switchThenBreak(Break::stopAndStart, 8);
 }
 
 // A host that resets whenever the reported latency changes (to compensate it anew): after a
