@@ -155,11 +155,15 @@ double* CAudioBufferPool::pop(uint32_t k) {
 double* CAudioBufferPool::take(uint32_t k) {
   double* block = pop(k);
   if (m_free[k].load(std::memory_order_relaxed) < kLowWater) {
-    // Blocks a refill made come over first; only then is another one asked for.
-    if (m_refill->blocks.load(std::memory_order_relaxed))
+    // Blocks a refill made come over first; only then is another one asked for. They
+    // bring the blocks made ahead with them: an empty list looks again (the caller's own
+    // look at the blocks made ahead would find them gone and make a block).
+    if (m_refill->blocks.load(std::memory_order_relaxed)) {
       takeForeign();
-    else
+      if (!block) block = pop(k);
+    } else {
       askRefill(k);
+    }
   }
   return block;
 }

@@ -1,5 +1,6 @@
 #include "CAudioProcessBase.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "CAudioParam.h"
@@ -12,6 +13,7 @@
 namespace zun {
 
 void CAudioRateFade::ask(double clock) {
+  assert(m_steered != clock && "a change of rate asked for the fade after the fader ran");
   m_asked = clock;
   if (fader) fader->setUpdatePending();
 }

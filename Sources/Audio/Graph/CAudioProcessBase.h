@@ -95,6 +95,23 @@ public:
   // or falls to that of the others: once it has played, its alignment of that input glides
   // in and out as it glides between two delays (elsewhere it starts and ends at once).
   virtual bool glidesAlignment() const { return false; }
+  // True while a gliding process keeps its alignment delays where they are although the
+  // latencies before its inputs change (it moves them once, with realignDelays, when they
+  // have stopped changing).
+  virtual bool holdsAlignment() const { return false; }
+
+  // The instance renders the host's audio: it has rendered a block since it started or was
+  // reset. Before that, changes take effect without the fades that smooth sounding audio.
+  bool audioPlaying() const;
+  // A change of the graph's rate goes through the instance's fader (CAudioRateFade): while
+  // audio plays, and before the first block of a real-time render too (a host may insert the
+  // effect, load a state or reset while its transport runs, and the old structure would
+  // play until the new one is built). Offline, builds complete in the block that asks, so
+  // nothing is faded before the first block.
+  bool fadesRateChanges() const;
+  // Asks the instance's fader for the dry output in this pass where a change of rate goes
+  // through it; false where it does not.
+  bool askRateFade();
 
   // --- Ports and links -----------------------------------------------------------------
   CAudioProcessPort* getPort(uint32_t id);
@@ -196,6 +213,10 @@ protected:
   static void removeInputLink(CAudioProcessBase* destination, CAudioProcessLink* link);
   bool rebuildInputPlan();
   void rebuildDelayRecords(bool makeNew);
+  // Moves every alignment delay, with its glide, to what the input latencies ask now.
+  void realignDelays();
+  // The length of an alignment delay's glide, in frames at the input rate.
+  int32_t alignCrossfadeFrames() const;
   void runUpdatePass();
   void combineJobs();
 

@@ -45,20 +45,31 @@ private:
   uint8_t m_waited = 1;   // the same for the last pass before that noted or opened
 };
 
-// The output's way across a change of the graph's rate while audio plays: the processes
-// about to change it ask, in every pass while they wait or build, for the output to go over
-// to its dry signal first; the process that fades the output (the fader) says when it is dry,
-// and fades back once no pass has asked for a while.
+// The output's way across a change of the graph's rate: the processes about to change it
+// ask, in every pass while they wait or build, for the output to go over to its dry signal
+// first; the process that fades the output (the fader) says when it is dry, and fades back
+// once no pass has asked for a while. It is asked while audio plays and, in real time, also
+// before the first block after a start or a reset (CAudioProcessBase::fadesRateChanges).
+//
+// Ordering: within a pass every asker runs before the fader. The fader reads only whether
+// this pass asked (askedIn compares with this pass's clock), so an ask made after the fader
+// ran would be lost and the change would wait a pass longer, or the output fade back while
+// the change is made. The resamplers and the filters that ask sit inside the section the
+// fader's main input comes from, so the graph's order keeps the rule; a debug build stops
+// at an ask made after the fader ran in the same pass, and at a second fader.
 struct CAudioRateFade {
   // Asks for the dry output in this pass and wakes the fader.
   void ask(double clock);
   bool askedIn(double clock) const { return m_asked == clock; }
+  // The fader, at its turn in a pass: asks after this in the same pass break the rule above.
+  void steered(double clock) { m_steered = clock; }
 
   CAudioProcessBase* fader = nullptr;
   uint8_t dry = 0;  // the fader's output is the dry signal alone
 
 private:
   double m_asked = -1.0;
+  double m_steered = -1.0;
 };
 
 struct CAudioProcessContext {

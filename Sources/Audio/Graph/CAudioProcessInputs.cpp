@@ -197,15 +197,43 @@ bool CAudioProcessBase::rebuildInputPlan() {
   return rateChanged || changed || latencyChanged;
 }
 
+bool CAudioProcessBase::audioPlaying() const {
+  return m_context && m_context->env && !m_context->env->unrendered;
+}
+
+bool CAudioProcessBase::fadesRateChanges() const {
+  if (!m_context || !m_context->env) return false;
+  return !m_context->env->unrendered ||
+         m_context->env->offline.load(std::memory_order_relaxed) == 0;
+}
+
+bool CAudioProcessBase::askRateFade() {
+  if (!fadesRateChanges()) return false;
+  m_context->rateFade.ask(m_context->env->clock);
+  return true;
+}
+
+int32_t CAudioProcessBase::alignCrossfadeFrames() const {
+  return int32_t(std::floor(m_inputSampleRate * kAlignCrossfadeSeconds + 0.5));
+}
+
+namespace {
+// The delay that aligns channel c with the latest input.
+int32_t alignmentOf(const CAudioLinkChannel& c, int32_t inputLatency) {
+  const int32_t d = inputLatency - int32_t(c.ch.latency);
+  return d > 0 ? d : 0;
+}
+}  // namespace
+
 void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
   const bool prime = m_definition && m_definition->isCompInput();
-  const double x = m_inputSampleRate * kAlignCrossfadeSeconds;
-  const int32_t crossfade = int32_t(std::floor(x + 0.5));
+  const int32_t crossfade = alignCrossfadeFrames();
   // Where asked, a process that has played audio at this rate glides into an alignment it
   // did not have and out of one it no longer needs; new processes and new rates start
-  // aligned.
-  const bool glide = m_played && !makeNew && !prime && glidesAlignment() && m_context &&
-                     m_context->env && !m_context->env->unrendered;
+  // aligned. While it holds its alignment, the delays stay where they are (new ones at 0).
+  const bool glide =
+      m_played && !makeNew && !prime && glidesAlignment() && audioPlaying();
+  const bool hold = glide && holdsAlignment();
   m_delayList.clear();
   for (CAudioProcessPort* port : m_ports)
     for (CAudioProcessLink* link : port->links) {
@@ -213,13 +241,11 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
       for (uint32_t i = 0; i < link->channelCount; ++i) {
         CAudioLinkChannel& c = link->channels[i];
         if (c.bus != int32_t(link->bus)) continue;
-        int32_t d = m_inputLatency - int32_t(c.ch.latency);
+        const int32_t d = alignmentOf(c, m_inputLatency);
         CAudioDelayRecord* record = k < link->delays.count() ? link->delays[k] : nullptr;
-        if (d <= 0) {
-          if (!glide || !record || record->slot != c.ch.slot || record->group != c.ch.group)
-            continue;
-          d = 0;
-        }
+        if (d == 0 && (!glide || !record || record->slot != c.ch.slot ||
+                       record->group != c.ch.group))
+          continue;
         if (!record || makeNew) {
           poolDelete(record);
           record = poolNew<CAudioDelayRecord>();
@@ -240,13 +266,18 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
         record->slot = c.ch.slot;
         record->group = c.ch.group;
         record->channel = &c;
-        record->delay.setTap(d, 0.5);
+        if (!hold) record->delay.setTap(d, 0.5);
         m_delayList.add(record);
         ++k;
       }
       for (int32_t j = link->delays.count() - 1; j >= k; --j) poolDelete(link->delays[j]);
       if (link->delays.count() > k) link->delays.setCount(k);
     }
+}
+
+void CAudioProcessBase::realignDelays() {
+  for (CAudioDelayRecord* d : m_delayList)
+    d->delay.setTap(alignmentOf(*d->channel, m_inputLatency), 0.5);
 }
 
 void CAudioProcessBase::runUpdatePass() {

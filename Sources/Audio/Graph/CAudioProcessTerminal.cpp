@@ -308,7 +308,7 @@ void CAudioProcessTerminalBase::update() {
 void CAudioProcessTerminalBase::fadeChangedUnits() {
   // Before the instance has rendered any audio there is nothing to fade from: the
   // freshly configured module takes over at once.
-  const bool ramp = !(m_context && m_context->env && m_context->env->unrendered);
+  const bool ramp = audioPlaying();
   for (CAudioModuleUnit* u : m_units) {
     if (!u->current->anyChanged) continue;
     if (u->crossfadeActive) {

@@ -1,5 +1,7 @@
 #include "CModBypass.h"
 
+#include <cassert>
+
 #include "CAudioEnv.h"
 #include "CAudioParamStorage.h"
 #include "CModNoise.h"
@@ -66,6 +68,9 @@ CModBypass::~CModBypass() {
 
 CError* CModBypass::init() {
   if (m_definition && m_definition->getAttrBool("fades-rate-changes") && m_context) {
+    // One fader per instance: a second would silently take the changes from the first.
+    assert((m_context->rateFade.fader == nullptr || m_context->rateFade.fader == this) &&
+           "a second bypass fades the rate changes");
     m_fader = 1;
     m_context->rateFade.fader = this;
   }
@@ -81,13 +86,45 @@ void CModBypass::update() {
   if (steering && (m_dry || pendingCrossfades() > 0)) addTimer(0.0, &m_tick);
 }
 
+void CModBypass::reset() {
+  CAudioProcessTerminal::reset();
+  if (!m_fader) return;
+  // The delays start again from their first block: aligned at once where they were held.
+  if (m_holdAlign) {
+    m_holdAlign = 0;
+    realignDelays();
+  }
+  if (!m_dry) return;
+  // The reset dropped the timer that steers the fade and finished its crossfades; with no
+  // audio before the next block there is nothing to fade back from: the next pass takes the
+  // output back at once, unless a change still being made asks for the dry signal.
+  m_settle = 0;
+  m_holdAlign = 0;
+  if (m_context) m_context->rateFade.dry = 0;
+  setUpdatePending();
+}
+
 void CModBypass::steer(CAudioRateFade& fade) {
-  const bool asked = fade.askedIn(m_context->env->clock);
+  const double clock = m_context->env->clock;
+  fade.steered(clock);
+  const bool asked = fade.askedIn(clock);
+  const bool playing = audioPlaying();
+  const int32_t align = alignCrossfadeFrames();
   if (asked)
-    m_settle = crossfadeSamples() + 2 * inputLatency();
+    m_settle = crossfadeSamples() + 2 * inputLatency() + align;
+  else if (!playing)
+    m_settle = 0;  // nothing heard yet: what was built plays from the first sample
   else if (m_settle > 0 && fade.dry)
     m_settle -= int32_t(m_frames);
+  // The dry alignment moves once, when the latencies have stopped changing, and has glided
+  // before the output fades back.
+  if (m_holdAlign && !asked && m_settle <= align) {
+    m_holdAlign = 0;
+    realignDelays();
+    m_settle = m_dry && playing ? align : 0;
+  }
   const uint8_t dry = asked || m_settle > 0 ? 1 : 0;
+  if (asked) m_holdAlign = 1;
   if (dry != m_dry) {
     m_dry = dry;
     fade.dry = 0;

@@ -34,7 +34,12 @@ private:
 // change of the oversampling is asked for, its output fades over to the second input (the
 // dry signal, aligned to the main one's latency) and says when it is there; once no pass
 // has asked for the crossfade's length plus twice the main input's latency (the new
-// structure's filters fill meanwhile), it fades back.
+// structure's filters fill meanwhile) plus the alignment's glide, it fades back. The dry
+// signal's alignment stays where it was while the change is made (its latency may pass
+// through several values as stages and filters go in) and glides once to the new latency
+// before the fade back. Before the first block after a start or a reset nothing has been
+// heard: asked, it is dry at once; not asked, it takes the output back at once (so a reset
+// ends the fade unless a change is still being made).
 class CModBypass final : public CAudioProcessTerminal<CModBypassModule> {
 public:
   ~CModBypass() override;
@@ -43,12 +48,15 @@ public:
   bool rateFadeDry() const { return m_dry != 0; }
   // The fader's dry input follows the main one's latency without a jump.
   bool glidesAlignment() const override { return m_fader != 0; }
+  bool holdsAlignment() const override { return m_holdAlign != 0; }
+  void reset() override;
 
 private:
   void steer(CAudioRateFade& fade);
 
   uint8_t m_fader = 0;
   uint8_t m_dry = 0;
+  uint8_t m_holdAlign = 0;  // the dry alignment waits for the latencies to settle
   int32_t m_settle = 0;  // frames to go before fading back
   uint8_t m_tick = 0;     // the flag of the timer that brings the next pass's update
 };

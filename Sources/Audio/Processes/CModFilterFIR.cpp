@@ -244,9 +244,7 @@ void CModFilterFIRModule::process() {
   if (m_posted) takeResult();
   // Until its set is in, the filter passes its input on: playing audio stays on the dry
   // signal meanwhile (the oversampling's fade of rate changes).
-  if (m_posted)
-    if (CAudioProcessContext* context = owner->context())
-      if (context->env && !context->env->unrendered) context->rateFade.ask(context->env->clock);
+  if (m_posted) owner->askRateFade();
   // A decimator after this module keeps the samples of this parity in each block; it goes by
   // the latest of its input channels.
   uint32_t latest = 0;

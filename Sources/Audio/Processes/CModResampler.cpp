@@ -111,17 +111,15 @@ void CModResampler::process() {
   if (m_posted)
     if (CAudioRateBuildGate* g = gate(&clock)) g->note(clock, m_job->ready());
   // The output stays dry until the new stages are in.
-  if ((m_posted || m_holding) && m_context && m_context->env && !m_context->env->unrendered)
-    m_context->rateFade.ask(m_context->env->clock);
+  if (m_posted || m_holding) askRateFade();
 }
 
 bool CModResampler::holdForFade() {
   m_holding = 0;
-  if (!m_context || !m_context->env || m_context->env->unrendered) return false;
-  CAudioRateFade& fade = m_context->rateFade;
-  if (!fade.fader) return false;
-  fade.ask(m_context->env->clock);
-  if (fade.dry) return false;
+  if (!m_context || !m_context->rateFade.fader || !askRateFade()) return false;
+  // Before the first block nothing has been heard: the output goes dry in this pass and the
+  // build starts at once.
+  if (!audioPlaying() || m_context->rateFade.dry) return false;
   m_holding = 1;
   return true;
 }

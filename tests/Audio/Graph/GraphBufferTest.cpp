@@ -178,6 +178,28 @@ TEST(AudioBufferPool, AClassRunningLowIsRefilledByTheBuilder) {
   }
 }
 
+// A refill of one class and blocks made ahead for another arrive together: a request for
+// the second class that brings the refill over takes one of the blocks made ahead with it,
+// never a fresh block (which the render thread would allocate).
+TEST(AudioBufferPool, ARefillBringsTheBlocksMadeAheadToTheRequestThatTakesIt) {
+  constexpr size_t kLow = 2048, kAhead = 16384;
+  CAudioBuilder builder;  // driven by hand
+  CAudioBuilder::setCurrent(&builder);
+  {
+    CAudioBufferPool pool;
+    ASSERT_EQ(pool.reserve(kLow, CAudioBufferPool::kLowWater), nullptr);
+    double* low = pool.alloc(kLow);  // below the low water: a refill is asked
+    builder.runPending();
+    pool.reserveAhead(kAhead, 3);
+    double* ahead = pool.alloc(kAhead);
+    EXPECT_EQ(pool.freeCount(CAudioBufferPool::classOf(kAhead)), 2)
+        << "the request made a block of its own";
+    for (double* b : {low, ahead}) releaseAudioBuffer(b);
+    builder.runPending();
+  }
+  CAudioBuilder::setCurrent(nullptr);
+}
+
 // Blocks reserved at set-up or made ahead by a builder come to the render thread with their
 // pages in memory, so its first writes into a new structure's blocks take no page faults. The
 // size is one the system serves with fresh pages.
