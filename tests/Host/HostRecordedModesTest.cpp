@@ -12,7 +12,8 @@
 //   hit meets envelopes at rest;
 // - an instrument line's onsets are the first 15 ms after each of its notes from 1 s on,
 //   their energies summed.
-// Each configuration is rendered once, by a fresh instance, and every rule reads the table.
+// Each configuration is rendered once, by a fresh instance, and every rule reads the table;
+// a mode is rendered only at the gains its rules read ("Default", held to none, not at all).
 // They measure sound, not memory: the sanitized builds (ZUN_SANITIZED_TESTS) skip them.
 
 #include <gtest/gtest.h>
@@ -113,6 +114,11 @@ const Rule kRules[] = {
     {{kMaster}, {kick, snare, tom}, 8, 0, -0.5, "the mix bus mode lowers no attack at +8 dB"},
 };
 
+// The gains each mode is rendered at for the rules: 0 dB only where a rule reads it.
+// "Default" is held to none of them.
+const std::vector<int> kDrumGains[kModeCount] = {{},       {-8, 0, 8}, {-8, 0, 8}, {-8, 8},
+                                                 {-8, 8},  {-8, 8},    {-8, 8},    {-8, 0, 8}};
+
 TEST_P(HostRecordedModes, EveryModeLiftsDrumAttacksWithTheTransientGainAtEverySpacing) {
 
   // The least lift each rule finds per mode, for the summary.
@@ -129,10 +135,10 @@ TEST_P(HostRecordedModes, EveryModeLiftsDrumAttacksWithTheTransientGainAtEverySp
           const Strikes s = strikes(r.at(kit.hard[drum]), spacing, level, 0.05);
           // Attacks by mode, gain and hit (0 first, 1 settled).
           std::map<std::tuple<int, int, int>, double> attack;
-          for (int mode = 0; mode < kModeCount; ++mode) {
+          for (int mode = kDrums; mode < kModeCount; ++mode) {
             std::printf("%-19s %-5s %.3f s %+3.0f dBFS %-7s", kit.name, kDrumNames[drum], spacing,
                         level, kModes[mode]);
-            for (int gain : kGains) {
+            for (int gain : kDrumGains[mode]) {
               Planes out;
               size_t latency = 0;
               renderMode(component, controls, mode, gain, s.in, out, latency);
