@@ -1,6 +1,6 @@
 // The factory presets on recorded drums: six kits of Debian's hydrogen-data and
 // hydrogen-drumkits (support/RecordedMaterial), rendered through the component as a host
-// renders it, at 44.1 kHz (the grooves in stereo, the strikes of one drum in mono).
+// renders it, at 44.1 kHz mono (a stereo copy of a groove came out alike in both channels).
 //
 // Measures, all independent of the effect (energy ratios of output over input, in dB, the
 // output taken the reported latency later):
@@ -12,7 +12,7 @@
 //   envelopes answer the two differently, so both are measured;
 // - a groove (two bars of kick, snare, sixteenth hi-hats and two toms at 100, 140 and 170
 //   beats per minute, assembled from the recorded hits and peaking at -3 dBFS) has as its
-//   loudness the plain RMS of the whole groove, both channels, unweighted.
+//   loudness the plain RMS of the whole groove, unweighted.
 // Every preset keeps the groove's loudness within 2 dB, so switching presets compares
 // shapes, none takes the groove past full scale, and each line of the table moves a
 // recorded hit the way the preset's name says.
@@ -65,7 +65,7 @@ Planes groove(const Kit& kit, const Recordings& r, double bpm, double peakDb) {
   place(m, r.at(kit.hard[floorTom]), at(30), 0.7f);
   const float scale = float(std::pow(10.0, peakDb / 20.0)) / peakOf(m);
   for (float& v : m) v *= scale;
-  return {m, m};
+  return {m};
 }
 const double kTempi[] = {100.0, 140.0, 170.0};
 constexpr double kGroovePeak = -3.0;  // dBFS
@@ -156,7 +156,7 @@ TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed)
   GTEST_SKIP() << "measured in the plain build";
 #endif
   zun::CHostUnit probe;
-  openUnit(probe, kRate, 2, 512);
+  openUnit(probe, kRate, 1, 512);
   std::vector<std::string> names;
   ASSERT_EQ(probe.presets(names), nullptr);
   ASSERT_EQ(names.size(), 14u);
