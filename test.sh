@@ -8,9 +8,9 @@ cd "$(dirname "$0")"
 
 bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpng-dev libexpat1-dev pkg-config libsndfile1-dev \
   libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
-# Recorded drums (a sampled acoustic kit) on which the factory presets are tested; without
-# the drum machine the data package recommends.
-bash tools/apt-install.sh --no-install-recommends hydrogen-data
+# Recorded drums (sampled acoustic and electronic kits) on which the factory presets and the
+# processing modes are tested; without the drum machine the data packages recommend.
+bash tools/apt-install.sh --no-install-recommends hydrogen-data hydrogen-drumkits
 
 jobs=$(nproc)
 # ctest runs half as many test programs at once as there are cores (at least two, or the one
