@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -224,12 +225,18 @@ TEST_P(HostFirstSample, EveryResetStartsTheUnitAlike) {
 
 // Bypass on from the start: the output is the input from the first sample (moved by the
 // latency the unit reports, as a host compensates it), whatever the oversampling and gain
-// the other settings choose.
+// the other settings choose. In real time the oversampled structure is built away from the
+// render thread and goes in some blocks into the render: until then the unit reports the
+// latency of what plays, and the input's delay then glides once to the new latency. So each
+// block is held to the latency reported after it, but for the glide's blocks.
 TEST_P(HostFirstSample, BypassGivenBeforeTheFirstRenderPassesTheInputFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no Bypass parameter";
-  Planes in = makeSignal(Signal::noise, 2, kFrames, kRate);
+  constexpr size_t kLong = 4 * kFrames;  // room for the structure to go in and settle
+  Planes in = makeSignal(Signal::noise, 2, kLong, kRate);
   for (auto& c : in)
     for (float& s : c) s *= 0.5f;
+  // The dry delay's glide (15 ms) and the block it starts in.
+  constexpr size_t kGlideBlocks = (size_t(0.015 * kRate) + kBlock - 1) / kBlock + 1;
   for (const char* oversampling : {"1X", "4X"}) {
     for (bool offline : {true, false}) {
       SCOPED_TRACE(testing::Message() << oversampling << (offline ? ", offline" : ", real time"));
@@ -241,19 +248,45 @@ TEST_P(HostFirstSample, BypassGivenBeforeTheFirstRenderPassesTheInputFromTheFirs
       setText(unit, "Oversmp", oversampling);
       setText(unit, "1OGain", "-12");
       setText(unit, "Bypass", "On");
-      const Planes out = render(unit, in);
-      UInt32 latency = 0;
-      ASSERT_EQ(unit.latencyFrames(latency), nullptr);
-      // Offline the oversampling is in place at once (a real-time host gets it built away
-      // from its render thread, and renders 1X meanwhile).
-      if (offline && std::string(oversampling) != "1X") {
-        EXPECT_GT(latency, 0u);
+      Planes out(2, std::vector<float>(kLong));
+      std::vector<UInt32> latencies;
+      for (size_t at = 0; at < kLong; at += kBlock) {
+        // What the builder makes goes in as soon as the next block can take it.
+        if (!offline) waitForBuilds(GetParam().path);
+        const float* ip[2] = {in[0].data() + at, in[1].data() + at};
+        float* op[2] = {out[0].data() + at, out[1].data() + at};
+        CError* e = unit.render(ip, op, kBlock);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        UInt32 latency = 0;
+        ASSERT_EQ(unit.latencyFrames(latency), nullptr);
+        latencies.push_back(latency);
       }
-      for (size_t ch = 0; ch < 2; ++ch) {
-        const std::vector<float> late(out[ch].begin() + latency, out[ch].end());
-        const std::vector<float> early(in[ch].begin(), in[ch].end() - latency);
-        EXPECT_EQ(firstBeyond(late, early, noiseTolerance(GetParam())), -1) << "channel " << ch;
+      // Offline the oversampling is in place at once; in real time it is in by the end.
+      if (std::string(oversampling) != "1X") {
+        EXPECT_GT(latencies.back(), 0u);
       }
+      if (offline) {
+        EXPECT_EQ(latencies.front(), latencies.back());
+      }
+      size_t held = 0;
+      for (size_t b = 0; b < latencies.size(); ++b) {
+        const UInt32 latency = latencies[b];
+        bool settled = true;
+        for (size_t k = b >= kGlideBlocks ? b - kGlideBlocks : 0; k < b; ++k)
+          settled = settled && latencies[k] == latency;
+        if (!settled) continue;
+        ++held;
+        for (size_t ch = 0; ch < 2; ++ch) {
+          const size_t from = std::max<size_t>(b * kBlock, latency);
+          const std::vector<float> late(out[ch].begin() + from, out[ch].begin() + (b + 1) * kBlock);
+          const std::vector<float> early(in[ch].begin() + (from - latency),
+                                         in[ch].begin() + ((b + 1) * kBlock - latency));
+          EXPECT_EQ(firstBeyond(late, early, noiseTolerance(GetParam())), -1)
+              << "channel " << ch << ", block " << b << ", latency " << latency;
+        }
+      }
+      // Only the one glide is left out.
+      EXPECT_GE(held + kGlideBlocks, latencies.size());
     }
   }
 }
