@@ -260,16 +260,19 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, const 
                           CString("@zunstr_CAppData_write_NoFolder The settings folder '%1' "
                                   "cannot be made."),
                           m_storeFolder);
-    id = dataIdLocked(name);
-    CEntry& entry = m_cache.findOrInsert(id)->value;
-    entry.tag = tag;
-    entry.data = data;
     if (!isValidDataName(name))
       return CError::make(nullptr, CString(kPath), __LINE__, name,
                           CString("@zunstr_CAppData_write_InvalidName App data name refused as "
                                   "a file name: '%1'."),
                           name);
     if (CError* e = storeFile(name, data, tag)) return e;
+    // Cached only once stored: after a failed write the store answers what its file holds
+    // (the cached copy of the last read or write, or the file itself), never bytes that
+    // were not kept.
+    id = dataIdLocked(name);
+    CEntry& entry = m_cache.findOrInsert(id)->value;
+    entry.tag = tag;
+    entry.data = data;
   }
   const CAppDataUpdate update{sender, id};
   notify(&update);
