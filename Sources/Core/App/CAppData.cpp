@@ -265,11 +265,14 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, const 
                           CString("@zunstr_CAppData_write_InvalidName App data name refused as "
                                   "a file name: '%1'."),
                           name);
-    if (CError* e = storeFile(name, data, tag)) return e;
-    // Cached only once stored: after a failed write the store answers what its file holds
-    // (the cached copy of the last read or write, or the file itself), never bytes that
-    // were not kept.
     id = dataIdLocked(name);
+    // Cached only once stored. A failed write drops the cached copy too (the file may have
+    // changed meanwhile or be left otherwise), so the next read answers what the file
+    // holds, never bytes that were not kept.
+    if (CError* e = storeFile(name, data, tag)) {
+      m_cache.remove(id);
+      return e;
+    }
     CEntry& entry = m_cache.findOrInsert(id)->value;
     entry.tag = tag;
     entry.data = data;

@@ -63,7 +63,7 @@ public:
   // that name is left in the store's folder.
   bool moveAside(const CString& name);
   // Stores the item on disk and, when stored, caches it and notifies the listeners of the
-  // name; a failed write leaves the cache as it was, so reads answer what the file holds.
+  // name; a failed write drops the item's cached copy, so reads answer what the file holds.
   // Data larger than a block of the tag holds are refused first (neither cached nor
   // stored). Null when the file was written, else why not (for the caller to show).
   CError* writeItem(const CString& name, const CByteBuffer& data, const void* sender,

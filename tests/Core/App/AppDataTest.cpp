@@ -214,7 +214,9 @@ TEST(AppData, FolderThatCannotBeMadeDisablesWritesSilently) {
   EXPECT_EQ(utf8(CAppData::readString(&store, name, CString("d"))), "d");
 }
 
-TEST(AppData, FailedFileWriteKeepsTheStoredValueAndNotifiesNobody) {
+// A write that fails because the item's file is gone (a folder in its place) notifies
+// nobody, and reads answer what is there: no item, so the default.
+TEST(AppData, FailedFileWriteNotifiesNobodyAndReadsAnswerWhatIsThere) {
   PrefsScope scope;
   CAppDataGlobal store(CString("Tembrik"));
   const CString name("item");
@@ -228,13 +230,14 @@ TEST(AppData, FailedFileWriteKeepsTheStoredValueAndNotifiesNobody) {
   EXPECT_FALSE(CAppData::writeString(&store, name, CString("two"), nullptr));
   EXPECT_TRUE(listener.seen.empty());
   EXPECT_FALSE(console.lines().empty());
-  EXPECT_EQ(utf8(CAppData::readString(&store, name, CString())), "one");
+  EXPECT_EQ(utf8(CAppData::readString(&store, name, CString("default"))), "default");
 }
 
 // A write that fails leaves each store answering what its file holds, never the bytes it
 // could not keep: read from the cache or the disk, by this store or a fresh one, whether
 // the store had cached the item before or not (a process whose first act on the item is
-// the failed write). Failures: a write stopped before the rename, a folder made read-only.
+// the failed write) or another writer changed the file since. Failures: a write stopped
+// before the rename, a folder made read-only.
 TEST(AppData, AFailedWriteIsReadBackAsWhatTheFileHolds) {
   enum class EStore { kGlobal, kGroup, kLocal };
   const struct {
@@ -255,8 +258,9 @@ TEST(AppData, AFailedWriteIsReadBackAsWhatTheFileHolds) {
   const CString name("failed-item");
   for (const auto& kind : stores) {
     for (const char* cause : causes) {
-      for (const bool cachedBefore : {true, false}) {
-        SCOPED_TRACE(std::string(kind.name) + ", " + cause + (cachedBefore ? ", cached" : ", not cached"));
+      for (const char* before : {"not cached", "cached", "changed elsewhere"}) {
+        SCOPED_TRACE(std::string(kind.name) + ", " + cause + ", " + before);
+        const std::string there = std::string(before) == "changed elsewhere" ? "elsewhere" : "on disk";
         PrefsScope scope;
         std::string folder;
         {
@@ -268,7 +272,10 @@ TEST(AppData, AFailedWriteIsReadBackAsWhatTheFileHolds) {
         // The store has made its folder (another item's write): the failure is the item's.
         ASSERT_TRUE(store->write(CString("other-item"), bytes("x"), nullptr, kAppDataRaw));
         CByteBuffer out;
-        if (cachedBefore) store->read(name, out, kAppDataRaw, false);
+        if (std::string(before) != "not cached") store->read(name, out, kAppDataRaw, false);
+        if (there == "elsewhere") {
+          ASSERT_TRUE(make(kind.store)->write(name, bytes("elsewhere"), nullptr, kAppDataRaw));
+        }
         Recorder listener;
         listener.listener.attach(store.get(), &name);
         CaptureConsole console;
@@ -283,12 +290,12 @@ TEST(AppData, AFailedWriteIsReadBackAsWhatTheFileHolds) {
         }
         EXPECT_TRUE(listener.seen.empty());
         store->read(name, out, kAppDataRaw, false);
-        EXPECT_EQ(text(out), "on disk");
+        EXPECT_EQ(text(out), there);
         store->read(name, out, kAppDataRaw, true);
-        EXPECT_EQ(text(out), "on disk");
+        EXPECT_EQ(text(out), there);
         auto fresh = make(kind.store);
         fresh->read(name, out, kAppDataRaw, false);
-        EXPECT_EQ(text(out), "on disk");
+        EXPECT_EQ(text(out), there);
         // The next write that succeeds is what every read answers.
         ASSERT_TRUE(store->write(name, bytes("stored"), nullptr, kAppDataRaw));
         store->read(name, out, kAppDataRaw, false);
