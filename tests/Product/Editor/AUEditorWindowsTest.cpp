@@ -612,7 +612,9 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   CView* message = popupOf(manager, "ui:win-message");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(text(message->getAttrString("title")), "Bank file load");
-  // The window's own message, then the file and why on a line of their own.
+  // The window's own message, then the file and why on a line of their own, wrapped to the
+  // window's width so the reason is in view.
+  EXPECT_TRUE(message->getAttrBool("is-text-wrapped"));
   EXPECT_EQ(text(message->getAttrString("title-message")),
             "Unsupported file or file read error.\nThe bank file '" + folder.file(file) +
                 "' cannot be loaded: Invalid ID encountered when reading compressed data (expected "
