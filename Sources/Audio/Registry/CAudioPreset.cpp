@@ -117,30 +117,35 @@ CError* takeCount(uint32_t count, uint32_t most, SBudget& budget, const char* me
   return nullptr;
 }
 
-// The counts of a bank as its load takes them.
-CError* countBank(const CAudioPresetBank& bank, SBudget& budget) {
+// The counts of a bank as its load takes them; preset as checkBank's.
+CError* countBank(const CAudioPresetBank& bank, SBudget& budget, int32_t* preset = nullptr) {
   if (CError* e = takeCount(uint32_t(bank.count()), kMaxBankPresets, budget, kTooManyPresets, __LINE__))
     return e;
-  for (const CAudioPreset* p : bank.presets)
-    if (CError* e = takeCount(uint32_t(p->values.count()), kMaxPresetEntries, budget,
-                              kTooManyEntries, __LINE__))
+  for (int32_t i = 0; i < bank.count(); ++i)
+    if (CError* e = takeCount(uint32_t(bank.presets[i]->values.count()), kMaxPresetEntries, budget,
+                              kTooManyEntries, __LINE__)) {
+      if (preset) *preset = i;
       return e;
+    }
   return nullptr;
 }
 
 // A bank as its own load would take it: its counts, then its bytes and each preset's, each
-// within what its block holds. bytes is the bank's payload size.
-CError* checkBank(const CAudioPresetBank& bank, uint64_t& bytes) {
+// within what its block holds. bytes is the bank's payload size; preset, when given,
+// becomes the index of the preset that failed (-1 when none or the bank as a whole).
+CError* checkBank(const CAudioPresetBank& bank, uint64_t& bytes, int32_t* preset = nullptr) {
   SBudget budget(kMaxBankItems);
-  if (CError* e = countBank(bank, budget)) return e;
+  if (CError* e = countBank(bank, budget, preset)) return e;
   CAudioPresetBank head;
   head.name = bank.name;
   if (CError* e = savedBytes(head, bytes)) return ZUN_PRESET_PASS(e);
-  for (const CAudioPreset* p : bank.presets) {
+  for (int32_t i = 0; i < bank.count(); ++i) {
     uint64_t presetBytes = 0;
-    if (CError* e = savedBytes(*p, presetBytes)) return ZUN_PRESET_PASS(e);
-    if (presetBytes > maxBytes(kPresetTag))
+    if (CError* e = savedBytes(*bank.presets[i], presetBytes)) return ZUN_PRESET_PASS(e);
+    if (presetBytes > maxBytes(kPresetTag)) {
+      if (preset) *preset = i;
       return tooLarge(presetBytes, kPresetTag, kPresetTooLarge, __LINE__);
+    }
     bytes += presetBytes;
   }
   if (bytes > maxBytes(kBankTag)) return tooLarge(bytes, kBankTag, kBankTooLarge, __LINE__);
@@ -473,16 +478,25 @@ CError* CAudioPresetBankList::loadFirst(CInputStream& stream, uint32_t& count,
   return nullptr;
 }
 
-CError* CAudioPresetBankList::checkBounds(const CPtrList<CAudioPresetBank>& banks) {
+CError* CAudioPresetBankList::checkBounds(std::span<const CAudioPresetBank* const> banks,
+                                          CPlace* where) {
+  CPlace unasked;
+  CPlace& place = where ? *where : unasked;
+  place = CPlace();
   SBudget budget(kMaxListItems);
-  if (CError* e = takeCount(uint32_t(banks.count()), kMaxListBanks, budget, kTooManyBanks, __LINE__))
+  if (CError* e = takeCount(uint32_t(banks.size()), kMaxListBanks, budget, kTooManyBanks, __LINE__))
     return e;
   // Each bank also as its own file would hold it, so any bank held can be written alone.
+  // A bank's own bounds name it (and its preset); the list's budget and bytes are the
+  // list's.
   uint64_t bytes = 4;
-  for (const CAudioPresetBank* bank : banks) {
+  for (size_t b = 0; b < banks.size(); ++b) {
     uint64_t bankBytes = 0;
-    if (CError* e = checkBank(*bank, bankBytes)) return e;
-    if (CError* e = countBank(*bank, budget)) return e;
+    if (CError* e = checkBank(*banks[b], bankBytes, &place.preset)) {
+      place.bank = int32_t(b);
+      return e;
+    }
+    if (CError* e = countBank(*banks[b], budget)) return e;
     bytes += bankBytes;
   }
   if (bytes > maxBytes(kBankListTag))

@@ -6,6 +6,7 @@
 // inside tagged compressed blocks in preset and bank files and app-data items.
 
 #include <cstdint>
+#include <span>
 
 #include "CAppData.h"
 #include "CArray.h"
@@ -113,9 +114,19 @@ public:
   CError* load(CInputStream& stream);
   // Reads only the count and the first bank (into first, when the count is not 0).
   static CError* loadFirst(CInputStream& stream, uint32_t& count, CAudioPresetBank& first);
+  // Where a list's check failed: the index of the bank and of its preset, -1 where the
+  // failure is not one bank's (the list's own counts and bytes) or not one preset's.
+  struct CPlace {
+    int32_t bank = -1;
+    int32_t preset = -1;
+  };
   // What a load of a list of these banks would say of its counts and bytes: null within
-  // the bounds.
-  static CError* checkBounds(const CPtrList<CAudioPresetBank>& banks);
+  // the bounds. The banks are only looked at (borrowed, never owned); where, when given,
+  // tells which bank and preset failed.
+  static CError* checkBounds(std::span<const CAudioPresetBank* const> banks, CPlace* where = nullptr);
+  static CError* checkBounds(const CPtrList<CAudioPresetBank>& banks, CPlace* where = nullptr) {
+    return checkBounds({banks.data(), size_t(banks.count())}, where);
+  }
 
   CPtrList<CAudioPresetBank> banks;
 };

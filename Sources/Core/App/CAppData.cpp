@@ -260,16 +260,22 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, const 
                           CString("@zunstr_CAppData_write_NoFolder The settings folder '%1' "
                                   "cannot be made."),
                           m_storeFolder);
-    id = dataIdLocked(name);
-    CEntry& entry = m_cache.findOrInsert(id)->value;
-    entry.tag = tag;
-    entry.data = data;
     if (!isValidDataName(name))
       return CError::make(nullptr, CString(kPath), __LINE__, name,
                           CString("@zunstr_CAppData_write_InvalidName App data name refused as "
                                   "a file name: '%1'."),
                           name);
-    if (CError* e = storeFile(name, data, tag)) return e;
+    id = dataIdLocked(name);
+    // Cached only once stored. A failed write drops the cached copy too (the file may have
+    // changed meanwhile or be left otherwise), so the next read answers what the file
+    // holds, never bytes that were not kept.
+    if (CError* e = storeFile(name, data, tag)) {
+      m_cache.remove(id);
+      return e;
+    }
+    CEntry& entry = m_cache.findOrInsert(id)->value;
+    entry.tag = tag;
+    entry.data = data;
   }
   const CAppDataUpdate update{sender, id};
   notify(&update);

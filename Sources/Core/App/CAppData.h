@@ -62,8 +62,9 @@ public:
   // "-damaged" (then "-damaged-2", ...; never over an earlier copy). True when no file of
   // that name is left in the store's folder.
   bool moveAside(const CString& name);
-  // Caches the item, stores it on disk and, when stored, notifies the listeners of the
-  // name. Data larger than a block of the tag holds are refused first (neither cached nor
+  // Stores the item on disk and, when stored, caches it and notifies the listeners of the
+  // name; a failed write drops the item's cached copy, so reads answer what the file holds.
+  // Data larger than a block of the tag holds are refused first (neither cached nor
   // stored). Null when the file was written, else why not (for the caller to show).
   CError* writeItem(const CString& name, const CByteBuffer& data, const void* sender,
                     uint32_t tag);

@@ -345,8 +345,8 @@ CError* CFileWriter::replaceCompressedFile(const CString& path, const CByteBuffe
   if (error)
     return ZUN_STREAM_ERROR(
         nullptr, kWriterPath,
-        CString("@zunstr_CFileWriter_replace_Failed Unable to replace file '%1' (error %2)."),
-        path, num(error));
+        CString("@zunstr_CFileWriter_replace_Failed Unable to replace file '%1': %2."),
+        path, streams_detail::reasonOf(error));
   return nullptr;
 }
 

@@ -29,11 +29,6 @@ int32_t rowOf(CAttrMap& data, const char* key) {
   return ok ? v : -1;
 }
 
-CString paragraphText(CTextView* list, int32_t row) {
-  if (!list || !list->getWrapper()) return CString();
-  return list->getWrapper()->paragraph(row).rawText;
-}
-
 // The part of a name before its first colon (empty without one).
 CString prefixOf(const CString& name) {
   const int32_t colon = name.find(CString(":"), 0);
@@ -78,7 +73,7 @@ CError* CPresetManager::onBankDelete() {
 CError* CPresetManager::onBankRename() {
   const int32_t b = currentBankIndex();
   if (!m_bankList || b < 0 || b >= m_userBanks.count()) return nullptr;
-  const CString text = paragraphText(m_bankList, selectedBankRow());
+  const CString text = rowText(m_bankList, selectedBankRow());
   if (reloadIfChangedElsewhere() || b >= m_userBanks.count()) return nullptr;
   m_userBanks[b]->name = text;
   if (CError* e = saveBanks()) return ZUN_LOCATION(kPath, e, getFullName());
@@ -172,7 +167,7 @@ CError* CPresetManager::onPresetRename(CAttrMap& data) {
   const int32_t i = rowOf(data, "paragraph-index");
   if (i < 0) return nullptr;
   const int32_t b = currentBankIndex();
-  const CString text = paragraphText(m_presetList, i);
+  const CString text = rowText(m_presetList, i);
   if (b == -2) {
     if (m_listenId != kNoListen)
       if (CAudioInterfaceClient* c = client()) c->renamePreset(m_listenId, uint32_t(i), text);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CAudioInterfaceClient.h"
+#include "CDynListPresets.h"
 #include "CFileDialog.h"
 #include "CLog.h"
 #include "CMemoryReader.h"
@@ -45,9 +46,51 @@ CString messageOf(CError* e) {
   return text;
 }
 
-// The window's "File write error." with the reason (taken).
-CString fileWriteError(CError* e) {
-  return CString("File write error: ") + messageOf(e);
+// What each error command shows of its own (the window description's message): a message
+// given in its place begins with it.
+const char* ownMessage(const char* event) {
+  const CString name(event);
+  if (name == CString("error-bank-save") || name == CString("error-preset-save"))
+    return "File write error.";
+  if (name == CString("error-preset-type")) return "Unsupported preset type.";
+  return "Unsupported file or file read error.";
+}
+
+// The name a preset's or bank's payload begins with, as the window shows it (a preset's
+// without its registry's prefix).
+CString payloadName(const CByteBuffer& payload, bool preset) {
+  CMemoryReader reader(payload.data(), int32_t(payload.size()));
+  CString name;
+  if (CError* e = reader.readString(name)) CError::free(e);
+  return preset ? CDynListPresets::displayTitle(name) : name;
+}
+
+CString quoted(const CString& text) {
+  return CString("'") + text + "'";
+}
+
+// What a check of the user banks' bounds names: the preset of a bank, a bank, or the list
+// as a whole (whole).
+CString boundsSubject(std::span<const CAudioPresetBank* const> banks,
+                      const CAudioPresetBankList::CPlace& place, const CString& whole) {
+  if (place.bank < 0 || place.bank >= int32_t(banks.size())) return whole;
+  const CAudioPresetBank& bank = *banks[size_t(place.bank)];
+  const CString named = CString("the bank ") + quoted(bank.name);
+  if (const CAudioPreset* p = bank.at(place.preset))
+    return CString("The preset ") + quoted(CDynListPresets::displayTitle(p->name)) + " of " + named;
+  return CString("The bank ") + quoted(bank.name);
+}
+
+// Why a preset of a file is refused: another product made it.
+CString foreignPreset(const CString& name) {
+  return CString("its preset ") + quoted(CDynListPresets::displayTitle(name)) +
+         " was made by another product.";
+}
+
+// Why a dialog's answer was refused, in words.
+CString refusedChoice(CAttrMap& data) {
+  return CString("the name ") + quoted(stringOf(data, "filename")) + " in " +
+         quoted(stringOf(data, "path")) + " is not a file in the chosen folder.";
 }
 
 bool sameBytes(const CByteBuffer& a, const CByteBuffer& b) {
@@ -62,9 +105,11 @@ void writeCount(COutputStream& out, uint32_t n, CError*& err) {
 }  // namespace
 
 CError* CPresetManager::runError(const char* event, const CString& message) {
-  // The message, when given, takes the place of the command's own.
+  // The message, when given, follows the command's own on a line of its own: what failed
+  // and why.
   CAttrMap data;
-  if (!message.isEmpty()) data.findOrInsert(CString("title-message"))->value.setFromString(message);
+  if (!message.isEmpty())
+    data.findOrInsert(CString("title-message"))->value.setFromString(CString(ownMessage(event)) + "\n" + message);
   if (CError* e = runCommand(CString(event), message.isEmpty() ? nullptr : &data))
     return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
@@ -174,9 +219,11 @@ CError* CPresetManager::saveBanks() {
     m_damageJustReported = 0;
     return shown ? nullptr : reportUnreadableList("error-bank-save", nullptr);
   }
-  // Never a list that would not read back.
-  if (CError* e = CAudioPresetBankList::checkBounds(m_userBanks))
-    return runError("error-bank-save", CString("The user banks cannot be stored: ") + messageOf(e));
+  // Never a list that would not read back; the bank or preset past its bound is named.
+  CAudioPresetBankList::CPlace place;
+  if (CError* e = CAudioPresetBankList::checkBounds(m_userBanks, &place))
+    return runError("error-bank-save", boundsSubject(m_userBanks, place, CString("The user banks")) +
+                                           " cannot be stored: " + messageOf(e));
   CWriteSeqBuffer out;
   CPtrList<CByteBuffer> owned;
   for (int32_t b = 0; b < m_userBanks.count(); ++b) {
@@ -192,10 +239,7 @@ CError* CPresetManager::saveBanks() {
   writeCount(out, uint32_t(owned.count()), err);
   for (int32_t i = 0; i < owned.count() && !err; ++i)
     err = out.write(owned[i]->data(), int32_t(owned[i]->size()));
-  if (err) {
-    logAndFree(err);
-    return runError("error-bank-save");
-  }
+  if (err) return runError("error-bank-save", CString("The user banks cannot be stored: ") + messageOf(err));
   CByteBuffer payload;
   out.copyTo(payload);
   if (CError* e = s->writeItem(m_storeName, payload, this, kBankListTag))
@@ -207,9 +251,11 @@ CError* CPresetManager::saveBanks() {
 
 CError* CPresetManager::storeDefaultPreset(const CByteBuffer& preset) {
   CAppData* s = store();
-  if (!s) return runError("error-bank-save");
+  const CString what = CString("The preset ") + quoted(payloadName(preset, true)) +
+                      " cannot be stored as the default preset: ";
+  if (!s) return runError("error-bank-save", what + "no settings store is open.");
   if (CError* e = s->writeItem(CString(kDefaultPresetItem), preset, this, kPresetTag))
-    return runError("error-bank-save", CString("The default preset cannot be stored: ") + messageOf(e));
+    return runError("error-bank-save", what + messageOf(e));
   return nullptr;
 }
 
@@ -222,13 +268,15 @@ CError* CPresetManager::onSharedBanksUpdate() {
 
 CError* CPresetManager::writeBankFile(const CString& path, const CByteBuffer& bank) {
   if (CError* e = writeTaggedFile(path, bank, kBankTag))
-    return runError("error-bank-save", fileWriteError(e));
+    return runError("error-bank-save",
+                    CString("The bank ") + quoted(payloadName(bank, false)) + " cannot be saved: " + messageOf(e));
   return nullptr;
 }
 
 CError* CPresetManager::writePresetFile(const CString& path, const CByteBuffer& preset) {
   if (CError* e = writeTaggedFile(path, preset, kPresetTag))
-    return runError("error-preset-save", fileWriteError(e));
+    return runError("error-preset-save",
+                    CString("The preset ") + quoted(payloadName(preset, true)) + " cannot be saved: " + messageOf(e));
   return nullptr;
 }
 
@@ -287,11 +335,11 @@ CError* CPresetManager::openDialog(bool save, bool bank) {
     CString text;
     if (bank) {
       if (m_bankList && m_bankList->getWrapper())
-        text = m_bankList->getWrapper()->paragraph(selectedBankRow()).rawText;
+        text = rowText(m_bankList, selectedBankRow());
       else if (m_userBanks.count() > 0)
         text = m_userBanks[0]->name;
-    } else if (m_presetList->getWrapper()) {
-      text = m_presetList->getWrapper()->paragraph(selectedPresetRow()).rawText;
+    } else {
+      text = rowText(m_presetList, selectedPresetRow());
     }
     request.fileName = proposeFileName(getAttrString("filename-prefix"), text, extension);
   }
@@ -331,24 +379,32 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& data) {
   if (i >= m_userBanks.count()) i = m_userBanks.count() - 1;
   CString full;
   if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
-    return choice == EChoice::kRefused ? runError("error-bank-load") : nullptr;
+    return choice == EChoice::kRefused
+               ? runError("error-bank-load", CString("No bank file can be loaded: ") + refusedChoice(data))
+               : nullptr;
+  const CString file = CString("The bank file ") + quoted(full);
   CAudioPresetBank loaded;
-  if (CError* e = loaded.loadFile(full, true)) {
-    CError::free(e);
-    return runError("error-bank-load");
-  }
+  if (CError* e = loaded.loadFile(full, true))
+    return runError("error-bank-load", file + " cannot be loaded: " + messageOf(e));
   for (int32_t p = 0; p < loaded.count(); ++p)
-    if (!acceptPrefix(loaded.at(p)->name)) return runError("error-bank-load");
+    if (!acceptPrefix(loaded.at(p)->name))
+      return runError("error-bank-load", file + " cannot be loaded: " + foreignPreset(loaded.at(p)->name));
   if (reloadIfChangedElsewhere()) return nullptr;
-  // Refused before it is added when the user banks with it could not be stored.
-  CPtrList<CAudioPresetBank> banks;
-  for (CAudioPresetBank* b : m_userBanks) banks.add(b);
-  insertOwned(banks, i + 1, &loaded);
-  CError* bounds = CAudioPresetBankList::checkBounds(banks);
-  banks.clear();
-  if (bounds)
-    return runError("error-bank-load",
-                    CString("The bank cannot be added to the user banks: ") + messageOf(bounds));
+  // Refused before it is added when the user banks with it could not be stored. The banks
+  // are only looked at: the window's own and the loaded one, which none of them owns.
+  CArray<const CAudioPresetBank*> banks;
+  for (const CAudioPresetBank* b : m_userBanks) banks.add(b);
+  insertAt(banks, i + 1, static_cast<const CAudioPresetBank*>(&loaded));
+  const std::span<const CAudioPresetBank* const> view(banks.data(), size_t(banks.count()));
+  CAudioPresetBankList::CPlace place;
+  if (CError* bounds = CAudioPresetBankList::checkBounds(view, &place)) {
+    // Another bank past its own bound is named; the loaded one is the subject already.
+    CString why = messageOf(bounds);
+    if (place.bank >= 0 && place.bank != i + 1)
+      why = boundsSubject(view, place, CString()) + " cannot be stored: " + why;
+    return runError("error-bank-load", CString("The bank ") + quoted(loaded.name) +
+                                           " cannot be added to the user banks: " + why);
+  }
   auto* bank = poolNew<CAudioPresetBank>();
   bank->copyFrom(loaded);
   insertOwned(m_userBanks, i + 1, bank);
@@ -360,7 +416,10 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& data) {
 CError* CPresetManager::onPerformBankSave(CAttrMap& data) {
   CString full;
   if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
-    return choice == EChoice::kRefused ? runError("error-bank-save") : nullptr;
+    return choice == EChoice::kRefused
+               ? runError("error-bank-save", CString("The bank ") + quoted(rowText(m_bankList, selectedBankRow())) +
+                                                 " cannot be saved: " + refusedChoice(data))
+               : nullptr;
   const int32_t b = currentBankIndex();
   if (b == -2 || b == -1) {
     if (m_listenId == kNoListen) return nullptr;
@@ -386,13 +445,15 @@ CError* CPresetManager::onPerformBankSave(CAttrMap& data) {
 CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
   CString full;
   if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
-    return choice == EChoice::kRefused ? runError("error-preset-load") : nullptr;
+    return choice == EChoice::kRefused
+               ? runError("error-preset-load", CString("No preset file can be loaded: ") + refusedChoice(data))
+               : nullptr;
+  const CString file = CString("The preset file ") + quoted(full);
   CAudioPreset loaded;
-  if (CError* e = loaded.loadFile(full, true)) {
-    CError::free(e);
-    return runError("error-preset-load");
-  }
-  if (!acceptPrefix(loaded.name)) return runError("error-preset-load");
+  if (CError* e = loaded.loadFile(full, true))
+    return runError("error-preset-load", file + " cannot be loaded: " + messageOf(e));
+  if (!acceptPrefix(loaded.name))
+    return runError("error-preset-load", file + " cannot be loaded: " + foreignPreset(loaded.name));
   const int32_t b = currentBankIndex();
   const int32_t s = presetRowOrNone();
   if (b == -2) {
@@ -400,7 +461,8 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
     CAudioInterfaceClient* c = client();
     if (!c) return nullptr;
     if (!c->activatePreset(m_listenId, loaded, CParamInterfaceClient::kAllPresetGroups))
-      return runError("error-preset-type");
+      return runError("error-preset-type", CString("The preset ") + quoted(CDynListPresets::displayTitle(loaded.name)) +
+                                               " of " + quoted(full) + " was refused by the effect.");
     return nullptr;
   }
   if (b < 0 || b >= m_userBanks.count() || s >= m_userBanks[b]->count()) return nullptr;
@@ -410,10 +472,17 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
   *preset = loaded;
   insertOwned(m_userBanks[b]->presets, s + 1, preset);
   // Taken out again when the user banks with it could not be stored.
-  if (CError* e = CAudioPresetBankList::checkBounds(m_userBanks)) {
+  CAudioPresetBankList::CPlace place;
+  if (CError* e = CAudioPresetBankList::checkBounds(m_userBanks, &place)) {
+    // Another bank or preset past its own bound is named; the loaded one is the subject.
+    CString why = messageOf(e);
+    if (place.bank >= 0 && (place.bank != b || (place.preset >= 0 && place.preset != s + 1)))
+      why = boundsSubject(m_userBanks, place, CString()) + " cannot be stored: " + why;
     removeOwned(m_userBanks[b]->presets, s + 1);
-    return runError("error-preset-load",
-                    CString("The preset cannot be added to the bank: ") + messageOf(e));
+    return runError("error-preset-load", CString("The preset ") +
+                                             quoted(CDynListPresets::displayTitle(loaded.name)) +
+                                             " cannot be added to the bank " + quoted(m_userBanks[b]->name) +
+                                             ": " + why);
   }
   if (CError* e = saveBanks()) return ZUN_LOCATION(kPath, e, getFullName());
   selectRow(m_presetList, s + 1, true);
@@ -423,7 +492,11 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
 CError* CPresetManager::onPerformPresetSave(CAttrMap& data) {
   CString full;
   if (const EChoice choice = chosenFile(data, full); choice != EChoice::kChosen)
-    return choice == EChoice::kRefused ? runError("error-preset-save") : nullptr;
+    return choice == EChoice::kRefused
+               ? runError("error-preset-save", CString("The preset ") +
+                                                   quoted(rowText(m_presetList, selectedPresetRow())) +
+                                                   " cannot be saved: " + refusedChoice(data))
+               : nullptr;
   const int32_t s = presetRowOrNone();
   if (s < 0) return nullptr;
   const int32_t b = currentBankIndex();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "CAppData.h"
 #include "CAudioParamInfo.h"
@@ -269,24 +270,26 @@ TEST(PresetTest, TheFullestBanksAndListsTheSystemWritesReadBack) {
   ASSERT_EQ(back.count(), int32_t(kMaxBankPresets));
   EXPECT_EQ(payload(back), bytes);
 
-  // The bank four times (the list does not own it).
-  CPtrList<CAudioPresetBank> four;
+  // The bank four times (looked at, not owned).
+  std::vector<const CAudioPresetBank*> four;
   std::string listBytes = word32(4);
   for (int i = 0; i < 4; ++i) {
-    four.add(&bank);
+    four.push_back(&bank);
     listBytes += bytes;
   }
   EXPECT_EQ(CAudioPresetBankList::checkBounds(four), nullptr);
   // Six such banks pass the counts but not the bytes a list's block holds: refused by the
-  // check, naming that limit, before anything is written.
-  four.add(&bank);
-  four.add(&bank);
+  // check, naming that limit (the list's, no bank's), before anything is written.
+  four.push_back(&bank);
+  four.push_back(&bank);
   const uint64_t sixBytes = 4 + 6 * uint64_t(bytes.size());
   ASSERT_LE(6 * (1 + uint64_t(kMaxBankPresets) * 25), kMaxListItems);
-  EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(four)),
+  CAudioPresetBankList::CPlace place{7, 7};
+  EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(four, &place)),
             "A list of banks takes too many bytes (" + std::to_string(sixBytes) + ", at most " +
                 std::to_string(CInputStream::maxUnpackedBytes(kBankListTag)) + ").");
-  four.clear();
+  EXPECT_EQ(place.bank, -1);
+  EXPECT_EQ(place.preset, -1);
   // Its block fits what the store reads (the block bounds themselves: ZipBlockTest).
   EXPECT_LE(listBytes.size(), CInputStream::maxUnpackedBytes(kBankListTag));
   CAudioPresetBankList listBack;
@@ -296,21 +299,25 @@ TEST(PresetTest, TheFullestBanksAndListsTheSystemWritesReadBack) {
 
   fillRealPreset(*bank.addPreset(), 0);
   EXPECT_EQ(takeMessage(bank.checkBounds()), "A bank holds too many presets (8193, at most 8192).");
-  // Five banks of the most items a bank holds (one bank, five times: the list does not own
-  // them).
+  // In a list, the check names the bank (the third), no preset of it.
+  CAudioPresetBank small;
+  const std::vector<const CAudioPresetBank*> third = {&small, &small, &bank};
+  EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(third, &place)),
+            "A bank holds too many presets (8193, at most 8192).");
+  EXPECT_EQ(place.bank, 2);
+  EXPECT_EQ(place.preset, -1);
+  // Five banks of the most items a bank holds (one bank, five times, looked at).
   CAudioPresetBank wide;
   wide.setCount(int32_t(kMaxBankPresets));
   for (int32_t i = 0; i < wide.count(); ++i)
     for (int e = 0; e < 63; ++e) wide.at(i)->values.findOrInsert(CString(std::to_string(e).c_str()));
   EXPECT_EQ(wide.checkBounds(), nullptr);
-  CPtrList<CAudioPresetBank> five;
-  for (int i = 0; i < 5; ++i) five.add(&wide);
+  std::vector<const CAudioPresetBank*> five(5, &wide);
   EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(five)),
             "Too many presets and entries in one payload (at most " + std::to_string(kMaxListItems) +
                 ").");
-  five.setCount(4);
+  five.resize(4);
   EXPECT_EQ(CAudioPresetBankList::checkBounds(five), nullptr);
-  five.clear();
 }
 
 // A preset of one entry that takes exactly that many bytes as a payload ("p", one entry
@@ -349,20 +356,28 @@ TEST(PresetTest, BytesAreBoundedByTheBlocksTheyAreWrittenIn) {
     const char* what;
     std::initializer_list<uint32_t> presets;
     std::string message;  // "" passes
+    int32_t preset;       // the one named, as the second bank of a list (-1 none or the bank)
   };
   const Case banks[] = {
-      {"a preset at its bound", {kPresetMost}, ""},
-      {"a preset past its bound", {kPresetMost + 1},
-       tooManyBytes("A preset", kPresetMost + 1, kPresetTag)},
-      {"a bank at its bound", {kPresetMost, kBankMost - 9 - kPresetMost}, ""},
+      {"a preset at its bound", {kPresetMost}, "", -1},
+      {"a preset past its bound", {64, kPresetMost + 1},
+       tooManyBytes("A preset", kPresetMost + 1, kPresetTag), 1},
+      {"a bank at its bound", {kPresetMost, kBankMost - 9 - kPresetMost}, "", -1},
       {"a bank past its bound", {kPresetMost, kBankMost - 8 - kPresetMost},
-       tooManyBytes("A bank", kBankMost + 1, kBankTag)},
+       tooManyBytes("A bank", kBankMost + 1, kBankTag), -1},
   };
   for (const Case& c : banks) {
     SCOPED_TRACE(c.what);
     CAudioPresetBank bank;
     fillSizedBank(bank, c.presets);
     EXPECT_EQ(takeMessage(bank.checkBounds()), c.message);
+    // In a list, the check names the bank and the preset that failed.
+    CAudioPresetBank empty;
+    const CAudioPresetBank* list[] = {&empty, &bank};
+    CAudioPresetBankList::CPlace place;
+    EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(list, &place)), c.message);
+    EXPECT_EQ(place.bank, c.message.empty() ? -1 : 1);
+    EXPECT_EQ(place.preset, c.preset);
     const std::string bytes = payload(bank);
     CAudioPresetBank back;
     EXPECT_EQ(takeMessage(loadFrom(back, bytes)), c.message);
@@ -391,7 +406,7 @@ TEST(PresetTest, BytesAreBoundedByTheBlocksTheyAreWrittenIn) {
             tooManyBytes("A bank", 9 + uint64_t(kMaxBankPresets) * 4096, kBankTag));
   many.setCount(0);
 
-  // Lists of four banks (the list does not own them): 4 + 4 x 33554431 bytes is the bound.
+  // Lists of four banks (looked at, not owned): 4 + 4 x 33554431 bytes is the bound.
   CAudioPresetBank at, past;
   fillSizedBank(at, {kPresetMost, kBankMost - 10 - kPresetMost});
   fillSizedBank(past, {kPresetMost, kBankMost - 9 - kPresetMost});
@@ -401,19 +416,18 @@ TEST(PresetTest, BytesAreBoundedByTheBlocksTheyAreWrittenIn) {
   for (const bool over : {false, true}) {
     SCOPED_TRACE(over ? "a list past its bound" : "a list at its bound");
     const std::string message = over ? tooManyBytes("A list of banks", kListMost + 1, kBankListTag) : "";
-    CPtrList<CAudioPresetBank> four;
+    std::vector<const CAudioPresetBank*> four;
     CByteBuffer bytes;
     bytes.resize(uint32_t(4 + 3 * atBytes.size() + (over ? pastBytes : atBytes).size()));
     std::memcpy(bytes.data(), word32(4).data(), 4);
     uint8_t* to = bytes.data() + 4;
     for (int i = 0; i < 4; ++i) {
-      four.add(over && i == 3 ? &past : &at);
+      four.push_back(over && i == 3 ? &past : &at);
       const std::string& bank = over && i == 3 ? pastBytes : atBytes;
       std::memcpy(to, bank.data(), bank.size());
       to += bank.size();
     }
     EXPECT_EQ(takeMessage(CAudioPresetBankList::checkBounds(four)), message);
-    four.clear();
     {
       CAudioPresetBankList back;
       CMemoryReader reader(bytes.data(), int32_t(bytes.size()));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "CAppData.h"
 #include "CSystem.h"
 #include "support/AppTestSupport.h"
+#include "../../support/ReadOnlyFolder.h"
 #include "../../support/TaggedBlocks.h"
 
 using namespace zun;
@@ -165,8 +167,8 @@ TEST(AppData, InterruptedWriteKeepsTheOldValue) {
     EXPECT_FALSE(CAppData::writeString(&store, name, CString("Red"), nullptr));
     CAppData::s_beforeReplace = nullptr;
     EXPECT_TRUE(listener.seen.empty());
-    // This process still sees the value it wrote (the cache holds it).
-    EXPECT_EQ(utf8(CAppData::readString(&store, name, CString())), "Red");
+    // This process sees what the file holds, as the next one will.
+    EXPECT_EQ(utf8(CAppData::readString(&store, name, CString())), "Blue");
   }
   CAppDataLocal reloaded = makeLocal();
   EXPECT_EQ(utf8(CAppData::readString(&reloaded, name, CString())), "Blue");
@@ -212,7 +214,9 @@ TEST(AppData, FolderThatCannotBeMadeDisablesWritesSilently) {
   EXPECT_EQ(utf8(CAppData::readString(&store, name, CString("d"))), "d");
 }
 
-TEST(AppData, FailedFileWriteKeepsTheCachedValueAndNotifiesNobody) {
+// A write that fails because the item's file is gone (a folder in its place) notifies
+// nobody, and reads answer what is there: no item, so the default.
+TEST(AppData, FailedFileWriteNotifiesNobodyAndReadsAnswerWhatIsThere) {
   PrefsScope scope;
   CAppDataGlobal store(CString("Tembrik"));
   const CString name("item");
@@ -226,7 +230,80 @@ TEST(AppData, FailedFileWriteKeepsTheCachedValueAndNotifiesNobody) {
   EXPECT_FALSE(CAppData::writeString(&store, name, CString("two"), nullptr));
   EXPECT_TRUE(listener.seen.empty());
   EXPECT_FALSE(console.lines().empty());
-  EXPECT_EQ(utf8(CAppData::readString(&store, name, CString())), "two");
+  EXPECT_EQ(utf8(CAppData::readString(&store, name, CString("default"))), "default");
+}
+
+// A write that fails leaves each store answering what its file holds, never the bytes it
+// could not keep: read from the cache or the disk, by this store or a fresh one, whether
+// the store had cached the item before or not (a process whose first act on the item is
+// the failed write) or another writer changed the file since. Failures: a write stopped
+// before the rename, a folder made read-only.
+TEST(AppData, AFailedWriteIsReadBackAsWhatTheFileHolds) {
+  enum class EStore { kGlobal, kGroup, kLocal };
+  const struct {
+    const char* name;
+    EStore store;
+  } stores[] = {{"global", EStore::kGlobal}, {"group", EStore::kGroup}, {"local", EStore::kLocal}};
+  auto make = [](EStore kind) -> std::unique_ptr<CAppData> {
+    switch (kind) {
+      case EStore::kGlobal: return std::make_unique<CAppDataGlobal>(CString("Tembrik"));
+      case EStore::kGroup:
+        return std::make_unique<CAppDataGroup>(CString("Tembrik"), CString("Audio Plug-Ins"));
+      case EStore::kLocal: break;
+    }
+    return std::make_unique<CAppDataLocal>(CString("Tembrik"), CString("Audio Plug-Ins"),
+                                           CString("Surgewinder"));
+  };
+  const char* const causes[] = {"stopped before the rename", "read-only folder"};
+  const CString name("failed-item");
+  for (const auto& kind : stores) {
+    for (const char* cause : causes) {
+      for (const char* before : {"not cached", "cached", "changed elsewhere"}) {
+        SCOPED_TRACE(std::string(kind.name) + ", " + cause + ", " + before);
+        const std::string there = std::string(before) == "changed elsewhere" ? "elsewhere" : "on disk";
+        PrefsScope scope;
+        std::string folder;
+        {
+          auto first = make(kind.store);
+          ASSERT_TRUE(first->write(name, bytes("on disk"), nullptr, kAppDataRaw));
+          folder = utf8(first->storeFolder());
+        }
+        auto store = make(kind.store);
+        // The store has made its folder (another item's write): the failure is the item's.
+        ASSERT_TRUE(store->write(CString("other-item"), bytes("x"), nullptr, kAppDataRaw));
+        CByteBuffer out;
+        if (std::string(before) != "not cached") store->read(name, out, kAppDataRaw, false);
+        if (there == "elsewhere") {
+          ASSERT_TRUE(make(kind.store)->write(name, bytes("elsewhere"), nullptr, kAppDataRaw));
+        }
+        Recorder listener;
+        listener.listener.attach(store.get(), &name);
+        CaptureConsole console;
+        {
+          std::unique_ptr<zun::test::CReadOnlyFolder> readOnly;
+          if (std::string(cause) == "read-only folder")
+            readOnly = std::make_unique<zun::test::CReadOnlyFolder>(folder.substr(0, folder.size() - 1));
+          else
+            CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
+          EXPECT_FALSE(store->write(name, bytes("never stored"), nullptr, kAppDataRaw));
+          CAppData::s_beforeReplace = nullptr;
+        }
+        EXPECT_TRUE(listener.seen.empty());
+        store->read(name, out, kAppDataRaw, false);
+        EXPECT_EQ(text(out), there);
+        store->read(name, out, kAppDataRaw, true);
+        EXPECT_EQ(text(out), there);
+        auto fresh = make(kind.store);
+        fresh->read(name, out, kAppDataRaw, false);
+        EXPECT_EQ(text(out), there);
+        // The next write that succeeds is what every read answers.
+        ASSERT_TRUE(store->write(name, bytes("stored"), nullptr, kAppDataRaw));
+        store->read(name, out, kAppDataRaw, false);
+        EXPECT_EQ(text(out), "stored");
+        EXPECT_EQ(listener.seen.size(), 1u);
+      }
+    }
+  }
 }
 
 TEST(AppData, DataIdsAreNumberedPerStoreInOrderOfFirstUse) {

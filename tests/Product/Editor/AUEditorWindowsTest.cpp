@@ -620,7 +620,13 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   CView* message = popupOf(manager, "ui:win-message");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(text(message->getAttrString("title")), "Bank file load");
-  EXPECT_EQ(text(message->getAttrString("title-message")), "Unsupported file or file read error.");
+  // The window's own message, then the file and why on a line of their own, wrapped to the
+  // window's width so the reason is in view.
+  EXPECT_TRUE(message->getAttrBool("is-text-wrapped"));
+  EXPECT_EQ(text(message->getAttrString("title-message")),
+            "Unsupported file or file read error.\nThe bank file '" + folder.file(file) +
+                "' cannot be loaded: Invalid ID encountered when reading compressed data (expected "
+                "1802396257, read 544501614).");
   EXPECT_EQ(run(message->getWindow(), "close-window"), "");
   turns();
 

@@ -66,7 +66,8 @@ TEST(PresetStoreLarge, ABankPastTheListsBytesIsRefusedBeforeItIsAdded) {
   EXPECT_EQ(PresetRig::command(m, "perform-bank-load", {{"filename", "big.cbf"}, {"path", r.folder}}), "");
   EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-load"});
   EXPECT_EQ(PresetRig::errorMessages(),
-            Rows{"The bank cannot be added to the user banks: A list of banks takes too many bytes (" +
+            Rows{"Unsupported file or file read error.\nThe bank 'reg' cannot be added to the user banks: "
+                 "A list of banks takes too many bytes (" +
                  std::to_string(uint64_t(kListMost) + 1) + ", at most " + std::to_string(kListMost) + ")."});
   EXPECT_EQ(m->userBanks().count(), 3);
   CByteBuffer after;

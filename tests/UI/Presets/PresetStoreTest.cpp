@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "CAppData.h"
 #include "CMemoryReader.h"
@@ -17,6 +18,7 @@
 #include "CWriteSeqBuffer.h"
 #include "NSPanel.h"
 #include "support/PresetRig.h"
+#include "../../support/ReadOnlyFolder.h"
 #include "../../support/TaggedBlocks.h"
 
 namespace zun {
@@ -39,6 +41,35 @@ std::vector<uint8_t> storedPayload() {
   CByteBuffer b;
   CAppData::local()->readChecked(CString(PresetRig::kItem), b, kBankListTag);
   return test::bytesOf(b);
+}
+
+// A preset "reg:p" of one entry "v" that takes that many bytes as a payload (22 bytes
+// besides the value).
+void fillSizedPreset(CAudioPreset& preset, uint32_t bytes) {
+  preset.name = CString("reg:p");
+  const std::vector<uint8_t> value = tagged_blocks::packableBytes(bytes - 22);
+  CByteBuffer& stored = preset.values.findOrInsert(CString("v"))->value;
+  stored.resize(uint32_t(value.size()));
+  std::memcpy(stored.data(), value.data(), value.size());
+}
+
+// A window opened on a stored list of these banks, the registry listened to.
+CPresetManager* openWithList(PresetRig& r, const CAudioPresetBankList& list) {
+  CWriteSeqBuffer out;
+  EXPECT_EQ(list.save(out), nullptr);
+  CByteBuffer payload;
+  out.copyTo(payload);
+  PresetRig::writeItem(test::bytesOf(payload));
+  CPresetManager* m = r.open("pm");
+  if (m) r.updateRegistry(m, {"reg:P0"}, 0, {"reg:F0"});
+  return m;
+}
+
+// What an error command shows of its own, which a message the window gives begins with.
+std::string ownMessage(const std::string& event) {
+  if (event == "error-bank-save" || event == "error-preset-save") return "File write error.";
+  if (event == "error-preset-type") return "Unsupported preset type.";
+  return "Unsupported file or file read error.";
 }
 
 std::vector<std::string> bankNames(CPresetManager* m) {
@@ -107,8 +138,9 @@ TEST(PresetStore, DamagedItemsAreNeverMovedOrWrittenOver) {
     EXPECT_EQ(PresetRig::command(m, "bank-add"), "");
     EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-load", "error-bank-load", "error-bank-save"}));
     ASSERT_EQ(PresetRig::errorMessages().size(), 3u);
-    for (const std::string& message : PresetRig::errorMessages()) {
-      EXPECT_EQ(message.rfind(named, 0), 0u) << message;
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string& message = PresetRig::errorMessages()[i];
+      EXPECT_EQ(message.rfind(ownMessage(PresetRig::errorsRun()[i]) + "\n" + named, 0), 0u) << message;
       EXPECT_NE(message.find(kept), std::string::npos) << message;
     }
     EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath()), bytes);
@@ -191,7 +223,8 @@ TEST(PresetStore, TheFullestBankReadsBackAndOneMoreIsRefused) {
   EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-bank-save"});
   EXPECT_EQ(PresetRig::errorMessages(),
             std::vector<std::string>{
-                "The user banks cannot be stored: A bank holds too many presets (8193, at most 8192)."});
+                "File write error.\nThe bank 'Full' cannot be stored: A bank holds too many presets "
+                "(8193, at most 8192)."});
   EXPECT_EQ(storedPayload(), stored);
 }
 
@@ -213,32 +246,60 @@ TEST(PresetStore, AFailedWriteIsShownAndTheEditStays) {
   EXPECT_EQ(storedPayload(), test::bankListPayload({{"Old", {"reg:o"}}, {"Bank", {}}, {"Bank", {}}}));
 }
 
-// A save that fails says why: the stored list's write, the default preset's, and bank and
-// preset files (a folder that is not there, a write stopped before the rename) each give
-// the window their reason beside what failed.
-TEST(PresetStore, AFailedSaveSaysWhy) {
+// A save that fails names what failed (the user banks, the preset made the default, the
+// bank or preset saved as a file) and why in words, after the command's own message: a
+// write stopped before the rename, a folder that is not there, a folder made read-only,
+// a name that would leave the chosen folder.
+TEST(PresetStore, AFailedSaveNamesItsItemAndWhy) {
   PresetRig r;
   CPresetManager* m = openWith(r, {{"Old", {"reg:o"}}});
   const std::string missing = r.folder + "missing/";
+  const std::string locked = r.folder + "locked/";
+  std::filesystem::create_directory(locked);
+  const std::string item = PresetRig::itemPath();
+  const std::string defaultItem = PresetRig::itemPath("default-preset");
+  const std::string storeFolder = item.substr(0, item.rfind('/'));
+  enum class EStop { kNone, kStore, kFiles, kStoreFolder, kLocked };
   const struct {
     const char* what;
     const char* event;
     test::CAttrPairs data;
-    bool stopStore, stopFiles;
+    EStop stop;
     std::string error, message;
   } cases[] = {
-      {"stored list", "bank-add", {}, true, false, "error-bank-save",
-       "The user banks cannot be stored: "},
-      {"default preset", "preset-set-default", {}, true, false, "error-bank-save",
-       "The default preset cannot be stored: "},
-      {"bank file in a missing folder", "perform-bank-save",
-       {{"filename", "b.cbf"}, {"path", missing}}, false, false, "error-bank-save",
-       "File write error: "},
-      {"preset file in a missing folder", "perform-preset-save",
-       {{"filename", "p.cpf"}, {"path", missing}}, false, false, "error-preset-save",
-       "File write error: "},
+      {"stored list stopped", "bank-add", {}, EStop::kStore, "error-bank-save",
+       "File write error.\nThe user banks cannot be stored: Unable to replace file '" + item +
+           "': Operation canceled."},
+      {"stored list in a read-only folder", "bank-add", {}, EStop::kStoreFolder, "error-bank-save",
+       "File write error.\nThe user banks cannot be stored: Unable to replace file '" + item +
+           "': Permission denied."},
+      {"default preset stopped", "preset-set-default", {}, EStop::kStore, "error-bank-save",
+       "File write error.\nThe preset 'o' cannot be stored as the default preset: Unable to "
+       "replace file '" + defaultItem + "': Operation canceled."},
+      {"bank file in a missing folder", "perform-bank-save", {{"filename", "b.cbf"}, {"path", missing}},
+       EStop::kNone, "error-bank-save",
+       "File write error.\nThe bank 'Old' cannot be saved: Unable to replace file '" + missing +
+           "b.cbf': No such file or directory."},
+      {"preset file in a missing folder", "perform-preset-save", {{"filename", "p.cpf"}, {"path", missing}},
+       EStop::kNone, "error-preset-save",
+       "File write error.\nThe preset 'o' cannot be saved: Unable to replace file '" + missing +
+           "p.cpf': No such file or directory."},
       {"bank file stopped", "perform-bank-save", {{"filename", "b.cbf"}, {"path", r.folder}},
-       false, true, "error-bank-save", "File write error: "},
+       EStop::kFiles, "error-bank-save",
+       "File write error.\nThe bank 'Old' cannot be saved: Unable to replace file '" + r.folder +
+           "b.cbf': Operation canceled."},
+      {"preset file in a read-only folder", "perform-preset-save", {{"filename", "p.cpf"}, {"path", locked}},
+       EStop::kLocked, "error-preset-save",
+       "File write error.\nThe preset 'o' cannot be saved: Unable to replace file '" + locked +
+           "p.cpf': Permission denied."},
+      {"bank file named out of its folder", "perform-bank-save", {{"filename", "../b.cbf"}, {"path", r.folder}},
+       EStop::kNone, "error-bank-save",
+       "File write error.\nThe bank 'Old' cannot be saved: the name '../b.cbf' in '" + r.folder +
+           "' is not a file in the chosen folder."},
+      {"preset file named out of its folder", "perform-preset-save", {{"filename", ".."}, {"path", r.folder}},
+       EStop::kNone, "error-preset-save",
+       "File write error.\nThe preset 'o' cannot be saved: the name '..' in '" + r.folder +
+           "' is not a file in the chosen folder."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,19 +307,98 @@ TEST(PresetStore, AFailedSaveSaysWhy) {
     r.selectPreset(m, 0);
     PresetRig::errorsRun().clear();
     PresetRig::errorMessages().clear();
-    if (c.stopStore) CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
-    if (c.stopFiles) g_taggedFileBeforeReplace = [](const CString&, const CString&) { return false; };
-    EXPECT_EQ(PresetRig::command(m, c.event, c.data), "");
+    if (c.stop == EStop::kStore) CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
+    if (c.stop == EStop::kFiles) g_taggedFileBeforeReplace = [](const CString&, const CString&) { return false; };
+    {
+      std::unique_ptr<test::CReadOnlyFolder> readOnly;
+      if (c.stop == EStop::kStoreFolder) readOnly = std::make_unique<test::CReadOnlyFolder>(storeFolder);
+      if (c.stop == EStop::kLocked) readOnly = std::make_unique<test::CReadOnlyFolder>(locked);
+      EXPECT_EQ(PresetRig::command(m, c.event, c.data), "");
+    }
     CAppData::s_beforeReplace = nullptr;
     g_taggedFileBeforeReplace = nullptr;
     EXPECT_EQ(PresetRig::errorsRun(), Rows{c.error});
-    ASSERT_EQ(PresetRig::errorMessages().size(), 1u);
-    const std::string& message = PresetRig::errorMessages()[0];
-    // What failed, then a reason of its own.
-    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
-    EXPECT_GT(message.size(), c.message.size() + 8) << message;
+    EXPECT_EQ(PresetRig::errorMessages(), Rows{c.message});
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(locked + "p.cpf"));
+}
+
+// Once a preset is past its bound (renamed longer at the bound), every save is refused
+// naming that preset and its bank, also a change of another bank; the edits stay in the
+// window and the stored list as it was.
+TEST(PresetStore, APresetPastItsBoundIsNamedByEverySave) {
+  constexpr uint32_t kPresetMost = 16u << 20;
+  CAudioPresetBankList list;
+  auto* at = poolNew<CAudioPresetBank>();
+  at->name = CString("At its bound");
+  fillSizedPreset(*at->addPreset(), kPresetMost);
+  list.banks.add(at);
+  auto* other = poolNew<CAudioPresetBank>();
+  other->name = CString("Other");
+  list.banks.add(other);
+  ASSERT_EQ(CAudioPresetBankList::checkBounds(list.banks), nullptr);
+  PresetRig r;
+  CPresetManager* m = openWithList(r, list);
+  ASSERT_NE(m, nullptr);
+  const std::vector<uint8_t> before = storedPayload();
+  r.selectBank(m, 2);
+  m->presetList()->getWrapper()->setParagraphText(0, CString("p longer"));
+  EXPECT_EQ(PresetRig::command(m, "preset-rename", {{"paragraph-index", "0"}}), "");
+  r.selectBank(m, 3);
+  EXPECT_EQ(PresetRig::command(m, "bank-delete"), "");
+  const std::string refused = "File write error.\nThe preset 'p longer' of the bank 'At its bound' cannot "
+                              "be stored: A preset takes too many bytes (" +
+                              std::to_string(kPresetMost + 7) + ", at most " + std::to_string(kPresetMost) + ").";
+  EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-save", "error-bank-save"}));
+  EXPECT_EQ(PresetRig::errorMessages(), (Rows{refused, refused}));
+  EXPECT_EQ(bankNames(m), Rows{"At its bound"});
+  EXPECT_EQ(storedPayload(), before);
+}
+
+// A store that failed to write answers what its file holds: the user banks and the default
+// preset read from the store's cache (as the other windows, the quick preset selector and
+// the plug-in read them) are the stored ones, while the edit stays in the window.
+TEST(PresetStore, AFailedStoreIsReadBackAsWhatTheFileHolds) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only folder" : "stopped before the rename");
+    PresetRig r;
+    CPresetManager* m = openWith(r, {{"Old", {"reg:o", "reg:p"}}});
+    ASSERT_NE(m, nullptr);
+    r.selectBank(m, 2);
+    r.selectPreset(m, 0);
+    EXPECT_EQ(PresetRig::command(m, "preset-set-default"), "");
+    const std::vector<uint8_t> banksOnDisk = storedPayload();
+    CByteBuffer defaultOnDisk;
+    CAppData::local()->readChecked(CString("default-preset"), defaultOnDisk, kPresetTag);
+    ASSERT_GT(defaultOnDisk.size(), 0u);
+    // The store has cached both as written; then a rename and a new default fail.
+    const std::string item = PresetRig::itemPath();
+    {
+      std::unique_ptr<test::CReadOnlyFolder> locked;
+      if (readOnly)
+        locked = std::make_unique<test::CReadOnlyFolder>(item.substr(0, item.rfind('/')));
+      else
+        CAppData::s_beforeReplace = [](const CString&, const CString&) { return false; };
+      m->presetList()->getWrapper()->setParagraphText(1, CString("renamed"));
+      EXPECT_EQ(PresetRig::command(m, "preset-rename", {{"paragraph-index", "1"}}), "");
+      r.selectPreset(m, 1);
+      EXPECT_EQ(PresetRig::command(m, "preset-set-default"), "");
+      CAppData::s_beforeReplace = nullptr;
+    }
+    EXPECT_EQ(PresetRig::errorsRun(), (Rows{"error-bank-save", "error-bank-save"}));
+    EXPECT_EQ(PresetRig::banks(m)[0].second, (Rows{"reg:o", "reg:renamed"}));
+    CByteBuffer cached;
+    CAppData::local()->read(CString(PresetRig::kItem), cached, kBankListTag, false);
+    EXPECT_EQ(test::bytesOf(cached), banksOnDisk);
+    EXPECT_EQ(storedPayload(), banksOnDisk);
+    CAppData::local()->read(CString("default-preset"), cached, kPresetTag, false);
+    EXPECT_EQ(test::bytesOf(cached), test::bytesOf(defaultOnDisk));
+    // Another window shows what is stored.
+    CPresetManager* second = r.open("second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(PresetRig::banks(second)[0].second, (Rows{"reg:o", "reg:p"}));
+  }
 }
 
 // A preset that would take a user bank past the bytes its block holds is refused before it
@@ -269,25 +409,12 @@ TEST(PresetStore, APresetPastItsBanksBytesIsRefusedBeforeItIsAdded) {
   CAudioPresetBankList list;
   auto* big = poolNew<CAudioPresetBank>();
   big->name = CString("Big");
-  for (uint32_t bytes : {16u << 20, kBankMost - 11 - (16u << 20)}) {
-    CAudioPreset* p = big->addPreset();
-    p->name = CString("reg:p");  // with one entry "v": 22 bytes besides the value
-    const std::vector<uint8_t> value = tagged_blocks::packableBytes(bytes - 22);
-    CByteBuffer& stored = p->values.findOrInsert(CString("v"))->value;
-    stored.resize(uint32_t(value.size()));
-    std::memcpy(stored.data(), value.data(), value.size());
-  }
+  for (uint32_t bytes : {16u << 20, kBankMost - 11 - (16u << 20)}) fillSizedPreset(*big->addPreset(), bytes);
   list.banks.add(big);
   ASSERT_EQ(big->checkBounds(), nullptr);
-  CWriteSeqBuffer out;
-  ASSERT_EQ(list.save(out), nullptr);
-  CByteBuffer payload;
-  out.copyTo(payload);
   PresetRig r;
-  PresetRig::writeItem(test::bytesOf(payload));
-  CPresetManager* m = r.open("pm");
+  CPresetManager* m = openWithList(r, list);
   ASSERT_NE(m, nullptr);
-  r.updateRegistry(m, {"reg:P0"}, 0, {"reg:F0"});
   const std::vector<uint8_t> stored = storedPayload();
   const CAudioPreset loaded = test::makePreset("reg:Loaded", {{"gain", 3}});
   ASSERT_EQ(loaded.saveFile(CString((r.folder + "p.cpf").c_str())), nullptr);
@@ -298,7 +425,8 @@ TEST(PresetStore, APresetPastItsBanksBytesIsRefusedBeforeItIsAdded) {
   EXPECT_EQ(PresetRig::command(m, "perform-preset-load", {{"filename", "p.cpf"}, {"path", r.folder}}), "");
   EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-preset-load"});
   EXPECT_EQ(PresetRig::errorMessages(),
-            Rows{"The preset cannot be added to the bank: A bank takes too many bytes (" +
+            Rows{"Unsupported file or file read error.\nThe preset 'Loaded' cannot be added to the bank "
+                 "'Big': A bank takes too many bytes (" +
                  std::to_string(uint64_t(kBankMost) + presetOut.getSize()) + ", at most " +
                  std::to_string(kBankMost) + ")."});
   EXPECT_EQ(m->userBanks()[0]->count(), 2);
@@ -502,6 +630,61 @@ TEST(PresetStore, PresetFiles) {
   r.connector->disconnect();
   EXPECT_EQ(PresetRig::command(m, "perform-preset-load", file), "");
   EXPECT_EQ(PresetRig::errorsRun(), Rows{"error-preset-type"});
+}
+
+// A load that fails names the file (and the preset or bank it would have added) and why,
+// after the command's own message: a file that is not there, one of another kind, a
+// preset of another product, a name that would leave the chosen folder, a preset the
+// audio side refuses.
+TEST(PresetStore, AFailedLoadNamesItsFileAndWhy) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}});
+  CAudioPresetBank foreign;
+  test::fillBank(foreign, "Theirs", {"reg:mine", "other:x"});
+  ASSERT_EQ(foreign.saveFile(CString((r.folder + "theirs.cbf").c_str())), nullptr);
+  ASSERT_EQ(test::makePreset("other:X").saveFile(CString((r.folder + "o.cpf").c_str())), nullptr);
+  ASSERT_EQ(test::makePreset("reg:Loaded").saveFile(CString((r.folder + "p.cpf").c_str())), nullptr);
+  PresetRig::writeFileBytes(r.folder + "junk.cbf", {'j', 'u', 'n', 'k'});
+  const std::string load = "Unsupported file or file read error.\n";
+  const struct {
+    const char* what;
+    const char* event;
+    const char* file;
+    int32_t bankRow;
+    std::string error, message;
+  } cases[] = {
+      {"bank file not there", "perform-bank-load", "none.cbf", 2, "error-bank-load",
+       load + "The bank file '" + r.folder + "none.cbf' cannot be loaded: Unable to open file '" + r.folder +
+           "none.cbf' for reading (error 2)."},
+      {"no bank file", "perform-bank-load", "junk.cbf", 2, "error-bank-load",
+       load + "The bank file '" + r.folder + "junk.cbf' cannot be loaded: Invalid ID encountered when reading "
+              "compressed data (expected 1802396257, read 1802401130)."},
+      {"another product's bank", "perform-bank-load", "theirs.cbf", 2, "error-bank-load",
+       load + "The bank file '" + r.folder + "theirs.cbf' cannot be loaded: its preset 'x' was made by another product."},
+      {"bank file named out of its folder", "perform-bank-load", "../x.cbf", 2, "error-bank-load",
+       load + "No bank file can be loaded: the name '../x.cbf' in '" + r.folder + "' is not a file in the chosen folder."},
+      {"preset file not there", "perform-preset-load", "none.cpf", 2, "error-preset-load",
+       load + "The preset file '" + r.folder + "none.cpf' cannot be loaded: Unable to open file '" + r.folder +
+           "none.cpf' for reading (error 2)."},
+      {"another product's preset", "perform-preset-load", "o.cpf", 2, "error-preset-load",
+       load + "The preset file '" + r.folder + "o.cpf' cannot be loaded: its preset 'X' was made by another product."},
+      {"preset file named out of its folder", "perform-preset-load", "a/b.cpf", 2, "error-preset-load",
+       load + "No preset file can be loaded: the name 'a/b.cpf' in '" + r.folder + "' is not a file in the chosen folder."},
+      {"a preset the audio side refuses", "perform-preset-load", "p.cpf", 0, "error-preset-type",
+       "Unsupported preset type.\nThe preset 'Loaded' of '" + r.folder + "p.cpf' was refused by the effect."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PresetRig::errorsRun().clear();
+    PresetRig::errorMessages().clear();
+    r.selectBank(m, c.bankRow);
+    if (c.error == "error-preset-type") r.connector->disconnect();
+    EXPECT_EQ(PresetRig::command(m, c.event, {{"filename", c.file}, {"path", r.folder}}), "");
+    EXPECT_EQ(PresetRig::errorsRun(), Rows{c.error});
+    ASSERT_EQ(PresetRig::errorMessages().size(), 1u);
+    EXPECT_EQ(PresetRig::errorMessages()[0], c.message);
+  }
+  EXPECT_EQ(bankNames(m), Rows{"A"});
 }
 
 // Files cut anywhere, and writes stopped between the temporary file and the rename: the

@@ -3,6 +3,8 @@
 // Error records of the stream classes. Location lines name the source the way the rest
 // of the framework does ("Sources/Core/<Class>"), whatever folder holds the file.
 
+#include <cstring>
+
 #include "CError.h"
 #include "CString.h"
 
@@ -17,6 +19,20 @@ namespace zun::streams_detail {
 
 inline CString num(int64_t v) {
   return CString::fromInt64(v);
+}
+
+// strerror_r gives its words either in the buffer (the POSIX form) or as its result.
+inline const char* systemWords(int, const char* buffer) {
+  return buffer;
+}
+inline const char* systemWords(const char* words, const char*) {
+  return words;
+}
+
+// The system's words for an errno value ("Permission denied"), for messages a user reads.
+inline CString reasonOf(int error) {
+  char buffer[128] = {};
+  return CString(systemWords(strerror_r(error, buffer, sizeof buffer), buffer));
 }
 
 }  // namespace zun::streams_detail
