@@ -65,21 +65,6 @@ std::vector<int> layoutOf(const std::string& path) {
   return layout;
 }
 
-bool writeWithLayout(const std::string& path, const Audio& a, int format,
-                     const std::vector<int>& layout) {
-  SF_INFO info{};
-  info.samplerate = a.rate;
-  info.channels = a.channels;
-  info.format = format;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!f) return false;
-  const bool set = sf_command(f, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
-                              int(layout.size() * sizeof(int))) == SF_TRUE;
-  const sf_count_t n = sf_count_t(a.frames());
-  const bool ok = sf_writef_float(f, a.samples.data(), n) == n;
-  return sf_close(f) == 0 && ok && set;
-}
-
 Audio tones(int channels, size_t frames = 4800) {
   Audio a;
   a.rate = 48000;
@@ -131,7 +116,7 @@ TEST_F(SwrenderProduct, TheInputsChannelLayoutIsKept) {
     const int channels = int(k.positions.size());
     SCOPED_TRACE(std::to_string(channels) + " channels, mask " + std::to_string(k.mask));
     const Audio in = tones(channels);
-    ASSERT_TRUE(writeWithLayout(d + "in.wav", in, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, k.positions));
+    ASSERT_TRUE(swrtest::writeAudio(d + "in.wav", in, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, k.positions));
     uint32_t tag = 0, mask = 0;
     wavFormat(swrtest::readBytes(d + "in.wav"), tag, mask);
     ASSERT_EQ(mask, k.mask);

@@ -770,14 +770,7 @@ TEST_F(SwrenderFiles, DescriptorPathsToTheInputAreRefused) {
 // name can fail), relative names are still told apart by what they open: "./o.wav" and
 // "o.wav" are one file.
 TEST_F(SwrenderFiles, FilesInTwoRolesAreRefusedBelowAnOverlongFolder) {
-  // The test's working folder, taken back however it ends.
-  struct SBack {
-    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ~SBack() {
-      EXPECT_EQ(::fchdir(fd), 0);
-      ::close(fd);
-    }
-  } back;
+  const swrtest::WorkingFolderBack back;
   ASSERT_GE(back.fd, 0);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   const std::string level(250, 'd');

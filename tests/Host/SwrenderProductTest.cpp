@@ -343,14 +343,7 @@ TEST_F(SwrenderProduct, ARelativeComponentReadsThePortableSettingsBesideIt) {
                         {"", "link/libsurgewinder.so", nullptr, true},
                         {"link", "./libsurgewinder.so", "min", false},
                         {"", "link/libsurgewinder.so", "lin", true}};
-  // The test's working folder, taken back however it ends.
-  struct SBack {
-    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ~SBack() {
-      EXPECT_EQ(::fchdir(fd), 0);
-      ::close(fd);
-    }
-  } back;
+  const swrtest::WorkingFolderBack back;
   ASSERT_GE(back.fd, 0);
   size_t linear = 0;
   for (const Case& k : cases) {

@@ -21,16 +21,20 @@ namespace swrtest {
 
 namespace fs = std::filesystem;
 
-bool writeAudio(const std::string& path, const Audio& a, int format) {
+bool writeAudio(const std::string& path, const Audio& a, int format,
+                const std::vector<int>& layout) {
   SF_INFO info{};
   info.samplerate = a.rate;
   info.channels = a.channels;
   info.format = format;
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!f) return false;
+  const bool set = layout.empty() ||
+                   sf_command(f, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
+                              int(layout.size() * sizeof(int))) == SF_TRUE;
   const sf_count_t n = static_cast<sf_count_t>(a.frames());
   const bool ok = sf_writef_float(f, a.samples.data(), n) == n;
-  return sf_close(f) == 0 && ok;
+  return sf_close(f) == 0 && ok && set;
 }
 
 bool readAudio(const std::string& path, Audio& a, int* format) {
@@ -146,6 +150,13 @@ int finish(Child& child, std::string& err) {
   int status = 0;
   ::waitpid(child.pid, &status, 0);
   return status;
+}
+
+WorkingFolderBack::WorkingFolderBack() : fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+WorkingFolderBack::~WorkingFolderBack() {
+  EXPECT_EQ(::fchdir(fd), 0);
+  ::close(fd);
 }
 
 }  // namespace swrtest

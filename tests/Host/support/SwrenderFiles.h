@@ -21,7 +21,9 @@ struct Audio {
   size_t frames() const { return channels ? samples.size() / channels : 0; }
 };
 
-bool writeAudio(const std::string& path, const Audio& a, int format);
+// Writes a as format; with a layout (libsndfile's channel positions), the file carries it.
+bool writeAudio(const std::string& path, const Audio& a, int format,
+                const std::vector<int>& layout = {});
 bool readAudio(const std::string& path, Audio& a, int* format = nullptr);
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
@@ -54,5 +56,14 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit =
 bool readUntil(Child& child, const std::string& text, std::string& seen);
 // Reads the rest of stderr and waits; the raw wait status.
 int finish(Child& child, std::string& err);
+
+// The test's working folder, taken back however the test ends.
+struct WorkingFolderBack {
+  int fd;
+  WorkingFolderBack();
+  ~WorkingFolderBack();
+  WorkingFolderBack(const WorkingFolderBack&) = delete;
+  WorkingFolderBack& operator=(const WorkingFolderBack&) = delete;
+};
 
 }  // namespace swrtest
