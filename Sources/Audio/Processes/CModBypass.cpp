@@ -99,7 +99,6 @@ void CModBypass::reset() {
   // audio before the next block there is nothing to fade back from: the next pass takes the
   // output back at once, unless a change still being made asks for the dry signal.
   m_settle = 0;
-  m_holdAlign = 0;
   if (m_context) m_context->rateFade.dry = 0;
   setUpdatePending();
 }
