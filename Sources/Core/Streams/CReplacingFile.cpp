@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <sys/mman.h>
 #include <sys/xattr.h>
 #endif
 #include <time.h>
@@ -136,12 +137,13 @@ const char* heldPath(int fd, const char* path, char (&proc)[64]) {
 // attributes has none to give.
 int copyAttributes(int folder, const char* name, const char* targetPath, int fd) {
   const int source = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (source < 0) return errno;
+  // A file removed while its replacement was written has none left to give.
+  if (source < 0 && errno != ENOENT) return errno;
   char proc[64];
-  const char* path = heldPath(source, targetPath, proc);
+  const char* path = source >= 0 ? heldPath(source, targetPath, proc) : nullptr;
   CByteBuffer names, value;
   bool hadList = false;
-  int error = readAttribute(path, nullptr, names);
+  int error = path ? readAttribute(path, nullptr, names) : 0;
   if (error == ENOTSUP) error = 0;
   const char* list = reinterpret_cast<const char*>(names.data());
   for (size_t at = 0; !error && at < names.size(); at += std::strlen(list + at) + 1) {
@@ -156,7 +158,7 @@ int copyAttributes(int folder, const char* name, const char* targetPath, int fd)
         !privilegedAttribute(attribute, errno))
       error = errno;
   }
-  ::close(source);
+  if (source >= 0) ::close(source);
   if (!error && !hadList && ::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA &&
       errno != ENOTSUP)
     error = errno;
@@ -230,7 +232,11 @@ int newFileAccess(int folder, const char* folderPath, int fd, uint32_t createMod
 int reserveSpace(int fd, off_t count) {
   if (count <= 0) return 0;
 #ifdef __linux__
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, count) == 0) return 0;
+  // A signal its caller holds back may still cut the reservation short (EINTR).
+  int reserved;
+  while ((reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, count)) != 0 && errno == EINTR) {
+  }
+  if (reserved == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
 #endif
   // Where the file system cannot reserve without a new size, only what lies past the old
@@ -238,19 +244,64 @@ int reserveSpace(int fd, off_t count) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   if (count <= st.st_size) return 0;
-  const int error = ::posix_fallocate(fd, st.st_size, count - st.st_size);
+  int error;
+  while ((error = ::posix_fallocate(fd, st.st_size, count - st.st_size)) == EINTR) {
+  }
   if (error == 0 || error == EOPNOTSUPP || error == ENOSYS) return 0;
   const int ignored = ::ftruncate(fd, st.st_size);
   (void)ignored;
   return error;
 }
 
+#ifdef __linux__
+constexpr char kCapability[] = "security.capability";
+#endif
+
+// What a write clears on the file it changes (its set-id bits, its capabilities), taken
+// before and given back after, where the writer may (its owner, a privileged writer).
+struct SPrivileges {
+  mode_t mode = 0;
+  uint8_t capability[64];
+  ssize_t capabilityBytes = -1;
+
+  int take(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    mode = st.st_mode & 07777;
+#ifdef __linux__
+    capabilityBytes = ::fgetxattr(fd, kCapability, capability, sizeof capability);
+#endif
+    return 0;
+  }
+  int giveBack(int fd) const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && errno != EPERM) return errno;
+#ifdef __linux__
+    if (capabilityBytes >= 0 &&
+        ::fsetxattr(fd, kCapability, capability, size_t(capabilityBytes), 0) != 0 &&
+        !privilegedAttribute(kCapability, errno))
+      return errno;
+#endif
+    return 0;
+  }
+};
+
 // Writes the whole of the file at from over the file at to, which then ends where it
-// does, and syncs it. 0 or the system's error number.
-int copyInPlace(int from, int to) {
+// does, gives it back what the write cleared, and syncs it; step (when set) is called
+// after each step. 0 or the system's error number.
+int copyInPlace(int from, int to, void (*step)(int)) {
+  int steps = 0;
+  auto stepDone = [&] {
+    if (step) step(steps++);
+  };
+  SPrivileges privileges;
+  if (const int error = privileges.take(to)) return error;
   struct stat st {};
   if (::fstat(from, &st) != 0) return errno;
+  stepDone();
   if (const int error = reserveSpace(to, st.st_size)) return error;
+  stepDone();
   constexpr size_t kStep = 1 << 16;
   CByteBuffer buffer;
   buffer.resize(kStep);
@@ -268,13 +319,17 @@ int copyInPlace(int from, int to) {
       done += w;
     }
     at += n;
+    stepDone();
   }
   if (::ftruncate(to, at) != 0) return errno;
+  stepDone();
+  if (const int error = privileges.giveBack(to)) return error;
   while (::fsync(to) != 0) {
     if (errno == EINTR) continue;
     if (errno != EINVAL && errno != EROFS) return errno;
     break;
   }
+  stepDone();
   return 0;
 }
 
@@ -288,12 +343,13 @@ CReplacingFile::CReplacingFile(const CString& path, uint32_t createMode)
     : CReplacingFile(text(path.toUTF8()), createMode) {}
 
 void (*CReplacingFile::s_madeTemp)(int descriptor) = nullptr;
+void (*CReplacingFile::s_inPlaceStep)(int step) = nullptr;
 
 CReplacingFile::~CReplacingFile() {
   if (m_fd >= 0) ::close(m_fd);
   if (m_written >= 0) ::close(m_written);
   if (m_inPlace >= 0) ::close(m_inPlace);
-  if (!m_committed && m_temp.size()) ::unlinkat(m_folder, tempName(), 0);
+  if (!m_committed && m_tempInFolder) ::unlinkat(m_folder, tempName(), 0);
   if (m_folder >= 0) ::close(m_folder);
 }
 
@@ -302,7 +358,7 @@ const char* CReplacingFile::tempPath() const {
 }
 
 const char* CReplacingFile::tempName() const {
-  return m_temp.size() ? text(m_temp) + m_folderLength : "";
+  return m_tempInFolder ? text(m_temp) + m_folderLength : "";
 }
 
 const char* CReplacingFile::targetName() const {
@@ -382,42 +438,68 @@ int CReplacingFile::open() {
   std::memcpy(temp, target, folder + base);
   std::memcpy(temp + folder + base, kPartSuffix, sizeof kPartSuffix - 1);
   temp[tempLength] = 0;
+  m_tempInFolder = true;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     randomLetters(temp + tempLength - kRandomChars);
-    // The owner's alone until the final permissions are set below.
+    // The owner's alone until the final permissions are set on finish.
     m_fd = ::openat(m_folder, tempName(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     error = m_fd >= 0 ? 0 : errno;
   }
-  if (error) {
-    m_temp.clear();
-    return error;
+  if (error) m_temp.clear();
+  m_tempInFolder = !error;
+  m_exists = exists;
+  m_oldMode = existing.st_mode & 07777;
+  // A file the writer may write in a folder it may not: written in place, as a plain write
+  // writes it, the bytes held in memory until then.
+  if (error == EACCES && exists) {
+    if (const int e = openInMemory()) return e;
+    return openInPlace();
   }
+  if (error) return error;
   if (s_madeTemp) s_madeTemp(m_fd);
-  if (exists) {
-    // The new file takes the old one's owner and group where the writer may give them
-    // (a privileged writer, or the group for one of its members). Where it may not (another
-    // user's file), the bytes go into the old file itself on commit, as a plain write puts
-    // them, so its owner, group, attributes and links stay; the temporary file then only
-    // holds them until then and stays the writer's alone.
-    if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) return openInPlace();
+  // The new file takes the old one's owner and group where the writer may give them (a
+  // privileged writer, or the group for one of its members). Where it may not (another
+  // user's file), or where the old file has other names (hard links), which only the old
+  // file itself can keep, the bytes go into the old file on commit, as a plain write puts
+  // them, so its owner, group, attributes and names stay; the temporary file then only holds
+  // them until then and stays the writer's alone.
+  if (exists && (existing.st_nlink > 1 || ::fchown(m_fd, existing.st_uid, existing.st_gid) != 0))
+    return openInPlace();
+  return 0;
+}
+
+int CReplacingFile::openInMemory() {
 #ifdef __linux__
-    if (const int error = copyAttributes(m_folder, targetName(), targetPath(), m_fd)) return error;
+  m_fd = ::memfd_create("replacing", MFD_CLOEXEC);
+  if (m_fd < 0) return errno;
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/self/fd/%d", m_fd);
+  setBytes(m_temp, name, std::strlen(name));
+  return ::fchmod(m_fd, 0600) == 0 ? 0 : errno;
+#else
+  return EACCES;
 #endif
-  }
-  // A new file gets what a plain create gives it: the mode asked, less the umask, or its
-  // folder's default access control list.
-  mode_t mode = existing.st_mode & 07777;
+}
+
+int CReplacingFile::giveAccess() {
+  // A replaced file's mode and attributes, or a new file's what a plain create gives it
+  // (the mode asked, less the umask, or its folder's default access control list): set
+  // only now the bytes are written, since a write clears set-id bits and capabilities.
+  mode_t mode = m_oldMode;
 #ifdef __linux__
-  if (!exists) {
+  if (m_exists) {
+    if (const int error = copyAttributes(m_folder, targetName(), targetPath(), m_fd)) return error;
+  } else {
+    CByteBuffer folderPath;
+    setBytes(folderPath, m_folderLength ? text(m_target) : ".", m_folderLength ? m_folderLength : 1);
     if (const int error = newFileAccess(m_folder, text(folderPath), m_fd, m_createMode, mode))
       return error;
   }
 #else
-  if (!exists) mode = m_createMode & 07777 & ~processUmask();
+  if (!m_exists) mode = m_createMode & 07777 & ~processUmask();
 #endif
-  if (::fchmod(m_fd, mode) != 0) return errno;
-  return 0;
+  return ::fchmod(m_fd, mode) == 0 ? 0 : errno;
 }
 
 int CReplacingFile::writeAll(const void* bytes, size_t count) {
@@ -446,16 +528,17 @@ int CReplacingFile::openInPlace() {
 int CReplacingFile::finish() {
   if (m_fd < 0) return m_finished ? 0 : EBADF;
   const int fd = m_fd;
-  m_fd = -1;
   if (m_inPlace >= 0) {
     // Kept open to be copied on commit; the old file is not touched before then.
+    m_fd = -1;
     m_written = fd;
     m_finished = true;
     return 0;
   }
+  int error = giveAccess();
+  m_fd = -1;
   // Synced first, so the rename never puts an empty file in the old one's place.
-  int error = 0;
-  while (::fsync(fd) != 0) {
+  while (!error && ::fsync(fd) != 0) {
     if (errno == EINTR) continue;
     // A file system that cannot sync (a pipe-backed or special one) still takes the rename.
     if (errno != EINVAL && errno != EROFS) error = errno;
@@ -470,15 +553,16 @@ int CReplacingFile::commit() {
   if (m_committed) return EBADF;
   if (const int error = finish()) return error;
   if (m_inPlace >= 0) {
-    const int error = copyInPlace(m_written, m_inPlace);
+    // Both files stay open after a failure: a later commit writes again in place, never
+    // renaming over a file that was to keep its owner or names.
+    if (const int error = copyInPlace(m_written, m_inPlace, s_inPlaceStep)) return error;
     ::close(m_written);
     m_written = -1;
+    if (m_tempInFolder) ::unlinkat(m_folder, tempName(), 0);
+    m_committed = true;
     const int closed = ::close(m_inPlace) == 0 || errno == EINTR ? 0 : errno;
     m_inPlace = -1;
-    if (error || closed) return error ? error : closed;
-    ::unlinkat(m_folder, tempName(), 0);
-    m_committed = true;
-    return 0;
+    return closed;
   }
   if (::renameat(m_folder, tempName(), m_folder, targetName()) != 0) return errno;
   m_committed = true;

@@ -2,23 +2,30 @@
 
 // A file replaced whole: the bytes go to a temporary file beside the file the path leads
 // to, which is synced and renamed over it when complete. A symbolic link is followed, so
-// the link stays a link and its target gets the bytes; the replaced file's permissions,
-// extended attributes (its access control list among them, and none where it had none,
-// whatever its folder's default list), its owner and its group carry over; a new file gets
-// what a plain create gives it in its folder (the umask, or the folder's default access
-// control list). Where the writer may not give the new file the old one's owner and group
-// (another user's file, as in a shared or sticky folder), commit writes the bytes into the
-// old file itself, as a plain write does, which so keeps its owner, group, attributes and
-// links: the space they need is reserved first, so a full disk fails before the old content
-// is touched (that write, once begun, is not atomic). A file its writer may not write is
-// refused, as a plain write would refuse it (EACCES). The temporary file is
+// the link stays a link and its target gets the bytes; the replaced file's permissions
+// (set-user-id, set-group-id and sticky bits among them), extended attributes (its access
+// control list and capabilities among them, and no list where it had none, whatever its
+// folder's default list), its owner and its group carry over, set once the bytes are
+// written (a write clears set-id bits and capabilities); a new file gets what a plain
+// create gives it in its folder (the umask, or the folder's default access control list).
+// Where a new file cannot be the old one (another user's file, whose owner and group the
+// writer may not give, as in a shared or sticky folder; a file with more than one name,
+// whoever writes it; a file the writer may write in a folder it may not), commit writes
+// the bytes into the old file itself, as a plain write does, which so keeps its owner,
+// group, attributes and every name: the space they need is reserved first, so a full disk
+// fails before the old content is touched (that write, once begun, is not atomic: its
+// caller keeps interrupts from ending it half done). Its mode and capabilities go back
+// after it where the writer may set them (its owner or a privileged writer); for anyone
+// else the kernel's clearing stands, as after a plain write. A file its writer may not
+// write is refused, as a plain write would refuse it (EACCES). The temporary file is
 // made readable by its owner alone and gets its final permissions only then, so no one
 // else can open it on the way. The temporary name is "NAME.partXXXXXX" with NAME cut short
 // where the whole would pass the file system's limit for a name or a path, so any name the
-// file system allows can be replaced. The folder is held open from open() on: the rename
-// and the clean-up reach it through that descriptor even when it is moved meanwhile, and
-// neither depends on the length of its path. Until commit succeeds, the temporary file is
-// removed when the object goes.
+// file system allows can be replaced; where the folder takes no new file, the bytes are
+// held in memory instead (its name then is "/proc/self/fd/N"). The folder is held open
+// from open() on: the rename and the clean-up reach it through that descriptor even when
+// it is moved meanwhile, and neither depends on the length of its path. Until commit
+// succeeds, the temporary file is removed when the object goes.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,20 +54,28 @@ public:
   int descriptor() const { return m_fd; }
   // The temporary file, for writers that take a name; empty before open.
   const char* tempPath() const;
+  // Whether commit writes the bytes into the old file rather than renaming.
+  bool writesInPlace() const { return m_inPlace >= 0; }
   // Where the bytes go: the path after its symbolic links.
   const char* targetPath() const;
   // The folder of the target and the temporary file (-1 before open), and their names in
-  // it: what the rename replaces is the target's name in this folder.
+  // it: what the rename replaces is the target's name in this folder. The temporary
+  // file's name is empty where it is not in the folder (held in memory).
   int folderDescriptor() const { return m_folder; }
   const char* tempName() const;
   const char* targetName() const;
   // All count bytes at the current position; 0 or the system's error number.
   int writeAll(const void* bytes, size_t count);
-  // Syncs and closes the temporary file, so several files can all be complete before any
-  // replaces its target; 0 or the system's error number.
+  // Ends the writing, so several files can all be complete before any replaces its target:
+  // gives the temporary file the old one's (or a new file's) permissions and attributes,
+  // syncs and closes it; for a write in place, keeps it open for commit, the old file
+  // untouched. 0 or the system's error number.
   int finish();
-  // Finishes the temporary file (when not done) and renames it over the target; 0 or the
-  // system's error number (the target then keeps what it held).
+  // Finishes the temporary file (when not done) and renames it over the target, or, for a
+  // write in place, writes its bytes into the target; 0 or the system's error number. A
+  // failed rename leaves the target as it was; a failed write in place leaves it as it was
+  // when the space could not be had, and may leave it part written after a later failure
+  // (a failing disk): commit may be called again, and writes it whole again, in place.
   int commit();
 
   // The path a write of path goes to: its symbolic links followed, each relative one from
@@ -71,10 +86,20 @@ public:
   // Test seam: called with the temporary file's descriptor as soon as it is made, before
   // it gets its final permissions.
   static void (*s_madeTemp)(int descriptor);
+  // Test seam: called at each step of a write in place (0 before the space is reserved,
+  // then after it, after each piece of the bytes, after the end is set and after the
+  // sync), with the step's number.
+  static void (*s_inPlaceStep)(int step);
 
 private:
   // The old file, opened for writing, for a write in place; 0 or the system's error number.
   int openInPlace();
+  // The bytes held in memory where the folder takes no temporary file; 0 or the system's
+  // error number.
+  int openInMemory();
+  // The old file's (or a new file's) permissions and attributes given to the temporary
+  // file; 0 or the system's error number.
+  int giveAccess();
 
   CByteBuffer m_path, m_target, m_temp;  // zero-terminated
   size_t m_folderLength = 0;             // of m_target and m_temp: up to the last '/'
@@ -84,6 +109,9 @@ private:
   // A write in place: the old file, and the finished temporary file copied into it.
   int m_inPlace = -1;
   int m_written = -1;
+  bool m_tempInFolder = false;
+  bool m_exists = false;
+  uint32_t m_oldMode = 0;
   bool m_finished = false;
   bool m_committed = false;
 };

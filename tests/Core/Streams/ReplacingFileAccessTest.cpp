@@ -208,12 +208,20 @@ bool openToTheWriter(const std::string& folder, std::string& why) {
   return !error;
 }
 
-// A file of another owner and group, writable by the group (by its access list), replaced
-// by a member of the group: in a group's shared folder and in a sticky folder the new
-// content goes into the file itself, which keeps its owner, group, mode, list, attributes
-// and second link; the writer's own file is still replaced whole (a new file, its owner,
-// group, list and attributes carried over). Nothing else is left in the folder.
-TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
+// Runs act as the writer: in this process for root (0), else in a child acting as kWriter
+// and member of kGroup.
+int asWriter(uid_t writer, const std::function<int()>& act) {
+  return writer == 0 ? act() : asGroupMember(act);
+}
+
+// A file writable by its group (by its access list), replaced by a member of the group, by
+// its owner or by root: where a new file cannot be the old one (another owner's file, in a
+// group's shared folder or a sticky one; a file with a second name, whoever writes it; a
+// file in a folder the writer may not write) the new content goes into the file itself,
+// which keeps its owner, group, mode, list, attributes and every name; the writer's own
+// file of one name is still replaced whole (a new file, its owner, group, list and
+// attributes carried over). Nothing else is left in the folder.
+TEST_F(ReplacingFileAccess, EveryNameOwnerGroupAndAccessAreKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes a privileged test";
   std::string why;
   if (!openToTheWriter(m_scratch.path(), why)) GTEST_SKIP() << why;
@@ -221,13 +229,20 @@ TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
     const char* name;
     mode_t folderMode;
     uid_t fileOwner;
+    uid_t writer;
+    bool secondName;
     size_t newBytes;
     bool inPlace;
   };
   const Case cases[] = {
-      {"group's folder", 02775, kOwner, 11, true},
-      {"sticky folder", 01777, kOwner, 70000, true},
-      {"the writer's own file", 02775, kWriter, 70000, false},
+      {"group's folder", 02775, kOwner, kWriter, true, 11, true},
+      {"sticky folder", 01777, kOwner, kWriter, true, 70000, true},
+      {"the writer's own file", 02775, kWriter, kWriter, false, 70000, false},
+      {"the writer's own file, a second name", 02775, kWriter, kWriter, true, 70000, true},
+      {"root, a second name", 02775, kOwner, 0, true, 70000, true},
+      {"root, one name", 02775, kOwner, 0, false, 11, false},
+      {"a folder the writer may not write", 0755, kOwner, kWriter, false, 70000, true},
+      {"a folder the writer may not write, a second name", 0555, kWriter, kWriter, true, 11, true},
   };
   const std::string acl = aclOfLength(8);
   const std::string note = pattern(100, 7);
@@ -236,7 +251,6 @@ TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
     const std::string folder = path(k.name);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(::chown(folder.c_str(), 0, kGroup), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), k.folderMode), 0);
     const std::string target = folder + "/f.wav", link = folder + "/link.wav";
     const std::string old = pattern(100, 1);
     std::ofstream(target, std::ios::binary) << old;
@@ -246,12 +260,15 @@ TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
     ASSERT_TRUE(lists || keepsNone(errno)) << std::strerror(errno);
     const bool attributes = ::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0) == 0;
     ASSERT_TRUE(attributes || keepsNone(errno)) << std::strerror(errno);
-    ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+    if (k.secondName) {
+      ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), k.folderMode), 0);
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
 
     const std::string content = pattern(k.newBytes, 9);
-    const int error = asGroupMember([&] { return replaceWith(target, content); });
+    const int error = asWriter(k.writer, [&] { return replaceWith(target, content); });
     ASSERT_EQ(error, 0) << (error > 0 ? std::strerror(error) : "the child failed");
 
     struct stat after {};
@@ -259,23 +276,104 @@ TEST_F(ReplacingFileAccess, AnotherOwnersFileKeepsItsOwnerGroupAndAccess) {
     EXPECT_EQ(after.st_uid, k.fileOwner);
     EXPECT_EQ(after.st_gid, kGroup);
     EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << after.st_mode;
-    EXPECT_EQ(contentsOf(target), content);
+    EXPECT_TRUE(contentsOf(target) == content) << "the new bytes not read back";
     EXPECT_EQ(after.st_ino == before.st_ino, k.inPlace);
-    EXPECT_EQ(contentsOf(link), k.inPlace ? content : old);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (k.secondName) {
+      EXPECT_TRUE(contentsOf(link) == content) << "the second name reads other bytes";
+    }
     if (lists) {
       EXPECT_EQ(aclOf(target), acl);
     }
     if (attributes) {
       EXPECT_EQ(attributeOf(target, "user.note"), note);
     }
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"f.wav", "link.wav"}));
+    const std::vector<std::string> names =
+        k.secondName ? std::vector<std::string>{"f.wav", "link.wav"} : std::vector<std::string>{"f.wav"};
+    EXPECT_EQ(namesIn(folder), names);
+  }
+}
+
+// The set-user-id, set-group-id and sticky bits of a file come back as they were, replaced
+// whole or in place (a second name), by its owner and by root: a write clears them, so
+// they are set once the bytes are written.
+TEST_F(ReplacingFileAccess, SetIdBitsAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes a privileged test";
+  std::string why;
+  if (!openToTheWriter(m_scratch.path(), why)) GTEST_SKIP() << why;
+  const std::string folder = path("group");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  struct Case {
+    mode_t mode;
+    uid_t owner;  // and writer
+    bool secondName;
+  };
+  const Case cases[] = {
+      {02755, kWriter, false}, {04755, kWriter, false}, {06775, kWriter, false},
+      {01755, kWriter, false}, {06775, kWriter, true},  {04755, 0, false},
+      {06775, 0, true},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << k.mode << (k.owner ? " by its owner" : " by root")
+                                    << (k.secondName ? ", a second name" : ""));
+    const std::string target = folder + "/f" + std::to_string(n++);
+    std::ofstream(target, std::ios::binary) << pattern(5000, 1);
+    ASSERT_EQ(::chown(target.c_str(), k.owner, kGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), k.mode), 0);
+    ASSERT_EQ(modeOf(target), k.mode);
+    if (k.secondName) {
+      ASSERT_EQ(::link(target.c_str(), (target + ".link").c_str()), 0);
+    }
+    const std::string content = pattern(70000, 2);
+    const int error = asWriter(k.owner, [&] { return replaceWith(target, content); });
+    ASSERT_EQ(error, 0) << (error > 0 ? std::strerror(error) : "the child failed");
+    EXPECT_TRUE(contentsOf(target) == content) << "the new bytes not read back";
+    EXPECT_EQ(modeOf(target), k.mode) << std::oct << modeOf(target);
+  }
+}
+
+// A capability set on root's program (with a trusted attribute beside it) comes back as it
+// was, replaced whole or in place (a second name): a write removes it, so it is set once
+// the bytes are written.
+TEST_F(ReplacingFileAccess, CapabilitiesAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged writer may set capabilities";
+  // Version 2, effective; permitted: bind to low ports (10) and raw sockets (13).
+  std::string capability;
+  for (uint32_t v : {0x02000001u, (1u << 10) | (1u << 13), 0u, 0u, 0u})
+    for (int i = 0; i < 4; ++i) capability += char((v >> (8 * i)) & 0xFF);
+  const std::string trusted = pattern(40, 3);
+  for (const bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "a second name" : "one name");
+    const std::string target = path(secondName ? "linked" : "single");
+    std::ofstream(target, std::ios::binary) << pattern(5000, 1);
+    ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+    if (::setxattr(target.c_str(), "security.capability", capability.data(), capability.size(), 0) != 0)
+      GTEST_SKIP() << "the scratch folder's file system or this writer keeps no capabilities: "
+                   << std::strerror(errno);
+    if (::setxattr(target.c_str(), "trusted.note", trusted.data(), trusted.size(), 0) != 0)
+      GTEST_SKIP() << "the scratch folder's file system keeps no trusted attributes: "
+                   << std::strerror(errno);
+    if (secondName) {
+      ASSERT_EQ(::link(target.c_str(), (target + ".link").c_str()), 0);
+    }
+    const std::string content = pattern(70000, 2);
+    const int error = replaceWith(target, content);
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    EXPECT_TRUE(contentsOf(target) == content) << "the new bytes not read back";
+    EXPECT_EQ(attributeOf(target, "security.capability"), capability);
+    EXPECT_EQ(attributeOf(target, "trusted.note"), trusted);
+    EXPECT_EQ(modeOf(target), 0755u) << std::oct << modeOf(target);
   }
 }
 
 // Another owner's file on a full disk (a small file system of its own, sticky as the
 // system's temporary folder is): the new content fits as the temporary file but not again
 // in the old file, so the write fails by its reason (no space left) before the old
-// content is touched, which stays whole, with its owner; the temporary file goes.
+// content is touched, which stays whole, with its owner; the temporary file goes. Commits
+// again after such a failure write in place too.
 TEST_F(ReplacingFileAccess, AFullDiskFailsBeforeTheOldContentIsTouched) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system takes a privileged test";
   std::string why;
@@ -315,6 +413,34 @@ TEST_F(ReplacingFileAccess, AFullDiskFailsBeforeTheOldContentIsTouched) {
     if (::stat(target.c_str(), &st) != 0 || st.st_uid != kOwner || st.st_gid != kGroup)
       failures += "the owner changed; ";
     if (namesIn(disk) != std::vector<std::string>{"f.wav"}) failures += "a temporary file was left; ";
+    // Committed again after the failure, the write stays in place, never a rename over
+    // the other owner's file: it fails while the space is short, and writes the file whole
+    // once a file of the writer's beside it is gone.
+    const std::string filler = disk + "/filler", content = pattern(300 << 10, 3);
+    std::ofstream(filler, std::ios::binary) << pattern(560 << 10, 4);
+    if (::chown(filler.c_str(), kWriter, kWriter) != 0) say("the writer's file could not be made");
+    const int retried = asGroupMember([&] {
+      CReplacingFile file(target.c_str(), 0666);
+      int e = file.open();
+      if (!e) e = file.writeAll(content.data(), content.size());
+      if (e) return 100;
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        if (file.commit() != ENOSPC) return 101 + attempt;
+        if (contentsOf(target) != old) return 103;
+      }
+      if (::unlink(filler.c_str()) != 0) return 104;
+      return file.commit();
+    });
+    const char* const retries[] = {"the write failed", "the first commit did not fail",
+                                   "the second commit did not fail",
+                                   "the old content changed on a commit", "the file beside it stayed"};
+    if (retried != 0)
+      failures += retried >= 100 && retried <= 104 ? std::string(retries[retried - 100]) + "; "
+                  : "the last commit ended with " + std::string(retried > 0 ? std::strerror(retried) : "a failed child") + "; ";
+    if (contentsOf(target) != content) failures += "the new content was not written; ";
+    if (::stat(target.c_str(), &st) != 0 || st.st_uid != kOwner || st.st_gid != kGroup)
+      failures += "the owner changed on a later commit; ";
+    if (namesIn(disk) != std::vector<std::string>{"f.wav"}) failures += "a file was left beside it; ";
     say(failures);
   }
   ::close(report[1]);
