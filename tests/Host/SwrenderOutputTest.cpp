@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pthread.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,8 +28,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CAtomicFile.h"
 #include "CRenderJob.h"
 #include "GainComponent.h"
 #include "support/SwrenderFiles.h"
@@ -159,6 +163,105 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
     EXPECT_EQ(swrtest::namesIn(tmp), std::vector<std::string>{});
   }
   sigaction(SIGPIPE, &saved, nullptr);
+}
+
+// The step of a write in place at which the child below sends itself SIGTERM, and the
+// thread it sends it to.
+int g_interruptAt = -1;
+pthread_t g_interrupted;
+
+// n bytes that differ from their neighbours.
+std::string patternOf(size_t n, int seed) {
+  std::string v(n, '\0');
+  for (size_t i = 0; i < n; ++i) v[i] = char((i * 37 + size_t(seed) * 11) % 251);
+  return v;
+}
+
+// SIGTERM at each step of a write in place (the writer's own file with a second name;
+// another owner's file written by a member of its group), taken by the writing thread or
+// by another: the process ends by the signal only once the file is whole, every name
+// reading the new bytes, with no temporary file left.
+TEST(SwrenderInterrupt, AWriteInPlaceEndsWhole) {
+  constexpr uid_t kOwner = 1000, kWriter = 1234;
+  constexpr gid_t kGroup = 2000;
+  struct Case {
+    const char* name;
+    bool otherOwner;
+    bool otherThread;
+  };
+  const Case cases[] = {{"the writer's own file, the writing thread", false, false},
+                        {"the writer's own file, another thread", false, true},
+                        {"another owner's file, another thread", true, true}};
+  const std::string old = patternOf(200 << 10, 1), fresh = patternOf(150 << 10, 2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.otherOwner && ::geteuid() != 0) continue;  // acting as another user takes root
+    int steps = 0;
+    for (int step = 0; step < 64 && !steps; ++step) {
+      SCOPED_TRACE(testing::Message() << "step " << step);
+      zun::test::CScratchFolder dir{"swrinplace"};
+      const std::string target = dir.slashed() + "out.wav", link = dir.slashed() + "link.wav";
+      swrtest::writeBytes(target, old);
+      ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+      if (k.otherOwner) {
+        ASSERT_EQ(::chown(dir.path().c_str(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+        ASSERT_EQ(::chown(target.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+      }
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        const gid_t groups[] = {kGroup};
+        if (k.otherOwner && (::setgroups(1, groups) != 0 || ::setgid(kWriter) != 0 ||
+                             ::setuid(kWriter) != 0 || ::access(dir.path().c_str(), W_OK | X_OK) != 0))
+          ::_exit(120);
+        zun::hostRemovePartsOnInterrupt();
+        int hold[2];
+        if (::pipe(hold) != 0) ::_exit(121);
+        std::thread other([&] {
+          char c;
+          while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+          }
+        });
+        g_interruptAt = step;
+        g_interrupted = k.otherThread ? other.native_handle() : ::pthread_self();
+        zun::CReplacingFile::s_inPlaceStep = [](int at) {
+          if (at == g_interruptAt) ::pthread_kill(g_interrupted, SIGTERM);
+        };
+        zun::CAtomicFile file(target);
+        zun::CError* error = file.open();
+        if (!error && ::write(file.fd(), fresh.data(), fresh.size()) != ssize_t(fresh.size()))
+          ::_exit(122);
+        if (!error) error = file.commit();
+        // Reached only when no step took the signal (or the write failed).
+        ::_exit(error ? 123 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 120) {
+        GTEST_SKIP() << "user " << kWriter << " cannot reach " << dir.path();
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        steps = step;
+        EXPECT_TRUE(swrtest::readBytes(target) == fresh) << "the new bytes were not written";
+        break;
+      }
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+      const std::string now = swrtest::readBytes(target);
+      const size_t same = size_t(std::mismatch(now.begin(), now.end(), fresh.begin(), fresh.end()).first - now.begin());
+      EXPECT_TRUE(now == old || now == fresh)
+          << "half written: " << now.size() << " bytes, the first " << same << " of them new";
+      EXPECT_TRUE(swrtest::readBytes(link) == now) << "the second name reads other bytes";
+      EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"link.wav", "out.wav"}));
+      struct stat st {};
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, k.otherOwner ? kOwner : ::geteuid());
+    }
+    // The write was held at each of its steps: the space reserved, the pieces written, the
+    // end set, the sync.
+    EXPECT_GE(steps, 6);
+  }
 }
 
 class SwrenderFiles : public testing::Test {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CInterruptDeferral.h"
+
 namespace zun {
 
 namespace {
@@ -95,6 +97,8 @@ bool removeTree(int folder, const char* name) {
 }
 
 void onInterrupt(int sig) {
+  // A file half written in place is let finish first; its writer sends the signal again.
+  if (deferInterrupt(sig)) return;
   // Every thread of the process may take the signals (the effect's own threads do not
   // hold them back): the first one in removes, any other waits here for the end it brings.
   if (g_removing.test_and_set()) {
@@ -187,7 +191,9 @@ CError* CAtomicFile::open() {
     // The signals that remove it wait until the handler can see it.
     const CInterruptsHeld held;
     error = m_file.open();
-    if (!error) m_slot.claim(m_file.folderDescriptor(), m_file.tempName(), false);
+    // Bytes held in memory (no temporary file in the folder) go with the process.
+    if (!error && *m_file.tempName())
+      m_slot.claim(m_file.folderDescriptor(), m_file.tempName(), false);
   }
   // EEXIST: a device, pipe or socket is there, which is never swapped for a file.
   if (error) return failure(error == EEXIST ? "it is not a regular file" : std::strerror(error));
@@ -200,7 +206,10 @@ CError* CAtomicFile::finish() {
 }
 
 CError* CAtomicFile::commit() {
-  if (const int error = m_file.commit()) return failure(std::strerror(error));
+  // Written in place, the old file is half new until the write ends: interrupts wait for it.
+  const CInterruptsDeferred deferred(m_file.writesInPlace());
+  if (const int error = deferred.refused() ? EINTR : m_file.commit())
+    return failure(std::strerror(error));
   m_slot.release();
   return nullptr;
 }

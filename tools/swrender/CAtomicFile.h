@@ -3,8 +3,10 @@
 // A file that appears whole or not at all: written as a temporary file next to its target
 // and renamed over it when complete (CReplacingFile: through symbolic links, keeping the
 // replaced file's permissions and extended attributes, its access control list among them,
-// and its owner and group, writing another user's file in place; refusing a file its user
-// may not write, for any name the file system allows). The temporary file
+// and its owner and group, writing in place another user's file, a file with other names
+// and a file in a folder that takes no new one; refusing a file its user may not write,
+// for any name the file system allows). A write in place ends whole: the interrupts wait
+// until it has (CInterruptsDeferred), then end the process. The temporary file
 // is removed when the writer gives up, and (once hostRemovePartsOnInterrupt has run) when
 // SIGINT, SIGTERM or SIGHUP ends the process, in its folder wherever that has moved;
 // nothing can remove it after SIGKILL. A throw-away folder of the run is removed on an
@@ -62,9 +64,12 @@ public:
   const char* tempPath() const { return m_file.tempPath(); }
   // The replacement under way: its folder, the temporary file and the name it replaces.
   const CReplacingFile& replacement() const { return m_file; }
-  // Syncs and closes the file, so several can be complete before any replaces its target.
+  // Ends the writing (CReplacingFile::finish), so several can be complete before any
+  // replaces its target.
   CError* finish();
-  // Finishes the file (when not done) and renames it over the target.
+  // Finishes the file (when not done) and renames it over the target, or writes it into
+  // the target in place (interrupts held back meanwhile); after a failure in place, a
+  // later commit writes in place again.
   CError* commit();
 
   // An error naming the target, with reason.
