@@ -234,7 +234,10 @@ TEST(SwrenderInterrupt, AWriteInPlaceEndsWhole) {
         if (!error && ::write(file.fd(), fresh.data(), fresh.size()) != ssize_t(fresh.size()))
           ::_exit(122);
         if (!error) error = file.commit();
-        // Reached only when no step took the signal (or the write failed).
+        // The other thread ends once it has taken what was sent to it: reached only when
+        // no step sent the signal (or the write failed).
+        ::close(hold[1]);
+        other.join();
         ::_exit(error ? 123 : 0);
       }
       int status = 0;
