@@ -1,6 +1,6 @@
 // What the offline host leaves on disk when things go wrong: no temporary file after an
 // interrupt (the built program as a child process, signalled while it waits for its input
-// on a pipe), no output over its own input by any path (descriptor paths included), no
+// on a pipe), no file half written in place by one, no output over its own input by any path (descriptor paths included), no
 // file changed by a run that fails, no empty FLAC, the system's reason for a failed write
 // (a child with a file size limit), a replaced file's access list and attributes kept, a
 // file its user may not write refused, truncated inputs refused, a count of the

@@ -1,8 +1,10 @@
 // A replaced file keeps what its user set on it, whatever its size and whoever owns it:
 // every extended attribute and access control list byte for byte, a folder's long default
-// list given to a new file as a plain create gives it, another owner's file written in
-// place (owner, group, list, attributes and links kept; in a sticky folder too), and a full
-// disk met before a byte of the old content is overwritten.
+// list given to a new file as a plain create gives it, set-id bits and capabilities, files
+// written in place (another owner's, one with a second name, one in a folder the writer may
+// not write: owner, group, list, attributes and every name kept; in a sticky folder too),
+// and a full disk met before a byte of the old content is overwritten, a later commit
+// writing in place again.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
