@@ -169,6 +169,10 @@ TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
     return body;
   };
   const std::string info(34, '\0');
+  auto withMask = [&](const std::string& value) {
+    return "fLaC" + block(0, false, info) +
+           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=" + value}));
+  };
   struct Case {
     std::string bytes;
     bool found;
@@ -188,24 +192,12 @@ TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
            block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=zz"})),
        false, 0},
       // Decimal with a leading zero is decimal; hexadecimal only after "0x".
-      {"fLaC" + block(0, false, info) +
-           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=063"})),
-       true, 63},
-      {"fLaC" + block(0, false, info) +
-           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0X3f"})),
-       true, 0x3F},
-      {"fLaC" + block(0, false, info) +
-           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=3F"})),
-       false, 0},
-      {"fLaC" + block(0, false, info) +
-           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x"})),
-       false, 0},
-      {"fLaC" + block(0, false, info) +
-           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=4294967296"})),
-       false, 0},
-      {"fLaC" + block(0, false, info) +
-           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=-3"})),
-       false, 0},
+      {withMask("063"), true, 63},
+      {withMask("0X3f"), true, 0x3F},
+      {withMask("3F"), false, 0},
+      {withMask("0x"), false, 0},
+      {withMask("4294967296"), false, 0},
+      {withMask("-3"), false, 0},
       // An entry's length past its block's end.
       {"fLaC" + block(0, false, info) + block(4, true, le32(0) + le32(1) + le32(99) + "W"), false,
        0},
