@@ -12,20 +12,12 @@ namespace {
 
 using HostLifecycle = HostSuite;
 
-// A hundred in the plain build; ten in the sanitized ones (ZUN_SANITIZED_TESTS), where each
-// costs tens of milliseconds and ten already take every path again and again.
-#ifdef ZUN_SANITIZED_TESTS
-constexpr int kInstances = 10;
-#else
-constexpr int kInstances = 100;
-#endif
-
 TEST_P(HostLifecycle, OpensAndClosesAHundredInstancesEitherWay) {
   for (zun::EHostEntry way : {zun::EHostEntry::factory, zun::EHostEntry::entry}) {
     std::string why;
     AudioComponent c = loadComponent(GetParam(), way, why);
     ASSERT_NE(c, nullptr) << why;
-    for (int i = 0; i < kInstances; ++i) {
+    for (int i = 0; i < 100; ++i) {
       zun::CHostUnit unit;
       ASSERT_EQ(unit.open(c), nullptr) << "instance " << i;
       // Every other one is initialised too, so both kinds of close are taken.

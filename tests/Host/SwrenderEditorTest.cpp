@@ -229,15 +229,7 @@ TEST(SwrenderEditor, TheDrumLoopLightsTheMetersAndFillsTheGraph) {
   // The graph's fill is amber; the panel behind it a cool grey.
   auto filled = [](const Pixel& p) { return p[0] - p[2] >= 20; };
   auto mark = isThresholdMark;
-  // Both scales in the plain build; the sanitized builds (ZUN_SANITIZED_TESTS), where each
-  // render of the loop costs seconds, paint scale 1 only (TheProductsEditorAtBothScales
-  // paints both there).
-#ifdef ZUN_SANITIZED_TESTS
-  const int scales[] = {1};
-#else
-  const int scales[] = {1, 2};
-#endif
-  for (int scale : scales) {
+  for (int scale : {1, 2}) {
     SCOPED_TRACE(scale);
     const std::string idlePng = dir.slashed() + "idle.png", drumPng = dir.slashed() + "drums.png",
                       precisePng = dir.slashed() + "drums-precise.png";
