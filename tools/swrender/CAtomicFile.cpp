@@ -61,7 +61,8 @@ struct STreeWalk {
       if (kept[i].folder == folder) return true;
     return false;
   }
-  // False when there is no room left: the walk then ends.
+  // False when there is no room left (more than kKeptMost such folders side by side): the
+  // pass then finds nothing new, and the walk ends once passes remove nothing more.
   bool keep(const SFolderId& folder, const SFolderId& parent) {
     int at = 0;
     for (int i = 0; i < keptCount; ++i)
