@@ -76,7 +76,9 @@ ctest --preset asan -j "$test_jobs"
 
 # The plain build last: optimised, but at -O1 (the default preset, which is what ships, builds
 # at -O2), without sanitizers; its tests are the cases that count what a
-# sanitizer changes (allocations on the render thread); the sanitizer build ran the rest. It
+# sanitizer changes (allocations on the render thread), the full form of the cases the
+# sanitizer builds shorten (ZUN_SANITIZED_TESTS) and the long renders a test folder's
+# PlainBuildCases.txt leaves to it; the sanitizer build ran the rest. It
 # builds only what runs here: those tests, the effect, the offline host and the bundled loop.
 cmake --preset plain >/dev/null
 cmake --build --preset plain -j "$jobs" --target zun_all_tests swrender drumloop_wav

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (options.component.empty() || (options.input.empty() != options.output.empty())))
     __builtin_trap();
 
-  // The whole input as a library log, as the head of a FLAC file, and as a list of layout
-  // tags with a channel count.
+  // The whole input as a library log, as a FLAC stream (its blocks stepped over by their
+  // lengths, as in a file), and as a list of layout tags with a channel count.
   const std::string whole(reinterpret_cast<const char*>(data), size);
   zun::hostLogShowsTruncation(whole);
   uint32_t mask = 0;

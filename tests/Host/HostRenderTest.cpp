@@ -16,7 +16,13 @@ namespace host_render_test {
 using HostRender = HostSuite;
 
 constexpr size_t kFrames = 9000;  // not a multiple of any block size below
+// The sanitized builds (ZUN_SANITIZED_TESTS) take the lowest and the highest rate, every
+// signal and block size at each; the plain build every rate.
+#ifdef ZUN_SANITIZED_TESTS
+const double kRates[] = {44100, 96000};
+#else
 const double kRates[] = {44100, 48000, 88200, 96000};
+#endif
 const UInt32 kBlocks[] = {1, 16, 64, 512, 1024, 4096};
 const Signal kSignals[] = {Signal::silence, Signal::noise, Signal::sine, Signal::impulses,
                            Signal::nonFinite};

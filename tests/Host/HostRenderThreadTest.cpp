@@ -204,20 +204,27 @@ TEST_P(HostRenderThread, NoAllocationLockWaitOrYieldWithTheEditorOpenAndClosed) 
 TEST_P(HostRenderThread, NoAllocationLockWaitOrYieldWhileTheEditorOpensAndCloses) {
   resetRenderCounts();
   int opened = 0;
-  // The editor opens, repaints for a few frames and closes, ten times, while blocks render.
+  // The editor opens, repaints for a few frames and closes, ten times, while blocks render
+  // (three in the sanitized builds, where each opening costs seconds: the first, one after a
+  // close and one after that still take every path).
+#ifdef ZUN_SANITIZED_TESTS
+  constexpr int kOpenings = 3;
+#else
+  constexpr int kOpenings = 10;
+#endif
   long openedAt = 0;
   renderOnAThread(100, [&](int) {
     if (editor.view()) {
       if (blocks.load() - openedAt >= 12) closeEditor();
       return true;
     }
-    if (opened == 10) return false;
+    if (opened == kOpenings) return false;
     openEditor();
     openedAt = blocks.load();
     ++opened;
     return true;
   });
-  EXPECT_EQ(opened, 10);
+  EXPECT_EQ(opened, kOpenings);
   settle();
   expectNothingCounted("editor opened and closed");
 }

@@ -169,6 +169,10 @@ TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
     return body;
   };
   const std::string info(34, '\0');
+  auto withMask = [&](const std::string& value) {
+    return "fLaC" + block(0, false, info) +
+           block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=" + value}));
+  };
   struct Case {
     std::string bytes;
     bool found;
@@ -187,6 +191,13 @@ TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
       {"fLaC" + block(0, false, info) +
            block(4, true, comments({"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=zz"})),
        false, 0},
+      // Decimal with a leading zero is decimal; hexadecimal only after "0x".
+      {withMask("063"), true, 63},
+      {withMask("0X3f"), true, 0x3F},
+      {withMask("3F"), false, 0},
+      {withMask("0x"), false, 0},
+      {withMask("4294967296"), false, 0},
+      {withMask("-3"), false, 0},
       // An entry's length past its block's end.
       {"fLaC" + block(0, false, info) + block(4, true, le32(0) + le32(1) + le32(99) + "W"), false,
        0},
@@ -230,20 +241,35 @@ TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
     for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
     return s;
   };
+  auto header = [](char kind, size_t size) {
+    std::string block(1, kind);
+    for (int shift : {16, 8, 0}) block += char((size >> shift) & 0xFF);
+    return block;
+  };
   struct Case {
     const char* comment;  // null: none added
     uint32_t mask;
+    size_t padding = 0;  // bytes of a padding block before the comments
+    size_t title = 1;    // bytes of the title the comments hold before the mask
   };
-  for (const Case& k : {Case{nullptr, 0x3F}, Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F},
-                        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x3", 0x3F}}) {
-    SCOPED_TRACE(k.comment ? k.comment : "no comment");
+  // Blocks past any fixed head: 300 KB of padding before the comments, or a comment block
+  // of 300 KB.
+  for (const Case& k :
+       {Case{nullptr, 0x3F}, Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F},
+        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x3", 0x3F},
+        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=1551", 0x60F},
+        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F, 300000},
+        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F, 0, 300000}}) {
+    SCOPED_TRACE(std::string(k.comment ? k.comment : "no comment") + ", padding " +
+                 std::to_string(k.padding) + ", title " + std::to_string(k.title));
     std::string bytes = plain;
     if (k.comment) {
-      const std::string body = le32(3) + "abc" + le32(2) + le32(7) + "TITLE=x" +
+      const std::string title = "TITLE=" + std::string(k.title, 'x');
+      const std::string body = le32(3) + "abc" + le32(2) + le32(title.size()) + title +
                                le32(std::strlen(k.comment)) + k.comment;
-      std::string block(1, plain[comments]);
-      for (int shift : {16, 8, 0}) block += char((body.size() >> shift) & 0xFF);
-      bytes.replace(comments, 4 + length, block + body);
+      std::string blocks;
+      if (k.padding) blocks = header(1, k.padding) + std::string(k.padding, '\0');
+      bytes.replace(comments, 4 + length, blocks + header(plain[comments], body.size()) + body);
     }
     swrtest::writeBytes(d + "c.flac", bytes);
     ASSERT_EQ(run({d + "c.flac", d + "out.wav"}).status, 0);

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -265,6 +266,162 @@ TEST(SwrenderInterrupt, AWriteInPlaceEndsWhole) {
     // end set, the sync.
     EXPECT_GE(steps, 6);
   }
+}
+
+// The run's settings folder ("swrender-XXXXXX" in TMPDIR, --phase) goes on every way out,
+// whatever it holds: a run that ends, one that fails on its input, one an interrupt ends,
+// and one that fails as it copies the portable settings (they hold a folder its user may
+// not list, copied as it is). Made in the folder while the run renders: folders with files
+// at several depths, a folder of the run user's that it may not list and one it may not
+// change, and, when the tests run as root (the run then as the user nobody), a folder of
+// root's that the run cannot empty, holding a folder of the run user's with files in it,
+// which go. Everything but the way to root's file goes.
+TEST(SwrenderCleanUp, TheRunsFolderGoesWhateverItHolds) {
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  const bool root = ::geteuid() == 0;
+  constexpr int kNobody = 65534;
+  const int user = root ? kNobody : -1;
+  enum class EEnd { kEnded, kFailedInput, kInterrupted, kFailedCopy };
+  struct SavedEnv {
+    explicit SavedEnv(const char* n) : name(n), had(std::getenv(n) != nullptr) {
+      if (had) value = std::getenv(n);
+    }
+    ~SavedEnv() {
+      if (had)
+        ::setenv(name, value.c_str(), 1);
+      else
+        ::unsetenv(name);
+    }
+    const char* name;
+    bool had;
+    std::string value;
+  };
+  for (const EEnd end : {EEnd::kEnded, EEnd::kFailedInput, EEnd::kInterrupted, EEnd::kFailedCopy}) {
+    const char* const names[] = {"ended", "failed on its input", "interrupted",
+                                 "failed copying the settings"};
+    SCOPED_TRACE(names[int(end)]);
+    zun::test::CScratchFolder dir{"swrender"};
+    const std::string d = dir.slashed(), tmp = d + "tmp", fifo = d + "in.wav";
+    // Reachable by the run's user.
+    ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+    for (const char* folder : {"tmp", "out"}) {
+      ASSERT_EQ(::mkdir((d + folder).c_str(), 0700), 0);
+      ASSERT_EQ(::chmod((d + folder).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);
+    std::vector<std::string> args{"--phase", "lin", "--component", ZUN_TEST_COMPONENT_PATH,
+                                  fifo, d + "out/out.wav"};
+    std::optional<SavedEnv> bundle;
+    if (end == EEnd::kFailedCopy) {
+      // The portable settings beside the bundle path the run is given.
+      const std::string locked = d + "port/Tembrik Settings/locked";
+      ASSERT_TRUE(std::filesystem::create_directories(locked));
+      std::ofstream(locked + "/item") << "x";
+      ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+      bundle.emplace("ZUN_BUNDLE_PATH");
+      ::setenv("ZUN_BUNDLE_PATH", (d + "port/lib.so").c_str(), 1);
+    }
+    swrtest::Child child;
+    {
+      const SavedEnv saved("TMPDIR");
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      child = swrtest::startSwrender(args, -1, user);
+    }
+    bundle.reset();
+    ASSERT_GT(child.pid, 0);
+    const int feed = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    constexpr uint32_t kFrames = 40 * 8000;
+    const std::string head = wavHeader(kFrames) + quietSamples(kFrames / 16);
+    ASSERT_EQ(::write(feed, head.data(), head.size()), ssize_t(head.size()));
+    std::string seen;
+    bool keptFile = false;
+    std::string run;
+    if (end != EEnd::kFailedCopy) {
+      const bool rendering = swrtest::readUntil(child, "rendering:", seen);
+      EXPECT_TRUE(rendering) << seen;
+      const std::vector<std::string> runs = swrtest::namesIn(tmp);
+      if (rendering && runs.size() == 1) {
+        run = tmp + "/" + runs[0];
+        // Made by the run's user, as if the run had made it.
+        auto make = [&](const std::string& path, bool folder, int owner) {
+          if (folder)
+            EXPECT_EQ(::mkdir((run + "/" + path).c_str(), 0700), 0) << path;
+          else
+            std::ofstream(run + "/" + path) << path;
+          if (owner >= 0) EXPECT_EQ(::lchown((run + "/" + path).c_str(), owner, owner), 0) << path;
+        };
+        for (const char* folder : {"a", "a/b", "a/b/c", "locked", "locked/inner", "fixed",
+                                   "fixed/sub", "z", "z/y"})
+          make(folder, true, user);
+        for (const char* file : {"a/f", "a/b/c/f", "locked/f", "locked/inner/f", "fixed/f",
+                                 "fixed/sub/f", "z/y/f"})
+          make(file, false, user);
+        EXPECT_EQ(::symlink("/", (run + "/z/root").c_str()), 0);
+        if (root) {
+          // Root's, with a file of root's and the run user's folder in it.
+          make("kept", true, -1);
+          EXPECT_EQ(::chmod((run + "/kept").c_str(), 0755), 0);
+          make("kept/f", false, -1);
+          make("kept/open", true, user);
+          make("kept/open/deep", true, user);
+          make("kept/open/deep/f", false, user);
+          keptFile = true;
+        }
+        EXPECT_EQ(::chmod((run + "/locked").c_str(), 0), 0);
+        EXPECT_EQ(::chmod((run + "/fixed").c_str(), 0500), 0);
+      }
+      if (end == EEnd::kInterrupted) {
+        ::kill(child.pid, SIGTERM);
+      } else if (end == EEnd::kEnded) {
+        // The rest of the input.
+        const std::string rest = quietSamples(kFrames - kFrames / 16);
+        for (size_t at = 0; at < rest.size();) {
+          const ssize_t n = ::write(feed, rest.data() + at, rest.size() - at);
+          if (n <= 0) break;
+          at += size_t(n);
+        }
+      }
+    }
+    // The run that fails as it copies the settings has read the input's head: it needs no
+    // more, nor the end of it.
+    if (end != EEnd::kFailedCopy) ::close(feed);
+    std::string err;
+    const int status = swrtest::finish(child, err);
+    if (end == EEnd::kFailedCopy) ::close(feed);
+    err = seen + err;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126)
+      GTEST_SKIP() << "cannot run as the user nobody";
+    switch (end) {
+      case EEnd::kEnded:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+        break;
+      case EEnd::kInterrupted:
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << err;
+        break;
+      case EEnd::kFailedInput:
+      case EEnd::kFailedCopy:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+        break;
+    }
+    if (end == EEnd::kFailedCopy) {
+      EXPECT_NE(err.find("cannot copy '" + d + "port/Tembrik Settings'"), std::string::npos) << err;
+    }
+    if (keptFile) {
+      EXPECT_EQ(swrtest::namesIn(tmp), std::vector<std::string>{run.substr(tmp.size() + 1)});
+      EXPECT_EQ(swrtest::namesIn(run), std::vector<std::string>{"kept"});
+      EXPECT_EQ(swrtest::namesIn(run + "/kept"), (std::vector<std::string>{"f", "open"}));
+      EXPECT_EQ(swrtest::namesIn(run + "/kept/open"), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(swrtest::namesIn(tmp), std::vector<std::string>{});
+    }
+    if (end == EEnd::kFailedCopy)
+      EXPECT_EQ(::chmod((d + "port/Tembrik Settings/locked").c_str(), 0700), 0);
+  }
+  sigaction(SIGPIPE, &saved, nullptr);
 }
 
 class SwrenderFiles : public testing::Test {

@@ -1,8 +1,8 @@
 // What the offline host makes of a command line typed with the habits of other audio
-// tools: an empty name or value (a script's unset variable) refused by the built program
-// with the option named, a non-zero status and nothing written; "--option=value"; the
-// processing mode by the number its list gives it; a "wrote" line for every file written;
-// --help and the parameter list within 80 columns.
+// tools: an empty name or value (a script's unset variable), or a preset or mode of blanks
+// alone, refused by the built program with the option named, status 2 and nothing written;
+// "--option=value"; the processing mode by the number its list gives it; a "wrote" line
+// for every file written; --help and the parameter list within 80 columns.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -44,6 +44,8 @@ TEST(SwrenderEmptyValues, AreRefusedNamingTheOption) {
       {{in, ""}, "the OUTPUT file name is empty"},
       {{"--preset", "", in, out}, "--preset needs a value, got an empty one"},
       {{"--mode", "", in, out}, "--mode needs a value, got an empty one"},
+      {{"--preset", " ", in, out}, "--preset needs a name or a number, got ' '"},
+      {{"--mode", " \t ", in, out}, "--mode needs a name or a number, got ' \t '"},
       {{"--load-state", "", in, out}, "--load-state needs a file name, got an empty one"},
       {{"--save-state", "", in, out}, "--save-state needs a file name, got an empty one"},
       {{"--save-state", ""}, "--save-state needs a file name, got an empty one"},
@@ -70,7 +72,8 @@ TEST(SwrenderEmptyValues, AreRefusedNamingTheOption) {
     ASSERT_GT(child.pid, 0);
     std::string err;
     const int status = swrtest::finish(child, err);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << err;
+    // Status 2, as for every value that cannot be used.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << err;
     EXPECT_EQ(err, "swrender: " + std::string(k.message) + " (see swrender --help)\n");
     EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
   }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "CInterruptDeferral.h"
 
@@ -34,63 +36,143 @@ struct SPart {
 SPart g_parts[kSlots];
 std::atomic<int> g_state[kSlots];
 
-// The walk's buffers, one for a folder's entries and one for the name of the folder it goes
-// down into (the handler may not allocate); one thread at a time has them.
-alignas(8) char g_entries[4096];
-char g_down[NAME_MAX + 1];
-std::atomic_flag g_removing = ATOMIC_FLAG_INIT;
 constexpr int kMaxPasses = 1 << 16;
+
+// A folder by its device and inode.
+struct SFolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const SFolderId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+// The walk's memory, fixed so that the interrupt handler has one that is never allocated:
+// a folder's entries, the name of the folder it goes down into, and the folders it found
+// it cannot empty, each with the folder it is in (once that one is found so, its own
+// entries are no longer needed). One walk at a time uses one.
+struct STreeWalk {
+  alignas(8) char entries[4096];
+  char down[NAME_MAX + 1];
+  static constexpr int kKeptMost = 512;
+  struct SKept {
+    SFolderId folder, parent;
+  } kept[kKeptMost];
+  int keptCount = 0;
+
+  bool isKept(const SFolderId& folder) const {
+    for (int i = 0; i < keptCount; ++i)
+      if (kept[i].folder == folder) return true;
+    return false;
+  }
+  // False when there is no room left (more than kKeptMost such folders side by side): the
+  // pass then finds nothing new, and the walk ends once passes remove nothing more.
+  bool keep(const SFolderId& folder, const SFolderId& parent) {
+    int at = 0;
+    for (int i = 0; i < keptCount; ++i)
+      if (!(kept[i].parent == folder)) kept[at++] = kept[i];
+    keptCount = at;
+    if (keptCount == kKeptMost) return false;
+    kept[keptCount++] = {folder, parent};
+    return true;
+  }
+};
+STreeWalk g_walk;
+std::atomic_flag g_removing = ATOMIC_FLAG_INIT;
 
 bool isDots(const char* name) {
   return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]));
 }
 
-// One pass down from the folder at top: in each folder on the way, removes the files, links
-// and empty folders, then goes down into a folder it could not remove (one not empty yet).
-// True when the pass removed something. Going down by name from the top each time needs
-// no record of the way back, so the walk takes any depth in fixed memory and never leaves
-// the tree, even when a folder in it is moved meanwhile.
-bool removePass(int top) {
-  bool removed = false;
+SFolderId folderId(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return {st.st_dev, st.st_ino};
+}
+
+// The folder name in fd, opened to be listed (never through a link). One the walk may not
+// list is given the rights to first: the whole tree is going, and its owner (the user of
+// the run) may change a folder of its own.
+int openFolder(int fd, const char* name) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  const int folder = ::openat(fd, name, flags);
+  if (folder >= 0 || errno != EACCES) return folder;
+  if (::fchmodat(fd, name, S_IRWXU, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  return ::openat(fd, name, flags);
+}
+
+// Removes name in the folder fd (a file, a link or an empty folder); the first refusal for
+// want of the folder's rights gives them to it (opened tells that it has had them).
+bool removeEntry(int fd, const char* name, bool& opened) {
+  for (;;) {
+    if (::unlinkat(fd, name, 0) == 0) return true;
+    if (errno == EISDIR && ::unlinkat(fd, name, AT_REMOVEDIR) == 0) return true;
+    if ((errno != EACCES && errno != EPERM) || opened) return false;
+    opened = true;
+    if (::fchmod(fd, S_IRWXU) != 0) return false;
+  }
+}
+
+// One pass down from the folder at top: in each folder on the way, removes the files,
+// links and empty folders it can, then goes down into the first folder left that is not
+// known to be kept; a folder where it can neither remove anything nor go further is noted
+// as kept, so the next passes empty its neighbours. True when the pass removed or noted
+// something. Going down by name from the top each time needs no record of the way back, so
+// the walk takes any depth in fixed memory and never leaves the tree, even when a folder in
+// it is moved meanwhile.
+bool removePass(STreeWalk& walk, int top) {
+  bool changed = false;
+  SFolderId parent;
   for (int fd = top;;) {
-    bool down = false;
+    const SFolderId here = folderId(fd);
+    bool down = false, removed = false, opened = false;
+    SFolderId next;
     ssize_t n = ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
-    while (n > 0 && (n = ::getdents64(fd, g_entries, sizeof g_entries)) > 0) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(g_entries + at);
+    while (!down && n > 0 && (n = ::getdents64(fd, walk.entries, sizeof walk.entries)) > 0) {
+      for (ssize_t at = 0; at < n && !down;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(walk.entries + at);
         at += entry->d_reclen;
         const char* name = entry->d_name;
         if (isDots(name)) continue;
-        if (::unlinkat(fd, name, 0) == 0 ||
-            (errno == EISDIR && ::unlinkat(fd, name, AT_REMOVEDIR) == 0)) {
+        if (removeEntry(fd, name, opened)) {
           removed = true;
-        } else if (errno == ENOTEMPTY || errno == EEXIST) {
-          const size_t length = std::strlen(name);
-          if (length < sizeof g_down) {
-            std::memcpy(g_down, name, length + 1);
-            down = true;
-          }
+          continue;
         }
+        struct stat st {};
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+        next = {st.st_dev, st.st_ino};
+        const size_t length = std::strlen(name);
+        if (walk.isKept(next) || length >= sizeof walk.down) continue;
+        std::memcpy(walk.down, name, length + 1);
+        down = true;
       }
     }
-    const int inner =
-        down ? ::openat(fd, g_down, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    changed = changed || removed;
+    const int inner = down ? openFolder(fd, walk.down) : -1;
+    if (inner < 0) {
+      // A folder it cannot open is kept; so is this one when nothing in it could go.
+      if (down)
+        changed = walk.keep(next, here) || changed;
+      else if (!removed && fd != top)
+        changed = walk.keep(here, parent) || changed;
+      if (fd != top) ::close(fd);
+      return changed;
+    }
     if (fd != top) ::close(fd);
-    if (inner < 0) return removed;
+    parent = here;
     fd = inner;
   }
 }
 
-// Removes name in folder, and when it is a folder everything in it first: only calls a
-// signal handler may make, links removed and never followed. Passes go on while they
-// remove something. True when it is gone.
-bool removeTree(int folder, const char* name) {
+// Removes name in folder, and when it is a folder everything in it first, as far as it
+// can: only calls a signal handler may make, links removed and never followed. Passes go
+// on while they remove something. True when it is gone.
+bool removeTree(STreeWalk& walk, int folder, const char* name) {
   if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
   if (errno != EISDIR) return false;
-  const int top = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int top = openFolder(folder, name);
   if (top < 0) return false;
+  walk.keptCount = 0;
   // Bounded, so a writer that goes on making files cannot keep the process from ending.
-  for (int pass = 0; pass < kMaxPasses && removePass(top); ++pass) {
+  for (int pass = 0; pass < kMaxPasses && removePass(walk, top); ++pass) {
   }
   ::close(top);
   return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
@@ -108,7 +190,7 @@ void onInterrupt(int sig) {
   for (int i = 0; i < kSlots; ++i) {
     if (g_state[i].load() != kReady) continue;
     if (g_parts[i].wholeFolder)
-      removeTree(g_parts[i].folder, g_parts[i].name);
+      removeTree(g_walk, g_parts[i].folder, g_parts[i].name);
     else
       ::unlinkat(g_parts[i].folder, g_parts[i].name, 0);
   }
@@ -144,6 +226,21 @@ bool CInterruptRemoval::claim(int folder, const char* name, bool wholeFolder) {
     return true;
   }
   return false;
+}
+
+bool CInterruptRemoval::remove() {
+  if (m_index < 0) return false;
+  const SPart& part = g_parts[m_index];
+  bool gone = false;
+  if (part.wholeFolder) {
+    // Its own memory: the handler's may be in use on another thread.
+    const auto walk = std::make_unique<STreeWalk>();
+    gone = removeTree(*walk, part.folder, part.name);
+  } else {
+    gone = ::unlinkat(part.folder, part.name, 0) == 0 || errno == ENOENT;
+  }
+  release();
+  return gone;
 }
 
 void CInterruptRemoval::release() {

@@ -33,6 +33,13 @@ public:
 
   // False when the table is full or the name too long: nothing then removes it.
   bool claim(int folder, const char* name, bool wholeFolder);
+  // Removes what it names now, the way an interrupt would, and gives it up: true when it
+  // has gone (false too when nothing was claimed). A folder goes with all it holds at any
+  // depth, as far as it can: links removed, never followed; folders of the user's own that
+  // it may not list or change given the rights to first, since they go too; what cannot go
+  // (another user's files in a folder it may not change) stays, with the folders on the
+  // way to it.
+  bool remove();
   void release();
 
 private:

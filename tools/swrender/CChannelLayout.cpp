@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <iterator>
 
@@ -49,34 +51,119 @@ int maskBit(int position) {
   return at == std::end(kMaskBits) ? -1 : int(at - std::begin(kMaskBits));
 }
 
-uint32_t readLE32(const std::string& bytes, size_t at) {
+uint32_t readLE32(const char* bytes) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes[i]);
   return v;
 }
 
-// The mask a comment's value gives ("0x3F", or in decimal), or false.
+// The mask a comment's value gives: hexadecimal after "0x", otherwise decimal (a leading
+// zero included); false for anything else, 0, or past 32 bits.
 bool parseMask(const std::string& text, uint32_t& mask) {
-  if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (*end != '\0' || v == 0 || v > 0xFFFFFFFFull) return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  size_t at = hex ? 2 : 0;
+  if (at == text.size()) return false;
+  uint64_t v = 0;
+  for (; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    int digit = -1;
+    if (std::isdigit(c))
+      digit = c - '0';
+    else if (hex && std::isxdigit(c))
+      digit = std::tolower(c) - 'a' + 10;
+    if (digit < 0) return false;
+    v = v * (hex ? 16 : 10) + uint64_t(digit);
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  if (v == 0) return false;
   mask = uint32_t(v);
   return true;
 }
 
-// The first bytes of the file open at fd, without moving its offset.
-std::string fileHead(int fd, size_t most) {
-  std::string head(most, '\0');
-  size_t got = 0;
-  while (got < most) {
-    const ssize_t n = ::pread(fd, head.data() + got, most - got, off_t(got));
-    if (n <= 0) break;
-    got += size_t(n);
+// The longest value read after the comment's name: a mask in decimal or hexadecimal needs
+// far less, even with leading zeros.
+constexpr size_t kMaskValueBytes = 64;
+constexpr char kMaskKey[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=";
+constexpr size_t kMaskKeyBytes = sizeof kMaskKey - 1;
+
+// The mask comment of a FLAC stream whose bytes read(at, to, count) gives (false past its
+// end): the metadata blocks are stepped over by their lengths and the comment block read
+// entry by entry, so no read is longer than a comment's name and a mask, whatever the
+// blocks hold.
+template <class Read>
+bool flacCommentMask(Read&& read, uint32_t& mask) {
+  char b[4];
+  if (!read(0, b, 4) || std::memcmp(b, "fLaC", 4) != 0) return false;
+  uint64_t at = 4;
+  for (bool last = false; !last;) {
+    if (!read(at, b, 4)) return false;
+    const uint8_t kind = uint8_t(b[0]);
+    last = (kind & 0x80) != 0;
+    const uint64_t length =
+        (uint64_t(uint8_t(b[1])) << 16) | (uint64_t(uint8_t(b[2])) << 8) | uint8_t(b[3]);
+    at += 4;
+    const uint64_t end = at + length;
+    if ((kind & 0x7F) == 4) {
+      // Vorbis comments: the vendor, then "NAME=value" entries, lengths little-endian.
+      uint64_t p = at;
+      if (end - p < 4 || !read(p, b, 4)) return false;
+      const uint32_t vendor = readLE32(b);
+      p += 4;
+      if (vendor > end - p) return false;
+      p += vendor;
+      if (end - p < 4 || !read(p, b, 4)) return false;
+      uint32_t count = readLE32(b);
+      p += 4;
+      for (; count > 0 && end - p >= 4; --count) {
+        if (!read(p, b, 4)) return false;
+        const uint32_t size = readLE32(b);
+        p += 4;
+        if (size > end - p) return false;
+        if (size >= kMaskKeyBytes && size - kMaskKeyBytes <= kMaskValueBytes) {
+          char entry[kMaskKeyBytes + kMaskValueBytes];
+          if (!read(p, entry, size)) return false;
+          if (std::equal(kMaskKey, kMaskKey + kMaskKeyBytes, entry, [](char a, char c) {
+                return a == std::toupper(static_cast<unsigned char>(c));
+              }))
+            return parseMask(std::string(entry + kMaskKeyBytes, size - kMaskKeyBytes), mask);
+        }
+        p += size;
+      }
+    }
+    at = end;
   }
-  head.resize(got);
-  return head;
+  return false;
 }
+
+// Reads of the file open at fd through a window of its bytes, without moving its offset:
+// the comments' small reads one after the other cost one system call per window.
+class CFileWindow {
+public:
+  explicit CFileWindow(int fd) : m_fd(fd) {}
+  bool operator()(uint64_t at, char* to, size_t count) {
+    if (count > sizeof m_bytes) return false;
+    if (at < m_start || at - m_start > m_size || count > m_size - (at - m_start)) {
+      m_start = at;
+      m_size = 0;
+      while (m_size < sizeof m_bytes) {
+        const ssize_t n =
+            ::pread(m_fd, m_bytes + m_size, sizeof m_bytes - m_size, off_t(at + m_size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        m_size += size_t(n);
+      }
+      if (count > m_size) return false;
+    }
+    std::memcpy(to, m_bytes + (at - m_start), count);
+    return true;
+  }
+
+private:
+  int m_fd;
+  uint64_t m_start = 0;
+  size_t m_size = 0;
+  char m_bytes[4096];
+};
 
 }  // namespace
 
@@ -106,45 +193,18 @@ uint32_t hostFlacStandardMask(int channels) {
   return channels >= 1 && channels <= 8 ? kMasks[channels - 1] : 0;
 }
 
-bool hostFlacCommentMask(const std::string& head, uint32_t& mask) {
-  if (head.compare(0, 4, "fLaC") != 0) return false;
-  size_t at = 4;
-  bool last = false;
-  while (!last && at + 4 <= head.size()) {
-    const uint8_t kind = uint8_t(head[at]);
-    last = (kind & 0x80) != 0;
-    const size_t length = (size_t(uint8_t(head[at + 1])) << 16) |
-                          (size_t(uint8_t(head[at + 2])) << 8) | uint8_t(head[at + 3]);
-    at += 4;
-    if (length > head.size() - at) return false;
-    if ((kind & 0x7F) == 4) {
-      // Vorbis comments: the vendor, then "NAME=value" entries, lengths little-endian.
-      const std::string block = head.substr(at, length);
-      size_t p = 0;
-      if (block.size() < 4) return false;
-      const uint32_t vendor = readLE32(block, 0);
-      if (vendor > block.size() - 4) return false;
-      p = 4 + vendor;
-      if (block.size() - p < 4) return false;
-      uint32_t count = readLE32(block, p);
-      p += 4;
-      const std::string key = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=";
-      for (; count > 0 && block.size() - p >= 4; --count) {
-        const uint32_t size = readLE32(block, p);
-        p += 4;
-        if (size > block.size() - p) return false;
-        const std::string entry = block.substr(p, size);
-        p += size;
-        if (entry.size() >= key.size() &&
-            std::equal(key.begin(), key.end(), entry.begin(), [](char a, char b) {
-              return a == std::toupper(static_cast<unsigned char>(b));
-            }))
-          return parseMask(entry.substr(key.size()), mask);
-      }
-    }
-    at += length;
-  }
-  return false;
+bool hostFlacCommentMask(const std::string& bytes, uint32_t& mask) {
+  return flacCommentMask(
+      [&bytes](uint64_t at, char* to, size_t count) {
+        if (at > bytes.size() || count > bytes.size() - at) return false;
+        std::memcpy(to, bytes.data() + at, count);
+        return true;
+      },
+      mask);
+}
+
+bool hostFlacFileMask(int fd, uint32_t& mask) {
+  return flacCommentMask(CFileWindow(fd), mask);
 }
 
 std::vector<int> hostInputLayout(SNDFILE* file, const SF_INFO& info, int fd) {
@@ -154,10 +214,8 @@ std::vector<int> hostInputLayout(SNDFILE* file, const SF_INFO& info, int fd) {
           SF_TRUE)
     return layout;
   if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC || info.channels <= 2) return {};
-  // Its comments come before the audio, a picture or a long list seldom past this.
-  constexpr size_t kHeadBytes = 256 * 1024;
   uint32_t mask = 0;
-  if (hostFlacCommentMask(fileHead(fd, kHeadBytes), mask)) {
+  if (hostFlacFileMask(fd, mask)) {
     layout = hostMaskLayout(mask, info.channels);
     if (!layout.empty()) return layout;
   }

@@ -28,9 +28,13 @@ std::vector<int> hostMaskLayout(uint32_t mask, int channels);
 // The mask FLAC gives a stream of 1 to 8 channels (0 for other counts).
 uint32_t hostFlacStandardMask(int channels);
 
-// The WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment of a FLAC file from its first bytes: false
-// when they hold none (or not a FLAC stream, or not enough of it).
-bool hostFlacCommentMask(const std::string& head, uint32_t& mask);
+// The WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment of a FLAC stream ("0x" and hexadecimal
+// digits, or decimal ones), from its bytes or from the file open at fd (its offset left as
+// it is): false when it holds none (or is not a FLAC stream, or not enough of one). The
+// metadata blocks are stepped over by their lengths, so a large one costs neither memory
+// nor reads.
+bool hostFlacCommentMask(const std::string& bytes, uint32_t& mask);
+bool hostFlacFileMask(int fd, uint32_t& mask);
 
 // The format to write a layout in: WAV as WAVE_FORMAT_EXTENSIBLE where the layout has a
 // mask; every other format as it is (AIFF writes any layout, FLAC none but its standard).

@@ -49,8 +49,9 @@ CPreferenceOverlay::~CPreferenceOverlay() {
     ::setenv("ZUN_BUNDLE_PATH", m_oldBundle.c_str(), 1);
   else
     ::unsetenv("ZUN_BUNDLE_PATH");
-  std::error_code ignored;
-  std::filesystem::remove_all(m_root, ignored);
+  // The interrupt's walk: whatever the folder holds goes, folders the effect or a copied
+  // setting left unlistable included.
+  m_removal.remove();
 }
 
 CError* CPreferenceOverlay::open(const std::string& componentPath) {
@@ -92,11 +93,17 @@ CError* CPreferenceOverlay::open(const std::string& componentPath) {
     }
   }
   const int made = errno;
+  if (!m_root.empty() && !claimed) {
+    // Empty yet, and nothing else would remove it.
+    ::unlinkat(parentFolder, name.data() + parent.size(), AT_REMOVEDIR);
+    ::close(parentFolder);
+    const std::string root = m_root;
+    m_root.clear();
+    return overlayError(__LINE__, "cannot have '" + root + "' removed on an interrupt");
+  }
   ::close(parentFolder);
   if (m_root.empty())
     return overlayError(__LINE__, "cannot make a folder in '" + parent + "': " + std::strerror(made));
-  if (!claimed)
-    return overlayError(__LINE__, "cannot have '" + m_root + "' removed on an interrupt");
   std::error_code error;
   // The effect's own portable settings, where it keeps them, are the run's too: a copy, so
   // whatever it writes goes with the run.

@@ -957,10 +957,14 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
       if (!setting(SParamSetting::EKind::id)) return false;
     } else if (arg == "--norm") {
       if (!setting(SParamSetting::EKind::normalised)) return false;
-    } else if (arg == "--preset") {
-      if (!value(o.preset)) return false;
-    } else if (arg == "--mode") {
-      if (!value(o.mode)) return false;
+    } else if (arg == "--preset" || arg == "--mode") {
+      std::string& into = arg == "--preset" ? o.preset : o.mode;
+      if (!value(into)) return false;
+      // A name or a number is read between blanks: blanks alone name nothing.
+      if (trimmed(into).empty()) {
+        message = arg + " needs a name or a number, got '" + into + "'";
+        return false;
+      }
     } else if (arg == "--load-state") {
       if (!value(o.loadState, "a file name")) return false;
     } else if (arg == "--save-state") {

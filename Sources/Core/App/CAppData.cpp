@@ -248,30 +248,33 @@ CError* CAppData::storeFile(const CString& name, const CByteBuffer& data, uint32
 
 CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, const void* sender,
                             uint32_t tag) {
-  // What no block of the tag holds is never taken: the cache keeps what the file has.
-  if (CError* e = COutputStream::checkBlockBytes(data.size(), tag))
-    return CError::make(e, CString(kPath), __LINE__, name, CString());
+  // What no block of the tag holds is never taken.
+  CError* refused = COutputStream::checkBlockBytes(data.size(), tag);
+  if (refused) refused = CError::make(refused, CString(kPath), __LINE__, name, CString());
   int64_t id = 0;
   {
     CMutexLock lock(m_storeMutex);
-    prepareFolders();
-    if (!m_foldersReady)
-      return CError::make(nullptr, CString(kPath), __LINE__, name,
-                          CString("@zunstr_CAppData_write_NoFolder The settings folder '%1' "
-                                  "cannot be made."),
-                          m_storeFolder);
-    if (!isValidDataName(name))
-      return CError::make(nullptr, CString(kPath), __LINE__, name,
-                          CString("@zunstr_CAppData_write_InvalidName App data name refused as "
-                                  "a file name: '%1'."),
-                          name);
+    if (!refused) {
+      prepareFolders();
+      if (!m_foldersReady)
+        refused = CError::make(nullptr, CString(kPath), __LINE__, name,
+                               CString("@zunstr_CAppData_write_NoFolder The settings folder '%1' "
+                                       "cannot be made."),
+                               m_storeFolder);
+      else if (!isValidDataName(name))
+        refused = CError::make(nullptr, CString(kPath), __LINE__, name,
+                               CString("@zunstr_CAppData_write_InvalidName App data name refused "
+                                       "as a file name: '%1'."),
+                               name);
+    }
+    // Cached only once stored. A refused or failed write drops the cached copy (the file may
+    // have changed meanwhile, or be left otherwise), so the next read answers what the file
+    // holds, never bytes that were not kept nor a copy older than the file.
     id = dataIdLocked(name);
-    // Cached only once stored. A failed write drops the cached copy too (the file may have
-    // changed meanwhile or be left otherwise), so the next read answers what the file
-    // holds, never bytes that were not kept.
-    if (CError* e = storeFile(name, data, tag)) {
+    if (!refused) refused = storeFile(name, data, tag);
+    if (refused) {
       m_cache.remove(id);
-      return e;
+      return refused;
     }
     CEntry& entry = m_cache.findOrInsert(id)->value;
     entry.tag = tag;

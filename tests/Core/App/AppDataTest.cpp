@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CAppData.h"
+#include "CFileStream.h"
 #include "CSystem.h"
 #include "support/AppTestSupport.h"
 #include "../../support/ReadOnlyFolder.h"
@@ -302,6 +303,63 @@ TEST(AppData, AFailedWriteIsReadBackAsWhatTheFileHolds) {
         EXPECT_EQ(text(out), "stored");
         EXPECT_EQ(listener.seen.size(), 1u);
       }
+    }
+  }
+}
+
+// A write the store refuses before it reaches the file (more than a block of the tag holds,
+// or a settings folder that cannot be made) drops the store's copy as a failed one does:
+// what it answers next is the file, another writer's change since the store read it
+// included. (A name that is not a file name is never read or cached at all.)
+TEST(AppData, ARefusedWriteIsReadBackAsWhatTheFileHolds) {
+  const CString name("refused-item");
+  for (const bool noFolder : {false, true}) {
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(noFolder ? "no folder" : "too large") +
+                   (changed ? ", changed elsewhere" : ", as read"));
+      PrefsScope scope;
+      std::string item = scope.prefs() + "Tembrik/Audio Plug-Ins/Surgewinder/" + utf8(name);
+      std::unique_ptr<ScopedEnv> library;
+      if (noFolder) {
+        // The user's library lies below a file, so the store's folder cannot be made; the
+        // item is read from the product's folder beside the bundle.
+        const std::string root = scope.root().path();
+        fs::create_directories(root + "/Plug-Ins/Surgewinder");
+        CSystem::bundleFolder = CString((root + "/Plug-Ins/").c_str());
+        item = root + "/Plug-Ins/Surgewinder/" + utf8(name);
+        std::ofstream(root + "/file") << "x";
+        library = std::make_unique<ScopedEnv>("ZUN_USER_LIBRARY_DIR",
+                                              (root + "/file/Library").c_str());
+      }
+      auto put = [&](const char* value) {
+        fs::create_directories(fs::path(item).parent_path());
+        CString path;
+        path.setUTF8(item.c_str());
+        ASSERT_EQ(CFileWriter::writeCompressedFile(path, bytes(value), kAppDataString), nullptr);
+      };
+      put("on disk");
+      CAppDataLocal store = makeLocal();
+      CByteBuffer out;
+      store.read(name, out, kAppDataString, false);
+      ASSERT_EQ(text(out), "on disk");
+      if (changed) put("elsewhere");
+      const CByteBuffer refused =
+          noFolder ? bytes("never stored") : bytes(std::string((1u << 20) + 1, 'x'));
+      Recorder listener;
+      listener.listener.attach(&store, &name);
+      {
+        CaptureConsole console;
+        EXPECT_FALSE(store.write(name, refused, nullptr, kAppDataString));
+      }
+      EXPECT_TRUE(listener.seen.empty());
+      const std::string there = changed ? "elsewhere" : "on disk";
+      for (const bool reload : {false, true}) {
+        store.read(name, out, kAppDataString, reload);
+        EXPECT_EQ(text(out), there) << (reload ? "reloaded" : "read");
+      }
+      CAppDataLocal fresh = makeLocal();
+      fresh.read(name, out, kAppDataString, false);
+      EXPECT_EQ(text(out), there);
     }
   }
 }
