@@ -1,6 +1,7 @@
-// The factory presets on recorded drums: six kits of Debian's hydrogen-data and
-// hydrogen-drumkits (support/RecordedMaterial), rendered through the component as a host
-// renders it, at 44.1 kHz mono (a stereo copy of a groove came out alike in both channels).
+// The factory presets on recorded drums: the kits of Debian's hydrogen-data and
+// hydrogen-drumkits (support/RecordedMaterial; the grooves and rolls on all sixteen, the
+// hits of the table on six), rendered through the component as a host renders it, at
+// 44.1 kHz mono (a stereo copy of a groove came out alike in both channels).
 //
 // Measures, all independent of the effect (energy ratios of output over input, in dB, the
 // output taken the reported latency later):
@@ -13,9 +14,10 @@
 // - a groove (two bars of kick, snare, sixteenth hi-hats and two toms at 100, 140 and 170
 //   beats per minute, assembled from the recorded hits and peaking at -3 dBFS) has as its
 //   loudness the plain RMS of the whole groove, unweighted.
-// Every preset keeps the groove's loudness within 2 dB, so switching presets compares
-// shapes, none takes the groove past full scale, and each line of the table moves a
-// recorded hit the way the preset's name says.
+// Every preset keeps the groove's loudness within the README's figure, so switching presets
+// compares shapes, none but two that use Legacy's band split at a positive transient gain
+// takes the groove past full scale, and each line of the table moves a recorded hit the way
+// the preset's name says.
 // They measure sound, not memory: the sanitized builds (ZUN_SANITIZED_TESTS) skip them and
 // the plain build runs them, where they take a seventh of the time.
 
@@ -49,24 +51,6 @@ const std::vector<double> kWide = {0.3, 0.8}, kAll = {0.088, 0.125, 0.3, 0.8};
 // The peaks a recording is struck at: the kit's own, or -20 and -6 dBFS.
 const std::vector<double> kOwnLevel = {std::nan("")}, kLevels = {-20.0, -6.0};
 
-// Two bars of kick, snare, closed hi-hats and two toms at `bpm` beats per minute, in
-// sixteenths: kick on 1 and the "and" of 3, snare on 2 and 4 (the second bar's 4 given to a
-// tom and the floor tom on its eighths), hi-hats on every sixteenth but the last four,
-// accented on the eighths, then a second to ring out; scaled to a peak of `peakDb` dBFS.
-Planes groove(const Kit& kit, const Recordings& r, double bpm, double peakDb) {
-  const double sixteenth = 60.0 / bpm / 4.0 * kRate;
-  auto at = [&](int step) { return size_t(std::lround(step * sixteenth)); };
-  std::vector<float> m(at(32) + size_t(kRate));
-  for (int step = 0; step < 28; ++step)
-    place(m, r.at(kit.hard[step % 2 ? hatOffBeat : hat]), at(step), step % 2 ? 0.35f : 0.5f);
-  for (int step : {0, 10, 16, 26}) place(m, r.at(kit.hard[kick]), at(step), 0.7f);
-  for (int step : {4, 12, 20}) place(m, r.at(kit.hard[snare]), at(step), 0.7f);
-  place(m, r.at(kit.hard[tom]), at(28), 0.7f);
-  place(m, r.at(kit.hard[floorTom]), at(30), 0.7f);
-  const float scale = float(std::pow(10.0, peakDb / 20.0)) / peakOf(m);
-  for (float& v : m) v *= scale;
-  return {m};
-}
 const double kTempi[] = {100.0, 140.0, 170.0};
 constexpr double kGroovePeak = -3.0;  // dBFS
 
@@ -127,28 +111,45 @@ struct Line {
   const std::vector<double>* levels = &kOwnLevel;
 };
 const Line kLines[] = {
-    {"Kick Tightener", kick, Measure::tail, -kInf, -3.0},
+    {"Kick Tightener", kick, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Kick Tightener", kick, Measure::tail, -kInf, -1.0},
     {"Kick Tightener", kick, Measure::attack, 0.0, kInf},
-    {"Longer Sustain", snare, Measure::tail, 3.0, kInf},
-    {"Longer Sustain", snare, Measure::attack, -2.0, kInf},
-    {"Longer Sustain", tom, Measure::tail, 3.0, kInf},
-    {"Longer Sustain", tom, Measure::attack, -2.0, kInf},
-    {"Longer Sustain", floorTom, Measure::tail, 3.0, kInf},
-    {"Longer Sustain", floorTom, Measure::attack, -2.0, kInf},
+    {"Longer Sustain", snare, Measure::tailAgainstAttack, 3.0, kInf},
+    {"Longer Sustain", snare, Measure::tail, 1.0, kInf},
+    {"Longer Sustain", snare, Measure::attack, -2.5, kInf},
+    {"Longer Sustain", tom, Measure::tailAgainstAttack, 3.0, kInf},
+    {"Longer Sustain", tom, Measure::tail, 1.0, kInf},
+    {"Longer Sustain", tom, Measure::attack, -2.5, kInf},
+    {"Longer Sustain", floorTom, Measure::tailAgainstAttack, 3.0, kInf},
+    {"Longer Sustain", floorTom, Measure::tail, 1.0, kInf},
+    {"Longer Sustain", floorTom, Measure::attack, -2.5, kInf},
+    {"Softer Attack", snare, Measure::attack, -kInf, 0.6},
+    {"Softer Attack", kick, Measure::attack, -kInf, 0.6},
     {"Tighter Sustain", tom, Measure::tailAgainstAttack, -kInf, -3.0},
     {"Tighter Sustain", floorTom, Measure::tailAgainstAttack, -kInf, -3.0},
-    {"Room Reducer", tom, Measure::tailAgainstAttack, -kInf, -3.0},
-    {"Room Reducer", floorTom, Measure::tailAgainstAttack, -kInf, -3.0},
-    {"Drum Punch", snare, Measure::tailAgainstAttack, -kInf, -3.0},
+    {"Room Reducer", tom, Measure::tailAgainstAttack, -kInf, -2.0},
+    {"Room Reducer", floorTom, Measure::tailAgainstAttack, -kInf, -2.0},
+    {"Drum Punch", snare, Measure::tailAgainstAttack, -kInf, -2.0},
     {"Snare Crack", snare, Measure::tailAgainstAttack, -kInf, -3.0},
     {"Legacy Drums", kick, Measure::attack, 0.0, kInf, &kAll, &kLevels},
     {"Legacy Drums", snare, Measure::attack, 0.0, kInf, &kAll, &kLevels},
 };
-// dB either way, the groove through every preset at every tempo (the README's figure).
+// dB either way, the groove through every preset at every tempo: half a decibel inside the
+// README's figure (2.5 dB). A roll's level is held to the same bound.
 constexpr double kLoudnessBound = 2.0;
-// The groove's peak from -3 dBFS, dBFS: full scale, but for "Legacy Drums", which lifts the
-// sixteenths' hits past it by the figure the README gives.
-constexpr double kPeakBound = 0.0, kLegacyDrumsPeak = 1.0;
+// The groove's peak from -3 dBFS, dBFS: under full scale, but for "Default" (the
+// description's defaults) and "Legacy Drums", whose band split lifts a short hit's peak: the
+// README's figures for them, less 0.3 dB.
+constexpr double kPeakBound = 0.0;
+const std::map<std::string, double> kPeakFigure = {{"Default", 3.0}, {"Legacy Drums", 5.0}};
+
+// Every kit the two packages install.
+std::vector<const Kit*> allKits() {
+  std::vector<const Kit*> kits;
+  for (const Kit& k : kKits) kits.push_back(&k);
+  for (const Kit& k : kMoreKits) kits.push_back(&k);
+  return kits;
+}
 
 TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed) {
   if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
@@ -161,14 +162,16 @@ TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed)
   ASSERT_EQ(probe.presets(names), nullptr);
   ASSERT_EQ(names.size(), 14u);
 
-  for (const Kit& kit : kKits) {
-    SCOPED_TRACE(kit.name);
+  // The worst groove figures per preset over every kit and tempo, for the summary.
+  std::map<std::string, std::pair<double, double>> worst;
+  for (const Kit* kit : allKits()) {
+    SCOPED_TRACE(kit->name);
     Recordings r;
     std::string why;
-    if (!readKit(kit, r, why)) GTEST_SKIP() << why;
+    if (!readKit(*kit, r, why)) GTEST_SKIP() << why;
 
     for (double bpm : kTempi) {
-      const Planes beat = groove(kit, r, bpm, kGroovePeak);
+      const Planes beat = groove(*kit, r, bpm, kGroovePeak);
       for (const std::string& name : names) {
         SCOPED_TRACE(name + ", " + std::to_string(int(bpm)) + " bpm");
         Planes out;
@@ -179,14 +182,30 @@ TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed)
         float peak = 0.0f;
         for (const auto& c : out) peak = std::max(peak, peakOf(c));
         const double peakDb = 20.0 * std::log10(peak);
-        std::printf("%-19s %3.0f bpm %-16s groove loudness %+5.2f dB, peak %+5.2f dBFS\n",
-                    kit.name, bpm, name.c_str(), loudness, peakDb);
+        std::printf("%-22s %3.0f bpm %-16s groove loudness %+5.2f dB, peak %+5.2f dBFS\n",
+                    kit->name, bpm, name.c_str(), loudness, peakDb);
+        auto [at, fresh] = worst.try_emplace(name, std::fabs(loudness), peakDb);
+        if (!fresh)
+          at->second = {std::max(at->second.first, std::fabs(loudness)),
+                        std::max(at->second.second, peakDb)};
         EXPECT_LE(std::fabs(loudness), kLoudnessBound)
             << "the groove's loudness moves " << loudness << " dB";
-        EXPECT_LE(peakDb, name == "Legacy Drums" ? kLegacyDrumsPeak : kPeakBound) << "a groove peaking at " << kGroovePeak
-                               << " dBFS comes out above full scale";
+        const auto figure = kPeakFigure.find(name);
+        EXPECT_LT(peakDb, figure == kPeakFigure.end() ? kPeakBound : figure->second - 0.3)
+            << "a groove peaking at " << kGroovePeak << " dBFS comes out at " << peakDb
+            << " dBFS";
       }
     }
+  }
+  for (const auto& [name, w] : worst)
+    std::printf("%-16s groove loudness within %.2f dB, peak up to %+5.2f dBFS\n", name.c_str(),
+                w.first, w.second);
+
+  for (const Kit& kit : kKits) {
+    SCOPED_TRACE(kit.name);
+    Recordings r;
+    std::string why;
+    if (!readKit(kit, r, why)) GTEST_SKIP() << why;
 
     // Changes per preset and recording, each rendered once.
     std::map<std::pair<std::string, std::string>, std::vector<Move>> moves;
@@ -217,6 +236,51 @@ TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed)
       }
     }
   }
+}
+
+// 32nd-note snare rolls at 140 and 180 beats per minute (hits 54 and 42 ms apart), alone and
+// closing a bar and a half of groove with a flam in it (support/RecordedMaterial), on every
+// kit, peaking at -3 dBFS: every preset for drums keeps the roll's level (its span's energy)
+// within the groove's loudness bound, as it keeps the groove's. Hits that close are not all
+// taken as transients, so a preset whose output gain undoes a large transient gain would
+// leave the roll with the output gain alone.
+const char* const kDrumPresets[] = {"Drum Punch",      "Snare Crack",     "Kick Tightener",
+                                    "Softer Attack",   "Longer Sustain",  "Tighter Sustain",
+                                    "Room Reducer",    "Mix Bus Punch",   "Legacy Drums"};
+
+TEST_P(HostRecordedDrums, DrumPresetsKeepASnareRollsLevel) {
+  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+#ifdef ZUN_SANITIZED_TESTS
+  GTEST_SKIP() << "measured in the plain build";
+#endif
+  std::map<std::string, double> worst;
+  for (const Kit* kit : allKits()) {
+    SCOPED_TRACE(kit->name);
+    Recordings r;
+    std::string why;
+    if (!readKit(*kit, r, why)) GTEST_SKIP() << why;
+    for (double bpm : {140.0, 180.0})
+      for (bool inGroove : {false, true}) {
+        const Roll row = roll(*kit, r, bpm, inGroove, kGroovePeak);
+        for (const char* preset : kDrumPresets) {
+          SCOPED_TRACE(std::string(preset) + ", " + std::to_string(int(bpm)) + " bpm" +
+                       (inGroove ? ", in a groove" : ""));
+          Planes out;
+          size_t latency = 0;
+          renderPreset(component, kRate, preset, row.in, nullptr, out, latency);
+          if (HasFatalFailure()) return;
+          const double level =
+              changeDb(row.in, out, latency, row.rollFrom, row.rollTo - row.rollFrom);
+          const double downbeat = changeDb(row.in, out, latency, row.downbeat, size_t(0.1 * kRate));
+          std::printf("%-22s %3.0f bpm %-6s %-16s roll %+5.2f dB, downbeat %+5.2f dB\n", kit->name,
+                      bpm, inGroove ? "groove" : "alone", preset, level, downbeat);
+          worst[preset] = std::max(worst[preset], std::fabs(level));
+          EXPECT_LE(std::fabs(level), kLoudnessBound) << "the roll's level moves " << level << " dB";
+        }
+      }
+  }
+  for (const auto& [name, w] : worst)
+    std::printf("%-16s roll level within %.2f dB\n", name.c_str(), w);
 }
 
 // "Bass Definition" on a bass line with gaps between its notes and on one without

@@ -44,13 +44,90 @@ const Kit kKits[6] = {
       "EE_Hat_Cl_Bs.flac", "EE_Hat_Cl_Dirty.flac"},
      {}},
 };
+const Kit kMoreKits[10] = {
+    {"Audiophob",
+     ZUN_KITS "Audiophob/",
+     {"86335__zgump__tom-0105.wav", "25671__walter-odington__garage-city-snare-snappy.wav",
+      "99931__menegass__noise-tom1.wav", "99930__menegass__noise-tom0.wav",
+      "116973__cbeeching__hat-light.wav", "156272__dayvonjersen__fxshake5.wav"},
+     {}},
+    {"BJA_Pacific",
+     ZUN_KITS "BJA_Pacific/",
+     {"BD_08.aiff", "SN_08.aiff", "TM_08.aiff", "TM2_08.aiff", "HH_08.aiff", "HH_05.aiff"},
+     {}},
+    {"ColomboAcousticDrumkit",
+     ZUN_KITS "ColomboAcousticDrumkit/",
+     {"bassdrum-4mics-br-stereo-normal3.flac", "snare-opaque-normal-mic-normal_shot2.flac",
+      "tom-mid-1.flac", "tom-low-1.flac", "hihat-closed-6.flac", "hihat-closed-1.flac"},
+     {}},
+    {"ForzeeStereo",
+     ZUN_KITS "ForzeeStereo/",
+     {"Kick-4.wav", "Snare-4.wav", "TomMid-4.wav", "TomLow-4.wav", "HiHatClosed-3.wav",
+      "HiHatClosed-1.wav"},
+     {}},
+    {"Gimme A Hand",
+     ZUN_KITS "Gimme A Hand 1.0/",
+     {"CajonThumps-Hard.wav", "CajonSlaps-Hard.wav", "BongoHi-Hard.wav", "BongoLo-Hard.wav",
+      "Tambourine-Hard.wav", "Maraca-Hard.wav"},
+     {}},
+    {"HardElectro1",
+     ZUN_KITS "HardElectro1/",
+     {"HardHse_K_02.flac", "PowR_SN_1.flac", "HardHse_K_03_B.flac", "PowR_BD_1.flac",
+      "Hard_CHH_01.flac", "CHH_1.flac"},
+     {}},
+    {"Millo-Drums_v.1",
+     ZUN_KITS "Millo-Drums_v.1/",
+     {"bd1.flac", "snare3.flac", "tom1_1.flac", "tom2_1.flac", "closehihat3.flac",
+      "pedalhihat.flac"},
+     {}},
+    {"The Black Pearl",
+     ZUN_KITS "The Black Pearl 1.0/",
+     {"PearlKick-Hard.wav", "PearlSnare-Hard.wav", "PearlTom1-Hard.wav", "PearlTomFloor-Hard.wav",
+      "SabianHatClosed-Hard.wav", "SabianHatClosed-Med.wav"},
+     {}},
+    {"circAfrique v4",
+     ZUN_KITS "circAfrique v4/",
+     {"Dununba1 Head Hit.wav", "Djembe1 Slap.wav", "Djembe1 Tone.wav", "Sangban1 Head Hit.wav",
+      "Kenkeni1 Bell Hit.wav", "Sangban1 Bell Hit.wav"},
+     {}},
+    {"rumpf_kit_z01_h2",
+     ZUN_KITS "rumpf_kit_z01_h2/",
+     {"beats_06-38.flac", "beats_01-21.flac", "beats_08-18.flac", "beats_08-17.flac",
+      "beats_09-10.flac", "beats_06-28.flac"},
+     {}},
+};
 #undef ZUN_KITS
+
+namespace {
+// v, sampled at `from` Hz, at 44.1 kHz: a Blackman-windowed sinc, 32 input samples either
+// side, cut off a little below the lower of the two Nyquist frequencies.
+std::vector<float> resampled(const std::vector<float>& v, double from) {
+  const double step = from / kMaterialRate;
+  const double cutoff = 0.5 * std::min(1.0, 1.0 / step) * 0.95;  // cycles per input sample
+  const int half = 32;
+  std::vector<float> out(size_t(double(v.size()) / step));
+  for (size_t j = 0; j < out.size(); ++j) {
+    const double t = double(j) * step;
+    const long centre = long(std::floor(t));
+    double sum = 0.0;
+    for (long k = centre - half + 1; k <= centre + half; ++k) {
+      if (k < 0 || k >= long(v.size())) continue;
+      const double x = t - double(k);
+      const double w = 0.42 + 0.5 * std::cos(M_PI * x / half) + 0.08 * std::cos(2.0 * M_PI * x / half);
+      const double a = 2.0 * M_PI * cutoff * x;
+      sum += v[size_t(k)] * 2.0 * cutoff * (x == 0.0 ? 1.0 : std::sin(a) / a) * w;
+    }
+    out[j] = float(sum);
+  }
+  return out;
+}
+}  // namespace
 
 bool readMono(const std::string& path, std::vector<float>& out, std::string& why) {
   swrtest::Audio a;
-  if (!swrtest::readAudio(path, a) || a.channels < 1 || a.channels > 2 ||
-      a.rate != int(kMaterialRate)) {
-    why = path + " cannot be read as 44.1 kHz mono or stereo audio";
+  if (!swrtest::readAudio(path, a) || a.channels < 1 || a.channels > 2 || a.rate < 8000 ||
+      a.rate > 192000) {
+    why = path + " cannot be read as mono or stereo audio";
     return false;
   }
   out.assign(a.frames(), 0.0f);
@@ -59,6 +136,7 @@ bool readMono(const std::string& path, std::vector<float>& out, std::string& why
     for (int c = 0; c < a.channels; ++c) sum += a.samples[i * a.channels + c];
     out[i] = sum / float(a.channels);
   }
+  if (a.rate != int(kMaterialRate)) out = resampled(out, a.rate);
   return true;
 }
 
@@ -152,6 +230,45 @@ Strikes strikes(const std::vector<float>& s, double spacing, double levelDb, dou
   for (size_t at = before; at <= last; at += step) place(m, s, at, level);
   const size_t onset = onsetOf(s);
   return {{m}, before + onset, last + onset};
+}
+
+Planes groove(const Kit& kit, const Recordings& r, double bpm, double peakDb) {
+  const double sixteenth = 60.0 / bpm / 4.0 * kMaterialRate;
+  auto at = [&](int step) { return size_t(std::lround(step * sixteenth)); };
+  std::vector<float> m(at(32) + size_t(kMaterialRate));
+  for (int step = 0; step < 28; ++step)
+    place(m, r.at(kit.hard[step % 2 ? hatOffBeat : hat]), at(step), step % 2 ? 0.35f : 0.5f);
+  for (int step : {0, 10, 16, 26}) place(m, r.at(kit.hard[kick]), at(step), 0.7f);
+  for (int step : {4, 12, 20}) place(m, r.at(kit.hard[snare]), at(step), 0.7f);
+  place(m, r.at(kit.hard[tom]), at(28), 0.7f);
+  place(m, r.at(kit.hard[floorTom]), at(30), 0.7f);
+  const float scale = float(std::pow(10.0, peakDb / 20.0)) / peakOf(m);
+  for (float& v : m) v *= scale;
+  return {m};
+}
+
+Roll roll(const Kit& kit, const Recordings& r, double bpm, bool inGroove, double peakDb) {
+  const double thirtySecond = 60.0 / bpm / 8.0 * kMaterialRate;
+  auto at = [&](int step) { return size_t(std::lround(0.1 * kMaterialRate + step * thirtySecond)); };
+  const int rollFrom = inGroove ? 48 : 0, downbeat = rollFrom + 16;
+  std::vector<float> m(at(downbeat) + size_t(0.25 * kMaterialRate));
+  if (inGroove) {
+    for (int step = 0; step < rollFrom; step += 2)
+      place(m, r.at(kit.hard[step % 4 ? hatOffBeat : hat]), at(step), step % 4 ? 0.35f : 0.5f);
+    for (int step : {0, 20, 32}) place(m, r.at(kit.hard[kick]), at(step), 0.7f);
+    place(m, r.at(kit.hard[snare]), at(8), 0.7f);
+    place(m, r.at(kit.hard[snare]), at(24) - size_t(0.03 * kMaterialRate), 0.25f);
+    place(m, r.at(kit.hard[snare]), at(24), 0.7f);
+    place(m, r.at(kit.hard[snare]), at(40), 0.7f);
+  }
+  for (int step = rollFrom; step < downbeat; ++step)
+    place(m, r.at(kit.hard[snare]), at(step), step % 4 ? 0.4f : 0.6f);
+  place(m, r.at(kit.hard[kick]), at(downbeat), 0.7f);
+  place(m, r.at(kit.hard[snare]), at(downbeat), 0.7f);
+  const float scale = float(std::pow(10.0, peakDb / 20.0)) / peakOf(m);
+  for (float& v : m) v *= scale;
+  const size_t onset = onsetOf(r.at(kit.hard[snare]));
+  return {{m}, at(rollFrom) + onset, at(downbeat) + onset, at(downbeat) + onset};
 }
 
 }  // namespace hosttest

@@ -32,13 +32,17 @@ struct Kit {
 // kits and two electronic ones of hydrogen-drumkits ("The Black Pearl" there holds the same
 // recordings as the acoustic kit of hydrogen-data, so it is not one of them).
 extern const Kit kKits[6];
+// The other kits the two packages install, on which the factory presets' level figures are
+// held too (the electronic and hand-drum kits lend a second kick or a bongo to the toms).
+extern const Kit kMoreKits[10];
 
 // A kit's recordings, mono (a stereo file's channels averaged), by file name.
 using Recordings = std::map<std::string, std::vector<float>>;
 
 // Reads every recording of the kit; false, with the reason, when one cannot be read.
 bool readKit(const Kit& kit, Recordings& out, std::string& why);
-// Reads a mono or stereo file at 44.1 kHz as mono; false, with the reason, when it cannot.
+// Reads a mono or stereo file as mono at 44.1 kHz (another rate converted); false, with the
+// reason, when it cannot.
 bool readMono(const std::string& path, std::vector<float>& out, std::string& why);
 
 // The first sample at or above -30 dB of the recording's peak.
@@ -76,5 +80,27 @@ struct Strikes {
   size_t first = 0, settled = 0;
 };
 Strikes strikes(const std::vector<float>& s, double spacing, double levelDb, double after);
+
+}  // namespace hosttest
+
+namespace hosttest {
+
+// Two bars of kick, snare, closed hi-hats and two toms at `bpm` beats per minute, in
+// sixteenths: kick on 1 and the "and" of 3, snare on 2 and 4 (the second bar's 4 given to a
+// tom and the floor tom on its eighths), hi-hats on every sixteenth but the last four,
+// accented on the eighths, then a second to ring out; scaled to a peak of `peakDb` dBFS.
+Planes groove(const Kit& kit, const Recordings& r, double bpm, double peakDb);
+
+// A snare roll of 32nd notes over two beats at `bpm`, accented on the eighths, and the
+// downbeat after it (kick and snare); inside a groove (`inGroove`) a bar and a half of the
+// groove's kick, snare and hi-hats comes first, its second snare a flam (a soft grace note
+// 30 ms early). Then a quarter second of the downbeat; scaled to a peak of `peakDb` dBFS. `roll` is the
+// span of the roll in frames (its first onset to the downbeat's), `downbeat` the downbeat's
+// onset.
+struct Roll {
+  Planes in;
+  size_t rollFrom = 0, rollTo = 0, downbeat = 0;
+};
+Roll roll(const Kit& kit, const Recordings& r, double bpm, bool inGroove, double peakDb);
 
 }  // namespace hosttest

@@ -551,10 +551,11 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   const std::vector<std::string> factory = {
       "Default",         "Drum Punch",     "Snare Crack",     "Kick Tightener", "Softer Attack",
       "Pick Tamer",      "Longer Sustain", "Tighter Sustain", "Room Reducer",   "Bass Definition",
-      "Vocal Smoother",  "Piano Presence", "Mix Bus Punch",   "Legacy Drums"};
+      "Soft Vocal Entry", "Piano Presence", "Mix Bus Punch",   "Legacy Drums"};
   EXPECT_EQ(rows(presets), factory);
 
-  // "Drum Punch": transient gain 9 dB and output gain -8 dB, away from the defaults.
+  // "Drum Punch": transient gain 3.5 dB (below the default 6 dB) and output gain -2 dB, away
+  // from the defaults.
   const float gain = loop.hostParam(kGainHostId);
   const float wind = loop.hostParam(kWindHostId);
   auto* activate = dynamic_cast<CView*>(manager->findObject(CString(".c.presets.buttons.activate")));
@@ -564,7 +565,7 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   ASSERT_EQ(click(activate), "");
   turns();
   EXPECT_LT(loop.hostParam(kGainHostId), gain - 1e-3f);
-  EXPECT_GT(loop.hostParam(kWindHostId), wind + 1e-3f);
+  EXPECT_LT(loop.hostParam(kWindHostId), wind - 1e-3f);
 
   ASSERT_EQ(pickRow(presets, 0), "");
   turns();
