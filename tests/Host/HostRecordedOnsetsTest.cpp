@@ -2,15 +2,15 @@
 // (mono, 1X, the defaults of a fresh instance but for the gains named):
 // - "Legacy" at its neutral setting (both gains 0 dB) on every recording of Debian's
 //   hydrogen-data and hydrogen-drumkits: a steady tone keeps its level, but the band split
-//   turns the phase, and a hit's peak comes out higher than it went in. Each recording's
-//   opening (to 50 ms past its peak) is played after 40 ms of silence, at its own rate; the
-//   rise is the output's peak over the input's, in dB.
-// - how late the transient gain comes in: notes whose level rises over a known time (a
-//   struck, a plucked, a sung and a bowed rise) and the instrument lines of data/instruments,
-//   rendered at "Transient gain" +12 and 0 dB; the gain the transient control adds is the
-//   output energy at +12 over that at 0 dB in 1 ms windows from the onset, less the same
-//   ratio once the note has settled; it "comes in" at the first window where it reaches half
-//   of its largest value.
+//   turns the phase, and a hit's peak comes out moved, on a few by several decibels. Each
+//   recording's opening (to 50 ms past its peak) is played after 40 ms of silence, at its
+//   own rate; the rise is the output's peak over the input's, in dB.
+// - how late the transient gain comes in: kick and snare hits, notes whose level rises over
+//   a known time (a struck, a plucked, a sung and a bowed rise) and the instrument lines of
+//   data/instruments, rendered at "Transient gain" +12 and 0 dB; the gain the transient
+//   control adds is the output energy at +12 over that at 0 dB in 1 ms windows from the
+//   onset, less the same ratio once the note has settled (150 to 200 ms in); it "comes in"
+//   at the first window where it reaches half of its largest value.
 // They measure sound, not memory: the sanitized builds (ZUN_SANITIZED_TESTS) skip them.
 
 #include <gtest/gtest.h>
@@ -73,8 +73,7 @@ protected:
 };
 
 // A recording's opening, mono: up to 50 ms past its peak (read at most 1 s in: every
-// recording installed peaks within 0.8 s); empty for a
-// silent one.
+// recording installed peaks within 0.8 s); empty for a silent one.
 struct Opening {
   std::string name;
   std::vector<float> samples;
