@@ -250,7 +250,8 @@ TEST(BankToolTest, ALineThatGivesPartOfTheElementsIsRefused) {
 // Why a part is refused: the registry applies a mode's line as the whole group, so the
 // elements a mode leaves out read as the parameter's defaults, which the first mode's values
 // become once the selector binds; a mode that gave one band of a factor kept "Default"'s
-// scaling in the other two, whatever the mode chosen before had set.
+// scaling in the other two, whatever the mode chosen before had set, in the values and in
+// the render copy the algorithms read.
 TEST(BankToolTest, ElementsAModeLeavesOutReadAsTheFirstModesValues) {
   ensureEnvironment();
   const char* def = "audio.modMain.modSurgewinder.procmode-params.transdbmult";
@@ -267,12 +268,32 @@ TEST(BankToolTest, ElementsAModeLeavesOutReadAsTheFirstModesValues) {
   in.addModes();
   in.start({"modSurgewinder.procmode", "modSurgewinder.procmode-params.transdbmult"});
   const char* factor = "modSurgewinder.procmode-params.transdbmult";
-  in.setValue("modSurgewinder.procmode", 1);
-  EXPECT_EQ(in.value(factor, 0, 1), 2.0);
-  in.setValue("modSurgewinder.procmode", 2);
-  EXPECT_EQ(in.value(factor, 0, 0), 0.0);
-  EXPECT_EQ(in.value(factor, 0, 1), -0.333);
-  EXPECT_EQ(in.value(factor, 0, 2), -0.333);
+  // Element e of group 0 of the render copy, by the reading rule.
+  auto rendered = [&](int32_t e) {
+    const CAudioParamStorage& s = in.param(factor)->renderCopy();
+    return e < s.elementCount(0) ? s.groupValues(0)[e] : s.defaultElement(e)[0];
+  };
+  in.renderChunk();
+  // Mode 2 after mode 1, with a render between them and without (the two changes merged).
+  for (bool between : {true, false}) {
+    SCOPED_TRACE(between);
+    in.setValue("modSurgewinder.procmode", 1);
+    if (between) {
+      in.renderChunk();
+      EXPECT_EQ(rendered(1), 2.0);
+    }
+    EXPECT_EQ(in.value(factor, 0, 1), 2.0);
+    in.setValue("modSurgewinder.procmode", 2);
+    in.renderChunk();
+    EXPECT_EQ(in.value(factor, 0, 0), 0.0);
+    EXPECT_EQ(in.value(factor, 0, 1), -0.333);
+    EXPECT_EQ(in.value(factor, 0, 2), -0.333);
+    EXPECT_EQ(rendered(0), 0.0);
+    EXPECT_EQ(rendered(1), -0.333);
+    EXPECT_EQ(rendered(2), -0.333);
+    in.setValue("modSurgewinder.procmode", 0);
+    in.renderChunk();
+  }
   ASSERT_TRUE(
       CAppData::local()->write(CString("procmode-presets"), CByteBuffer(), nullptr, kBankListTag));
 }
