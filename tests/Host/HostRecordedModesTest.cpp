@@ -60,7 +60,7 @@ void findControls(zun::CHostUnit& probe, ModeControls& c) {
       ASSERT_GT(c.modeValue[m], c.modeValue[m - 1]) << kModes[m];
     }
   }
-  for (int g : kGains)
+  for (int g : {-8, 0, 8, 12})
     ASSERT_EQ(probe.textToValue(c.gain.id, std::to_string(g) + " dB", c.gainValue[g]), nullptr);
 }
 
@@ -76,18 +76,10 @@ void renderMode(AudioComponent component, const ModeControls& c, int mode, int g
 }
 
 // The product's modes, measured in the plain build; the controls looked up once per case.
-class HostRecordedModes : public HostSuite {
+class HostRecordedModes : public MeasuredSuite {
 protected:
-  void SetUp() override {
-    HostSuite::SetUp();
-    if (HasFatalFailure()) return;
-    if (!GetParam().product) GTEST_SKIP() << "the processing modes are the product's";
-#ifdef ZUN_SANITIZED_TESTS
-    GTEST_SKIP() << "measured in the plain build";
-#endif
-    zun::CHostUnit probe;
-    openUnit(probe, kMaterialRate, 1, 512);
-    findControls(probe, controls);
+  void findControls(zun::CHostUnit& probe) override {
+    host_recorded_modes_test::findControls(probe, controls);
   }
   ModeControls controls;
 };
@@ -213,12 +205,16 @@ TEST_P(HostRecordedModes, EachInstrumentModeLiftsTheOnsetsOfItsOwnMaterial) {
 }
 
 // Steady tones (-12 dBFS sines, the last half second of one and a half): how far +8 dB moves
-// them against 0 dB in each mode. The README states the figures; each mode's largest move
-// lies within the bound here.
-const double kToneHz[] = {100.0, 1000.0, 5000.0};
+// them against 0 dB in each mode, and +12 dB a 40 Hz tone. The README states the figures;
+// each mode's largest move at 100 Hz and up lies within the bound here, and the 40 Hz moves
+// lie within 0.05 dB of the README's (which gives them to 0.1 dB).
+const double kToneHz[] = {40.0, 100.0, 1000.0, 5000.0};
 // Low tones rise in every mode but "Default": the detectors follow their waveform within each
 // period and hold the transient control partly engaged.
 const double kTiltBound[kModeCount] = {4.4, 1.5, 1.5, 1.3, 1.4, 2.5, 1.8, 1.4};  // dB
+// The README's 40 Hz figures, at +8 and +12 dB.
+const double kTilt40[kModeCount][2] = {{-0.1, 0.5}, {3.6, 6.1}, {4.2, 6.9}, {4.0, 6.7},
+                                       {4.1, 6.9},  {6.3, 9.9}, {4.7, 7.6}, {4.1, 6.8}};
 
 TEST_P(HostRecordedModes, TheModesMoveSteadyTonesAtPlus8dBAsTheReadmeSays) {
   const size_t frames = size_t(1.5 * kMaterialRate), from = size_t(1.0 * kMaterialRate);
@@ -230,7 +226,8 @@ TEST_P(HostRecordedModes, TheModesMoveSteadyTonesAtPlus8dBAsTheReadmeSays) {
         in[0][i] = float(std::pow(10.0, -12.0 / 20.0) *
                          std::sin(2.0 * M_PI * hz * double(i) / kMaterialRate));
       std::map<int, double> level;
-      for (int gain : {0, 8}) {
+      for (int gain : {0, 8, 12}) {
+        if (gain == 12 && hz != kToneHz[0]) continue;
         Planes out;
         size_t latency = 0;
         renderMode(component, controls, mode, gain, in, out, latency);
@@ -239,7 +236,14 @@ TEST_P(HostRecordedModes, TheModesMoveSteadyTonesAtPlus8dBAsTheReadmeSays) {
       }
       const double tilt = level[8] - level[0];
       std::printf("  %5.0f Hz %+5.2f dB", hz, tilt);
-      EXPECT_LE(std::fabs(tilt), kTiltBound[mode]) << kModes[mode] << ", " << hz << " Hz";
+      if (hz == kToneHz[0]) {
+        std::printf(" (+12: %+5.2f)", level[12] - level[0]);
+        EXPECT_NEAR(tilt, kTilt40[mode][0], 0.05) << kModes[mode] << ", 40 Hz at +8 dB";
+        EXPECT_NEAR(level[12] - level[0], kTilt40[mode][1], 0.05)
+            << kModes[mode] << ", 40 Hz at +12 dB";
+      } else {
+        EXPECT_LE(std::fabs(tilt), kTiltBound[mode]) << kModes[mode] << ", " << hz << " Hz";
+      }
     }
     std::printf("\n");
   }

@@ -1,5 +1,6 @@
 #include "BankList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -144,6 +145,36 @@ CError* buildEntry(const CDefinition& def, const std::vector<CListed>& listed,
   buffer.copyTo(out);
   return nullptr;
 }
+// A preset's values of a parameter are applied as the whole of the group: the elements it
+// leaves out read as the parameter's defaults (the first preset's values, once a selector
+// has bound them), never as what the preset chosen before set. A mode that gave one band
+// of a three-band factor would silently keep the others at the defaults, so every listed
+// line of a per-element number gives as many elements as the parameter's defaults hold and
+// as any preset of the list gives it; a shorter one is refused.
+CError* checkElementCounts(const std::vector<CDefinition>& defs,
+                           const std::vector<CPresetText>& presets, const CString& file) {
+  for (const CDefinition& d : defs) {
+    const CAudioParamInfo& info = *d.info;
+    if (info.dataType != kParamDataFloat || info.singleElement) continue;
+    const size_t es = size_t(info.elementCount > 0 ? info.elementCount : 1);
+    const CAudioParamStorage& defaults = info.defaultValues;
+    size_t want = defaults.groupCount() > 0 ? size_t(defaults.elementCount(0)) : 0;
+    for (const CPresetText& p : presets)
+      for (const auto& [key, listed] : p.entries)
+        if (fromUtf8(key) == d.relative) want = std::max(want, listed.values.size() / es);
+    for (const CPresetText& p : presets)
+      for (size_t k = 0; k < p.entries.size(); ++k) {
+        const auto& [key, listed] = p.entries[k];
+        const size_t given = listed.values.size() / es;
+        if (fromUtf8(key) == d.relative && given < want)
+          return lineError(file, p.lines[k],
+                           "'" + key + "' gives " + std::to_string(given) + " of its " +
+                               std::to_string(want) +
+                               " elements (the others would read as the parameter's defaults)");
+      }
+  }
+  return nullptr;
+}
 }  // namespace
 
 CError* buildBankFromList(CObject* definitions, const CString& registryId,
@@ -216,6 +247,7 @@ CError* buildBankFromList(CObject* definitions, const CString& registryId,
     presets.back().lines.push_back(lineNo);
   }
   if (presets.empty()) return lineError(listName, lineNo, "no presets listed");
+  if (CError* e = checkElementCounts(defs, presets, listName)) return e;
 
   CAudioPresetBank bank;
   bank.name = fromUtf8(bankName);

@@ -11,7 +11,10 @@
 //
 // Parameter names are relative to the definitions root; values are plain values in the
 // units of the parameter's limits (read by its converter), the text of a text parameter,
-// or the bytes of a raw parameter as hexadecimal digit pairs ("01 00 00 00").
+// or the bytes of a raw parameter as hexadecimal digit pairs ("01 00 00 00"). A line is the
+// whole of its group (the elements it leaves out read as the parameter's defaults), so a line
+// of a per-element number that gives fewer elements than the parameter's defaults hold, or
+// than another line of the list gives it, is refused.
 
 #include <string>
 #include <vector>

@@ -665,15 +665,9 @@ TEST(PresetTest, RoutingFit) {
 
 TEST(PresetTest, StateNamesFromAStoredList) {
   ensureEnvironment();
-  CAudioPresetBankList list;
   auto* bank = poolNew<CAudioPresetBank>();
   fillBank(*bank, "", {"procmode:Normal", "procmode:Drum kit;Drums", "Vocal", "procmode:"});
-  list.banks.add(bank);
-  CWriteSeqBuffer out;
-  ASSERT_EQ(list.save(out), nullptr);
-  CByteBuffer bytes;
-  out.copyTo(bytes);
-  ASSERT_TRUE(CAppData::local()->write(CString("test-modes"), bytes, nullptr, kBankListTag));
+  writeBankList("test-modes", bank);
 
   CAudioParamInfo info;
   ASSERT_EQ(info.parseStateNames(CString("@test-modes"), CString("ctx")), nullptr);

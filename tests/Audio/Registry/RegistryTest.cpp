@@ -445,7 +445,6 @@ TEST(RegistryTest, ABComparison) {
 
 TEST(RegistryTest, UserBankAndSelector) {
   ensureEnvironment();
-  CAudioPresetBankList list;
   auto* bank = poolNew<CAudioPresetBank>();
   for (int i = 0; i < 4; ++i) {
     CAudioPreset* p = bank->addPreset();
@@ -453,22 +452,12 @@ TEST(RegistryTest, UserBankAndSelector) {
     p->values.findOrInsert(CString("min-detectdelay"))->value = storedValues(
         "audio.modMain.modSurgewinder.procmode-params.min-detectdelay", {{100.0 * (i + 1)}});
   }
-  list.banks.add(bank);
-  CWriteSeqBuffer out;
-  ASSERT_EQ(list.save(out), nullptr);
-  CByteBuffer bytes;
-  out.copyTo(bytes);
-  ASSERT_TRUE(CAppData::local()->write(CString("procmode-presets"), bytes, nullptr, kBankListTag));
+  writeBankList("procmode-presets", bank);
 
   for (int reload = 0; reload < 2; ++reload) {
     TestInstance in;
     in.addMaster();
-    CAudioParamRegistry* modes = in.addRegistry(
-        "procmode-registry", {{"id", "procmode"},
-                              {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
-                              {"def-name-remap", "plugin=audio"},
-                              {"is-enumerated", "true"},
-                              {"store-name", "procmode-presets"}});
+    CAudioParamRegistry* modes = in.addModes();
     ASSERT_NE(modes->userBank(), nullptr);
     ASSERT_EQ(modes->userBank()->count(), 4);
     EXPECT_EQ(str(modes->userBank()->at(3)->name), "procmode:M3");
@@ -485,6 +474,7 @@ TEST(RegistryTest, UserBankAndSelector) {
       in.setValue("modSurgewinder.procmode", c.selector);
       EXPECT_NEAR(in.value(minDelay), c.expected, 1e-12) << c.selector;
     }
+    CWriteSeqBuffer out;
     EXPECT_EQ(modes->acquireBank(false, out) != nullptr, true);
   }
 }

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kMin = "modSurgewinder.procmode-params.min-detectdelay";
 
 void storeModes() {
-  CAudioPresetBankList list;
   auto* bank = poolNew<CAudioPresetBank>();
   for (int i = 0; i < 4; ++i) {
     CAudioPreset* p = bank->addPreset();
@@ -28,12 +27,7 @@ void storeModes() {
     p->values.findOrInsert(CString("min-detectdelay"))->value = storedValues(
         "audio.modMain.modSurgewinder.procmode-params.min-detectdelay", {{100.0 * (i + 1)}});
   }
-  list.banks.add(bank);
-  CWriteSeqBuffer out;
-  ASSERT_EQ(list.save(out), nullptr);
-  CByteBuffer bytes;
-  out.copyTo(bytes);
-  ASSERT_TRUE(CAppData::local()->write(CString("procmode-presets"), bytes, nullptr, kBankListTag));
+  writeBankList("procmode-presets", bank);
 }
 
 TEST(RegistryThreadTest, SelectorPresetsWhileOtherThreadsHoldParameterLocks) {
@@ -41,12 +35,7 @@ TEST(RegistryThreadTest, SelectorPresetsWhileOtherThreadsHoldParameterLocks) {
   storeModes();
   TestInstance in;
   CAudioParamRegistry* master = in.addMaster();
-  in.addRegistry("procmode-registry",
-                 {{"id", "procmode"},
-                  {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
-                  {"def-name-remap", "plugin=audio"},
-                  {"is-enumerated", "true"},
-                  {"store-name", "procmode-presets"}});
+  in.addModes();
   in.start(kAllParams);
   // The automatic filter reads the procmode members and the gains.
   CObject* child = nullptr;

@@ -123,6 +123,19 @@ std::vector<float> resampled(const std::vector<float>& v, double from) {
 }
 }  // namespace
 
+void MeasuredSuite::SetUp() {
+  HostSuite::SetUp();
+  if (HasFatalFailure()) return;
+  if (!GetParam().product) GTEST_SKIP() << "measured on the product";
+#ifdef ZUN_SANITIZED_TESTS
+  GTEST_SKIP() << "measured in the plain build";
+#endif
+  zun::CHostUnit probe;
+  openUnit(probe, kMaterialRate, 1, 512);
+  if (HasFatalFailure()) return;
+  findControls(probe);
+}
+
 bool readMono(const std::string& path, std::vector<float>& out, std::string& why) {
   swrtest::Audio a;
   if (!swrtest::readAudio(path, a) || a.channels < 1 || a.channels > 2 || a.rate < 8000 ||

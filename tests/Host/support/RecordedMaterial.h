@@ -17,6 +17,16 @@ namespace hosttest {
 
 constexpr double kMaterialRate = 44100.0;
 
+// Measurements of the product's sound, run in the plain build (the sanitized builds, where
+// ZUN_SANITIZED_TESTS is defined, skip them: they measure sound, not memory). Before each
+// case a probe instance at the material's rate is handed to findControls, which looks up
+// the controls the case sets.
+class MeasuredSuite : public HostSuite {
+protected:
+  void SetUp() override;
+  virtual void findControls(zun::CHostUnit& probe) = 0;
+};
+
 enum Drum { kick, snare, tom, floorTom, hat, hatOffBeat, drumCount };
 extern const char* const kDrumNames[drumCount];
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -135,6 +136,12 @@ TEST_P(PresetLists, ValuesNameCapturedParametersWithinTheirRanges) {
   for (const std::string& f : bank.faults) ADD_FAILURE() << c.file << ": " << f;
   EXPECT_EQ(bank.name, c.bankName);
   ASSERT_EQ(bank.presets.size(), c.presetCount);
+  // A line of a per-element number is applied as the whole group: the elements it leaves
+  // out read as the parameter's defaults. So each gives as many as the most any preset of
+  // the list gives (a processing mode every band of a factor).
+  std::map<std::string, size_t> most;
+  for (const Preset& p : bank.presets)
+    for (const Entry& e : p.entries) most[e.name] = std::max(most[e.name], e.values.size());
   std::set<std::string> names;
   for (const Preset& p : bank.presets) {
     EXPECT_EQ(p.name.rfind(std::string(c.registryId) + ":", 0), 0u) << p.name;
@@ -160,6 +167,11 @@ TEST_P(PresetLists, ValuesNameCapturedParametersWithinTheirRanges) {
       if (info.dataType != 0) continue;  // a text value is the whole rest of the line
       if (info.singleElement) {
         EXPECT_EQ(e.values.size(), 1u) << where << e.name;
+      } else {
+        const size_t defaults =
+            info.defaultValues.groupCount() > 0 ? size_t(info.defaultValues.elementCount(0)) : 0;
+        EXPECT_GE(e.values.size(), std::max(most[e.name], defaults))
+            << where << e.name << " gives part of its elements";
       }
       const double lo = std::min(info.minimum(0), info.maximum(0));
       const double hi = std::max(info.minimum(0), info.maximum(0));

@@ -10,6 +10,8 @@
 #include "BankList.h"
 #include "CMemoryReader.h"
 #include "CNotifyServer.h"
+#include "CWriteSeqBuffer.h"
+#include "CAppData.h"
 #include "support/RegistryTestSupport.h"
 
 namespace zun::test {
@@ -193,6 +195,107 @@ TEST(BankToolTest, ErrorsNameFileAndLine) {
     CAudioPresetBank bank;
     EXPECT_EQ(takeMessage(build(c.list, bank)), c.message) << c.list;
   }
+}
+
+// A preset's line of a per-element number gives every element: as many as the parameter's
+// defaults hold and as any preset of the list gives it. A processing mode written with one
+// band of a three-band factor is refused, naming its line.
+TEST(BankToolTest, ALineThatGivesPartOfTheElementsIsRefused) {
+  ensureEnvironment();
+  CObject* defs = CObject::sharedObject()->findObject(CString("audio"));
+  const std::string head = "bank =\n[procmode:Default]\n";
+  const struct {
+    const char* lines;  // the second mode's lines
+    const char* first;  // the first mode's "transdbmult" line
+    const char* message;
+  } cases[] = {
+      {"transdbmult = 0 0 0\n", "transdbmult = -0.333 -0.333 -0.333", ""},
+      {"transdbmult = 0\n", "transdbmult = -0.333 -0.333 -0.333",
+       "modes.txt( 5 ): 'modMain.modSurgewinder.procmode-params.transdbmult' gives 1 of its 3 "
+       "elements (the others would read as the parameter's defaults)"},
+      {"transdbmult = 0 0\n", "transdbmult = -0.333 -0.333 -0.333",
+       "modes.txt( 5 ): 'modMain.modSurgewinder.procmode-params.transdbmult' gives 2 of its 3 "
+       "elements (the others would read as the parameter's defaults)"},
+      // The shorter line is refused wherever it stands, the first mode's too.
+      {"transdbmult = 0 0 0\n", "transdbmult = -0.333",
+       "modes.txt( 3 ): 'modMain.modSurgewinder.procmode-params.transdbmult' gives 1 of its 3 "
+       "elements (the others would read as the parameter's defaults)"},
+      // One element throughout is whole: the parameter's defaults hold one.
+      {"transdbmult = 0\n", "transdbmult = -0.333", ""},
+      // The defaults hold three bands: one is too few even where every mode gives one.
+      {"detectatk = 5\n", "transdbmult = 0",
+       "modes.txt( 5 ): 'modMain.modSurgewinder.procmode-params.detectatk' gives 1 of its 3 "
+       "elements (the others would read as the parameter's defaults)"},
+      {"detectatk@1 = 5 4 3\n", "transdbmult = 0", ""},
+      {"detectatk@1 = 5 4\n", "transdbmult = 0",
+       "modes.txt( 5 ): 'modMain.modSurgewinder.procmode-params.detectatk' gives 2 of its 3 "
+       "elements (the others would read as the parameter's defaults)"},
+  };
+  for (const auto& c : cases) {
+    std::string list = head + "modMain.modSurgewinder.procmode-params." + c.first +
+                       "\n[procmode:Drums]\n";
+    for (std::string rest = c.lines; !rest.empty();) {
+      const size_t end = rest.find('\n');
+      list += "modMain.modSurgewinder.procmode-params." + rest.substr(0, end + 1);
+      rest.erase(0, end + 1);
+    }
+    SCOPED_TRACE(list);
+    CAudioPresetBank bank;
+    EXPECT_EQ(takeMessage(buildBankFromList(defs, CString("procmode"), text(list),
+                                            CString("modes.txt"), bank)),
+              c.message);
+  }
+}
+
+// Why a part is refused: the registry applies a mode's line as the whole group, so the
+// elements a mode leaves out read as the parameter's defaults, which the first mode's values
+// become once the selector binds; a mode that gave one band of a factor kept "Default"'s
+// scaling in the other two, whatever the mode chosen before had set, in the values and in
+// the render copy the algorithms read.
+TEST(BankToolTest, ElementsAModeLeavesOutReadAsTheFirstModesValues) {
+  ensureEnvironment();
+  const char* def = "audio.modMain.modSurgewinder.procmode-params.transdbmult";
+  auto* bank = poolNew<CAudioPresetBank>();
+  const std::vector<double> modes[] = {{-0.333}, {1.0, 2.0, 3.0}, {0.0}};
+  for (size_t i = 0; i < std::size(modes); ++i) {
+    CAudioPreset* p = bank->addPreset();
+    p->name = CString(("procmode:M" + std::to_string(i)).c_str());
+    p->values.findOrInsert(CString("transdbmult"))->value = storedValues(def, {modes[i]});
+  }
+  writeBankList("procmode-presets", bank);
+  TestInstance in;
+  in.addMaster();
+  in.addModes();
+  in.start({"modSurgewinder.procmode", "modSurgewinder.procmode-params.transdbmult"});
+  const char* factor = "modSurgewinder.procmode-params.transdbmult";
+  // Element e of group 0 of the render copy, by the reading rule.
+  auto rendered = [&](int32_t e) {
+    const CAudioParamStorage& s = in.param(factor)->renderCopy();
+    return e < s.elementCount(0) ? s.groupValues(0)[e] : s.defaultElement(e)[0];
+  };
+  in.renderChunk();
+  // Mode 2 after mode 1, with a render between them and without (the two changes merged).
+  for (bool between : {true, false}) {
+    SCOPED_TRACE(between);
+    in.setValue("modSurgewinder.procmode", 1);
+    if (between) {
+      in.renderChunk();
+      EXPECT_EQ(rendered(1), 2.0);
+    }
+    EXPECT_EQ(in.value(factor, 0, 1), 2.0);
+    in.setValue("modSurgewinder.procmode", 2);
+    in.renderChunk();
+    EXPECT_EQ(in.value(factor, 0, 0), 0.0);
+    EXPECT_EQ(in.value(factor, 0, 1), -0.333);
+    EXPECT_EQ(in.value(factor, 0, 2), -0.333);
+    EXPECT_EQ(rendered(0), 0.0);
+    EXPECT_EQ(rendered(1), -0.333);
+    EXPECT_EQ(rendered(2), -0.333);
+    in.setValue("modSurgewinder.procmode", 0);
+    in.renderChunk();
+  }
+  ASSERT_TRUE(
+      CAppData::local()->write(CString("procmode-presets"), CByteBuffer(), nullptr, kBankListTag));
 }
 
 }  // namespace

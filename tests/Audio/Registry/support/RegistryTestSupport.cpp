@@ -145,6 +145,16 @@ std::string writeFactory(const char* file, int presets) {
   return path;
 }
 
+void writeBankList(const char* item, CAudioPresetBank* bank) {
+  CAudioPresetBankList list;
+  list.banks.add(bank);
+  CWriteSeqBuffer out;
+  ASSERT_EQ(list.save(out), nullptr);
+  CByteBuffer bytes;
+  out.copyTo(bytes);
+  ASSERT_TRUE(CAppData::local()->write(CString(item), bytes, nullptr, kBankListTag));
+}
+
 TestInstance::TestInstance() {
   ensureEnvironment();
   root = poolNew<CObject>(poolNew<CNotifyServer>());
@@ -187,6 +197,15 @@ CAudioParamRegistry* TestInstance::addMaster(Attrs extra) {
     CError::free(e);
   }
   return r;
+}
+
+CAudioParamRegistry* TestInstance::addModes() {
+  return addRegistry("procmode-registry",
+                     {{"id", "procmode"},
+                      {"hierarchy", "plugin.modMain.modSurgewinder.procmode-params"},
+                      {"def-name-remap", "plugin=audio"},
+                      {"is-enumerated", "true"},
+                      {"store-name", "procmode-presets"}});
 }
 
 CAudioParam* TestInstance::param(const char* rel) {

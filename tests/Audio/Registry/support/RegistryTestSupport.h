@@ -38,6 +38,9 @@ CAudioPreset* addPreset(CAudioPresetBank& bank, const char* name, double thresh,
 // saved as file in the scratch folder; its path.
 std::string writeFactory(const char* file, int presets);
 
+// Stores a list of one bank (taken over) as the local app-data item `item`.
+void writeBankList(const char* item, CAudioPresetBank* bank);
+
 // One instance: collector, undo history and host-exposed parameters from the test
 // description, and registries added by the test.
 struct TestInstance {
@@ -51,6 +54,8 @@ struct TestInstance {
   CAudioParamRegistry* addRegistry(const char* name, Attrs attrs, CError** err = nullptr);
   // The master registry "master" over "plugin" (definitions through "plugin=audio").
   CAudioParamRegistry* addMaster(Attrs extra = {});
+  // The enumerated "procmode" registry whose user bank is the stored item "procmode-presets".
+  CAudioParamRegistry* addModes();
   // The parameter "plugin.modMain." + rel (offered to the registries once bound).
   CAudioParam* param(const char* rel);
   // Makes the named parameters, then binds all: they are offered to the registries and
