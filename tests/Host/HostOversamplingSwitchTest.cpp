@@ -623,6 +623,34 @@ public:
     }
     return false;
   }
+  // Plays from a switch until the output has left the processed tone (one period's peak more
+  // than 5 % above it) and been back on it for two blocks and 0.1 s: the frames from the
+  // first it was away to the last (up to a period late), 0 when it did not come back within
+  // 20 s of audio.
+  size_t playThroughPause() {
+    const size_t period = size_t(std::ceil(m_rate / m_hz));
+    const size_t stretch = std::max<size_t>(2 * m_block, size_t(0.1 * m_rate));
+    const size_t limit = out[0].size() + size_t(20 * m_rate);
+    const double away = 1.05 * kProcessed * kLevel;
+    size_t first = 0, last = 0;
+    bool left = false;
+    while (out[0].size() < limit) {
+      const size_t from = out[0].size();
+      play(false);
+      if (testing::Test::HasFatalFailure()) return 0;
+      for (size_t i = std::max(from, period); i < out[0].size(); ++i) {
+        double peak = 0;
+        for (size_t j = i + 1 - period; j <= i; ++j)
+          peak = std::fmax(peak, std::fabs(double(out[0][j])));
+        if (peak <= away) continue;
+        if (!left) first = i;
+        left = true;
+        last = i;
+      }
+      if (left && out[0].size() - last > stretch) return last + 1 - first;
+    }
+    return 0;
+  }
   // The tone's own largest step (between two samples half a step either side of a zero).
   double ownStep() const { return 2 * kLevel * std::sin(M_PI * m_hz / m_rate); }
 
@@ -693,6 +721,9 @@ class OversamplingSwitchRates : public testing::TestWithParam<RateCase> {};
 // processed.
 TEST_P(OversamplingSwitchRates, PlaysOnWithoutAGapOrAStep) {
   const RateCase& c = GetParam();
+  if (kSanitized && c.when == When::playing && c.block != 512) {
+    GTEST_SKIP() << "measured in the plain build";
+  }
   SwitchUnit u;
   ASSERT_NO_FATAL_FAILURE(u.open(c.block, "Precise", c.rate));
   ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
@@ -723,6 +754,84 @@ TEST_P(OversamplingSwitchRates, PlaysOnWithoutAGapOrAStep) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchRates, testing::ValuesIn(rateCases()),
                          rateCaseName);
+
+// --- How long the shaping pauses -------------------------------------------------------
+
+// The longest pause of the shaping over switches from 1X to 2X, 4X, 8X and back to 1X while
+// a 1 kHz tone plays (from the first sample of the fade to the dry signal to the last of the
+// fade back, to within a period), the builder waited for before every block (the time it
+// takes comes on top): at the block sizes and rates hosts use, held to the README's table.
+// At linear phase a filter set may land a block later than the one before it: the table
+// allows the longest seen plus a block.
+struct PauseCase {
+  double rate;
+  UInt32 block;
+  bool linearPhase;
+  double readmeMs;
+};
+
+struct PauseRow {
+  double rate;
+  UInt32 block;
+  double minimumMs, linearMs;
+};
+
+std::string pauseCaseName(const testing::TestParamInfo<PauseCase>& info) {
+  const PauseCase& c = info.param;
+  return std::to_string(int(c.rate)) + "Hz" + std::to_string(c.block) +
+         (c.linearPhase ? "LinearPhase" : "MinimumPhase");
+}
+
+class OversamplingSwitchPause : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(OversamplingSwitchPause, LastsNoLongerThanTheReadmeSays) {
+  const PauseCase& c = GetParam();
+  if (kSanitized && c.rate != 48000) GTEST_SKIP() << "measured in the plain build";
+  SwitchUnit u;
+  ASSERT_NO_FATAL_FAILURE(u.open(c.block, "Precise", c.rate));
+  ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
+  ASSERT_NO_FATAL_FAILURE(u.linearPhase(c.linearPhase));
+  TonePlayer player(u, c.rate, c.block, 1000, 1);
+  const size_t before = std::max<size_t>(2, size_t(0.1 * c.rate) / c.block);
+  for (size_t b = 0; b < before; ++b) ASSERT_NO_FATAL_FAILURE(player.play(false));
+  double longest = 0;
+  for (const char* to : {"2X", "4X", "8X", "1X"}) {
+    ASSERT_NO_FATAL_FAILURE(u.oversample(to));
+    const size_t frames = player.playThroughPause();
+    ASSERT_GT(frames, 0u) << "the switch to " << to << " did not come back";
+    const double ms = 1000 * double(frames) / c.rate;
+    std::printf("pause %s to %s: %.1f ms\n", pauseCaseName({c, 0}).c_str(), to, ms);
+    longest = std::max(longest, ms);
+  }
+  EXPECT_LE(longest, c.readmeMs);
+}
+
+// The README's table: ms at minimum and at linear phase.
+const PauseRow kPauseRows[] = {
+    {8000, 64, 100, 215},
+    {8000, 512, 460, 1040},
+    {8000, 4096, 655, 2770},
+    {44100, 64, 70, 90},
+    {44100, 512, 130, 235},
+    {44100, 4096, 155, 540},
+    {48000, 64, 65, 85},
+    {48000, 512, 120, 215},
+    {48000, 4096, 140, 480},
+    {96000, 64, 65, 75},
+    {96000, 512, 85, 130},
+    {96000, 4096, 90, 290},
+};
+
+std::vector<PauseCase> pauseCases() {
+  std::vector<PauseCase> all;
+  for (const PauseRow& r : kPauseRows)
+    for (bool linear : {false, true})
+      all.push_back({r.rate, r.block, linear, linear ? r.linearMs : r.minimumMs});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchPause, testing::ValuesIn(pauseCases()),
+                         pauseCaseName);
 
 }  // namespace
 }  // namespace oversamplingswitch
