@@ -3,13 +3,15 @@
 // frame offset), with the half-band and the linear-phase filters, at tones across the band;
 // followed by a reset at every block of the switch, by a host that resets whenever the
 // reported latency changes, and made before the first render or in the first block after a
-// reset. The output gain is -6 dB, so that the processed signal differs from the dry one the
-// switch goes through: every render must end on the processed signal. No sample step is
-// larger than a small multiple of the tone's own largest step; the dips of the dry delay's
-// glide stay within what the README states; the render calls from the change on take
-// nothing from the system allocator, block, wait or write (RenderCounters; not counted in
-// sanitized builds, ZUN_SANITIZED_TESTS, which run the 1 kHz rows and every eighth reset
-// point only: the plain build measures the rest).
+// reset; at the rates and block sizes hosts use, paced as a host plays (a low rate's glide
+// must read what was played); and how long the shaping pauses. The output gain is -6 dB, so
+// that the processed signal differs from the dry one the switch goes through: every render
+// must end on the processed signal. No sample step is larger than a small multiple of the
+// tone's own largest step; the dips of the dry delay's glide stay within what the README
+// states; the render calls from the change on take nothing from the system allocator, block,
+// wait or write (RenderCounters; not counted in sanitized builds, ZUN_SANITIZED_TESTS, which
+// run the 1 kHz rows, every eighth reset point, of the rates the 512-frame rows and those
+// before audio, and the pauses at 48 kHz only: the plain build measures the rest).
 
 #include <gtest/gtest.h>
 
@@ -748,8 +750,6 @@ TEST_P(OversamplingSwitchRates, PlaysOnWithoutAGapOrAStep) {
   ASSERT_TRUE(player.playThroughSwitch(at8X, counted)) << "2X never came in";
   if (counted) expectNothingCounted();
   expectNoGapNoStep(player.out, change, player.ownStep(), kHostStepMultiple);
-  std::printf("%s: %.2f s\n", rateCaseName({c, 0}).c_str(),
-              double(player.out[0].size()) / c.rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchRates, testing::ValuesIn(rateCases()),
