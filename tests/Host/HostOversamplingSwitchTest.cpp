@@ -3,13 +3,15 @@
 // frame offset), with the half-band and the linear-phase filters, at tones across the band;
 // followed by a reset at every block of the switch, by a host that resets whenever the
 // reported latency changes, and made before the first render or in the first block after a
-// reset. The output gain is -6 dB, so that the processed signal differs from the dry one the
-// switch goes through: every render must end on the processed signal. No sample step is
-// larger than a small multiple of the tone's own largest step; the dips of the dry delay's
-// glide stay within what the README states; the render calls from the change on take
-// nothing from the system allocator, block, wait or write (RenderCounters; not counted in
-// sanitized builds, ZUN_SANITIZED_TESTS, which run the 1 kHz rows and every eighth reset
-// point only: the plain build measures the rest).
+// reset; at the rates and block sizes hosts use, paced as a host plays (a low rate's glide
+// must read what was played); and how long the shaping pauses. The output gain is -6 dB, so
+// that the processed signal differs from the dry one the switch goes through: every render
+// must end on the processed signal. No sample step is larger than a small multiple of the
+// tone's own largest step; the dips of the dry delay's glide stay within what the README
+// states; the render calls from the change on take nothing from the system allocator, block,
+// wait or write (RenderCounters; not counted in sanitized builds, ZUN_SANITIZED_TESTS, which
+// run the 1 kHz rows, every eighth reset point, of the rates the 512-frame rows and those
+// before audio, and the pauses at 48 kHz only: the plain build measures the rest).
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,8 @@ constexpr double kProcessed = 0.5;
 // (the first block after the first render or a reset).
 constexpr double kStepMultiple = 1.25;
 constexpr double kFirstBlockStepMultiple = 3.0;
+// The same at the rates and block sizes hosts use, the builder not waited for.
+constexpr double kHostStepMultiple = 3.0;
 // The dry delay's glide (the README's figures): a tone whose period the old and the new
 // latency divide into an odd number of half periods cancels halfway through it. Measured
 // as one period's peak against the processed tone's, the dip below half of it (-6 dB) lasts
@@ -53,25 +57,25 @@ constexpr double kEndLevelDb = 1.0;
 
 const double kTones[] = {100, 1000, 3000, 8000, 15000};
 
-Planes tone(double hz, size_t frames) {
+Planes tone(double hz, size_t frames, double rate = kRate) {
   Planes in(2, std::vector<float>(frames));
   for (size_t i = 0; i < frames; ++i)
-    in[0][i] = in[1][i] = float(kLevel * std::sin(2 * M_PI * hz * double(i) / kRate));
+    in[0][i] = in[1][i] = float(kLevel * std::sin(2 * M_PI * hz * double(i) / rate));
   return in;
 }
 
-// A real-time instance of the product at 48 kHz, stereo, "Precise" or "Legacy" without
-// transient gain and with -6 dB of output gain.
+// A real-time instance of the product at 48 kHz (or another rate), stereo, "Precise" or
+// "Legacy" without transient gain and with -6 dB of output gain.
 class SwitchUnit {
 public:
-  void open(UInt32 block, const char* algorithm) {
+  void open(UInt32 block, const char* algorithm, double rate = kRate) {
     std::string why;
     AudioComponent component =
         loadComponent(ComponentCase{"product", productComponentPath(), true, "1Mode"},
                       zun::EHostEntry::factory, why);
     ASSERT_NE(component, nullptr) << why;
     ASSERT_EQ(unit.open(component), nullptr);
-    CError* e = unit.configure(kRate, 2, block);
+    CError* e = unit.configure(rate, 2, block);
     ASSERT_EQ(e, nullptr) << errorText(e);
     m_block = block;
     ASSERT_TRUE(unit.findParameter("Oversmp", m_over));
@@ -108,8 +112,9 @@ public:
   }
   // Renders block b of in into out (sized as in); counted, where asked.
   void render(const Planes& in, size_t b, Planes& out, bool counted) {
-    // What the builder makes goes in as soon as the next block can take it.
-    waitForBuilds(productComponentPath());
+    // What the builder makes goes in as soon as the next block can take it (unless the
+    // unit plays as a host does, the builder not waited for).
+    if (waitsForBuilds) waitForBuilds(productComponentPath());
     if (out.size() != in.size()) out.assign(in.size(), std::vector<float>(in[0].size()));
     const size_t at = b * m_block;
     const float* ip[2] = {in[0].data() + at, in[1].data() + at};
@@ -123,6 +128,7 @@ public:
   size_t blocks(const Planes& in) const { return in[0].size() / m_block; }
 
   zun::CHostUnit unit;
+  bool waitsForBuilds = true;
 
 private:
   UInt32 m_block = 0;
@@ -564,6 +570,268 @@ TEST(OversamplingSwitchFirstBlockSettings, APresetOrAStateBeforeAudioHasNoStep) 
       }
     }
 }
+
+// --- Switches at the rates and block sizes hosts use ----------------------------------
+
+// A 100 Hz tone, played block after block as a host plays it: the builder is not waited for
+// but before every fourth block (blocks come back to back, faster than a host's, so a build
+// lands anywhere in the four blocks before it, as in a host it lands when it is done).
+class TonePlayer {
+public:
+  static constexpr size_t kBuildEvery = 4;
+
+  // buildEvery 1: the builder waited for before every block (what it makes is in by then).
+  TonePlayer(SwitchUnit& u, double rate, UInt32 block, double hz = 100,
+             size_t buildEvery = kBuildEvery)
+      : m_u(u), m_rate(rate), m_hz(hz), m_block(block), m_buildEvery(buildEvery),
+        m_in(2, std::vector<float>(block)), m_blockOut(2, std::vector<float>(block)), out(2) {
+    m_u.waitsForBuilds = false;
+  }
+  // Plays a block; one before which the builder is waited for, where asked (the settings
+  // the unit opened with are in before a switch).
+  void play(bool counted, bool waited = false) {
+    if (++m_played % m_buildEvery == 0 || waited) waitForBuilds(productComponentPath());
+    const size_t at = out[0].size();
+    for (size_t i = 0; i < m_block; ++i)
+      m_in[0][i] = m_in[1][i] =
+          float(kLevel * std::sin(2 * M_PI * m_hz * double(at + i) / m_rate));
+    const float* ip[2] = {m_in[0].data(), m_in[1].data()};
+    float* op[2] = {m_blockOut[0].data(), m_blockOut[1].data()};
+    std::optional<CountingScope> counting;
+    if (counted) counting.emplace();
+    CError* e = m_u.unit.render(ip, op, m_block);
+    counting.reset();
+    ASSERT_EQ(e, nullptr) << errorText(e);
+    for (size_t ch = 0; ch < 2; ++ch)
+      out[ch].insert(out[ch].end(), m_blockOut[ch].begin(), m_blockOut[ch].end());
+  }
+  // Plays until the latency has left `from` and the output has been the processed tone for
+  // two blocks and 0.1 s; false when that has not come within 20 s of audio.
+  bool playThroughSwitch(UInt32 from, bool counted) {
+    const size_t stretch = std::max<size_t>(2 * m_block, size_t(0.1 * m_rate));
+    const size_t limit = out[0].size() + size_t(20 * m_rate);
+    while (out[0].size() < limit) {
+      play(counted);
+      if (testing::Test::HasFatalFailure()) return false;
+      if (m_u.latency() == from || out[0].size() < stretch) continue;
+      bool processed = true;
+      for (size_t ch = 0; ch < 2 && processed; ++ch) {
+        double peak = 0;
+        for (size_t i = out[ch].size() - stretch; i < out[ch].size(); ++i)
+          peak = std::fmax(peak, std::fabs(double(out[ch][i])));
+        processed = std::fabs(peak / (kProcessed * kLevel) - 1) < 0.1;
+      }
+      if (processed) return true;
+    }
+    return false;
+  }
+  // Plays from a switch until the output has left the processed tone (one period's peak more
+  // than 5 % above it) and been back on it for two blocks and 0.1 s: the frames from the
+  // first it was away to the last (up to a period late), 0 when it did not come back within
+  // 20 s of audio.
+  size_t playThroughPause() {
+    const size_t period = size_t(std::ceil(m_rate / m_hz));
+    const size_t stretch = std::max<size_t>(2 * m_block, size_t(0.1 * m_rate));
+    const size_t limit = out[0].size() + size_t(20 * m_rate);
+    const double away = 1.05 * kProcessed * kLevel;
+    size_t first = 0, last = 0;
+    bool left = false;
+    while (out[0].size() < limit) {
+      const size_t from = out[0].size();
+      play(false);
+      if (testing::Test::HasFatalFailure()) return 0;
+      for (size_t i = std::max(from, period); i < out[0].size(); ++i) {
+        double peak = 0;
+        for (size_t j = i + 1 - period; j <= i; ++j)
+          peak = std::fmax(peak, std::fabs(double(out[0][j])));
+        if (peak <= away) continue;
+        if (!left) first = i;
+        left = true;
+        last = i;
+      }
+      if (left && out[0].size() - last > stretch) return last + 1 - first;
+    }
+    return 0;
+  }
+  // The tone's own largest step (between two samples half a step either side of a zero).
+  double ownStep() const { return 2 * kLevel * std::sin(M_PI * m_hz / m_rate); }
+
+private:
+  SwitchUnit& m_u;
+  double m_rate, m_hz;
+  size_t m_block, m_buildEvery;
+  size_t m_played = 0;
+  Planes m_in, m_blockOut;
+
+public:
+  Planes out;
+};
+
+// From frame `from` on, neither a run of exact zeros (a delay reading history it never
+// wrote) nor a step above multiple times the tone's own.
+void expectNoGapNoStep(const Planes& out, size_t from, double own, double multiple) {
+  for (size_t ch = 0; ch < 2; ++ch) {
+    const std::vector<float>& y = out[ch];
+    size_t run = 0, longest = 0, longestEnd = 0, worstAt = 0;
+    double worst = 0;
+    for (size_t i = from; i < y.size(); ++i) {
+      run = y[i] == 0.0f ? run + 1 : 0;
+      if (run > longest) longest = run, longestEnd = i;
+      const double step = i > 0 ? std::fabs(double(y[i]) - y[i - 1]) : 0.0;
+      if (step > worst) worst = step, worstAt = i;
+    }
+    EXPECT_LE(longest, 1u) << "channel " << ch << ": " << longest
+                           << " exact zeros ending at frame " << longestEnd;
+    EXPECT_LE(worst, multiple * own) << "channel " << ch << ": a step of " << worst / own
+                                     << " times the tone's own at frame " << worstAt;
+  }
+}
+
+enum class When { playing, beforeFirstRender, afterReset };
+
+struct RateCase {
+  double rate;
+  UInt32 block;
+  bool linearPhase;
+  When when;
+};
+
+std::string rateCaseName(const testing::TestParamInfo<RateCase>& info) {
+  const RateCase& c = info.param;
+  const char* when = c.when == When::playing             ? "WhilePlaying"
+                     : c.when == When::beforeFirstRender ? "BeforeTheFirstRender"
+                                                         : "AfterAReset";
+  return std::to_string(int(c.rate)) + "Hz" + std::to_string(c.block) +
+         (c.linearPhase ? "LinearPhase" : "MinimumPhase") + when;
+}
+
+std::vector<RateCase> rateCases() {
+  std::vector<RateCase> all;
+  for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 96000.0})
+    for (UInt32 block : {256u, 512u, 1024u, 2048u, 4096u})
+      for (bool linear : {false, true}) all.push_back({rate, block, linear, When::playing});
+  for (double rate : {8000.0, 22050.0})
+    for (When when : {When::beforeFirstRender, When::afterReset})
+      for (bool linear : {false, true}) all.push_back({rate, 4096, linear, when});
+  return all;
+}
+
+class OversamplingSwitchRates : public testing::TestWithParam<RateCase> {};
+
+// "Precise" at 1X, switched to 8X and, once back on the processed tone, to 2X: the tone
+// plays on through both without a gap or a step above three times its own, and ends
+// processed.
+TEST_P(OversamplingSwitchRates, PlaysOnWithoutAGapOrAStep) {
+  const RateCase& c = GetParam();
+  if (kSanitized && c.when == When::playing && c.block != 512) {
+    GTEST_SKIP() << "measured in the plain build";
+  }
+  SwitchUnit u;
+  ASSERT_NO_FATAL_FAILURE(u.open(c.block, "Precise", c.rate));
+  ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
+  ASSERT_NO_FATAL_FAILURE(u.linearPhase(c.linearPhase));
+  TonePlayer player(u, c.rate, c.block);
+  const size_t before = std::max<size_t>(2, size_t(0.1 * c.rate) / c.block);
+  if (c.when != When::beforeFirstRender) {
+    for (size_t b = 0; b < before; ++b) ASSERT_NO_FATAL_FAILURE(player.play(false, true));
+  }
+  // A reset's own step (the tone goes on where a host would have moved) is left out.
+  const size_t change = player.out[0].size() + (c.when == When::afterReset ? 1 : 0);
+  if (c.when == When::afterReset) {
+    ASSERT_NO_FATAL_FAILURE(u.reset());
+  }
+  const bool counted = c.when == When::playing;
+  resetRenderCounts();
+  const UInt32 at1X = u.latency();
+  ASSERT_NO_FATAL_FAILURE(u.oversample("8X"));
+  ASSERT_TRUE(player.playThroughSwitch(at1X, counted)) << "8X never came in";
+  const UInt32 at8X = u.latency();
+  ASSERT_NO_FATAL_FAILURE(u.oversample("2X"));
+  ASSERT_TRUE(player.playThroughSwitch(at8X, counted)) << "2X never came in";
+  if (counted) expectNothingCounted();
+  expectNoGapNoStep(player.out, change, player.ownStep(), kHostStepMultiple);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchRates, testing::ValuesIn(rateCases()),
+                         rateCaseName);
+
+// --- How long the shaping pauses -------------------------------------------------------
+
+// The longest pause of the shaping over switches from 1X to 2X, 4X, 8X and back to 1X while
+// a 1 kHz tone plays (from the first sample of the fade to the dry signal to the last of the
+// fade back, to within a period), the builder waited for before every block (the time it
+// takes comes on top): at the block sizes and rates hosts use, held to the README's table.
+// At linear phase a filter set may land a block later than the one before it: the table
+// allows the longest seen plus a block.
+struct PauseCase {
+  double rate;
+  UInt32 block;
+  bool linearPhase;
+  double readmeMs;
+};
+
+struct PauseRow {
+  double rate;
+  UInt32 block;
+  double minimumMs, linearMs;
+};
+
+std::string pauseCaseName(const testing::TestParamInfo<PauseCase>& info) {
+  const PauseCase& c = info.param;
+  return std::to_string(int(c.rate)) + "Hz" + std::to_string(c.block) +
+         (c.linearPhase ? "LinearPhase" : "MinimumPhase");
+}
+
+class OversamplingSwitchPause : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(OversamplingSwitchPause, LastsNoLongerThanTheReadmeSays) {
+  const PauseCase& c = GetParam();
+  if (kSanitized && c.rate != 48000) GTEST_SKIP() << "measured in the plain build";
+  SwitchUnit u;
+  ASSERT_NO_FATAL_FAILURE(u.open(c.block, "Precise", c.rate));
+  ASSERT_NO_FATAL_FAILURE(u.oversample("1X"));
+  ASSERT_NO_FATAL_FAILURE(u.linearPhase(c.linearPhase));
+  TonePlayer player(u, c.rate, c.block, 1000, 1);
+  const size_t before = std::max<size_t>(2, size_t(0.1 * c.rate) / c.block);
+  for (size_t b = 0; b < before; ++b) ASSERT_NO_FATAL_FAILURE(player.play(false));
+  double longest = 0;
+  for (const char* to : {"2X", "4X", "8X", "1X"}) {
+    ASSERT_NO_FATAL_FAILURE(u.oversample(to));
+    const size_t frames = player.playThroughPause();
+    ASSERT_GT(frames, 0u) << "the switch to " << to << " did not come back";
+    const double ms = 1000 * double(frames) / c.rate;
+    std::printf("pause %s to %s: %.1f ms\n", pauseCaseName({c, 0}).c_str(), to, ms);
+    longest = std::max(longest, ms);
+  }
+  EXPECT_LE(longest, c.readmeMs);
+}
+
+// The README's table: ms at minimum and at linear phase.
+const PauseRow kPauseRows[] = {
+    {8000, 64, 100, 215},
+    {8000, 512, 460, 1040},
+    {8000, 4096, 655, 2770},
+    {44100, 64, 70, 90},
+    {44100, 512, 130, 235},
+    {44100, 4096, 155, 540},
+    {48000, 64, 65, 85},
+    {48000, 512, 120, 215},
+    {48000, 4096, 140, 480},
+    {96000, 64, 65, 75},
+    {96000, 512, 85, 130},
+    {96000, 4096, 90, 290},
+};
+
+std::vector<PauseCase> pauseCases() {
+  std::vector<PauseCase> all;
+  for (const PauseRow& r : kPauseRows)
+    for (bool linear : {false, true})
+      all.push_back({r.rate, r.block, linear, linear ? r.linearMs : r.minimumMs});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchPause, testing::ValuesIn(pauseCases()),
+                         pauseCaseName);
 
 }  // namespace
 }  // namespace oversamplingswitch

@@ -215,6 +215,9 @@ protected:
   void rebuildDelayRecords(bool makeNew);
   // Moves every alignment delay, with its glide, to what the input latencies ask now.
   void realignDelays();
+  // From now on the inputs beside the first port keep their alignment delays at 0 too, so
+  // that a glide to a later latency reads the history they have written since.
+  void keepAlignment();
   // The length of an alignment delay's glide, in frames at the input rate.
   int32_t alignCrossfadeFrames() const;
   void runUpdatePass();
@@ -234,6 +237,7 @@ protected:
   int32_t m_inputLatency = 0;
   uint8_t m_planRebuilt = 0;
   uint8_t m_played = 0;  // a block has passed prepareInputs
+  uint8_t m_keepsAlignment = 0;
   uint32_t m_frames = 0;
   CArray<CAudioProcessBase*, 4> m_children;
   CAudioProcessLink* m_outputLinks[kAudioMaxOutputLinks] = {};

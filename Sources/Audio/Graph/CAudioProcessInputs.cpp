@@ -243,8 +243,8 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
         if (c.bus != int32_t(link->bus)) continue;
         const int32_t d = alignmentOf(c, m_inputLatency);
         CAudioDelayRecord* record = k < link->delays.count() ? link->delays[k] : nullptr;
-        if (d == 0 && (!glide || !record || record->slot != c.ch.slot ||
-                       record->group != c.ch.group))
+        if (d == 0 && !(m_keepsAlignment && port != m_port0) &&
+            (!glide || !record || record->slot != c.ch.slot || record->group != c.ch.group))
           continue;
         if (!record || makeNew) {
           poolDelete(record);
@@ -273,6 +273,12 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
       for (int32_t j = link->delays.count() - 1; j >= k; --j) poolDelete(link->delays[j]);
       if (link->delays.count() > k) link->delays.setCount(k);
     }
+}
+
+void CAudioProcessBase::keepAlignment() {
+  if (m_keepsAlignment) return;
+  m_keepsAlignment = 1;
+  rebuildDelayRecords(false);
 }
 
 void CAudioProcessBase::realignDelays() {

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "CAudioBuffer.h"
 #include "CAudioEnv.h"
 #include "CAudioParamStorage.h"
 #include "CModNoise.h"
@@ -73,6 +74,10 @@ CError* CModBypass::init() {
            "a second bypass fades the rate changes");
     m_fader = 1;
     m_context->rateFade.fader = this;
+    // The dry alignment's delay lines come in at the first switch, before any build of it
+    // has left their blocks ready.
+    if (m_pool)
+      m_pool->reserveAhead(size_t(kDelayBlockFrames) * sizeof(double), kDelayReserveBlocks);
   }
   return CAudioProcessTerminal::init();
 }
@@ -123,7 +128,12 @@ void CModBypass::steer(CAudioRateFade& fade) {
     m_settle = m_dry && playing ? align : 0;
   }
   const uint8_t dry = asked || m_settle > 0 ? 1 : 0;
-  if (asked) m_holdAlign = 1;
+  if (asked) {
+    m_holdAlign = 1;
+    // The dry alignment records from the first switch on: wherever the latency goes, its
+    // glide reads what was played.
+    keepAlignment();
+  }
   if (dry != m_dry) {
     m_dry = dry;
     fade.dry = 0;

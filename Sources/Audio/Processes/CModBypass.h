@@ -37,7 +37,9 @@ private:
 // structure's filters fill meanwhile) plus the alignment's glide, it fades back. The dry
 // signal's alignment stays where it was while the change is made (its latency may pass
 // through several values as stages and filters go in) and glides once to the new latency
-// before the fade back. Before the first block after a start or a reset nothing has been
+// before the fade back. From the first change on, the dry signal runs through its alignment
+// delay even where that is 0 (at 1X), so that a glide reads what was played, never history
+// the delay did not write. Before the first block after a start or a reset nothing has been
 // heard: asked, it is dry at once; not asked, it takes the output back at once (so a reset
 // ends the fade unless a change is still being made).
 class CModBypass final : public CAudioProcessTerminal<CModBypassModule> {
