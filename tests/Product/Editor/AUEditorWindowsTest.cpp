@@ -81,6 +81,8 @@ const char* const kForbidden[] = {"Target object not found", "NULL pointer usage
 constexpr const char* kHeaderButtons = "ui.main-window.header.windows.";
 // The transient gain of the first channel group.
 constexpr AudioUnitParameterID kWindHostId = 5;
+// The detector threshold, which the in/out meter drags.
+constexpr AudioUnitParameterID kDetectThresholdHostId = 10;
 
 std::string text(const CString& s) {
   return test::str(s);
@@ -2068,7 +2070,7 @@ std::string sixDecimals(double v) {
   return testing::PrintToString(std::round(v * 1e6) / 1e6);
 }
 
-// Every other control of the pop-up windows that takes a drag (the knobs have the test
+// Every other control of the editor's windows that takes a drag (the knobs have the test
 // above), dragged as a hand does, through the window's routing: a press on it, moves along
 // it, moves that leave it, more moves along its axis made off it, moves that leave the
 // window, the release there. Each row's value after that gesture is the value the same
@@ -2079,8 +2081,9 @@ std::string sixDecimals(double v) {
 // brightness sliders; its colour square and hue strip (they take the pointer's place,
 // held to their edges); the scroll bars of its colour list, of the Preset Manager's preset
 // list (the factory bank, which scrolls) and of the UI Color Presets' preset list when it
-// scrolls; a row of the colour list (a release off the list chooses nothing).
-TEST_F(AUEditorWindows, EveryDraggableControlOfThePopUpsFollowsADragUntilTheRelease) {
+// scrolls; the main window's in/out meter, which drags the detector threshold (one undo
+// entry); a row of the colour list (a release off the list chooses nothing).
+TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheRelease) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
   turns();
@@ -2247,6 +2250,29 @@ TEST_F(AUEditorWindows, EveryDraggableControlOfThePopUpsFollowsADragUntilTheRele
   addBar("UI Color Presets banks", schemes->bankList(), false);
   ASSERT_FALSE(HasFatalFailure());
 
+  // The main window's in/out meter, which drags the detector threshold through its knob
+  // (under the algorithm that uses the threshold): up, to the left off the meter, up again,
+  // out of the window to the left; one undo entry.
+  const float algorithmWas = loop.hostParam(2);
+  {
+    auto* meter = editor.at<CView>("ui.main-window.meter-panel.meters.io");
+    auto* knob = editor.at<CKnob>("ui.main-window.knob-panel.row1.detectthresh.knob-base");
+    ASSERT_TRUE(meter && knob && knob->controller);
+    const uint32_t start = client->undoPosition();
+    const CViewRect r = pointer.place(meter);
+    table.push_back({"in/out meter", meter, [r] { return CGPointMake(r.width / 2, r.height / 2); },
+                     {{0, -15, 1}, {-30, 0, 1}, {0, -10, 1}, leftOut(meter, r.width / 2 - 30)},
+                     {{0, -25, 1}},
+                     [&] { return sixDecimals(loop.hostParam(kDetectThresholdHostId)); },
+                     [&, start] {
+                       ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, 1, 0), noErr);
+                       turns();
+                       client->setUndoHistoryPos(start);
+                       turns();
+                     },
+                     [knob] { return knob->dragMode != CKnob::kNoDrag || knob->controller->isDragging(); }});
+  }
+
   // A row of the colour list: pressed, dragged down the list, off it and out of the
   // window; the release there chooses nothing.
   {
@@ -2308,12 +2334,66 @@ TEST_F(AUEditorWindows, EveryDraggableControlOfThePopUpsFollowsADragUntilTheRele
     frames(0.1);
   }
   choose(colorRow);
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, algorithmWas, 0), noErr);
   CError::free(color->setAttrLiteral(CString("tone"), CString(toneWas.c_str()), true));
   frames(0.1);
   for (CView* root : {static_cast<CView*>(schemes), static_cast<CView*>(manager), colors, settings})
     EXPECT_EQ(run(root->getWindow(), "close-window"), "");
   turns();
   EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// A click on a scroll bar's track pages: below the thumb the colour list moves on by nine
+// tenths of what it shows (the last page held at the end), above it back again; holding the
+// button on the track goes on paging, at most eight pages a second after a fifth of a second,
+// until the list shows the pointer's place, and stops at the release.
+TEST_F(AUEditorWindows, AClickOnAScrollBarsTrackPagesTheList) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  CView* settings = nullptr;
+  CView* colors = openColourEditorByClicks(editor, pointer, settings);
+  ASSERT_NE(colors, nullptr);
+  auto* list = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
+  ASSERT_NE(list, nullptr);
+  auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+  ASSERT_NE(bar, nullptr);
+  frames(0.1);
+  pointer.place(bar);
+  ASSERT_LT(bar->ratio(), 0.5);
+  const double ratio = bar->ratio();
+  const double x = bar->lastClip.x - bar->lastTotal.x + bar->lastClip.width / 2;
+  auto below = [&] {
+    const CScrollerBar::CPartRect t = bar->partRect(CScrollerBar::kThumb);
+    return t.y + t.h + 4;
+  };
+  pointer.click(bar, x, below());
+  frames(0.05);
+  // Whole rows: the list takes the nearest row's start.
+  const double row = 0.05 * ratio;
+  EXPECT_NEAR(bar->offset(), 0.9 * ratio, row);
+  EXPECT_FALSE(bar->isScrollActive());
+  pointer.click(bar, x, bar->partRect(CScrollerBar::kThumb).y - 4);
+  frames(0.05);
+  EXPECT_NEAR(bar->offset(), 0.0, row);
+  // Held at the bar's end: a page at once, more while the button stays down, the window at
+  // the end of the list by the release; nothing after it.
+  const CViewRect r = pointer.place(bar);
+  NSWindow* w = pointer.windowOf(bar);
+  NSInputStandIn::enter(w);
+  NSInputStandIn::move(w, r.x + x, r.y + r.height - 2, 0);
+  NSInputStandIn::press(w, r.x + x, r.y + r.height - 2, 0, 0, 1);
+  EXPECT_NEAR(bar->offset(), 0.9 * ratio, row);
+  EXPECT_TRUE(bar->isScrollActive());
+  for (int i = 0; i < 20; ++i) frames(0.1);
+  EXPECT_NEAR(bar->offset(), 1.0 - ratio, row);
+  NSInputStandIn::release(w, r.x + x, r.y + r.height - 2, 0, 0);
+  EXPECT_FALSE(bar->isScrollActive());
+  EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
 }
 
 // The pop-up windows with a title bar (Preset Manager, Settings, UI Color Editor), each
