@@ -2075,14 +2075,15 @@ std::string sixDecimals(double v) {
 // it, moves that leave it, more moves along its axis made off it, moves that leave the
 // window, the release there. Each row's value after that gesture is the value the same
 // moves along the axis give when they stay on the control (a drag that follows the whole
-// gesture), the gesture leaves as many undo entries as the one on the control, the press
-// holds nothing after the release, and the pointer then passing over the control with no
-// button held moves nothing. The rows: the colour editor's contrast, opacity and
-// brightness sliders; its colour square and hue strip (they take the pointer's place,
-// held to their edges); the scroll bars of its colour list, of the Preset Manager's preset
-// list (the factory bank, which scrolls) and of the UI Color Presets' preset list when it
-// scrolls; the main window's in/out meter, which drags the detector threshold (one undo
-// entry); a row of the colour list (a release off the list chooses nothing).
+// gesture); each gesture leaves the row's undo entries (one for the meter's parameter, none
+// for the looks and the lists); the press holds nothing after the release; the pointer then
+// passing over the control with no button held moves nothing. The rows: the colour
+// editor's contrast, opacity and brightness sliders; its colour square and hue strip (they
+// take the pointer's place, held to their edges); the scroll bars of its colour list, of
+// the Preset Manager's lists and of the UI Color Presets' list, those that scroll (the
+// colour list and the factory presets must); the main window's in/out meter, which drags
+// the detector threshold; a row of the colour list (a release off the list chooses
+// nothing). The pop-ups' drag frames have the test after the next.
 TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheRelease) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
@@ -2130,6 +2131,7 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
     std::function<std::string()> value;
     std::function<void()> reset;      // back to the row's start
     std::function<bool()> held;       // the control still holds a press
+    uint32_t entries = 0;             // undo entries of one gesture
   };
   std::vector<Row> table;
   // Moves that leave the window from (x, y) in the control: down, or to the left.
@@ -2270,7 +2272,8 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
                        client->setUndoHistoryPos(start);
                        turns();
                      },
-                     [knob] { return knob->dragMode != CKnob::kNoDrag || knob->controller->isDragging(); }});
+                     [knob] { return knob->dragMode != CKnob::kNoDrag || knob->controller->isDragging(); },
+                     1});
   }
 
   // A row of the colour list: pressed, dragged down the list, off it and out of the
@@ -2300,6 +2303,7 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
     turns();
     const std::string off = row.value();
     const uint32_t offEntries = client->undoPosition() - before;
+    EXPECT_EQ(offEntries, row.entries) << "undo entries";
     EXPECT_FALSE(row.held()) << "the press still holds after the release";
     // The pointer passing over the control with no button: across it and along it.
     const CViewRect r = pointer.place(row.control);
