@@ -2082,8 +2082,9 @@ std::string sixDecimals(double v) {
 // take the pointer's place, held to their edges); the scroll bars of its colour list, of
 // the Preset Manager's lists and of the UI Color Presets' list, those that scroll (the
 // colour list and the factory presets must); the main window's in/out meter, which drags
-// the detector threshold; a row of the colour list (a release off the list chooses
-// nothing). The pop-ups' drag frames have the test after the next.
+// the detector threshold; a row of the colour list and the main window's algorithm
+// drop-down (a release off them chooses nothing). The pop-ups' drag frames have the test
+// after the next.
 TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheRelease) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
@@ -2291,6 +2292,22 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
                      [colorList] { return colorList->isButtonDown; }});
   }
 
+  // The main window's algorithm drop-down: pressed, dragged down, off it to the left and out
+  // of the window; the release there chooses nothing.
+  auto* dropDown = editor.at<CView>("ui.main-window.settings.algorithm.object0.list");
+  auto* shared = editor.at<CWindowSharedData>("ui.window-shared-data");
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(dropDown, nullptr);
+  {
+    const CViewRect r = pointer.place(dropDown);
+    table.push_back({"algorithm drop-down", dropDown, [r] { return CGPointMake(r.width / 2, r.height / 2); },
+                     {{0, 10, 1}, {-60, 0, 1}, leftOut(dropDown, r.width / 2 - 60)},
+                     {},
+                     [&] { return sixDecimals(loop.hostParam(2)); },
+                     [] {},
+                     [shared] { return !shared->pressedViewPath.isEmpty() || !shared->capturedViewPath.isEmpty(); }});
+  }
+
   for (Row& row : table) {
     SCOPED_TRACE(row.name);
     ASSERT_NE(row.control, nullptr);
@@ -2337,6 +2354,10 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
     was.slider->controller->uiParam()->setNormalizedValue(0, -1, set);
     frames(0.1);
   }
+  if (CView* list = popupOf(dropDown, "ui:window-app-popup-list")) {
+    EXPECT_EQ(run(list->getWindow(), "close-window"), "");
+  }
+  turns();
   choose(colorRow);
   ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, algorithmWas, 0), noErr);
   CError::free(color->setAttrLiteral(CString("tone"), CString(toneWas.c_str()), true));
