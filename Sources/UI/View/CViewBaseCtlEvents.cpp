@@ -75,6 +75,7 @@ CError* CViewBaseCtlEvents::onMouseCancelR() {
   if (CError* e = endGesture(true)) return ctlLocated(e, getFullName());
   return commands("mouse-cancel-r", nullptr);
 }
+
 CError* CViewBaseCtlEvents::onMouseEnterTop() { return nullptr; }
 CError* CViewBaseCtlEvents::onMouseExitTop() { return nullptr; }
 CError* CViewBaseCtlEvents::onMouseTopExit() { return nullptr; }
