@@ -2099,7 +2099,7 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
   auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
   auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
   ASSERT_TRUE(picker && colorList);
-  // A colour whose tone, contrast, opacity and brightness can be edited.
+  // A colour whose tone (the square's and the strip's) and brightness can be edited.
   const int32_t colorRow = rowOf(colorList, "Selection");
   ASSERT_GE(colorRow, 0) << ::testing::PrintToString(rows(colorList));
   pointer.clickRow(colorList, colorRow);
@@ -2128,7 +2128,8 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
     CView* control;
     std::function<CGPoint()> at;      // the press, in the control, after the reset
     std::vector<Leg> off;             // along, off it, along off it, out of the window
-    std::vector<Leg> on;              // the same moves along its axis, on it
+    std::vector<Leg> on;              // the same moves along its axis, on it; none: the
+                                      // value stays where it was
     std::function<std::string()> value;
     std::function<void()> reset;      // back to the row's start
     std::function<bool()> held;       // the control still holds a press
