@@ -128,9 +128,21 @@ NSScreen* NSWindow::screen() const {
                        m_frame.origin.y + m_frame.size.height / 2};
   for (NSScreen* s : NSScreen::screens())
     if (NSPointInRect(centre, s->frame())) return s;
-  for (NSScreen* s : NSScreen::screens())
-    if (NSPointInRect(m_frame.origin, s->frame())) return s;
-  return nullptr;
+  // Else, as the system does, the screen that holds the largest part of the window.
+  NSScreen* best = nullptr;
+  CGFloat most = 0;
+  for (NSScreen* s : NSScreen::screens()) {
+    const NSRect f = s->frame();
+    const CGFloat w = std::min(f.origin.x + f.size.width, m_frame.origin.x + m_frame.size.width) -
+                      std::max(f.origin.x, m_frame.origin.x);
+    const CGFloat h = std::min(f.origin.y + f.size.height, m_frame.origin.y + m_frame.size.height) -
+                      std::max(f.origin.y, m_frame.origin.y);
+    if (w > 0 && h > 0 && w * h > most) {
+      most = w * h;
+      best = s;
+    }
+  }
+  return best;
 }
 
 void NSWindow::setContentView(NSView* view) {

@@ -89,6 +89,7 @@ public:
   // Every call is recorded; a width the test refuses leaves the frame as it was.
   void setFrame(NSRect frame, BOOL display);
   void setFrameOrigin(NSPoint origin);
+  // The screen under the window's centre, else the one holding most of it; null off every screen.
   NSScreen* screen() const;
   CGFloat backingScaleFactor() const { return m_scale; }
 

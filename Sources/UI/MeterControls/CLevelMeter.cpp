@@ -373,6 +373,10 @@ CError* CLevelMeter::onMouseReleaseR(CAttrMap& data) {
   return nullptr;
 }
 
+CError* CLevelMeter::endGesture(bool right) {
+  return handToKnob(right ? "mouse-cancel-r" : "mouse-cancel", nullptr, false, false);
+}
+
 CError* CLevelMeter::onMouseWheel(CAttrMap& data) {
   return handToKnob("mouse-wheel", &data, false, false);
 }

@@ -74,6 +74,8 @@ public:
   CError* onMouseReleaseR(CAttrMap& data) override;
   CError* onMouseWheel(CAttrMap& data) override;
   CError* onMouseXButtonRelease(CAttrMap& data) override;
+  // A release the window hands to another view ends the knob's drag as its own cancel.
+  CError* endGesture(bool right) override;
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;
   void draw(CRenderSector& sector) override;
   bool prepare() override;

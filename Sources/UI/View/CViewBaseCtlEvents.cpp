@@ -64,8 +64,18 @@ CError* CViewBaseCtlEvents::onBlur() { return nullptr; }
 CError* CViewBaseCtlEvents::onFocus(CAttrMap&) { return nullptr; }
 CError* CViewBaseCtlEvents::onKeyPress(CAttrMap&) { return nullptr; }
 CError* CViewBaseCtlEvents::onKeyRelease(CAttrMap&) { return nullptr; }
-CError* CViewBaseCtlEvents::onMouseCancel() { return commands("mouse-cancel", nullptr); }
-CError* CViewBaseCtlEvents::onMouseCancelR() { return commands("mouse-cancel-r", nullptr); }
+CError* CViewBaseCtlEvents::endGesture(bool) { return nullptr; }
+
+CError* CViewBaseCtlEvents::onMouseCancel() {
+  if (CError* e = endGesture(false)) return ctlLocated(e, getFullName());
+  return commands("mouse-cancel", nullptr);
+}
+
+CError* CViewBaseCtlEvents::onMouseCancelR() {
+  if (CError* e = endGesture(true)) return ctlLocated(e, getFullName());
+  return commands("mouse-cancel-r", nullptr);
+}
+
 CError* CViewBaseCtlEvents::onMouseEnterTop() { return nullptr; }
 CError* CViewBaseCtlEvents::onMouseExitTop() { return nullptr; }
 CError* CViewBaseCtlEvents::onMouseTopExit() { return nullptr; }

@@ -20,6 +20,9 @@ public:
   virtual CError* onFocus(CAttrMap& data);
   virtual CError* onKeyPress(CAttrMap& data);
   virtual CError* onKeyRelease(CAttrMap& data);
+  // The window sends a cancel when the release of a press goes to another view: a view
+  // that follows a gesture from its press ends it there (endGesture), then the commands
+  // bound to the cancel run.
   virtual CError* onMouseCancel();
   virtual CError* onMouseCancelR();
   virtual CError* onMouseEnter();
@@ -49,6 +52,9 @@ public:
 
 protected:
   CError* commands(const char* eventName, CAttrMap* data);
+  // Ends what the press of the left (right false) or another button started, as the
+  // release would, when the release went elsewhere; the default has nothing to end.
+  virtual CError* endGesture(bool right);
 };
 
 }  // namespace zun

@@ -81,6 +81,8 @@ const char* const kForbidden[] = {"Target object not found", "NULL pointer usage
 constexpr const char* kHeaderButtons = "ui.main-window.header.windows.";
 // The transient gain of the first channel group.
 constexpr AudioUnitParameterID kWindHostId = 5;
+// The detector threshold, which the in/out meter drags.
+constexpr AudioUnitParameterID kDetectThresholdHostId = 10;
 
 std::string text(const CString& s) {
   return test::str(s);
@@ -692,29 +694,55 @@ public:
       NSInputStandIn::move(w, 1, 1, 0);
   }
   // A press at the view's middle, one-point moves upwards, the release where they end (or,
-  // with outLeft, after moves of five points to the left that leave the window). The hand
-  // moves the mouse, not the pointer: where a drag puts the hidden pointer back (near the
-  // screen's edge), the next move goes on from there.
+  // with outLeft, after moves of five points to the left that leave the window).
   void dragUp(CView* v, int points, NSEventModifierFlags modifiers = 0, bool outLeft = false) {
     const CViewRect r = place(v);
-    double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    std::vector<Leg> legs = {{0, -double(points), 1}};
+    if (outLeft) legs.push_back({-5 * std::ceil((r.width / 2 + r.x + 20) / 5), 0, 5});
+    drag(v, r.width / 2, r.height / 2, legs, modifiers);
+  }
+  // A stretch of a drag: dx, dy in moves of at most step points each.
+  struct Leg {
+    double dx, dy, step;
+  };
+  // Where the window's content starts on the screen (top-left coordinates).
+  static CGPoint contentOrigin(NSWindow* w) {
+    const NSRect f = w->frame();
+    return CGPointMake(f.origin.x, CGDisplayBounds(CGMainDisplayID()).size.height - (f.origin.y + f.size.height));
+  }
+  // A press at (x, y) in the view, the moves of the legs, the release where they end. The
+  // hand moves the mouse over the screen, not the pointer: where a drag puts the hidden
+  // pointer back (near the screen's edge), the next move goes on from there; where the
+  // window moves under the hand (a drag of the window), the next point is taken in its
+  // new place.
+  void drag(CView* v, double x, double y, const std::vector<Leg>& legs, NSEventModifierFlags modifiers = 0) {
+    const CViewRect r = place(v);
     NSWindow* w = windowOf(v);
-    NSInputStandIn::enter(w);
-    NSInputStandIn::move(w, x, y, modifiers);
-    NSInputStandIn::press(w, x, y, 0, modifiers, 1);
-    auto moveBy = [&](double dx, double dy) {
-      const size_t warps = CGStandInWarps().size();
-      NSInputStandIn::move(w, x += dx, y += dy, modifiers);
-      if (CGStandInWarps().size() > warps) {
-        double wx = 0, wy = 0;
-        v->getWindowScreenPos(wx, wy);
-        x = CGStandInWarps().back().x - wx;
-        y = CGStandInWarps().back().y - wy;
-      }
+    const CGPoint origin = contentOrigin(w);
+    CGPoint hand = CGPointMake(origin.x + r.x + x, origin.y + r.y + y);
+    auto local = [&](double& lx, double& ly) {
+      const CGPoint o = contentOrigin(w);
+      lx = hand.x - o.x;
+      ly = hand.y - o.y;
     };
-    for (int step = 1; step <= points; ++step) moveBy(0, -1);
-    for (double left = r.x + r.width / 2 + 20; outLeft && left > 0; left -= 5) moveBy(-5, 0);
-    NSInputStandIn::release(w, x, y, 0, modifiers);
+    double lx = 0, ly = 0;
+    local(lx, ly);
+    NSInputStandIn::enter(w);
+    NSInputStandIn::move(w, lx, ly, modifiers);
+    NSInputStandIn::press(w, lx, ly, 0, modifiers, 1);
+    for (const Leg& leg : legs) {
+      const int steps = int(std::ceil(std::max(std::fabs(leg.dx), std::fabs(leg.dy)) / leg.step - 1e-9));
+      for (int i = 0; i < steps; ++i) {
+        const size_t warps = CGStandInWarps().size();
+        hand.x += leg.dx / steps;
+        hand.y += leg.dy / steps;
+        local(lx, ly);
+        NSInputStandIn::move(w, lx, ly, modifiers);
+        if (CGStandInWarps().size() > warps) hand = CGStandInWarps().back();
+      }
+    }
+    local(lx, ly);
+    NSInputStandIn::release(w, lx, ly, 0, modifiers);
   }
   // A click on row i of a list.
   void clickRow(CTextView* list, int32_t i) {
@@ -2035,6 +2063,438 @@ TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
   turns();
   EXPECT_EQ(run(settingsWindow->getWindow(), "close-window"), "");
   turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// A value as the drag table compares it: rounded to six decimals.
+std::string sixDecimals(double v) {
+  return testing::PrintToString(std::round(v * 1e6) / 1e6);
+}
+
+// Every other control of the editor's windows that takes a drag (the knobs have the test
+// above), dragged as a hand does, through the window's routing: a press on it, moves along
+// it, moves that leave it, more moves along its axis made off it, moves that leave the
+// window, the release there. Each row's value after that gesture is the value the same
+// moves along the axis give when they stay on the control (a drag that follows the whole
+// gesture); each gesture leaves the row's undo entries (one for the meter's parameter, none
+// for the looks and the lists); the press holds nothing after the release; the pointer then
+// passing over the control with no button held moves nothing. The rows: the colour
+// editor's contrast, opacity and brightness sliders; its colour square and hue strip (they
+// take the pointer's place, held to their edges); the scroll bars of its colour list, of
+// the Preset Manager's lists and of the UI Color Presets' list, those that scroll (the
+// colour list and the factory presets must); the main window's in/out meter, which drags
+// the detector threshold; a row of the colour list and the main window's algorithm
+// drop-down (a release off them chooses nothing). The pop-ups' drag frames have the test
+// after the next.
+TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheRelease) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* client = editor.at<CAudioInterfaceClient>("ui.interface-client");
+  ASSERT_NE(client, nullptr);
+  CView* settings = nullptr;
+  CView* colors = openColourEditorByClicks(editor, pointer, settings);
+  ASSERT_NE(colors, nullptr);
+  auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
+  auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
+  ASSERT_TRUE(picker && colorList);
+  // A colour whose tone (the square's and the strip's) and brightness can be edited.
+  const int32_t colorRow = rowOf(colorList, "Selection");
+  ASSERT_GE(colorRow, 0) << ::testing::PrintToString(rows(colorList));
+  pointer.clickRow(colorList, colorRow);
+  frames(0.1);
+  CDynamicColor* color = picker->selectedColor.resolve();
+  ASSERT_NE(color, nullptr);
+  const std::string toneWas = text(color->getAttrString("tone"));
+  // The Preset Manager with the factory bank, and the colour presets.
+  auto* presetsButton = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+  ASSERT_NE(presetsButton, nullptr);
+  pointer.click(presetsButton);
+  turns();
+  auto* manager = dynamic_cast<CPresetManager*>(popupOf(presetsButton, "ui:win-preset-manager"));
+  ASSERT_NE(manager, nullptr);
+  pointer.clickRow(manager->bankList(), 1);
+  turns();
+  pointer.click(dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.presets-row.presets"))));
+  turns();
+  auto* schemes = dynamic_cast<CPresetManager*>(
+      popupOf(dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.presets-row.presets"))), "ui:presets"));
+  ASSERT_NE(schemes, nullptr);
+
+  using Leg = Pointer::Leg;
+  struct Row {
+    std::string name;
+    CView* control;
+    std::function<CGPoint()> at;      // the press, in the control, after the reset
+    std::vector<Leg> off;             // along, off it, along off it, out of the window
+    std::vector<Leg> on;              // the same moves along its axis, on it; none: the
+                                      // value stays where it was
+    std::function<std::string()> value;
+    std::function<void()> reset;      // back to the row's start
+    std::function<bool()> held;       // the control still holds a press
+    uint32_t entries = 0;             // undo entries of one gesture
+  };
+  std::vector<Row> table;
+  // Moves that leave the window from (x, y) in the control: down, or to the left.
+  auto downOut = [&](CView* v, double y) {
+    const CViewRect r = pointer.place(v), w = pointer.place(v->rootCView);
+    return Leg{0, w.height - (r.y + y) + 20, 5};
+  };
+  auto leftOut = [&](CView* v, double x) {
+    const CViewRect r = pointer.place(v);
+    return Leg{-(r.x + x + 20), 0, 5};
+  };
+
+  // Each slider on a colour that lets it change: the panel's contrast, the separator's
+  // opacity, the selection's brightness; each colour's value is put back at the end.
+  struct Was {
+    int32_t row;
+    CSimpleSlider* slider;
+    double value;
+  };
+  std::vector<Was> slidersWere;
+  auto choose = [&](int32_t row) {
+    ASSERT_EQ(test::takeMessage(colorList->getScrollerBar() ? dynamic_cast<CScrollerBar*>(colorList->getScrollerBar())->setOffset(0.0, true, true) : nullptr), "");
+    turns();
+    pointer.clickRow(colorList, row);
+    frames(0.1);
+  };
+  const std::pair<const char*, const char*> sliders[] = {{"contrast", "Dark panel"}, {"opacity", "Separator"}, {"brightness", "Selection"}};
+  for (const auto& [name, colour] : sliders) {
+    auto* slider = dynamic_cast<CSimpleSlider*>(
+        colors->findObject(CString((std::string(".picker.color-editor.color-frame.") + name + "-slider.slider").c_str())));
+    ASSERT_NE(slider, nullptr) << name;
+    ASSERT_NE(slider->controller, nullptr);
+    const int32_t row = rowOf(colorList, colour);
+    ASSERT_GE(row, 0) << colour;
+    choose(row);
+    slidersWere.push_back({row, slider, slider->controller->getNormalizedValue(0)});
+    // The slider is left in the middle, so 25 points either way stay inside its range.
+    auto reset = [&, slider, row] {
+      choose(row);
+      CUIParam::CValueSet half;
+      half.v[0] = 0.5;
+      slider->controller->uiParam()->setNormalizedValue(0, -1, half);
+      frames(0.1);
+    };
+    // The thumb's middle, where the last frame drew it.
+    auto thumb = [&, slider] {
+      turns();
+      frames(0.02);
+      pointer.place(slider);
+      return CGPointMake(slider->thumbX(), slider->thumbY());
+    };
+    // To the right: 25 points along, 10 of them made 30 points below the slider.
+    table.push_back({std::string(name) + " slider", slider, thumb,
+                     {{15, 0, 1}, {0, 30, 1}, {10, 0, 1}, downOut(slider, slider->thumbY() + 30)},
+                     {{25, 0, 1}},
+                     [slider] { return sixDecimals(slider->controller->getNormalizedValue(0)); },
+                     reset,
+                     [slider] { return slider->controller->isDragging(); }});
+  }
+  choose(colorRow);
+
+  // The square and the strip take the pointer's place, held to their edges.
+  auto* square = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.grad-frame.grad")));
+  auto* strip = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.spec-frame.spec")));
+  ASSERT_TRUE(square && strip);
+  auto tone = [&, color] {
+    frames(0.1);
+    return text(color->getAttrString("tone"));
+  };
+  auto held = [picker] { return picker->isDraggingGrad || picker->isDraggingSpec; };
+  table.push_back({"colour square", square, [] { return CGPointMake(100, 128); },
+                   // Right, up off the square's top edge, right off it, out of the window.
+                   {{30, 0, 1}, {0, -140, 2}, {30, 0, 1}, {0, -pointer.place(square).y - 40, 5}},
+                   {{60, 0, 1}, {0, -128, 2}},
+                   tone, [&] { choose(colorRow); }, held});
+  table.push_back({"hue strip", strip, [] { return CGPointMake(8, 100); },
+                   // Down, to the left off the strip, down off it, out of the window.
+                   {{0, 20, 1}, {-30, 0, 1}, {0, 15, 1}, leftOut(strip, -22)},
+                   {{0, 35, 1}},
+                   tone, [&] { choose(colorRow); }, held});
+
+  // The scroll bars: their thumb dragged down, sideways off the bar over the list, down
+  // again, out of the window to the left.
+  auto addBar = [&](const std::string& name, CTextView* list, bool required) {
+    ASSERT_TRUE(list || !required) << name;
+    if (!list) return;
+    auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+    ASSERT_NE(bar, nullptr) << name;
+    pointer.place(bar);
+    ASSERT_EQ(test::takeMessage(bar->setOffset(0.0, true, true)), "");
+    turns();
+    pointer.place(bar);
+    if (bar->ratio() > 0.999) {
+      EXPECT_FALSE(required) << name << " does not scroll";
+      return;
+    }
+    // The thumb's middle, across in the part of the bar the list shows.
+    const CScrollerBar::CPartRect thumb = bar->partRect(CScrollerBar::kThumb);
+    const double x = bar->lastClip.x - bar->lastTotal.x + bar->lastClip.width / 2, y = thumb.y + thumb.h / 2;
+    // As far as the window can go, less a margin: a drag past the end is held there.
+    const double room = (1.0 - bar->ratio()) * bar->length() - 4;
+    const double along = std::min(35.0, room), first = std::floor(along * 0.6);
+    ASSERT_GT(along, 6.0) << name;
+    table.push_back({name + " scroll bar", bar, [x, y] { return CGPointMake(x, y); },
+                     {{0, first, 1}, {-40, 0, 1}, {0, along - first, 1}, leftOut(bar, x - 40)},
+                     {{0, along, 1}},
+                     [bar] { return sixDecimals(bar->offset()); },
+                     [&, bar] {
+                       ASSERT_EQ(test::takeMessage(bar->setOffset(0.0, true, true)), "");
+                       turns();
+                     },
+                     [bar] { return bar->pressedPart() != CScrollerBar::kNoPart || bar->dragInfo().isRunning(); }});
+  };
+  addBar("colour list", colorList, true);
+  addBar("Preset Manager presets", manager->presetList(), true);
+  addBar("Preset Manager banks", manager->bankList(), false);
+  addBar("UI Color Presets presets", schemes->presetList(), false);
+  addBar("UI Color Presets banks", schemes->bankList(), false);
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The main window's in/out meter, which drags the detector threshold through its knob
+  // (under the algorithm that uses the threshold): up, to the left off the meter, up again,
+  // out of the window to the left; one undo entry.
+  const float algorithmWas = loop.hostParam(2);
+  {
+    auto* meter = editor.at<CView>("ui.main-window.meter-panel.meters.io");
+    auto* knob = editor.at<CKnob>("ui.main-window.knob-panel.row1.detectthresh.knob-base");
+    ASSERT_TRUE(meter && knob && knob->controller);
+    const uint32_t start = client->undoPosition();
+    const CViewRect r = pointer.place(meter);
+    table.push_back({"in/out meter", meter, [r] { return CGPointMake(r.width / 2, r.height / 2); },
+                     {{0, -15, 1}, {-30, 0, 1}, {0, -10, 1}, leftOut(meter, r.width / 2 - 30)},
+                     {{0, -25, 1}},
+                     [&] { return sixDecimals(loop.hostParam(kDetectThresholdHostId)); },
+                     [&, start] {
+                       ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, 1, 0), noErr);
+                       turns();
+                       client->setUndoHistoryPos(start);
+                       turns();
+                     },
+                     [knob] { return knob->dragMode != CKnob::kNoDrag || knob->controller->isDragging(); },
+                     1});
+  }
+
+  // A row of the colour list: pressed, dragged down the list, off it and out of the
+  // window; the release there chooses nothing.
+  {
+    const int32_t row = colorRow >= 2 ? colorRow - 2 : colorRow + 2;
+    pointer.place(colorList);
+    const CTextWrapper* w = colorList->getWrapper();
+    const double y = w->paragraph(row).top + w->paragraph(row).height / 2;
+    table.push_back({"colour list row", colorList, [y] { return CGPointMake(20, y); },
+                     {{0, 10, 1}, {-40, 0, 1}, {0, 10, 1}, leftOut(colorList, -20)},
+                     {},
+                     [colorList] { return std::to_string(colorList->getWrapper()->selectedParagraph); },
+                     [] {},
+                     [colorList] { return colorList->isButtonDown; }});
+  }
+
+  // The main window's algorithm drop-down: pressed, dragged down, off it to the left and out
+  // of the window; the release there chooses nothing.
+  auto* dropDown = editor.at<CView>("ui.main-window.settings.algorithm.object0.list");
+  auto* shared = editor.at<CWindowSharedData>("ui.window-shared-data");
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(dropDown, nullptr);
+  {
+    const CViewRect r = pointer.place(dropDown);
+    table.push_back({"algorithm drop-down", dropDown, [r] { return CGPointMake(r.width / 2, r.height / 2); },
+                     {{0, 10, 1}, {-60, 0, 1}, leftOut(dropDown, r.width / 2 - 60)},
+                     {},
+                     [&] { return sixDecimals(loop.hostParam(2)); },
+                     [] {},
+                     [shared] { return !shared->pressedViewPath.isEmpty() || !shared->capturedViewPath.isEmpty(); }});
+  }
+
+  for (Row& row : table) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.control, nullptr);
+    ASSERT_FALSE(row.control->isDisabled());
+    row.reset();
+    const std::string start = row.value();
+    const uint32_t before = client->undoPosition();
+    const CGPoint at = row.at();
+    pointer.drag(row.control, at.x, at.y, row.off);
+    turns();
+    const std::string off = row.value();
+    const uint32_t offEntries = client->undoPosition() - before;
+    EXPECT_EQ(offEntries, row.entries) << "undo entries";
+    EXPECT_FALSE(row.held()) << "the press still holds after the release";
+    // The pointer passing over the control with no button: across it and along it.
+    const CViewRect r = pointer.place(row.control);
+    NSWindow* w = pointer.windowOf(row.control);
+    for (double d = -40; d <= 40; d += 2) NSInputStandIn::move(w, r.x + at.x + d, r.y + at.y, 0);
+    for (double d = -40; d <= 40; d += 2) NSInputStandIn::move(w, r.x + at.x, r.y + at.y + d, 0);
+    turns();
+    EXPECT_EQ(row.value(), off) << "moved with no button held";
+    EXPECT_EQ(client->undoPosition() - before, offEntries);
+
+    if (row.on.empty()) {
+      EXPECT_EQ(off, start) << "a release off the control chose";
+      continue;
+    }
+    // The same moves along the axis, on the control.
+    row.reset();
+    const uint32_t onBefore = client->undoPosition();
+    const CGPoint again = row.at();
+    pointer.drag(row.control, again.x, again.y, row.on);
+    turns();
+    EXPECT_EQ(off, row.value()) << "from " << start;
+    EXPECT_EQ(offEntries, client->undoPosition() - onBefore) << "undo entries";
+    EXPECT_FALSE(row.held());
+    EXPECT_NE(off, start) << "the drag moved nothing";
+    row.reset();
+  }
+  for (const Was& was : slidersWere) {
+    choose(was.row);
+    CUIParam::CValueSet set;
+    set.v[0] = was.value;
+    was.slider->controller->uiParam()->setNormalizedValue(0, -1, set);
+    frames(0.1);
+  }
+  if (CView* list = popupOf(dropDown, "ui:window-app-popup-list")) {
+    EXPECT_EQ(run(list->getWindow(), "close-window"), "");
+  }
+  turns();
+  choose(colorRow);
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, 2, kAudioUnitScope_Global, 0, algorithmWas, 0), noErr);
+  CError::free(color->setAttrLiteral(CString("tone"), CString(toneWas.c_str()), true));
+  frames(0.1);
+  for (CView* root : {static_cast<CView*>(schemes), static_cast<CView*>(manager), colors, settings})
+    EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// A click on a scroll bar's track pages: below the thumb the colour list moves on by nine
+// tenths of what it shows (the last page held at the end), above it back again; holding the
+// button on the track goes on paging, at most eight pages a second after a fifth of a second,
+// until the list shows the pointer's place, and stops at the release.
+TEST_F(AUEditorWindows, AClickOnAScrollBarsTrackPagesTheList) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  CView* settings = nullptr;
+  CView* colors = openColourEditorByClicks(editor, pointer, settings);
+  ASSERT_NE(colors, nullptr);
+  auto* list = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
+  ASSERT_NE(list, nullptr);
+  auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+  ASSERT_NE(bar, nullptr);
+  frames(0.1);
+  pointer.place(bar);
+  ASSERT_LT(bar->ratio(), 0.5);
+  const double ratio = bar->ratio();
+  const double x = bar->lastClip.x - bar->lastTotal.x + bar->lastClip.width / 2;
+  auto below = [&] {
+    const CScrollerBar::CPartRect t = bar->partRect(CScrollerBar::kThumb);
+    return t.y + t.h + 4;
+  };
+  pointer.click(bar, x, below());
+  frames(0.05);
+  // Whole rows: the list takes the nearest row's start.
+  const double row = 0.05 * ratio;
+  EXPECT_NEAR(bar->offset(), 0.9 * ratio, row);
+  EXPECT_FALSE(bar->isScrollActive());
+  pointer.click(bar, x, bar->partRect(CScrollerBar::kThumb).y - 4);
+  frames(0.05);
+  EXPECT_NEAR(bar->offset(), 0.0, row);
+  // Held at the bar's end: a page at once, more while the button stays down, the window at
+  // the end of the list by the release; nothing after it.
+  const CViewRect r = pointer.place(bar);
+  NSWindow* w = pointer.windowOf(bar);
+  NSInputStandIn::enter(w);
+  NSInputStandIn::move(w, r.x + x, r.y + r.height - 2, 0);
+  NSInputStandIn::press(w, r.x + x, r.y + r.height - 2, 0, 0, 1);
+  EXPECT_NEAR(bar->offset(), 0.9 * ratio, row);
+  EXPECT_TRUE(bar->isScrollActive());
+  for (int i = 0; i < 20; ++i) frames(0.1);
+  EXPECT_NEAR(bar->offset(), 1.0 - ratio, row);
+  NSInputStandIn::release(w, r.x + x, r.y + r.height - 2, 0, 0);
+  EXPECT_FALSE(bar->isScrollActive());
+  EXPECT_EQ(run(colors->getWindow(), "close-window"), "");
+  EXPECT_EQ(run(settings->getWindow(), "close-window"), "");
+  turns();
+}
+
+// The pop-up windows with a title bar (Preset Manager, Settings, UI Color Editor), each
+// dragged 40 points right and 30 down in one-point moves by its title's text and by the
+// bar's empty end, on screens of backing scale 1 and 2: the
+// window moves by the drag, and the pointer then passing along the bar with no button held
+// moves nothing. Dragged by its title to the screen's bottom left corner, the window comes
+// back on the release, whole inside the screen's visible frame, its title bar within reach.
+TEST_F(AUEditorWindows, EachPopUpWindowMovesByItsTitleBar) {
+  TestClock clock;
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "backing scale " << scale);
+    const NSRect visible = NSMakeRect(0, 25, 1440, 875);
+    NSScreen::standInSetScreens({{NSMakeRect(0, 0, 1440, 900), visible, scale}});
+    ProductEditor& editor = openEditor();
+    ASSERT_TRUE(editor.opened);
+    turns();
+    {
+      Pointer pointer(editor);
+      CView* settings = nullptr;
+      CView* colors = openColourEditorByClicks(editor, pointer, settings);
+      auto* presetsButton = editor.at<CView>(std::string(kHeaderButtons) + "presets");
+      ASSERT_TRUE(colors && settings && presetsButton);
+      pointer.click(presetsButton);
+      turns();
+      CView* manager = popupOf(presetsButton, "ui:win-preset-manager");
+      ASSERT_NE(manager, nullptr);
+      for (CView* root : {manager, settings, colors}) {
+        SCOPED_TRACE(text(root->getAttrString("title")));
+        NSWindow* w = pointer.windowOf(root);
+        ASSERT_NE(w, pointer.host);
+        EXPECT_EQ(w->backingScaleFactor(), scale);
+        auto* bar = dynamic_cast<CView*>(root->findObject(CString(".title-bar")));
+        auto* title = dynamic_cast<CView*>(root->findObject(CString(".title-bar.title")));
+        ASSERT_TRUE(bar && title);
+        const CViewRect b = pointer.place(bar), t = pointer.place(title), r = pointer.place(root);
+        struct Grip {
+          const char* what;
+          CView* view;
+          double x, y;
+        };
+        const Grip grips[] = {{"the title's text", title, 12, t.height / 2},
+                              {"the bar's empty end", bar, b.width - 8, b.height / 2}};
+        for (const Grip& g : grips) {
+          SCOPED_TRACE(g.what);
+          const CGPoint before = Pointer::contentOrigin(w);
+          pointer.drag(g.view, g.x, g.y, {{40, 30, 1}});
+          turns();
+          const CGPoint after = Pointer::contentOrigin(w);
+          EXPECT_NEAR(after.x - before.x, 40, 0.5);
+          EXPECT_NEAR(after.y - before.y, 30, 0.5);
+          for (double x = 0; x < r.width; x += 4) NSInputStandIn::move(w, x, b.y + b.height / 2, 0);
+          turns();
+          const CGPoint passed = Pointer::contentOrigin(w);
+          EXPECT_EQ(passed.x, after.x);
+          EXPECT_EQ(passed.y, after.y);
+        }
+        // To the screen's bottom left corner (a pointer goes no further): most of the
+        // window below and left of the screen.
+        const CGPoint from = Pointer::contentOrigin(w);
+        const double gripX = from.x + t.x + 12, gripY = from.y + t.y + t.height / 2;
+        pointer.drag(title, 12, t.height / 2, {{1 - gripX, 899 - gripY, 20}});
+        turns();
+        const CGPoint o = Pointer::contentOrigin(w);
+        EXPECT_GE(o.x, visible.origin.x);
+        EXPECT_LE(o.x + r.width, visible.origin.x + visible.size.width);
+        EXPECT_GE(o.y, visible.origin.y);
+        EXPECT_LE(o.y + b.y + b.height, visible.origin.y + visible.size.height);
+      }
+      for (CView* root : {manager, colors, settings}) EXPECT_EQ(run(root->getWindow(), "close-window"), "");
+      turns();
+    }
+    NSScreen::standInReset();
+  }
   EXPECT_EQ(brokenLines(console.text), "");
 }
 

@@ -407,8 +407,13 @@ CError* CColorPicker::onMouseMove(CAttrMap& data) {
   return nullptr;
 }
 
+CError* CColorPicker::endGesture(bool right) {
+  if (!right) isDraggingGrad = isDraggingSpec = false;
+  return nullptr;
+}
+
 CError* CColorPicker::onMouseRelease(CAttrMap& data) {
-  isDraggingGrad = isDraggingSpec = false;
+  if (CError* e = endGesture(false)) return ZUN_LOCATION(kPath, e, getFullName());
   if (CError* e = CView::onMouseRelease(data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }

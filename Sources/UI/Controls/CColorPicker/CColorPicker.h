@@ -36,6 +36,8 @@ public:
   CError* onMouseMove(CAttrMap& data) override;
   CError* onMousePress(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
+  // A release the window hands to another view ends the drag in the square or the strip.
+  CError* endGesture(bool right) override;
 
   // --- Own operations (in slot order) -------------------------------------------------
   virtual CError* onBrightnessUpdate();

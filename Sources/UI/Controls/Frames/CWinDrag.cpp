@@ -58,7 +58,12 @@ CError* CWinDrag::onMouseMove(CAttrMap& data) {
 
 CError* CWinDrag::onMouseRelease(CAttrMap& data) {
   if (CError* e = runCommand(CString("mouse-release"), &data)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (!m_draggable) return nullptr;
+  if (CError* e = endGesture(false)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
+CError* CWinDrag::endGesture(bool right) {
+  if (right || !m_draggable) return nullptr;
   m_dragging = false;
   if (CObject* window = m_window.resolve())
     if (CError* e = window->runEvent(CString("constrain-window"))) return ZUN_LOCATION(kPath, e, getFullName());

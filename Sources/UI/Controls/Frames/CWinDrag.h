@@ -3,8 +3,8 @@
 // "ui:window-drag": a frame that drags the native window it lives in. Each position is
 // the window's position at the press plus the total pointer movement since the press, so
 // corrections the window renderer makes during a drag do not add up; the release asks the
-// renderer to pull the window back onto the screen. Only when the root view's
-// "is-window-draggable" is set.
+// renderer to pull the window back onto the screen, as does a cancel (the release went to
+// another view). Only when the root view's "is-window-draggable" is set.
 
 #include "CFrame.h"
 
@@ -20,6 +20,7 @@ public:
   CError* onMousePress(CAttrMap& data) override;
   CError* onMouseMove(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
+  CError* endGesture(bool right) override;
 
   bool isDragging() const { return m_dragging; }
   bool isDraggable() const { return m_draggable; }

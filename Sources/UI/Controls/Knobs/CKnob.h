@@ -83,10 +83,9 @@ public:
   CError* onMousePressR(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
   CError* onMouseReleaseR(CAttrMap& data) override;
-  // A release the window hands to another view ends the drag as the release would.
-  CError* onMouseCancel() override;
-  CError* onMouseCancelR() override;
   CError* onMouseWheel(CAttrMap& data) override;
+  // A release the window hands to another view ends the drag as the release would.
+  CError* endGesture(bool right) override;
 
   // --- Drawing (CKnobDraw.cpp) -------------------------------------------------------------
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;

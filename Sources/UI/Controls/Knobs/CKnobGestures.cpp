@@ -254,17 +254,9 @@ CError* CKnob::onMouseReleaseR(CAttrMap& data) {
   return nullptr;
 }
 
-CError* CKnob::onMouseCancel() {
+CError* CKnob::endGesture(bool) {
   CAttrMap none;
   if (CError* e = onMouseRelease(none)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = CView::onMouseCancel()) return ZUN_LOCATION(kPath, e, getFullName());
-  return nullptr;
-}
-
-CError* CKnob::onMouseCancelR() {
-  CAttrMap none;
-  if (CError* e = onMouseRelease(none)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (CError* e = CView::onMouseCancelR()) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 

@@ -5,9 +5,11 @@
 // A press on the thumb drags it through the child "ui-param-controller" (twice the knob's
 // step per point); alt at the press spreads the drag over every active audio group and
 // shows the multi-change display; the wheel steps the value; a double click on the thumb
-// resets it. Images of the view's set: 0 thumb, 1 thumb while dragged, 2 pit start, 3 pit
-// middle, 4 pit end, 5 thumb shadow. Main thread, but draw (paint workers: reads only
-// what prepare and the last layout left).
+// resets it. The drag holds the pointer from the press to the release (the description
+// makes the slider intercepting); a cancel ends it as the release does. Images of the
+// view's set: 0 thumb, 1 thumb while dragged, 2 pit start, 3 pit middle, 4 pit end, 5
+// thumb shadow. Main thread, but draw (paint workers: reads only what prepare and the
+// last layout left).
 
 #include <cstdint>
 
@@ -36,6 +38,8 @@ public:
   CError* onMousePress(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
   CError* onMouseWheel(CAttrMap& data) override;
+  // A release the window hands to another view ends the drag as the release would.
+  CError* endGesture(bool right) override;
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;
   void draw(CRenderSector& sector) override;
   bool prepare() override;

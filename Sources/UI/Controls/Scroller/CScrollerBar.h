@@ -55,6 +55,9 @@ public:
   CError* onMouseRelease(CAttrMap& data) override;
   CError* onMouseReleaseR(CAttrMap& data) override;
   CError* onMouseWheel(CAttrMap& data) override;
+  // A release the window hands to another view (the bar's description makes it hold the
+  // pointer, so only when it does not) ends the drag and the paging as the release would.
+  CError* endGesture(bool right) override;
 
   // --- Handlers -----------------------------------------------------------------------
   virtual CError* attrScrollStepSize(CAttrValue& value);
@@ -124,6 +127,8 @@ private:
   bool hitPart(int32_t part, double x, double y) const;
   double axisPos(double x, double y) const { return m_vertical ? y : x; }
   void endMoveDrag();
+  // What a release of the left (right false) or another button ends, besides its commands.
+  void endPress(bool right, bool pan);
   // pressAt from a press event's data, hovering the thumb after a pan.
   CError* pressFromEvent(bool right, CAttrMap& data);
   void centreCursorOn(int32_t part);

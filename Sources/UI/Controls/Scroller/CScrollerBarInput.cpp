@@ -180,31 +180,42 @@ CError* CScrollerBar::onMouseMove(CAttrMap& data) {
 
 CError* CScrollerBar::onMouseRelease(CAttrMap& data) {
   if (CError* e = CView::onMouseRelease(data)) return ZUN_LOCATION(kPath, e, getFullName());
-  m_pressedInside = false;
-  if (sharedData && sharedData->cursorHidden && m_pressedPart >= 0) centreCursorOn(m_pressedPart);
-  m_pressedPart = kNoPart;
-  if (barFlag(data, "is-pan")) {
-    m_hoveredPart = kNoPart;
-    invalidate();
-  }
-  m_drag.stopDrag();
-  m_scrollActive = false;
+  endPress(false, barFlag(data, "is-pan"));
   return nullptr;
 }
 
 CError* CScrollerBar::onMouseReleaseR(CAttrMap& data) {
   if (CError* e = CView::onMouseReleaseR(data)) return ZUN_LOCATION(kPath, e, getFullName());
-  if (m_pressedPart >= 0) {
-    if (barFlag(data, "is-pan")) {
+  endPress(true, barFlag(data, "is-pan"));
+  return nullptr;
+}
+
+CError* CScrollerBar::endGesture(bool right) {
+  endPress(right, false);
+  return nullptr;
+}
+
+void CScrollerBar::endPress(bool right, bool pan) {
+  if (right) {
+    if (m_pressedPart >= 0) {
+      if (pan) {
+        m_hoveredPart = kNoPart;
+        invalidate();
+      } else {
+        centreCursorOn(m_pressedPart);
+      }
+    }
+  } else {
+    m_pressedInside = false;
+    if (sharedData && sharedData->cursorHidden && m_pressedPart >= 0) centreCursorOn(m_pressedPart);
+    if (pan) {
       m_hoveredPart = kNoPart;
       invalidate();
-    } else {
-      centreCursorOn(m_pressedPart);
     }
+    m_scrollActive = false;
   }
   m_pressedPart = kNoPart;
   m_drag.stopDrag();
-  return nullptr;
 }
 
 CError* CScrollerBar::onMouseExit() {

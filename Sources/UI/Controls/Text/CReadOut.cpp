@@ -204,6 +204,12 @@ CError* CReadOut::onMouseRelease(CAttrMap& data) {
   return nullptr;
 }
 
+CError* CReadOut::endGesture(bool right) {
+  if (!right && m_controller && !m_dragDisabled) m_controller->endDrag();
+  if (CError* e = CTextView::endGesture(right)) return ZUN_LOCATION(kPath, e, getFullName());
+  return nullptr;
+}
+
 CError* CReadOut::onMouseWheel(CAttrMap& data) {
   if (m_controller)
     m_controller->onWheel(m_element, 1, textcontrol::flag(data, "is-shift"),

@@ -31,6 +31,8 @@ public:
   CError* onMouseMove(CAttrMap& data) override;
   CError* onMousePress(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
+  // A release the window hands to another view ends the drag as the release would.
+  CError* endGesture(bool right) override;
   CError* onMouseWheel(CAttrMap& data) override;
   CError* onTextChanged() override;
 

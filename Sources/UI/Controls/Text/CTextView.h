@@ -73,6 +73,9 @@ public:
   CError* onMousePress(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
   CError* onMouseReleaseR(CAttrMap& data) override;
+  // A release the window hands to another view: the press no longer holds the button, and
+  // a pressed remove glyph removes nothing.
+  CError* endGesture(bool right) override;
   CError* onMouseWheel(CAttrMap& data) override;
   CError* dump(CObject* object, int32_t level, const CStringList* extraLines) override;
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;

@@ -318,6 +318,16 @@ CString CTextView::editBoxOuterBorder(double innerLeftPixels, double paragraphTo
   return CString("L") + fixed(innerLeftPixels) + " T" + fixed(paragraphTop / scale);
 }
 
+CError* CTextView::endGesture(bool right) {
+  if (right || !wrapper) return nullptr;
+  isButtonDown = false;
+  if (isRemoveGlyphPressed) {
+    isRemoveGlyphPressed = false;
+    wrapper->invalidateParagraph(wrapper->hoveredParagraph);
+  }
+  return nullptr;
+}
+
 CError* CTextView::onMouseReleaseR(CAttrMap& data) {
   if (!wrapper) return nullptr;
   if (getAttrBool("is-right-click-selects")) {
