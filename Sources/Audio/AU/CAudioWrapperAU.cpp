@@ -342,6 +342,7 @@ bool CAudioWrapperAU::ValidFormat(AudioUnitScope scope, AudioUnitElement element
 OSStatus CAudioWrapperAU::Initialize() {
   OSStatus status = AUMIDIEffectBase::Initialize();
   if (status != noErr) return status;
+  setMaxFrames(GetMaxFramesPerSlice());
   deactivate();
   AUIOElement* input = GetInput(0);
   AUIOElement* output = GetOutput(0);

@@ -151,6 +151,20 @@ void CAudioBuilder::waitSharedIdle() {
   pthread_mutex_unlock(&g_sharedLock);
 }
 
+bool CAudioBuilder::waitSharedIdleUntil(const timespec& deadline) {
+  pthread_mutex_lock(&g_sharedLock);
+  bool idle = true;
+  if (CAudioBuilder* b = g_shared) {
+    pthread_mutex_lock(&b->m_idleLock);
+    while (b->busy())
+      if (pthread_cond_clockwait(&b->m_idle, &b->m_idleLock, CLOCK_MONOTONIC, &deadline) != 0) break;
+    idle = !b->busy();
+    pthread_mutex_unlock(&b->m_idleLock);
+  }
+  pthread_mutex_unlock(&g_sharedLock);
+  return idle;
+}
+
 void* CAudioBuilder::threadEntry(void* self) {
   auto* b = static_cast<CAudioBuilder*>(self);
   // Looks without a job in a row; after a second's worth it looks less often.

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
+#include <time.h>
 
 #include "CAudioEnv.h"
 #include "CError.h"
@@ -79,6 +80,10 @@ public:
   void waitIdle();
   // The shared builder, when there is one.
   static void waitSharedIdle();
+  // As a host's render thread sits between blocks: until the shared builder has nothing in
+  // flight or the monotonic clock passes deadline, whichever comes first, without waking the
+  // builder (it keeps its own pace). True when it is idle.
+  static bool waitSharedIdleUntil(const timespec& deadline);
 
   CError* startThread();
   void stopThread();

@@ -124,6 +124,10 @@ void CModProcessSwitch::bindParams() {
 void CModProcessSwitch::reset() {
   CAudioProcessBase::reset();
   for (CAudioProcessBase* c : m_chain) c->reset();
+  // Off the render thread: blocks of the host's largest chunk for the alternative running
+  // and the one a build may still bring in.
+  const uint32_t frames = planFrames();
+  if (m_pool && frames > 0) m_pool->reserveAhead(size_t(frames) * sizeof(double), kReserveBlocks);
 }
 
 void CModProcessSwitch::disconnectAll() {
@@ -227,9 +231,9 @@ void CModProcessSwitch::post(CAudioBuilder* builder) {
   // The alternative runs at the switch's input; blocks of that size are left ahead for
   // what it adds to the graph.
   m_job->inputRate = m_inputSampleRate;
-  m_job->frames = m_frames;
+  m_job->frames = planFrames();
   m_job->channels = m_port0->channelCount;
-  m_job->reserveBytes = size_t(m_frames) * sizeof(double);
+  m_job->reserveBytes = size_t(m_job->frames) * sizeof(double);
   m_job->reserveCount = kReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;

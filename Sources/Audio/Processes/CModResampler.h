@@ -26,6 +26,7 @@ public:
   CError* init() override;
   void update() override;
   void process() override;
+  void reset() override;
   void bindParams() override;
   // True while a builder makes or destroys stages; the running ones play on.
   bool buildPending() const { return m_posted != 0; }

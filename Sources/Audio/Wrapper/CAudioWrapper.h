@@ -174,6 +174,9 @@ public:
   void setSampleRate(double rate);
   void setTrackName(const CString& name);
   void setOffline(bool on);
+  // The largest block the host renders, before it initialises the instance: what the
+  // graph makes ahead of use is sized for it.
+  void setMaxFrames(uint32_t frames);
   void setHostRecording(bool on);
   void updateOversamplingMode(bool offline);
   void updateWindowSize();

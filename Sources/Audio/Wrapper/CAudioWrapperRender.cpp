@@ -345,6 +345,7 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
     if (sideChannels > 0)
       convertInput(sidechainBuffers, chunk, offset, sidechainInterleaved, sidechainIs64,
                    inChannels - sideChannels, sideChannels);
+    env->chunkFrames = uint32_t(chunk);
     mainProcess->process();
     env->unrendered = 0;
     convertOutput(outputs, chunk, offset, outChannels);
@@ -383,6 +384,7 @@ void CAudioWrapper::processSilentFrame() {
     slot->ch.buffer = block;
   }
   inputLink->frames = 1;
+  env->chunkFrames = 1;
   mainProcess->process();
   modOutput->prepareInputs();
   modOutput->releaseInputs();
