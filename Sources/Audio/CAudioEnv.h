@@ -59,6 +59,10 @@ public:
   // Set while the host renders offline: structural changes and filter builds then complete
   // on the render thread in the block that asks for them.
   std::atomic<uint8_t> offline{0};
+  // Set by the instance while it runs its one-frame pass off the render thread (a start, a
+  // reset, a setting given before audio): structural changes are then built in that pass,
+  // where allocating is allowed, and are in place from the first sample the host renders.
+  std::atomic<uint8_t> buildsInPlace{0};
   // Set by the instance from start-up and from every reset until it renders a chunk of the
   // host's audio (the silent frames of activation do not count): changes made meanwhile
   // take effect at once, without the crossfades that smooth changes to sounding audio.

@@ -397,6 +397,55 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
   }
 }
 
+// A parameter that builds a structure (the algorithm, the oversampling, the processing mode)
+// given by a real-time host before its first render, or right after a reset, with blocks
+// of 64 or 512 frames and the builder not waited for: the first blocks are those of an
+// offline unit given the same parameter at the same point, which builds it in the block
+// that asks for it (the render that started with it).
+TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
+  const Settings cases[] = {
+      {{"Algorit", "Precise"}},
+      {{"Algorit", "PrecisB"}},
+      {{"Oversmp", "4X"}},
+      {{"1Mode", "Bass"}},
+      {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}},
+  };
+  for (UInt32 block : {64u, 512u}) {
+    const Planes lead = hits(4 * block), in = hits(4 * block);
+    for (bool afterReset : {false, true}) {
+      for (const Settings& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0].first << "=" << c[0].second << ", " << block
+                                        << "-frame blocks, "
+                                        << (afterReset ? "after a reset" : "before the first render"));
+        Planes outs[2];
+        for (bool offline : {true, false}) {
+          zun::CHostUnit unit;
+          openUnit(unit, kRate, 2, block);
+          ASSERT_EQ(unit.setOffline(offline), nullptr);
+          if (afterReset) {
+            Planes played;
+            CError* e = renderAll(unit, lead, block, played);
+            ASSERT_EQ(e, nullptr) << errorText(e);
+            ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+          }
+          ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+          CError* e = renderAll(unit, in, block, outs[offline ? 0 : 1]);
+          ASSERT_EQ(e, nullptr) << errorText(e);
+        }
+        for (size_t ch = 0; ch < 2; ++ch) {
+          const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
+          const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
+          EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
+              << "channel " << ch << ": the first block differs from the offline render's";
+          EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
+              << "channel " << ch;
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Components, HostFirstSample, testing::ValuesIn(suiteComponents()),
                          caseName);
 

@@ -167,6 +167,7 @@ OSStatus CAudioWrapperAU::SetParameter(AudioUnitParameterID id, AudioUnitScope s
   if (!param) return kAudioUnitErr_InvalidParameter;
   param->setNormalizedValue(double(value));
   mirrorHostParam(id);
+  applyBeforeAudio();
   return noErr;
 }
 

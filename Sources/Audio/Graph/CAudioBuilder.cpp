@@ -85,7 +85,9 @@ bool CAudioBuilder::building() {
 }
 
 CAudioBuilder* CAudioBuilder::forOwner(const CAudioEnv* env) {
-  if (env && env->offline.load(std::memory_order_relaxed)) return nullptr;
+  if (env && (env->offline.load(std::memory_order_relaxed) ||
+              env->buildsInPlace.load(std::memory_order_relaxed)))
+    return nullptr;
   return current();
 }
 

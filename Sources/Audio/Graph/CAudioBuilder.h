@@ -59,7 +59,8 @@ public:
   // render side as queued changes.
   static bool building();
   // Where owners build: the current builder, or null when they build in place (no builder,
-  // or the host renders offline: the change then takes effect in the block that makes it).
+  // the host renders offline, or the instance runs its one-frame pass off the render thread:
+  // the change then takes effect in the block that makes it).
   static CAudioBuilder* forOwner(const CAudioEnv* env);
 
   // How often the builder's thread looks for posted jobs on its own: while jobs come, and

@@ -388,6 +388,20 @@ void CAudioWrapper::activate() {
   processSilentFrame();
 }
 
+void CAudioWrapper::applyBeforeAudio() {
+  if (!initOk) return;
+  CDenormalGuard denormals;
+  CRenderSection section(&renderMutex);
+  {
+    CSpinLockGuard guard(env->spinLock);
+    if (!env->active) return;
+  }
+  // Only until the first block after a start or a reset: once audio plays, changes reach
+  // the graph in the block and fade or are built as it plays.
+  if (!env->unrendered) return;
+  processSilentFrame();
+}
+
 void CAudioWrapper::deactivate() {
   if (!initOk) return;
   CDenormalGuard denormals;

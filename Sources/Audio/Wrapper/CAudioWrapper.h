@@ -177,6 +177,10 @@ public:
   // The largest block the host renders, before it initialises the instance: what the
   // graph makes ahead of use is sized for it.
   void setMaxFrames(uint32_t frames);
+  // Host thread, after it gave a parameter: before the first block after a start or a
+  // reset, the change goes into the graph now (a one-frame pass that builds what it
+  // changes), so that it is in force from the first sample the host renders.
+  void applyBeforeAudio();
   void setHostRecording(bool on);
   void updateOversamplingMode(bool offline);
   void updateWindowSize();

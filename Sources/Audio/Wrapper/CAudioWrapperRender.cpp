@@ -385,9 +385,12 @@ void CAudioWrapper::processSilentFrame() {
   }
   inputLink->frames = 1;
   env->chunkFrames = 1;
+  // Off the render thread: what the pass changes is built in it.
+  env->buildsInPlace.store(1, std::memory_order_relaxed);
   mainProcess->process();
   modOutput->prepareInputs();
   modOutput->releaseInputs();
+  env->buildsInPlace.store(0, std::memory_order_relaxed);
   env->clock += 1.0 / rate;
   if (env->latency != latencyBefore) latencyPending.store(1);
   if (latencyPending.load(std::memory_order_relaxed) != 0) requestLatencyAnnouncement();
