@@ -188,6 +188,10 @@ void CModResampler::reset() {
   // A reset runs off the render thread, before the host's next block, which may be larger
   // than any this chain ran (a new block size) and may come with stages a build still
   // makes: blocks for both the running chain and the one to come are made here.
+  leaveBlocksAhead();
+}
+
+void CModResampler::leaveBlocksAhead() {
   if (!m_isUpsampler || !m_pool) return;
   const uint32_t frames = planFrames();
   if (frames == 0) return;
@@ -222,6 +226,10 @@ void CModResampler::update() {
     return;
   }
   growTo(t);
+  // Grown in the one-frame pass of a start or a reset: the host's first block finds the
+  // blocks the new stages take.
+  if (m_context && m_context->env && m_context->env->buildsInPlace.load(std::memory_order_relaxed))
+    leaveBlocksAhead();
 }
 
 void CModResampler::growTo(int32_t t) {
