@@ -389,7 +389,8 @@ void CAudioWrapper::activate() {
 }
 
 void CAudioWrapper::applyBeforeAudio() {
-  if (!initOk) return;
+  // Offline the first block builds what it changes itself.
+  if (!initOk || env->offline.load(std::memory_order_relaxed)) return;
   CDenormalGuard denormals;
   CRenderSection section(&renderMutex);
   {
