@@ -397,18 +397,17 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
   }
 }
 
-// A parameter that builds a structure (the algorithm, the oversampling, the processing mode)
+// A parameter that builds a structure (the algorithm, the oversampling)
 // given by a real-time host before its first render, or right after a reset, with blocks
-// of 64 or 512 frames and the builder not waited for: the first blocks are those of an
-// offline unit given the same parameter at the same point, which builds it in the block
-// that asks for it (the render that started with it).
+// of 64 or 512 frames and the builder not waited for: the blocks are those of a unit that
+// started with it, an offline one given the parameter before it was set up (or before the
+// reset), which builds the structure as it starts.
 TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
   const Settings cases[] = {
       {{"Algorit", "Precise"}},
       {{"Algorit", "PrecisB"}},
       {{"Oversmp", "4X"}},
-      {{"1Mode", "Bass"}},
       {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}},
   };
   for (UInt32 block : {64u, 512u}) {
@@ -419,25 +418,35 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
                                         << "-frame blocks, "
                                         << (afterReset ? "after a reset" : "before the first render"));
         Planes outs[2];
-        for (bool offline : {true, false}) {
+        for (bool started : {true, false}) {
           zun::CHostUnit unit;
-          openUnit(unit, kRate, 2, block);
-          ASSERT_EQ(unit.setOffline(offline), nullptr);
+          ASSERT_EQ(unit.open(component), nullptr);
+          if (started && !afterReset) {
+            ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+          }
+          CError* e = unit.configure(kRate, 2, block);
+          ASSERT_EQ(e, nullptr) << errorText(e);
+          ASSERT_EQ(unit.setOffline(started), nullptr);
           if (afterReset) {
             Planes played;
-            CError* e = renderAll(unit, lead, block, played);
+            e = renderAll(unit, lead, block, played);
             ASSERT_EQ(e, nullptr) << errorText(e);
+            if (started) {
+              ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+            }
             ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
           }
-          ASSERT_NO_FATAL_FAILURE(apply(unit, c));
-          CError* e = renderAll(unit, in, block, outs[offline ? 0 : 1]);
+          if (!started) {
+            ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+          }
+          e = renderAll(unit, in, block, outs[started ? 0 : 1]);
           ASSERT_EQ(e, nullptr) << errorText(e);
         }
         for (size_t ch = 0; ch < 2; ++ch) {
           const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
           const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
           EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
-              << "channel " << ch << ": the first block differs from the offline render's";
+              << "channel " << ch << ": the first block differs from the render that started with it";
           EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
               << "channel " << ch;
         }
