@@ -66,8 +66,9 @@ public:
   // Set by the instance from start-up and from every reset until it renders a chunk of the
   // host's audio (the silent frames of activation do not count): changes made meanwhile
   // take effect at once, without the crossfades that smooth changes to sounding audio.
-  // Written on the render thread or under the instance's render exclusion.
-  uint8_t unrendered = 0;
+  // Written on the render thread or under the instance's render exclusion; the host's
+  // thread reads it to know whether audio plays.
+  std::atomic<uint8_t> unrendered{0};
   // Frames of the largest chunk the host may give (its largest block, at most one chunk),
   // set when the host initialises the instance; 0 where none said. What builds and resets
   // leave ahead in the pools is sized for it, not for the chunk that happens to run (the

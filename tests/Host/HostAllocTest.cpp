@@ -2,8 +2,10 @@
 // yield, sleep or write: those calls are counted on the rendering thread (RenderCounters)
 // around steady-state render calls and around the render calls that follow structural
 // changes (algorithm, oversampling, linear-phase oversampling, presets, state), made
-// between blocks or from another thread while the blocks render. The counting is off in
-// sanitized builds (ZUN_SANITIZED_TESTS), whose runtimes own the allocator.
+// between blocks or from another thread while the blocks render, and around a host that
+// plays in real time (blocks paced by the clock, the builder not waited for) while it
+// switches and resets, stops, changes rate or block size in every order. The counting is
+// off in sanitized builds (ZUN_SANITIZED_TESTS), whose runtimes own the allocator.
 
 #include <gtest/gtest.h>
 
@@ -162,32 +164,12 @@ enum class SwitchKind { oversampling, phase, algorithm };
 enum class BreakKind { reset, stopAndStart, rateChange, blockSizeChange };
 enum class Order { switchThenBreak, breakThenSwitch, switchNextGapBreak, breakNextGapSwitch };
 
-const char* switchName(SwitchKind k) {
-  switch (k) {
-    case SwitchKind::oversampling: return "oversampling";
-    case SwitchKind::phase: return "linear phase";
-    case SwitchKind::algorithm: return "algorithm";
-  }
-  return "?";
-}
-const char* breakName(BreakKind k) {
-  switch (k) {
-    case BreakKind::reset: return "reset";
-    case BreakKind::stopAndStart: return "engine stop and start";
-    case BreakKind::rateChange: return "sample-rate change";
-    case BreakKind::blockSizeChange: return "block-size change";
-  }
-  return "?";
-}
-const char* orderName(Order o) {
-  switch (o) {
-    case Order::switchThenBreak: return "then, in one gap,";
-    case Order::breakThenSwitch: return "after, in one gap,";
-    case Order::switchNextGapBreak: return "then, in the next gap,";
-    case Order::breakNextGapSwitch: return "after, in the gap before,";
-  }
-  return "?";
-}
+// Names for the rows' traces, in the order of the enumerations.
+const char* const kSwitchNames[] = {"oversampling", "linear phase", "algorithm"};
+const char* const kBreakNames[] = {"a reset", "an engine stop and start", "a sample-rate change",
+                                   "a block-size change"};
+const char* const kOrderNames[] = {"then, in one gap,", "after, in one gap,",
+                                   "then, in the next gap,", "after, in the gap before,"};
 
 constexpr const char* kLinearPhase = "plugin.modMain.lp-oversampling-enable";
 
@@ -318,8 +300,8 @@ TEST_P(HostAllocPaced, EverySwitchWithEveryBreakInEveryOrder) {
                         BreakKind::blockSizeChange})
       for (Order o : {Order::switchThenBreak, Order::breakThenSwitch, Order::switchNextGapBreak,
                       Order::breakNextGapSwitch}) {
-        SCOPED_TRACE(testing::Message() << "a switch of " << switchName(s) << ", " << orderName(o)
-                                        << " a " << breakName(b));
+        SCOPED_TRACE(testing::Message() << "a switch of " << kSwitchNames[int(s)] << ", "
+                                        << kOrderNames[int(o)] << " " << kBreakNames[int(b)]);
         PacedUnit u(c.block, c.channels);
         ASSERT_NO_FATAL_FAILURE(u.open(c.linear));
         resetRenderCounts();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -398,9 +399,9 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
 }
 
 // A parameter that builds a structure (the algorithm, the oversampling)
-// given by a real-time host before its first render, or right after a reset, with blocks
-// of 64 or 512 frames and the builder not waited for: the blocks are those of a unit that
-// started with it, an offline one given the parameter before it was set up (or before the
+// given by a real-time host (from its main thread) before its first render, or right after
+// a reset, with blocks of 64 or 512 frames and the builder not waited for: the blocks are
+// those of a unit that started with it, an offline one given the parameter before it was set up (or before the
 // reset), which builds the structure as it starts.
 TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
@@ -437,7 +438,10 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
             ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
           }
           if (!started) {
-            ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+            // From the host's main thread: one that gives parameters on its render thread
+            // (automation ahead of a block) has them taken by the block.
+            std::thread host([&] { apply(unit, c); });
+            host.join();
           }
           e = renderAll(unit, in, block, outs[started ? 0 : 1]);
           ASSERT_EQ(e, nullptr) << errorText(e);

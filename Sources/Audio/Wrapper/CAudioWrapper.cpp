@@ -389,8 +389,11 @@ void CAudioWrapper::activate() {
 }
 
 void CAudioWrapper::applyBeforeAudio() {
-  // Offline the first block builds what it changes itself.
-  if (!initOk || env->offline.load(std::memory_order_relaxed)) return;
+  // Offline the first block builds what it changes itself. Once audio plays, or on the
+  // render thread, nothing is done here (no lock is taken): the next block takes the change.
+  if (!initOk || env->offline.load(std::memory_order_relaxed) || !env->unrendered ||
+      pthread_equal(renderThreadId.load(std::memory_order_relaxed), pthread_self()))
+    return;
   CDenormalGuard denormals;
   CRenderSection section(&renderMutex);
   {

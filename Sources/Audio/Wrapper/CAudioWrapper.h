@@ -290,6 +290,9 @@ protected:
   std::atomic<uint8_t> latencyAcknowledged{0};
   // Set by the render thread when the graph's latency moved, until onLatencyChanged runs.
   std::atomic<uint8_t> latencyPending{0};
+  // The thread of the latest render call: a host that gives parameters on it (automation
+  // before a block) gets them in that block, never a pass that builds there.
+  std::atomic<pthread_t> renderThreadId{};
   CAudioWrapperLatencyJob* latencyJob = nullptr;
   int32_t autoOversamplingRtMode = 0;
   int32_t oversamplingMode = 0;

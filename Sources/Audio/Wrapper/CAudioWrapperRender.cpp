@@ -285,6 +285,7 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
   CDenormalGuard denormals;
   // A pool class the other threads emptied is served from its render reserve.
   CZunMemAllocator::CRenderThreadMark renderThread;
+  renderThreadId.store(pthread_self(), std::memory_order_relaxed);
   if (frames < 0) frames = 0;
   CRenderSection section(&renderMutex, true);
   // The counts and the rate the other threads may change, as they stand for this block
@@ -347,7 +348,7 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
                    inChannels - sideChannels, sideChannels);
     env->chunkFrames = uint32_t(chunk);
     mainProcess->process();
-    env->unrendered = 0;
+    env->unrendered.store(0, std::memory_order_relaxed);
     convertOutput(outputs, chunk, offset, outChannels);
     blockPosition += chunk;
     env->clock += double(chunk) / rate;
