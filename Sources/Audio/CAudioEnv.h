@@ -59,11 +59,24 @@ public:
   // Set while the host renders offline: structural changes and filter builds then complete
   // on the render thread in the block that asks for them.
   std::atomic<uint8_t> offline{0};
+  // Set by the instance while it runs its one-frame pass off the render thread (a start, a
+  // reset, a setting given before audio): structural changes are then built in that pass,
+  // where allocating is allowed, and are in place from the first sample the host renders.
+  std::atomic<uint8_t> buildsInPlace{0};
   // Set by the instance from start-up and from every reset until it renders a chunk of the
   // host's audio (the silent frames of activation do not count): changes made meanwhile
   // take effect at once, without the crossfades that smooth changes to sounding audio.
-  // Written on the render thread or under the instance's render exclusion.
-  uint8_t unrendered = 0;
+  // Written on the render thread or under the instance's render exclusion; the host's
+  // thread reads it to know whether audio plays.
+  std::atomic<uint8_t> unrendered{0};
+  // Frames of the largest chunk the host may give (its largest block, at most one chunk),
+  // set when the host initialises the instance; 0 where none said. What builds and resets
+  // leave ahead in the pools is sized for it, not for the chunk that happens to run (the
+  // one-frame pass of a start or a reset, a short block).
+  uint32_t blockFrames = 0;
+  // Frames of the chunk running now at the host's rate: a process's own frames against it
+  // give the rate it runs at. Written on the render thread or under the render exclusion.
+  uint32_t chunkFrames = 0;
   uint8_t instanceFlag = 1;        // for the instance's use, as are the fields below
   uint8_t instanceReserved[7] = {};
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -393,6 +394,67 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
       ASSERT_EQ(out.size(), 2u);
       for (size_t ch = 0; ch < 2; ++ch)
         EXPECT_EQ(firstBeyond(out[ch], expected[ch], noiseTolerance(GetParam())), -1) << "channel " << ch;
+    }
+  }
+}
+
+// A parameter that builds a structure (the algorithm, the oversampling)
+// given by a real-time host (from its main thread) before its first render, or right after
+// a reset, with blocks of 64 or 512 frames and the builder not waited for: the blocks are
+// those of a unit that started with it, an offline one given the parameter before it was set up (or before the
+// reset), which builds the structure as it starts.
+TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
+  const Settings cases[] = {
+      {{"Algorit", "Precise"}},
+      {{"Algorit", "PrecisB"}},
+      {{"Oversmp", "4X"}},
+      {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}},
+  };
+  for (UInt32 block : {64u, 512u}) {
+    const Planes lead = hits(4 * block), in = hits(4 * block);
+    for (bool afterReset : {false, true}) {
+      for (const Settings& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0].first << "=" << c[0].second << ", " << block
+                                        << "-frame blocks, "
+                                        << (afterReset ? "after a reset" : "before the first render"));
+        Planes outs[2];
+        for (bool started : {true, false}) {
+          zun::CHostUnit unit;
+          ASSERT_EQ(unit.open(component), nullptr);
+          if (started && !afterReset) {
+            ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+          }
+          CError* e = unit.configure(kRate, 2, block);
+          ASSERT_EQ(e, nullptr) << errorText(e);
+          ASSERT_EQ(unit.setOffline(started), nullptr);
+          if (afterReset) {
+            Planes played;
+            e = renderAll(unit, lead, block, played);
+            ASSERT_EQ(e, nullptr) << errorText(e);
+            if (started) {
+              ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+            }
+            ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+          }
+          if (!started) {
+            // From the host's main thread: one that gives parameters on its render thread
+            // (automation ahead of a block) has them taken by the block.
+            std::thread host([&] { apply(unit, c); });
+            host.join();
+          }
+          e = renderAll(unit, in, block, outs[started ? 0 : 1]);
+          ASSERT_EQ(e, nullptr) << errorText(e);
+        }
+        for (size_t ch = 0; ch < 2; ++ch) {
+          const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
+          const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
+          EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
+              << "channel " << ch << ": the first block differs from the render that started with it";
+          EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
+              << "channel " << ch;
+        }
+      }
     }
   }
 }

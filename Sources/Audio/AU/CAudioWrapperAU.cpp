@@ -167,6 +167,7 @@ OSStatus CAudioWrapperAU::SetParameter(AudioUnitParameterID id, AudioUnitScope s
   if (!param) return kAudioUnitErr_InvalidParameter;
   param->setNormalizedValue(double(value));
   mirrorHostParam(id);
+  applyBeforeAudio();
   return noErr;
 }
 
@@ -342,6 +343,7 @@ bool CAudioWrapperAU::ValidFormat(AudioUnitScope scope, AudioUnitElement element
 OSStatus CAudioWrapperAU::Initialize() {
   OSStatus status = AUMIDIEffectBase::Initialize();
   if (status != noErr) return status;
+  setMaxFrames(GetMaxFramesPerSlice());
   deactivate();
   AUIOElement* input = GetInput(0);
   AUIOElement* output = GetOutput(0);

@@ -85,7 +85,9 @@ bool CAudioBuilder::building() {
 }
 
 CAudioBuilder* CAudioBuilder::forOwner(const CAudioEnv* env) {
-  if (env && env->offline.load(std::memory_order_relaxed)) return nullptr;
+  if (env && (env->offline.load(std::memory_order_relaxed) ||
+              env->buildsInPlace.load(std::memory_order_relaxed)))
+    return nullptr;
   return current();
 }
 
@@ -149,6 +151,20 @@ void CAudioBuilder::waitSharedIdle() {
   pthread_mutex_lock(&g_sharedLock);
   if (g_shared) g_shared->waitIdle();
   pthread_mutex_unlock(&g_sharedLock);
+}
+
+bool CAudioBuilder::waitSharedIdleUntil(const timespec& deadline) {
+  pthread_mutex_lock(&g_sharedLock);
+  bool idle = true;
+  if (CAudioBuilder* b = g_shared) {
+    pthread_mutex_lock(&b->m_idleLock);
+    while (b->busy())
+      if (pthread_cond_clockwait(&b->m_idle, &b->m_idleLock, CLOCK_MONOTONIC, &deadline) != 0) break;
+    idle = !b->busy();
+    pthread_mutex_unlock(&b->m_idleLock);
+  }
+  pthread_mutex_unlock(&g_sharedLock);
+  return idle;
 }
 
 void* CAudioBuilder::threadEntry(void* self) {

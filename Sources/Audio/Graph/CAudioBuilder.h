@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
+#include <time.h>
 
 #include "CAudioEnv.h"
 #include "CError.h"
@@ -58,7 +59,8 @@ public:
   // render side as queued changes.
   static bool building();
   // Where owners build: the current builder, or null when they build in place (no builder,
-  // or the host renders offline: the change then takes effect in the block that makes it).
+  // the host renders offline, or the instance runs its one-frame pass off the render thread:
+  // the change then takes effect in the block that makes it).
   static CAudioBuilder* forOwner(const CAudioEnv* env);
 
   // How often the builder's thread looks for posted jobs on its own: while jobs come, and
@@ -79,6 +81,10 @@ public:
   void waitIdle();
   // The shared builder, when there is one.
   static void waitSharedIdle();
+  // As a host's render thread sits between blocks: until the shared builder has nothing in
+  // flight or the monotonic clock passes deadline, whichever comes first, without waking the
+  // builder (it keeps its own pace). True when it is idle.
+  static bool waitSharedIdleUntil(const timespec& deadline);
 
   CError* startThread();
   void stopThread();

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "CAudioEnv.h"
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamFilter.h"
@@ -122,6 +123,14 @@ void CAudioProcessBase::setIdentity(const CString& fullName, CAudioProcessDefBas
 
 int32_t CAudioProcessBase::comboMode() const {
   return m_definition ? m_definition->inputComboMode() : 0;
+}
+
+uint32_t CAudioProcessBase::planFrames() const {
+  const CAudioEnv* env = m_context ? m_context->env : nullptr;
+  if (!env || env->blockFrames == 0 || env->chunkFrames == 0 || m_frames == 0) return m_frames;
+  // Rates in the graph are the host's times a power of two, and so are the frames.
+  const uint64_t f = uint64_t(env->blockFrames) * m_frames / env->chunkFrames;
+  return f > m_frames ? uint32_t(f) : m_frames;
 }
 
 void CAudioProcessBase::reset() {

@@ -179,6 +179,10 @@ public:
   double inputSampleRate() const { return m_inputSampleRate; }
   int32_t inputLatency() const { return m_inputLatency; }
   uint32_t frames() const { return m_frames; }
+  // The frames of this process's largest block at the host's largest chunk (blockFrames of
+  // the environment at this process's rate), for what is made ahead of use; the frames of
+  // the last block where the host gave no size.
+  uint32_t planFrames() const;
   bool planRebuilt() const { return m_planRebuilt != 0; }
   uint32_t changeCounter() const { return m_changeCounter; }
   const CArray<CAudioProcessBase*, 4>& children() const { return m_children; }

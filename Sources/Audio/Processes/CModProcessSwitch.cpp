@@ -1,5 +1,6 @@
 #include "CModProcessSwitch.h"
 
+#include "CAudioEnv.h"
 #include "CAudioModule.h"
 #include "CAudioProcessTerminal.h"
 #include "CStringList.h"
@@ -124,6 +125,10 @@ void CModProcessSwitch::bindParams() {
 void CModProcessSwitch::reset() {
   CAudioProcessBase::reset();
   for (CAudioProcessBase* c : m_chain) c->reset();
+  // Off the render thread: blocks of the host's largest chunk for the alternative running
+  // and the one a build may still bring in.
+  const uint32_t frames = planFrames();
+  if (m_pool && frames > 0) m_pool->reserveAhead(size_t(frames) * sizeof(double), kReserveBlocks);
 }
 
 void CModProcessSwitch::disconnectAll() {
@@ -136,6 +141,12 @@ void CModProcessSwitch::handOn() {
   if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
     m_updatePending = 1;
   prepareInputs();
+  if (m_dryUntilIn) {
+    if (m_posted)
+      askRateFade();
+    else
+      m_dryUntilIn = 0;
+  }
   releaseInputs();
 }
 
@@ -227,9 +238,9 @@ void CModProcessSwitch::post(CAudioBuilder* builder) {
   // The alternative runs at the switch's input; blocks of that size are left ahead for
   // what it adds to the graph.
   m_job->inputRate = m_inputSampleRate;
-  m_job->frames = m_frames;
+  m_job->frames = planFrames();
   m_job->channels = m_port0->channelCount;
-  m_job->reserveBytes = size_t(m_frames) * sizeof(double);
+  m_job->reserveBytes = size_t(m_job->frames) * sizeof(double);
   m_job->reserveCount = kReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
@@ -302,6 +313,10 @@ void CModProcessSwitch::update() {
   // running one playing on until they are ready.
   CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
   if (builder && m_job && m_everBuilt) {
+    // Before the first block (a change that was not built in the one-frame pass before it)
+    // nothing has been heard: the output is dry until the new child is in, as for a new
+    // oversampling, rather than the old child's from the first sample.
+    if (!audioPlaying()) m_dryUntilIn = 1;
     if (!m_posted) post(builder);
     return;
   }
@@ -313,6 +328,12 @@ void CModProcessSwitch::update() {
   const CProcessSwitchEntry* entry = nullptr;
   int32_t n = 0;
   if (resolve(index, count, &entry, &n)) build(*entry, n);
+  // Built in the one-frame pass of a start or a reset: the host's first block finds the
+  // blocks the new child takes.
+  const uint32_t frames = planFrames();
+  if (m_pool && frames > 0 && m_context && m_context->env &&
+      m_context->env->buildsInPlace.load(std::memory_order_relaxed))
+    m_pool->reserveAhead(size_t(frames) * sizeof(double), kReserveBlocks);
 }
 
 }  // namespace zun

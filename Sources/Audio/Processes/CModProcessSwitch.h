@@ -104,6 +104,9 @@ private:
   CSwitchBuildJob* m_job = nullptr;
   uint8_t m_posted = 0;
   uint8_t m_everBuilt = 0;
+  // Set by a change before the first block that a build brings: the output stays dry
+  // until it is in.
+  uint8_t m_dryUntilIn = 0;
   // Index and count of the running chain (the current ones name the last asked for).
   int32_t m_runningIndex = -99999;
   int32_t m_runningCount = -1;

@@ -147,8 +147,8 @@ void CModResampler::resize(CAudioBuilder* builder) {
     }
   }
   if (m_isUpsampler) {
-    m_job->frames = m_frames;
-    m_job->reserveBytes = oversampledBytes(m_frames, m_target);
+    m_job->frames = planFrames();
+    m_job->reserveBytes = oversampledBytes(m_job->frames, m_target);
     m_job->reserveCount = kResamplerReserveBlocks;
     m_job->stageReserveCount = kStageReserveBlocks;
   }
@@ -183,6 +183,26 @@ void CModResampler::takeBuilt(CAudioBuilder* builder) {
   if (builder) resize(builder);
 }
 
+void CModResampler::reset() {
+  CModProcessSeq::reset();
+  // A reset runs off the render thread, before the host's next block, which may be larger
+  // than any this chain ran (a new block size) and may come with stages a build still
+  // makes: blocks for both the running chain and the one to come are made here.
+  leaveBlocksAhead();
+}
+
+void CModResampler::leaveBlocksAhead() {
+  if (!m_isUpsampler || !m_pool) return;
+  const uint32_t frames = planFrames();
+  if (frames == 0) return;
+  for (int32_t stages : {childCount(), m_target}) {
+    if (stages < 0) continue;
+    m_pool->reserveAhead(oversampledBytes(frames, stages), kResamplerReserveBlocks);
+    for (int32_t s = stages - 2; s > 0; s -= 2)
+      m_pool->reserveAhead(oversampledBytes(frames, s), kStageReserveBlocks);
+  }
+}
+
 void CModResampler::update() {
   const int32_t hostMode = paramInt(readParamValue(m_hostModeStorage, 0, 0, 0.0));
   const int32_t mode = paramInt(readParamValue(m_modeStorage, 0, 0, 1.0));
@@ -206,6 +226,10 @@ void CModResampler::update() {
     return;
   }
   growTo(t);
+  // Grown in the one-frame pass of a start or a reset: the host's first block finds the
+  // blocks the new stages take.
+  if (m_context && m_context->env && m_context->env->buildsInPlace.load(std::memory_order_relaxed))
+    leaveBlocksAhead();
 }
 
 void CModResampler::growTo(int32_t t) {

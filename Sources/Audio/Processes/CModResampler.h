@@ -26,6 +26,7 @@ public:
   CError* init() override;
   void update() override;
   void process() override;
+  void reset() override;
   void bindParams() override;
   // True while a builder makes or destroys stages; the running ones play on.
   bool buildPending() const { return m_posted != 0; }
@@ -42,6 +43,9 @@ private:
   void postJob(CAudioBuilder* builder);
   // In place: removes or makes stages until there are t children.
   void growTo(int32_t t);
+  // Off the render thread: blocks of the host's largest chunk for the running stages and
+  // those a build brings.
+  void leaveBlocksAhead();
   // The instance's gate of rate-changing builds and its clock; null without an environment.
   CAudioRateBuildGate* gate(double* clock) const;
   // While audio plays and the instance has a fader: asks for the dry output and true until

@@ -388,6 +388,24 @@ void CAudioWrapper::activate() {
   processSilentFrame();
 }
 
+void CAudioWrapper::applyBeforeAudio() {
+  // Offline the first block builds what it changes itself. Once audio plays, or on the
+  // render thread, nothing is done here (no lock is taken): the next block takes the change.
+  if (!initOk || env->offline.load(std::memory_order_relaxed) || !env->unrendered ||
+      pthread_equal(renderThreadId.load(std::memory_order_relaxed), pthread_self()))
+    return;
+  CDenormalGuard denormals;
+  CRenderSection section(&renderMutex);
+  {
+    CSpinLockGuard guard(env->spinLock);
+    if (!env->active) return;
+  }
+  // Only until the first block after a start or a reset: once audio plays, changes reach
+  // the graph in the block and fade or are built as it plays.
+  if (!env->unrendered) return;
+  processSilentFrame();
+}
+
 void CAudioWrapper::deactivate() {
   if (!initOk) return;
   CDenormalGuard denormals;

@@ -174,6 +174,13 @@ public:
   void setSampleRate(double rate);
   void setTrackName(const CString& name);
   void setOffline(bool on);
+  // The largest block the host renders, before it initialises the instance: what the
+  // graph makes ahead of use is sized for it.
+  void setMaxFrames(uint32_t frames);
+  // Host thread, after it gave a parameter: before the first block after a start or a
+  // reset, the change goes into the graph now (a one-frame pass that builds what it
+  // changes), so that it is in force from the first sample the host renders.
+  void applyBeforeAudio();
   void setHostRecording(bool on);
   void updateOversamplingMode(bool offline);
   void updateWindowSize();
@@ -283,6 +290,9 @@ protected:
   std::atomic<uint8_t> latencyAcknowledged{0};
   // Set by the render thread when the graph's latency moved, until onLatencyChanged runs.
   std::atomic<uint8_t> latencyPending{0};
+  // The thread of the latest render call: a host that gives parameters on it (automation
+  // before a block) gets them in that block, never a pass that builds there.
+  std::atomic<pthread_t> renderThreadId{};
   CAudioWrapperLatencyJob* latencyJob = nullptr;
   int32_t autoOversamplingRtMode = 0;
   int32_t oversamplingMode = 0;

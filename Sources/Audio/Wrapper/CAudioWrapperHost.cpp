@@ -127,6 +127,12 @@ void CAudioWrapper::setSampleRate(double rate) {
   if (interfaceBase) interfaceBase->sendUpdateSampleRate(kParamAllClients);
 }
 
+void CAudioWrapper::setMaxFrames(uint32_t frames) {
+  // Set while the instance is not initialised: no block renders meanwhile.
+  if (!env) return;
+  env->blockFrames = frames < uint32_t(kMaxChunk) ? frames : uint32_t(kMaxChunk);
+}
+
 void CAudioWrapper::setTrackName(const CString& name) {
   if (!hostTrackName) return;
   CAudioParamLock lock(hostTrackName, nullptr);

@@ -285,6 +285,7 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
   CDenormalGuard denormals;
   // A pool class the other threads emptied is served from its render reserve.
   CZunMemAllocator::CRenderThreadMark renderThread;
+  renderThreadId.store(pthread_self(), std::memory_order_relaxed);
   if (frames < 0) frames = 0;
   CRenderSection section(&renderMutex, true);
   // The counts and the rate the other threads may change, as they stand for this block
@@ -345,8 +346,9 @@ void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int
     if (sideChannels > 0)
       convertInput(sidechainBuffers, chunk, offset, sidechainInterleaved, sidechainIs64,
                    inChannels - sideChannels, sideChannels);
+    env->chunkFrames = uint32_t(chunk);
     mainProcess->process();
-    env->unrendered = 0;
+    env->unrendered.store(0, std::memory_order_relaxed);
     convertOutput(outputs, chunk, offset, outChannels);
     blockPosition += chunk;
     env->clock += double(chunk) / rate;
@@ -383,9 +385,13 @@ void CAudioWrapper::processSilentFrame() {
     slot->ch.buffer = block;
   }
   inputLink->frames = 1;
+  env->chunkFrames = 1;
+  // Off the render thread: what the pass changes is built in it.
+  env->buildsInPlace.store(1, std::memory_order_relaxed);
   mainProcess->process();
   modOutput->prepareInputs();
   modOutput->releaseInputs();
+  env->buildsInPlace.store(0, std::memory_order_relaxed);
   env->clock += 1.0 / rate;
   if (env->latency != latencyBefore) latencyPending.store(1);
   if (latencyPending.load(std::memory_order_relaxed) != 0) requestLatencyAnnouncement();

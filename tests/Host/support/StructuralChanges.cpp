@@ -1,6 +1,7 @@
 #include "StructuralChanges.h"
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include "EditorChurn.h"
 
@@ -82,6 +83,34 @@ bool waitForBuilds(const char* path) {
   if (wait) wait();
   dlclose(lib);
   return wait != nullptr;
+}
+
+namespace {
+long long monotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+}  // namespace
+
+void HostPace::beforeRender(UInt32 frames, double rate) {
+  if (!m_wait) {
+    // The component stays loaded while its units are open.
+    if (void* lib = dlopen(m_path, RTLD_NOW | RTLD_NOLOAD)) {
+      m_wait = dlsym(lib, "_ZN3zun13CAudioBuilder19waitSharedIdleUntilERK8timespec");
+      dlclose(lib);
+    }
+  }
+  if (m_started && m_wait) {
+    using WaitFn = bool (*)(const timespec&);
+    const timespec until{time_t(m_nextNs / 1000000000LL), long(m_nextNs % 1000000000LL)};
+    reinterpret_cast<WaitFn>(m_wait)(until);
+  }
+  const long long now = monotonicNs();
+  // A call that comes late (the test's own work) starts the pace anew from it.
+  m_nextNs = (m_started && m_nextNs > now ? m_nextNs : now) +
+             (long long)(1e9 * double(frames) / rate);
+  m_started = true;
 }
 
 }  // namespace hosttest

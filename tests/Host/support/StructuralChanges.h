@@ -37,4 +37,24 @@ zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state)
 // everything asked of it; false when the component is not loaded or has no builder.
 bool waitForBuilds(const char* path);
 
+// A host's pace: each render call comes one block's duration after the one before it. The
+// time between is spent waiting for the builder of the component loaded from path to have
+// nothing in flight, or for the next call's time, whichever comes first (the builder is not
+// woken nor waited for past it). Nothing is waited for when the builder is idle: the unit
+// sees no difference between an idle gap cut short and a whole one.
+class HostPace {
+public:
+  explicit HostPace(const char* path) : m_path(path) {}
+  // Before a render call of frames at rate.
+  void beforeRender(UInt32 frames, double rate);
+  // The engine stopped: the next call comes at once.
+  void restart() { m_started = false; }
+
+private:
+  const char* m_path;
+  void* m_wait = nullptr;
+  bool m_started = false;
+  long long m_nextNs = 0;
+};
+
 }  // namespace hosttest
