@@ -749,7 +749,16 @@ TEST_P(OversamplingSwitchRates, PlaysOnWithoutAGapOrAStep) {
   ASSERT_NO_FATAL_FAILURE(u.oversample("2X"));
   ASSERT_TRUE(player.playThroughSwitch(at8X, counted)) << "2X never came in";
   if (counted) expectNothingCounted();
-  expectNoGapNoStep(player.out, change, player.ownStep(), kHostStepMultiple);
+  size_t from = change;
+  if (c.when == When::beforeFirstRender) {
+    // Set before the first render, 8X is in from the first sample, as in a unit that started
+    // with it: the output opens with at most its latency's silence.
+    while (from < player.out[0].size() && player.out[0][from] == 0.0f &&
+           player.out[1][from] == 0.0f)
+      ++from;
+    EXPECT_LE(from, size_t(at8X));
+  }
+  expectNoGapNoStep(player.out, from, player.ownStep(), kHostStepMultiple);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, OversamplingSwitchRates, testing::ValuesIn(rateCases()),
