@@ -24,13 +24,70 @@ const std::vector<uint64_t> kChunks256 = {4, 6, 9, 14, 22, 35, 56, 91, 147, 238,
 const std::vector<uint64_t> kChunks64 = {4, 6, 9, 14, 22, 35, 56, 91, 91, 91};
 const std::vector<uint64_t> kChunks48 = {4, 6, 9, 14, 22, 35, 56, 56, 56};
 
-// Each test that depends on a class's initial state uses a class no other test of
-// this file touches, so the tests also hold when they all run in one process.
 Pool::CSizeClass& sizeClass(size_t index) {
   return Pool::s_classes[index];
 }
 size_t blockSize(size_t index) {
   return 16 * (index + 1);
+}
+
+// Classes of one growth limit, by block size.
+struct CClassRange {
+  size_t first, last;
+};
+constexpr CClassRange kRange512{0, 13};   // 16..224 bytes
+constexpr CClassRange kRange256{14, 29};  // 240..480 bytes
+constexpr CClassRange kRange64{30, 61};   // 496..992 bytes
+constexpr CClassRange kRange48{62, 254};  // 1008..4080 bytes
+
+// A class of the range in its start-up state for the length of a test, whatever ran before
+// in this process (the classes other tests use depend on the build and the test order). A
+// class no one has used yet is taken as it stands, else one in use is set up afresh: its
+// chunks and free blocks are set aside meanwhile (the test runs alone; no other thread
+// allocates from it). Afterwards the chunks the test made are released, with the blocks it
+// still holds, and the class is as it was before.
+class CFreshClass {
+public:
+  explicit CFreshClass(CClassRange range) {
+    index = range.last;  // when all are in use: the largest, the one least used elsewhere
+    for (size_t k = range.first; k <= range.last; ++k)
+      if (!sizeClass(k).chunkList) index = k;
+    Pool::CSizeClass& c = sizeClass(index);
+    m_chunkList = c.chunkList;
+    m_freeList = c.freeList;
+    m_nextChunkCount = c.nextChunkCount;
+    if (m_chunkList) {
+      c.chunkList = nullptr;
+      c.freeList = OS_ATOMIC_QUEUE_INIT;
+      Pool::initClass(c, blockSize(index), uint8_t(index));
+    }
+  }
+  ~CFreshClass() {
+    Pool::CSizeClass& c = sizeClass(index);
+    Pool::releaseClass(c);
+    c.chunkList = m_chunkList;
+    c.freeList = m_freeList;
+    c.nextChunkCount = m_nextChunkCount;
+  }
+  CFreshClass(const CFreshClass&) = delete;
+  CFreshClass& operator=(const CFreshClass&) = delete;
+
+  // A class no one has used yet: one as the pool starts with it, not set up by the test.
+  bool untouched() const { return m_chunkList == nullptr; }
+
+  size_t index;
+
+private:
+  void* m_chunkList;
+  OSQueueHead m_freeList;
+  uint64_t m_nextChunkCount;
+};
+
+// A class that has never made a chunk, as it stands.
+size_t unusedClass() {
+  size_t index = Pool::kClassCount - 1;
+  while (index > 0 && sizeClass(index).chunkList) --index;
+  return index;
 }
 
 bool isAligned16(const void* p) {
@@ -59,8 +116,11 @@ TEST(MemPool, ClassTableAtStartUp) {
     EXPECT_EQ(c.classIndex, i);
     EXPECT_EQ(c.stride, stride) << i;
     EXPECT_EQ(c.growthLimit, limit) << i;
+    if (!c.chunkList) {
+      EXPECT_EQ(c.nextChunkCount, 4u) << "untouched class " << i;
+    }
   }
-  EXPECT_EQ(sizeClass(240).nextChunkCount, 4u);  // untouched class
+  ASSERT_EQ(sizeClass(unusedClass()).chunkList, nullptr) << "no class left untouched";
 }
 
 TEST(MemPool, BoundaryRequests) {
@@ -85,9 +145,13 @@ TEST(MemPool, BoundaryRequests) {
 }
 
 TEST(MemPool, FirstChunkHandsOutLowestBlockThenTheRestNewestFirst) {
-  const size_t index = 100;
+  CFreshClass fresh(kRange48);
+  const size_t index = fresh.index;
+  SCOPED_TRACE(testing::Message() << "class " << index
+                                  << (fresh.untouched() ? "" : ", set up afresh"));
   auto& c = sizeClass(index);
   ASSERT_EQ(c.chunkList, nullptr);
+  ASSERT_EQ(c.nextChunkCount, 4u);
   void* b0 = Pool::alloc(blockSize(index));
   void* chunk = c.chunkList;
   ASSERT_NE(chunk, nullptr);
@@ -127,6 +191,7 @@ TEST(MemPool, FreedBlockComesBackFirst) {
 std::vector<uint64_t> chunkCounts(size_t index, size_t chunks, std::vector<void*>& held) {
   auto& c = sizeClass(index);
   EXPECT_EQ(c.chunkList, nullptr) << "class " << index << " was used before";
+  EXPECT_EQ(c.nextChunkCount, 4u);
   std::vector<uint64_t> counts;
   std::vector<std::set<uint64_t>> places;
   uint8_t* current = nullptr;
@@ -157,13 +222,18 @@ std::vector<uint64_t> chunkCounts(size_t index, size_t chunks, std::vector<void*
 
 TEST(MemPool, ChunksGrowByTenSixteenthsUpToTheLimitAndThenStay) {
   struct Case {
-    size_t index;
+    CClassRange range;
     const std::vector<uint64_t>* counts;
   };
-  const Case cases[] = {{12, &kChunks512}, {20, &kChunks256}, {40, &kChunks64}, {200, &kChunks48}};
+  const Case cases[] = {{kRange512, &kChunks512},
+                        {kRange256, &kChunks256},
+                        {kRange64, &kChunks64},
+                        {kRange48, &kChunks48}};
   for (const Case& c : cases) {
+    CFreshClass fresh(c.range);
     std::vector<void*> held;
-    EXPECT_EQ(chunkCounts(c.index, c.counts->size(), held), *c.counts) << "class " << c.index;
+    EXPECT_EQ(chunkCounts(fresh.index, c.counts->size(), held), *c.counts)
+        << "class " << fresh.index << (fresh.untouched() ? "" : ", set up afresh");
     for (void* p : held) Pool::free(p);
   }
 }
@@ -191,10 +261,10 @@ TEST(MemPool, ReserveFreeTopsUpClassesInUse) {
     EXPECT_EQ(sizeClass(c.index).chunkList, chunk);
     for (void* b : held) Pool::free(b);
   }
-  const size_t fresh = 230;
-  ASSERT_EQ(sizeClass(fresh).chunkList, nullptr) << "class " << fresh << " was used before";
+  const size_t unused = unusedClass();
+  ASSERT_EQ(sizeClass(unused).chunkList, nullptr) << "no class left unused";
   Pool::reserveFree(32 * 1024, 16);
-  EXPECT_EQ(sizeClass(fresh).chunkList, nullptr);
+  EXPECT_EQ(sizeClass(unused).chunkList, nullptr) << "class " << unused;
 }
 
 // Other threads share a class's free list and may empty it between the top-up and the
@@ -206,12 +276,15 @@ TEST(MemPool, AMarkedRenderThreadTakesItsReserveWhenTheFreeListIsEmpty) {
   Pool::free(Pool::alloc(blockSize(index)));  // in use from here on
   Pool::reserveFree(4096, 4);
   ASSERT_EQ(Pool::renderReserveCount(index), reserve);
-  // What every other thread could have taken meanwhile.
+  // What every other thread could have taken meanwhile: from this class, and from the
+  // larger ones a marked thread borrows from once its reserve is gone (other tests may
+  // have left free blocks there).
   std::vector<void*> taken;
-  auto emptyFreeList = [&] {
-    while (void* b = OSAtomicDequeue(&sizeClass(index).freeList, 0)) taken.push_back(b);
+  auto emptyFreeLists = [&](size_t last) {
+    for (size_t k = index; k <= last; ++k)
+      while (void* b = OSAtomicDequeue(&sizeClass(k).freeList, 0)) taken.push_back(b);
   };
-  emptyFreeList();
+  emptyFreeLists(index + 16);
   void* chunk = sizeClass(index).chunkList;
   std::vector<void*> held;
   std::thread([&] {
@@ -222,14 +295,17 @@ TEST(MemPool, AMarkedRenderThreadTakesItsReserveWhenTheFreeListIsEmpty) {
     // An empty reserve still gives a block: from a new chunk.
     held.push_back(Pool::alloc(blockSize(index)));
     EXPECT_NE(sizeClass(index).chunkList, chunk);
+    EXPECT_EQ(Pool::classOf(held.back()), index);
   }).join();
 
   Pool::reserveFree(4096, 4);
   EXPECT_EQ(Pool::renderReserveCount(index), reserve);
-  emptyFreeList();
+  emptyFreeLists(index);
+  Pool::free(Pool::alloc(blockSize(index + 1)));  // a larger free block it must not take
   chunk = sizeClass(index).chunkList;
   held.push_back(Pool::alloc(blockSize(index)));  // unmarked: the reserve stays
   EXPECT_NE(sizeClass(index).chunkList, chunk);
+  EXPECT_EQ(Pool::classOf(held.back()), index);
   EXPECT_EQ(Pool::renderReserveCount(index), reserve);
   for (void* b : held) Pool::free(b);
   for (void* b : taken) Pool::free(b);
@@ -453,7 +529,9 @@ TEST(MemPoolConcurrency, AllocateAndFreeAcrossThreads) {
 // Many threads hit a fresh class at once: all of them refill at the same time, so the
 // class lock and the popping while it is taken are exercised.
 TEST(MemPoolConcurrency, SimultaneousRefillOfOneClassGivesDistinctBlocks) {
-  const size_t index = 150;
+  CFreshClass fresh(kRange48);
+  const size_t index = fresh.index;
+  ASSERT_EQ(sizeClass(index).chunkList, nullptr);
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500;
   std::latch start(kThreads);
