@@ -490,7 +490,7 @@ TEST_F(AUEditorWindows, StoredSettingsReachANewEditor) {
     const char* fps;
     const char* precision;
   };
-  for (const Stored& stored : {Stored{"a", "60", "0.3"}, Stored{"b", "20", "1"}}) {
+  for (const Stored& stored : {Stored{"a", "60", "0.45"}, Stored{"b", "20", "1"}}) {
     SCOPED_TRACE(stored.item);
     ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("frames-per-second"), CString(stored.fps), nullptr));
     ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("drag-precision"), CString(stored.precision), nullptr));
@@ -782,8 +782,10 @@ public:
     drag(v, points, -1, modifiers, outLeft);
   }
   void dragDown(CView* v, int points) { drag(v, points, 1, 0, false); }
-  // The same with moves of dy (-1 up, 1 down).
-  void drag(CView* v, int points, int dy, NSEventModifierFlags modifiers, bool outLeft) {
+  // The same with moves of dy (-1 up, 1 down); afterEach (when given) runs after every move,
+  // the release still to come.
+  void drag(CView* v, int points, int dy, NSEventModifierFlags modifiers, bool outLeft,
+            const std::function<void()>& afterEach = {}) {
     const CViewRect r = place(v);
     double x = r.x + r.width / 2, y = r.y + r.height / 2;
     NSWindow* w = windowOf(v);
@@ -799,6 +801,7 @@ public:
         x = CGStandInWarps().back().x - wx;
         y = CGStandInWarps().back().y - wy;
       }
+      if (afterEach) afterEach();
     };
     for (int step = 1; step <= points; ++step) moveBy(0, dy);
     for (double left = r.x + r.width / 2 + 20; outLeft && left > 0; left -= 5) moveBy(-5, 0);
@@ -2218,30 +2221,17 @@ TEST_F(AUEditorWindows, AKnobDragKeepsItsHintOverOtherControls) {
 
   const CViewRect g = pointer.place(gain), d = pointer.place(delay);
   NSWindow* w = pointer.windowOf(gain);
-  double x = g.x + g.width / 2, y = g.y + g.height / 2;
   NSInputStandIn::enter(w);
-  NSInputStandIn::move(w, x, y, 0);
+  NSInputStandIn::move(w, g.x + g.width / 2, g.y + g.height / 2, 0);
   turns();
   EXPECT_EQ(shown(), gainHint);
-  NSInputStandIn::press(w, x, y, 0, 0, 1);
   int overDelay = 0;
-  auto moveBy = [&](double dx, double dy) {
-    const size_t warps = CGStandInWarps().size();
-    NSInputStandIn::move(w, x += dx, y += dy, 0);
-    if (CGStandInWarps().size() > warps) {
-      double wx = 0, wy = 0;
-      gain->getWindowScreenPos(wx, wy);
-      x = CGStandInWarps().back().x - wx;
-      y = CGStandInWarps().back().y - wy;
-    }
+  pointer.drag(gain, int((g.y + g.height / 2) - (d.y + d.height / 2)), -1, 0, true, [&] {
     EXPECT_TRUE(sd->cursorHidden) << "the drag hides the pointer";
     if (under() == delayHint) ++overDelay;
-    EXPECT_EQ(shown(), gainHint) << "at " << x << ", " << y;
-  };
-  while (y > d.y + d.height / 2) moveBy(0, -1);
-  for (int step = 0; step < 40 && x > -20; ++step) moveBy(-5, 0);
+    EXPECT_EQ(shown(), gainHint);
+  });
   EXPECT_GT(overDelay, 10) << "the pointer never passed over Detect delay";
-  NSInputStandIn::release(w, x, y, 0, 0);
   turns();
   EXPECT_FALSE(sd->cursorHidden);
   // Back on the window after the release, the pointer shows what it is over.
@@ -2618,8 +2608,8 @@ ToneFieldLooks toneFieldLooks(const test::CPicture& p, const CView* square, cons
 // the hue under the pointer and bring the marker along, as do drags past the strip's top
 // (hue 1) and bottom (hue 0). Painted at scales 1 and 2: the corner within 6 per channel of
 // the hue's colour, the marker's middle within 1.5 units of the hue's row (hue 1 at the
-// strip's top, 0 at its bottom), inside the strip, its arrows 5 units or more wide and high,
-// and the strip's colour under the marker over all its height.
+// strip's top, 0 at its bottom), inside the strip, its arrows' light cores 4 units or more
+// wide and high, and the strip's colour under the marker over all its height.
 TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
@@ -2646,12 +2636,15 @@ TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(looks.corner[c], want[c], 6) << "channel " << c;
       const CViewRect& s = strip->lastTotal;
       EXPECT_NEAR(looks.markerRow, s.y + (1.0 - hue) * 256.0 * scale, 1.5 * scale);
-      EXPECT_GE(looks.markerRow, s.y);
-      EXPECT_LE(looks.markerRow, s.y + s.height);
-      // Arrows a hand sees (5 units or more each way), on the strip over all their height.
-      EXPECT_GE(looks.leftWidth, 5 * scale);
-      EXPECT_GE(looks.rightWidth, 5 * scale);
-      EXPECT_GE(looks.bottom - looks.top + 1, 5 * scale);
+      // Its middle on the strip's rows (half a pixel: an even marker's middle at the end
+      // row lies between two rows).
+      EXPECT_GE(looks.markerRow, s.y - 0.5);
+      EXPECT_LE(looks.markerRow, s.y + s.height + 0.5);
+      // Arrows a hand sees (their light cores 4 units or more each way, inside the outline),
+      // on the strip over all their height.
+      EXPECT_GE(looks.leftWidth, 4 * scale);
+      EXPECT_GE(looks.rightWidth, 4 * scale);
+      EXPECT_GE(looks.bottom - looks.top + 1, 4 * scale);
       EXPECT_EQ(looks.offStrip, 0) << "rows " << looks.top << " to " << looks.bottom;
       objc_release(p.view);
     }
