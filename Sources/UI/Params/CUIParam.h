@@ -4,8 +4,8 @@
 // the child of a CUIParamUpdateHandler (its owner). The value is an element of an audio
 // parameter reached through a CParamBridge ("bridge", "element", "group-selector"), the
 // text of a CSharedAttribute ("shared-attribute"; a setting with a range is normalised over
-// it), or a number of its own ("is-simple-attr"
-// with "simple-min-value" and "simple-max-value", kept in "shared-attribute-value").
+// it), or a number of its own ("is-simple-attr" with "simple-min-value" and
+// "simple-max-value", kept in "shared-attribute-value").
 // beginChange / endChange bracket a gesture: the first write opens one undo record on the
 // bridge and the outermost endChange submits it. Editor thread only.
 
