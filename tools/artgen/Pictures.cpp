@@ -58,22 +58,31 @@ void buildColorPicker(SetBuilder& b) {
   b.picture(2, marker, 0);
   b.range("Marker", 2, 2);
 
-  // The strip's marker: two arrows pointing at the hue from both sides.
+  // The strip's marker (24 x 8 units over the 16-unit strip): two arrows pointing at the
+  // hue from both sides, each 7 units wide with its tip 3.5 units in on the strip.
   Canvas arrows(48, 16);
   for (int side = 0; side < 2; ++side) {
-    const double x0 = side ? 47 : 1, x1 = side ? 39 : 9;
-    cairo_move_to(arrows.cr(), x0, 2);
+    const double x0 = side ? 47 : 1, x1 = side ? 33 : 15;
+    cairo_move_to(arrows.cr(), x0, 1);
     cairo_line_to(arrows.cr(), x1, 8);
-    cairo_line_to(arrows.cr(), x0, 14);
+    cairo_line_to(arrows.cr(), x0, 15);
     cairo_close_path(arrows.cr());
   }
   shade(arrows.cr(), 255);
   cairo_fill_preserve(arrows.cr());
   shade(arrows.cr(), 0, 0.8);
-  cairo_set_line_width(arrows.cr(), 1.2);
+  cairo_set_line_width(arrows.cr(), 1.6);
   cairo_stroke(arrows.cr());
   b.picture(3, arrows, 0);
   b.range("StripMarker", 3, 3);
+
+  // The bed the strip lies on (16 x 264 units): the red both its ends show, so the marker
+  // at hue 1 or 0 (half its height past the strip's end) still sits on the strip.
+  Canvas bed(32, 528);
+  cairo_set_source_rgb(bed.cr(), 1, 0, 0);
+  cairo_paint(bed.cr());
+  b.picture(4, bed, 0, 4);
+  b.range("StripBed", 4, 4);
 }
 
 void buildTexture(SetBuilder& b) {

@@ -1,5 +1,7 @@
 #include "CSharedAttribute.h"
 
+#include <cmath>
+
 #include "CClassRegistration.h"
 #include "CZunMemAllocator.h"
 
@@ -8,6 +10,12 @@ namespace zun {
 namespace {
 
 constexpr const char* kPath = "Sources/Core/CSharedAttribute";
+
+bool numberOf(const CString& text, double& v) {
+  bool ok = false;
+  v = text.isWide() ? CString::parseDouble(text.wideData(), &ok) : CString::parseDouble(text.narrowData(), &ok);
+  return ok && std::isfinite(v);
+}
 
 }  // namespace
 
@@ -60,15 +68,29 @@ void CSharedAttribute::deinit() {
 }
 
 CError* CSharedAttribute::loadValue() {
-  const CString text = CAppData::readString(m_store, m_dataName, m_defaultValue);
+  // A value stored out of range (by hand, or by an older build) reads as its bound.
+  const CString text = held(CAppData::readString(m_store, m_dataName, m_defaultValue));
   if (CError* e = setAttr(m_attributeName, text, true))
     return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
 
 CError* CSharedAttribute::setValue(const CString& value) {
-  CAppData::writeString(m_store, m_dataName, value, this);
+  CAppData::writeString(m_store, m_dataName, held(value), this);
   return nullptr;
+}
+
+bool CSharedAttribute::range(double& lo, double& hi) {
+  return numberOf(getAttrString("min-value"), lo) && numberOf(getAttrString("max-value"), hi) && lo <= hi;
+}
+
+CString CSharedAttribute::held(const CString& value) {
+  double lo = 0.0, hi = 0.0, v = 0.0;
+  if (!range(lo, hi)) return value;
+  if (!numberOf(value, v)) return m_defaultValue;
+  if (v < lo) return getAttrString("min-value");
+  if (v > hi) return getAttrString("max-value");
+  return value;
 }
 
 }  // namespace zun

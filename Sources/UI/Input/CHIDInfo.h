@@ -17,10 +17,8 @@ class CHIDInfoUpdateHandler;
 
 class CHIDInfo {
 public:
-  int32_t hideCount = 0;  // cursor hide calls not yet matched by a show
   bool alt = false;       // Option
   bool ctrl = false;      // Command from the system, "is-ctrl" from event data
-  bool cursorHidden = false;
   bool left = false;
   bool right = false;
   bool shift = false;

@@ -85,6 +85,8 @@ CError* CUIParam::init() {
                           CString("@zunstr_CUIParam_init_NoSharedAttribute Invalid parameter "
                                   "shared attribute '%1'."),
                           sharedPath);
+    // A setting with a range spans the whole travel of its control.
+    m_isRanged = m_sharedAttribute->range(m_simpleMin, m_simpleMax);
     m_active = true;
   } else {
     if (CError* e = findObjectByAttr<CParamBridge>(&m_bridge, CString("bridge"), false))
@@ -358,8 +360,7 @@ void CUIParam::setNormalizedValues(int32_t first, int32_t count, const CValueSet
 CError* CUIParam::setSimpleValue(double v) {
   // Nothing sensible to store for a value that is no number.
   if (!std::isfinite(v)) return nullptr;
-  if (m_isSimple && !m_sharedAttribute)
-    v = m_simpleMin + (m_simpleMax - m_simpleMin) * (v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
+  if (isMapped()) v = m_simpleMin + (m_simpleMax - m_simpleMin) * (v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
   const double x = v * 10000.0;
   // Saturated so that a huge value still gives a 64-bit count of ten-thousandths.
   const int64_t n = x >= 9.2e18 ? INT64_MAX : (x <= -9.2e18 ? -INT64_MAX : paramRound(x));
@@ -392,7 +393,7 @@ void CUIParam::resetToDefault(int32_t element, bool flagA, bool flagB, int32_t g
   }
   double d = m_sharedAttribute ? m_sharedAttribute->getAttrDouble("def-value")
                                : getAttrDouble("simple-def-value");
-  if (m_isSimple && !m_sharedAttribute) {
+  if (isMapped()) {
     d = simpleNormalized(d);
     d = d < 0.0 ? 0.0 : (d > 1.0 ? 1.0 : d);
   }

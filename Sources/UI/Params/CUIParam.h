@@ -3,8 +3,9 @@
 // "ui:ui-param": the handle through which one control reads and writes one value, always
 // the child of a CUIParamUpdateHandler (its owner). The value is an element of an audio
 // parameter reached through a CParamBridge ("bridge", "element", "group-selector"), the
-// text of a CSharedAttribute ("shared-attribute"), or a number of its own ("is-simple-attr"
-// with "simple-min-value" and "simple-max-value", kept in "shared-attribute-value").
+// text of a CSharedAttribute ("shared-attribute"; a setting with a range is normalised over
+// it), or a number of its own ("is-simple-attr" with "simple-min-value" and
+// "simple-max-value", kept in "shared-attribute-value").
 // beginChange / endChange bracket a gesture: the first write opens one undo record on the
 // bridge and the outermost endChange submits it. Editor thread only.
 
@@ -103,6 +104,9 @@ private:
   double sharedNumber() const;
   // v on the simple range as 0..1 (0 for a range of zero width).
   double simpleNormalized(double v) const;
+  // Normalised writes are mapped onto the simple range (held to it): a simple value, or a
+  // shared setting that has a range.
+  bool isMapped() const { return (m_isSimple && !m_sharedAttribute) || m_isRanged; }
   // The element's values (plain or normalised) from the bridge.
   CValueSet bridgeSet(int32_t element, int32_t group, bool normalized);
 
@@ -113,6 +117,7 @@ private:
   bool m_active = false;
   bool m_undoRecordOpen = false;
   bool m_isSimple = false;
+  bool m_isRanged = false;
   bool m_updateOnAnyGroup = false;
   bool m_pendingOpen = false;
   bool m_pendingMergeable = false;

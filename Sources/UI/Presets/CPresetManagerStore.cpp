@@ -46,14 +46,16 @@ CString messageOf(CError* e) {
   return text;
 }
 
-// What each error command shows of its own (the window description's message): a message
-// given in its place begins with it.
-const char* ownMessage(const char* event) {
-  const CString name(event);
-  if (name == CString("error-bank-save") || name == CString("error-preset-save"))
-    return "File write error.";
-  if (name == CString("error-preset-type")) return "Unsupported preset type.";
-  return "Unsupported file or file read error.";
+// What an error command shows of its own: the "title-message" its window's parameters
+// give in the description (the one place these texts are written); empty for none.
+CString ownMessage(CObject& manager, const char* event) {
+  CObject* command = manager.findChild(CString(event));
+  const CString params = command ? command->getAttrString("run-event-params") : CString();
+  CObject* given = params.isEmpty() ? nullptr : command->findObject(params);
+  if (given)
+    for (CObject* p : given->getChildren())
+      if (p->getAttrString("attr") == CString("title-message")) return p->getAttrString("value");
+  return CString();
 }
 
 // The name a preset's or bank's payload begins with, as the window shows it (a preset's
@@ -108,8 +110,10 @@ CError* CPresetManager::runError(const char* event, const CString& message) {
   // The message, when given, follows the command's own on a line of its own: what failed
   // and why.
   CAttrMap data;
-  if (!message.isEmpty())
-    data.findOrInsert(CString("title-message"))->value.setFromString(CString(ownMessage(event)) + "\n" + message);
+  if (!message.isEmpty()) {
+    const CString own = ownMessage(*this, event);
+    data.findOrInsert(CString("title-message"))->value.setFromString(own.isEmpty() ? message : own + "\n" + message);
+  }
   if (CError* e = runCommand(CString(event), message.isEmpty() ? nullptr : &data))
     return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;

@@ -206,8 +206,14 @@ public:
   // it stands for; any other character as it is.
   uint32_t numberChar(uint32_t c) const;
   void copySelection();
-  // The clipboard's text in place of the selection, through the filter; false when nothing
-  // was pasted because a number field refused the text (the selection stays).
+  // The clipboard's text through the filter, to stand in place of the selection (whole: of
+  // the whole text); false when a number field refuses it, for a character it does not
+  // take or for more than it holds.
+  bool pastableText(CString& filtered, bool whole);
+  // A text pastableText gave in place of the selection.
+  void insertPasted(const CString& filtered);
+  // The clipboard's text in place of the selection; false when nothing was pasted because
+  // a number field refused the text (the text, the selection and the caret stay).
   bool pasteText();
   void handleEditKey(uint32_t code, bool ctrl, bool shift, bool& handled);
 
@@ -236,6 +242,8 @@ public:
   bool allowNoParagraphs = false;
   bool isPassword = false;
   bool isTextWrapped = false;
+  // With wrapping, a word longer than a line is split where the line ends.
+  bool isLongWordSplit = false;
   double lineHeightModifier = 0.0;
   double ascent = 0.0, descent = 0.0, fontHeight = 0.0;
   bool metricsDirty = false;

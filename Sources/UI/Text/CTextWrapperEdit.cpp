@@ -2,7 +2,9 @@
 // deletion across paragraphs, word steps, whole-text undo snapshots, the clipboard, the
 // private key codes and the pointer operations of lists and edit boxes.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "CClipboard.h"
@@ -489,11 +491,18 @@ namespace {
 constexpr char kNumberChars[] = "0123456789.,+-";
 
 // The signs that stand for a minus in text copied from documents or typed on other
-// layouts: hyphen, non-breaking hyphen, figure dash, en dash, minus sign, and the small and
-// full-width hyphen-minus. In a number nothing else can be meant by them.
+// layouts: every dash (the hyphens, the figure, en, em and longer dashes, the swung, wave
+// and wavy dashes and the dashes of other scripts), the minus signs (the mathematical,
+// superscript, subscript, modifier-letter and heavy ones) and the small and full-width
+// hyphen-minus. In a number nothing else can be meant by them, and dropping one would turn
+// the number's sign.
 bool isDashMinus(uint32_t c) {
   switch (c) {
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2212: case 0xFE63: case 0xFF0D:
+    case 0x02D7: case 0x058A: case 0x05BE: case 0x1400: case 0x1806: case 0x2010: case 0x2011:
+    case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2053: case 0x207B: case 0x208B:
+    case 0x2212: case 0x2796: case 0x2E17: case 0x2E1A: case 0x2E3A: case 0x2E3B: case 0x2E40:
+    case 0x2E5D: case 0x301C: case 0x3030: case 0x30A0: case 0xFE31: case 0xFE32: case 0xFE58:
+    case 0xFE63: case 0xFF0D:
       return true;
     default:
       return false;
@@ -553,24 +562,11 @@ void CTextWrapper::copySelection() {
   CClipboard::setText(out);
 }
 
-bool CTextWrapper::pasteText() {
+bool CTextWrapper::pastableText(CString& filtered, bool whole) {
+  filtered = CString();
   CString text;
   CClipboard::getText(text);
-  CString filtered;
-  if (isNumberOnly) {
-    // A number with a character dropped is another number ("1e5" is no 15, "0x10" no 10):
-    // a text holding one the field does not take is refused whole. The blanks and line
-    // breaks around it are no part of it.
-    int32_t from = 0, to = text.length();
-    while (from < to && isBlank(text.at(from))) ++from;
-    while (to > from && isBlank(text.at(to - 1))) --to;
-    for (int32_t k = from; k < to; ++k) {
-      const uint32_t c = numberChar(text.at(k));
-      if (c == 0 || c > kMaxCharCode || !isCharAccepted(c)) return false;
-      filtered.append(charText(c));
-    }
-    if (filtered.isEmpty()) return false;
-  } else {
+  if (!isNumberOnly) {
     // NUL and the key codes never become text, whatever the filter.
     for (int32_t k = 0; k < text.length(); ++k) {
       const uint32_t c = text.at(k);
@@ -578,7 +574,34 @@ bool CTextWrapper::pasteText() {
       if (!acceptChars.isEmpty() && !isCharAccepted(c)) continue;
       filtered.append(charText(c));
     }
+    return true;
   }
+  // A number with a character dropped or cut off is another number ("1e5" is no 15, "0x10"
+  // no 10, seventeen digits cut to twelve no longer the number pasted): a text holding one
+  // the field does not take, or longer than the field holds, is refused whole. The blanks
+  // and line breaks around it are no part of it.
+  int32_t from = 0, to = text.length();
+  while (from < to && isBlank(text.at(from))) ++from;
+  while (to > from && isBlank(text.at(to - 1))) --to;
+  for (int32_t k = from; k < to; ++k) {
+    const uint32_t c = numberChar(text.at(k));
+    if (c == 0 || c > kMaxCharCode || !isCharAccepted(c)) return false;
+    filtered.append(charText(c));
+  }
+  if (filtered.isEmpty()) return false;
+  if (maxParagraphLength == 0) return true;
+  // What stays of the caret's paragraph beside the pasted text.
+  int32_t kept = 0;
+  const int32_t p = paragraphOf(caret);
+  if (!whole && p >= 0) {
+    kept = paragraph(p).text.length();
+    if (paragraphOf(selectionAnchor) == p && paragraphOf(selectionEnd) == p)
+      kept -= std::abs(int32_t(selectionAnchor.index) - int32_t(selectionEnd.index));
+  }
+  return uint32_t(std::max(kept, 0) + filtered.length()) <= maxParagraphLength;
+}
+
+void CTextWrapper::insertPasted(const CString& filtered) {
   deleteSelection(true);
   CStringList pieces;
   filtered.split(pieces, kLineBreak, true, true);
@@ -591,6 +614,12 @@ bool CTextWrapper::pasteText() {
     if (k + 1 < pieces.count()) splitParagraph();
   }
   collapseSelection(true);
+}
+
+bool CTextWrapper::pasteText() {
+  CString filtered;
+  if (!pastableText(filtered, false)) return false;
+  insertPasted(filtered);
   return true;
 }
 

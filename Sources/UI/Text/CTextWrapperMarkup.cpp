@@ -295,6 +295,12 @@ void CTextWrapper::layoutParagraph(int32_t i) {
           k = breakAt + 1;
           continue;
         }
+        if (isLongWordSplit && !buffer.isEmpty()) {
+          // A word longer than the line (a file's path) goes on on the next line from
+          // this item, rather than running past the edge.
+          endLine(right - item.width, true, k);
+          continue;
+        }
       }
       item.colourIndex = walk.style.colour2 ? 2 : walk.style.colour1 ? 1 : 0;
       item.isRule = walk.rule;

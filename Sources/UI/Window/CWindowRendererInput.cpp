@@ -237,11 +237,11 @@ CError* CWindowRenderer::onMouseMove(CAttrMap& data) {
         target = hover;
       } else {
         target = captured;
-        if (sd->hid.cursorHidden) hint = captured;
+        if (sd->cursorHidden) hint = captured;
       }
     } else {
       target = captured;
-      if (sd->hid.cursorHidden) hint = captured;
+      if (sd->cursorHidden) hint = captured;
     }
   } else {
     if (!hover) return onMouseExit();

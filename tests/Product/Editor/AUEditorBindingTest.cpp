@@ -578,7 +578,7 @@ TEST(AUEditorBinding, ATourOfEveryPopUpWindowLogsNothing) {
   ASSERT_EQ(b.editor.settle(4), "");
   CView* message = openedBy(opener, "ui:win-message");
   ASSERT_NE(message, nullptr);
-  auto* text = dynamic_cast<CView*>(message->findObject(CString(".message")));
+  auto* text = dynamic_cast<CView*>(message->findObject(CString(".frame.message")));
   ASSERT_NE(text, nullptr);
   for (const char* tag : {"ui:virtual-keyboard", "ui:virtual-keyboard-digital"}) tourPopUp(b, sd, text, tag);
   ASSERT_EQ(sendEvent(message->getWindow(), "close-window"), "");

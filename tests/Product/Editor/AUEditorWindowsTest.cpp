@@ -492,7 +492,7 @@ TEST_F(AUEditorWindows, StoredSettingsReachANewEditor) {
     const char* fps;
     const char* precision;
   };
-  for (const Stored& stored : {Stored{"a", "60", "0.3"}, Stored{"b", "20", "1"}}) {
+  for (const Stored& stored : {Stored{"a", "60", "0.45"}, Stored{"b", "20", "1"}}) {
     SCOPED_TRACE(stored.item);
     ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("frames-per-second"), CString(stored.fps), nullptr));
     ASSERT_TRUE(CAppData::writeString(CAppData::global(), CString("drag-precision"), CString(stored.precision), nullptr));
@@ -638,6 +638,90 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
+// Whether a message window's text reads whole at the scale: every line of its text view
+// within the view's width, and (unless scrolled) all lines within its height. "" when it
+// does, else what runs out.
+std::string messageReadsWhole(CView* message, int scale, bool scrolled) {
+  test::layoutWindow(message, scale);
+  auto* view = dynamic_cast<CTextView*>(message->findObject(CString(".frame.message")));
+  if (!view || !view->getWrapper()) return "no text view";
+  CTextWrapper* w = view->getWrapper();
+  std::string out;
+  for (int32_t i = 0; i < w->paragraphCount(); ++i)
+    for (const CTextWrapper::CLine* line : w->paragraph(i).lines)
+      if (line->x + line->width > w->width + 1.0)
+        out += "a line of paragraph " + std::to_string(i) + " runs to " + std::to_string(line->x + line->width) +
+               " past " + std::to_string(w->width) + "; ";
+  double width = 0.0, height = 0.0;
+  w->getTextSize(width, height);
+  const double shown = view->lastClip.height;
+  if (!scrolled && height > shown + 1.0)
+    out += "the text is " + std::to_string(height) + " high in " + std::to_string(shown) + "; ";
+  if (scrolled) {
+    auto* bar = dynamic_cast<CScrollerBar*>(view->getScrollerBar());
+    if (!bar || !(bar->ratio() < 1.0)) out += "the text does not scroll; ";
+  }
+  return out;
+}
+
+// A bank file that is none, in a folder tree whose names hold no space, so that the file's
+// path is 200 characters: its load fails, and the Presets window's message names the path
+// and the reason, read whole in the message window at scales 1 and 2 (its lines wrapped,
+// the path split where a line ends, all in view). The longest path a file system takes
+// (4095 characters) is read whole by scrolling. The picture of such a message is
+// message-window-long-path- (SettingsAndPresetWindowsAtScalesOneAndTwo).
+TEST_F(AUEditorWindows, ThePresetsWindowsFailureMessageShowsALongPathWhole) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  CView* manager = openFromHeader(editor, "presets", "ui:win-preset-manager");
+  ASSERT_NE(manager, nullptr);
+  const CScratchFolder folder("zunmessage");
+  ASSERT_TRUE(folder.made());
+  const std::string word = "a-folder-named-as-a-musician-names-it";
+  std::string dir = folder.path();
+  while (200 - dir.size() > word.size() + 1 + 20) dir += "/" + word;
+  const std::string file = std::string(200 - dir.size() - 1 - 4, 'b') + ".cbf";
+  ASSERT_EQ((dir + "/" + file).size(), 200u);
+  std::error_code made;
+  ASSERT_TRUE(std::filesystem::create_directories(dir, made)) << made.message();
+  {
+    std::ofstream out(dir + "/" + file, std::ios::binary);
+    out << "not a bank";
+  }
+  ASSERT_EQ(run(manager, "perform-bank-load", {{"filename", file}, {"path", dir + "/"}}), "");
+  turns();
+  CView* message = popupOf(manager, "ui:win-message");
+  ASSERT_NE(message, nullptr);
+  const std::string shown = text(message->getAttrString("title-message"));
+  EXPECT_EQ(shown.rfind("Unsupported file or file read error.\nThe bank file '" + dir + "/" + file + "' cannot be loaded: ", 0), 0u)
+      << shown;
+  for (int scale : {1, 2}) EXPECT_EQ(messageReadsWhole(message, scale, false), "") << "scale " << scale;
+  EXPECT_EQ(run(message->getWindow(), "close-window"), "");
+  turns();
+
+  // The longest path: the same message, scrolled.
+  std::string longest = "/";
+  while (longest.size() + word.size() + 1 < 4095 - 9) longest += word + "/";
+  longest += std::string(4095 - longest.size() - 4, 'b') + ".cbf";
+  ASSERT_EQ(longest.size(), 4095u);
+  const std::string reason = "Unsupported file or file read error.\nThe bank file '" + longest +
+                             "' cannot be loaded: Invalid ID encountered when reading compressed data.";
+  ASSERT_EQ(run(manager, "popup-toggle", {{"popup-tag", "ui:win-message"}, {"is-popup-toggle-always-create", "1"},
+                                          {"title", "Bank file load"}, {"title-message", reason},
+                                          {"is-text-wrapped", "true"}, {"text-alignment", "left"}}),
+            "");
+  turns();
+  message = popupOf(manager, "ui:win-message");
+  ASSERT_NE(message, nullptr);
+  for (int scale : {1, 2}) EXPECT_EQ(messageReadsWhole(message, scale, true), "") << "scale " << scale;
+  EXPECT_EQ(run(message->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(run(manager->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
 // The pointer on the editor as a host shows it: the main window in the host's window, each
 // pop-up in its own native window. Before the pointer comes to a view, its window is laid
 // out as the window's next frame would lay it out.
@@ -696,10 +780,17 @@ public:
   // A press at the view's middle, one-point moves upwards, the release where they end (or,
   // with outLeft, after moves of five points to the left that leave the window).
   void dragUp(CView* v, int points, NSEventModifierFlags modifiers = 0, bool outLeft = false) {
+    drag(v, points, -1, modifiers, outLeft);
+  }
+  void dragDown(CView* v, int points) { drag(v, points, 1, 0, false); }
+  // The same with moves of dy (-1 up, 1 down); afterEach (when given) runs after every move,
+  // the release still to come.
+  void drag(CView* v, int points, int dy, NSEventModifierFlags modifiers, bool outLeft,
+            const std::function<void()>& afterEach = {}) {
     const CViewRect r = place(v);
-    std::vector<Leg> legs = {{0, -double(points), 1}};
+    std::vector<Leg> legs = {{0, double(dy * points), 1}};
     if (outLeft) legs.push_back({-5 * std::ceil((r.width / 2 + r.x + 20) / 5), 0, 5});
-    drag(v, r.width / 2, r.height / 2, legs, modifiers);
+    drag(v, r.width / 2, r.height / 2, legs, modifiers, afterEach);
   }
   // A stretch of a drag: dx, dy in moves of at most step points each.
   struct Leg {
@@ -715,7 +806,8 @@ public:
   // pointer back (near the screen's edge), the next move goes on from there; where the
   // window moves under the hand (a drag of the window), the next point is taken in its
   // new place.
-  void drag(CView* v, double x, double y, const std::vector<Leg>& legs, NSEventModifierFlags modifiers = 0) {
+  void drag(CView* v, double x, double y, const std::vector<Leg>& legs, NSEventModifierFlags modifiers = 0,
+            const std::function<void()>& afterEach = {}) {
     const CViewRect r = place(v);
     NSWindow* w = windowOf(v);
     const CGPoint origin = contentOrigin(w);
@@ -739,6 +831,7 @@ public:
         local(lx, ly);
         NSInputStandIn::move(w, lx, ly, modifiers);
         if (CGStandInWarps().size() > warps) hand = CGStandInWarps().back();
+        if (afterEach) afterEach();
       }
     }
     local(lx, ly);
@@ -1238,13 +1331,23 @@ void shoot(CView* root, const std::string& name) {
   }
 }
 
+// A bank file's failed load as the Presets window reports it, its path 200 characters
+// with no space.
+const char kLongPathMessage[] =
+    "Unsupported file or file read error.\nThe bank file "
+    "'/home/someone/Music/a-folder-named-as-a-musician-names-it/another-folder-named-as-a-"
+    "musician-names-it/yet-another-folder-named-as-a-musician-names-it/Surgewinder_Bank_"
+    "kept-for-long-winter-sessions.cbf' cannot be loaded: Invalid ID encountered when "
+    "reading compressed data (expected 1802396257, read 544501614).";
+
 // The settings window, the preset manager (with "Factory ROM" and its second preset
-// selected, and again scrolled to its last preset), the colour editor, a message and the
+// selected, and again scrolled to its last preset), the colour editor, a message, the same
+// with a long path in it (the Presets window's failure message, wrapped) and the
 // error window, the routing presets, the colour presets and the quick preset pop-up painted
 // at scales 1 and 2, from the stored settings' defaults, against the reference PNGs in data/
 // (settings-window-scale1.png, preset-window-scale1.png, preset-window-end-, color-editor-,
-// message-window-, error-window-, routing-presets-window-, color-presets-window-,
-// quick-presets-popup-, and the -scale2 ones)
+// message-window-, message-window-long-path-, error-window-, routing-presets-window-,
+// color-presets-window-, quick-presets-popup-, and the -scale2 ones)
 // within 1 per channel (g++ and clang may round resampled pixels apart); then the main window
 // with a hint in its status line at the bottom and at the top (main-window-hint-,
 // main-window-hint-top-), with the hint line switched off in each algorithm
@@ -1278,6 +1381,11 @@ TEST_F(AUEditorWindows, SettingsAndPresetWindowsAtScalesOneAndTwo) {
       {"color-editor", "presets", "ui:uicolor-editor", false, {{"popup-text-source", "ui.palette.color-list"}}},
       {"message-window", "presets", "ui:win-message", false,
        {{"title", "Bank file load"}, {"title-message", "Unsupported file or file read error."}}},
+      {"message-window-long-path", "presets", "ui:win-message", false,
+       {{"title", "Bank file load"},
+        {"title-message", kLongPathMessage},
+        {"is-text-wrapped", "true"},
+        {"text-alignment", "left"}}},
       {"error-window", "presets", "ui:win-error-message", false, {}},
       {"routing-presets-window", "presets", "ui:win-preset-manager-routing", false, {}},
       {"color-presets-window", "presets", "ui:presets", false, {}},
@@ -1752,10 +1860,20 @@ const NumberCase kNumbers[] = {
     {"meter-panel.times.peaktime.readout", -1, 0, false, "1500", 1.5, "", 0.0},
 };
 
+// The dash-like signs a number field reads as the minus, typed or pasted: the hyphens, the
+// figure, en, em, horizontal-bar and two- and three-em dashes, the swung, wave and wavy
+// dashes, the dashes of other scripts, the minus signs (mathematical, superscript,
+// subscript, modifier-letter, heavy) and the small and full-width hyphen-minus.
+const uint32_t kDashes[] = {0x02D7, 0x058A, 0x05BE, 0x1400, 0x1806, 0x2010, 0x2011, 0x2012,
+                            0x2013, 0x2014, 0x2015, 0x2053, 0x207B, 0x208B, 0x2212, 0x2796,
+                            0x2E17, 0x2E1A, 0x2E3A, 0x2E3B, 0x2E40, 0x2E5D, 0x301C, 0x3030,
+                            0x30A0, 0xFE31, 0xFE32, 0xFE58, 0xFE63, 0xFF0D};
+
 // Every number of the main window takes a value typed after a double click (Return sets
 // it through the parameter's converter, a number out of range lands where the converter
 // puts it, Escape and unreadable text leave the value, so does a pasted text with
-// characters the field does not take, and the Unicode minus is the minus), a vertical drag
+// characters the field does not take or more than it holds, keeping the field's selection,
+// and every dash-like sign, typed or pasted, is the minus), a vertical drag
 // (one undo entry) and the wheel, each with shift for fine steps, by the steps of the
 // stored settings.
 TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
@@ -1858,7 +1976,8 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
       turns();
       EXPECT_EQ(readout->findObject(CString(".temp-editbox")), nullptr) << "field left open";
     };
-    for (const char* refused : {"1e5", "1 000", "0x10"}) {
+    // Seventeen digits are more than the field holds: refused whole, not cut to twelve.
+    for (const char* refused : {"1e5", "1 000", "0x10", "12345678901234567"}) {
       pasteIn(refused);
       SCOPED_TRACE(refused);
       expectValue(c.value);
@@ -1876,6 +1995,46 @@ TEST_F(AUEditorWindows, EveryNumberTakesTypingDraggingAndTheWheel) {
       else
         typeIn("\xE2\x88\x92" "2", false);
       EXPECT_NEAR(plain(), minusTwo, 1e-6 * std::max(1.0, std::fabs(minusTwo)));
+    }
+    // Every dash-like sign before 250, typed or pasted, sets what "-250" sets, which is not
+    // what "250" sets (a sign dropped would show): the whole class on the first number, the
+    // signs seen dropped (em dash, horizontal bar, modifier-letter, superscript and heavy
+    // minus) typed on every one.
+    typeIn("250", false);
+    const double plus250 = plain();
+    typeIn("-250", false);
+    const double minus250 = plain();
+    ASSERT_GT(std::fabs(plus250 - minus250), 1e-6 * std::max(1.0, std::fabs(minus250)));
+    const bool everyDash = &c == &kNumbers[0];
+    for (uint32_t dash : kDashes) {
+      const bool seenDropped = dash == 0x2014 || dash == 0x2015 || dash == 0x02D7 || dash == 0x207B || dash == 0x2796;
+      for (bool pasted : {false, true}) {
+        if (!everyDash && (pasted || !seenDropped)) continue;
+        SCOPED_TRACE(testing::Message() << (pasted ? "pasted U+" : "typed U+") << std::hex << dash);
+        const uint32_t units[2] = {dash, 0};
+        const std::string typed = text(CString(units)) + "250";
+        typeIn("250", false);
+        if (pasted)
+          pasteIn(typed.c_str());
+        else
+          typeIn(typed, false);
+        EXPECT_NEAR(plain(), minus250, 1e-6 * std::max(1.0, std::fabs(minus250)));
+      }
+    }
+    // A refused paste keeps the field's selection (all of its text, from the double click):
+    // what is typed next takes its place.
+    {
+      typeIn(c.typed, false);
+      pointer.doubleClick(readout);
+      turns();
+      CString clip;
+      clip.setUTF8("12345678901234567");
+      CClipboard::setText(clip);
+      test::typeKey(w, 9, u"v", NSEventModifierFlagCommand);
+      for (char k : std::string("-250")) test::typeKey(w, 0, std::u16string(1, char16_t(k)));
+      test::typeKey(w, 36, u"\r");
+      turns();
+      EXPECT_NEAR(plain(), minus250, 1e-6 * std::max(1.0, std::fabs(minus250))) << "typed after a refused paste";
     }
     typeIn(c.typed, false);
     if (*c.outside) {
@@ -2014,9 +2173,9 @@ TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
       const double start = normalised();
       const double expected = std::min(100 * step, 1.0 - start);
       ASSERT_GT(expected, 20 * step) << "no room above " << start;
-      // A stored setting keeps four decimals and is not held to its range: the drag that
-      // reaches the top leaves it where the step past the top took it.
-      const double tolerance = c.setting.empty() ? 1e-6 : start + 100 * step > 1.0 ? step : 5e-5;
+      // A stored setting keeps four decimals of its value (a drag precision's 0.6 of range
+      // makes that 1.7e-4 of the travel); a drag that reaches the top stays there.
+      const double tolerance = c.setting.empty() ? 1e-6 : 2e-4;
 
       // The same drag on the readout, where the knob has one.
       if (capture && !c.readout.empty()) {
@@ -2498,6 +2657,153 @@ TEST_F(AUEditorWindows, EachPopUpWindowMovesByItsTitleBar) {
   EXPECT_EQ(brokenLines(console.text), "");
 }
 
+// A press on the "Transient gain" knob, then one-point moves up across "Detect delay" (the
+// knob above it) and out of the window to the left, and the release there: while the drag
+// holds the pointer (hidden), the status line shows the dragged knob's hint wherever the
+// pointer passes; after the release the pointer's place gives the hint again.
+TEST_F(AUEditorWindows, AKnobDragKeepsItsHintOverOtherControls) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* sd = editor.at<CWindowSharedData>("ui.window-shared-data");
+  auto* status = editor.at<CView>("ui.main-window.window-status");
+  auto* gain = editor.at<CView>("ui.main-window.knob-panel.row2.surgewind.knob-base");
+  auto* delay = editor.at<CView>("ui.main-window.knob-panel.row1.detectdelay");
+  ASSERT_TRUE(sd && status && gain && delay);
+  const std::string gainHint = "Gain of the transients.", delayHint = "Detector delay time.";
+  ASSERT_EQ(text(delay->getAttrString("hint")), delayHint);
+  auto shown = [&] { return text(status->getAttrString("title")); };
+  // The hinted view under the pointer (the window's own hint test), as its hint.
+  auto under = [&]() -> std::string {
+    CView* v = sd->findViewAt(dynamic_cast<CWindowRenderer*>(gain->getWindow()), 1, false);
+    return v ? text(v->getAttrString("hint")) : std::string();
+  };
+
+  const CViewRect g = pointer.place(gain), d = pointer.place(delay);
+  NSWindow* w = pointer.windowOf(gain);
+  NSInputStandIn::enter(w);
+  NSInputStandIn::move(w, g.x + g.width / 2, g.y + g.height / 2, 0);
+  turns();
+  EXPECT_EQ(shown(), gainHint);
+  int overDelay = 0;
+  pointer.drag(gain, int((g.y + g.height / 2) - (d.y + d.height / 2)), -1, 0, true, [&] {
+    EXPECT_TRUE(sd->cursorHidden) << "the drag hides the pointer";
+    if (under() == delayHint) ++overDelay;
+    EXPECT_EQ(shown(), gainHint);
+  });
+  EXPECT_GT(overDelay, 10) << "the pointer never passed over Detect delay";
+  turns();
+  EXPECT_FALSE(sd->cursorHidden);
+  // Back on the window after the release, the pointer shows what it is over.
+  NSInputStandIn::enter(w);
+  NSInputStandIn::move(w, d.x + d.width / 2, d.y + d.height / 2, 0);
+  turns();
+  EXPECT_EQ(shown(), delayHint);
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
+// The three precision knobs of the settings window hold their settings to the ranges they
+// span (drag 0.4 to 1, wheel and shift key 0 to 1) whatever the gesture: dragged far past
+// the top and far past the bottom (out of the window), turned by the wheel past either
+// end, a value set beyond the range, and a stored value out of range or no number read
+// back (it reads as its bound, or the default). Each time the stored setting, the caption
+// beside the knob, the knob's travel and the factor the controls read stay in range.
+TEST_F(AUEditorWindows, ThePrecisionKnobsHoldTheirSettingsToTheirRanges) {
+  ProductEditor& editor = openEditor();
+  ASSERT_TRUE(editor.opened);
+  const char* const precisions[] = {"mouse-wheel-precision", "shift-key-precision", "drag-precision"};
+  for (const char* p : precisions) willChange(std::string("ui.global-data.") + p);
+  turns();
+  TestClock clock;
+  Pointer pointer(editor);
+  auto* settings = editor.at<CGlobalSettings>("ui.global-settings");
+  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
+  ASSERT_TRUE(settings && settingsButton);
+  pointer.click(settingsButton);
+  turns();
+  CView* settingsWindow = popupOf(settingsButton, "ui:win-global-settings");
+  ASSERT_NE(settingsWindow, nullptr);
+
+  for (const char* p : precisions) {
+    SCOPED_TRACE(p);
+    const std::string name = p;
+    const double lo = name == "drag-precision" ? 0.4 : 0.0, hi = 1.0;
+    auto* shared = editor.at<CSharedAttribute>("ui.global-data." + name);
+    auto* knob = dynamic_cast<CKnob*>(settingsWindow->findObject(CString(("." + name + ".knob-base").c_str())));
+    auto* caption = dynamic_cast<CView*>(settingsWindow->findObject(CString(("." + name + ".value").c_str())));
+    ASSERT_TRUE(shared && knob && knob->controller && caption);
+    auto number = [](const std::string& t) { return std::strtod(t.c_str(), nullptr); };
+    auto stored = [&] { return number(text(shared->getAttrString(CString(p)))); };
+    // The setting as the settings hold it, the caption's number, the knob's travel, and
+    // the factor the controls read, all at the value v.
+    auto expectAt = [&](double v, const char* how) {
+      SCOPED_TRACE(how);
+      EXPECT_NEAR(stored(), v, 1e-9);
+      EXPECT_NEAR(number(text(caption->getAttrString("title"))), v, 1e-9) << text(caption->getAttrString("title"));
+      EXPECT_NEAR(knob->controller->getNormalizedValue(0), (v - lo) / (hi - lo), 1e-9);
+      const double factor = name == "drag-precision"          ? 0.05 * std::pow(0.02, v)
+                            : name == "mouse-wheel-precision" ? 0.2 * std::pow(0.025, v)
+                                                              : (2.0 / 3.0) * std::pow(0.15, v);
+      const double held = name == "drag-precision"          ? settings->dragFactor
+                          : name == "mouse-wheel-precision" ? settings->wheelFactor
+                                                            : settings->fineFactor;
+      EXPECT_NEAR(held, factor, 1e-12);
+    };
+    // Far past each end: 350 one-point moves (the whole travel takes under 460 at the
+    // default drag precision, and each drag starts from the default), up and out of the
+    // window to the left, then down.
+    pointer.dragUp(knob, 350, 0, true);
+    turns();
+    expectAt(hi, "dragged past the top");
+    // From the stored setting again (the drag precision at its top would make a point of
+    // drag too fine to cross the travel).
+    ASSERT_EQ(test::takeMessage(shared->setValue(shared->getAttrString("def-value"))), "");
+    turns();
+    pointer.dragDown(knob, 350);
+    turns();
+    expectAt(lo, "dragged past the bottom");
+    // The wheel past either end: three notches down from the bottom, three up from a
+    // notch short of the top.
+    const CViewRect r = pointer.place(knob);
+    NSWindow* w = pointer.windowOf(knob);
+    for (double sign : {-1.0, 1.0}) {
+      if (sign > 0) {
+        ASSERT_EQ(test::takeMessage(shared->setValue(CString("0.99"))), "");
+        turns();
+      }
+      for (int notch = 0; notch < 3; ++notch) {
+        NSInputStandIn::enter(w);
+        NSInputStandIn::wheel(w, r.x + r.width / 2, r.y + r.height / 2, sign, 0);
+        // The store tells the setting (and so the knob) of each notch before the next.
+        editor.turn();
+      }
+      turns();
+      expectAt(sign > 0 ? hi : lo, sign > 0 ? "wheel up" : "wheel down");
+    }
+    // Set beyond the range: held at the bound; a text that is no number: the default.
+    ASSERT_EQ(test::takeMessage(shared->setValue(CString("1.5"))), "");
+    turns();
+    expectAt(hi, "set to 1.5");
+    ASSERT_EQ(test::takeMessage(shared->setValue(CString("-0.25"))), "");
+    turns();
+    expectAt(lo, "set to -0.25");
+    // Stored out of range by another writer (an older build, a hand): read back held.
+    CAppData* store = shared->store();
+    ASSERT_NE(store, nullptr);
+    for (const auto& [written, held] : std::vector<std::pair<const char*, double>>{
+             {"1.0008", hi}, {"-0.0007", lo}, {"0.0041", std::max(lo, 0.0041)}, {"fast", number(text(shared->getAttrString("def-value")))}}) {
+      ASSERT_TRUE(CAppData::writeString(store, CString(p), CString(written), nullptr));
+      turns();
+      expectAt(held, written);
+    }
+  }
+  EXPECT_EQ(run(settingsWindow->getWindow(), "close-window"), "");
+  turns();
+  EXPECT_EQ(brokenLines(console.text), "");
+}
+
 // The colour editor's tone field takes six hexadecimal digits after a click (other
 // characters are refused, Return sets the selected colour's tone, Escape leaves it); with
 // the virtual keyboard switched on, a click opens the full keyboard (the tone needs its
@@ -2715,28 +3021,45 @@ std::vector<int> bytesOfHue(double hue) {
 }
 
 // What the colour editor paints of its tone field: the pixel in the square's top right
-// corner, and the middle row of the strip's marker (its light arrows, found in a band
-// around the strip: the strip's hues always have one dark channel, the frame is dark), -1
-// with no marker painted.
+// corner, and the strip's marker (its light arrows, found in a band around the strip: the
+// strip's hues always have one dark channel, the frame is dark): its middle row (-1 with no
+// marker painted), its rows, the width of each arrow, and the rows of the marker where the
+// strip's middle column shows no hue (frame or panel there: the marker off the strip).
 struct ToneFieldLooks {
   std::vector<int> corner;
   double markerRow = -1.0;
+  int64_t top = -1, bottom = -1;
+  int64_t leftWidth = 0, rightWidth = 0;
+  int offStrip = 0;
 };
 ToneFieldLooks toneFieldLooks(const test::CPicture& p, const CView* square, const CView* strip, int scale) {
   ToneFieldLooks out;
   const CViewRect& q = square->lastTotal;
   out.corner = test::rgbAt(p, int64_t(q.x + q.width) - 1 - scale, int64_t(q.y) + scale);
   const CViewRect& s = strip->lastTotal;
+  const int64_t middle = int64_t(s.x + s.width / 2);
   double rows = 0.0, count = 0.0;
+  int64_t left[2] = {INT64_MAX, INT64_MIN}, right[2] = {INT64_MAX, INT64_MIN};
   for (int64_t y = std::max<int64_t>(0, int64_t(s.y) - 8 * scale); y < std::min<int64_t>(p.height, int64_t(s.y + s.height) + 8 * scale); ++y)
     for (int64_t x = std::max<int64_t>(0, int64_t(s.x) - 4 * scale); x < std::min<int64_t>(p.width, int64_t(s.x + s.width) + 4 * scale); ++x) {
       const std::vector<int> c = test::rgbAt(p, x, y);
       if (std::min({c[0], c[1], c[2]}) > 200) {
         rows += double(y);
         count += 1.0;
+        out.top = out.top < 0 ? y : std::min(out.top, y);
+        out.bottom = std::max(out.bottom, y);
+        int64_t* side = x < middle ? left : right;
+        side[0] = std::min(side[0], x);
+        side[1] = std::max(side[1], x);
       }
     }
   if (count > 0.0) out.markerRow = rows / count;
+  out.leftWidth = left[1] >= left[0] ? left[1] - left[0] + 1 : 0;
+  out.rightWidth = right[1] >= right[0] ? right[1] - right[0] + 1 : 0;
+  for (int64_t y = out.top; y >= 0 && y <= out.bottom; ++y) {
+    const std::vector<int> c = test::rgbAt(p, middle, y);
+    if (!(std::max({c[0], c[1], c[2]}) > 200 && std::min({c[0], c[1], c[2]}) < 80)) ++out.offStrip;
+  }
   return out;
 }
 
@@ -2744,9 +3067,11 @@ ToneFieldLooks toneFieldLooks(const test::CPicture& p, const CView* square, cons
 // the list fills the square with its hue (top right corner: the hue at full saturation and
 // brightness) and puts the strip's marker at its hue; a second colour of another hue does
 // the same; a click on the strip's green, then a drag up the strip, fill the square with
-// the hue under the pointer and bring the marker along. Painted at scales 1 and 2: the
-// corner within 6 per channel of the hue's colour, the marker's middle within 1.5 units of
-// the hue's row (hue 1 at the strip's top, 0 at its bottom), inside the strip.
+// the hue under the pointer and bring the marker along, as do drags past the strip's top
+// (hue 1) and bottom (hue 0). Painted at scales 1 and 2: the corner within 6 per channel of
+// the hue's colour, the marker's middle within 1.5 units of the hue's row (hue 1 at the
+// strip's top, 0 at its bottom), inside the strip, its arrows' light cores 4 units or more
+// wide and high, and the strip's colour under the marker over all its height.
 TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
   ProductEditor& editor = openEditor();
   ASSERT_TRUE(editor.opened);
@@ -2759,7 +3084,7 @@ TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
   auto* picker = dynamic_cast<CColorPicker*>(colors->findObject(CString(".picker")));
   auto* colorList = dynamic_cast<CTextView*>(colors->findObject(CString(".picker.color-selector.list")));
   auto* square = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.grad-frame.grad")));
-  auto* strip = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.spec-frame.spec")));
+  auto* strip = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.spec-frame.bed.spec")));
   ASSERT_TRUE(picker && colorList && square && strip);
 
   auto expectLooks = [&](double hue, const std::string& what) {
@@ -2773,8 +3098,16 @@ TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(looks.corner[c], want[c], 6) << "channel " << c;
       const CViewRect& s = strip->lastTotal;
       EXPECT_NEAR(looks.markerRow, s.y + (1.0 - hue) * 256.0 * scale, 1.5 * scale);
-      EXPECT_GE(looks.markerRow, s.y);
-      EXPECT_LE(looks.markerRow, s.y + s.height);
+      // Its middle on the strip's rows (half a pixel: an even marker's middle at the end
+      // row lies between two rows).
+      EXPECT_GE(looks.markerRow, s.y - 0.5);
+      EXPECT_LE(looks.markerRow, s.y + s.height + 0.5);
+      // Arrows a hand sees (their light cores 4 units or more each way, inside the outline),
+      // on the strip over all their height.
+      EXPECT_GE(looks.leftWidth, 4 * scale);
+      EXPECT_GE(looks.rightWidth, 4 * scale);
+      EXPECT_GE(looks.bottom - looks.top + 1, 4 * scale);
+      EXPECT_EQ(looks.offStrip, 0) << "rows " << looks.top << " to " << looks.bottom;
       objc_release(p.view);
     }
   };
@@ -2818,6 +3151,19 @@ TEST_F(AUEditorWindows, TheColourEditorsSquareAndStripShowTheHue) {
   NSInputStandIn::release(w, x, blue, 0, 0);
   frames(0.1);
   expectLooks(0.75, "dragged");
+  // Dragged past the strip's top, then past its bottom: hue 1, then hue 0, the marker at
+  // either end of the strip.
+  for (const auto& [past, hue] : std::vector<std::pair<double, double>>{{at.y - 20.0, 1.0}, {at.y + 276.0, 0.0}}) {
+    const double from = at.y + 128.0;
+    pointer.place(strip);
+    NSInputStandIn::move(w, x, from, 0);
+    NSInputStandIn::press(w, x, from, 0, 0);
+    const double step = past < from ? -1.0 : 1.0;
+    for (double y = from + step; (y - past) * step < 0; y += step) NSInputStandIn::move(w, x, y, 0);
+    NSInputStandIn::release(w, x, past, 0, 0);
+    frames(0.1);
+    expectLooks(hue, hue > 0.5 ? "dragged past the top" : "dragged past the bottom");
+  }
 
   // The colours go back for the tests after this one.
   for (const auto& [color, tone] : tones)

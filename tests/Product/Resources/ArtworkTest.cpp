@@ -108,10 +108,10 @@ TEST(Artwork, SharedDescriptionLoadsEveryFaceAndSet) {
 }
 
 // Which layers an image set may hold: frames and pictures in 2-byte shades, the colour
-// picker's square and strip and the logo in 4-byte colours.
+// picker's square, strip and strip bed and the logo in 4-byte colours.
 int32_t expectedBytesPerPixel(const std::string& set, int32_t image) {
   if (set == "tembrik") return 4;
-  if (set == "colorpicker" && (image == 0 || image == 1)) return 4;
+  if (set == "colorpicker" && (image == 0 || image == 1 || image == 4)) return 4;
   return 2;
 }
 

@@ -181,6 +181,7 @@ CError* CTextView::init() {
   wrapper->allowNoParagraphs = getAttrBool("allow-no-paragraphs");
   isTextWrapped = getAttrBool("is-text-wrapped");
   wrapper->setTextWrapped(isTextWrapped);
+  wrapper->isLongWordSplit = getAttrBool("is-long-word-split");
   wrapper->maxParagraphLength = maxParagraphLength > 0 ? uint32_t(maxParagraphLength) : 0;
 
   globalSettings.init(this, CString("ui.global-settings"), CString(), nullptr, CString());

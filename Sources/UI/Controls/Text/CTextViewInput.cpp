@@ -362,8 +362,12 @@ CView* CTextView::getScrollerBar() {
 
 CError* CTextView::onPaste() {
   if (!wrapper) return nullptr;
+  // A text the field refuses changes nothing: the selection, the caret and the text stay,
+  // and no change is told.
+  CString pasted;
+  if (!wrapper->pastableText(pasted, true)) return nullptr;
   wrapper->beginEdit(true, true);
-  wrapper->pasteText();
+  wrapper->insertPasted(pasted);
   wrapper->hideCaret();
   if (CError* e = onTextChanged()) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;

@@ -119,7 +119,9 @@ CError* CTextView::updateScroller() {
     r = std::clamp(r, 0.0, 1.0);
     return r > 0.99 ? 1.0 : r;
   };
-  const double rx = ratioOf(visibleW, contentW);
+  // Wrapped text is as wide as the view shows it (its lines wrap there): only its height
+  // scrolls. Grown to its content, the view would wrap wider on every pass.
+  const double rx = isTextWrapped ? 1.0 : ratioOf(visibleW, contentW);
   if (area->var(CViewArea::kOffsetX) > 1.0 - rx) {
     if (CError* e = setAttrDouble(CString("offset-x"), 1.0 - rx, true))
       return ZUN_LOCATION(kPath, e, getFullName());

@@ -662,5 +662,61 @@ TEST_F(TextViewTest, VirtualKeyboardTypesThroughKeyPress) {
   }
 }
 
+// A number field refuses a paste it cannot take whole (a character a number does not
+// hold, or more than the field holds) through "paste" and through the paste key alike: the
+// text, the selection and the caret stay, and no change is told. A dash pasted or typed is
+// the minus.
+TEST_F(TextViewTest, ANumberFieldRefusesAPasteWholeAndKeepsItsSelection) {
+  CTextView* view = add("t", {{"font-name", kFont}, {"is-read-only", "false"}, {"title", "-4.5"},
+                              {"accept-chars", "0123456789.,-"}, {"max-paragraph-length", "12"},
+                              {"width", "100"}, {"height", "compact"}});
+  listen(view, "text-changed");
+  layout();
+  auto key = [&](int32_t code, bool shift) {
+    CAttrMap data;
+    data.findOrInsert(CString("keycode"))->value.setInt(code);
+    data.findOrInsert(CString("is-ctrl"))->value.setInt(0);
+    data.findOrInsert(CString("is-shift"))->value.setInt(shift ? 1 : 0);
+    EXPECT_EQ(takeMessage(view->runEvent(CString("key-press"), data)), "") << code;
+  };
+  CAttrMap none;
+  ASSERT_EQ(takeMessage(view->onFocus(none)), "");
+  CTextWrapper* w = view->getWrapper();
+  // "4.5" selected, the caret at the end.
+  key(int32_t(CTextWrapper::kKeyEnd), false);
+  for (int i = 0; i < 3; ++i) key(int32_t(CTextWrapper::kKeyLeft), true);
+  const CTextWrapper::CTextPos anchor = w->selectionAnchor, end = w->selectionEnd, caret = w->caret;
+  ASSERT_FALSE(w->isSelectionEmpty());
+  for (const char* refused : {"1e5", "12345678901234567", "1 000", "0x10", ""}) {
+    for (bool byKey : {false, true}) {
+      SCOPED_TRACE(testing::Message() << '"' << refused << (byKey ? "\" by the paste key" : "\" by \"paste\""));
+      CClipboard::setText(CString(refused));
+      textEvents().clear();
+      if (byKey)
+        key(int32_t(CTextWrapper::kKeyPaste), false);
+      else
+        EXPECT_EQ(takeMessage(view->runEvent(CString("paste"))), "");
+      EXPECT_EQ(raw(view), std::vector<std::string>{"-4.5"});
+      EXPECT_TRUE(w->selectionAnchor.equals(anchor) && w->selectionEnd.equals(end));
+      EXPECT_TRUE(w->caret.equals(caret));
+      EXPECT_TRUE(w->caretVisible);
+      EXPECT_TRUE(textEvents().empty()) << textEventNames().front();
+    }
+  }
+  // Twelve characters fill the field; a dash pasted reads as the minus, and the change is
+  // told.
+  for (const auto& [pasted, shown] : std::vector<std::pair<const char*, const char*>>{
+           {"123456789012", "123456789012"}, {"\xE2\x80\x94" "7", "-7"}, {"\xE2\xB8\xBA" "8", "-8"}}) {
+    SCOPED_TRACE(shown);
+    CString clip;
+    clip.setUTF8(pasted);
+    CClipboard::setText(clip);
+    textEvents().clear();
+    EXPECT_EQ(takeMessage(view->runEvent(CString("paste"))), "");
+    EXPECT_EQ(raw(view), std::vector<std::string>{shown});
+    EXPECT_EQ(textEventNames(), std::vector<std::string>{"text-changed"});
+  }
+}
+
 }  // namespace
 }  // namespace zun::test

@@ -30,6 +30,9 @@ namespace {
 
 const char* const kErrorEvents[] = {"error-bank-load", "error-bank-save", "error-preset-load",
                                     "error-preset-save", "error-preset-type"};
+const char* const kErrorMessages[] = {"Unsupported file or file read error.", "File write error.",
+                                      "Unsupported file or file read error.", "File write error.",
+                                      "Unsupported preset type."};
 
 // "ptest:error-recorder": notes each error command a window runs.
 class ErrorRecorder : public CObject {
@@ -271,10 +274,17 @@ CPresetManager* openManager(CObject* ui, const char* name, CAttrPairs attrs, boo
   auto children = [&](CObject* pm) {
     child(pm, "ui:value-list-manual", "bank-values");
     child(pm, "ui:value-list-manual", "preset-values");
-    for (const char* e : kErrorEvents)
+    // Each error command with its window's own message, as the description gives them.
+    for (size_t i = 0; i < std::size(kErrorEvents); ++i) {
+      const char* e = kErrorEvents[i];
+      const std::string params = std::string(e) + "-params";
+      child(pm, "core:object", params.c_str(), {}, [&](CObject* o) {
+        child(o, "ui:param-data", "message", {{"attr", "title-message"}, {"value", kErrorMessages[i]}});
+      });
       child(pm, "ui:view-command", e,
             {{"on-event", e}, {"run-event", e}, {"run-event-target", "ui.errors"},
-             {"run-event-forward-params", "title-message"}});
+             {"run-event-params", "^." + params}, {"run-event-forward-params", "title-message"}});
+    }
     CAttrPairs backdrop = full;
     backdrop.push_back({"color", "Panel"});
     child(pm, "ui:color-fill", "backdrop", backdrop);

@@ -42,7 +42,7 @@ namespace {
 constexpr const char* kEarEvents[] = {"title-changed",         "selected-paragraph-changed",
                                       "text-source-updated",   "popup-result",
                                       "editbox-shown",         "editbox-hidden",
-                                      "paragraph-text-changed"};
+                                      "paragraph-text-changed", "text-changed"};
 
 template <size_t I>
 CError* heard(CObject*, CAttrMap* d) {
