@@ -2357,7 +2357,7 @@ TEST_F(AUEditorWindows, EveryDraggableControlBesideTheKnobsFollowsADragUntilTheR
 
   // The square and the strip take the pointer's place, held to their edges.
   auto* square = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.grad-frame.grad")));
-  auto* strip = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.spec-frame.spec")));
+  auto* strip = dynamic_cast<CView*>(colors->findObject(CString(".picker.color-editor.spec-frame.bed.spec")));
   ASSERT_TRUE(square && strip);
   auto tone = [&, color] {
     frames(0.1);
