@@ -178,6 +178,9 @@ protected:
   // settings' colour editor button; null when a window did not open. settings gets the
   // settings window.
   CView* openColourEditorByClicks(ProductEditor& editor, Pointer& pointer, CView*& settings);
+  // The settings window, opened by a click of the pointer on its header button; null when
+  // it does not open.
+  CView* openSettingsByClick(ProductEditor& editor, Pointer& pointer);
   void SetUp() override {
     ASSERT_NE(registered(), nullptr);
     ASSERT_TRUE(loop.ready);
@@ -875,13 +878,16 @@ public:
   NSWindow* host = nullptr;
 };
 
-CView* AUEditorWindows::openColourEditorByClicks(ProductEditor& editor, Pointer& pointer, CView*& settings) {
+CView* AUEditorWindows::openSettingsByClick(ProductEditor& editor, Pointer& pointer) {
   auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
-  settings = nullptr;
   if (!settingsButton) return nullptr;
   pointer.click(settingsButton);
   turns();
-  settings = popupOf(settingsButton, "ui:win-global-settings");
+  return popupOf(settingsButton, "ui:win-global-settings");
+}
+
+CView* AUEditorWindows::openColourEditorByClicks(ProductEditor& editor, Pointer& pointer, CView*& settings) {
+  settings = openSettingsByClick(editor, pointer);
   auto* editorButton = settings ? dynamic_cast<CView*>(settings->findObject(CString(".windows.color-editor"))) : nullptr;
   if (!editorButton) return nullptr;
   pointer.click(editorButton);
@@ -2091,11 +2097,8 @@ TEST_F(AUEditorWindows, EveryKnobFollowsADragThroughTheWindowUntilTheRelease) {
   Pointer pointer(editor);
   auto* settings = editor.at<CGlobalSettings>("ui.global-settings");
   auto* client = editor.at<CAudioInterfaceClient>("ui.interface-client");
-  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
-  ASSERT_TRUE(settings && client && settingsButton);
-  pointer.click(settingsButton);
-  turns();
-  CView* settingsWindow = popupOf(settingsButton, "ui:win-global-settings");
+  ASSERT_TRUE(settings && client);
+  CView* settingsWindow = openSettingsByClick(editor, pointer);
   ASSERT_NE(settingsWindow, nullptr);
   const float algorithmWas = loop.hostParam(2);
 
@@ -2719,11 +2722,8 @@ TEST_F(AUEditorWindows, ThePrecisionKnobsHoldTheirSettingsToTheirRanges) {
   TestClock clock;
   Pointer pointer(editor);
   auto* settings = editor.at<CGlobalSettings>("ui.global-settings");
-  auto* settingsButton = editor.at<CView>(std::string(kHeaderButtons) + "settings");
-  ASSERT_TRUE(settings && settingsButton);
-  pointer.click(settingsButton);
-  turns();
-  CView* settingsWindow = popupOf(settingsButton, "ui:win-global-settings");
+  ASSERT_NE(settings, nullptr);
+  CView* settingsWindow = openSettingsByClick(editor, pointer);
   ASSERT_NE(settingsWindow, nullptr);
 
   for (const char* p : precisions) {
