@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -340,9 +341,9 @@ TEST(SwrenderCleanUp, TheRunsFolderGoesWhateverItHolds) {
     std::string seen;
     bool keptFile = false;
     std::string run;
+    bool rendering = false;
     if (end != EEnd::kFailedCopy) {
-      const bool rendering = swrtest::readUntil(child, "rendering:", seen);
-      EXPECT_TRUE(rendering) << seen;
+      rendering = swrtest::readUntil(child, "rendering:", seen);
       const std::vector<std::string> runs = swrtest::namesIn(tmp);
       if (rendering && runs.size() == 1) {
         run = tmp + "/" + runs[0];
@@ -352,7 +353,9 @@ TEST(SwrenderCleanUp, TheRunsFolderGoesWhateverItHolds) {
             EXPECT_EQ(::mkdir((run + "/" + path).c_str(), 0700), 0) << path;
           else
             std::ofstream(run + "/" + path) << path;
-          if (owner >= 0) EXPECT_EQ(::lchown((run + "/" + path).c_str(), owner, owner), 0) << path;
+          if (owner >= 0) {
+            EXPECT_EQ(::lchown((run + "/" + path).c_str(), owner, owner), 0) << path;
+          }
         };
         for (const char* folder : {"a", "a/b", "a/b/c", "locked", "locked/inner", "fixed",
                                    "fixed/sub", "z", "z/y"})
@@ -378,11 +381,24 @@ TEST(SwrenderCleanUp, TheRunsFolderGoesWhateverItHolds) {
         ::kill(child.pid, SIGTERM);
       } else if (end == EEnd::kEnded) {
         // The rest of the input.
+        // The parent holds the pipe's reading end too: a child that ended before reading
+        // (one that could not start as its user) would leave a blocking write waiting for
+        // ever, so the writes wait for room only while the child lives.
         const std::string rest = quietSamples(kFrames - kFrames / 16);
+        ::fcntl(feed, F_SETFL, ::fcntl(feed, F_GETFL) | O_NONBLOCK);
         for (size_t at = 0; at < rest.size();) {
           const ssize_t n = ::write(feed, rest.data() + at, rest.size() - at);
-          if (n <= 0) break;
-          at += size_t(n);
+          if (n > 0) {
+            at += size_t(n);
+            continue;
+          }
+          if (n < 0 && errno != EAGAIN) break;
+          siginfo_t info{};
+          if (::waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+              info.si_pid != 0)
+            break;
+          pollfd room{feed, POLLOUT, 0};
+          ::poll(&room, 1, 100);
         }
       }
     }
@@ -395,6 +411,9 @@ TEST(SwrenderCleanUp, TheRunsFolderGoesWhateverItHolds) {
     err = seen + err;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 126)
       GTEST_SKIP() << "cannot run as the user nobody";
+    if (end != EEnd::kFailedCopy) {
+      EXPECT_TRUE(rendering) << err;
+    }
     switch (end) {
       case EEnd::kEnded:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
@@ -418,8 +437,9 @@ TEST(SwrenderCleanUp, TheRunsFolderGoesWhateverItHolds) {
     } else {
       EXPECT_EQ(swrtest::namesIn(tmp), std::vector<std::string>{});
     }
-    if (end == EEnd::kFailedCopy)
+    if (end == EEnd::kFailedCopy) {
       EXPECT_EQ(::chmod((d + "port/Tembrik Settings/locked").c_str(), 0700), 0);
+    }
   }
   sigaction(SIGPIPE, &saved, nullptr);
 }
