@@ -8,6 +8,7 @@
 // only.
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -242,8 +243,9 @@ TEST(SwrenderInterrupt, AWriteInPlaceEndsWhole) {
         other.join();
         ::_exit(error ? 123 : 0);
       }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      // A write held for ever would hang the test: a minute is hundreds of times what it takes.
+      const int status = swrtest::waitWithin(pid, 60);
+      ASSERT_NE(status, -1) << "the child did not end within a minute";
       if (WIFEXITED(status) && WEXITSTATUS(status) == 120) {
         GTEST_SKIP() << "user " << kWriter << " cannot reach " << dir.path();
       }
@@ -266,6 +268,81 @@ TEST(SwrenderInterrupt, AWriteInPlaceEndsWhole) {
     // The write was held at each of its steps: the space reserved, the pieces written, the
     // end set, the sync.
     EXPECT_GE(steps, 6);
+  }
+}
+
+// An interrupt that waits for a write in place lets the run say it wrote the file before
+// it ends the run: the output, another name of it beside, whole, its "wrote" line out.
+TEST(SwrenderInterrupt, AWriteInPlaceThatEndedIsReported) {
+  zun::test::CScratchFolder dir{"swrwrote"};
+  const std::string in = dir.slashed() + "in.wav", target = dir.slashed() + "out.wav";
+  Audio input;
+  input.rate = 8000;
+  input.channels = 1;
+  input.samples.assign(40000, 0.25f);
+  ASSERT_TRUE(writeAudio(in, input, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  swrtest::writeBytes(target, patternOf(1000, 1));
+  ASSERT_EQ(::link(target.c_str(), (dir.slashed() + "second.wav").c_str()), 0);
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(said[0]);
+    zun::hostRemovePartsOnInterrupt();
+    // Half way through the copy into the old file.
+    zun::CReplacingFile::s_inPlaceStep = [](int at) {
+      if (at == 2) ::pthread_kill(::pthread_self(), SIGTERM);
+    };
+    FILE* out = ::fdopen(said[1], "w");
+    const char* argv[] = {"swrender", "--component", ZUN_TEST_COMPONENT_PATH, in.c_str(), target.c_str()};
+    const int status = zun::swrenderMain(5, argv, ZUN_TEST_COMPONENT_PATH, out, stderr);
+    ::_exit(status == 0 ? 100 : 101);
+  }
+  ::close(said[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(said[0], chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(chunk, size_t(n));
+  }
+  ::close(said[0]);
+  const int status = swrtest::waitWithin(pid, 60);
+  ASSERT_NE(status, -1) << "the run did not end within a minute";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  EXPECT_NE(text.find("wrote " + target + "\n"), std::string::npos) << text;
+  Audio back;
+  ASSERT_TRUE(readAudio(dir.slashed() + "second.wav", back));
+  EXPECT_EQ(back.frames(), input.frames());
+  EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"in.wav", "out.wav", "second.wav"}));
+}
+
+// The framework's test seams (function pointers a test sets to step into a write) are no
+// part of the shipped component's interface: no host can find or set them.
+TEST(SwrenderShipped, TheComponentExportsNoTestSeam) {
+  const char* const seams[] = {"_ZN3zun14CReplacingFile10s_madeTempE",
+                               "_ZN3zun14CReplacingFile13s_inPlaceStepE"};
+  // Looked up in a child: loaded here, the effect would have read its preferences for the
+  // whole test program.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    void* component = ::dlopen(ZUN_PRODUCT_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!component) ::_exit(100);
+    // Its entry point is there, as a host finds it.
+    if (!::dlsym(component, "CAudioWrapperAUFactory")) ::_exit(101);
+    int found = 0;
+    for (int i = 0; i < 2; ++i)
+      if (::dlsym(component, seams[i])) found |= 1 << i;
+    ::_exit(found);
+  }
+  const int status = swrtest::waitWithin(pid, 60);
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  ASSERT_NE(WEXITSTATUS(status), 100) << "the component could not be loaded";
+  ASSERT_NE(WEXITSTATUS(status), 101) << "the component has no entry point";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(WEXITSTATUS(status) & (1 << i), 0) << seams[i] << " is exported";
   }
 }
 

@@ -22,12 +22,17 @@ namespace {
 const char* const kPath = "tools/swrender/CAtomicFile.cpp";
 
 // What an interrupt removes, read by the signal handler: a slot is claimed, its folder and
-// name written, and only then marked ready; the handler reads only ready slots. Each slot
-// holds its own descriptor of the folder, so the name is found where it is even when the
-// folder was moved, until the slot is given up. Three files and a folder at most per run.
+// name written, and only then marked ready. Each slot holds its own descriptor of the
+// folder, so the name is found where it is even when the folder was moved, until the slot
+// is given up. The slot's state is the one word the handler and the owner agree on: the
+// handler takes a ready slot (ready -> taken) before it reads it, and the owner takes it
+// back (ready -> claimed) before it closes the descriptor; a slot the handler has taken is
+// never freed, its descriptor never closed, as the process is ending. So the handler never
+// reads a name or a descriptor given up meanwhile (its number then another open's), and
+// never removes a name no one claims. Three files and a folder at most per run.
 constexpr int kSlots = 8;
 constexpr size_t kNameBytes = 4096;
-enum : int { kFree, kClaimed, kReady };
+enum : int { kFree, kClaimed, kReady, kTaken };
 struct SPart {
   int folder;
   bool wholeFolder;
@@ -188,7 +193,8 @@ void onInterrupt(int sig) {
   }
   const int savedErrno = errno;
   for (int i = 0; i < kSlots; ++i) {
-    if (g_state[i].load() != kReady) continue;
+    int ready = kReady;
+    if (!g_state[i].compare_exchange_strong(ready, kTaken)) continue;
     if (g_parts[i].wholeFolder)
       removeTree(g_walk, g_parts[i].folder, g_parts[i].name);
     else
@@ -245,9 +251,12 @@ bool CInterruptRemoval::remove() {
 
 void CInterruptRemoval::release() {
   if (m_index >= 0) {
-    const int folder = g_parts[m_index].folder;
-    g_state[m_index].store(kFree);
-    ::close(folder);
+    // Taken back from the handler's reach first; one it holds stays as it is.
+    int ready = kReady;
+    if (g_state[m_index].compare_exchange_strong(ready, kClaimed)) {
+      ::close(g_parts[m_index].folder);
+      g_state[m_index].store(kFree);
+    }
   }
   m_index = -1;
 }
@@ -302,12 +311,14 @@ CError* CAtomicFile::finish() {
   return nullptr;
 }
 
-CError* CAtomicFile::commit() {
+CError* CAtomicFile::commit(const std::function<void()>& committed) {
   // Written in place, the old file is half new until the write ends: interrupts wait for it.
   const CInterruptsDeferred deferred(m_file.writesInPlace());
   if (const int error = deferred.refused() ? EINTR : m_file.commit())
     return failure(std::strerror(error));
   m_slot.release();
+  // Still before an interrupt that waited ends the process.
+  if (committed) committed();
   return nullptr;
 }
 

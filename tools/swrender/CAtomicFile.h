@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <string>
 
 #include "CError.h"
@@ -76,8 +77,9 @@ public:
   CError* finish();
   // Finishes the file (when not done) and renames it over the target, or writes it into
   // the target in place (interrupts held back meanwhile); after a failure in place, a
-  // later commit writes in place again.
-  CError* commit();
+  // later commit writes in place again. committed (when given) is called once the file is
+  // whole, before an interrupt that waited for the write ends the process.
+  CError* commit(const std::function<void()>& committed = {});
 
   // An error naming the target, with reason.
   CError* failure(const std::string& reason) const;

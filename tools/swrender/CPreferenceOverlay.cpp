@@ -1,5 +1,6 @@
 #include "CPreferenceOverlay.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "CFileStream.h"
@@ -39,6 +41,137 @@ bool isFolderPath(const std::string& path) {
 std::string folderOfPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Folders on the way down a copy, by device and inode: a link back to one of them would
+// copy for ever.
+struct SFolderId {
+  dev_t dev;
+  ino_t ino;
+};
+// Deeper than any settings folder is made; a copy stops there rather than run on.
+constexpr size_t kCopyDepthMost = 64;
+
+// Copies what the folder from holds into the folder to (made by the run, empty), following
+// every link as the effect would read through it: the copy holds files and folders only,
+// so nothing written in it later can reach through a link to the user's own. shown names
+// from in messages. The failure's reason, empty when the whole is copied.
+std::string copyFolder(int from, int to, const std::string& shown, std::vector<SFolderId>& way) {
+  if (way.size() > kCopyDepthMost) return "'" + shown + "' lies deeper than " +
+                                            std::to_string(kCopyDepthMost) + " folders";
+  const int listed = ::dup(from);
+  DIR* const list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!list) {
+    if (listed >= 0) ::close(listed);
+    return "cannot list '" + shown + "': " + std::strerror(errno);
+  }
+  std::string failed;
+  while (failed.empty()) {
+    errno = 0;
+    const dirent* entry = ::readdir(list);
+    if (!entry) {
+      if (errno) failed = "cannot list '" + shown + "': " + std::strerror(errno);
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+    const std::string path = shown + "/" + name;
+    struct stat st {};
+    if (::fstatat(from, name, &st, 0) != 0) {
+      struct stat own {};
+      failed = ::fstatat(from, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)
+                   ? "the link '" + path + "' leads nowhere it can be read (" + std::strerror(errno) + ")"
+                   : "cannot read '" + path + "': " + std::strerror(errno);
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      for (const SFolderId& above : way)
+        if (above.dev == st.st_dev && above.ino == st.st_ino)
+          failed = "'" + path + "' leads back to a folder it is in";
+      if (!failed.empty()) break;
+      const int inner = ::openat(from, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (inner < 0) {
+        failed = "cannot open '" + path + "': " + std::strerror(errno);
+        break;
+      }
+      int made = -1;
+      if (::mkdirat(to, name, 0700) != 0 ||
+          (made = ::openat(to, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+        failed = "cannot make a copy of '" + path + "': " + std::strerror(errno);
+      } else {
+        way.push_back({st.st_dev, st.st_ino});
+        failed = copyFolder(inner, made, path, way);
+        way.pop_back();
+        ::close(made);
+      }
+      ::close(inner);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      failed = "'" + path + "' is neither a file nor a folder";
+      break;
+    }
+    // Not a pipe swapped in meanwhile: that open would wait for a writer.
+    const int source = ::openat(from, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (source < 0 || ::fstat(source, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      failed = "cannot read '" + path + "': " + (source < 0 ? std::strerror(errno) : "not a file");
+      if (source >= 0) ::close(source);
+      break;
+    }
+    const int copy = ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              (st.st_mode & 0777) | 0600);
+    if (copy < 0) failed = "cannot make a copy of '" + path + "': " + std::strerror(errno);
+    char buffer[1 << 14];
+    for (ssize_t n = 1; failed.empty() && n > 0;) {
+      n = ::read(source, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) {
+        n = 1;
+        continue;
+      }
+      if (n < 0) failed = "cannot read '" + path + "': " + std::strerror(errno);
+      for (ssize_t done = 0; failed.empty() && done < n;) {
+        const ssize_t w = ::write(copy, buffer + done, size_t(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) failed = "cannot copy '" + path + "': " + std::strerror(w < 0 ? errno : ENOSPC);
+        else done += w;
+      }
+    }
+    ::close(source);
+    if (copy >= 0) ::close(copy);
+  }
+  ::closedir(list);
+  return failed;
+}
+
+// The portable settings folder at from copied whole to the new folder to, as copyFolder
+// copies; nothing when there is none. The failure's reason, empty on success.
+std::string copyPortableSettings(const std::string& from, const std::string& to) {
+  struct stat own {};
+  if (::lstat(from.c_str(), &own) != 0) return {};
+  const int folder = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    // Not a folder at all: the effect keeps no portable settings.
+    if (errno == ENOTDIR) return {};
+    return S_ISLNK(own.st_mode) ? "the link leads nowhere it can be read (" +
+                                      std::string(std::strerror(errno)) + ")"
+                                : std::string(std::strerror(errno));
+  }
+  struct stat st {};
+  std::string failed;
+  int made = -1;
+  if (::fstat(folder, &st) != 0) {
+    failed = std::strerror(errno);
+  } else if (::mkdir(to.c_str(), 0700) != 0 ||
+             (made = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+    failed = "cannot make its copy: " + std::string(std::strerror(errno));
+  } else {
+    std::vector<SFolderId> way{{st.st_dev, st.st_ino}};
+    failed = copyFolder(folder, made, from, way);
+  }
+  if (made >= 0) ::close(made);
+  ::close(folder);
+  return failed;
 }
 
 }  // namespace
@@ -107,16 +240,9 @@ CError* CPreferenceOverlay::open(const std::string& componentPath) {
   std::error_code error;
   // The effect's own portable settings, where it keeps them, are the run's too: a copy, so
   // whatever it writes goes with the run.
-  if (isFolderPath(home + kSettingsFolder)) {
-    std::filesystem::copy(home + kSettingsFolder, m_root + "/" + kSettingsFolder,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::copy_symlinks,
-                          error);
-    if (error) {
-      return overlayError(__LINE__, "cannot copy '" + home + kSettingsFolder +
-                                        "': " + error.message());
-    }
-  }
+  if (const std::string failed = copyPortableSettings(home + kSettingsFolder, m_root + "/" + kSettingsFolder);
+      !failed.empty())
+    return overlayError(__LINE__, "cannot copy '" + home + kSettingsFolder + "': " + failed);
   std::filesystem::create_directories(m_root + "/" + kSettingsFolder + "/" + kProductStore, error);
   if (error)
     return overlayError(__LINE__, "cannot make a folder in '" + m_root + "': " + error.message());

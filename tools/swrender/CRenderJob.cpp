@@ -1181,18 +1181,18 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   }
   // Every file is whole before any replaces what its name held: a run that fails on the way
   // leaves them all as they were.
-  if (outputFile) {
-    ZUN_TRY(outputFile->commit());
-    if (!o.quiet) std::fprintf(out, "wrote %s\n", o.output.c_str());
-  }
-  if (stateFile) {
-    ZUN_TRY(stateFile->commit());
-    if (!o.quiet) std::fprintf(out, "wrote %s\n", o.saveState.c_str());
-  }
-  if (pictureFile) {
-    ZUN_TRY(pictureFile->commit());
-    if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());
-  }
+  // Each says it was written as soon as it is, out before an interrupt that waited for a
+  // write in place ends the run.
+  const auto commitSaying = [&](CAtomicFile& file, const std::string& name) {
+    return file.commit([&] {
+      if (o.quiet) return;
+      std::fprintf(out, "wrote %s\n", name.c_str());
+      std::fflush(out);
+    });
+  };
+  if (outputFile) ZUN_TRY(commitSaying(*outputFile, o.output));
+  if (stateFile) ZUN_TRY(commitSaying(*stateFile, o.saveState));
+  if (pictureFile) ZUN_TRY(commitSaying(*pictureFile, o.editorPng));
   // Shown even when quiet: the file holds other audio than the effect gave.
   if (!warning.empty()) std::fprintf(err, "swrender: warning: %s\n", warning.c_str());
   return nullptr;

@@ -258,45 +258,40 @@ constexpr char kCapability[] = "security.capability";
 #endif
 
 // What a write clears on the file it changes (its set-id bits, its capabilities), taken
-// before and given back after, where the writer may (its owner, a privileged writer).
-struct SPrivileges {
-  mode_t mode = 0;
-  uint8_t capability[64];
-  ssize_t capabilityBytes = -1;
+// when it is opened and given back after each copy into it, where the writer may (its
+// owner, a privileged writer): a copy that failed half way has cleared them already.
+int takePrivileges(int fd, CReplacingFile::SPrivileges& kept) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  kept.mode = st.st_mode & 07777;
+#ifdef __linux__
+  kept.capabilityBytes = int(::fgetxattr(fd, kCapability, kept.capability, sizeof kept.capability));
+#endif
+  return 0;
+}
 
-  int take(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    mode = st.st_mode & 07777;
+int givePrivilegesBack(int fd, const CReplacingFile::SPrivileges& kept) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if ((st.st_mode & 07777) != kept.mode && ::fchmod(fd, kept.mode) != 0 && errno != EPERM)
+    return errno;
 #ifdef __linux__
-    capabilityBytes = ::fgetxattr(fd, kCapability, capability, sizeof capability);
+  if (kept.capabilityBytes >= 0 &&
+      ::fsetxattr(fd, kCapability, kept.capability, size_t(kept.capabilityBytes), 0) != 0 &&
+      !privilegedAttribute(kCapability, errno))
+    return errno;
 #endif
-    return 0;
-  }
-  int giveBack(int fd) const {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && errno != EPERM) return errno;
-#ifdef __linux__
-    if (capabilityBytes >= 0 &&
-        ::fsetxattr(fd, kCapability, capability, size_t(capabilityBytes), 0) != 0 &&
-        !privilegedAttribute(kCapability, errno))
-      return errno;
-#endif
-    return 0;
-  }
-};
+  return 0;
+}
 
 // Writes the whole of the file at from over the file at to, which then ends where it
-// does, gives it back what the write cleared, and syncs it; step (when set) is called
-// after each step. 0 or the system's error number.
-int copyInPlace(int from, int to, void (*step)(int)) {
+// does, gives it back what the write cleared (kept, as it was when opened), and syncs
+// it; step (when set) is called after each step. 0 or the system's error number.
+int copyInPlace(int from, int to, const CReplacingFile::SPrivileges& kept, void (*step)(int)) {
   int steps = 0;
   auto stepDone = [&] {
     if (step) step(steps++);
   };
-  SPrivileges privileges;
-  if (const int error = privileges.take(to)) return error;
   struct stat st {};
   if (::fstat(from, &st) != 0) return errno;
   stepDone();
@@ -323,7 +318,7 @@ int copyInPlace(int from, int to, void (*step)(int)) {
   }
   if (::ftruncate(to, at) != 0) return errno;
   stepDone();
-  if (const int error = privileges.giveBack(to)) return error;
+  if (const int error = givePrivilegesBack(to, kept)) return error;
   while (::fsync(to) != 0) {
     if (errno == EINTR) continue;
     if (errno != EINVAL && errno != EROFS) return errno;
@@ -522,7 +517,8 @@ int CReplacingFile::openInPlace() {
   struct stat st {};
   if (::fstat(m_inPlace, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EEXIST;
-  return 0;
+  // Once, as the file is now: a failed commit clears them before a later one copies again.
+  return takePrivileges(m_inPlace, m_kept);
 }
 
 int CReplacingFile::finish() {
@@ -555,7 +551,7 @@ int CReplacingFile::commit() {
   if (m_inPlace >= 0) {
     // Both files stay open after a failure: a later commit writes again in place, never
     // renaming over a file that was to keep its owner or names.
-    if (const int error = copyInPlace(m_written, m_inPlace, s_inPlaceStep)) return error;
+    if (const int error = copyInPlace(m_written, m_inPlace, m_kept, s_inPlaceStep)) return error;
     ::close(m_written);
     m_written = -1;
     if (m_tempInFolder) ::unlinkat(m_folder, tempName(), 0);

@@ -15,7 +15,8 @@
 // group, attributes and every name: the space they need is reserved first, so a full disk
 // fails before the old content is touched (that write, once begun, is not atomic: its
 // caller keeps interrupts from ending it half done). Its mode and capabilities go back
-// after it where the writer may set them (its owner or a privileged writer); for anyone
+// after it where the writer may set them (its owner or a privileged writer), as they were
+// when the file was opened, after a commit tried again too; for anyone
 // else the kernel's clearing stands, as after a plain write. A file its writer may not
 // write is refused, as a plain write would refuse it (EACCES). The temporary file is
 // made readable by its owner alone and gets its final permissions only then, so no one
@@ -91,6 +92,14 @@ public:
   // sync), with the step's number.
   static void (*s_inPlaceStep)(int step);
 
+  // What a write in place clears on the old file and gives back after it: its mode (set-id
+  // bits among them) and its capability attribute (when it has one, capabilityBytes >= 0).
+  struct SPrivileges {
+    uint32_t mode = 0;
+    uint8_t capability[64];
+    int capabilityBytes = -1;
+  };
+
 private:
   // The old file, opened for writing, for a write in place; 0 or the system's error number.
   int openInPlace();
@@ -109,6 +118,8 @@ private:
   // A write in place: the old file, and the finished temporary file copied into it.
   int m_inPlace = -1;
   int m_written = -1;
+  // The old file's privileges, taken once when it is opened for a write in place.
+  SPrivileges m_kept;
   bool m_tempInFolder = false;
   bool m_exists = false;
   uint32_t m_oldMode = 0;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -459,6 +461,79 @@ TEST_F(ReplacingFileAccess, AFullDiskFailsBeforeTheOldContentIsTouched) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   if (message.rfind("skip: ", 0) == 0) GTEST_SKIP() << message.substr(6);
   EXPECT_EQ(message, "");
+}
+
+// Armed by the test below: the file size limit a write in place meets once its space is
+// reserved (step 1), so its first commit fails part written.
+bool g_limitNextCommit = false;
+
+// A file with a second name, its set-user-id bit and (for root) a capability on it, whose
+// first commit in place fails after the space is reserved and part of the bytes is written
+// (a file size limit), which clears both; committed again, it is whole and both are back
+// as they were when the file was opened. By its owner and by root.
+TEST_F(ReplacingFileAccess, ACommitTriedAgainKeepsSetIdBitsAndCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes a privileged test";
+  std::string why;
+  if (!openToTheWriter(m_scratch.path(), why)) GTEST_SKIP() << why;
+  const std::string folder = path("retried");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  // Version 2, effective; permitted: bind to low ports (10).
+  std::string capability;
+  for (uint32_t v : {0x02000001u, 1u << 10, 0u, 0u, 0u})
+    for (int i = 0; i < 4; ++i) capability += char((v >> (8 * i)) & 0xFF);
+  CReplacingFile::s_inPlaceStep = [](int step) {
+    if (step != 1 || !g_limitNextCommit) return;
+    g_limitNextCommit = false;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  for (const uid_t writer : {kWriter, uid_t(0)}) {
+    SCOPED_TRACE(writer ? "by its owner" : "by root");
+    const std::string target = folder + (writer ? "/owner" : "/root");
+    std::ofstream(target, std::ios::binary) << pattern(5000, 1);
+    ASSERT_EQ(::chown(target.c_str(), writer, kGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 04755), 0);
+    ASSERT_EQ(::link(target.c_str(), (target + ".link").c_str()), 0);
+    const bool capable =
+        writer == 0 &&
+        ::setxattr(target.c_str(), "security.capability", capability.data(), capability.size(), 0) == 0;
+    const std::string content = pattern(150000, 2);
+    // 1: the first commit did not fail; 2: the file was whole after it; else the second
+    // commit's error.
+    const int error = asWriter(writer, [&] {
+      struct sigaction ignore {}, saved {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, &saved);
+      rlimit before{};
+      ::getrlimit(RLIMIT_FSIZE, &before);
+      CReplacingFile file(target.c_str(), 0666);
+      int e = file.open();
+      if (!e) e = file.writeAll(content.data(), content.size());
+      g_limitNextCommit = true;
+      const int first = e ? e : file.commit();
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      g_limitNextCommit = false;
+      if (first != EFBIG) e = first ? first : 1;
+      else if (contentsOf(target) == content) e = 2;
+      if (!e) e = file.commit();
+      ::sigaction(SIGXFSZ, &saved, nullptr);
+      return e;
+    });
+    ASSERT_NE(error, 1) << "the first commit did not fail";
+    ASSERT_NE(error, 2) << "the first commit wrote the file whole";
+    ASSERT_EQ(error, 0) << (error > 0 ? std::strerror(error) : "the child failed");
+    EXPECT_TRUE(contentsOf(target) == content) << "the new bytes not read back";
+    EXPECT_TRUE(contentsOf(target + ".link") == content) << "the second name reads other bytes";
+    EXPECT_EQ(modeOf(target), 04755u) << std::oct << modeOf(target);
+    if (capable) {
+      EXPECT_EQ(attributeOf(target, "security.capability"), capability);
+    }
+  }
+  CReplacingFile::s_inPlaceStep = nullptr;
 }
 
 }  // namespace

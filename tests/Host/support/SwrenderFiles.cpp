@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sndfile.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +152,21 @@ int finish(Child& child, std::string& err) {
   int status = 0;
   ::waitpid(child.pid, &status, 0);
   return status;
+}
+
+int waitWithin(pid_t pid, int seconds) {
+  const int handle = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return -1;
+  pollfd ended{handle, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&ended, 1, seconds * 1000)) < 0 && errno == EINTR) {
+  }
+  ::close(handle);
+  int status = 0;
+  if (ready == 1 && ::waitpid(pid, &status, 0) == pid) return status;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
 }
 
 WorkingFolderBack::WorkingFolderBack() : fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}

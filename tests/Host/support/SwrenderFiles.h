@@ -57,6 +57,10 @@ bool readUntil(Child& child, const std::string& text, std::string& seen);
 // Reads the rest of stderr and waits; the raw wait status.
 int finish(Child& child, std::string& err);
 
+// Waits for the child pid at most seconds: its raw wait status, or -1 when it had not
+// ended by then (it is killed and reaped) or cannot be waited for.
+int waitWithin(pid_t pid, int seconds);
+
 // The test's working folder, taken back however the test ends.
 struct WorkingFolderBack {
   int fd;
