@@ -66,10 +66,11 @@ TEST(SwrenderInterruptThreads, AReleasedNameIsNeverRemoved) {
   const std::string x = dir.file("x"), y = dir.file("y"), victim = y + "/same";
   ASSERT_EQ(::mkdir(x.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(y.c_str(), 0700), 0);
+  // The old code removed the other folder's name in about one trial of five here.
 #ifdef ZUN_SANITIZED_TESTS
-  constexpr int kTrials = 60;
+  constexpr int kTrials = 40;
 #else
-  constexpr int kTrials = 400;
+  constexpr int kTrials = 100;
 #endif
   int removed = 0, ended = 0;
   for (int trial = 0; trial < kTrials; ++trial) {

@@ -147,10 +147,9 @@ const char* const kPortable = "bundle/Tembrik Settings";
 const char* const kStore = "Audio Plug-Ins/Surgewinder";
 const char* const kItem = "lp-oversampling-enable";
 
-// One run: where the outputs are named, and the portable folder, each in one form.
+// One run: the forms of the outputs' names and of the portable folder.
 struct SRow {
-  bool outputs;  // the outputs in the form (the portable folder plain), or the other way
-  EForm form;
+  EForm outputs, portable;
 };
 
 struct SOutcome {
@@ -185,7 +184,7 @@ protected:
     for (const char* f : {"bundle", "lib", "lib/Tembrik", "tmp", "real", "w"}) folder(f);
     file("lib/Tembrik/own", "the user's own setting");
     // The portable folder and the store in it, in the row's form where it is the settings'.
-    const EForm p = r.outputs ? EForm::kPlain : r.form;
+    const EForm p = r.portable;
     const std::string portable = kPortable;
     std::string store = portable + "/" + kStore;
     switch (p) {
@@ -238,7 +237,7 @@ protected:
         break;
     }
     // The outputs, each named in the row's form where it is the outputs'.
-    const EForm o = r.outputs ? r.form : EForm::kPlain;
+    const EForm o = r.outputs;
     std::vector<std::string> names{"out.wav", "state.st"};
     if (picture) names.push_back("picture.png");
     for (const std::string& n : names) {
@@ -299,10 +298,16 @@ TEST_F(SwrenderNameForms, EveryNameButTheOutputsReadsAsBefore) {
 #else
   constexpr bool kPicture = true;
 #endif
+  // Each form for the outputs and the portable folder together, but the link to a folder
+  // above, which refuses a run when it is the portable folder's.
   std::vector<SRow> rows;
   for (int f = 0; f < int(EForm::kCount); ++f) {
-    rows.push_back({true, EForm(f)});
-    if (EForm(f) != EForm::kPlain) rows.push_back({false, EForm(f)});
+    if (EForm(f) == EForm::kLinkToAFolderAbove) {
+      rows.push_back({EForm(f), EForm::kPlain});
+      rows.push_back({EForm::kPlain, EForm(f)});
+    } else {
+      rows.push_back({EForm(f), EForm(f)});
+    }
   }
   // The owner (the user nobody when the tests run as root), then root.
   std::vector<uid_t> writers{root ? kNobody : ::geteuid()};
@@ -310,24 +315,24 @@ TEST_F(SwrenderNameForms, EveryNameButTheOutputsReadsAsBefore) {
   for (const uid_t writer : writers) {
     std::map<std::string, std::string> whole;  // each output's bytes as the plain row wrote them
     for (const SRow& r : rows) {
-      const bool otherOwner = r.form == EForm::kAnotherOwnersFile;
+      const bool otherOwner = r.outputs == EForm::kAnotherOwnersFile;
       if (otherOwner && !root) continue;  // giving a file to another user takes root
-      SCOPED_TRACE(testing::Message() << (r.outputs ? "the outputs: " : "the portable folder: ")
-                                      << formName(r.form) << ", written by "
-                                      << (writer == 0 ? "root" : "its owner"));
+      SCOPED_TRACE(testing::Message() << "the outputs: " << formName(r.outputs)
+                                      << "; the portable folder: " << formName(r.portable)
+                                      << "; written by " << (writer == 0 ? "root" : "its owner"));
       zun::test::CScratchFolder scratch{"swrforms"};
       ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
       const std::string d = scratch.slashed();
       std::vector<std::string> args{"--phase", "lin", "--component", ZUN_PRODUCT_COMPONENT_PATH};
       SOutcome outcome;
-      lay(d, r, kPicture && r.outputs, args, outcome);
+      // The picture where its name takes a form of its own, or in the first row.
+      lay(d, r, kPicture && (r.outputs != EForm::kPlain || &r == &rows[0]), args, outcome);
       if (HasFatalFailure()) return;
       if (writer != 0) giveTo(scratch.path(), writer);
-      if (r.form == EForm::kUnwritableFolder) {
-        ASSERT_EQ(::chmod((d + (r.outputs ? "w" : std::string(kPortable) + "/" + kStore)).c_str(), 0555), 0);
-        if (!r.outputs) {
-          ASSERT_EQ(::chmod((d + kPortable).c_str(), 0555), 0);
-        }
+      if (r.outputs == EForm::kUnwritableFolder) {
+        for (const std::string& folder : {std::string("w"), std::string(kPortable) + "/" + kStore,
+                                          std::string(kPortable)})
+          ASSERT_EQ(::chmod((d + folder).c_str(), 0555), 0) << folder;
       }
       const Tree before = snapshotOf(scratch.path());
       swrtest::Child child;
@@ -336,7 +341,7 @@ TEST_F(SwrenderNameForms, EveryNameButTheOutputsReadsAsBefore) {
                                 {"TMPDIR", d + "tmp"},
                                 {"ZUN_USER_LIBRARY_DIR", d + "lib"}});
         // A limit the saved state and the stored setting fit in, the audio and picture not.
-        child = swrtest::startSwrender(args, r.form == EForm::kFullDisk ? 4096 : -1,
+        child = swrtest::startSwrender(args, r.outputs == EForm::kFullDisk ? 4096 : -1,
                                        writer == ::geteuid() ? -1 : int(writer));
       }
       ASSERT_GT(child.pid, 0);
