@@ -1,6 +1,7 @@
 // What the offline host leaves on disk when things go wrong: no temporary file after an
 // interrupt (the built program as a child process, signalled while it waits for its input
-// on a pipe), no file half written in place by one, no output over its own input by any path (descriptor paths included), no
+// on a pipe), no file half written in place by one (and its "wrote" line out when the
+// interrupt waited for it), no test seam in the component's interface, no output over its own input by any path (descriptor paths included), no
 // file changed by a run that fails, no empty FLAC, the system's reason for a failed write
 // (a child with a file size limit), a replaced file's access list and attributes kept, a
 // file its user may not write refused, truncated inputs refused, a count of the
@@ -300,14 +301,7 @@ TEST(SwrenderInterrupt, AWriteInPlaceThatEndedIsReported) {
     ::_exit(status == 0 ? 100 : 101);
   }
   ::close(said[1]);
-  std::string text;
-  char chunk[256];
-  for (ssize_t n; (n = ::read(said[0], chunk, sizeof chunk)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(chunk, size_t(n));
-  }
-  ::close(said[0]);
+  const std::string text = swrtest::readToEnd(said[0]);
   const int status = swrtest::waitWithin(pid, 60);
   ASSERT_NE(status, -1) << "the run did not end within a minute";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,14 +50,23 @@ struct SFolderId {
   dev_t dev;
   ino_t ino;
 };
-// Deeper than any settings folder is made; a copy stops there rather than run on.
+// Far more than any settings folder holds: a link to a large tree (a whole disk) stops the
+// copy there rather than fill the run's folder.
 constexpr size_t kCopyDepthMost = 64;
+constexpr size_t kCopyEntriesMost = 1 << 16;
+constexpr uint64_t kCopyBytesMost = uint64_t(1) << 30;
+struct SCopy {
+  std::vector<SFolderId> way;  // the folders on the way down
+  size_t entries = 0;
+  uint64_t bytes = 0;
+};
 
 // Copies what the folder from holds into the folder to (made by the run, empty), following
 // every link as the effect would read through it: the copy holds files and folders only,
 // so nothing written in it later can reach through a link to the user's own. shown names
 // from in messages. The failure's reason, empty when the whole is copied.
-std::string copyFolder(int from, int to, const std::string& shown, std::vector<SFolderId>& way) {
+std::string copyFolder(int from, int to, const std::string& shown, SCopy& copied) {
+  std::vector<SFolderId>& way = copied.way;
   if (way.size() > kCopyDepthMost) return "'" + shown + "' lies deeper than " +
                                             std::to_string(kCopyDepthMost) + " folders";
   const int listed = ::dup(from);
@@ -76,6 +86,10 @@ std::string copyFolder(int from, int to, const std::string& shown, std::vector<S
     const char* name = entry->d_name;
     if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
     const std::string path = shown + "/" + name;
+    if (++copied.entries > kCopyEntriesMost) {
+      failed = "it holds more than " + std::to_string(kCopyEntriesMost) + " names";
+      break;
+    }
     struct stat st {};
     if (::fstatat(from, name, &st, 0) != 0) {
       struct stat own {};
@@ -100,7 +114,7 @@ std::string copyFolder(int from, int to, const std::string& shown, std::vector<S
         failed = "cannot make a copy of '" + path + "': " + std::strerror(errno);
       } else {
         way.push_back({st.st_dev, st.st_ino});
-        failed = copyFolder(inner, made, path, way);
+        failed = copyFolder(inner, made, path, copied);
         way.pop_back();
         ::close(made);
       }
@@ -130,6 +144,8 @@ std::string copyFolder(int from, int to, const std::string& shown, std::vector<S
         continue;
       }
       if (n < 0) failed = "cannot read '" + path + "': " + std::strerror(errno);
+      if (n > 0 && (copied.bytes += uint64_t(n)) > kCopyBytesMost)
+        failed = "it holds more than " + std::to_string(kCopyBytesMost >> 20) + " MiB";
       for (ssize_t done = 0; failed.empty() && done < n;) {
         const ssize_t w = ::write(copy, buffer + done, size_t(n - done));
         if (w < 0 && errno == EINTR) continue;
@@ -166,8 +182,9 @@ std::string copyPortableSettings(const std::string& from, const std::string& to)
              (made = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
     failed = "cannot make its copy: " + std::string(std::strerror(errno));
   } else {
-    std::vector<SFolderId> way{{st.st_dev, st.st_ino}};
-    failed = copyFolder(folder, made, from, way);
+    SCopy copied;
+    copied.way.push_back({st.st_dev, st.st_ino});
+    failed = copyFolder(folder, made, from, copied);
   }
   if (made >= 0) ::close(made);
   ::close(folder);

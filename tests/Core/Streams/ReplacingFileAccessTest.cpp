@@ -4,7 +4,8 @@
 // written in place (another owner's, one with a second name, one in a folder the writer may
 // not write: owner, group, list, attributes and every name kept; in a sticky folder too),
 // and a full disk met before a byte of the old content is overwritten, a later commit
-// writing in place again.
+// writing in place again and giving back the set-id bits and capabilities the first one
+// cleared.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -144,11 +144,20 @@ bool readUntil(Child& child, const std::string& text, std::string& seen) {
   return true;
 }
 
-int finish(Child& child, std::string& err) {
+std::string readToEnd(int fd) {
+  std::string text;
   char buffer[256];
-  ssize_t n;
-  while ((n = ::read(child.errPipe, buffer, sizeof buffer)) > 0) err.append(buffer, size_t(n));
-  ::close(child.errPipe);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+int finish(Child& child, std::string& err) {
+  err += readToEnd(child.errPipe);
   int status = 0;
   ::waitpid(child.pid, &status, 0);
   return status;

@@ -52,6 +52,8 @@ struct Child {
 };
 Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit = -1,
                     int runAs = -1);
+// Everything read from fd until its end (a pipe's writers all gone), which it closes.
+std::string readToEnd(int fd);
 // Reads the child's stderr until the text appears (true) or the pipe ends (false).
 bool readUntil(Child& child, const std::string& text, std::string& seen);
 // Reads the rest of stderr and waits; the raw wait status.
