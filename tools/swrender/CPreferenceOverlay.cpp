@@ -46,7 +46,7 @@ std::string folderOfPath(const std::string& path) {
 
 // Folders on the way down a copy, by device and inode: a link back to one of them would
 // copy for ever.
-struct SFolderId {
+struct SWayFolder {
   dev_t dev;
   ino_t ino;
 };
@@ -56,7 +56,7 @@ constexpr size_t kCopyDepthMost = 64;
 constexpr size_t kCopyEntriesMost = 1 << 16;
 constexpr uint64_t kCopyBytesMost = uint64_t(1) << 30;
 struct SCopy {
-  std::vector<SFolderId> way;  // the folders on the way down
+  std::vector<SWayFolder> way;  // the folders on the way down
   size_t entries = 0;
   uint64_t bytes = 0;
 };
@@ -66,7 +66,7 @@ struct SCopy {
 // so nothing written in it later can reach through a link to the user's own. shown names
 // from in messages. The failure's reason, empty when the whole is copied.
 std::string copyFolder(int from, int to, const std::string& shown, SCopy& copied) {
-  std::vector<SFolderId>& way = copied.way;
+  std::vector<SWayFolder>& way = copied.way;
   if (way.size() > kCopyDepthMost) return "'" + shown + "' lies deeper than " +
                                             std::to_string(kCopyDepthMost) + " folders";
   const int listed = ::dup(from);
@@ -99,7 +99,7 @@ std::string copyFolder(int from, int to, const std::string& shown, SCopy& copied
       break;
     }
     if (S_ISDIR(st.st_mode)) {
-      for (const SFolderId& above : way)
+      for (const SWayFolder& above : way)
         if (above.dev == st.st_dev && above.ino == st.st_ino)
           failed = "'" + path + "' leads back to a folder it is in";
       if (!failed.empty()) break;
