@@ -311,7 +311,10 @@ TEST_F(SwrenderNameForms, EveryNameButTheOutputsReadsAsBefore) {
   }
   // The owner (the user nobody when the tests run as root), then root.
   std::vector<uid_t> writers{root ? kNobody : ::geteuid()};
+#ifndef ZUN_SANITIZED_TESTS
+  // Root's rows run the same code under a sanitizer: they are the plain build's.
   if (root) writers.push_back(0);
+#endif
   for (const uid_t writer : writers) {
     std::map<std::string, std::string> whole;  // each output's bytes as the plain row wrote them
     for (const SRow& r : rows) {

@@ -164,14 +164,18 @@ int finish(Child& child, std::string& err) {
 }
 
 int waitWithin(pid_t pid, int seconds) {
+  int status = 0;
   const int handle = int(::syscall(SYS_pidfd_open, pid, 0));
-  if (handle < 0) return -1;
+  if (handle < 0) {
+    // A kernel before 5.3: waited for without a limit.
+    if (errno == ENOSYS && ::waitpid(pid, &status, 0) == pid) return status;
+    return -1;
+  }
   pollfd ended{handle, POLLIN, 0};
   int ready;
   while ((ready = ::poll(&ended, 1, seconds * 1000)) < 0 && errno == EINTR) {
   }
   ::close(handle);
-  int status = 0;
   if (ready == 1 && ::waitpid(pid, &status, 0) == pid) return status;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
