@@ -4,8 +4,10 @@
 // settings folder. The forms: a plain name; an absolute and a relative link to the file,
 // to its folder and to a folder above; a link inside the portable folder; two names (a
 // hard link); another owner's file; a folder the writer may not write; a full disk (a
-// file size limit). The writers: the files' owner, and root where the tests run as root
-// (the owner then is the user nobody). Each run is the built program in a child process;
+// file size limit). One run a form, the outputs' names and the portable folder in it
+// together (the link to a folder above in two runs: as the portable folder's it refuses
+// the run). The writers: the files' owner, and root where the tests run as root (the owner
+// then is the user nobody). Each run is the built program in a child process;
 // after it, every name but the outputs' reads as before (bytes, link, mode, owner), no
 // name is added or gone, the run's folder in TMPDIR has gone, and each output, where the
 // run succeeds, is whole: the bytes the plain row wrote. The portable folder's own links
