@@ -22,6 +22,7 @@
 #include "CAudioInterfaceClient.h"
 #include "TestText.h"
 #include "CRunLoop.h"
+#include "CSimpleSlider.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CView.h"
@@ -187,12 +188,19 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
   auto* shared = dynamic_cast<CWindowSharedData*>(editor->find("ui.window-shared-data"));
   ASSERT_NE(shared, nullptr);
 
+  int sliders = 0;
   auto survey = [&](const std::string& name, CView* root) {
     layoutWindow(root, 1);
     WindowFound w{name, root, {}, {}};
     std::vector<CView*> views;
     reachable(root, views);
     for (CView* v : views) {
+      // A slider's drag ends only at its own release (it has no end for a release handed to
+      // another view), so every slider holds the pointer from its press.
+      if (dynamic_cast<CSimpleSlider*>(v)) {
+        EXPECT_TRUE(v->intercepting) << str(v->getFullName()) << " lets its release go elsewhere";
+        ++sliders;
+      }
       const std::string press = popupTagOn(v, "mouse-press");
       if (press == kMenuTag) w.dropDowns.push_back(v);
       const std::string release = popupTagOn(v, "mouse-release");
@@ -362,6 +370,7 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
   std::string all;
   for (const std::string& f : found) all += f + "\n";
   EXPECT_GE(menus, 10) << all;
+  EXPECT_EQ(sliders, 3) << "the colour editor's sliders";
   EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
   std::printf("%s", all.c_str());
 }
