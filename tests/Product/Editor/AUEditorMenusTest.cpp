@@ -372,7 +372,6 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
   EXPECT_GE(menus, 10) << all;
   EXPECT_EQ(sliders, 3) << "the colour editor's sliders";
   EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
-  std::printf("%s", all.c_str());
 }
 
 }  // namespace aumenus
