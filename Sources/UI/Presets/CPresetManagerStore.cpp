@@ -151,10 +151,12 @@ CString CPresetManager::storedListPath() {
 }
 
 CError* CPresetManager::reportUnreadableList(const char* event, CError* reason) {
-  CString why = messageOf(reason);
-  if (why.length() > 0 && why.at(why.length() - 1) == '.') why.replace(why.length() - 1, 1, "");
+  // The reader's own words are positions and byte counts; the user needs only to know the
+  // list is damaged (every list written here reads back).
+  const bool read = reason != nullptr;
+  CError::free(reason);
   CString message = CString("The user banks in '") + storedListPath() + "' cannot be read";
-  message = message + (why.isEmpty() ? CString() : CString(" (") + why + ")") +
+  message = message + (read ? CString(" (it is damaged or cut short)") : CString()) +
             ". The file is kept as it is, and no change is stored in it until it is moved "
             "away or mended.";
   return runError(event, message);

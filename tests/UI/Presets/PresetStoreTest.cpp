@@ -142,6 +142,9 @@ TEST(PresetStore, DamagedItemsAreNeverMovedOrWrittenOver) {
       const std::string& message = PresetRig::errorMessages()[i];
       EXPECT_EQ(message.rfind(ownMessage(PresetRig::errorsRun()[i]) + "\n" + named, 0), 0u) << message;
       EXPECT_NE(message.find(kept), std::string::npos) << message;
+      // Why, in words: no number of the reader's.
+      const size_t why = message.find(named) + named.size();
+      EXPECT_EQ(message.substr(why, message.find(kept) - why).find_first_of("0123456789"), std::string::npos) << message;
     }
     EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath()), bytes);
     EXPECT_FALSE(std::filesystem::exists(PresetRig::itemPath() + "-damaged"));
