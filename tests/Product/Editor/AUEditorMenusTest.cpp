@@ -117,6 +117,12 @@ protected:
     NSInputStandIn::enter(w);
     NSInputStandIn::move(w, from.x - o.x, from.y - o.y, 0);
     NSInputStandIn::press(w, from.x - o.x, from.y - o.y, 0, 0, 1);
+    release(w, from, to);
+  }
+  // The held button's moves from one screen point through the others, the release at the
+  // last.
+  static void release(NSWindow* w, CGPoint from, const std::vector<CGPoint>& to) {
+    const CGPoint o = contentOrigin(w);
     CGPoint at = from;
     for (const CGPoint& p : to) {
       const int steps = std::max(1, int(std::ceil(std::max(std::fabs(p.x - at.x), std::fabs(p.y - at.y)) / 4)));
@@ -245,7 +251,6 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
           menu = popupOf(dropDown, kMenuTag);
           list = menu ? dynamic_cast<CTextView*>(menu->findObject(CString(".list"))) : nullptr;
           if (!list) return false;
-          const Rect m = frameOf(menu);
           const Rect l = onScreen(list);
           const CTextWrapper* rows = list->getWrapper();
           int32_t pick = rows ? rows->activeParagraph : -1;
@@ -254,20 +259,10 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
           if (pick < 0) return false;
           row = CGPointMake(l.x + std::min(20.0, l.w / 2), l.y - list->lastClip.y + list->lastTotal.y +
                                                                rows->paragraph(pick).top + rows->paragraph(pick).height / 2);
-          (void)m;
           return true;
         };
         auto letGo = [&](CGPoint from, const std::vector<CGPoint>& to) {
-          const CGPoint o = contentOrigin(w);
-          CGPoint p = from;
-          for (const CGPoint& q : to) {
-            const int steps = std::max(1, int(std::ceil(std::max(std::fabs(q.x - p.x), std::fabs(q.y - p.y)) / 4)));
-            for (int i = 1; i <= steps; ++i)
-              NSInputStandIn::move(w, p.x + (q.x - p.x) * i / steps - o.x, p.y + (q.y - p.y) * i / steps - o.y, 0);
-            p = q;
-          }
-          NSInputStandIn::release(w, p.x - o.x, p.y - o.y, 0, 0);
-          CRunLoop::current()->runPending();
+          release(w, from, to);
           settle();
         };
         auto closeMenu = [&] {
