@@ -5,7 +5,7 @@
 // places of the screen, and moved there after it opened. Every menu opens beside its
 // drop-down; a release on an item chooses it; a click on the drop-down leaves the menu open
 // until a press outside; a release off the menu after a drag into it closes the menu and
-// chooses nothing.
+// chooses nothing. Every window opens over the window of its opener, moved before.
 
 #include <gtest/gtest.h>
 
@@ -101,11 +101,9 @@ protected:
     r.y += o.y;
     return r;
   }
-  // The menu window's frame on the screen.
-  static Rect frameOf(CView* menu) {
-    auto* w = dynamic_cast<CWindowRenderer*>(menu->getWindow());
-    NSWindow* n = w ? w->nativeWindow() : nullptr;
-    if (!n) return Rect{};
+  // The frame of the native window a view is in, on the screen.
+  Rect frameOf(CView* v) const {
+    NSWindow* n = windowOf(v);
     const CGPoint o = contentOrigin(n);
     return Rect{o.x, o.y, n->frame().size.width, n->frame().size.height};
   }
@@ -217,7 +215,7 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
 
   // The screen places the window's content is moved to before each round (top-left), the
   // first where it opened.
-  const CGPoint places[] = {{-1, -1}, {700, 420}, {30, 530}, {0, 30}};
+  const CGPoint places[] = {{-1, -1}, {30, 530}, {0, 30}, {700, 420}};
   std::set<std::string> seenTags;
   std::vector<std::string> found;
   int menus = 0;
@@ -351,6 +349,10 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
         found.push_back(tag + " (not opened by " + str(opener->getFullName()) + ")");
         continue;
       }
+      // Opened where its opener is: over the opener's window, which has moved since.
+      const Rect parent = frameOf(opener), own = frameOf(root);
+      EXPECT_TRUE(own.x < parent.right() && own.right() > parent.x && own.y < parent.bottom() && own.bottom() > parent.y)
+          << tag << " opened at " << show(own) << ", away from its opener's window " << show(parent);
       WindowFound child = survey(tag, root);
       walk(child);
       if ((root = popupOf(opener, tag.c_str()))) {
