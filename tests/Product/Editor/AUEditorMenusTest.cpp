@@ -251,7 +251,13 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
           if (!list) return false;
           const Rect l = onScreen(list);
           const CTextWrapper* rows = list->getWrapper();
-          int32_t pick = rows ? rows->activeParagraph : -1;
+          // The row the drop-down shows chosen (its text before any ';' is the title), so
+          // the choice changes nothing the next tests meet; else the first one that can be
+          // chosen.
+          int32_t pick = -1;
+          const std::string title = str(dropDown->getAttrString("title"));
+          for (int32_t i = 0; rows && i < rows->paragraphCount() && pick < 0; ++i)
+            if (str(rows->paragraph(i).text).substr(0, str(rows->paragraph(i).text).find(';')) == title) pick = i;
           for (int32_t i = 0; rows && i < rows->paragraphCount() && (pick < 0 || rows->paragraph(pick).disabled); ++i)
             pick = rows->paragraph(i).disabled ? -1 : i;
           if (pick < 0) return false;
