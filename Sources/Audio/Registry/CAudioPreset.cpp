@@ -237,20 +237,47 @@ bool readGroup0(const CAudioPreset::CValues& values, const char* name, CArray<in
 
 // --- Tagged files ----------------------------------------------------------------------------
 
+namespace {
+
+// The name as the file was written (writeTaggedFile keeps a backslash in a name); a name
+// that opens nothing so is read as it always was, a backslash as a folder separator.
+CError* openTaggedFile(CFileReader& file, const CString& name) {
+  CError* e = file.openAsNamed(name);
+  if (e && name.find(CString("\\"), 0) >= 0) {
+    if (CError* older = file.open(name, false)) {
+      CError::free(older);
+    } else {
+      CError::free(e);
+      e = nullptr;
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+int32_t readTaggedFileHead(const CString& name, uint8_t (&head)[4]) {
+  CFileReader file;
+  if (CError* e = openTaggedFile(file, name)) {
+    CError::free(e);
+    return -1;
+  }
+  uint32_t got = 0;
+  while (got < 4) {
+    uint32_t n = 4 - got;
+    CError* e = file.read(head + got, n);
+    CError::free(e);
+    if (e || n == 0) break;
+    got += n;
+  }
+  CError::free(file.close());
+  return int32_t(got);
+}
+
 CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload, bool fileOnly) {
   if (fileOnly) {
-    // The name as the file was written (writeTaggedFile keeps a backslash in a name); a name
-    // that opens nothing so is read as it always was, a backslash as a folder separator.
     CFileReader file;
-    CError* e = file.openAsNamed(name);
-    if (e && name.find(CString("\\"), 0) >= 0) {
-      if (CError* older = file.open(name, false)) {
-        CError::free(older);
-      } else {
-        CError::free(e);
-        e = nullptr;
-      }
-    }
+    CError* e = openTaggedFile(file, name);
     if (!e) {
       e = file.readCompressedData(payload, tag);
       CError::free(file.close());

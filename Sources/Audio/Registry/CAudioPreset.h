@@ -140,5 +140,8 @@ extern bool (*g_taggedFileBeforeReplace)(const CString& tempPath, const CString&
 // with fileOnly, named as writeTaggedFile names it: a backslash is part of a name).
 CError* readTaggedFile(const CString& name, uint32_t tag, CByteBuffer& payload,
                        bool fileOnly = false);
+// The first bytes of a file named as readTaggedFile names it (at most 4, where the tag of
+// its block lies): how many were read, or -1 when the file does not open.
+int32_t readTaggedFileHead(const CString& name, uint8_t (&head)[4]);
 
 }  // namespace zun

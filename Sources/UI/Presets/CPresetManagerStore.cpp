@@ -89,6 +89,32 @@ CString foreignPreset(const CString& name) {
          " was made by another product.";
 }
 
+// Why a chosen file could not be loaded, in words rather than the reader's numbers: what
+// the file is, told by its first bytes (where a file of each kind holds its tag).
+CString unloadableFile(const CString& path, bool bank) {
+  const CString kind(bank ? "bank file" : "preset file");
+  const CString other(bank ? "preset file" : "bank file");
+  uint8_t head[4] = {};
+  const int32_t got = readTaggedFileHead(path, head);
+  if (got < 0) return CString("it cannot be opened: it is not there, or it may not be read.");
+  if (got == 0) return CString("it is empty.");
+  if (got < 4) return CString("it is too short to be a ") + kind + ".";
+  const uint32_t tag = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+  if (tag == (bank ? kBankTag : kPresetTag)) return CString("it is a ") + kind + ", but damaged or cut short.";
+  if (tag == (bank ? kPresetTag : kBankTag)) return CString("it is a ") + other + ", not a " + kind + ".";
+  // The tag as text when it is one, without the spaces that pad it.
+  int32_t n = 4;
+  while (n > 0 && head[n - 1] == ' ') --n;
+  bool text = n > 0;
+  CString begins;
+  for (int32_t i = 0; i < n && text; ++i) {
+    text = (i == 0 ? head[i] > ' ' : head[i] >= ' ') && head[i] < 0x7F;
+    begins.appendChar(char(head[i]));
+  }
+  if (!text) return CString("it is not a ") + kind + ".";
+  return CString("it is not a ") + kind + " (it begins with \"" + begins + "\").";
+}
+
 // Why a dialog's answer was refused, in words.
 CString refusedChoice(CAttrMap& data) {
   return CString("the name ") + quoted(stringOf(data, "filename")) + " in " +
@@ -125,10 +151,12 @@ CString CPresetManager::storedListPath() {
 }
 
 CError* CPresetManager::reportUnreadableList(const char* event, CError* reason) {
-  CString why = messageOf(reason);
-  if (why.length() > 0 && why.at(why.length() - 1) == '.') why.replace(why.length() - 1, 1, "");
+  // The reader's own words are positions and byte counts; the user needs only to know the
+  // list is damaged (every list written here reads back).
+  const bool read = reason != nullptr;
+  CError::free(reason);
   CString message = CString("The user banks in '") + storedListPath() + "' cannot be read";
-  message = message + (why.isEmpty() ? CString() : CString(" (") + why + ")") +
+  message = message + (read ? CString(" (it is damaged or cut short)") : CString()) +
             ". The file is kept as it is, and no change is stored in it until it is moved "
             "away or mended.";
   return runError(event, message);
@@ -388,8 +416,10 @@ CError* CPresetManager::onPerformBankLoad(CAttrMap& data) {
                : nullptr;
   const CString file = CString("The bank file ") + quoted(full);
   CAudioPresetBank loaded;
-  if (CError* e = loaded.loadFile(full, true))
-    return runError("error-bank-load", file + " cannot be loaded: " + messageOf(e));
+  if (CError* e = loaded.loadFile(full, true)) {
+    CError::free(e);
+    return runError("error-bank-load", file + " cannot be loaded: " + unloadableFile(full, true));
+  }
   for (int32_t p = 0; p < loaded.count(); ++p)
     if (!acceptPrefix(loaded.at(p)->name))
       return runError("error-bank-load", file + " cannot be loaded: " + foreignPreset(loaded.at(p)->name));
@@ -454,8 +484,10 @@ CError* CPresetManager::onPerformPresetLoad(CAttrMap& data) {
                : nullptr;
   const CString file = CString("The preset file ") + quoted(full);
   CAudioPreset loaded;
-  if (CError* e = loaded.loadFile(full, true))
-    return runError("error-preset-load", file + " cannot be loaded: " + messageOf(e));
+  if (CError* e = loaded.loadFile(full, true)) {
+    CError::free(e);
+    return runError("error-preset-load", file + " cannot be loaded: " + unloadableFile(full, false));
+  }
   if (!acceptPrefix(loaded.name))
     return runError("error-preset-load", file + " cannot be loaded: " + foreignPreset(loaded.name));
   const int32_t b = currentBankIndex();

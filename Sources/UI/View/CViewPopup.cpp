@@ -73,6 +73,8 @@ CError* CView::onPopupToggle(CAttrMap& data) {
     x = area->totalRect.x + attrDouble(data, "shift-x") * S;
     y = area->totalRect.y + area->totalRect.height + attrDouble(data, "shift-y") * S;
   }
+  // The window may have moved since its origin was last read (a host moves it unseen).
+  if (CError* e = window->runEvent(CString("update-window-origin"))) CError::log(e), CError::free(e);
   params.findOrInsert(CString("window-x"))->value.setDouble(x * k + window->getAttrDouble("actual-x"));
   params.findOrInsert(CString("window-y"))->value.setDouble(y * k + window->getAttrDouble("actual-y"));
   if (attrBool(data, "is-same-width"))

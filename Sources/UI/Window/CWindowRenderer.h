@@ -234,6 +234,8 @@ protected:
   CError* routeKey(CAttrMap& data, const char* event);
   CError* refreshScreenRect();
   void putViewPosition(CView* view, CAttrMap& out);
+  // Remembers the menu a held press opened once the pointer is over it.
+  void noteDragIntoPopup(CView* hover);
 
 private:
   NSWindow* m_nativeWindow = nullptr;

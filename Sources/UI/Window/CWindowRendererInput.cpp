@@ -141,6 +141,14 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
       }
     }
     sd->pressedViewPath = CString();
+    // A menu the press opened and the pointer went into closes on a release off it,
+    // choosing nothing; a click on its opener alone leaves it open.
+    CView* entered = sd->resolveView(sd->pressDraggedIntoPopupPath);
+    sd->pressDraggedIntoPopupPath = CString();
+    if (entered && !inside(target, entered)) {
+      if (CError* e = entered->runEvent(CString("close-window"))) return located(e, __LINE__);
+      return nullptr;
+    }
     if (popupWindow && target && target == opener &&
         !opener->getAttrBool("is-drop-down-behavior-disabled"))
       return nullptr;
@@ -172,6 +180,7 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
   const char* event;
   if (down) {
     sd->pressedViewPath = target->getFullName();
+    sd->pressDraggedIntoPopupPath = CString();
     if (button == kButtonL || (button == kButtonR && !target->isTextView())) {
       if (!isHelperWindow) {
         if (CError* e = sd->setKeyFocus(target, false)) return located(e, __LINE__);
@@ -207,6 +216,15 @@ CError* CWindowRenderer::onMouseButton(CAttrMap& data) {
 
 // --- Moves and the wheel ------------------------------------------------------------------------
 
+void CWindowRenderer::noteDragIntoPopup(CView* hover) {
+  CWindowSharedData* sd = shared();
+  if (!sd || sd->pressedButton == kButtonNone || !sd->pressDraggedIntoPopupPath.isEmpty()) return;
+  CView* pressed = sd->resolveView(sd->pressedViewPath);
+  CView* popupRoot = sd->getPopupRootView();
+  if (sd->getPopupWindow() && popupRoot && inside(pressed, popupOpener()) && inside(hover, popupRoot))
+    sd->pressDraggedIntoPopupPath = popupRoot->getFullName();
+}
+
 CError* CWindowRenderer::onMouseWheel(CAttrMap& data) {
   return onMouseMove(data);
 }
@@ -220,6 +238,7 @@ CError* CWindowRenderer::onMouseMove(CAttrMap& data) {
   CView* hover = sd->findViewAt(this, 0, false);
   CView* hint = sd->findViewAt(this, 1, false);
   CView* captured = sd->resolveView(sd->capturedViewPath);
+  noteDragIntoPopup(hover);
   CView* extra = nullptr;
   CView* target = nullptr;
   if (captured) {

@@ -92,6 +92,9 @@ public:
   CString lastPressWindowPath;
   int32_t pressedButton = '?';
   bool rightClickSimulated = false;
+  // The root of the menu the held press opened, once the pointer has been over it: a
+  // release off it then closes it, as a press-drag-release menu does.
+  CString pressDraggedIntoPopupPath;
   // Set while a modal loop dispatches one native event: closes wait until it is over.
   bool pumping = false;
   // Numbers the pop-ups views open ("popup-1", ...).

@@ -631,8 +631,7 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   EXPECT_TRUE(message->getAttrBool("is-text-wrapped"));
   EXPECT_EQ(text(message->getAttrString("title-message")),
             "Unsupported file or file read error.\nThe bank file '" + folder.file(file) +
-                "' cannot be loaded: Invalid ID encountered when reading compressed data (expected "
-                "1802396257, read 544501614).");
+                "' cannot be loaded: it is not a bank file (it begins with \"not\").");
   EXPECT_EQ(run(message->getWindow(), "close-window"), "");
   turns();
 
@@ -709,7 +708,7 @@ TEST_F(AUEditorWindows, ThePresetsWindowsFailureMessageShowsALongPathWhole) {
   longest += std::string(4095 - longest.size() - 4, 'b') + ".cbf";
   ASSERT_EQ(longest.size(), 4095u);
   const std::string reason = "Unsupported file or file read error.\nThe bank file '" + longest +
-                             "' cannot be loaded: Invalid ID encountered when reading compressed data.";
+                             "' cannot be loaded: it is not a bank file (it begins with \"not\").";
   ASSERT_EQ(run(manager, "popup-toggle", {{"popup-tag", "ui:win-message"}, {"is-popup-toggle-always-create", "1"},
                                           {"title", "Bank file load"}, {"title-message", reason},
                                           {"is-text-wrapped", "true"}, {"text-alignment", "left"}}),
@@ -1343,8 +1342,8 @@ const char kLongPathMessage[] =
     "Unsupported file or file read error.\nThe bank file "
     "'/home/someone/Music/a-folder-named-as-a-musician-names-it/another-folder-named-as-a-"
     "musician-names-it/yet-another-folder-named-as-a-musician-names-it/Surgewinder_Bank_"
-    "kept-for-long-winter-sessions.cbf' cannot be loaded: Invalid ID encountered when "
-    "reading compressed data (expected 1802396257, read 544501614).";
+    "kept-for-long-winter-sessions.cbf' cannot be loaded: it is not a bank file (it begins "
+    "with \"not\").";
 
 // The settings window, the preset manager (with "Factory ROM" and its second preset
 // selected, and again scrolled to its last preset), the colour editor, a message, the same

@@ -142,6 +142,9 @@ TEST(PresetStore, DamagedItemsAreNeverMovedOrWrittenOver) {
       const std::string& message = PresetRig::errorMessages()[i];
       EXPECT_EQ(message.rfind(ownMessage(PresetRig::errorsRun()[i]) + "\n" + named, 0), 0u) << message;
       EXPECT_NE(message.find(kept), std::string::npos) << message;
+      // Why, in words: no number of the reader's.
+      const size_t why = message.find(named) + named.size();
+      EXPECT_EQ(message.substr(why, message.find(kept) - why).find_first_of("0123456789"), std::string::npos) << message;
     }
     EXPECT_EQ(PresetRig::readFileBytes(PresetRig::itemPath()), bytes);
     EXPECT_FALSE(std::filesystem::exists(PresetRig::itemPath() + "-damaged"));
@@ -654,18 +657,15 @@ TEST(PresetStore, AFailedLoadNamesItsFileAndWhy) {
     std::string error, message;
   } cases[] = {
       {"bank file not there", "perform-bank-load", "none.cbf", 2, "error-bank-load",
-       load + "The bank file '" + r.folder + "none.cbf' cannot be loaded: Unable to open file '" + r.folder +
-           "none.cbf' for reading (error 2)."},
+       load + "The bank file '" + r.folder + "none.cbf' cannot be loaded: it cannot be opened: it is not there, or it may not be read."},
       {"no bank file", "perform-bank-load", "junk.cbf", 2, "error-bank-load",
-       load + "The bank file '" + r.folder + "junk.cbf' cannot be loaded: Invalid ID encountered when reading "
-              "compressed data (expected 1802396257, read 1802401130)."},
+       load + "The bank file '" + r.folder + "junk.cbf' cannot be loaded: it is not a bank file (it begins with \"junk\")."},
       {"another product's bank", "perform-bank-load", "theirs.cbf", 2, "error-bank-load",
        load + "The bank file '" + r.folder + "theirs.cbf' cannot be loaded: its preset 'x' was made by another product."},
       {"bank file named out of its folder", "perform-bank-load", "../x.cbf", 2, "error-bank-load",
        load + "No bank file can be loaded: the name '../x.cbf' in '" + r.folder + "' is not a file in the chosen folder."},
       {"preset file not there", "perform-preset-load", "none.cpf", 2, "error-preset-load",
-       load + "The preset file '" + r.folder + "none.cpf' cannot be loaded: Unable to open file '" + r.folder +
-           "none.cpf' for reading (error 2)."},
+       load + "The preset file '" + r.folder + "none.cpf' cannot be loaded: it cannot be opened: it is not there, or it may not be read."},
       {"another product's preset", "perform-preset-load", "o.cpf", 2, "error-preset-load",
        load + "The preset file '" + r.folder + "o.cpf' cannot be loaded: its preset 'X' was made by another product."},
       {"preset file named out of its folder", "perform-preset-load", "a/b.cpf", 2, "error-preset-load",
@@ -687,6 +687,65 @@ TEST(PresetStore, AFailedLoadNamesItsFileAndWhy) {
   EXPECT_EQ(bankNames(m), Rows{"A"});
 }
 
+// A file of another kind, as its first bytes tell, is named in words: a cross table of
+// both loads and the heads a file may begin with (none, one to three bytes, each kind's
+// tag, text, text padded with spaces, bytes that are no text, and seeded random heads).
+// Text is what the head reads as when its bytes are letters, digits, signs or inner
+// spaces; the message never shows the reader's numbers.
+TEST(PresetStore, AFileOfAnotherKindIsNamedInWords) {
+  PresetRig r;
+  CPresetManager* m = openWith(r, {{"A", {"reg:a"}}});
+  const std::string load = "Unsupported file or file read error.\n";
+  std::vector<std::vector<uint8_t>> heads = {{}, {'a'}, {'a', 'b'}, {'a', 'b', 'n'}, {'a', 'b', 'n', 'k', 1, 2},
+                                             {'a', 'p', 'r', 's', 1, 2}, {'n', 'o', 't', ' ', 'a'},
+                                             {'R', 'I', 'F', 'F', 0, 0}, {'I', 'D', '3', 3, 0},
+                                             {'%', 'P', 'D', 'F', '-'}, {' ', ' ', ' ', ' ', 'x'},
+                                             {'a', ' ', 'b', ' '}, {0x89, 'P', 'N', 'G'}, {0, 0, 0, 0, 0},
+                                             {'x', 'y', 0x7F, 'z'}};
+  uint32_t seed = 95;
+  for (int i = 0; i < 24; ++i) {
+    std::vector<uint8_t> h;
+    for (int b = 0; b < 6; ++b) {
+      seed = seed * 1664525u + 1013904223u;
+      h.push_back(uint8_t(seed >> 24));
+    }
+    heads.push_back(h);
+  }
+  for (const bool bank : {true, false}) {
+    const std::string kind = bank ? "bank file" : "preset file", other = bank ? "preset file" : "bank file";
+    const std::string own = bank ? "abnk" : "aprs", theirs = bank ? "aprs" : "abnk";
+    const std::string file = bank ? "head.cbf" : "head.cpf";
+    for (const std::vector<uint8_t>& head : heads) {
+      const std::string raw(head.begin(), head.begin() + long(std::min<size_t>(4, head.size())));
+      SCOPED_TRACE(kind + " beginning with bytes of \"" + raw + "\"");
+      std::string why;
+      if (head.empty()) {
+        why = "it is empty.";
+      } else if (head.size() < 4) {
+        why = "it is too short to be a " + kind + ".";
+      } else if (raw == own) {
+        why = "it is a " + kind + ", but damaged or cut short.";
+      } else if (raw == theirs) {
+        why = "it is a " + other + ", not a " + kind + ".";
+      } else {
+        const std::string trimmed = raw.substr(0, raw.find_last_not_of(' ') + 1);
+        bool text = !trimmed.empty() && trimmed[0] != ' ';
+        for (char c : trimmed) text = text && c >= ' ' && c < 0x7F;
+        why = text ? "it is not a " + kind + " (it begins with \"" + trimmed + "\")." : "it is not a " + kind + ".";
+      }
+      PresetRig::writeFileBytes(r.folder + file, head);
+      PresetRig::errorsRun().clear();
+      PresetRig::errorMessages().clear();
+      r.selectBank(m, 2);
+      EXPECT_EQ(PresetRig::command(m, bank ? "perform-bank-load" : "perform-preset-load", {{"filename", file}, {"path", r.folder}}), "");
+      ASSERT_EQ(PresetRig::errorMessages().size(), 1u);
+      EXPECT_EQ(PresetRig::errorMessages()[0],
+                load + "The " + kind + " '" + r.folder + file + "' cannot be loaded: " + why);
+    }
+  }
+  EXPECT_EQ(bankNames(m), Rows{"A"});
+}
+
 // Files cut anywhere, and writes stopped between the temporary file and the rename: the
 // banks and the old file stay, and the message shows.
 TEST(PresetStore, DamagedFilesAndStoppedWrites) {
@@ -704,6 +763,7 @@ TEST(PresetStore, DamagedFilesAndStoppedWrites) {
       SCOPED_TRACE(std::string(kind) + " cut at " + std::to_string(n));
       PresetRig::writeFileBytes(r.folder + "cut." + kind, std::vector<uint8_t>(whole.begin(), whole.begin() + long(n)));
       PresetRig::errorsRun().clear();
+      PresetRig::errorMessages().clear();
       r.selectBank(m, 2);
       r.selectPreset(m, 0);
       EXPECT_EQ(PresetRig::command(m, isBank ? "perform-bank-load" : "perform-preset-load",
@@ -724,6 +784,12 @@ TEST(PresetStore, DamagedFilesAndStoppedWrites) {
         EXPECT_GE(n, whole.size() - 8);
       } else {
         EXPECT_EQ(PresetRig::errorsRun(), Rows{isBank ? "error-bank-load" : "error-preset-load"});
+        // Why, in words: no number of the reader's.
+        ASSERT_EQ(PresetRig::errorMessages().size(), 1u);
+        const std::string& shown = PresetRig::errorMessages()[0];
+        const size_t why = shown.find("cannot be loaded: ");
+        ASSERT_NE(why, std::string::npos) << shown;
+        EXPECT_EQ(shown.find_first_of("0123456789", why), std::string::npos) << shown;
       }
       EXPECT_EQ(PresetRig::banks(m), (Banks{{"A", {"reg:a"}}}));
     }

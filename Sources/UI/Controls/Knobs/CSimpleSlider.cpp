@@ -214,13 +214,6 @@ CError* CSimpleSlider::onMouseRelease(CAttrMap&) {
   return nullptr;
 }
 
-CError* CSimpleSlider::endGesture(bool right) {
-  if (right) return nullptr;
-  CAttrMap none;
-  if (CError* e = onMouseRelease(none)) return ZUN_LOCATION(kPath, e, getFullName());
-  return nullptr;
-}
-
 CError* CSimpleSlider::onMouseWheel(CAttrMap& data) {
   if (controller) controller->onWheel(0, 1, textcontrol::flag(data, "is-shift"), textcontrol::number(data, "delta"));
   return nullptr;

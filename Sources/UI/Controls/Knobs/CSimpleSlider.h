@@ -38,8 +38,6 @@ public:
   CError* onMousePress(CAttrMap& data) override;
   CError* onMouseRelease(CAttrMap& data) override;
   CError* onMouseWheel(CAttrMap& data) override;
-  // A release the window hands to another view ends the drag as the release would.
-  CError* endGesture(bool right) override;
   CError* handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) override;
   void draw(CRenderSector& sector) override;
   bool prepare() override;

@@ -1,0 +1,381 @@
+// The drop-downs of every window of the product's editor, found in the windows' trees (a
+// view whose press opens the pop-up list) and driven as a hand drives them: a press on the
+// drop-down, moves into its menu and on, a release somewhere. The windows are those the
+// main window leads to by clicks on buttons that open a window, each placed at several
+// places of the screen, and moved there after it opened. Every menu opens beside its
+// drop-down; a release on an item chooses it; a click on the drop-down leaves the menu open
+// until a press outside; a release off the menu after a drag into it closes the menu and
+// chooses nothing. Every window opens over the window of its opener, moved before.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CAudioInterfaceClient.h"
+#include "TestText.h"
+#include "CRunLoop.h"
+#include "CSimpleSlider.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CView.h"
+#include "CViewCommand.h"
+#include "CWindowRenderer.h"
+#include "CWindowSharedData.h"
+#include "NSEvent.h"
+#include "NSWindow.h"
+#include "support/AUEditorLoopSupport.h"
+#include "support/EditorLoop.h"
+#include "support/ViewPaintSupport.h"
+#include "support/WindowTestSupport.h"
+
+namespace zun {
+namespace aumenus {
+
+using namespace test;
+
+constexpr const char* kMenuTag = "ui:window-app-popup-list";
+
+struct Rect {
+  double x = 0, y = 0, w = 0, h = 0;
+  double right() const { return x + w; }
+  double bottom() const { return y + h; }
+};
+
+std::string show(const Rect& r) {
+  char b[96];
+  std::snprintf(b, sizeof b, "(%.1f, %.1f, %.1f x %.1f)", r.x, r.y, r.w, r.h);
+  return b;
+}
+
+// Where a native window's content starts on the screen (top-left coordinates).
+CGPoint contentOrigin(NSWindow* w) {
+  const NSRect f = w->frame();
+  return CGPointMake(f.origin.x, CGDisplayBounds(CGMainDisplayID()).size.height - (f.origin.y + f.size.height));
+}
+
+// The product's editor in a host's window, each pop-up in its own native window.
+class AUEditorMenus : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(registered(), nullptr);
+    ASSERT_TRUE(loop.ready);
+    editor = std::make_unique<ProductEditor>(loop);
+    ASSERT_TRUE(editor->opened) << editor->console.text;
+    host = NSWindow::alloc()->initWithContentRect(NSMakeRect(100, 300, 530, 358), 0, 2, NO);
+    host->setAcceptsMouseMovedEvents(YES);
+    host->setContentView(editor->view);
+    NSInputStandIn::enter(host);
+    settle();
+  }
+  void TearDown() override {
+    NSInputStandIn::reset();
+    if (host) {
+      host->setContentView(nullptr);
+      host->close();
+    }
+    editor.reset();
+  }
+  void settle() { EXPECT_EQ(editor->settle(4), ""); }
+  NSWindow* windowOf(CView* v) const {
+    auto* w = v ? dynamic_cast<CWindowRenderer*>(v->getWindow()) : nullptr;
+    return w && w->nativeWindow() ? w->nativeWindow() : host;
+  }
+  // The view's place in its window (window points at scale 1), laid out.
+  Rect place(CView* v) {
+    layoutWindow(v->rootCView ? v->rootCView : v, 1);
+    return Rect{v->lastClip.x, v->lastClip.y, v->lastClip.width, v->lastClip.height};
+  }
+  // The view's place on the screen (top-left coordinates).
+  Rect onScreen(CView* v) {
+    Rect r = place(v);
+    const CGPoint o = contentOrigin(windowOf(v));
+    r.x += o.x;
+    r.y += o.y;
+    return r;
+  }
+  // The frame of the native window a view is in, on the screen.
+  Rect frameOf(CView* v) const {
+    NSWindow* n = windowOf(v);
+    const CGPoint o = contentOrigin(n);
+    return Rect{o.x, o.y, n->frame().size.width, n->frame().size.height};
+  }
+  // A press, moves to each of the screen points (in steps of at most 4 points), the release
+  // at the last one; all of them in the pressed window's own coordinates, as the system
+  // hands a drag to the window the press began in.
+  void gesture(NSWindow* w, CGPoint from, const std::vector<CGPoint>& to) {
+    const CGPoint o = contentOrigin(w);
+    NSInputStandIn::enter(w);
+    NSInputStandIn::move(w, from.x - o.x, from.y - o.y, 0);
+    NSInputStandIn::press(w, from.x - o.x, from.y - o.y, 0, 0, 1);
+    release(w, from, to);
+  }
+  // The held button's moves from one screen point through the others, the release at the
+  // last.
+  static void release(NSWindow* w, CGPoint from, const std::vector<CGPoint>& to) {
+    const CGPoint o = contentOrigin(w);
+    CGPoint at = from;
+    for (const CGPoint& p : to) {
+      const int steps = std::max(1, int(std::ceil(std::max(std::fabs(p.x - at.x), std::fabs(p.y - at.y)) / 4)));
+      for (int i = 1; i <= steps; ++i)
+        NSInputStandIn::move(w, at.x + (p.x - at.x) * i / steps - o.x, at.y + (p.y - at.y) * i / steps - o.y, 0);
+      at = p;
+    }
+    NSInputStandIn::release(w, at.x - o.x, at.y - o.y, 0, 0);
+    CRunLoop::current()->runPending();
+  }
+  void click(CView* v) {
+    const Rect r = onScreen(v);
+    const CGPoint c = CGPointMake(r.x + r.w / 2, r.y + r.h / 2);
+    gesture(windowOf(v), c, {c});
+    settle();
+  }
+  // What a choice changes: every host parameter, the undo position, and the drop-down's
+  // title and chosen item.
+  std::string state(CView* dropDown) {
+    std::ostringstream s;
+    for (AudioUnitParameterID id = 0; id < 96; ++id) {
+      AudioUnitParameterValue v = 0;
+      if (AudioUnitGetParameter(loop.unit, id, kAudioUnitScope_Global, 0, &v) == noErr) s << v << ' ';
+    }
+    if (CAudioInterfaceClient* c = loop.client) s << "undo " << c->undoPosition() << ' ';
+    if (editor->connector) s << "| ";
+    s << "title '" << str(dropDown->getAttrString("title")) << "' item " << str(dropDown->getAttrString("selected-item"));
+    return s.str();
+  }
+
+  EditorLoop loop;
+  std::unique_ptr<ProductEditor> editor;
+  NSWindow* host = nullptr;
+};
+
+// The command of a view's own that runs "popup-toggle..." on event, and the pop-up tag its
+// parameters give; empty when it has none.
+std::string popupTagOn(CView* v, const char* event) {
+  for (CObject* child : v->getChildren()) {
+    if (!dynamic_cast<CViewCommand*>(child)) continue;
+    if (child->getAttrString("on-event") != CString(event)) continue;
+    if (str(child->getAttrString("run-event")).rfind("popup-toggle", 0) != 0) continue;
+    const CString& paramsPath = child->getAttrString("run-event-params");
+    CObject* params = paramsPath.isEmpty() ? nullptr : child->findObject(paramsPath);
+    if (params) return str(params->getAttrString("popup-tag"));
+  }
+  return "";
+}
+
+// Every view of a window's tree that a hand can reach: shown, enabled, with room.
+void reachable(CView* v, std::vector<CView*>& out) {
+  if (!v->getArea() || !v->getArea()->isVisible) return;
+  if (!v->isDisabled() && v->lastClip.width >= 4 && v->lastClip.height >= 4) out.push_back(v);
+  for (CObject* child : v->getChildren())
+    if (auto* c = dynamic_cast<CView*>(child); c && c->parentCView == v) reachable(c, out);
+}
+
+// One window with the drop-downs its tree holds and the buttons that open other windows.
+struct WindowFound {
+  std::string name;
+  CView* root;
+  std::vector<CView*> dropDowns;
+  std::vector<std::pair<CView*, std::string>> openers;
+};
+
+TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
+  auto* mainRoot = dynamic_cast<CView*>(editor->find("ui.main-window"));
+  ASSERT_NE(mainRoot, nullptr);
+  auto* shared = dynamic_cast<CWindowSharedData*>(editor->find("ui.window-shared-data"));
+  ASSERT_NE(shared, nullptr);
+
+  int sliders = 0;
+  auto survey = [&](const std::string& name, CView* root) {
+    layoutWindow(root, 1);
+    WindowFound w{name, root, {}, {}};
+    std::vector<CView*> views;
+    reachable(root, views);
+    for (CView* v : views) {
+      // A slider's drag ends only at its own release (it has no end for a release handed to
+      // another view), so every slider holds the pointer from its press.
+      if (dynamic_cast<CSimpleSlider*>(v)) {
+        EXPECT_TRUE(v->intercepting) << str(v->getFullName()) << " lets its release go elsewhere";
+        ++sliders;
+      }
+      const std::string press = popupTagOn(v, "mouse-press");
+      if (press == kMenuTag) w.dropDowns.push_back(v);
+      const std::string release = popupTagOn(v, "mouse-release");
+      if (!release.empty() && release != kMenuTag) w.openers.emplace_back(v, release);
+    }
+    return w;
+  };
+
+  // The screen places the window's content is moved to before each round (top-left), the
+  // first where it opened.
+  const CGPoint places[] = {{-1, -1}, {30, 530}, {0, 30}, {700, 420}};
+  std::set<std::string> seenTags;
+  std::vector<std::string> found;
+  int menus = 0;
+
+  std::function<void(WindowFound&)> walk = [&](WindowFound& win) {
+    SCOPED_TRACE(win.name);
+    found.push_back(win.name + ": " + std::to_string(win.dropDowns.size()) + " drop-downs");
+    for (const CGPoint& place : places) {
+      if (place.x >= 0) {
+        NSWindow* n = windowOf(win.root);
+        const double H = CGDisplayBounds(CGMainDisplayID()).size.height;
+        n->setFrameOrigin(NSPoint{place.x, H - place.y - n->frame().size.height});
+        settle();
+      }
+      const CGPoint at = contentOrigin(windowOf(win.root));
+      for (CView* dropDown : win.dropDowns) {
+        const std::string who = str(dropDown->getFullName()) + " with the window at " +
+                                std::to_string(int(at.x)) + ", " + std::to_string(int(at.y));
+        SCOPED_TRACE(who);
+        NSWindow* w = windowOf(dropDown);
+        const Rect d = onScreen(dropDown);
+        const CGPoint centre = CGPointMake(d.x + d.w / 2, d.y + d.h / 2);
+        // The menu a press opens, held: its place, its list and a row of it.
+        auto openHeld = [&](CView*& menu, CTextView*& list, CGPoint& row) {
+          NSInputStandIn::enter(w);
+          const CGPoint o = contentOrigin(w);
+          NSInputStandIn::move(w, centre.x - o.x, centre.y - o.y, 0);
+          NSInputStandIn::press(w, centre.x - o.x, centre.y - o.y, 0, 0, 1);
+          CRunLoop::current()->runPending();
+          settle();
+          menu = popupOf(dropDown, kMenuTag);
+          list = menu ? dynamic_cast<CTextView*>(menu->findObject(CString(".list"))) : nullptr;
+          if (!list) return false;
+          const Rect l = onScreen(list);
+          const CTextWrapper* rows = list->getWrapper();
+          // The row the drop-down shows chosen (its text before any ';' is the title), so
+          // the choice changes nothing the next tests meet; else the first one that can be
+          // chosen.
+          int32_t pick = -1;
+          const std::string title = str(dropDown->getAttrString("title"));
+          for (int32_t i = 0; rows && i < rows->paragraphCount() && pick < 0; ++i)
+            if (str(rows->paragraph(i).text).substr(0, str(rows->paragraph(i).text).find(';')) == title) pick = i;
+          for (int32_t i = 0; rows && i < rows->paragraphCount() && (pick < 0 || rows->paragraph(pick).disabled); ++i)
+            pick = rows->paragraph(i).disabled ? -1 : i;
+          if (pick < 0) return false;
+          row = CGPointMake(l.x + std::min(20.0, l.w / 2), l.y - list->lastClip.y + list->lastTotal.y +
+                                                               rows->paragraph(pick).top + rows->paragraph(pick).height / 2);
+          return true;
+        };
+        auto letGo = [&](CGPoint from, const std::vector<CGPoint>& to) {
+          release(w, from, to);
+          settle();
+        };
+        auto closeMenu = [&] {
+          if (CView* open = popupOf(dropDown, kMenuTag)) {
+            EXPECT_EQ(sendEvent(open->getWindow(), "close-window"), "");
+            settle();
+          }
+        };
+
+        // The menu opens beside the drop-down: below it, or above it where the screen
+        // leaves no room below, its left edge at the drop-down's.
+        CView* menu = nullptr;
+        CTextView* list = nullptr;
+        CGPoint row{};
+        const std::string before = state(dropDown);
+        if (!openHeld(menu, list, row)) {
+          NSInputStandIn::release(w, centre.x - contentOrigin(w).x, centre.y - contentOrigin(w).y, 0, 0);
+          settle();
+          // A list of one or two items steps on a click instead of opening.
+          closeMenu();
+          found.push_back(who + ": no menu");
+          continue;
+        }
+        ++menus;
+        const Rect m = frameOf(menu);
+        const bool below = std::fabs(m.y - d.bottom()) <= 6, above = std::fabs(m.bottom() - d.y) <= 6;
+        EXPECT_TRUE((below || above) && std::fabs(m.x - d.x) <= 6)
+            << "the menu " << show(m) << " is not beside its drop-down " << show(d);
+        const Rect l = onScreen(list);
+
+        // Off the menu: into it, 40 points to the right of it, the release there.
+        letGo(centre, {row, CGPointMake(m.right() + 40, row.y)});
+        EXPECT_EQ(popupOf(dropDown, kMenuTag), nullptr) << "a release 40 points right of the menu left it open";
+        EXPECT_EQ(state(dropDown), before) << "a release off the menu chose";
+        closeMenu();
+
+        // Outside the window: into the menu, then out of the window to the left.
+        ASSERT_TRUE(openHeld(menu, list, row));
+        const Rect win0 = onScreen(win.root);
+        letGo(centre, {row, CGPointMake(row.x, centre.y), CGPointMake(win0.x - 30, centre.y)});
+        EXPECT_EQ(popupOf(dropDown, kMenuTag), nullptr) << "a release outside the window left the menu open";
+        EXPECT_EQ(state(dropDown), before) << "a release outside the window chose";
+        closeMenu();
+
+        // Into the menu and back onto the drop-down: closed, nothing chosen.
+        ASSERT_TRUE(openHeld(menu, list, row));
+        letGo(centre, {row, centre});
+        EXPECT_EQ(popupOf(dropDown, kMenuTag), nullptr) << "a release back on the drop-down after the menu left it open";
+        EXPECT_EQ(state(dropDown), before) << "a release back on the drop-down chose";
+        closeMenu();
+
+        // A click on the drop-down: the menu stays open, until a press outside it.
+        ASSERT_TRUE(openHeld(menu, list, row));
+        letGo(centre, {CGPointMake(centre.x + 1, centre.y)});
+        EXPECT_NE(popupOf(dropDown, kMenuTag), nullptr) << "a click on the drop-down closed its menu";
+        {
+          const CGPoint o = contentOrigin(w);
+          NSInputStandIn::press(w, win0.x - 30 - o.x, centre.y - o.y, 0, 0, 1);
+          NSInputStandIn::release(w, win0.x - 30 - o.x, centre.y - o.y, 0, 0);
+          CRunLoop::current()->runPending();
+          settle();
+        }
+        EXPECT_EQ(popupOf(dropDown, kMenuTag), nullptr) << "a press outside left the menu open";
+        closeMenu();
+
+        // On an item (the chosen one where the list shows one): the list takes it, and the
+        // menu closes (or opens the item's own list beside it).
+        ASSERT_TRUE(openHeld(menu, list, row));
+        EXPECT_LT(row.y, l.bottom());
+        letGo(centre, {row});
+        CView* still = popupOf(dropDown, kMenuTag);
+        EXPECT_TRUE(!still || (list && !list->localPopupWindow.isEmpty()))
+            << "a release on an item left the menu open";
+        closeMenu();
+        EXPECT_TRUE(shared->pressedViewPath.isEmpty() && shared->capturedViewPath.isEmpty()) << "the press still holds";
+        found.push_back(who);
+      }
+      if (win.dropDowns.empty()) break;
+    }
+    // The windows this one opens, each once.
+    for (auto& [opener, tag] : win.openers) {
+      if (!seenTags.insert(tag).second) continue;
+      click(opener);
+      CView* root = popupOf(opener, tag.c_str());
+      if (!root) {
+        found.push_back(tag + " (not opened by " + str(opener->getFullName()) + ")");
+        continue;
+      }
+      // Opened where its opener is: over the opener's window, which has moved since.
+      const Rect parent = frameOf(opener), own = frameOf(root);
+      EXPECT_TRUE(own.x < parent.right() && own.right() > parent.x && own.y < parent.bottom() && own.bottom() > parent.y)
+          << tag << " opened at " << show(own) << ", away from its opener's window " << show(parent);
+      WindowFound child = survey(tag, root);
+      walk(child);
+      if ((root = popupOf(opener, tag.c_str()))) {
+        EXPECT_EQ(sendEvent(root->getWindow(), "close-window"), "");
+        settle();
+      }
+    }
+  };
+  WindowFound main = survey("main window", mainRoot);
+  EXPECT_EQ(main.dropDowns.size(), 9u);
+  walk(main);
+  std::string all;
+  for (const std::string& f : found) all += f + "\n";
+  EXPECT_GE(menus, 10) << all;
+  EXPECT_EQ(sliders, 3) << "the colour editor's sliders";
+  EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
+}
+
+}  // namespace aumenus
+}  // namespace zun
