@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -454,6 +457,106 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
           EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
               << "channel " << ch;
         }
+      }
+    }
+  }
+}
+
+// The render thread ends (the host stops its engine) and a thread made after it gives a
+// structural parameter before the next render: it is a host thread like any other, even
+// where the system gave it the ended render thread's id, so the setting acts from the first
+// sample. Likewise the thread that rendered, still alive, once the engine stopped and started.
+// Each row against an offline unit given the setting at the same point.
+TEST_P(HostFirstSample, ASettingFromAThreadAfterTheRenderThreadEndedActsFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
+  enum class Break { reset, stopAndStart, setWhileStopped };
+  const struct {
+    const char* label;
+    Break how;
+    bool newThread;  // else the thread that rendered
+  } rows[] = {
+      {"a reset, then a new thread", Break::reset, true},
+      {"an engine stop and start, then a new thread", Break::stopAndStart, true},
+      {"an engine stop, a new thread, the start", Break::setWhileStopped, true},
+      {"an engine stop and start, then the thread that rendered", Break::stopAndStart, false},
+  };
+  const Settings oversampled = {{"Oversmp", "4X"}};
+  for (UInt32 block : {64u, 512u}) {
+    const Planes lead = hits(4 * block), in = hits(4 * block);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.label << ", " << block << "-frame blocks");
+      Planes outs[2];
+      bool reused = false;
+      for (bool reference : {true, false}) {
+        zun::CHostUnit unit;
+        ASSERT_EQ(unit.open(component), nullptr);
+        CError* e = unit.configure(kRate, 2, block);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        ASSERT_EQ(unit.setOffline(reference), nullptr);
+        pthread_t renderer{};
+        if (row.newThread) {
+          std::thread render([&] {
+            renderer = pthread_self();
+            Planes played;
+            e = renderAll(unit, lead, block, played);
+          });
+          render.join();
+        } else {
+          Planes played;
+          e = renderAll(unit, lead, block, played);
+        }
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        const auto give = [&] {
+          if (!row.newThread || reference) {
+            ASSERT_NO_FATAL_FAILURE(apply(unit, oversampled));
+            return;
+          }
+          // Threads made one after another until one carries the render thread's id (the
+          // system reuses it where it can); the last one made gives the setting.
+          for (int tries = 0; tries < 64 && !reused; ++tries) {
+            bool last = tries == 63;
+            std::thread setter([&] {
+              reused = pthread_equal(pthread_self(), renderer) != 0;
+              if (reused || last) apply(unit, oversampled);
+            });
+            setter.join();
+            if (last) break;
+          }
+        };
+        // The reference has the setting before the break: it starts with it.
+        if (reference) {
+          ASSERT_NO_FATAL_FAILURE(give());
+        }
+        switch (row.how) {
+          case Break::reset:
+            ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+            break;
+          case Break::stopAndStart:
+          case Break::setWhileStopped:
+            unit.unconfigure();
+            if (!reference && row.how == Break::setWhileStopped) {
+              ASSERT_NO_FATAL_FAILURE(give());
+            }
+            e = unit.configure(kRate, 2, block);
+            ASSERT_EQ(e, nullptr) << errorText(e);
+            ASSERT_EQ(unit.setOffline(reference), nullptr);
+            break;
+        }
+        if (!reference && row.how != Break::setWhileStopped) {
+          ASSERT_NO_FATAL_FAILURE(give());
+        }
+        e = renderAll(unit, in, block, outs[reference ? 0 : 1]);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+      }
+      if (row.newThread) std::cout << "  [" << row.label << ", " << block << " frames] the new thread "
+                                   << (reused ? "carried" : "did not carry") << " the render thread's id\n";
+      for (size_t ch = 0; ch < 2; ++ch) {
+        const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
+        const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
+        EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
+            << "channel " << ch << ": the first block differs from the render that started with it";
+        EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
+            << "channel " << ch;
       }
     }
   }

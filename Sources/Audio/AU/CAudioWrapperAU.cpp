@@ -344,6 +344,8 @@ OSStatus CAudioWrapperAU::Initialize() {
   OSStatus status = AUMIDIEffectBase::Initialize();
   if (status != noErr) return status;
   setMaxFrames(GetMaxFramesPerSlice());
+  // The engine starts: no thread renders until one calls.
+  endRender();
   deactivate();
   AUIOElement* input = GetInput(0);
   AUIOElement* output = GetOutput(0);
@@ -368,6 +370,13 @@ OSStatus CAudioWrapperAU::Initialize() {
     return kAudioUnitErr_FormatNotSupported;
   activate();
   return noErr;
+}
+
+void CAudioWrapperAU::Cleanup() {
+  // The engine stopped: the thread that rendered is one like any other now (or it ended,
+  // and a new thread may carry its id).
+  endRender();
+  AUMIDIEffectBase::Cleanup();
 }
 
 void CAudioWrapperAU::updateSideChainFormat(bool reactivate) {
