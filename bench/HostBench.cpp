@@ -24,8 +24,6 @@
 
 #include <time.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,6 +36,7 @@
 #include "CHostUnit.h"
 #include "ScratchFolder.h"
 #include "support/EditorChurn.h"
+#include "support/StructuralChanges.h"
 
 namespace {
 
@@ -270,14 +269,6 @@ void BM_HostEditorChurnHeap(benchmark::State& state) {
 // them: the change, then blocks while the component builds what it asks for away from
 // the render thread, then the block that installs it and those after. "worst_us" is the
 // slowest of those blocks, "median_us" the median block of the whole run.
-void waitForBuilds() {
-  void* lib = dlopen(ZUN_PRODUCT_COMPONENT_PATH, RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return;
-  using WaitFn = void (*)();
-  if (auto wait = reinterpret_cast<WaitFn>(dlsym(lib, "_ZN3zun13CAudioBuilder14waitSharedIdleEv")))
-    wait();
-  dlclose(lib);
-}
 
 // change(unit, flip) makes one change, flip alternating between two settings.
 using ChangeFn = std::function<CError*(zun::CHostUnit&, bool)>;
@@ -321,7 +312,7 @@ void structuralChange(benchmark::State& state, const ChangeFn& change,
     flip = !flip;
     e = change(unit, flip);
     for (int i = 0; i < 4 && !e; ++i) block(true);
-    waitForBuilds();
+    hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
     for (int i = 0; i < 8 && !e; ++i) block(true);
   }
   if (e) {
