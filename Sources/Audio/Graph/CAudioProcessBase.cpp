@@ -7,6 +7,7 @@
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamFilter.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
@@ -131,6 +132,33 @@ uint32_t CAudioProcessBase::planFrames() const {
   // Rates in the graph are the host's times a power of two, and so are the frames.
   const uint64_t f = uint64_t(env->blockFrames) * m_frames / env->chunkFrames;
   return f > m_frames ? uint32_t(f) : m_frames;
+}
+
+void CAudioProcessBase::reserveBlocks(CAudioBufferPool* pool, uint32_t frames, int32_t count,
+                                      int32_t doublings, int32_t stageCount) {
+  if (!pool || frames == 0) return;
+  const size_t bytes = size_t(frames) * sizeof(double);
+  pool->reserveAhead(bytes << doublings, count);
+  for (int32_t d = doublings - 1; d > 0 && stageCount > 0; --d)
+    pool->reserveAhead(bytes << d, stageCount);
+}
+
+void CAudioProcessBase::reserveBlocksAhead(int32_t count, int32_t doublings,
+                                           int32_t stageCount) const {
+  reserveBlocks(m_pool, planFrames(), count, doublings, stageCount);
+}
+
+void CAudioProcessBase::planBuildReserve(CAudioProcessBuildJob& job, int32_t count,
+                                         int32_t doublings, int32_t stageCount) const {
+  job.frames = planFrames();
+  job.reserveCount = count;
+  job.reserveDoublings = doublings;
+  job.stageReserveCount = stageCount;
+}
+
+bool CAudioProcessBase::buildsInPlace() const {
+  return m_context && m_context->env &&
+         m_context->env->buildsInPlace.load(std::memory_order_relaxed) != 0;
 }
 
 void CAudioProcessBase::reset() {
