@@ -163,6 +163,9 @@ bool CAudioProcessBase::buildsInPlace() const {
 
 void CAudioProcessBase::reset() {
   for (CAudioDelayRecord* d : m_delayList) d->delay.reset();
+  // The lines start again empty: nothing played is left for a glide to read, and a switch
+  // after the reset asks for them again.
+  m_keepsZeroDelayLines = 0;
 }
 
 CAudioProcessPort* CAudioProcessBase::findPort(uint32_t id) const {

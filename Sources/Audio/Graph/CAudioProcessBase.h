@@ -236,7 +236,7 @@ protected:
   void rebuildDelayRecords(bool makeNew);
   // Moves every alignment delay, with its glide, to what the input latencies ask now.
   void realignDelays();
-  // From now on, an input beside the first port keeps its alignment
+  // From now on until the next reset, an input beside the first port keeps its alignment
   // delay line where the line's delay is 0 too (the dry signal of a fader runs through it),
   // so that a glide to a later latency reads the history the line has written since.
   void keepZeroDelayLines();
@@ -259,7 +259,7 @@ protected:
   int32_t m_inputLatency = 0;
   uint8_t m_planRebuilt = 0;
   uint8_t m_played = 0;  // a block has passed prepareInputs
-  uint8_t m_keepsZeroDelayLines = 0;  // keepZeroDelayLines
+  uint8_t m_keepsZeroDelayLines = 0;  // keepZeroDelayLines, until a reset
   uint32_t m_frames = 0;
   CArray<CAudioProcessBase*, 4> m_children;
   CAudioProcessLink* m_outputLinks[kAudioMaxOutputLinks] = {};
