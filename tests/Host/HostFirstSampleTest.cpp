@@ -462,6 +462,57 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
   }
 }
 
+// A state that builds structures (the algorithm, the oversampling) loaded by a real-time
+// host from its main thread before the first render, or right after a reset: its host
+// parameters come one by one, then the instance's own settings, and all go in at once
+// from the first sample, as in an offline unit that loaded it before it was set up.
+TEST_P(HostFirstSample, AStructuralStateBeforeAudioActsFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
+  std::vector<uint8_t> state;
+  {
+    zun::CHostUnit source;
+    ASSERT_EQ(source.open(component), nullptr);
+    ASSERT_NO_FATAL_FAILURE(apply(source, {{"Algorit", "PrecisB"}, {"Oversmp", "4X"}}));
+    CError* e = source.saveState(state);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+  }
+  constexpr UInt32 block = 512;
+  const Planes lead = hits(4 * block), in = hits(4 * block);
+  for (bool afterReset : {false, true}) {
+    SCOPED_TRACE(afterReset ? "after a reset" : "before the first render");
+    Planes outs[2];
+    for (bool started : {true, false}) {
+      zun::CHostUnit unit;
+      ASSERT_EQ(unit.open(component), nullptr);
+      if (started && !afterReset) {
+        ASSERT_EQ(unit.loadState(state), nullptr);
+      }
+      CError* e = unit.configure(kRate, 2, block);
+      ASSERT_EQ(e, nullptr) << errorText(e);
+      ASSERT_EQ(unit.setOffline(started), nullptr);
+      if (afterReset) {
+        Planes played;
+        e = renderAll(unit, lead, block, played);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        if (started) {
+          ASSERT_EQ(unit.loadState(state), nullptr);
+        }
+        ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+      }
+      if (!started) {
+        std::thread host([&] { e = unit.loadState(state); });
+        host.join();
+        ASSERT_EQ(e, nullptr) << errorText(e);
+      }
+      e = renderAll(unit, in, block, outs[started ? 0 : 1]);
+      ASSERT_EQ(e, nullptr) << errorText(e);
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+      EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
+          << "channel " << ch;
+  }
+}
+
 // The render thread ends (the host stops its engine) and a thread made after it gives a
 // structural parameter before the next render: it is a host thread like any other, even
 // where the system gave it the ended render thread's id, so the setting acts from the first

@@ -521,6 +521,8 @@ OSStatus CAudioWrapperAU::RestoreState(CFPropertyListRef inData) {
       return kAudioUnitErr_InvalidPropertyValue;
     }
   }
+  // Every parameter the state gives, and its own settings, go into the graph in one pass.
+  CBeforeAudioBatch batch(*this);
   OSStatus status = AUMIDIEffectBase::RestoreState(inData);
   if (status != noErr || !data) return status;
   if (CError* e = restoreState(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), true, false)) {

@@ -181,6 +181,18 @@ public:
   // reset, the change goes into the graph now (a one-frame pass that builds what it
   // changes), so that it is in force from the first sample the host renders.
   void applyBeforeAudio();
+  // Host thread: while one lives, the parameters the host gives (a state's, one by one)
+  // wait for one pass (applyBeforeAudio) as the last ends, not one each.
+  class CBeforeAudioBatch {
+  public:
+    explicit CBeforeAudioBatch(CAudioWrapper& wrapper);
+    ~CBeforeAudioBatch();
+    CBeforeAudioBatch(const CBeforeAudioBatch&) = delete;
+    CBeforeAudioBatch& operator=(const CBeforeAudioBatch&) = delete;
+
+  private:
+    CAudioWrapper& m_wrapper;
+  };
   // Host thread, as the engine stops or starts (the instance uninitialised or initialised):
   // the render thread's identity ends, so no later thread is taken for it until one renders.
   void endRender() { renderThreadSerial.store(0, std::memory_order_relaxed); }
@@ -301,6 +313,8 @@ protected:
   // a block) gets them in that block, never a pass that builds there. A reset keeps it:
   // hosts reset from another thread while the render thread plays on.
   std::atomic<uint64_t> renderThreadSerial{0};
+  // Batches of settings under way (CBeforeAudioBatch).
+  std::atomic<int32_t> beforeAudioBatches{0};
   CAudioWrapperLatencyJob* latencyJob = nullptr;
   int32_t autoOversamplingRtMode = 0;
   int32_t oversamplingMode = 0;
