@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -401,72 +402,25 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
   }
 }
 
-// A parameter that builds a structure (the algorithm, the oversampling)
+// The first block, and all after it, of a render (out) as those of one that started with
+// the settings (reference).
+void expectAsStarted(const Planes& out, const Planes& reference, UInt32 block, double tolerance) {
+  for (size_t ch = 0; ch < 2; ++ch) {
+    const std::vector<float> ref(reference[ch].begin(), reference[ch].begin() + block);
+    const std::vector<float> first(out[ch].begin(), out[ch].begin() + block);
+    EXPECT_EQ(firstBeyond(first, ref, tolerance), -1)
+        << "channel " << ch << ": the first block differs from the render that started with it";
+    EXPECT_EQ(firstBeyond(out[ch], reference[ch], tolerance), -1) << "channel " << ch;
+  }
+}
+
+// A parameter that builds a structure (the algorithm, the oversampling), or a state that
+// does (its host parameters come one by one, then the instance's own settings),
 // given by a real-time host (from its main thread) before its first render, or right after
 // a reset, with blocks of 64 or 512 frames and the builder not waited for: the blocks are
 // those of a unit that started with it, an offline one given the parameter before it was set up (or before the
 // reset), which builds the structure as it starts.
 TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
-  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
-  const Settings cases[] = {
-      {{"Algorit", "Precise"}},
-      {{"Algorit", "PrecisB"}},
-      {{"Oversmp", "4X"}},
-      {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}},
-  };
-  for (UInt32 block : {64u, 512u}) {
-    const Planes lead = hits(4 * block), in = hits(4 * block);
-    for (bool afterReset : {false, true}) {
-      for (const Settings& c : cases) {
-        SCOPED_TRACE(testing::Message() << c[0].first << "=" << c[0].second << ", " << block
-                                        << "-frame blocks, "
-                                        << (afterReset ? "after a reset" : "before the first render"));
-        Planes outs[2];
-        for (bool started : {true, false}) {
-          zun::CHostUnit unit;
-          ASSERT_EQ(unit.open(component), nullptr);
-          if (started && !afterReset) {
-            ASSERT_NO_FATAL_FAILURE(apply(unit, c));
-          }
-          CError* e = unit.configure(kRate, 2, block);
-          ASSERT_EQ(e, nullptr) << errorText(e);
-          ASSERT_EQ(unit.setOffline(started), nullptr);
-          if (afterReset) {
-            Planes played;
-            e = renderAll(unit, lead, block, played);
-            ASSERT_EQ(e, nullptr) << errorText(e);
-            if (started) {
-              ASSERT_NO_FATAL_FAILURE(apply(unit, c));
-            }
-            ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
-          }
-          if (!started) {
-            // From the host's main thread: one that gives parameters on its render thread
-            // (automation ahead of a block) has them taken by the block.
-            std::thread host([&] { apply(unit, c); });
-            host.join();
-          }
-          e = renderAll(unit, in, block, outs[started ? 0 : 1]);
-          ASSERT_EQ(e, nullptr) << errorText(e);
-        }
-        for (size_t ch = 0; ch < 2; ++ch) {
-          const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
-          const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
-          EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
-              << "channel " << ch << ": the first block differs from the render that started with it";
-          EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
-              << "channel " << ch;
-        }
-      }
-    }
-  }
-}
-
-// A state that builds structures (the algorithm, the oversampling) loaded by a real-time
-// host from its main thread before the first render, or right after a reset: its host
-// parameters come one by one, then the instance's own settings, and all go in at once
-// from the first sample, as in an offline unit that loaded it before it was set up.
-TEST_P(HostFirstSample, AStructuralStateBeforeAudioActsFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
   std::vector<uint8_t> state;
   {
@@ -476,40 +430,58 @@ TEST_P(HostFirstSample, AStructuralStateBeforeAudioActsFromTheFirstSample) {
     CError* e = source.saveState(state);
     ASSERT_EQ(e, nullptr) << errorText(e);
   }
-  constexpr UInt32 block = 512;
-  const Planes lead = hits(4 * block), in = hits(4 * block);
-  for (bool afterReset : {false, true}) {
-    SCOPED_TRACE(afterReset ? "after a reset" : "before the first render");
-    Planes outs[2];
-    for (bool started : {true, false}) {
-      zun::CHostUnit unit;
-      ASSERT_EQ(unit.open(component), nullptr);
-      if (started && !afterReset) {
-        ASSERT_EQ(unit.loadState(state), nullptr);
-      }
-      CError* e = unit.configure(kRate, 2, block);
-      ASSERT_EQ(e, nullptr) << errorText(e);
-      ASSERT_EQ(unit.setOffline(started), nullptr);
-      if (afterReset) {
-        Planes played;
-        e = renderAll(unit, lead, block, played);
-        ASSERT_EQ(e, nullptr) << errorText(e);
-        if (started) {
-          ASSERT_EQ(unit.loadState(state), nullptr);
+  struct Given {
+    std::string label;
+    std::function<void(zun::CHostUnit&)> give;
+  };
+  std::vector<Given> cases;
+  for (const Settings& c : std::initializer_list<Settings>{{{"Algorit", "Precise"}},
+                                                           {{"Algorit", "PrecisB"}},
+                                                           {{"Oversmp", "4X"}},
+                                                           {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}}})
+    cases.push_back({std::string(c[0].first) + "=" + c[0].second + (c.size() > 1 ? " and more" : ""),
+                     [c](zun::CHostUnit& u) { apply(u, c); }});
+  cases.push_back({"a state of PrecisB at 4X", [&state](zun::CHostUnit& u) {
+                     CError* e = u.loadState(state);
+                     ASSERT_EQ(e, nullptr) << errorText(e);
+                   }});
+  for (UInt32 block : {64u, 512u}) {
+    const Planes lead = hits(4 * block), in = hits(4 * block);
+    for (bool afterReset : {false, true}) {
+      for (const Given& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.label << ", " << block << "-frame blocks, "
+                                        << (afterReset ? "after a reset" : "before the first render"));
+        Planes outs[2];
+        for (bool started : {true, false}) {
+          zun::CHostUnit unit;
+          ASSERT_EQ(unit.open(component), nullptr);
+          if (started && !afterReset) {
+            ASSERT_NO_FATAL_FAILURE(c.give(unit));
+          }
+          CError* e = unit.configure(kRate, 2, block);
+          ASSERT_EQ(e, nullptr) << errorText(e);
+          ASSERT_EQ(unit.setOffline(started), nullptr);
+          if (afterReset) {
+            Planes played;
+            e = renderAll(unit, lead, block, played);
+            ASSERT_EQ(e, nullptr) << errorText(e);
+            if (started) {
+              ASSERT_NO_FATAL_FAILURE(c.give(unit));
+            }
+            ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+          }
+          if (!started) {
+            // From the host's main thread: one that gives parameters on its render thread
+            // (automation ahead of a block) has them taken by the block.
+            std::thread host([&] { c.give(unit); });
+            host.join();
+          }
+          e = renderAll(unit, in, block, outs[started ? 0 : 1]);
+          ASSERT_EQ(e, nullptr) << errorText(e);
         }
-        ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+        expectAsStarted(outs[1], outs[0], block, noiseTolerance(GetParam()));
       }
-      if (!started) {
-        std::thread host([&] { e = unit.loadState(state); });
-        host.join();
-        ASSERT_EQ(e, nullptr) << errorText(e);
-      }
-      e = renderAll(unit, in, block, outs[started ? 0 : 1]);
-      ASSERT_EQ(e, nullptr) << errorText(e);
     }
-    for (size_t ch = 0; ch < 2; ++ch)
-      EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
-          << "channel " << ch;
   }
 }
 
@@ -601,14 +573,7 @@ TEST_P(HostFirstSample, ASettingFromAThreadAfterTheRenderThreadEndedActsFromTheF
       }
       if (row.newThread) std::cout << "  [" << row.label << ", " << block << " frames] the new thread "
                                    << (reused ? "carried" : "did not carry") << " the render thread's id\n";
-      for (size_t ch = 0; ch < 2; ++ch) {
-        const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
-        const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
-        EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
-            << "channel " << ch << ": the first block differs from the render that started with it";
-        EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
-            << "channel " << ch;
-      }
+      expectAsStarted(outs[1], outs[0], block, noiseTolerance(GetParam()));
     }
   }
 }
