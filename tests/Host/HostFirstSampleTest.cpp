@@ -441,6 +441,11 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
                                                            {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}}})
     cases.push_back({std::string(c[0].first) + "=" + c[0].second + (c.size() > 1 ? " and more" : ""),
                      [c](zun::CHostUnit& u) { apply(u, c); }});
+  for (const char* preset : {"Mix Bus Punch", "Piano Presence"})
+    cases.push_back({std::string("factory preset ") + preset, [preset](zun::CHostUnit& u) {
+                       CError* e = u.applyPreset(preset);
+                       ASSERT_EQ(e, nullptr) << errorText(e);
+                     }});
   cases.push_back({"a state of PrecisB at 4X", [&state](zun::CHostUnit& u) {
                      CError* e = u.loadState(state);
                      ASSERT_EQ(e, nullptr) << errorText(e);

@@ -544,6 +544,8 @@ OSStatus CAudioWrapperAU::GetPresets(CFArrayRef* outData) const {
 OSStatus CAudioWrapperAU::NewFactoryPresetSet(const AUPreset& preset) {
   if (preset.presetNumber < 0 || preset.presetNumber >= m_presets.count())
     return kAudioUnitErr_InvalidParameter;
+  // Before audio, what the preset sets goes into the graph in one pass.
+  CBeforeAudioBatch batch(*this);
   if (CAudioParamRegistry* registry = getParamRegistry())
     registry->activateFactoryPreset(preset.presetNumber);
   SetAFactoryPresetAsCurrent(m_presets[preset.presetNumber]);
