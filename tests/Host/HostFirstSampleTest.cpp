@@ -414,9 +414,9 @@ void expectAsStarted(const Planes& out, const Planes& reference, UInt32 block, d
   }
 }
 
-// A parameter that builds a structure (the algorithm, the oversampling), or a state that
-// does (its host parameters come one by one, then the instance's own settings),
-// given by a real-time host (from its main thread) before its first render, or right after
+// A parameter that builds a structure (the algorithm, the oversampling), or a factory
+// preset or a state that does (a state's host parameters come one by one, then the
+// instance's own settings), given by a real-time host (from its main thread) before its first render, or right after
 // a reset, with blocks of 64 or 512 frames and the builder not waited for: the blocks are
 // those of a unit that started with it, an offline one given the parameter before it was set up (or before the
 // reset), which builds the structure as it starts.
@@ -441,11 +441,11 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
                                                            {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}}})
     cases.push_back({std::string(c[0].first) + "=" + c[0].second + (c.size() > 1 ? " and more" : ""),
                      [c](zun::CHostUnit& u) { apply(u, c); }});
-  for (const char* preset : {"Mix Bus Punch", "Piano Presence"})
-    cases.push_back({std::string("factory preset ") + preset, [preset](zun::CHostUnit& u) {
-                       CError* e = u.applyPreset(preset);
-                       ASSERT_EQ(e, nullptr) << errorText(e);
-                     }});
+  // Its algorithm and oversampling are both another than the defaults.
+  cases.push_back({"factory preset Mix Bus Punch", [](zun::CHostUnit& u) {
+                     CError* e = u.applyPreset("Mix Bus Punch");
+                     ASSERT_EQ(e, nullptr) << errorText(e);
+                   }});
   cases.push_back({"a state of PrecisB at 4X", [&state](zun::CHostUnit& u) {
                      CError* e = u.loadState(state);
                      ASSERT_EQ(e, nullptr) << errorText(e);
