@@ -370,11 +370,12 @@ TEST_P(HostRecordedDrums, DrumPresetsKeepASnareRollsLevel) {
 // -3 dBFS. "Precise" at the preset's threshold takes a snare that stands out of the bass as a
 // transient and one that sits under it not: "Mix Bus Punch" never softens a mix's snare
 // attacks (the first 15 ms from each snare's onset) against their bodies (the 85 ms after)
-// by more than 0.4 dB, lifts them by at least kMixPunch on at least kMixPunched of the
-// sixteen mixes (the README: where the snare stands out, 5 measured), keeps every mix's
-// loudness within the groove's bound and its peak under full scale. The General MIDI mix
-// of HostPresetIntentsTest holds the lift on a mix whose snare stands out.
-constexpr double kMixPunch = 0.8, kMixOpposite = 0.4;
+// by more than kMixOpposite (the README: 0.4 dB), lifts them by at least kMixPunch on at
+// least kMixPunched of the sixteen mixes (the README: where the snare stands out, 5
+// measured), keeps every mix's loudness within the groove's bound and its peak under full
+// scale. The General MIDI mix of HostPresetIntentsTest holds the lift on a mix whose snare
+// stands out.
+constexpr double kMixPunch = 0.8, kMixOpposite = 0.3;
 constexpr int kMixPunched = 4;
 
 TEST_P(HostRecordedDrums, MixBusPunchLiftsTheSnareWhereItStandsOutOfAMix) {
