@@ -260,7 +260,7 @@ TEST_P(HostRecordedDrums, DrumPresetsMoveWhatTheirNamesNameOnSpacedHitsOfEveryKi
 #ifdef ZUN_SANITIZED_TESTS
   GTEST_SKIP() << "measured in the plain build";
 #endif
-  std::map<std::string, std::pair<double, double>> weakest;  // the smallest move, its tail
+  std::map<std::string, double> weakest;  // the smallest move the named way, per preset
   for (const Kit* kit : allKits()) {
     SCOPED_TRACE(kit->name);
     Recordings r;
@@ -294,8 +294,8 @@ TEST_P(HostRecordedDrums, DrumPresetsMoveWhatTheirNamesNameOnSpacedHitsOfEveryKi
               const double tail = changeDb(hits.in, out, latency, onset + kTailFrom, kTail);
               const double move = tail - attack;
               const int way = preset.promise == Promise::longerTail ? +1 : -1;
-              auto [at, fresh] = weakest.try_emplace(preset.name, move * way, tail);
-              if (!fresh && move * way < at->second.first) at->second = {move * way, tail};
+              auto [at, fresh] = weakest.try_emplace(preset.name, move * way);
+              if (!fresh) at->second = std::min(at->second, move * way);
               EXPECT_GE(move * way, kLeastHitMove)
                   << "the tail moves " << move << " dB against the attack (attack " << attack
                   << ", tail " << tail << ")";
@@ -310,7 +310,7 @@ TEST_P(HostRecordedDrums, DrumPresetsMoveWhatTheirNamesNameOnSpacedHitsOfEveryKi
   }
   for (const auto& [name, w] : weakest)
     std::printf("%-16s spaced hits: tail against attack at least %.2f dB the named way\n",
-                name.c_str(), w.first);
+                name.c_str(), w);
 }
 
 // 32nd-note snare rolls at 140 and 180 beats per minute (hits 54 and 42 ms apart), alone and
@@ -319,10 +319,9 @@ TEST_P(HostRecordedDrums, DrumPresetsMoveWhatTheirNamesNameOnSpacedHitsOfEveryKi
 // whose output gain undoes a large transient gain would leave the roll with the output gain
 // alone: every preset that promises a harder or softer attack, and "Legacy Drums", keeps the
 // roll's level (its span's energy) within the groove's loudness bound, as it keeps the
-// groove's. A preset
-// that promises a shorter or a longer tail may move the roll with the tails, that way, by
-// no more than kRollWithTails (the README: 3.5 dB), and the other way no more than the
-// loudness bound.
+// groove's. A preset that promises a shorter or a longer tail may move the roll with the
+// tails, that way, by no more than kRollWithTails (the README: 3.5 dB), and the other way
+// no more than the loudness bound.
 constexpr double kRollWithTails = 3.2;
 
 TEST_P(HostRecordedDrums, DrumPresetsKeepASnareRollsLevel) {
