@@ -219,8 +219,8 @@ TEST_P(HostPresetIntents, EachPresetKeepsItsIntentOnEveryLine) {
   }
 }
 
-// Steady tones through the presets: -12 dBFS sines at 44.1 kHz, the last half second of one
-// and a half (20 periods of 40 Hz), output over input level, and at 40 Hz the distortion:
+// Steady tones through the presets: -12 dBFS sines at 44.1 kHz, the half second from 1 s on
+// (20 periods of 40 Hz), output over input level, and at 40 Hz the distortion:
 // THD+N (everything but the 40 Hz sinusoid, fitted over the window) and the 3rd harmonic,
 // each against the fundamental. The README gives the figures of "Default", to 0.1 dB and
 // "within 0.3 dB" (THD+N within 1 dB); the test holds them to half that. The presets named for
@@ -232,7 +232,7 @@ struct ToneFigures {
   double at40, at1k, at12k, thdN40, third40;  // dB, dB, dB, dB, dBc
 };
 const ToneFigures kToneFigures[] = {
-    {"Default", 0, 0, 0, 0, 0},
+    {"Default", -0.3, -3.2, -3.2, -62.5, -62.9},
 };
 constexpr double kToneLevelBound = 0.15, kToneDistortionBound = 0.5;
 const char* const kFlatOnSteadyTones[] = {"Softer Attack", "Pick Tamer", "Soft Vocal Entry",
@@ -252,7 +252,7 @@ double sinusoidEnergy(const std::vector<float>& v, size_t from, size_t count, do
 
 TEST_P(HostPresetIntents, PresetsOnSteadyTonesAsTheReadmeSays) {
   if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
-  const size_t frames = size_t(1.5 * kToneRate), from = size_t(1.0 * kToneRate),
+  const size_t frames = size_t(1.55 * kToneRate), from = size_t(1.0 * kToneRate),
                window = size_t(0.5 * kToneRate);
   for (const Intent& intent : kIntents) {
     std::map<double, double> level;
@@ -304,7 +304,9 @@ struct AttackRange {
   double lo, hi;  // dB, +8 over -8
 };
 const AttackRange kDefaultModeAttacks[] = {
-    {I::piano, -9, 9},
+    {I::piano, -3.5, -0.3},          {I::guitarPicked, -3.2, 1.1}, {I::guitarStrummed, -3.3, -0.4},
+    {I::bassFinger, -1.5, 6.3},      {I::bassSlap, -1.7, 3.8},     {I::voiceOohs, -4.9, -1.8},
+    {I::choirAahs, -4.1, -3.2},      {I::strings, -3.5, -2.2},
 };
 
 TEST_P(HostPresetIntents, TheDefaultModesTransientGainLowersTonalAttacksAsTheReadmeSays) {
