@@ -157,17 +157,20 @@ std::vector<ScoreNote> scoreOf(Instrument instrument, Playing playing) {
   return s;
 }
 
-// The onset of a note sounded at `at`: as GeneratedNote says, within 30 ms.
-size_t onsetFrom(const std::vector<float>& v, size_t at, double rate) {
+// The onset of a note sounded at `at`, the next note sounding at `next`: as GeneratedNote
+// says, within 30 ms.
+size_t onsetFrom(const std::vector<float>& v, size_t at, size_t next, double rate) {
   const size_t ms = size_t(0.001 * rate);
   auto energyAt = [&](size_t from) {
     double e = 0.0;
     for (size_t i = from; i < from + ms && i < v.size(); ++i) e += double(v[i]) * v[i];
     return e;
   };
-  const double before = energyAt(at >= ms ? at - ms : 0);
+  double loudest = 0.0;
+  for (size_t k = 0; k < 60 && at + (k + 1) * ms <= next; ++k) loudest = std::max(loudest, energyAt(at + k * ms));
+  const double floor = std::max(4.0 * energyAt(at >= ms ? at - ms : 0), 0.01 * loudest);
   for (size_t k = 0; k <= 30; ++k)
-    if (energyAt(at + k * ms) > 4.0 * before) return at + k * ms;
+    if (energyAt(at + k * ms) > floor) return at + k * ms;
   return at;
 }
 
@@ -256,9 +259,13 @@ bool renderLine(Synth& s, const FontSource& f, Instrument instrument, Playing pl
     return false;
   }
   for (float& v : line.samples) v /= peak;
-  for (const ScoreNote& n : score)
-    if (n.measured)
-      line.notes.push_back({onsetFrom(line.samples, frameOf(n.time), f.rate), n.phraseFirst, n.part});
+  for (const ScoreNote& n : score) {
+    if (!n.measured) continue;
+    size_t next = frames;
+    for (const ScoreNote& o : score)
+      if (o.channel == n.channel && o.time > n.time + 1e-6) next = std::min(next, frameOf(o.time));
+    line.notes.push_back({onsetFrom(line.samples, frameOf(n.time), next, f.rate), n.phraseFirst, n.part});
+  }
   return true;
 }
 

@@ -50,9 +50,11 @@ const char* playingName(Playing p);
 enum class Part { note, kick, snare, hat, bass, piano };
 
 struct GeneratedNote {
-  size_t onset = 0;          // frame: the first millisecond from the note's time whose energy
-                             // is over four times that of the millisecond before it, else the
-                             // note's time
+  // Frame: the first millisecond from the note's time whose energy is over four times that of
+  // the millisecond before the note and within 20 dB of the loudest millisecond of the note's
+  // first 60 ms (a synthesizer's quiet lead-in before a pluck is not the attack), else the
+  // note's time.
+  size_t onset = 0;
   bool phraseFirst = false;  // the first note of the line or of a phrase after a rest
   Part part = Part::note;
 };
