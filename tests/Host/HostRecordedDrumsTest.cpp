@@ -121,10 +121,10 @@ const Line kLines[] = {
 // dB either way, the groove through every preset at every tempo: half a decibel inside the
 // README's figure (2.5 dB). A roll's level is held to the same bound.
 constexpr double kLoudnessBound = 2.0;
-// The groove's peak from -3 dBFS, dBFS: under full scale, but for "Default" (the
-// description's defaults) and "Legacy Drums", whose band split lifts a short hit's peak: the
-// README's figures for them, less 0.3 dB.
-constexpr double kPeakBound = 0.0;
+// The groove's peak from -3 dBFS, dBFS: under the README's -0.4 dBFS, but for "Default"
+// (the description's defaults) and "Legacy Drums", whose band split lifts a short hit's
+// peak: the README's figures for them, less 0.3 dB.
+constexpr double kPeakBound = -0.45;
 const std::map<std::string, double> kPeakFigure = {{"Default", 3.0}, {"Legacy Drums", 5.0}};
 
 // Every kit the two packages install.
