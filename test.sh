@@ -11,6 +11,8 @@ bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld lib
 # Recorded drums (sampled acoustic and electronic kits) on which the factory presets and the
 # processing modes are tested; without the drum machine the data packages recommend.
 bash tools/apt-install.sh --no-install-recommends hydrogen-data hydrogen-drumkits
+# General MIDI sound fonts and the synthesizer that renders instrument lines from them.
+bash tools/apt-install.sh --no-install-recommends fluid-soundfont-gm timgm6mb-soundfont libfluidsynth-dev
 
 jobs=$(nproc)
 # ctest runs half as many test programs at once as there are cores (at least two, or the one

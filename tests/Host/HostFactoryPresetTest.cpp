@@ -33,16 +33,15 @@ constexpr int kHits = 6;
 constexpr double kSpacing = 0.5;  // s between hits
 
 // Where the name points: -1 tails down against the attacks, +1 up, 0 no direction; the
-// least size of the move in dB where the name asks for a clear one ("Drum Punch" and "Room
-// Reducer" keep their gains small so that a snare roll keeps its level: 2 dB).
+// least size of the move in dB where the name asks for a clear one.
 struct Expectation {
   int direction;
   double least;
 };
 const std::map<std::string, Expectation> kByName = {
-    {"Default", {0, 0.0}},          {"Drum Punch", {-1, 2.0}},      {"Snare Crack", {-1, 3.0}},
+    {"Default", {0, 0.0}},          {"Drum Punch", {-1, 3.0}},      {"Snare Crack", {-1, 3.0}},
     {"Kick Tightener", {-1, 3.0}},  {"Softer Attack", {+1, 3.0}},   {"Pick Tamer", {+1, 0.0}},
-    {"Longer Sustain", {+1, 3.0}},  {"Tighter Sustain", {-1, 3.0}}, {"Room Reducer", {-1, 2.0}},
+    {"Longer Sustain", {+1, 3.0}},  {"Tighter Sustain", {-1, 3.0}}, {"Room Reducer", {-1, 3.0}},
     {"Bass Definition", {-1, 0.0}}, {"Soft Vocal Entry", {+1, 0.0}},  {"Piano Presence", {-1, 0.0}},
     {"Mix Bus Punch", {-1, 0.0}},   {"Legacy Drums", {0, 0.0}},
 };

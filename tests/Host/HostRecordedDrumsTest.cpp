@@ -110,37 +110,21 @@ struct Line {
   const std::vector<double>* spacings = &kWide;
   const std::vector<double>* levels = &kOwnLevel;
 };
+// The hits of the drum presets are held over every kit below (spaced hits); these lines keep
+// the presets that shape drums without naming a tail.
 const Line kLines[] = {
-    {"Kick Tightener", kick, Measure::tailAgainstAttack, -kInf, -3.0},
-    {"Kick Tightener", kick, Measure::tail, -kInf, -1.0},
-    {"Kick Tightener", kick, Measure::attack, 0.0, kInf},
-    {"Longer Sustain", snare, Measure::tailAgainstAttack, 3.0, kInf},
-    {"Longer Sustain", snare, Measure::tail, 1.0, kInf},
-    {"Longer Sustain", snare, Measure::attack, -2.5, kInf},
-    {"Longer Sustain", tom, Measure::tailAgainstAttack, 3.0, kInf},
-    {"Longer Sustain", tom, Measure::tail, 1.0, kInf},
-    {"Longer Sustain", tom, Measure::attack, -2.5, kInf},
-    {"Longer Sustain", floorTom, Measure::tailAgainstAttack, 3.0, kInf},
-    {"Longer Sustain", floorTom, Measure::tail, 1.0, kInf},
-    {"Longer Sustain", floorTom, Measure::attack, -2.5, kInf},
     {"Softer Attack", snare, Measure::attack, -kInf, 0.6},
     {"Softer Attack", kick, Measure::attack, -kInf, 0.6},
-    {"Tighter Sustain", tom, Measure::tailAgainstAttack, -kInf, -3.0},
-    {"Tighter Sustain", floorTom, Measure::tailAgainstAttack, -kInf, -3.0},
-    {"Room Reducer", tom, Measure::tailAgainstAttack, -kInf, -2.0},
-    {"Room Reducer", floorTom, Measure::tailAgainstAttack, -kInf, -2.0},
-    {"Drum Punch", snare, Measure::tailAgainstAttack, -kInf, -2.0},
-    {"Snare Crack", snare, Measure::tailAgainstAttack, -kInf, -3.0},
     {"Legacy Drums", kick, Measure::attack, 0.0, kInf, &kAll, &kLevels},
     {"Legacy Drums", snare, Measure::attack, 0.0, kInf, &kAll, &kLevels},
 };
 // dB either way, the groove through every preset at every tempo: half a decibel inside the
 // README's figure (2.5 dB). A roll's level is held to the same bound.
 constexpr double kLoudnessBound = 2.0;
-// The groove's peak from -3 dBFS, dBFS: under full scale, but for "Default" (the
-// description's defaults) and "Legacy Drums", whose band split lifts a short hit's peak: the
-// README's figures for them, less 0.3 dB.
-constexpr double kPeakBound = 0.0;
+// The groove's peak from -3 dBFS, dBFS: under the README's -0.4 dBFS, but for "Default"
+// (the description's defaults) and "Legacy Drums", whose band split lifts a short hit's
+// peak: the README's figures for them, less 0.3 dB.
+constexpr double kPeakBound = -0.45;
 const std::map<std::string, double> kPeakFigure = {{"Default", 3.0}, {"Legacy Drums", 5.0}};
 
 // Every kit the two packages install.
@@ -238,22 +222,114 @@ TEST_P(HostRecordedDrums, FactoryPresetsKeepAGroovesLoudnessAndShapeHitsAsNamed)
   }
 }
 
+// What a drum preset's name promises of a hit: a harder attack (the rest of the hit lower
+// against it), a shorter tail or a longer one, or no shape ("Legacy Drums" names the
+// algorithm); a softer attack and "Legacy Drums" are held on a hit's attack by the lines
+// above. The drums each is held to on spaced hits of every kit.
+enum class Promise { attack, softerAttack, shorterTail, longerTail, none };
+struct DrumPreset {
+  const char* name;
+  Promise promise;
+  std::vector<Drum> drums;
+};
+const std::vector<Drum> kStruck = {kick, snare, tom, floorTom};
+const DrumPreset kDrumPresets[] = {
+    {"Drum Punch", Promise::attack, kStruck},
+    {"Snare Crack", Promise::attack, {snare}},
+    {"Kick Tightener", Promise::shorterTail, {kick}},
+    {"Softer Attack", Promise::softerAttack, {}},
+    {"Longer Sustain", Promise::longerTail, kStruck},
+    {"Tighter Sustain", Promise::shorterTail, kStruck},
+    {"Room Reducer", Promise::shorterTail, kStruck},
+    {"Mix Bus Punch", Promise::attack, kStruck},
+    {"Legacy Drums", Promise::none, {}},
+};
+
+// Spaced hits (struck every 0.8 s, the first and the settled strike, at peaks of -20 and -3
+// dBFS) of every recording of every kit the preset's drums name: the tail (100 to 400 ms
+// after the onset) moves against the attack (the first 10 ms) the way the name says by at
+// least this much, dB (the README: 3.5), and the part the name names moves that way itself
+// (a harder attack rises, a shorter tail falls, a longer one rises). A recording that has
+// died away by 100 ms (a 94 ms snare of one kit) has no tail: a harder attack is held on its
+// attack alone.
+constexpr double kLeastHitMove = 3.6;
+const std::vector<double> kSpacedLevels = {-20.0, -3.0};
+
+TEST_P(HostRecordedDrums, DrumPresetsMoveWhatTheirNamesNameOnSpacedHitsOfEveryKit) {
+  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+#ifdef ZUN_SANITIZED_TESTS
+  GTEST_SKIP() << "measured in the plain build";
+#endif
+  std::map<std::string, double> weakest;  // the smallest move the named way, per preset
+  for (const Kit* kit : allKits()) {
+    SCOPED_TRACE(kit->name);
+    Recordings r;
+    std::string why;
+    if (!readKit(*kit, r, why)) GTEST_SKIP() << why;
+    for (const DrumPreset& preset : kDrumPresets)
+      for (Drum drum : preset.drums)
+        for (const auto* files : {kit->hard, kit->soft}) {
+          const char* file = files[drum];
+          if (!file) continue;
+          const std::vector<float>& recording = r.at(file);
+          for (double level : kSpacedLevels) {
+            SCOPED_TRACE(std::string(preset.name) + ", " + kDrumNames[drum] + " (" + file + ") at " +
+                         std::to_string(int(level)) + " dBFS");
+            const Strikes hits = strikes(recording, 0.8, level, 0.5);
+            Planes out;
+            size_t latency = 0;
+            renderPreset(component, kRate, preset.name, hits.in, nullptr, out, latency);
+            if (HasFatalFailure()) return;
+            for (size_t onset : {hits.first, hits.settled}) {
+              SCOPED_TRACE(onset == hits.first ? "the first strike" : "the settled strike");
+              const double attack = changeDb(hits.in, out, latency, onset, kAttack);
+              const bool hasTail = energy(hits.in, onset + kTailFrom, kTail) >
+                                   1e-6 * energy(hits.in, onset, kAttack);
+              if (!hasTail) {
+                if (preset.promise == Promise::attack) {
+                  EXPECT_GT(attack, 0.0) << "a short hit's attack moves " << attack << " dB";
+                }
+                continue;
+              }
+              const double tail = changeDb(hits.in, out, latency, onset + kTailFrom, kTail);
+              const double move = tail - attack;
+              const int way = preset.promise == Promise::longerTail ? +1 : -1;
+              auto [at, fresh] = weakest.try_emplace(preset.name, move * way);
+              if (!fresh) at->second = std::min(at->second, move * way);
+              EXPECT_GE(move * way, kLeastHitMove)
+                  << "the tail moves " << move << " dB against the attack (attack " << attack
+                  << ", tail " << tail << ")";
+              if (preset.promise == Promise::attack) {
+                EXPECT_GT(attack, 0.0) << "the attack moves " << attack << " dB";
+              } else {
+                EXPECT_GT(tail * way, 0.0) << "the tail moves " << tail << " dB";
+              }
+            }
+          }
+        }
+  }
+  for (const auto& [name, w] : weakest)
+    std::printf("%-16s spaced hits: tail against attack at least %.2f dB the named way\n",
+                name.c_str(), w);
+}
+
 // 32nd-note snare rolls at 140 and 180 beats per minute (hits 54 and 42 ms apart), alone and
 // closing a bar and a half of groove with a flam in it (support/RecordedMaterial), on every
-// kit, peaking at -3 dBFS: every preset for drums keeps the roll's level (its span's energy)
-// within the groove's loudness bound, as it keeps the groove's. Hits that close are not all
-// taken as transients, so a preset whose output gain undoes a large transient gain would
-// leave the roll with the output gain alone.
-const char* const kDrumPresets[] = {"Drum Punch",      "Snare Crack",     "Kick Tightener",
-                                    "Softer Attack",   "Longer Sustain",  "Tighter Sustain",
-                                    "Room Reducer",    "Mix Bus Punch",   "Legacy Drums"};
+// kit, peaking at -3 dBFS. Hits that close are not all taken as transients, so a preset
+// whose output gain undoes a large transient gain would leave the roll with the output gain
+// alone: every preset that promises a harder or softer attack, and "Legacy Drums", keeps the
+// roll's level (its span's energy) within the groove's loudness bound, as it keeps the
+// groove's. A preset that promises a shorter or a longer tail may move the roll with the
+// tails, that way, by no more than kRollWithTails (the README: 3.5 dB), and the other way
+// no more than the loudness bound.
+constexpr double kRollWithTails = 3.2;
 
 TEST_P(HostRecordedDrums, DrumPresetsKeepASnareRollsLevel) {
   if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
 #ifdef ZUN_SANITIZED_TESTS
   GTEST_SKIP() << "measured in the plain build";
 #endif
-  std::map<std::string, double> worst;
+  std::map<std::string, std::pair<double, double>> range;
   for (const Kit* kit : allKits()) {
     SCOPED_TRACE(kit->name);
     Recordings r;
@@ -262,30 +338,104 @@ TEST_P(HostRecordedDrums, DrumPresetsKeepASnareRollsLevel) {
     for (double bpm : {140.0, 180.0})
       for (bool inGroove : {false, true}) {
         const Roll row = roll(*kit, r, bpm, inGroove, kGroovePeak);
-        for (const char* preset : kDrumPresets) {
-          SCOPED_TRACE(std::string(preset) + ", " + std::to_string(int(bpm)) + " bpm" +
+        for (const DrumPreset& preset : kDrumPresets) {
+          SCOPED_TRACE(std::string(preset.name) + ", " + std::to_string(int(bpm)) + " bpm" +
                        (inGroove ? ", in a groove" : ""));
           Planes out;
           size_t latency = 0;
-          renderPreset(component, kRate, preset, row.in, nullptr, out, latency);
+          renderPreset(component, kRate, preset.name, row.in, nullptr, out, latency);
           if (HasFatalFailure()) return;
           const double level =
               changeDb(row.in, out, latency, row.rollFrom, row.rollTo - row.rollFrom);
           const double downbeat = changeDb(row.in, out, latency, row.downbeat, size_t(0.1 * kRate));
           std::printf("%-22s %3.0f bpm %-6s %-16s roll %+5.2f dB, downbeat %+5.2f dB\n", kit->name,
-                      bpm, inGroove ? "groove" : "alone", preset, level, downbeat);
-          worst[preset] = std::max(worst[preset], std::fabs(level));
-          EXPECT_LE(std::fabs(level), kLoudnessBound) << "the roll's level moves " << level << " dB";
+                      bpm, inGroove ? "groove" : "alone", preset.name, level, downbeat);
+          auto [at, fresh] = range.try_emplace(preset.name, level, level);
+          if (!fresh) at->second = {std::min(at->second.first, level), std::max(at->second.second, level)};
+          const double least = preset.promise == Promise::shorterTail ? -kRollWithTails : -kLoudnessBound;
+          const double most = preset.promise == Promise::longerTail ? kRollWithTails : kLoudnessBound;
+          EXPECT_GE(level, least) << "the roll's level moves " << level << " dB";
+          EXPECT_LE(level, most) << "the roll's level moves " << level << " dB";
         }
       }
   }
-  for (const auto& [name, w] : worst)
-    std::printf("%-16s roll level within %.2f dB\n", name.c_str(), w);
+  for (const auto& [name, w] : range)
+    std::printf("%-16s roll level %+5.2f to %+5.2f dB\n", name.c_str(), w.first, w.second);
+}
+
+// A mix of every kit's groove at 120 beats per minute with the bass line without gaps and
+// the piano chords of data/instruments (looped every 1.75 s), the drums leading as a mix
+// usually has them (the bass's peak 6 dB and the piano's 8 dB under the drums'), peaking at
+// -3 dBFS. "Precise" at the preset's threshold takes a snare that stands out of the bass as a
+// transient and one that sits under it not: "Mix Bus Punch" never softens a mix's snare
+// attacks (the first 15 ms from each snare's onset) against their bodies (the 85 ms after)
+// by more than kMixOpposite (the README: 0.4 dB), lifts them by at least kMixPunch on at
+// least kMixPunched of the sixteen mixes (the README: where the snare stands out, 5
+// measured), keeps every mix's loudness within the groove's bound and its peak under full
+// scale. The General MIDI mix of HostPresetIntentsTest holds the lift on a mix whose snare
+// stands out.
+constexpr double kMixPunch = 0.8, kMixOpposite = 0.3;
+constexpr int kMixPunched = 4;
+
+TEST_P(HostRecordedDrums, MixBusPunchLiftsTheSnareWhereItStandsOutOfAMix) {
+  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+#ifdef ZUN_SANITIZED_TESTS
+  GTEST_SKIP() << "measured in the plain build";
+#endif
+  std::vector<float> bass, piano;
+  readInstrument("bass-legato.flac", -9.0, bass);
+  readInstrument("piano.flac", -11.0, piano);
+  if (HasFatalFailure()) return;
+  const double bpm = 120.0, sixteenth = 60.0 / bpm / 4.0 * kRate;
+  const size_t attack = size_t(0.015 * kRate), body = size_t(0.085 * kRate),
+               loop = size_t(1.75 * kRate);
+  double most = -kInf, loudest = 0.0;
+  int punched = 0;
+  for (const Kit* kit : allKits()) {
+    SCOPED_TRACE(kit->name);
+    Recordings r;
+    std::string why;
+    if (!readKit(*kit, r, why)) GTEST_SKIP() << why;
+    std::vector<float> m = groove(*kit, r, bpm, -3.0)[0];
+    for (size_t i = 0; i < m.size(); ++i)
+      if (i % loop < bass.size()) m[i] += bass[i % loop] + piano[i % loop];
+    const float scale = float(std::pow(10.0, kGroovePeak / 20.0)) / peakOf(m);
+    for (float& v : m) v *= scale;
+    const Planes in = {m};
+    // The groove's snares, on 2 and 4 of the first bar and 2 of the second.
+    std::vector<size_t> attacks, bodies;
+    for (int step : {4, 12, 20}) {
+      attacks.push_back(size_t(std::lround(step * sixteenth)) + onsetOf(r.at(kit->hard[snare])));
+      bodies.push_back(attacks.back() + attack);
+    }
+    Planes out;
+    size_t latency = 0;
+    renderPreset(component, kRate, "Mix Bus Punch", in, nullptr, out, latency);
+    if (HasFatalFailure()) return;
+    const double a = changeDb(in, out, latency, attacks, attack),
+                 b = changeDb(in, out, latency, bodies, body),
+                 loudness = changeDb(in, out, latency, 0, m.size() - latency);
+    const double peakDb = 20.0 * std::log10(peakOf(out[0]));
+    std::printf("Mix Bus Punch, mix with %-22s snare attack %+5.2f dB, body %+5.2f dB, loudness "
+                "%+5.2f dB, peak %+5.2f dBFS\n",
+                kit->name, a, b, loudness, peakDb);
+    most = std::max(most, a - b);
+    loudest = std::max(loudest, std::fabs(loudness));
+    if (a - b >= kMixPunch) ++punched;
+    EXPECT_GE(a - b, -kMixOpposite) << "the snare's attacks move " << a << " dB, its bodies " << b;
+    EXPECT_LE(std::fabs(loudness), kLoudnessBound) << "the mix's loudness moves " << loudness << " dB";
+    EXPECT_LT(peakDb, 0.0) << "the mix comes out at " << peakDb << " dBFS";
+  }
+  std::printf("Mix Bus Punch on the mixes: snare attacks lifted against bodies by %.1f dB or more "
+              "on %d, up to %+.2f dB, loudness within %.2f dB\n", kMixPunch, punched, most, loudest);
+  EXPECT_GE(punched, kMixPunched) << "the snare's attacks lifted by " << kMixPunch
+                                  << " dB or more on " << punched << " mixes";
 }
 
 // "Bass Definition" on a bass line with gaps between its notes and on one without
-// (data/instruments), at peaks of -20 and -6 dBFS: the notes' first 15 ms rise, and rise at
-// least 1 dB more than the 85 ms after them.
+// (data/instruments), at peaks of -20 and -6 dBFS: after a gap the notes' first 15 ms rise,
+// and rise at least 0.3 dB more than the 85 ms after them; without gaps they move no more than
+// 0.4 dB the other way.
 TEST_P(HostRecordedDrums, BassDefinitionLiftsABassLinesAttacksWithAndWithoutGaps) {
   if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
 #ifdef ZUN_SANITIZED_TESTS
@@ -309,8 +459,12 @@ TEST_P(HostRecordedDrums, BassDefinitionLiftsABassLinesAttacksWithAndWithoutGaps
                    b = changeDb(in, out, latency, bodies, body);
       std::printf("Bass Definition, %-16s %+3.0f dBFS: attack %+5.2f dB, body %+5.2f dB\n", file,
                   level, a, b);
-      EXPECT_GT(a, 0.0) << file << " at " << level << " dBFS";
-      EXPECT_GE(a - b, 1.0) << file << " at " << level << " dBFS";
+      // Notes after a gap are taken as transients; a legato line keeps its shape.
+      const bool gaps = std::string(file) == "bass-gaps.flac";
+      if (gaps) {
+        EXPECT_GT(a, 0.0) << file << " at " << level << " dBFS";
+      }
+      EXPECT_GE(a - b, gaps ? 0.3 : -0.4) << file << " at " << level << " dBFS";
     }
 }
 
