@@ -51,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string whole(reinterpret_cast<const char*>(data), size);
   zun::hostLogShowsTruncation(whole);
   uint32_t mask = 0;
-  if (zun::hostFlacCommentMask(whole, mask)) {
+  std::string value;
+  const zun::EMaskComment comment = zun::hostFlacCommentMask(whole, mask, &value);
+  // An unreadable value is held to its first 64 bytes and the mark of a longer one.
+  if (comment == zun::EMaskComment::unreadable && value.size() > 64 + 3) __builtin_trap();
+  if (comment == zun::EMaskComment::read) {
     // A mask naming as many positions as it has bits comes back from its layout.
     const std::vector<int> layout = zun::hostMaskLayout(mask, __builtin_popcount(mask));
     if (!layout.empty() && zun::hostLayoutMask(layout) != mask) __builtin_trap();

@@ -707,11 +707,22 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
   return nullptr;
 }
 
-// Renders the input into target, finished but not yet committed; warning gets what is to
+// Where a format of output cannot carry a layout, and why.
+std::string layoutLost(int format, const std::vector<int>& layout) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  const std::string why = major == SF_FORMAT_AIFF
+                              ? "AIFF has no layout tag for it"
+                              : std::string(major == SF_FORMAT_FLAC ? "FLAC" : "WAV") +
+                                    " carries a layout as a channel mask, which names no such "
+                                    "positions or order";
+  return "the input's channel layout (" + hostLayoutText(layout) + ") is not kept: " + why;
+}
+
+// Renders the input into target, finished but not yet committed; warnings get what is to
 // be said once the file is in place.
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
                    const std::vector<int>& layout, CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err,
-                   std::string& warning) {
+                   std::vector<std::string>& warnings) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
@@ -720,6 +731,8 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   outInfo.format = hostLayoutFormat(outInfo.format, layout);
   CSoundFileWriter writer;
   ZUN_TRY(writer.open(target, outInfo, layout));
+  if (!layout.empty() && !writer.layoutKept())
+    warnings.push_back("'" + o.output + "': " + layoutLost(outInfo.format, layout));
   const bool clips = hostFormatClips(outInfo.format);
   sf_count_t clipped = 0;
 
@@ -794,11 +807,11 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   if (showProgress && inPlace) std::fprintf(err, "\n");
   ZUN_TRY(writer.close());
   if (clipped > 0) {
-    warning = std::to_string(clipped) + " of " + std::to_string(total * channels) +
+    warnings.push_back(std::to_string(clipped) + " of " + std::to_string(total * channels) +
               " samples clipped at full scale in '" + o.output + "' (" +
               ((outInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC
                    ? "a .wav or .aiff output with --sample-format float keeps them)"
-                   : "--sample-format float keeps them)");
+                   : "--sample-format float keeps them)"));
   }
   return target.finish();
 }
@@ -1112,6 +1125,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   CReadFile input, loadedState;
   CSndFile reader;
   std::vector<int> layout;  // the input's channel layout
+  std::vector<std::string> warnings;
   if (!o.input.empty()) {
     if (input.open(o.input) != 0)
       return jobError("cannot read '" + o.input + "': " + soundFileFailure(o.input));
@@ -1120,7 +1134,9 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
     if (hostInputTruncated(reader.file)) return jobError("cannot read '" + o.input + "': truncated");
-    layout = hostInputLayout(reader.file, info, input.fd());
+    std::string unread;
+    layout = hostInputLayout(reader.file, info, input.fd(), unread);
+    if (!unread.empty()) warnings.push_back("'" + o.input + "': " + unread);
     int format = 0;
     ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, format));
     // A FLAC stream cannot say it holds no frames (it would read as one of unknown length).
@@ -1170,10 +1186,9 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     ZUN_TRY(editor.open(o.component, unit, o.editorScale));
     editor.advance(kEditorSettle);
   }
-  std::string warning;
   if (reader.file)
     ZUN_TRY(renderFile(unit, o, reader.file, info, layout, *outputFile, pictureFile ? &editor : nullptr,
-                       out, err, warning));
+                       out, err, warnings));
   if (stateFile) ZUN_TRY(writeWholeFile(*stateFile, stateBlob));
   if (pictureFile) {
     if (reader.file) editor.advance(kEditorAfterRender);
@@ -1194,7 +1209,8 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (!o.quiet) std::fprintf(out, "wrote %s\n", o.editorPng.c_str());
   }
   // Shown even when quiet: the file holds other audio than the effect gave.
-  if (!warning.empty()) std::fprintf(err, "swrender: warning: %s\n", warning.c_str());
+  for (const std::string& warning : warnings)
+    std::fprintf(err, "swrender: warning: %s\n", warning.c_str());
   return nullptr;
 }
 
