@@ -505,7 +505,7 @@ TEST(SwrenderLayouts, EveryLayoutReadIsWrittenWhereTheFormatCarriesIt) {
     ++checked;
     if (testing::Test::HasFailure()) break;
   }
-  EXPECT_GT(checked, 1000);
+  EXPECT_EQ(checked, int(files.size()));
   // Every layout an AIFF tag gives: kept by AIFF; by WAV and FLAC where a mask names it
   // (its positions in the order of their bits).
   for (const std::vector<int>& layout : aiffLayouts) {
@@ -573,6 +573,84 @@ TEST_F(SwrenderFormats, RendersCompareEqualByteForByte) {
     EXPECT_TRUE(bytes[0] == bytes[1]);
     const bool riff = bytes[0].compare(0, 4, "RIFF") == 0;
     EXPECT_EQ(chunk(bytes[0], "PEAK", riff), "");
+  }
+}
+
+// What soxi says of a file on its error stream (its warnings), or nullopt without soxi.
+std::optional<std::string> soxiWarnings(const std::string& path) {
+  if (::access("/usr/bin/soxi", X_OK) != 0) return std::nullopt;
+  const std::string command = "/usr/bin/soxi '" + path + "' 2>&1 >/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string said;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) said += line;
+  ::pclose(p);
+  return said;
+}
+
+// A WAV of floats has what a reader needs: a fmt chunk of 18 bytes whose size field is 0
+// (format 3), or the extensible form of 40 (size field 22, the float subformat) where a mask
+// names the layout, and a fact chunk with the frame count; the data where the header says and
+// as long as it says, read back sample for sample. Every channel count, 32 and 64 bits, with
+// and without a mask; soxi warns of none of the plain ones, nor of a render of the host.
+TEST_F(SwrenderFormats, FloatWavHeadersHoldWhatReadersNeed) {
+  const std::string d = dir.slashed();
+  for (int channels = 1; channels <= 8; ++channels) {
+    for (int sub : {SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE}) {
+      for (bool masked : {false, true}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " +
+                     (sub == SF_FORMAT_FLOAT ? "32" : "64") + " bits" + (masked ? ", mask" : ""));
+        const std::vector<int> layout =
+            masked ? zun::hostMaskLayout(zun::hostFlacStandardMask(channels), channels)
+                   : std::vector<int>{};
+        const SThroughFile f = throughFile(d + "f.wav", SF_FORMAT_WAV | sub, channels, layout);
+        const std::string& b = f.bytes;
+        ASSERT_GE(b.size(), 12u);
+        EXPECT_EQ(b.compare(0, 4, "RIFF"), 0);
+        EXPECT_EQ(le(b, 4, 4), b.size() - 8);
+        const std::string fmt = chunk(b, "fmt ", true);
+        ASSERT_GE(fmt.size(), 18u);
+        const uint32_t tag = le(fmt, 0, 2), bits = le(fmt, 14, 2), extra = le(fmt, 16, 2);
+        EXPECT_EQ(fmt.size(), 18u + extra);
+        EXPECT_EQ(le(fmt, 2, 2), uint32_t(channels));
+        EXPECT_EQ(bits, sub == SF_FORMAT_FLOAT ? 32u : 64u);
+        EXPECT_EQ(le(fmt, 12, 2), uint32_t(channels) * bits / 8);
+        if (masked) {
+          ASSERT_EQ(tag, 0xFFFEu);
+          ASSERT_EQ(extra, 22u);
+          EXPECT_EQ(le(fmt, 18, 2), bits);
+          EXPECT_EQ(le(fmt, 20, 4), zun::hostFlacStandardMask(channels));
+          EXPECT_EQ(le(fmt, 24, 2), 3u);  // the subformat: IEEE float
+          EXPECT_EQ(fmt.substr(26), std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14));
+        } else {
+          EXPECT_EQ(tag, 3u);
+          EXPECT_EQ(extra, 0u);
+        }
+        const std::string fact = chunk(b, "fact", true);
+        ASSERT_EQ(fact.size(), 4u);
+        EXPECT_EQ(le(fact, 0, 4), 16u);
+        EXPECT_EQ(chunk(b, "data", true).size(), 16u * channels * bits / 8);
+        swrtest::Audio back;
+        swrtest::writeBytes(d + "f.wav", b);
+        ASSERT_TRUE(swrtest::readAudio(d + "f.wav", back));
+        EXPECT_EQ(back.samples, std::vector<float>(size_t(channels) * 16, 0.25f));
+        if (!masked) {
+          if (const std::optional<std::string> said = soxiWarnings(d + "f.wav")) {
+            EXPECT_EQ(*said, "");
+          }
+        }
+      }
+    }
+  }
+  // A render of the host, float from float input.
+  ASSERT_TRUE(swrtest::writeAudio(d + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_EQ(run({d + "in.wav", d + "out.wav"}).status, 0);
+  EXPECT_EQ(chunk(swrtest::readBytes(d + "out.wav"), "fmt ", true).size(), 18u);
+  if (const std::optional<std::string> said = soxiWarnings(d + "out.wav")) {
+    EXPECT_EQ(*said, "");
+  } else {
+    std::printf("soxi is not installed: its reading of the file was not tried\n");
   }
 }
 
