@@ -53,6 +53,23 @@ protected:
     return r.status;
   }
 
+  // The state the product is left in by one setting (option and its value), saved by a
+  // run without files: the run's status.
+  int productStateFor(const char* option, const std::string& setting, std::string& state) {
+    std::vector<const char*> argv{"swrender",      "--quiet",      option,
+                                  setting.c_str(), "--save-state", nullptr};
+    const std::string path = dir + "p.state";
+    argv.back() = path.c_str();
+    FILE* sink = tmpfile();
+    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
+                                     ZUN_PRODUCT_COMPONENT_PATH, sink, sink);
+    std::fclose(sink);
+    std::ifstream in(path, std::ios::binary);
+    state.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(path);
+    return rc;
+  }
+
   // Files in the folder besides the input.
   std::vector<std::string> others() const {
     std::vector<std::string> names;
@@ -192,18 +209,7 @@ TEST_F(Swrender, ListsParametersAndPresets) {
 // same state as the bare number, and past the range it is still refused.
 TEST_F(Swrender, ValuesTypedWithTheirUnitOnTheProduct) {
   auto stateFor = [&](const std::string& setting, std::string& state) {
-    std::vector<const char*> argv{"swrender",      "--quiet",      "--param",
-                                  setting.c_str(), "--save-state", nullptr};
-    const std::string path = dir + "p.state";
-    argv.back() = path.c_str();
-    FILE* sink = tmpfile();
-    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
-                                     ZUN_PRODUCT_COMPONENT_PATH, sink, sink);
-    std::fclose(sink);
-    std::ifstream in(path, std::ios::binary);
-    state.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(path);
-    return rc;
+    return productStateFor("--param", setting, state);
   };
   struct Case {
     const char* typed;
@@ -231,18 +237,7 @@ TEST_F(Swrender, ValuesTypedWithTheirUnitOnTheProduct) {
 // and before a --norm value (a zero); each sets the state the plain minus sets.
 TEST_F(Swrender, EveryDashTheEditorReadsAsAMinusSetsANegativeValue) {
   auto stateFor = [&](const char* option, const std::string& setting, std::string& state) {
-    std::vector<const char*> argv{"swrender",      "--quiet",      option,
-                                  setting.c_str(), "--save-state", nullptr};
-    const std::string path = dir + "p.state";
-    argv.back() = path.c_str();
-    FILE* sink = tmpfile();
-    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
-                                     ZUN_PRODUCT_COMPONENT_PATH, sink, sink);
-    std::fclose(sink);
-    std::ifstream in(path, std::ios::binary);
-    state.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(path);
-    return rc;
+    return productStateFor(option, setting, state);
   };
   std::string bare, norm;
   ASSERT_EQ(stateFor("--param", "1OGain=-3", bare), 0);

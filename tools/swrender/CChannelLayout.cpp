@@ -265,9 +265,9 @@ bool hostFlacReplaceComment(int fd, const std::string& placeholder, const std::s
   uint64_t found = 0;
   bool has = false;
   flacComments(read, [&](uint64_t at, uint32_t size) {
+    if (size != placeholder.size()) return false;
     std::string bytes(size, '\0');
-    if (size != placeholder.size() || !read(at, bytes.data(), size) || bytes != placeholder)
-      return false;
+    if (!read(at, bytes.data(), size) || bytes != placeholder) return false;
     found = at;
     has = true;
     return true;

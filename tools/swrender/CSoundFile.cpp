@@ -74,6 +74,8 @@ CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info, const std::vect
   m_file = &file;
   m_format = info.format;
   m_layoutKept = false;
+  m_maskPlaceholder.clear();
+  m_maskEntry.clear();
   m_sf = sf_open_virtual(&io, SFM_WRITE, &info, this);
   if (!m_sf) return failure();
   // The peak chunk of a float file holds the time it was written: two renders of one input
