@@ -279,8 +279,9 @@ TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
   // of 300 KB. A value that is no mask of 6 channels gives FLAC's layout and a warning.
   const std::string tooLong = "0x" + std::string(60, '0') + "60F";
   for (const Case& k :
-       {Case{std::nullopt, 0x3F}, Case{"0x60F", 0x60F}, Case{"1551", 0x60F},
-        Case{"0x60F", 0x60F, 300000}, Case{"0x60F", 0x60F, 0, 300000},
+       {Case{std::nullopt, 0x3F, 0, 1, ""}, Case{"0x60F", 0x60F, 0, 1, ""},
+        Case{"1551", 0x60F, 0, 1, ""}, Case{"0x60F", 0x60F, 300000, 1, ""},
+        Case{"0x60F", 0x60F, 0, 300000, ""},
         Case{"0x3", 0x3F, 0, 1, "comment (0x3) names no layout of 6 channels"},
         Case{" 0x60F", 0x3F, 0, 1, "\" 0x60F\" is no channel mask"},
         Case{"0x60F\n", 0x3F, 0, 1, "\"0x60F\\n\" is no channel mask"},
