@@ -14,9 +14,16 @@ bash tools/apt-install.sh --no-install-recommends hydrogen-data hydrogen-drumkit
 # General MIDI sound fonts and the synthesizer that renders instrument lines from them.
 bash tools/apt-install.sh --no-install-recommends fluid-soundfont-gm timgm6mb-soundfont libfluidsynth-dev
 
-jobs=$(nproc)
-# ctest runs half as many test programs at once as there are cores (at least two, or the one
-# core): a program with threaded cases keeps two or three threads busy, and its threads spin
+# Compiles, fuzz runs and test programs use as many cores as CMAKE_BUILD_PARALLEL_LEVEL gives
+# (as cmake's own builds read it), else every core: on a shared machine it keeps the job to
+# its share.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: CMAKE_BUILD_PARALLEL_LEVEL must be a number of jobs, 1 or more (it is '$jobs')" >&2
+  exit 2
+fi
+# ctest runs half as many test programs at once as there are jobs (at least two, or the one
+# job): a program with threaded cases keeps two or three threads busy, and its threads spin
 # while they wait for each other, so more busy threads than cores only burn CPU time. On 8
 # cores, 8 programs at once took 20-45 % more CPU time than 4, in about the same wall time.
 test_jobs=$((jobs / 2))
@@ -51,8 +58,8 @@ cmake --preset asan >/dev/null
 # Fuzz targets: a short bounded run of each, starting from its seed corpus in
 # fuzz/corpus/<name> when there is one (new inputs go to a scratch folder, not the repository).
 # The targets share one executable, linked once; each is started through the link named for it.
-# The targets run side by side, one per core. A run ends after 20000 inputs or 2 seconds,
-# whichever comes first: the quicker targets finish their inputs within it, and the time
+# The targets run side by side, as many at once as the build's jobs. A run ends after 20000
+# inputs or 2 seconds, whichever comes first: the quicker targets finish their inputs within it, and the time
 # bound keeps the slower ones (those that build an editor tree or a preset store around each
 # input) from holding the whole job; they reach nearly all the coverage of a longer run in
 # the first seconds, after their seeds (2 seconds reach 98-99 % of the edges 3 seconds do).

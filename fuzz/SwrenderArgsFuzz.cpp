@@ -1,8 +1,8 @@
 // The offline host's command line and what it decides from untrusted text: its matching of
 // typed values against the texts an effect displays, the layout it gives a bus from the
 // tags an effect lists, its reading of the sound-file library's log for a truncated
-// input, and of a FLAC file's channel mask comment. Arbitrary input must parse or be
-// refused, never crash.
+// input, of a FLAC file's channel mask comment and of a float WAV's header. Arbitrary
+// input must parse or be refused, never crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,11 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string whole(reinterpret_cast<const char*>(data), size);
   zun::hostLogShowsTruncation(whole);
   uint32_t mask = 0;
-  if (zun::hostFlacCommentMask(whole, mask)) {
+  std::string value;
+  const zun::EMaskComment comment = zun::hostFlacCommentMask(whole, mask, &value);
+  // An unreadable value is held to its first 64 bytes and the mark of a longer one.
+  if (comment == zun::EMaskComment::unreadable && value.size() > 64 + 3) __builtin_trap();
+  if (comment == zun::EMaskComment::read) {
     // A mask naming as many positions as it has bits comes back from its layout.
     const std::vector<int> layout = zun::hostMaskLayout(mask, __builtin_popcount(mask));
     if (!layout.empty() && zun::hostLayoutMask(layout) != mask) __builtin_trap();
   }
+  // As the start of a float WAV whose fmt chunk is given its size field: nothing moves but
+  // the chunks between fmt and the padding, and the length stays.
+  std::string header = whole;
+  if (zun::hostWavFloatHeader(header) &&
+      (header.size() != whole.size() || header.compare(0, 16, whole, 0, 16) != 0))
+    __builtin_trap();
   if (size >= 1) {
     std::vector<AudioChannelLayoutTag> tags((size - 1) / sizeof(AudioChannelLayoutTag));
     if (!tags.empty()) std::memcpy(tags.data(), data + 1, tags.size() * sizeof tags[0]);

@@ -98,6 +98,9 @@ public:
   // "0"/"false" false, "1"/"true" true, else a number (true when |n| >= 0.5), else def.
   bool toBool(bool def, bool* ok = nullptr) const;
   static void fromInt16(CString& out, int16_t value, int32_t minLength, int32_t radix);
+  // Whether c stands for a minus in a number (see CStringNumbers.cpp): every dash and
+  // minus sign, as text copied from documents or typed on other layouts gives it.
+  static bool isDashMinus(uint32_t c);
 
   // --- Cleaning --------------------------------------------------------------------
   CString trim() const;

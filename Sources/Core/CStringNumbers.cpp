@@ -231,4 +231,23 @@ double CString::parseDouble(const uint32_t* text, bool* ok) {
   return parseDoubleImpl(text, ok);
 }
 
+// The signs that stand for a minus in text copied from documents or typed on other
+// layouts: every dash (the hyphens, the figure, en, em and longer dashes, the swung, wave
+// and wavy dashes and the dashes of other scripts), the minus signs (the mathematical,
+// superscript, subscript, modifier-letter and heavy ones) and the small and full-width
+// hyphen-minus. In a number nothing else can be meant by them, and dropping one would turn
+// the number's sign.
+bool CString::isDashMinus(uint32_t c) {
+  switch (c) {
+    case 0x02D7: case 0x058A: case 0x05BE: case 0x1400: case 0x1806: case 0x2010: case 0x2011:
+    case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2053: case 0x207B: case 0x208B:
+    case 0x2212: case 0x2796: case 0x2E17: case 0x2E1A: case 0x2E3A: case 0x2E3B: case 0x2E40:
+    case 0x2E5D: case 0x301C: case 0x3030: case 0x30A0: case 0xFE31: case 0xFE32: case 0xFE58:
+    case 0xFE63: case 0xFF0D:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace zun

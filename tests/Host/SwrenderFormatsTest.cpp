@@ -6,15 +6,24 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "CAtomicFile.h"
 #include "CChannelLayout.h"
+#include "CHostUnit.h"
+#include "CSoundFile.h"
 #include "support/SwrenderProduct.h"
 
 namespace {
@@ -53,6 +62,12 @@ void wavFormat(const std::string& file, uint32_t& tag, uint32_t& mask) {
   mask = tag == 0xFFFE && fmt.size() >= 24 ? le(fmt, 20, 4) : 0;
 }
 
+// The mask a FLAC stream's comment gives, 0 for none.
+uint32_t flacMask(const std::string& bytes) {
+  uint32_t mask = 0;
+  return zun::hostFlacCommentMask(bytes, mask) == zun::EMaskComment::read ? mask : 0;
+}
+
 std::vector<int> layoutOf(const std::string& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -78,9 +93,9 @@ Audio tones(int channels, size_t frames = 4800) {
 
 // Each input's layout comes out in the output: a WAV's mask as written (standard or not),
 // read from the output's bytes; an AIFF's layout as its positions, where a layout tag names
-// them (the sound-file library writes and reads no other AIFF layout); a FLAC output, which
-// carries only FLAC's layout for its channel count, gives that one back when it is read
-// into a WAV again.
+// them (the sound-file library writes and reads no other AIFF layout; without one the run
+// says so); a FLAC output's in its mask comment where it is not FLAC's own for the count,
+// given back when it is read into a WAV again.
 TEST_F(SwrenderProduct, TheInputsChannelLayoutIsKept) {
   using P = int;
   struct Case {
@@ -125,18 +140,24 @@ TEST_F(SwrenderProduct, TheInputsChannelLayoutIsKept) {
     wavFormat(swrtest::readBytes(d + "out.wav"), tag, mask);
     EXPECT_EQ(tag, 0xFFFEu);
     EXPECT_EQ(mask, k.mask);
-    ASSERT_EQ(run({d + "in.wav", d + "out.aiff"}).status, 0);
+    const swrtest::RunResult aiff = run({d + "in.wav", d + "out.aiff"});
+    ASSERT_EQ(aiff.status, 0);
+    EXPECT_EQ(aiff.err.find("channel layout") != std::string::npos, !k.aiff) << aiff.err;
     EXPECT_EQ(chunk(swrtest::readBytes(d + "out.aiff"), "CHAN", false).empty(), !k.aiff);
     EXPECT_EQ(layoutOf(d + "out.aiff"), k.aiff ? k.positions : std::vector<P>{});
     ASSERT_EQ(run({d + "out.aiff", d + "back.wav"}).status, 0);
     wavFormat(swrtest::readBytes(d + "back.wav"), tag, mask);
     EXPECT_EQ(tag == 0xFFFEu, k.aiff);
     EXPECT_EQ(mask, k.aiff ? k.mask : 0u);
-    // Through FLAC: its layout for the count.
-    ASSERT_EQ(run({d + "in.wav", d + "out.flac"}).status, 0);
+    // Through FLAC: the mask comment where FLAC's layout for the count is another.
+    const swrtest::RunResult flac = run({d + "in.wav", d + "out.flac"});
+    ASSERT_EQ(flac.status, 0);
+    EXPECT_EQ(flac.err, "");
+    EXPECT_EQ(flacMask(swrtest::readBytes(d + "out.flac")),
+              k.mask == flacMasks[channels - 3] ? 0u : k.mask);
     ASSERT_EQ(run({d + "out.flac", d + "flac.wav"}).status, 0);
     wavFormat(swrtest::readBytes(d + "flac.wav"), tag, mask);
-    EXPECT_EQ(mask, flacMasks[channels - 3]);
+    EXPECT_EQ(mask, k.mask);
     for (const char* name : {"in.wav", "out.wav", "out.aiff", "back.wav", "out.flac", "flac.wav"})
       std::remove((d + name).c_str());
   }
@@ -206,7 +227,8 @@ TEST(SwrenderFlacLayout, TheMaskCommentIsRead) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     uint32_t mask = 0;
-    EXPECT_EQ(zun::hostFlacCommentMask(cases[i].bytes, mask), cases[i].found);
+    EXPECT_EQ(zun::hostFlacCommentMask(cases[i].bytes, mask) == zun::EMaskComment::read,
+              cases[i].found);
     if (cases[i].found) {
       EXPECT_EQ(mask, cases[i].mask);
     }
@@ -247,36 +269,264 @@ TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
     return block;
   };
   struct Case {
-    const char* comment;  // null: none added
+    std::optional<std::string> value;  // of the mask comment; none added without one
     uint32_t mask;
     size_t padding = 0;  // bytes of a padding block before the comments
     size_t title = 1;    // bytes of the title the comments hold before the mask
+    std::string warned;  // what the warning about a value that is no mask shows
   };
   // Blocks past any fixed head: 300 KB of padding before the comments, or a comment block
-  // of 300 KB.
+  // of 300 KB. A value that is no mask of 6 channels gives FLAC's layout and a warning.
+  const std::string tooLong = "0x" + std::string(60, '0') + "60F";
   for (const Case& k :
-       {Case{nullptr, 0x3F}, Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F},
-        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x3", 0x3F},
-        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=1551", 0x60F},
-        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F, 300000},
-        Case{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK=0x60F", 0x60F, 0, 300000}}) {
-    SCOPED_TRACE(std::string(k.comment ? k.comment : "no comment") + ", padding " +
+       {Case{std::nullopt, 0x3F, 0, 1, ""}, Case{"0x60F", 0x60F, 0, 1, ""},
+        Case{"1551", 0x60F, 0, 1, ""}, Case{"0x60F", 0x60F, 300000, 1, ""},
+        Case{"0x60F", 0x60F, 0, 300000, ""},
+        Case{"0x3", 0x3F, 0, 1, "comment (0x3) names no layout of 6 channels"},
+        Case{" 0x60F", 0x3F, 0, 1, "\" 0x60F\" is no channel mask"},
+        Case{"0x60F\n", 0x3F, 0, 1, "\"0x60F\\n\" is no channel mask"},
+        Case{"+1551", 0x3F, 0, 1, "\"+1551\" is no channel mask"},
+        // Shown to its first 64 bytes.
+        Case{tooLong, 0x3F, 0, 1, "\"" + tooLong.substr(0, 64) + "...\" is no channel mask"}}) {
+    SCOPED_TRACE((k.value ? "'" + *k.value + "'" : "no comment") + ", padding " +
                  std::to_string(k.padding) + ", title " + std::to_string(k.title));
     std::string bytes = plain;
-    if (k.comment) {
+    if (k.value) {
+      const std::string comment = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=" + *k.value;
       const std::string title = "TITLE=" + std::string(k.title, 'x');
       const std::string body = le32(3) + "abc" + le32(2) + le32(title.size()) + title +
-                               le32(std::strlen(k.comment)) + k.comment;
+                               le32(comment.size()) + comment;
       std::string blocks;
       if (k.padding) blocks = header(1, k.padding) + std::string(k.padding, '\0');
       bytes.replace(comments, 4 + length, blocks + header(plain[comments], body.size()) + body);
     }
     swrtest::writeBytes(d + "c.flac", bytes);
-    ASSERT_EQ(run({d + "c.flac", d + "out.wav"}).status, 0);
+    const swrtest::RunResult r = run({d + "c.flac", d + "out.wav"});
+    ASSERT_EQ(r.status, 0);
     uint32_t tag = 0, mask = 0;
     wavFormat(swrtest::readBytes(d + "out.wav"), tag, mask);
     EXPECT_EQ(tag, 0xFFFEu);
     EXPECT_EQ(mask, k.mask);
+    if (!k.warned.empty()) {
+      EXPECT_NE(r.err.find("swrender: warning: '" + d + "c.flac': its WAVEFORMATEXTENSIBLE_CHANNEL_MASK"),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(k.warned), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("read as FLAC's layout for 6 channels (L, R, C, LFE, BL, BR)"),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// A layout through a file the host writes (its writer, in one of its formats) and read back
+// as the host reads an input.
+struct SThroughFile {
+  std::vector<int> layout;  // as read back, empty for none
+  bool kept = false;        // as the writer says
+  std::string warning;      // of the reading
+  std::string bytes;
+};
+
+SThroughFile throughFile(const std::string& path, int format, int channels,
+                         const std::vector<int>& layout) {
+  SThroughFile r;
+  zun::CAtomicFile file(path);
+  auto ok = [](zun::CError* e) {
+    if (!e) return true;
+    ADD_FAILURE() << zun::hostTakeErrorText(e);
+    return false;
+  };
+  if (!ok(file.open())) return r;
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = 8000;
+  info.format = zun::hostLayoutFormat(format, layout);
+  zun::CSoundFileWriter writer;
+  const std::vector<float> frames(size_t(channels) * 16, 0.25f);
+  if (!ok(writer.open(file, info, layout)) || !ok(writer.writeFrames(frames.data(), 16)) ||
+      !ok(writer.close()))
+    return r;
+  r.kept = writer.layoutKept();
+  // Read from the finished temporary file, as the host reads an input.
+  r.bytes = swrtest::readBytes(file.tempPath());
+  const int fd = ::open(file.tempPath(), O_RDONLY);
+  SF_INFO in{};
+  SNDFILE* f = fd >= 0 ? sf_open_fd(fd, SFM_READ, &in, SF_FALSE) : nullptr;
+  EXPECT_NE(f, nullptr) << path;
+  if (f) {
+    r.layout = zun::hostInputLayout(f, in, fd, r.warning);
+    sf_close(f);
+  }
+  if (fd >= 0) ::close(fd);
+  return r;
+}
+
+// The positions of a WAVE_FORMAT_EXTENSIBLE mask's bits, lowest first, as the sound-file
+// library reads a WAV (the order of the bits in the format's definition).
+const int kBitPositions[] = {
+    SF_CHANNEL_MAP_LEFT,           SF_CHANNEL_MAP_RIGHT,          SF_CHANNEL_MAP_CENTER,
+    SF_CHANNEL_MAP_LFE,            SF_CHANNEL_MAP_REAR_LEFT,      SF_CHANNEL_MAP_REAR_RIGHT,
+    SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER, SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER,
+    SF_CHANNEL_MAP_REAR_CENTER,    SF_CHANNEL_MAP_SIDE_LEFT,      SF_CHANNEL_MAP_SIDE_RIGHT,
+    SF_CHANNEL_MAP_TOP_CENTER,     SF_CHANNEL_MAP_TOP_FRONT_LEFT, SF_CHANNEL_MAP_TOP_FRONT_CENTER,
+    SF_CHANNEL_MAP_TOP_FRONT_RIGHT, SF_CHANNEL_MAP_TOP_REAR_LEFT, SF_CHANNEL_MAP_TOP_REAR_CENTER,
+    SF_CHANNEL_MAP_TOP_REAR_RIGHT};
+
+std::vector<int> positionsOf(uint32_t mask) {
+  std::vector<int> p;
+  for (size_t bit = 0; bit < std::size(kBitPositions); ++bit) {
+    if (mask & (1u << bit)) p.push_back(kBitPositions[bit]);
+  }
+  return p;
+}
+
+// Every layout the sound-file library reads from an AIFF file's CHAN chunk: a layout tag
+// (its number in the high 16 bits, its channel count in the low) tried for every number and
+// count, in a plain AIFF file made here.
+std::vector<std::vector<int>> aiffTagLayouts() {
+  std::vector<std::vector<int>> layouts;
+  zun::test::CScratchFolder dir{"aiff-tags"};
+  const std::string path = dir.slashed() + "t.aiff";
+  for (int channels = 1; channels <= 8; ++channels) {
+    swrtest::Audio a;
+    a.rate = 8000;
+    a.channels = channels;
+    a.samples.assign(size_t(channels) * 4, 0.0f);
+    EXPECT_TRUE(swrtest::writeAudio(path, a, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
+    const std::string plain = swrtest::readBytes(path);
+    for (uint32_t number = 1; number < 256; ++number) {
+      const uint32_t tag = number << 16 | uint32_t(channels);
+      std::string chan = "CHAN";
+      for (uint32_t v : {12u, tag, 0u, 0u}) {
+        for (int shift = 24; shift >= 0; shift -= 8) chan += char((v >> shift) & 0xFF);
+      }
+      std::string bytes = plain;
+      bytes.insert(bytes.find("SSND"), chan);
+      const uint32_t form = uint32_t(bytes.size() - 8);
+      for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = char((form >> (24 - 8 * i)) & 0xFF);
+      swrtest::writeBytes(path, bytes);
+      const std::vector<int> layout = layoutOf(path);
+      if (!layout.empty()) layouts.push_back(layout);
+    }
+  }
+  return layouts;
+}
+
+// Every layout the host reads comes out of each format that can carry it, read back as the
+// host reads an input: WAV as its mask, FLAC as its mask comment (or FLAC's own layout for
+// the count), AIFF where it has a layout tag; where a format cannot carry it the writer says
+// so (the run then warns). The layouts: a WAV's mask, every one of 1 to 8 of the 18 mask bits
+// (106,761) for the texts the FLAC comment holds, and for the files all masks of 1 and 2
+// channels, every mask AIFF and FLAC name by themselves and 150 seeded random ones of each
+// count from 3 to 8 (20 under the sanitizers); and every layout an AIFF tag gives.
+TEST(SwrenderLayouts, EveryLayoutReadIsWrittenWhereTheFormatCarriesIt) {
+  const std::vector<std::vector<int>> aiffLayouts = aiffTagLayouts();
+  ASSERT_FALSE(aiffLayouts.empty());
+  std::set<uint32_t> aiffMasks;
+  for (const std::vector<int>& layout : aiffLayouts) {
+    if (const uint32_t mask = zun::hostLayoutMask(layout)) aiffMasks.insert(mask);
+  }
+  // The mask comment a FLAC output carries reads back as its mask, for every mask.
+  std::vector<uint32_t> masks[9];
+  for (uint32_t mask = 1; mask < (1u << std::size(kBitPositions)); ++mask) {
+    const int channels = __builtin_popcount(mask);
+    if (channels > 8) continue;
+    masks[channels].push_back(mask);
+    const std::string entry = zun::hostFlacMaskEntry(mask);
+    std::string block = std::string(4, '\0') + char(1) + std::string(3, '\0');
+    for (int i = 0; i < 4; ++i) block += char((entry.size() >> (8 * i)) & 0xFF);
+    block += entry;
+    const std::string stream = std::string("fLaC") + char(0x84) + char(0) +
+                               char((block.size() >> 8) & 0xFF) + char(block.size() & 0xFF) +
+                               block;
+    uint32_t read = 0;
+    ASSERT_EQ(zun::hostFlacCommentMask(stream, read), zun::EMaskComment::read) << entry;
+    ASSERT_EQ(read, mask) << entry;
+  }
+  std::mt19937 random(98);
+  std::vector<std::pair<uint32_t, int>> files;  // mask, channels
+  for (int channels = 1; channels <= 8; ++channels) {
+    std::vector<uint32_t>& all = masks[channels];
+    if (channels > 2) {
+      std::shuffle(all.begin(), all.end(), random);
+#ifdef ZUN_SANITIZED_TESTS
+      all.resize(20);
+#else
+      all.resize(150);
+#endif
+      all.push_back(zun::hostFlacStandardMask(channels));
+    }
+    for (uint32_t mask : aiffMasks) {
+      if (__builtin_popcount(mask) == channels) all.push_back(mask);
+    }
+    for (uint32_t mask : all) files.push_back({mask, channels});
+  }
+  zun::test::CScratchFolder dir{"swrender-layouts"};
+  const std::string d = dir.slashed();
+  int checked = 0;
+  for (auto [mask, channels] : files) {
+    char name[32];
+    std::snprintf(name, sizeof name, "0x%X", mask);
+    SCOPED_TRACE(name);
+    // The layout the host reads from a WAV with that mask.
+    swrtest::Audio a;
+    a.rate = 8000;
+    a.channels = channels;
+    a.samples.assign(size_t(channels) * 16, 0.1f);
+    ASSERT_TRUE(swrtest::writeAudio(d + "in.wav", a, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16,
+                                    positionsOf(mask)));
+    const SThroughFile wav = throughFile(d + "copy.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels,
+                                         positionsOf(mask));
+    ASSERT_EQ(wav.layout, positionsOf(mask));
+    // WAV -> FLAC -> WAV: the mask is kept.
+    const SThroughFile flac =
+        throughFile(d + "f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, channels, wav.layout);
+    EXPECT_TRUE(flac.kept);
+    EXPECT_EQ(flac.warning, "");
+    EXPECT_EQ(flac.layout, wav.layout);
+    const SThroughFile flacWav =
+        throughFile(d + "f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, flac.layout);
+    uint32_t tag = 0, written = 0;
+    wavFormat(flacWav.bytes, tag, written);
+    EXPECT_EQ(tag, 0xFFFEu);
+    EXPECT_EQ(written, mask);
+    // WAV -> AIFF -> WAV: kept where an AIFF layout tag names it.
+    const bool carried = aiffMasks.count(mask) != 0;
+    const SThroughFile aiff =
+        throughFile(d + "a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, channels, wav.layout);
+    EXPECT_EQ(aiff.kept, carried);
+    EXPECT_EQ(zun::hostLayoutMask(aiff.layout), carried ? mask : 0u);
+    const SThroughFile aiffWav =
+        throughFile(d + "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, aiff.layout);
+    wavFormat(aiffWav.bytes, tag, written);
+    EXPECT_EQ(written, carried ? mask : 0u);
+    ++checked;
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_EQ(checked, int(files.size()));
+  // Every layout an AIFF tag gives: kept by AIFF; by WAV and FLAC where a mask names it
+  // (its positions in the order of their bits).
+  for (const std::vector<int>& layout : aiffLayouts) {
+    const std::string text = zun::hostLayoutText(layout);
+    SCOPED_TRACE(text);
+    const int channels = int(layout.size());
+    const bool masked = zun::hostLayoutMask(layout) != 0;
+    const SThroughFile aiff =
+        throughFile(d + "t.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, channels, layout);
+    EXPECT_TRUE(aiff.kept);
+    EXPECT_EQ(aiff.layout, layout);
+    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}) {
+      const SThroughFile other = throughFile(
+          d + ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV ? "t.wav" : "t.flac"), format,
+          channels, layout);
+      EXPECT_EQ(other.kept, masked);
+      if (masked) {
+        EXPECT_EQ(zun::hostLayoutMask(other.layout), zun::hostLayoutMask(layout));
+      }
+    }
   }
 }
 
@@ -324,6 +574,84 @@ TEST_F(SwrenderFormats, RendersCompareEqualByteForByte) {
     EXPECT_TRUE(bytes[0] == bytes[1]);
     const bool riff = bytes[0].compare(0, 4, "RIFF") == 0;
     EXPECT_EQ(chunk(bytes[0], "PEAK", riff), "");
+  }
+}
+
+// What soxi says of a file on its error stream (its warnings), or nullopt without soxi.
+std::optional<std::string> soxiWarnings(const std::string& path) {
+  if (::access("/usr/bin/soxi", X_OK) != 0) return std::nullopt;
+  const std::string command = "/usr/bin/soxi '" + path + "' 2>&1 >/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string said;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) said += line;
+  ::pclose(p);
+  return said;
+}
+
+// A WAV of floats has what a reader needs: a fmt chunk of 18 bytes whose size field is 0
+// (format 3), or the extensible form of 40 (size field 22, the float subformat) where a mask
+// names the layout, and a fact chunk with the frame count; the data where the header says and
+// as long as it says, read back sample for sample. Every channel count, 32 and 64 bits, with
+// and without a mask; soxi warns of none of the plain ones, nor of a render of the host.
+TEST_F(SwrenderFormats, FloatWavHeadersHoldWhatReadersNeed) {
+  const std::string d = dir.slashed();
+  for (int channels = 1; channels <= 8; ++channels) {
+    for (int sub : {SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE}) {
+      for (bool masked : {false, true}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " +
+                     (sub == SF_FORMAT_FLOAT ? "32" : "64") + " bits" + (masked ? ", mask" : ""));
+        const std::vector<int> layout =
+            masked ? zun::hostMaskLayout(zun::hostFlacStandardMask(channels), channels)
+                   : std::vector<int>{};
+        const SThroughFile f = throughFile(d + "f.wav", SF_FORMAT_WAV | sub, channels, layout);
+        const std::string& b = f.bytes;
+        ASSERT_GE(b.size(), 12u);
+        EXPECT_EQ(b.compare(0, 4, "RIFF"), 0);
+        EXPECT_EQ(le(b, 4, 4), b.size() - 8);
+        const std::string fmt = chunk(b, "fmt ", true);
+        ASSERT_GE(fmt.size(), 18u);
+        const uint32_t tag = le(fmt, 0, 2), bits = le(fmt, 14, 2), extra = le(fmt, 16, 2);
+        EXPECT_EQ(fmt.size(), 18u + extra);
+        EXPECT_EQ(le(fmt, 2, 2), uint32_t(channels));
+        EXPECT_EQ(bits, sub == SF_FORMAT_FLOAT ? 32u : 64u);
+        EXPECT_EQ(le(fmt, 12, 2), uint32_t(channels) * bits / 8);
+        if (masked) {
+          ASSERT_EQ(tag, 0xFFFEu);
+          ASSERT_EQ(extra, 22u);
+          EXPECT_EQ(le(fmt, 18, 2), bits);
+          EXPECT_EQ(le(fmt, 20, 4), zun::hostFlacStandardMask(channels));
+          EXPECT_EQ(le(fmt, 24, 2), 3u);  // the subformat: IEEE float
+          EXPECT_EQ(fmt.substr(26), std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14));
+        } else {
+          EXPECT_EQ(tag, 3u);
+          EXPECT_EQ(extra, 0u);
+        }
+        const std::string fact = chunk(b, "fact", true);
+        ASSERT_EQ(fact.size(), 4u);
+        EXPECT_EQ(le(fact, 0, 4), 16u);
+        EXPECT_EQ(chunk(b, "data", true).size(), 16u * channels * bits / 8);
+        swrtest::Audio back;
+        swrtest::writeBytes(d + "f.wav", b);
+        ASSERT_TRUE(swrtest::readAudio(d + "f.wav", back));
+        EXPECT_EQ(back.samples, std::vector<float>(size_t(channels) * 16, 0.25f));
+        if (!masked) {
+          if (const std::optional<std::string> said = soxiWarnings(d + "f.wav")) {
+            EXPECT_EQ(*said, "");
+          }
+        }
+      }
+    }
+  }
+  // A render of the host, float from float input.
+  ASSERT_TRUE(swrtest::writeAudio(d + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  ASSERT_EQ(run({d + "in.wav", d + "out.wav"}).status, 0);
+  EXPECT_EQ(chunk(swrtest::readBytes(d + "out.wav"), "fmt ", true).size(), 18u);
+  if (const std::optional<std::string> said = soxiWarnings(d + "out.wav")) {
+    EXPECT_EQ(*said, "");
+  } else {
+    std::printf("soxi is not installed: its reading of the file was not tried\n");
   }
 }
 

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "CRenderJob.h"
+#include "CString.h"
 #include "GainComponent.h"
 #include "support/SwrenderFiles.h"
 
@@ -50,6 +51,23 @@ protected:
     err = r.err;
     output = r.out;
     return r.status;
+  }
+
+  // The state the product is left in by one setting (option and its value), saved by a
+  // run without files: the run's status.
+  int productStateFor(const char* option, const std::string& setting, std::string& state) {
+    std::vector<const char*> argv{"swrender",      "--quiet",      option,
+                                  setting.c_str(), "--save-state", nullptr};
+    const std::string path = dir + "p.state";
+    argv.back() = path.c_str();
+    FILE* sink = tmpfile();
+    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
+                                     ZUN_PRODUCT_COMPONENT_PATH, sink, sink);
+    std::fclose(sink);
+    std::ifstream in(path, std::ios::binary);
+    state.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(path);
+    return rc;
   }
 
   // Files in the folder besides the input.
@@ -191,18 +209,7 @@ TEST_F(Swrender, ListsParametersAndPresets) {
 // same state as the bare number, and past the range it is still refused.
 TEST_F(Swrender, ValuesTypedWithTheirUnitOnTheProduct) {
   auto stateFor = [&](const std::string& setting, std::string& state) {
-    std::vector<const char*> argv{"swrender",      "--quiet",      "--param",
-                                  setting.c_str(), "--save-state", nullptr};
-    const std::string path = dir + "p.state";
-    argv.back() = path.c_str();
-    FILE* sink = tmpfile();
-    const int rc = zun::swrenderMain(static_cast<int>(argv.size()), argv.data(),
-                                     ZUN_PRODUCT_COMPONENT_PATH, sink, sink);
-    std::fclose(sink);
-    std::ifstream in(path, std::ios::binary);
-    state.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(path);
-    return rc;
+    return productStateFor("--param", setting, state);
   };
   struct Case {
     const char* typed;
@@ -222,6 +229,41 @@ TEST_F(Swrender, ValuesTypedWithTheirUnitOnTheProduct) {
   std::string ignored;
   EXPECT_NE(stateFor("1SgWind=+19 dB", ignored), 0);
   EXPECT_NE(stateFor("1SgWind=dB", ignored), 0);
+}
+
+// Every sign the editor's number fields read as a minus reads as one on the command line
+// too (the README writes U+2212): the whole class, found by asking the one reader of them
+// about every code point, each typed before a number with its unit, before a bare number
+// and before a --norm value (a zero); each sets the state the plain minus sets.
+TEST_F(Swrender, EveryDashTheEditorReadsAsAMinusSetsANegativeValue) {
+  auto stateFor = [&](const char* option, const std::string& setting, std::string& state) {
+    return productStateFor(option, setting, state);
+  };
+  std::string bare, norm;
+  ASSERT_EQ(stateFor("--param", "1OGain=-3", bare), 0);
+  // Normalised values run from 0 to 1: a signed zero is the one that reads.
+  ASSERT_EQ(stateFor("--norm", "1OGain=-0", norm), 0);
+  ASSERT_FALSE(bare.empty());
+  ASSERT_TRUE(zun::CString::isDashMinus(0x2212));
+  int signs = 0;
+  for (uint32_t c = 1; c <= 0x10FFFF; ++c) {
+    if (!zun::CString::isDashMinus(c)) continue;
+    ++signs;
+    const uint32_t wide[2] = {c, 0};
+    const zun::CByteBuffer utf8 = zun::CString(wide).toUTF8();
+    const std::string sign(reinterpret_cast<const char*>(utf8.data()), utf8.size() - 1);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", c);
+    for (const std::string& setting : {"1OGain=" + sign + "3 dB", "Output gain=" + sign + "3"}) {
+      std::string state;
+      EXPECT_EQ(stateFor("--param", setting, state), 0) << code << " in " << setting;
+      EXPECT_EQ(state, bare) << code << " in " << setting;
+    }
+    std::string state;
+    EXPECT_EQ(stateFor("--norm", "1OGain=" + sign + "0", state), 0) << code;
+    EXPECT_EQ(state, norm) << code;
+  }
+  EXPECT_GT(signs, 0);
 }
 
 TEST_F(Swrender, BadRequestsFailWithAMessageAndWriteNothing) {
@@ -318,11 +360,17 @@ TEST_F(Swrender, MessagesSayWhatWouldBeRead) {
   // Usage errors: one line, then nothing of the usage.
   struct Usage {
     std::vector<std::string> args;
-    const char* line;
+    std::string line;
   };
   const Usage usages[] = {
       {{"--frobnicate", in, out}, "swrender: unknown option --frobnicate (see swrender --help)\n"},
       {{in}, "swrender: give an INPUT and an OUTPUT file (see swrender --help)\n"},
+      {{in, out, "c.wav"},
+       "swrender: one file name too many: give an INPUT and an OUTPUT file, got '" + in +
+           "', '" + out + "' and 'c.wav' (see swrender --help)\n"},
+      {{"a", "b", "c", "d"},
+       "swrender: 2 file names too many: give an INPUT and an OUTPUT file, got 'a', 'b', 'c' "
+       "and 'd' (see swrender --help)\n"},
       {{"--sample-format", "8", in, out},
        "swrender: sample format must be 16, 24, 32 or float, got '8' (see swrender --help)\n"},
       {{"--sample-format", "32f", in, out},

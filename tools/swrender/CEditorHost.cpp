@@ -73,13 +73,21 @@ CError* CEditorHost::open(const std::string& componentPath, CHostUnit& unit, dou
 }
 
 void CEditorHost::advance(double seconds) {
+  turns(seconds, true);
+}
+
+void CEditorHost::advanceUnseen(double seconds) {
+  turns(seconds, false);
+}
+
+void CEditorHost::turns(double seconds, bool display) {
   if (!m_view) return;
   // In turns no longer than a frame of the editor, each followed by the display pass a
   // run loop makes, as a host's main thread would.
   do {
     const double turn = seconds < kTurn ? seconds : kTurn;
     m_runInMode(nullptr, turn, 0);
-    m_view->displayIfNeeded();
+    if (display) m_view->displayIfNeeded();
     seconds -= turn;
   } while (seconds > 0);
 }

@@ -29,6 +29,10 @@ public:
   CError* open(const std::string& componentPath, CHostUnit& unit, double backingScale);
   // Moves the run loop's clock by seconds (timers fire) and repaints what changed.
   void advance(double seconds);
+  // Moves the clock as advance does, leaving what changed to be painted by the next
+  // advance: a file renders far faster than a display would follow it, so its pictures in
+  // between are never seen (and painting each of them cost 25 times the render).
+  void advanceUnseen(double seconds);
   // The view's picture as a PNG into file (opened, so its folder was known writable before
   // any work), finished for the caller to commit.
   CError* writePicture(CAtomicFile& file);
@@ -38,6 +42,8 @@ public:
   NSView* view() const { return m_view; }
 
 private:
+  void turns(double seconds, bool display);
+
   using RunInMode = int32_t (*)(const struct CFStringImpl*, double, unsigned char);
   RunInMode m_runInMode = nullptr;
   AUCocoaUIBase* m_factory = nullptr;

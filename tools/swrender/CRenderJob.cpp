@@ -77,16 +77,32 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The text with every sign the editor's number fields read as a minus (the dashes and
+// minus signs of CString::isDashMinus) made the plain one, as a number field makes it when
+// it is typed or pasted. A text with none is given back byte for byte.
+std::string plainMinus(const std::string& text) {
+  CString wide;
+  wide.setUTF8(text.c_str());
+  bool any = false;
+  for (int32_t k = 0; k < wide.length() && !any; ++k) any = CString::isDashMinus(wide.at(k));
+  if (!any) return text;
+  std::vector<uint32_t> points;
+  for (int32_t k = 0; k < wide.length(); ++k)
+    points.push_back(CString::isDashMinus(wide.at(k)) ? uint32_t('-') : wide.at(k));
+  points.push_back(0);
+  const CByteBuffer bytes = CString(points.data()).toUTF8();
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size() - 1);
+}
+
 // The leading number of a display text ("-3.0 dB", "\u22123.0 dB", "8X"), with the count
 // of digits shown after its decimal point and what follows it, trimmed ("dB"). False when
 // the text starts with no number; a number too large for a double ("1e309") gives an
 // infinite value, a word ("inf") no number.
 bool leadingNumber(std::string text, double& value, int& decimals, std::string* rest = nullptr) {
-  const std::string minus = "\xE2\x88\x92";  // U+2212 MINUS SIGN
+  text = plainMinus(text);
   size_t at = text.find_first_not_of(" \t");
   if (at == std::string::npos) return false;
   text = text.substr(at);
-  if (text.compare(0, minus.size(), minus) == 0) text = "-" + text.substr(minus.size());
   const size_t mantissa = text[0] == '-' || text[0] == '+' ? 1 : 0;
   if (!std::isdigit(static_cast<unsigned char>(text[mantissa])) &&
       !(text[mantissa] == '.' && std::isdigit(static_cast<unsigned char>(text[mantissa + 1]))))
@@ -345,9 +361,10 @@ bool readsAsValue(const CHostUnit& unit, const SHostParam& p, const std::string&
 // with the list (no name is nearer than another); numbers past the range are refused with
 // the end they would give.
 CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& typed) {
-  const std::string text = trimmed(typed);
   std::vector<std::string> names;
   const bool named = namedValues(unit, p, names);
+  // A number is read as the editor reads it, every dash a minus; a name as it is typed.
+  const std::string text = named ? trimmed(typed) : plainMinus(trimmed(typed));
   auto cannotRead = [&] {
     return jobError("cannot read '" + typed + "' as a value of '" + p.name + "' (" +
                     (named || p.unit.empty() ? "" : "a number in " + p.unit + ", ") +
@@ -386,7 +403,7 @@ CError* applySetting(CHostUnit& unit, const SParamSetting& s) {
     SHostParam p;
     ZUN_TRY(resolve(unit, s, parseUnsigned(s.key, id), p));
     double v = 0;
-    if (!parseNumber(s.value, v)) return jobError("bad number '" + s.value + "'");
+    if (!parseNumber(plainMinus(s.value), v)) return jobError("bad number '" + s.value + "'");
     if (v < p.minValue || v > p.maxValue) {
       return jobError("value " + s.value + " is out of range for '" + p.name + "' (" +
                       hostPlainNumber(p.minValue) + " to " + hostPlainNumber(p.maxValue) + ")");
@@ -707,11 +724,22 @@ CError* listParams(const CHostUnit& unit, FILE* out) {
   return nullptr;
 }
 
-// Renders the input into target, finished but not yet committed; warning gets what is to
+// Where a format of output cannot carry a layout, and why.
+std::string layoutLost(int format, const std::vector<int>& layout) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  const std::string why = major == SF_FORMAT_AIFF
+                              ? "AIFF has no layout tag for it"
+                              : std::string(major == SF_FORMAT_FLAC ? "FLAC" : "WAV") +
+                                    " carries a layout as a channel mask, which names no such "
+                                    "positions or order";
+  return "the input's channel layout (" + hostLayoutText(layout) + ") is not kept: " + why;
+}
+
+// Renders the input into target, finished but not yet committed; warnings get what is to
 // be said once the file is in place.
 CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const SF_INFO& info,
                    const std::vector<int>& layout, CAtomicFile& target, CEditorHost* editor, FILE* out, FILE* err,
-                   std::string& warning) {
+                   std::vector<std::string>& warnings) {
   const UInt32 channels = static_cast<UInt32>(info.channels);
   SF_INFO outInfo{};
   outInfo.samplerate = info.samplerate;
@@ -720,6 +748,8 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   outInfo.format = hostLayoutFormat(outInfo.format, layout);
   CSoundFileWriter writer;
   ZUN_TRY(writer.open(target, outInfo, layout));
+  if (!layout.empty() && !writer.layoutKept())
+    warnings.push_back("'" + o.output + "': " + layoutLost(outInfo.format, layout));
   const bool clips = hostFormatClips(outInfo.format);
   sf_count_t clipped = 0;
 
@@ -769,7 +799,7 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
       toSkip = o.compensate ? latency : 0;
     }
     // The editor's clock follows the audio.
-    if (editor) editor->advance(double(block) / info.samplerate);
+    if (editor) editor->advanceUnseen(double(block) / info.samplerate);
     const sf_count_t skip = std::min<sf_count_t>(toSkip, block);
     toSkip -= skip;
     const sf_count_t keep = std::min<sf_count_t>(block - skip, toWrite);
@@ -794,11 +824,11 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
   if (showProgress && inPlace) std::fprintf(err, "\n");
   ZUN_TRY(writer.close());
   if (clipped > 0) {
-    warning = std::to_string(clipped) + " of " + std::to_string(total * channels) +
+    warnings.push_back(std::to_string(clipped) + " of " + std::to_string(total * channels) +
               " samples clipped at full scale in '" + o.output + "' (" +
               ((outInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC
                    ? "a .wav or .aiff output with --sample-format float keeps them)"
-                   : "--sample-format float keeps them)");
+                   : "--sample-format float keeps them)"));
   }
   return target.finish();
 }
@@ -1046,6 +1076,15 @@ bool parseRenderOptions(int argc, const char* const* argv, SRenderOptions& o, bo
       return false;
     }
   }
+  if (positional.size() > 2) {
+    const size_t extra = positional.size() - 2;
+    std::string got;
+    for (size_t k = 0; k < positional.size(); ++k)
+      got += (k == 0 ? "" : k + 1 == positional.size() ? " and " : ", ") + ("'" + positional[k] + "'");
+    message = (extra == 1 ? std::string("one file name") : std::to_string(extra) + " file names") +
+              " too many: give an INPUT and an OUTPUT file, got " + got;
+    return false;
+  }
   if (positional.size() == 2) {
     o.input = positional[0];
     o.output = positional[1];
@@ -1112,6 +1151,7 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   CReadFile input, loadedState;
   CSndFile reader;
   std::vector<int> layout;  // the input's channel layout
+  std::vector<std::string> warnings;
   if (!o.input.empty()) {
     if (input.open(o.input) != 0)
       return jobError("cannot read '" + o.input + "': " + soundFileFailure(o.input));
@@ -1120,7 +1160,9 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (info.channels < 1 || info.samplerate < 1)
       return jobError("cannot read '" + o.input + "': no audio");
     if (hostInputTruncated(reader.file)) return jobError("cannot read '" + o.input + "': truncated");
-    layout = hostInputLayout(reader.file, info, input.fd());
+    std::string unread;
+    layout = hostInputLayout(reader.file, info, input.fd(), unread);
+    if (!unread.empty()) warnings.push_back("'" + o.input + "': " + unread);
     int format = 0;
     ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, format));
     // A FLAC stream cannot say it holds no frames (it would read as one of unknown length).
@@ -1170,10 +1212,9 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     ZUN_TRY(editor.open(o.component, unit, o.editorScale));
     editor.advance(kEditorSettle);
   }
-  std::string warning;
   if (reader.file)
     ZUN_TRY(renderFile(unit, o, reader.file, info, layout, *outputFile, pictureFile ? &editor : nullptr,
-                       out, err, warning));
+                       out, err, warnings));
   if (stateFile) ZUN_TRY(writeWholeFile(*stateFile, stateBlob));
   if (pictureFile) {
     if (reader.file) editor.advance(kEditorAfterRender);
@@ -1194,7 +1235,8 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
   if (stateFile) ZUN_TRY(commitSaying(*stateFile, o.saveState));
   if (pictureFile) ZUN_TRY(commitSaying(*pictureFile, o.editorPng));
   // Shown even when quiet: the file holds other audio than the effect gave.
-  if (!warning.empty()) std::fprintf(err, "swrender: warning: %s\n", warning.c_str());
+  for (const std::string& warning : warnings)
+    std::fprintf(err, "swrender: warning: %s\n", warning.c_str());
   return nullptr;
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "CChannelLayout.h"
+
 namespace zun {
 
 CSoundFileWriter::~CSoundFileWriter() {
@@ -70,15 +72,40 @@ CError* CSoundFileWriter::failure() const {
 CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info, const std::vector<int>& layout) {
   static SF_VIRTUAL_IO io{length, seek, read, write, tell};
   m_file = &file;
+  m_format = info.format;
+  m_layoutKept = false;
+  m_maskPlaceholder.clear();
+  m_maskEntry.clear();
   m_sf = sf_open_virtual(&io, SFM_WRITE, &info, this);
   if (!m_sf) return failure();
   // The peak chunk of a float file holds the time it was written: two renders of one input
   // would differ by it.
   sf_command(m_sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   // A format that holds no layout (or not this one) refuses it and is written without.
-  if (!layout.empty() && int(layout.size()) == info.channels)
-    sf_command(m_sf, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
-               int(layout.size() * sizeof(int)));
+  if (!layout.empty() && int(layout.size()) == info.channels) {
+    const uint32_t mask = hostLayoutMask(layout);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+      m_layoutKept = mask != 0;
+      if (hostFlacNeedsMaskComment(mask, info.channels)) {
+        m_maskEntry = hostFlacMaskEntry(mask);
+        const std::string name = "comment=";
+        m_maskPlaceholder = name + std::string(m_maskEntry.size() - name.size(), '.');
+        if (sf_set_string(m_sf, SF_STR_COMMENT, m_maskPlaceholder.c_str() + name.size()) != 0)
+          return failure();
+      }
+    } else {
+      // A WAV's mask names its positions by their bits (a lone centre or mono alike), an AIFF
+      // layout tag names mono as mono.
+      std::vector<int> named = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF
+                                   ? layout
+                                   : hostMaskLayout(mask, info.channels);
+      if (mask == 0x4 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF)
+        named = {SF_CHANNEL_MAP_MONO};
+      m_layoutKept = !named.empty() &&
+                     sf_command(m_sf, SFC_SET_CHANNEL_MAP_INFO, named.data(),
+                                int(named.size() * sizeof(int))) == SF_TRUE;
+    }
+  }
   // Integer formats clip what goes past full scale instead of wrapping round.
   sf_command(m_sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   return nullptr;
@@ -93,7 +120,63 @@ CError* CSoundFileWriter::close() {
   SNDFILE* sf = m_sf;
   m_sf = nullptr;
   if (sf_close(sf) != 0 || m_errno) return failure();
+  if (!m_maskEntry.empty() &&
+      !hostFlacReplaceComment(m_file->fd(), m_maskPlaceholder, m_maskEntry))
+    return m_file->failure("its channel mask comment was not written");
+  const int sub = m_format & SF_FORMAT_SUBMASK;
+  if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+      (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE)) {
+    // The header ends within the first few hundred bytes (no time stamp, no strings).
+    std::string header(4096, '\0');
+    const ssize_t got = ::pread(m_file->fd(), header.data(), header.size(), 0);
+    if (got < 0) return m_file->failure(std::strerror(errno));
+    header.resize(size_t(got));
+    if (hostWavFloatHeader(header)) {
+      if (::pwrite(m_file->fd(), header.data(), header.size(), 0) != ssize_t(header.size()))
+        return m_file->failure(std::strerror(errno ? errno : ENOSPC));
+    }
+  }
   return nullptr;
+}
+
+namespace {
+
+uint32_t le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+void putLE32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+bool hostWavFloatHeader(std::string& header) {
+  if (header.size() < 12 + 8 + 16 || header.compare(0, 4, "RIFF") != 0 ||
+      header.compare(8, 4, "WAVE") != 0 || header.compare(12, 4, "fmt ") != 0 ||
+      le32(header, 16) != 16 || (uint8_t(header[20]) | uint8_t(header[21]) << 8) != 3)
+    return false;
+  // The chunks after fmt up to the padding, which must lie before the data and hold 2 bytes.
+  size_t at = 12 + 8 + 16;
+  while (at + 8 <= header.size() && header.compare(at, 4, "PAD ") != 0) {
+    if (header.compare(at, 4, "data") == 0) return false;
+    const uint32_t size = le32(header, at + 4);
+    if (size > header.size()) return false;
+    at += 8 + size + (size & 1);
+  }
+  if (at + 8 > header.size()) return false;
+  const uint32_t pad = le32(header, at + 4);
+  if (pad < 2 || (pad & 1) || pad > header.size() - at - 8) return false;
+  // fmt gets its size field; what lay between moves on by 2; the padding ends where it did.
+  std::string moved = header.substr(0, 36) + std::string(2, '\0') + header.substr(36, at - 36);
+  moved += "PAD ";
+  moved += std::string(4, '\0');
+  putLE32(moved, moved.size() - 4, pad - 2);
+  moved += std::string(pad - 2, '\0');
+  putLE32(moved, 16, 18);
+  header.replace(0, moved.size(), moved);
+  return true;
 }
 
 bool hostLogShowsTruncation(const std::string& log) {

@@ -23,8 +23,10 @@ public:
 
   // Starts a sound file of info's format in the file (which must outlive the writer), with
   // the channel layout (one SF_CHANNEL_MAP_* per channel; none when empty) where the format
-  // carries it. Its bytes depend on the audio alone: no time stamp is written.
+  // carries it (layoutKept() says whether it does). Its bytes depend on the audio alone: no
+  // time stamp is written.
   CError* open(CAtomicFile& file, SF_INFO& info, const std::vector<int>& layout = {});
+  bool layoutKept() const { return m_layoutKept; }
   CError* writeFrames(const float* interleaved, sf_count_t frames);
   // Finishes the file (trailers, headers); the file can then be committed.
   CError* close();
@@ -40,7 +42,19 @@ private:
   CAtomicFile* m_file = nullptr;
   SNDFILE* m_sf = nullptr;
   int m_errno = 0;  // of the first failed system call
+  int m_format = 0;
+  bool m_layoutKept = false;
+  // A FLAC stream's mask comment, written by the library as a comment of the same length
+  // that close() renames (the library writes no comment of another name).
+  std::string m_maskPlaceholder, m_maskEntry;
 };
+
+// The header of a WAV file of floats whose fmt chunk is the 16-byte form (the library
+// writes it so) given the 18-byte form readers expect of a format other than integers, its
+// size field 0: the two bytes come from the padding chunk the library puts before the
+// data, so nothing else moves. header holds the file's first bytes, up to its data chunk at
+// least; false (header unchanged) where it is not such a file or has no room.
+bool hostWavFloatHeader(std::string& header);
 
 // Whether the library's log of an opened WAV or AIFF file says its sample data ends before
 // the length its header gives (the library then reads the frames that are there).

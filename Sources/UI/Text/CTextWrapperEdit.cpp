@@ -490,25 +490,6 @@ namespace {
 // What a field that takes nothing else holds: a number.
 constexpr char kNumberChars[] = "0123456789.,+-";
 
-// The signs that stand for a minus in text copied from documents or typed on other
-// layouts: every dash (the hyphens, the figure, en, em and longer dashes, the swung, wave
-// and wavy dashes and the dashes of other scripts), the minus signs (the mathematical,
-// superscript, subscript, modifier-letter and heavy ones) and the small and full-width
-// hyphen-minus. In a number nothing else can be meant by them, and dropping one would turn
-// the number's sign.
-bool isDashMinus(uint32_t c) {
-  switch (c) {
-    case 0x02D7: case 0x058A: case 0x05BE: case 0x1400: case 0x1806: case 0x2010: case 0x2011:
-    case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2053: case 0x207B: case 0x208B:
-    case 0x2212: case 0x2796: case 0x2E17: case 0x2E1A: case 0x2E3A: case 0x2E3B: case 0x2E40:
-    case 0x2E5D: case 0x301C: case 0x3030: case 0x30A0: case 0xFE31: case 0xFE32: case 0xFE58:
-    case 0xFE63: case 0xFF0D:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isBlank(uint32_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -528,7 +509,7 @@ void CTextWrapper::setAcceptChars(const CString& s) {
 }
 
 uint32_t CTextWrapper::numberChar(uint32_t c) const {
-  return isNumberOnly && isDashMinus(c) && isCharAccepted('-') ? uint32_t('-') : c;
+  return isNumberOnly && CString::isDashMinus(c) && isCharAccepted('-') ? uint32_t('-') : c;
 }
 
 bool CTextWrapper::isCharAccepted(uint32_t c) const {
