@@ -60,6 +60,8 @@ public:
   int32_t thumbPos[2] = {0, 0};
   int32_t trackOrigin[2] = {0, 0};
   double thumbSize[2] = {0.0, 0.0};
+  // From the start of the drawn thumb to its anchor, along each axis.
+  double thumbLead[2] = {0.0, 0.0};
   double travel = 0.0;
   int32_t pitPos[3][2] = {{0, 0}, {0, 0}, {0, 0}};
   int32_t pitRegions[3] = {0, 0, 0};
@@ -78,6 +80,7 @@ public:
 private:
   // Along the axis: the thumb centre for the shown value.
   void placeThumb();
+  void measureThumb();
   void selectColor(const char* name, const char* state);
 };
 
