@@ -114,13 +114,16 @@ std::vector<T*> everyOf(CView* root) {
   return out;
 }
 
-// A control opens a window when it carries the parameters of one (an object naming the
-// pop-up's template) and is shown and enabled.
-bool opensAWindow(CView* v) {
-  if (v->disabled || v->isDisabled()) return false;
+// The template of the window a control opens: it carries the parameters of one (an object
+// naming the pop-up's template) and is enabled; "" for any other view.
+std::string opensWhat(CView* v) {
+  if (v->disabled || v->isDisabled()) return "";
   for (CObject* c : v->getChildren())
-    if (!dynamic_cast<CView*>(c) && !c->getAttrString("popup-tag").isEmpty()) return true;
-  return false;
+    if (!dynamic_cast<CView*>(c) && !c->getAttrString("popup-tag").isEmpty()) return text(c->getAttrString("popup-tag"));
+  return "";
+}
+bool opensAWindow(CView* v) {
+  return !opensWhat(v).empty();
 }
 
 class AUEditorLayout : public testing::Test {
@@ -279,17 +282,22 @@ public:
   }
   // Every list of every open window that scrolls, at its end and at its start.
   void scrollEveryList(const std::string& state) {
+    // By name: a click may close a window (a menu) and the views with it.
+    std::vector<std::string> names;
     for (CView* r : roots())
       for (CScrollerBar* bar : shownOf<CScrollerBar>(r)) {
-        if (!(bar->ratio() < 1.0)) continue;
-        const std::string name = text(bar->getFullName());
-        scrollTo(bar, true);
-        EXPECT_NEAR(bar->offset(), 1.0 - bar->ratio(), 1e-9) << name;
-        check(state + ", " + name + " at its end");
-        scrollTo(bar, false);
-        EXPECT_NEAR(bar->offset(), 0.0, 1e-9) << name;
-        check(state + ", " + name + " at its start");
+        if (bar->ratio() < 1.0) names.push_back(text(bar->getFullName()));
       }
+    for (const std::string& name : names) {
+      auto* bar = dynamic_cast<CScrollerBar*>(editor.find(name));
+      if (!bar) continue;
+      scrollTo(bar, true);
+      EXPECT_NEAR(bar->offset(), 1.0 - bar->ratio(), 1e-9) << name;
+      check(state + ", " + name + " at its end");
+      scrollTo(bar, false);
+      EXPECT_NEAR(bar->offset(), 0.0, 1e-9) << name;
+      check(state + ", " + name + " at its start");
+    }
   }
   // A slider dragged to 0 %, 50 % and 100 %, then reset to its default by a double click
   // on its thumb.
@@ -393,6 +401,8 @@ public:
       type(box, name);
     };
     walkOpen("Preset Manager, no user bank");
+    clickRow(banks, 1);
+    walkOpen("Preset Manager, Factory ROM");
     add(addBank, banks, kLongBank);
     walkOpen("Preset Manager, a user bank with 0 presets");
     for (int n = 1; n <= kMany; ++n) {
@@ -414,6 +424,38 @@ public:
     editor.settle(2);
     ASSERT_NE(popupOf(m, "ui:win-message"), nullptr);
     walkOpen("Preset Manager, a bank file's failed load");
+  }
+
+  // Every window the open windows' controls open that stays open beside the others (not
+  // the menus, which close at the next click, nor the questions, which hold the pointer),
+  // opened by clicks until no control opens another; then a menu over them all.
+  void openEverything() {
+    for (bool more = true; more;) {
+      more = false;
+      for (CView* r : roots())
+        for (CView* v : shownOf<CView>(r)) {
+          const std::string tag = opensWhat(v);
+          if (tag.empty() || tag == "ui:window-app-popup-list" || tag == "ui:win-confirmation" || popupOf(v, tag.c_str()))
+            continue;
+          const size_t before = roots().size();
+          click(v);
+          if (roots().size() > before) {
+            more = true;
+            ++windowsOpened;
+            break;
+          }
+        }
+    }
+    auto* algorithm = dynamic_cast<CView*>(editor.find("ui.main-window.settings.algorithm.object0.list"));
+    ASSERT_NE(algorithm, nullptr);
+    click(algorithm);
+    ASSERT_NE(popupOf(algorithm, "ui:window-app-popup-list"), nullptr);
+    std::string open;
+    for (CView* r : roots()) open += " \"" + text(r->getAttrString("title")) + "\"";
+    check("every window open together:" + open);
+    // The menu closes by a click on its drop-down; the rest stay for their lists and sliders.
+    click(algorithm);
+    ASSERT_EQ(popupOf(algorithm, "ui:window-app-popup-list"), nullptr);
   }
 
   struct Found {
@@ -463,6 +505,9 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
   auto* manager = dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
   ASSERT_NE(manager, nullptr);
   walkPresetManager(manager);
+
+  openEverything();
+  walkOpen("every window open together");
 
   std::string report;
   for (const auto& [key, found] : faults)
