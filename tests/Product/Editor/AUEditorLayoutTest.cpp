@@ -509,6 +509,20 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
   openEverything();
   walkOpen("every window open together");
 
+  // The user banks go again, as a user deletes them, for the tests after this one.
+  CTextView* banks = manager->bankList();
+  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+  ASSERT_TRUE(banks && remove);
+  while (!manager->userBanks().isEmpty()) {
+    const int32_t left = manager->userBanks().count();
+    clickRow(banks, 2);
+    click(remove);
+    CView* question = popupOf(remove, "ui:win-confirmation");
+    ASSERT_NE(question, nullptr);
+    click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
+    ASSERT_EQ(manager->userBanks().count(), left - 1);
+  }
+
   std::string report;
   for (const auto& [key, found] : faults)
     report += found.example + " [in " + std::to_string(found.count) + " checks]\n";

@@ -100,26 +100,21 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CViewRect& total, const CViewR
 
 void CSimpleSlider::placeThumb() {
   const int32_t along = isVertical ? 1 : 0;
-  thumbPos[along] = trackOrigin[along] + knob::roundInt(thumbLead[along] + value * travel);
+  thumbPos[along] = trackOrigin[along] + knob::roundInt(thumbSize[along] / 2.0 + value * travel);
 }
 
-// The thumb's image is drawn around its anchor (its layer lies at a negative offset), and
-// the image's size measured from the anchor holds only the part after it: the thumb is
-// measured as it draws, so the travel keeps it whole at both ends.
+// The thumb's size as it draws: its first layer's scaled size. An image drawn around its
+// anchor (its layer at a negative offset) measures only the part after the anchor by the
+// image's size, which would leave the travel too long and the thumb cut at both ends.
 void CSimpleSlider::measureThumb() {
   getImageSize(kThumb, true, thumbSize[0], thumbSize[1], true);
-  thumbLead[0] = thumbSize[0] / 2.0;
-  thumbLead[1] = thumbSize[1] / 2.0;
   const int32_t n = resolveImage(kThumb, true);
   if (n < 0 || !imageSet->getImage(n) || imageSet->getImage(n)->layers.count() == 0) return;
-  const CImageLayerData* first = imageSet->getImage(n)->layers[0];
   int32_t w = 0, h = 0, x = 0, y = 0;
   double phaseX = 0.0, phaseY = 0.0, step = 1.0;
-  first->calcScaledGeometry(w, h, x, y, phaseX, phaseY, step, windowScale());
+  imageSet->getImage(n)->layers[0]->calcScaledGeometry(w, h, x, y, phaseX, phaseY, step, windowScale());
   thumbSize[0] = w;
   thumbSize[1] = h;
-  thumbLead[0] = -x;
-  thumbLead[1] = -y;
 }
 
 void CSimpleSlider::selectColor(const char* name, const char* state) {

@@ -60,8 +60,6 @@ public:
   int32_t thumbPos[2] = {0, 0};
   int32_t trackOrigin[2] = {0, 0};
   double thumbSize[2] = {0.0, 0.0};
-  // From the start of the drawn thumb to its anchor, along each axis.
-  double thumbLead[2] = {0.0, 0.0};
   double travel = 0.0;
   int32_t pitPos[3][2] = {{0, 0}, {0, 0}, {0, 0}};
   int32_t pitRegions[3] = {0, 0, 0};
