@@ -522,6 +522,8 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
     click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
     ASSERT_EQ(manager->userBanks().count(), left - 1);
   }
+  // The manager keeps the chosen bank for the next window: the first, as it opened.
+  clickRow(banks, 0);
 
   std::string report;
   for (const auto& [key, found] : faults)
