@@ -72,19 +72,24 @@ void collectRoots(CObject* o, std::vector<CView*>& out) {
   for (CObject* c : o->getChildren()) collectRoots(c, out);
 }
 
-// The views below root (in its window, shown) that a class or a test picks.
+// The views of a class below root, in its window: every one, or those shown (effectively
+// visible and not drawn at opacity 0, with their parents).
 template <typename T>
-std::vector<T*> shownOf(CView* root) {
+std::vector<T*> viewsOf(CView* root, bool shownOnly) {
   std::vector<T*> out;
   std::function<void(CObject*)> walk = [&](CObject* o) {
     auto* v = dynamic_cast<CView*>(o);
     if (v && (v->rootCView != root && v != root)) return;
-    if (v && (!v->getArea() || !v->getArea()->isEffectivelyVisible || !(v->opacity > 0.0))) return;
+    if (shownOnly && v && (!v->getArea() || !v->getArea()->isEffectivelyVisible || !(v->opacity > 0.0))) return;
     if (auto* t = dynamic_cast<T*>(o)) out.push_back(t);
     for (CObject* c : o->getChildren()) walk(c);
   };
   walk(root);
   return out;
+}
+template <typename T>
+std::vector<T*> shownOf(CView* root) {
+  return viewsOf<T>(root, true);
 }
 
 // A fault's view and kind, the numbers of its pop-ups left out: the same fault in another
@@ -98,20 +103,6 @@ std::string kindOf(const std::string& fault) {
     key.erase(at + 6, end - at - 6);
   }
   return key;
-}
-
-// Every view of a class below root, in its window, shown or not.
-template <typename T>
-std::vector<T*> everyOf(CView* root) {
-  std::vector<T*> out;
-  std::function<void(CObject*)> walk = [&](CObject* o) {
-    auto* v = dynamic_cast<CView*>(o);
-    if (v && (v->rootCView != root && v != root)) return;
-    if (auto* t = dynamic_cast<T*>(o)) out.push_back(t);
-    for (CObject* c : o->getChildren()) walk(c);
-  };
-  walk(root);
-  return out;
 }
 
 // The template of the window a control opens: it carries the parameters of one (an object
@@ -260,14 +251,7 @@ public:
   // The windows' frames: the clock moves on and their interval timers tick, so what the
   // editor posts at a frame (a slider's value coming back from its parameter) lands.
   void frames(double seconds) {
-    for (NSWindow* w : std::vector<NSWindow*>(NSWindow::standInWindows()))
-      if (NSView* content = w->contentView()) {
-        content->setNeedsDisplay(YES);
-        content->displayIfNeeded();
-      }
-    CRunLoop::current()->advanceClock(seconds);
-    if (auto* shared = dynamic_cast<CWindowSharedData*>(editor.find("ui.window-shared-data")))
-      tickTimerGroups(shared, 2);
+    paintAndTick(dynamic_cast<CWindowSharedData*>(editor.find("ui.window-shared-data")), seconds);
     EXPECT_EQ(editor.settle(2), "");
   }
 
@@ -330,7 +314,7 @@ public:
   void moveEverySlider(const std::string& state) {
     for (CView* r : roots()) {
       std::set<CSimpleSlider*> left;
-      for (CSimpleSlider* s : everyOf<CSimpleSlider>(r)) left.insert(s);
+      for (CSimpleSlider* s : viewsOf<CSimpleSlider>(r, false)) left.insert(s);
       auto moveShown = [&] {
         for (CSimpleSlider* s : shownOf<CSimpleSlider>(r))
           if (left.erase(s)) moveSlider(s, state);
