@@ -134,9 +134,14 @@ public:
     ASSERT_NE(main, nullptr);
   }
   void TearDown() override {
-    for (CView* r : roots())
-      if (r != main) sendEvent(r->getWindow(), "close-window");
-    editor.settle(2);
+    // One at a time: a window takes the pop-ups it opened with it.
+    for (int left = 64; left > 0; --left) {
+      const std::vector<CView*> open = roots();
+      auto other = std::find_if(open.begin(), open.end(), [&](CView* r) { return r != main; });
+      if (other == open.end()) break;
+      sendEvent((*other)->getWindow(), "close-window");
+      editor.settle(2);
+    }
     CByteBuffer bytes;
     for (const char* item : kLocalItems) {
       CAppData::local()->moveAside(CString(item));
