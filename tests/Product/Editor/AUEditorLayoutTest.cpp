@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "CAppData.h"
-#include "CButton.h"
 #include "CDynamicPalette.h"
 #include "CUIParam.h"
 #include "CUIParamController.h"
@@ -51,8 +50,9 @@ namespace editor_layout_test {
 using namespace test;
 
 constexpr AudioUnitParameterID kAlgorithmId = 2;
-// The stores the walk fills: the Preset Manager's user banks (local) and the colour
-// schemes a user keeps (global); moved aside afterwards for the tests after this one.
+// The stored items the walk may write (the banks it makes it deletes again, the sliders move
+// the palette's colours): their files are moved aside afterwards, so a later test's editor
+// starts from the shipped ones.
 const char* const kLocalItems[] = {"shared-banks", "uicolor-palette", "uicolor-name", CDynamicPalette::kCacheItem};
 const char* const kGlobalItems[] = {"uicolor-presets-user"};
 // How many user banks and presets "many" is: more than either list shows.
