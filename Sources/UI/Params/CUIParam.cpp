@@ -379,6 +379,10 @@ CError* CUIParam::setSharedValueText(const CString& text, bool applyNow) {
   if (CError* e = setAttr(CString("shared-attribute-value"), text, applyNow))
     return ZUN_LOCATION(kPath, e, getFullName());
   m_sharedValueText = text;
+  // The attribute's setter tells the owner only when applied now; a control's own write
+  // (a slider's drag) must still move what the control shows.
+  if (!applyNow && m_owner)
+    if (CError* e = m_owner->handleUIParam(this, 0, 0)) return ZUN_LOCATION(kPath, e, getFullName());
   if (CError* e = sendEvent(CString("value-changed"), false))
     return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;

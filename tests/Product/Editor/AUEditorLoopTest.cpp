@@ -719,7 +719,7 @@ TEST(AUEditorLoop, TheEditorsDescriptionHoldsItsValues) {
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "zone-start", "0.89"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base", "zone-end", "0.60"},
       {"ui.main-window.knob-panel.row2.surgewind.knob-base.ui-param-controller", "", "ui:ui-param-controller"},
-      {"ui.main-window.knob-panel.row2.surgewind.caption", "title", "Transient gain"},
+      {"ui.main-window.knob-panel.row2.surgewind.caption", "title", "Transient"},
       {"ui.main-window.ruler-labels", "", "ui:ruler-area"},
       {"ui.main-window.ruler-labels", "placement", "window-overlay"},
       {"ui.main-window.graph-panel.gain-ruler", "", "ui:ruler"},

@@ -249,12 +249,7 @@ protected:
   // The system paints every window, the clock moves on, and the windows' frames follow
   // (their interval timers tick).
   void frames(double seconds) {
-    for (NSWindow* w : std::vector<NSWindow*>(NSWindow::standInWindows()))
-      if (NSView* content = w->contentView()) {
-        content->setNeedsDisplay(YES);
-        content->displayIfNeeded();
-      }
-    CRunLoop::current()->advanceClock(seconds);
+    paintAndTick(nullptr, seconds);
     for (auto& e : editors)
       if (auto* shared = e->at<CWindowSharedData>("ui.window-shared-data")) test::tickTimerGroups(shared, 2);
     turns();

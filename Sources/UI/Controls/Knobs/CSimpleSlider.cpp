@@ -6,6 +6,9 @@
 
 #include "CClassRegistration.h"
 #include "CGlobalSettings.h"
+#include "CImage.h"
+#include "CImageLayerData.h"
+#include "CImageSet.h"
 #include "CMultiChangeDisplay.h"
 #include "CParamBridge.h"
 #include "CUIParam.h"
@@ -65,7 +68,7 @@ CError* CSimpleSlider::initChilds() {
 
 CError* CSimpleSlider::handleViewAreaUpdate(const CViewRect& total, const CViewRect& clip) {
   if (CError* e = CView::handleViewAreaUpdate(total, clip)) return ZUN_LOCATION(kPath, e, getFullName());
-  getImageSize(kThumb, true, thumbSize[0], thumbSize[1], true);
+  measureThumb();
   const int32_t along = isVertical ? 1 : 0, across = 1 - along;
   const double length = isVertical ? total.height : total.width;
   const double breadth = isVertical ? total.width : total.height;
@@ -98,6 +101,20 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CViewRect& total, const CViewR
 void CSimpleSlider::placeThumb() {
   const int32_t along = isVertical ? 1 : 0;
   thumbPos[along] = trackOrigin[along] + knob::roundInt(thumbSize[along] / 2.0 + value * travel);
+}
+
+// The thumb's size as it draws: its first layer's scaled size. An image drawn around its
+// anchor (its layer at a negative offset) measures only the part after the anchor by the
+// image's size, which would leave the travel too long and the thumb cut at both ends.
+void CSimpleSlider::measureThumb() {
+  getImageSize(kThumb, true, thumbSize[0], thumbSize[1], true);
+  const int32_t n = resolveImage(kThumb, true);
+  if (n < 0 || !imageSet->getImage(n) || imageSet->getImage(n)->layers.count() == 0) return;
+  int32_t w = 0, h = 0, x = 0, y = 0;
+  double phaseX = 0.0, phaseY = 0.0, step = 1.0;
+  imageSet->getImage(n)->layers[0]->calcScaledGeometry(w, h, x, y, phaseX, phaseY, step, windowScale());
+  thumbSize[0] = w;
+  thumbSize[1] = h;
 }
 
 void CSimpleSlider::selectColor(const char* name, const char* state) {

@@ -76,6 +76,7 @@ public:
 private:
   // Along the axis: the thumb centre for the shown value.
   void placeThumb();
+  void measureThumb();
   void selectColor(const char* name, const char* state);
 };
 

@@ -21,6 +21,8 @@
 #include "CWindowSharedData.h"
 #include "CZunMemAllocator.h"
 #include "EditorInput.h"
+#include "NSWindow.h"
+#include "support/WindowTestSupport.h"
 #include "support/ViewPaintSupport.h"
 #include "support/ViewTestSupport.h"
 
@@ -99,6 +101,16 @@ std::string Pointer::button(double x, double y, char which, bool down, bool dbl)
   return send("mouse-button", x, y,
               {{"button", double(which)}, {"is-button-down", down ? 1.0 : 0.0}, {"is-double-click", dbl ? 1.0 : 0.0},
                {which == 'L' ? "is-button-l" : "is-button-r", down ? 1.0 : 0.0}});
+}
+
+void paintAndTick(CWindowSharedData* shared, double seconds) {
+  for (NSWindow* w : std::vector<NSWindow*>(NSWindow::standInWindows()))
+    if (NSView* content = w->contentView()) {
+      content->setNeedsDisplay(YES);
+      content->displayIfNeeded();
+    }
+  CRunLoop::current()->advanceClock(seconds);
+  if (shared) tickTimerGroups(shared, 2);
 }
 
 std::pair<double, double> centre(CView* v) {

@@ -69,6 +69,10 @@ struct Pointer {
   std::string button(double x, double y, char which, bool down, bool dbl = false);
 };
 
+// The system paints every native window, the clock moves on by seconds, and the editor's
+// interval timers (of shared, when given) tick as its windows' frames make them.
+void paintAndTick(CWindowSharedData* shared, double seconds);
+
 // The centre of a view in window points.
 std::pair<double, double> centre(CView* v);
 

@@ -1,0 +1,525 @@
+// Every window of the product's editor whole in every state a user brings it to: one walk,
+// driven by the pointer and the keys through each window's own routing, opens every window
+// a control of an open window opens (keeping its openers open), brings the Preset Manager
+// through its banks and presets as a user fills them, scrolls every list to its start and
+// end, moves every slider to 0, 50 and 100 %, and chooses each algorithm; in each state every
+// open window is checked at scales 1 and 2 against the layout rule (support/LayoutRule.h).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CAppData.h"
+#include "CDynamicPalette.h"
+#include "CUIParam.h"
+#include "CUIParamController.h"
+#include "CWindowSharedData.h"
+#include "ClockNsec.h"
+#include "CPresetManager.h"
+#include "CRunLoop.h"
+#include "CScrollerBar.h"
+#include "CSimpleSlider.h"
+#include "CTextView.h"
+#include "CTextWrapper.h"
+#include "CView.h"
+#include "CViewArea.h"
+#include "CWindowRenderer.h"
+#include "EditorInput.h"
+#include "NSEvent.h"
+#include "NSWindow.h"
+#include "ScratchFolder.h"
+#include "support/AUEditorLoopSupport.h"
+#include "support/LayoutRule.h"
+#include "support/WindowTestSupport.h"
+#include "support/ViewPaintSupport.h"
+#include "support/ViewTestSupport.h"
+
+namespace zun {
+namespace editor_layout_test {
+
+using namespace test;
+
+constexpr AudioUnitParameterID kAlgorithmId = 2;
+// The stored items the walk may write (the banks it makes it deletes again, the sliders move
+// the palette's colours): their files are moved aside afterwards, so a later test's editor
+// starts from the shipped ones.
+const char* const kLocalItems[] = {"shared-banks", "uicolor-palette", "uicolor-name", CDynamicPalette::kCacheItem};
+const char* const kGlobalItems[] = {"uicolor-presets-user"};
+// How many user banks and presets "many" is: more than either list shows.
+constexpr int kMany = 18;
+// Names as long as the lists take, in wide letters.
+const std::u16string kLongBank = u"WWWWWWWWWWWWWWW";
+const std::u16string kLongPreset = u"WWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+
+std::string text(const CString& s) {
+  return str(s);
+}
+
+// Every window root of the editor tree that is open, in tree order.
+void collectRoots(CObject* o, std::vector<CView*>& out) {
+  auto* v = dynamic_cast<CView*>(o);
+  if (v && v->getArea() && !v->getArea()->parent && v->getWindow()) out.push_back(v);
+  for (CObject* c : o->getChildren()) collectRoots(c, out);
+}
+
+// The views of a class below root, in its window: every one, or those shown (effectively
+// visible and not drawn at opacity 0, with their parents).
+template <typename T>
+std::vector<T*> viewsOf(CView* root, bool shownOnly) {
+  std::vector<T*> out;
+  std::function<void(CObject*)> walk = [&](CObject* o) {
+    auto* v = dynamic_cast<CView*>(o);
+    if (v && (v->rootCView != root && v != root)) return;
+    if (shownOnly && v && (!v->getArea() || !v->getArea()->isEffectivelyVisible || !(v->opacity > 0.0))) return;
+    if (auto* t = dynamic_cast<T*>(o)) out.push_back(t);
+    for (CObject* c : o->getChildren()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+template <typename T>
+std::vector<T*> shownOf(CView* root) {
+  return viewsOf<T>(root, true);
+}
+
+// A fault's view and kind, the numbers of its pop-ups left out: the same fault in another
+// opening of its window.
+std::string kindOf(const std::string& fault) {
+  const size_t colon = fault.find(": ");
+  std::string key = fault.substr(0, fault.find(' ', colon + 2));
+  for (size_t at = key.find("popup-"); at != std::string::npos; at = key.find("popup-", at + 6)) {
+    size_t end = at + 6;
+    while (end < key.size() && std::isdigit(static_cast<unsigned char>(key[end]))) ++end;
+    key.erase(at + 6, end - at - 6);
+  }
+  return key;
+}
+
+// The template of the window a control opens: it carries the parameters of one (an object
+// naming the pop-up's template) and is enabled; "" for any other view.
+std::string opensWhat(CView* v) {
+  if (v->disabled || v->isDisabled()) return "";
+  for (CObject* c : v->getChildren())
+    if (!dynamic_cast<CView*>(c) && !c->getAttrString("popup-tag").isEmpty()) return text(c->getAttrString("popup-tag"));
+  return "";
+}
+bool opensAWindow(CView* v) {
+  return !opensWhat(v).empty();
+}
+
+class AUEditorLayout : public testing::Test {
+public:
+  AUEditorLayout() : editor(loop) {}
+  void SetUp() override {
+    if (!clock_nsec_override_active()) {
+      clock_nsec_override_begin(clock_gettime_nsec_np(CLOCK_UPTIME_RAW));
+      ownClock = true;
+    }
+    host = NSWindow::alloc()->initWithContentRect(NSMakeRect(100, 300, 530, 358), 0, 2, NO);
+    host->setAcceptsMouseMovedEvents(YES);
+    host->setContentView(editor.view);
+    ASSERT_TRUE(loop.ready && loop.status == noErr && editor.opened) << editor.console.text;
+    ASSERT_EQ(editor.settle(4), "");
+    main = dynamic_cast<CView*>(editor.find("ui.main-window"));
+    ASSERT_NE(main, nullptr);
+  }
+  void TearDown() override {
+    // One at a time: a window takes the pop-ups it opened with it.
+    for (int left = 64; left > 0; --left) {
+      const std::vector<CView*> open = roots();
+      auto other = std::find_if(open.begin(), open.end(), [&](CView* r) { return r != main; });
+      if (other == open.end()) break;
+      sendEvent((*other)->getWindow(), "close-window");
+      editor.settle(2);
+    }
+    CByteBuffer bytes;
+    for (const char* item : kLocalItems) {
+      CAppData::local()->moveAside(CString(item));
+      CAppData::local()->read(CString(item), bytes, kAppDataRaw, true);
+    }
+    for (const char* item : kGlobalItems) {
+      CAppData::global()->moveAside(CString(item));
+      CAppData::global()->read(CString(item), bytes, kAppDataRaw, true);
+    }
+    NSInputStandIn::reset();
+    if (ownClock) clock_nsec_override_end();
+    host->setContentView(nullptr);
+    host->close();
+    EXPECT_EQ(brokenDescriptionLine(editor.console.text), "") << editor.console.text;
+  }
+
+  std::vector<CView*> roots() {
+    std::vector<CView*> out;
+    collectRoots(editor.root, out);
+    return out;
+  }
+
+  // Every open window checked at scales 1 and 2; a fault is kept once, with the first
+  // state it showed in and how many states showed it. The windows are laid out at scale 1
+  // again for the pointer.
+  void check(const std::string& state) {
+    ++states;
+    for (CView* r : roots())
+      for (int scale : {1, 2})
+        for (const std::string& f : layoutFaults(r, scale)) {
+          const std::string key = kindOf(f);
+          auto [it, fresh] = faults.try_emplace(key, Found{f + " (scale " + std::to_string(scale) + ", " + state + ")", 0});
+          ++it->second.count;
+        }
+    for (CView* r : roots()) layoutWindow(r, 1);
+  }
+
+  // --- The pointer and the keys, through the native window of the view ----------------
+  // The main window sits in a host's window; each pop-up has a native window of its own.
+  NSWindow* windowOf(CView* v) {
+    auto* w = v ? v->getWindow() : nullptr;
+    NSWindow* native = w ? w->nativeWindow() : nullptr;
+    NSWindow* out = native ? native : host;
+    NSInputStandIn::enter(out);
+    return out;
+  }
+  // The view's place in window points, its window laid out at scale 1.
+  CViewRect place(CView* v) {
+    layoutWindow(v->rootCView ? v->rootCView : v, 1);
+    return v->lastTotal;
+  }
+  // A click at (x, y) in the view (its middle when not given).
+  void click(CView* v, double x = -1, double y = -1) {
+    const CViewRect r = place(v);
+    clickAt(windowOf(v), r.x + (x < 0 ? r.width / 2 : x), r.y + (y < 0 ? r.height / 2 : y));
+    EXPECT_EQ(editor.settle(2), "");
+  }
+  void doubleClick(CView* v, double x, double y) {
+    const CViewRect r = place(v);
+    NSWindow* w = windowOf(v);
+    clickAt(w, r.x + x, r.y + y);
+    NSInputStandIn::press(w, r.x + x, r.y + y, 0, 0, 2);
+    NSInputStandIn::release(w, r.x + x, r.y + y, 0, 0);
+    EXPECT_EQ(editor.settle(2), "");
+  }
+  // Where the window's content starts on the screen (top-left coordinates).
+  static CGPoint contentOrigin(NSWindow* w) {
+    const NSRect f = w->frame();
+    return CGPointMake(f.origin.x, CGDisplayBounds(CGMainDisplayID()).size.height - (f.origin.y + f.size.height));
+  }
+  // A press at (x, y) in the view, one-point moves by (dx, dy) in all until done() holds,
+  // the release where they end. The hand moves over the screen: where a drag puts the
+  // hidden pointer back, the next move goes on from there.
+  void drag(CView* v, double x, double y, double dx, double dy, const std::function<bool()>& done = {}) {
+    const CViewRect r = place(v);
+    NSWindow* w = windowOf(v);
+    const CGPoint origin = contentOrigin(w);
+    CGPoint hand = CGPointMake(origin.x + r.x + x, origin.y + r.y + y);
+    NSInputStandIn::move(w, hand.x - origin.x, hand.y - origin.y, 0);
+    NSInputStandIn::press(w, hand.x - origin.x, hand.y - origin.y, 0, 0, 1);
+    const int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    for (int i = 0; i < steps && !(done && done()); ++i) {
+      const size_t warps = CGStandInWarps().size();
+      hand.x += dx / steps;
+      hand.y += dy / steps;
+      NSInputStandIn::move(w, hand.x - origin.x, hand.y - origin.y, 0);
+      if (CGStandInWarps().size() > warps) hand = CGStandInWarps().back();
+    }
+    NSInputStandIn::release(w, hand.x - origin.x, hand.y - origin.y, 0, 0);
+    EXPECT_EQ(editor.settle(2), "");
+  }
+  // Typed into the window that holds the key focus, then Return.
+  void type(CView* in, const std::u16string& typed) {
+    NSWindow* w = windowOf(in);
+    for (char16_t c : typed) typeKey(w, 0, std::u16string(1, c));
+    typeKey(w, 36, u"\r");
+    EXPECT_EQ(editor.settle(2), "");
+  }
+  void clickRow(CTextView* list, int32_t i) {
+    ASSERT_TRUE(list && list->getWrapper() && i >= 0 && i < list->getWrapper()->paragraphCount());
+    place(list);
+    const CTextWrapper::CParagraph& row = list->getWrapper()->paragraph(i);
+    // A row out of view is brought in first, as a hand scrolls to it.
+    CScrollerBar* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+    const double shownTop = list->lastClip.y - list->lastTotal.y;
+    if (bar && (row.top < shownTop || row.top + row.height > shownTop + list->lastClip.height))
+      scrollTo(bar, row.top > shownTop);
+    place(list);
+    click(list, 8, row.top + row.height / 2);
+  }
+
+  // The windows' frames: the clock moves on and their interval timers tick, so what the
+  // editor posts at a frame (a slider's value coming back from its parameter) lands.
+  void frames(double seconds) {
+    paintAndTick(dynamic_cast<CWindowSharedData*>(editor.find("ui.window-shared-data")), seconds);
+    EXPECT_EQ(editor.settle(2), "");
+  }
+
+  // --- States --------------------------------------------------------------------------
+  // A scroll bar's thumb dragged past the track's end (or start).
+  // The press lands on the thumb's middle, across in the part of the bar the window shows.
+  void scrollTo(CScrollerBar* bar, bool end) {
+    const CViewRect r = place(bar);
+    const CScrollerBar::CPartRect thumb = bar->partRect(CScrollerBar::kThumb);
+    drag(bar, bar->lastClip.x - r.x + bar->lastClip.width / 2, thumb.y + thumb.h / 2, 0,
+         end ? r.height + 20 : -(r.height + 20));
+  }
+  // Every list of every open window that scrolls, at its end and at its start.
+  void scrollEveryList(const std::string& state) {
+    // By name: a click may close a window (a menu) and the views with it.
+    std::vector<std::string> names;
+    for (CView* r : roots())
+      for (CScrollerBar* bar : shownOf<CScrollerBar>(r)) {
+        if (bar->ratio() < 1.0) names.push_back(text(bar->getFullName()));
+      }
+    for (const std::string& name : names) {
+      auto* bar = dynamic_cast<CScrollerBar*>(editor.find(name));
+      if (!bar) continue;
+      scrollTo(bar, true);
+      EXPECT_NEAR(bar->offset(), 1.0 - bar->ratio(), 1e-9) << name;
+      check(state + ", " + name + " at its end");
+      scrollTo(bar, false);
+      EXPECT_NEAR(bar->offset(), 0.0, 1e-9) << name;
+      check(state + ", " + name + " at its start");
+    }
+  }
+  // A slider dragged to 0 %, 50 % and 100 %, then reset to its default by a double click
+  // on its thumb.
+  void moveSlider(CSimpleSlider* s, const std::string& state) {
+    const std::string name = text(s->getFullName());
+    ASSERT_NE(s->controller, nullptr) << name;
+    auto value = [s] { return s->controller->getNormalizedValue(0); };
+    // From the thumb's middle, where the last frame drew it.
+    auto from = [&](double dx, const std::function<bool()>& done = {}) {
+      frames(0.05);
+      place(s);
+      drag(s, s->thumbX(), s->thumbY(), dx, 0, done);
+      frames(0.05);
+    };
+    const double length = place(s).width;
+    for (const auto& [stop, dx] : {std::pair{0.0, -(length + 20)}, std::pair{0.5, length}, std::pair{1.0, length + 20}}) {
+      from(dx, stop == 0.5 ? std::function<bool()>([&] { return value() >= 0.5; }) : std::function<bool()>());
+      EXPECT_NEAR(value(), stop, stop == 0.5 ? 0.05 : 1e-9) << name;
+      EXPECT_NEAR(s->value, value(), 1e-9) << name << " does not show its value";
+      check(state + ", " + name + " at " + std::to_string(int(stop * 100)) + " %");
+    }
+    frames(0.05);
+    place(s);
+    doubleClick(s, s->thumbX(), s->thumbY());
+    frames(0.05);
+  }
+  // Every slider of every open window moved. A slider its window shows only for some
+  // choices of a list (the colour editor's, for a colour that lets it change) is moved once
+  // a click on a row of that window's lists shows it.
+  void moveEverySlider(const std::string& state) {
+    for (CView* r : roots()) {
+      std::set<CSimpleSlider*> left;
+      for (CSimpleSlider* s : viewsOf<CSimpleSlider>(r, false)) left.insert(s);
+      auto moveShown = [&] {
+        for (CSimpleSlider* s : shownOf<CSimpleSlider>(r))
+          if (left.erase(s)) moveSlider(s, state);
+      };
+      moveShown();
+      for (CTextView* list : shownOf<CTextView>(r)) {
+        if (left.empty() || !list->getAttrBool("is-paragraph-selectable") || !list->getWrapper()) continue;
+        for (int32_t row = 0; !left.empty() && row < list->getWrapper()->paragraphCount(); ++row) {
+          clickRow(list, row);
+          moveShown();
+        }
+      }
+      for (CSimpleSlider* s : left) ADD_FAILURE() << text(s->getFullName()) << " never shown";
+    }
+  }
+  // Every state of the windows open now: as they are, every list at its ends, every slider
+  // at its stops.
+  void walkOpen(const std::string& state) {
+    check(state);
+    scrollEveryList(state);
+    moveEverySlider(state);
+  }
+  // Every window a control of root opens, by a click, kept open while the windows its own
+  // controls open are walked, then closed; root's own states are walked first.
+  void walkOpeners(CView* root, const std::string& state, int depth) {
+    walkOpen(state);
+    if (depth > 4) return;
+    std::vector<std::string> openers;
+    for (CView* v : shownOf<CView>(root))
+      if (opensAWindow(v)) openers.push_back(text(v->getFullName()));
+    for (const std::string& path : openers) {
+      auto* opener = dynamic_cast<CView*>(editor.find(path));
+      if (!opener || !opener->getArea() || !opener->getArea()->isEffectivelyVisible || !opensAWindow(opener)) continue;
+      const std::vector<CView*> before = roots();
+      click(opener);
+      std::vector<CView*> opened;
+      for (CView* r : roots())
+        if (std::find(before.begin(), before.end(), r) == before.end()) opened.push_back(r);
+      if (opened.empty()) continue;
+      ++windowsOpened;
+      for (CView* w : opened) walkOpeners(w, state + " > " + path.substr(path.rfind('.') + 1), depth + 1);
+      for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+        const std::vector<CView*> now = roots();
+        if (std::find(now.begin(), now.end(), *it) == now.end()) continue;
+        sendEvent((*it)->getWindow(), "close-window");
+        editor.settle(2);
+      }
+    }
+  }
+
+
+  // The Preset Manager as a user fills it: a user bank with a long name and 0, 1, 2 and
+  // many presets of long names, then many banks; each state walked; then a bank file that
+  // is none loaded, its message window walked over the manager.
+  void walkPresetManager(CPresetManager* m) {
+    CTextView* banks = m->bankList();
+    CTextView* presets = m->presetList();
+    ASSERT_TRUE(banks && presets);
+    auto* addBank = dynamic_cast<CView*>(m->findObject(CString(".c.banks.buttons.add")));
+    auto* addPreset = dynamic_cast<CView*>(m->findObject(CString(".c.presets.buttons.add")));
+    ASSERT_TRUE(addBank && addPreset);
+    auto add = [&](CView* button, CTextView* list, const std::u16string& name) {
+      click(button);
+      place(list);
+      editor.settle(2);
+      auto* box = dynamic_cast<CTextView*>(list->findObject(CString(".temp-editbox.readout")));
+      ASSERT_NE(box, nullptr) << "no name editor after Add";
+      type(box, name);
+    };
+    walkOpen("Preset Manager, no user bank");
+    clickRow(banks, 1);
+    walkOpen("Preset Manager, Factory ROM");
+    add(addBank, banks, kLongBank);
+    walkOpen("Preset Manager, a user bank with 0 presets");
+    for (int n = 1; n <= kMany; ++n) {
+      add(addPreset, presets, kLongPreset);
+      ASSERT_EQ(m->userBanks()[m->userBanks().count() - 1]->count(), n);
+      if (n == 1 || n == 2 || n == kMany) walkOpen("Preset Manager, a user bank with " + std::to_string(n) + " presets");
+    }
+    for (int n = 2; n <= kMany; ++n) add(addBank, banks, kLongBank);
+    ASSERT_EQ(int(m->userBanks().count()), kMany);
+    walkOpen("Preset Manager, " + std::to_string(kMany) + " user banks");
+
+    const CScratchFolder folder("zunlayout");
+    ASSERT_TRUE(folder.made());
+    {
+      std::ofstream out(folder.file("not-a-bank.cbf"), std::ios::binary);
+      out << "not a bank";
+    }
+    ASSERT_EQ(sendEvent(m, "perform-bank-load", {{"filename", "not-a-bank.cbf"}, {"path", folder.slashed().c_str()}}), "");
+    editor.settle(2);
+    ASSERT_NE(popupOf(m, "ui:win-message"), nullptr);
+    walkOpen("Preset Manager, a bank file's failed load");
+  }
+
+  // Every window the open windows' controls open that stays open beside the others (not
+  // the menus, which close at the next click, nor the questions, which hold the pointer),
+  // opened by clicks until no control opens another; then a menu over them all.
+  void openEverything() {
+    for (bool more = true; more;) {
+      more = false;
+      for (CView* r : roots())
+        for (CView* v : shownOf<CView>(r)) {
+          const std::string tag = opensWhat(v);
+          if (tag.empty() || tag == "ui:window-app-popup-list" || tag == "ui:win-confirmation" || popupOf(v, tag.c_str()))
+            continue;
+          const size_t before = roots().size();
+          click(v);
+          if (roots().size() > before) {
+            more = true;
+            ++windowsOpened;
+            break;
+          }
+        }
+    }
+    auto* algorithm = dynamic_cast<CView*>(editor.find("ui.main-window.settings.algorithm.object0.list"));
+    ASSERT_NE(algorithm, nullptr);
+    click(algorithm);
+    ASSERT_NE(popupOf(algorithm, "ui:window-app-popup-list"), nullptr);
+    std::string open;
+    for (CView* r : roots()) open += " \"" + text(r->getAttrString("title")) + "\"";
+    check("every window open together:" + open);
+    // The menu closes by a click on its drop-down; the rest stay for their lists and sliders.
+    click(algorithm);
+    ASSERT_EQ(popupOf(algorithm, "ui:window-app-popup-list"), nullptr);
+  }
+
+  struct Found {
+    std::string example;
+    int count;
+  };
+  EditorLoop loop;
+  ProductEditor editor;
+  NSWindow* host = nullptr;
+  bool ownClock = false;
+  CView* main = nullptr;
+  std::map<std::string, Found> faults;
+  int states = 0;
+  int windowsOpened = 0;
+};
+
+
+// The walk: each algorithm chosen from its drop-down; every window a control opens, from
+// the main window down (menus, the Preset Manager, Settings, UI Color Editor and its colour
+// list, UI Color Presets, the routing presets, the confirmations), each with its lists at
+// both ends and its sliders at their stops, its openers kept open; the Preset Manager
+// filled as a user fills it, with its message window. Every fault is printed with the
+// first state that shows it.
+TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
+  auto* algorithm = dynamic_cast<CView*>(editor.find("ui.main-window.settings.algorithm.object0.list"));
+  ASSERT_NE(algorithm, nullptr);
+  const float firstAlgorithm = loop.hostParam(kAlgorithmId);
+  for (int32_t row = 0;; ++row) {
+    click(algorithm);
+    CView* menu = popupOf(algorithm, "ui:window-app-popup-list");
+    ASSERT_NE(menu, nullptr);
+    auto* list = dynamic_cast<CTextView*>(menu->findObject(CString(".list")));
+    ASSERT_TRUE(list && list->getWrapper());
+    const int32_t count = list->getWrapper()->paragraphCount();
+    clickRow(list, row);
+    check("algorithm " + std::to_string(row));
+    if (row + 1 >= count) break;
+  }
+  ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, firstAlgorithm, 0), noErr);
+  editor.settle(4);
+
+  walkOpeners(main, "main window", 0);
+
+  auto* presets = dynamic_cast<CView*>(editor.find("ui.main-window.header.windows.presets"));
+  ASSERT_NE(presets, nullptr);
+  click(presets);
+  auto* manager = dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
+  ASSERT_NE(manager, nullptr);
+  walkPresetManager(manager);
+
+  openEverything();
+  walkOpen("every window open together");
+
+  // The user banks go again, as a user deletes them, for the tests after this one.
+  CTextView* banks = manager->bankList();
+  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+  ASSERT_TRUE(banks && remove);
+  while (!manager->userBanks().isEmpty()) {
+    const int32_t left = manager->userBanks().count();
+    clickRow(banks, 2);
+    click(remove);
+    CView* question = popupOf(remove, "ui:win-confirmation");
+    ASSERT_NE(question, nullptr);
+    click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
+    ASSERT_EQ(manager->userBanks().count(), left - 1);
+  }
+  // The manager keeps the chosen bank for the next window: the first, as it opened.
+  clickRow(banks, 0);
+
+  std::string report;
+  for (const auto& [key, found] : faults)
+    report += found.example + " [in " + std::to_string(found.count) + " checks]\n";
+  std::printf("%d states, %d windows opened by a click\n", states, windowsOpened);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << report;
+}
+
+}  // namespace editor_layout_test
+}  // namespace zun
