@@ -102,6 +102,7 @@ CError* CModProcessSwitch::init() {
   m_job->setOwner(*this);
   const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
   m_job->elementShift = def && def->isAllpassBank() ? 1u : 0u;
+  m_fadesChanges = m_definition && m_definition->getAttrBool("fades-changes") ? 1 : 0;
   if (CAudioBuilder::building()) {
     // Made by a builder: the first child is made here too, from the values the parameters
     // hold now; the first update finds it current.
@@ -140,7 +141,11 @@ void CModProcessSwitch::handOn() {
   // A finished build is installed in the update pass, at the start of a block.
   if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
     m_updatePending = 1;
+  // A change that fades keeps the output dry until its alternative is in, the pass that
+  // installs it too: the fader then reads the new alternative's latency for its settling.
+  const bool asked = asksForDry();
   prepareInputs();
+  if (asked || asksForDry()) askRateFade();
   if (m_dryUntilIn) {
     if (m_posted)
       askRateFade();
@@ -257,6 +262,11 @@ void CModProcessSwitch::postRetired(CAudioBuilder* builder) {
 }
 
 void CModProcessSwitch::takeBuilt() {
+  // While audio plays a change that fades waits for the dry output: the old alternative
+  // plays on under the fade, the new one starts unheard.
+  if (m_fadesChanges && m_job->install && m_context && m_context->rateFade.fader &&
+      audioPlaying() && !m_context->rateFade.dry)
+    return;
   if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
   if (m_job->install &&
