@@ -11,9 +11,10 @@
 //   or writes (RenderCounters; not counted in the sanitized builds);
 // - no sample step is larger than 3 times the tone's own largest step, except the
 //   algorithm's step (the README: a change of algorithm passes at a block start, where the
-//   two outputs differ), allowed once at a block start after a change to or from "Legacy"
-//   (whose band splits turn the phase; the "Precise" algorithms without transient gain
-//   are a plain gain, so a change between them makes no step at all);
+//   two outputs differ, and the new algorithm's detectors start from rest), allowed in the
+//   first millisecond of the blocks that may take a new algorithm (an algorithm, a preset
+//   or a state given up to 200 ms and 4 blocks before), the first ten where "Legacy" may
+//   play (its crossovers start from rest too);
 // - the tone's one-period peak stays above -12 dB of the processed level, except for at
 //   most 2.73 ms (the README's glide), and except while "Legacy" plays (its crossfades dip
 //   as mixing its phase-turned output with the dry signal does);
@@ -113,6 +114,36 @@ private:
   std::thread m_thread;
 };
 
+// The Settings window's phase selector writes the product's local store, which every
+// instance shares; the instances follow the stored item. Written here through the loaded
+// component's own functions (its store and its strings are its own), found by name: a
+// name that is not found fails the test.
+bool storePhase(bool on) {
+  const std::string path = productComponentPath();
+  using MakeString = void (*)(zun::CString* self, const char* text);
+  using DropString = void (*)(zun::CString* self);
+  using LocalStore = void* (*)();
+  using WriteString = bool (*)(void* store, const zun::CString& name, const zun::CString& value,
+                               const void* sender);
+  auto make = reinterpret_cast<MakeString>(zun::hostComponentSymbol(path, "_ZN3zun7CStringC1EPKc"));
+  auto drop = reinterpret_cast<DropString>(zun::hostComponentSymbol(path, "_ZN3zun7CStringD1Ev"));
+  auto local = reinterpret_cast<LocalStore>(zun::hostComponentSymbol(path, "_ZN3zun8CAppData5localEv"));
+  auto write = reinterpret_cast<WriteString>(
+      zun::hostComponentSymbol(path, "_ZN3zun8CAppData11writeStringEPS0_RKNS_7CStringES4_PKv"));
+  EXPECT_TRUE(make && drop && local && write) << "the component's store functions are not found";
+  if (!make || !drop || !local || !write || !local()) return false;
+  alignas(zun::CString) unsigned char itemBytes[sizeof(zun::CString)];
+  alignas(zun::CString) unsigned char valueBytes[sizeof(zun::CString)];
+  auto* item = reinterpret_cast<zun::CString*>(itemBytes);
+  auto* value = reinterpret_cast<zun::CString*>(valueBytes);
+  make(item, "lp-oversampling-enable");
+  make(value, on ? "1" : "0");
+  const bool written = write(local(), *item, *value, nullptr);
+  drop(value);
+  drop(item);
+  return written;
+}
+
 enum class From { host, renderThread, otherThread, newThread };
 const char* const kFromNames[] = {"host thread", "render thread", "another thread", "a new thread"};
 
@@ -177,11 +208,13 @@ private:
     return text;
   }
   bool isLegacy();
-  int settleBlocks() const {
-    // Build, fade out, the filters' fill at linear phase 8X (575 frames twice over), the
-    // glide and the fade back, steered once a block.
-    const double frames = 0.1 * m_rate + 2 * 600;
-    return std::max(8, int(frames / m_block) + 6);
+  // Blocks for a change to go through its fades: the build, the fade out, the filters' fill
+  // at linear phase 8X (575 frames twice over), the glide and the fade back, steered once a
+  // block; whole, long enough for every change the README's pause table allows (most of it
+  // the blocks' steps) and for one more.
+  int settleBlocks(bool whole) const {
+    const double frames = (whole ? 0.25 : 0.1) * m_rate + 2 * 600;
+    return std::max(8, int(frames / m_block) + (whole ? 12 : 6));
   }
 
   unsigned m_seed;
@@ -195,6 +228,7 @@ private:
   double m_phase = 0;
   bool m_linear = false;
   bool m_waitsForBuilds = true;
+  bool m_waitOnce = false;
   std::unique_ptr<Worker> m_renderer, m_changer;
   zun::CEditorHost m_editor;
   bool m_editorOpen = false;
@@ -231,6 +265,8 @@ void Sequence::open() {
   m_block = chance(0.4) ? common[pick(std::size(common))]
                         : UInt32(std::exp2(std::uniform_real_distribution<double>(0, 12)(m_rng)));
   m_block = std::clamp<UInt32>(m_block, 1, 4096);
+  // Blocks of a few frames cost a call each: at the lower rates only.
+  if (m_rate > 48000) m_block = std::max<UInt32>(m_block, 16);
   m_maxFrames = chance(0.5) ? m_block : std::max<UInt32>(m_block, 4096);
   std::vector<double> tones;
   for (double hz : kTones)
@@ -244,6 +280,7 @@ void Sequence::open() {
 }
 
 void Sequence::configure() {
+  m_maxFrames = std::max(m_maxFrames, m_block);
   CError* e = m_unit.configure(m_rate, 2, m_maxFrames);
   ASSERT_EQ(e, nullptr) << errorText(e) << " (" << where() << ")";
 }
@@ -294,7 +331,9 @@ void Sequence::change(From from) {
   // Render-thread changes after a break reach the first block through the builder (the
   // README): the first block is then not a fresh unit's.
   if (from == From::renderThread && m_renderer) m_firstBlockComparable = false;
-  const unsigned kind = pick(5);
+  // The linear-phase preference and the oversampling more often than the rest.
+  static const unsigned kinds[] = {0, 0, 1, 1, 1, 2, 3, 4};
+  const unsigned kind = kinds[pick(std::size(kinds))];
   std::string label;
   std::function<void()> f;
   CError* result = nullptr;
@@ -312,9 +351,15 @@ void Sequence::change(From from) {
       label = on ? "linear phase on" : "linear phase off";
       m_linear = on;
       // The preference reaches the graph through the builder, with its fades, also before
-      // audio (the README).
+      // audio (the README). From the editor's parameter, or from the Settings window's
+      // selector through the stored item.
       m_firstBlockComparable = false;
-      f = [&, on] { status = editorSetValue(m_unit, kLinearPhase, on ? 1 : 0); };
+      if (chance(0.5)) {
+        label += " (stored)";
+        f = [&, on] { status = storePhase(on) ? noErr : -1; };
+      } else {
+        f = [&, on] { status = editorSetValue(m_unit, kLinearPhase, on ? 1 : 0); };
+      }
       break;
     }
     case 2: {
@@ -365,13 +410,17 @@ void Sequence::change(From from) {
   // A preset or a state given before audio plays the dry signal until it is built (the
   // README): only parameters are in force from the first sample.
   if (kind >= 3) m_firstBlockComparable = false;
-  // A preset or a state may pass through "Legacy" on the way: counted as if it did. The old
-  // algorithm plays until the new one is built, then steps at a block start.
-  if (wasLegacy || isLegacy() || kind >= 3) {
+  // The old algorithm plays until the new one is built, then steps at a block start. A
+  // preset or a state may pass through "Legacy" on the way: counted as if it did.
+  if (kind >= 2) {
     m_algorithmSteps.push_back(m_out[0].size());
+    // Where the unit plays paced, the builder is waited for once here, so that the step
+    // comes within the blocks allowed it however long a loaded machine holds the builder.
+    m_waitOnce = true;
+  }
+  if (wasLegacy || isLegacy() || kind >= 3)
     if (m_legacy.empty() || m_legacy.back().to != SIZE_MAX)
       m_legacy.push_back({m_out[0].size(), SIZE_MAX});
-  }
   m_settledFrom = SIZE_MAX;
 }
 
@@ -383,16 +432,25 @@ void Sequence::breakOff() {
                                       "Uninitialize and Initialize", "another sample rate",
                                       "another block size", "the render thread ended"};
   m_gapText += (m_gapText.empty() ? "" : ", ") + std::string(names[kind]);
-  if (kind == 1 || kind == 5) m_renderer.reset();
+  // A host stops its render thread to stop the engine, and often to re-initialise: a new
+  // one renders afterwards (and a new thread made meanwhile may carry the old one's id).
+  if (kind == 1 || kind == 5 || chance(0.5)) {
+    if (m_renderer && kind != 1 && kind != 5) m_gapText += " (the render thread ended)";
+    m_renderer.reset();
+  }
   if (kind == 5) return;
   endStretch();
   switch (kind) {
     case 0: ASSERT_EQ(AudioUnitReset(m_unit.unit(), kAudioUnitScope_Global, 0), noErr); break;
-    case 3: m_rate = kRates[pick(std::size(kRates))]; [[fallthrough]];
+    case 3:
+      m_rate = kRates[pick(std::size(kRates))];
+      if (m_rate > 48000) m_block = std::max<UInt32>(m_block, 16);
+      [[fallthrough]];
     case 4:
       if (kind == 4) {
         static const UInt32 sizes[] = {1, 17, 64, 256, 480, 1024, 4096};
         m_block = sizes[pick(std::size(sizes))];
+        if (m_rate > 48000) m_block = std::max<UInt32>(m_block, 16);
         m_maxFrames = std::max(m_maxFrames, m_block);
       }
       [[fallthrough]];
@@ -446,7 +504,8 @@ void Sequence::renderBlock() {
   for (auto& o : m_out) o.resize(at + m_block);
   const float* ip[2] = {in.data(), in.data()};
   float* op[2] = {m_out[0].data() + at, m_out[1].data() + at};
-  if (m_waitsForBuilds) waitForBuilds(productComponentPath());
+  if (m_waitsForBuilds || m_waitOnce) waitForBuilds(productComponentPath());
+  m_waitOnce = false;
   if (!m_renderer) m_renderer = std::make_unique<Worker>();
   CError* e = nullptr;
   RenderCounts counts;
@@ -541,27 +600,49 @@ void Sequence::checkStretch(const Stretch& s, size_t end) {
   const size_t window = size_t(std::ceil(s.rate / s.hz));
   const size_t dipLimit = size_t(std::ceil(kDipMs * 1e-3 * s.rate));
   const double floor = kDipRatio * kProcessed * kLevel;
-  // Block starts in this stretch where the algorithm may have stepped, once per change.
-  std::vector<size_t> exempt;
+  // Frames of this stretch where the algorithm may have stepped: the first millisecond of
+  // the blocks that may take a new one, ten where "Legacy" plays (its crossovers start from
+  // rest too, and ring).
+  std::vector<std::pair<size_t, size_t>> exempt;
+  const size_t stepFrames = size_t(std::ceil(1e-3 * s.rate));
   for (size_t change : m_algorithmSteps) {
     if (change < s.begin || change >= end) continue;
     const size_t until = change + size_t(0.2 * s.rate) + 4 * m_block;
     for (size_t b : m_blockStarts)
-      if (b >= change && b < until) exempt.push_back(b);
+      if (b >= change && b < until)
+        exempt.push_back({b, b + (legacyAt(b, b + 1) ? 10 : 1) * stepFrames});
   }
+  std::sort(exempt.begin(), exempt.end());
+  const auto exempted = [&](size_t i) {
+    // The last interval starting at or before i.
+    auto it = std::upper_bound(exempt.begin(), exempt.end(), std::make_pair(i, SIZE_MAX));
+    for (int back = 0; back < 2 && it != exempt.begin(); ++back)
+      if (i < (--it)->second) return true;
+    return false;
+  };
   for (int ch = 0; ch < 2; ++ch) {
     const std::vector<float>& y = m_out[ch];
     int steps = 0;
     for (size_t i = std::max<size_t>(s.checkFrom, 1); i < end; ++i) {
       const double step = std::fabs(double(y[i]) - y[i - 1]);
       if (step <= kStepMultiple * own) continue;
-      if (std::find(exempt.begin(), exempt.end(), i) != exempt.end()) continue;
+      if (exempted(i)) continue;
       if (++steps > 3) break;
       ADD_FAILURE() << "channel " << ch << ": a step of " << step << " (x" << step / own
                     << " the tone's own) at frame " << i - s.begin << " of the stretch, "
                     << (i - s.begin) / s.rate * 1e3 << " ms, from " << y[i - 1] << " to "
                     << y[i] << " (seed " << m_seed << ", " << s.rate << " Hz, tone " << s.hz
                     << " Hz; the gap before it: " << gapBefore(i) << ")";
+    }
+    if (std::getenv("ZUN_SEQUENCE_VERBOSE") && ch == 0) {
+      double worst = 0;
+      size_t at = 0;
+      for (size_t i = std::max<size_t>(s.checkFrom, 1); i < end; ++i) {
+        const double step = std::fabs(double(y[i]) - y[i - 1]);
+        if (step > worst && !exempted(i)) worst = step, at = i;
+      }
+      std::printf("stretch %zu..%zu checked from %zu: largest step x%.2f at %zu (%s)\n", s.begin,
+                  end, s.checkFrom, worst / own, at, gapBefore(at).c_str());
     }
     // The one-period peak, frame by frame.
     std::deque<size_t> maxima;
@@ -628,8 +709,11 @@ void Sequence::gap() {
     CError* e = m_unit.saveState(m_stateBeforeAudio);
     ASSERT_EQ(e, nullptr) << errorText(e);
   }
-  // Blocks until the next gap: often enough for the change to settle, else one or two.
-  const int blocks = chance(0.6) ? settleBlocks() : 1 + int(pick(2));
+  // Blocks until the next gap: one or two, some for the fades to pass, or enough for every
+  // change to have settled.
+  const unsigned length = pick(10);
+  const bool whole = length >= 6;
+  const int blocks = length < 3 ? 1 + int(pick(2)) : settleBlocks(whole);
   const size_t from = m_out[0].size();
   m_gaps.push_back({from, {m_step, m_gapText}});
   if (std::getenv("ZUN_SEQUENCE_VERBOSE")) {
@@ -640,7 +724,7 @@ void Sequence::gap() {
                 int(m_beforeAudio && m_firstBlockComparable));
   }
   ASSERT_NO_FATAL_FAILURE(renderBlocks(blocks));
-  if (blocks >= settleBlocks()) {
+  if (whole) {
     m_settledFrom = from;
     if (!isLegacy() && !m_legacy.empty() && m_legacy.back().to == SIZE_MAX)
       m_legacy.back().to = m_out[0].size();
@@ -658,7 +742,7 @@ void Sequence::run() {
   // The end: the last change settled, the output is the processed tone.
   m_gapText = "the end";
   m_gaps.push_back({m_out[0].size(), {m_step, m_gapText}});
-  ASSERT_NO_FATAL_FAILURE(renderBlocks(settleBlocks()));
+  ASSERT_NO_FATAL_FAILURE(renderBlocks(settleBlocks(true)));
   endStretch();
   const Stretch& s = m_stretches.back();
   const size_t end = m_out[0].size(), from = end - std::min<size_t>(end - s.begin, size_t(0.05 * m_rate) + 1);

@@ -145,6 +145,7 @@ void CModProcessSwitch::handOn() {
   // installs it too: the fader then reads the new alternative's latency for its settling.
   const bool asked = asksForDry();
   prepareInputs();
+  regrow();
   if (asked || asksForDry()) askRateFade();
   if (m_dryUntilIn) {
     if (m_posted)
@@ -261,14 +262,26 @@ void CModProcessSwitch::postRetired(CAudioBuilder* builder) {
   builder->post(m_job);
 }
 
+void CModProcessSwitch::regrow() {
+  if (m_posted || !m_job || !m_everBuilt) return;
+  bool outgrown = false;
+  for (CAudioProcessBase* c : m_chain) outgrown = outgrown || c->outgrown();
+  if (!outgrown) return;
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
+  if (!builder) return;
+  m_regrowing = 1;
+  post(builder);
+}
+
 void CModProcessSwitch::takeBuilt() {
   // While audio plays a change that fades waits for the dry output: the old alternative
   // plays on under the fade, the new one starts unheard.
-  if (m_fadesChanges && m_job->install && m_context && m_context->rateFade.fader &&
-      audioPlaying() && !m_context->rateFade.dry)
+  if ((m_fadesChanges || m_regrowing) && m_job->install && m_context &&
+      m_context->rateFade.fader && audioPlaying() && !m_context->rateFade.dry)
     return;
   if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
+  m_regrowing = 0;
   if (m_job->install &&
       (m_job->index != m_currentIndex || m_job->countParam != m_currentCount)) {
     // The index moved on while this was built: the result is stale.
