@@ -24,8 +24,6 @@
 
 #include <time.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,6 +36,7 @@
 #include "CHostUnit.h"
 #include "ScratchFolder.h"
 #include "support/EditorChurn.h"
+#include "support/StructuralChanges.h"
 
 namespace {
 
@@ -270,14 +269,6 @@ void BM_HostEditorChurnHeap(benchmark::State& state) {
 // them: the change, then blocks while the component builds what it asks for away from
 // the render thread, then the block that installs it and those after. "worst_us" is the
 // slowest of those blocks, "median_us" the median block of the whole run.
-void waitForBuilds() {
-  void* lib = dlopen(ZUN_PRODUCT_COMPONENT_PATH, RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return;
-  using WaitFn = void (*)();
-  if (auto wait = reinterpret_cast<WaitFn>(dlsym(lib, "_ZN3zun13CAudioBuilder14waitSharedIdleEv")))
-    wait();
-  dlclose(lib);
-}
 
 // change(unit, flip) makes one change, flip alternating between two settings.
 using ChangeFn = std::function<CError*(zun::CHostUnit&, bool)>;
@@ -321,7 +312,7 @@ void structuralChange(benchmark::State& state, const ChangeFn& change,
     flip = !flip;
     e = change(unit, flip);
     for (int i = 0; i < 4 && !e; ++i) block(true);
-    waitForBuilds();
+    hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
     for (int i = 0; i < 8 && !e; ++i) block(true);
   }
   if (e) {
@@ -389,6 +380,85 @@ void BM_HostChangeState(benchmark::State& state) {
   });
 }
 
+double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A host restoring a project on a real-time unit: after Initialize and before its first
+// render, from its main thread, it sets every host parameter one by one (Arg 0), each to
+// another value (the algorithm to "Precise B" and the oversampling to 4X among them), or
+// loads a state holding those values (Arg 1: the state gives every parameter one by one
+// too, then the instance's own settings), then renders. "set_all_ms" is the time of the
+// setting calls (or of the state load), "per_setting_us" that over the number of
+// parameters, "first_block_us" the render call after them; all CPU time of the calling
+// thread, which does the work (a loaded machine moves wall times far more).
+void BM_HostEveryParameterBeforeAudio(benchmark::State& state) {
+  const bool viaState = state.range(0) == 1;
+  std::string label;
+  AudioComponent c = component(label);
+  if (!c || label != "product") {
+    state.SkipWithError("the product component could not be loaded");
+    return;
+  }
+  std::vector<float> in(kBlock), out0(kBlock), out1(kBlock);
+  for (size_t i = 0; i < kBlock; ++i) in[i] = static_cast<float>(0.5 * std::sin(0.1 * double(i)));
+  const float* ip[2] = {in.data(), in.data()};
+  float* op[2] = {out0.data(), out1.data()};
+  double setMs = 0, firstUs = 0;
+  size_t count = 0;
+  for (auto _ : state) {
+    zun::CHostUnit unit;
+    CError* e = unit.open(c);
+    if (!e) e = unit.configure(kRate, 2, kBlock);
+    std::vector<zun::SHostParam> params;
+    if (!e) e = unit.parameters(params);
+    // Every parameter but Bypass, to a value away from its default.
+    std::vector<std::pair<AudioUnitParameterID, float>> values;
+    for (const zun::SHostParam& p : params) {
+      if (p.name == "Bypass") continue;
+      float v = p.defaultValue < 0.5f ? 0.8f : 0.2f;
+      if (p.name == "Algorit") v = 1.0f;   // Precise B
+      if (p.name == "Oversmp") v = 0.75f;  // 4X
+      values.emplace_back(p.id, v);
+    }
+    std::vector<uint8_t> blob;
+    if (!e && viaState) {
+      zun::CHostUnit source;
+      e = source.open(c);
+      for (const auto& [id, v] : values)
+        if (!e) e = source.setParameter(id, v);
+      if (!e) e = source.saveState(blob);
+    }
+    const double t0 = threadCpuSeconds();
+    if (viaState) {
+      if (!e) e = unit.loadState(blob);
+    } else {
+      for (const auto& [id, v] : values)
+        if (!e) e = unit.setParameter(id, v);
+    }
+    const double t1 = threadCpuSeconds();
+    if (!e) e = unit.render(ip, op, kBlock);
+    const double t2 = threadCpuSeconds();
+    if (e) {
+      state.SkipWithError(zun::hostTakeErrorText(e).c_str());
+      return;
+    }
+    setMs += 1e3 * (t1 - t0);
+    firstUs += 1e6 * (t2 - t1);
+    count = values.size();
+    benchmark::DoNotOptimize(out0.data());
+  }
+  const double n = double(state.iterations());
+  state.SetLabel(label);
+  state.counters["parameters"] = double(count);
+  state.counters["set_all_ms"] = setMs / n;
+  state.counters["per_setting_us"] = 1e3 * setMs / n / double(count ? count : 1);
+  state.counters["first_block_us"] = firstUs / n;
+}
+
+BENCHMARK(BM_HostEveryParameterBeforeAudio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HostChangeAlgorithm)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_HostChangeOversampling1xTo8x)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_HostChangeOversampling2xTo4x)->Unit(benchmark::kMillisecond)->Iterations(40);

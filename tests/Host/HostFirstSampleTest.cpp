@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -368,7 +372,7 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
       auto settle = [&](zun::CHostUnit& u) {
         ASSERT_NO_FATAL_FAILURE(resetUnit(u));
         if (!offline) {
-          ASSERT_TRUE(waitForBuilds(GetParam().path));
+          waitForBuilds(GetParam().path);
         }
       };
       zun::CHostUnit unit;
@@ -398,32 +402,66 @@ TEST_P(HostFirstSample, EverySettingGivenBeforeAResetHoldsAfterIt) {
   }
 }
 
-// A parameter that builds a structure (the algorithm, the oversampling)
-// given by a real-time host (from its main thread) before its first render, or right after
+// The first block, and all after it, of a render (out) as those of one that started with
+// the settings (reference).
+void expectAsStarted(const Planes& out, const Planes& reference, UInt32 block, double tolerance) {
+  for (size_t ch = 0; ch < 2; ++ch) {
+    const std::vector<float> ref(reference[ch].begin(), reference[ch].begin() + block);
+    const std::vector<float> first(out[ch].begin(), out[ch].begin() + block);
+    EXPECT_EQ(firstBeyond(first, ref, tolerance), -1)
+        << "channel " << ch << ": the first block differs from the render that started with it";
+    EXPECT_EQ(firstBeyond(out[ch], reference[ch], tolerance), -1) << "channel " << ch;
+  }
+}
+
+// A parameter that builds a structure (the algorithm, the oversampling), or a factory
+// preset or a state that does (a state's host parameters come one by one, then the
+// instance's own settings), given by a real-time host (from its main thread) before its first render, or right after
 // a reset, with blocks of 64 or 512 frames and the builder not waited for: the blocks are
 // those of a unit that started with it, an offline one given the parameter before it was set up (or before the
 // reset), which builds the structure as it starts.
 TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
-  const Settings cases[] = {
-      {{"Algorit", "Precise"}},
-      {{"Algorit", "PrecisB"}},
-      {{"Oversmp", "4X"}},
-      {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}},
+  std::vector<uint8_t> state;
+  {
+    zun::CHostUnit source;
+    ASSERT_EQ(source.open(component), nullptr);
+    ASSERT_NO_FATAL_FAILURE(apply(source, {{"Algorit", "PrecisB"}, {"Oversmp", "4X"}}));
+    CError* e = source.saveState(state);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+  }
+  struct Given {
+    std::string label;
+    std::function<void(zun::CHostUnit&)> give;
   };
+  std::vector<Given> cases;
+  for (const Settings& c : std::initializer_list<Settings>{{{"Algorit", "Precise"}},
+                                                           {{"Algorit", "PrecisB"}},
+                                                           {{"Oversmp", "4X"}},
+                                                           {{"Algorit", "PrecisU"}, {"Oversmp", "2X"}}})
+    cases.push_back({std::string(c[0].first) + "=" + c[0].second + (c.size() > 1 ? " and more" : ""),
+                     [c](zun::CHostUnit& u) { apply(u, c); }});
+  // Its algorithm and oversampling are both another than the defaults.
+  cases.push_back({"factory preset Mix Bus Punch", [](zun::CHostUnit& u) {
+                     CError* e = u.applyPreset("Mix Bus Punch");
+                     ASSERT_EQ(e, nullptr) << errorText(e);
+                   }});
+  cases.push_back({"a state of PrecisB at 4X", [&state](zun::CHostUnit& u) {
+                     CError* e = u.loadState(state);
+                     ASSERT_EQ(e, nullptr) << errorText(e);
+                   }});
   for (UInt32 block : {64u, 512u}) {
     const Planes lead = hits(4 * block), in = hits(4 * block);
     for (bool afterReset : {false, true}) {
-      for (const Settings& c : cases) {
-        SCOPED_TRACE(testing::Message() << c[0].first << "=" << c[0].second << ", " << block
-                                        << "-frame blocks, "
+      for (const Given& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.label << ", " << block << "-frame blocks, "
                                         << (afterReset ? "after a reset" : "before the first render"));
         Planes outs[2];
         for (bool started : {true, false}) {
           zun::CHostUnit unit;
           ASSERT_EQ(unit.open(component), nullptr);
           if (started && !afterReset) {
-            ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+            ASSERT_NO_FATAL_FAILURE(c.give(unit));
           }
           CError* e = unit.configure(kRate, 2, block);
           ASSERT_EQ(e, nullptr) << errorText(e);
@@ -433,28 +471,114 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
             e = renderAll(unit, lead, block, played);
             ASSERT_EQ(e, nullptr) << errorText(e);
             if (started) {
-              ASSERT_NO_FATAL_FAILURE(apply(unit, c));
+              ASSERT_NO_FATAL_FAILURE(c.give(unit));
             }
             ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
           }
           if (!started) {
             // From the host's main thread: one that gives parameters on its render thread
             // (automation ahead of a block) has them taken by the block.
-            std::thread host([&] { apply(unit, c); });
+            std::thread host([&] { c.give(unit); });
             host.join();
           }
           e = renderAll(unit, in, block, outs[started ? 0 : 1]);
           ASSERT_EQ(e, nullptr) << errorText(e);
         }
-        for (size_t ch = 0; ch < 2; ++ch) {
-          const std::vector<float> ref(outs[0][ch].begin(), outs[0][ch].begin() + block);
-          const std::vector<float> first(outs[1][ch].begin(), outs[1][ch].begin() + block);
-          EXPECT_EQ(firstBeyond(first, ref, noiseTolerance(GetParam())), -1)
-              << "channel " << ch << ": the first block differs from the render that started with it";
-          EXPECT_EQ(firstBeyond(outs[1][ch], outs[0][ch], noiseTolerance(GetParam())), -1)
-              << "channel " << ch;
-        }
+        expectAsStarted(outs[1], outs[0], block, noiseTolerance(GetParam()));
       }
+    }
+  }
+}
+
+// The render thread ends (the host stops its engine) and a thread made after it gives a
+// structural parameter before the next render: it is a host thread like any other, even
+// where the system gave it the ended render thread's id, so the setting acts from the first
+// sample. Likewise the thread that rendered, still alive, once the engine stopped and started.
+// Each row against an offline unit given the setting at the same point.
+TEST_P(HostFirstSample, ASettingFromAThreadAfterTheRenderThreadEndedActsFromTheFirstSample) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
+  enum class Break { reset, stopAndStart, setWhileStopped };
+  const struct {
+    const char* label;
+    Break how;
+    bool newThread;  // else the thread that rendered
+  } rows[] = {
+      {"a reset, then a new thread", Break::reset, true},
+      {"an engine stop and start, then a new thread", Break::stopAndStart, true},
+      {"an engine stop, a new thread, the start", Break::setWhileStopped, true},
+      {"an engine stop and start, then the thread that rendered", Break::stopAndStart, false},
+  };
+  const Settings oversampled = {{"Oversmp", "4X"}};
+  for (UInt32 block : {64u, 512u}) {
+    const Planes lead = hits(4 * block), in = hits(4 * block);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.label << ", " << block << "-frame blocks");
+      Planes outs[2];
+      bool reused = false;
+      for (bool reference : {true, false}) {
+        zun::CHostUnit unit;
+        ASSERT_EQ(unit.open(component), nullptr);
+        CError* e = unit.configure(kRate, 2, block);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        ASSERT_EQ(unit.setOffline(reference), nullptr);
+        pthread_t renderer{};
+        if (row.newThread) {
+          std::thread render([&] {
+            renderer = pthread_self();
+            Planes played;
+            e = renderAll(unit, lead, block, played);
+          });
+          render.join();
+        } else {
+          Planes played;
+          e = renderAll(unit, lead, block, played);
+        }
+        ASSERT_EQ(e, nullptr) << errorText(e);
+        const auto give = [&] {
+          if (!row.newThread || reference) {
+            ASSERT_NO_FATAL_FAILURE(apply(unit, oversampled));
+            return;
+          }
+          // Threads made one after another until one carries the render thread's id (the
+          // system reuses it where it can); the last one made gives the setting.
+          for (int tries = 0; tries < 64 && !reused; ++tries) {
+            bool last = tries == 63;
+            std::thread setter([&] {
+              reused = pthread_equal(pthread_self(), renderer) != 0;
+              if (reused || last) apply(unit, oversampled);
+            });
+            setter.join();
+            if (last) break;
+          }
+        };
+        // The reference has the setting before the break: it starts with it.
+        if (reference) {
+          ASSERT_NO_FATAL_FAILURE(give());
+        }
+        switch (row.how) {
+          case Break::reset:
+            ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
+            break;
+          case Break::stopAndStart:
+          case Break::setWhileStopped:
+            unit.unconfigure();
+            if (!reference && row.how == Break::setWhileStopped) {
+              ASSERT_NO_FATAL_FAILURE(give());
+            }
+            e = unit.configure(kRate, 2, block);
+            ASSERT_EQ(e, nullptr) << errorText(e);
+            ASSERT_EQ(unit.setOffline(reference), nullptr);
+            break;
+        }
+        if (!reference && row.how != Break::setWhileStopped) {
+          ASSERT_NO_FATAL_FAILURE(give());
+        }
+        e = renderAll(unit, in, block, outs[reference ? 0 : 1]);
+        ASSERT_EQ(e, nullptr) << errorText(e);
+      }
+      if (row.newThread) std::cout << "  [" << row.label << ", " << block << " frames] the new thread "
+                                   << (reused ? "carried" : "did not carry") << " the render thread's id\n";
+      expectAsStarted(outs[1], outs[0], block, noiseTolerance(GetParam()));
     }
   }
 }

@@ -344,6 +344,8 @@ OSStatus CAudioWrapperAU::Initialize() {
   OSStatus status = AUMIDIEffectBase::Initialize();
   if (status != noErr) return status;
   setMaxFrames(GetMaxFramesPerSlice());
+  // The engine starts: no thread renders until one calls.
+  endRender();
   deactivate();
   AUIOElement* input = GetInput(0);
   AUIOElement* output = GetOutput(0);
@@ -368,6 +370,13 @@ OSStatus CAudioWrapperAU::Initialize() {
     return kAudioUnitErr_FormatNotSupported;
   activate();
   return noErr;
+}
+
+void CAudioWrapperAU::Cleanup() {
+  // The engine stopped: the thread that rendered is one like any other now (or it ended,
+  // and a new thread may carry its id).
+  endRender();
+  AUMIDIEffectBase::Cleanup();
 }
 
 void CAudioWrapperAU::updateSideChainFormat(bool reactivate) {
@@ -512,6 +521,8 @@ OSStatus CAudioWrapperAU::RestoreState(CFPropertyListRef inData) {
       return kAudioUnitErr_InvalidPropertyValue;
     }
   }
+  // Every parameter the state gives, and its own settings, go into the graph in one pass.
+  CBeforeAudioBatch batch(*this);
   OSStatus status = AUMIDIEffectBase::RestoreState(inData);
   if (status != noErr || !data) return status;
   if (CError* e = restoreState(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), true, false)) {
@@ -533,6 +544,8 @@ OSStatus CAudioWrapperAU::GetPresets(CFArrayRef* outData) const {
 OSStatus CAudioWrapperAU::NewFactoryPresetSet(const AUPreset& preset) {
   if (preset.presetNumber < 0 || preset.presetNumber >= m_presets.count())
     return kAudioUnitErr_InvalidParameter;
+  // Before audio, what the preset sets goes into the graph in one pass.
+  CBeforeAudioBatch batch(*this);
   if (CAudioParamRegistry* registry = getParamRegistry())
     registry->activateFactoryPreset(preset.presetNumber);
   SetAFactoryPresetAsCurrent(m_presets[preset.presetNumber]);

@@ -31,6 +31,7 @@ public:
 
   UInt32 Version() override;
   OSStatus Initialize() override;
+  void Cleanup() override;
   OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
   OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                            UInt32& outDataSize, bool& outWritable) override;

@@ -141,9 +141,7 @@ void CAudioProcess::reset() {
   CAudioProcessBase::reset();
   for (CAudioProcessBase* p : m_sequence) p->reset();
   // Off the render thread: blocks of the host's largest chunk for the children that join.
-  const uint32_t frames = planFrames();
-  if (m_pool && frames > 0)
-    m_pool->reserveAhead(size_t(frames) * sizeof(double), kCompositeReserveBlocks);
+  reserveBlocksAhead(kCompositeReserveBlocks);
 }
 
 void CAudioProcess::disconnectAll() {
@@ -219,10 +217,8 @@ void CAudioProcess::post(CAudioBuilder* builder) {
   // Children run at rates of their own: only the block size is passed on. Blocks of it are
   // made ahead for the children that join the chain (a meter switched on, a process whose
   // bypass ended), so that their first blocks wait for no refill.
-  m_job->frames = planFrames();
+  planBuildReserve(*m_job, kCompositeReserveBlocks);
   m_job->channels = m_port0->channelCount;
-  m_job->reserveBytes = size_t(m_job->frames) * sizeof(double);
-  m_job->reserveCount = kCompositeReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_job);

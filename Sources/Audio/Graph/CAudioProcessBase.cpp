@@ -7,6 +7,7 @@
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
 #include "CAudioParamFilter.h"
+#include "CAudioProcessBuildJob.h"
 #include "CAudioProcessDefBase.h"
 #include "CLog.h"
 #include "CZunMemAllocator.h"
@@ -133,8 +134,38 @@ uint32_t CAudioProcessBase::planFrames() const {
   return f > m_frames ? uint32_t(f) : m_frames;
 }
 
+void CAudioProcessBase::reserveBlocks(CAudioBufferPool* pool, uint32_t frames, int32_t count,
+                                      int32_t doublings, int32_t stageCount) {
+  if (!pool || frames == 0) return;
+  const size_t bytes = size_t(frames) * sizeof(double);
+  pool->reserveAhead(bytes << doublings, count);
+  for (int32_t d = doublings - 1; d > 0 && stageCount > 0; --d)
+    pool->reserveAhead(bytes << d, stageCount);
+}
+
+void CAudioProcessBase::reserveBlocksAhead(int32_t count, int32_t doublings,
+                                           int32_t stageCount) const {
+  reserveBlocks(m_pool, planFrames(), count, doublings, stageCount);
+}
+
+void CAudioProcessBase::planBuildReserve(CAudioProcessBuildJob& job, int32_t count,
+                                         int32_t doublings, int32_t stageCount) const {
+  job.frames = planFrames();
+  job.reserveCount = count;
+  job.reserveDoublings = doublings;
+  job.stageReserveCount = stageCount;
+}
+
+bool CAudioProcessBase::buildsInPlace() const {
+  return m_context && m_context->env &&
+         m_context->env->buildsInPlace.load(std::memory_order_relaxed) != 0;
+}
+
 void CAudioProcessBase::reset() {
   for (CAudioDelayRecord* d : m_delayList) d->delay.reset();
+  // The lines start again empty: nothing played is left for a glide to read, and a switch
+  // after the reset asks for them again.
+  m_keepsZeroDelayLines = 0;
 }
 
 CAudioProcessPort* CAudioProcessBase::findPort(uint32_t id) const {

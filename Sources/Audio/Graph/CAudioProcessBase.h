@@ -31,6 +31,7 @@ class CAudioProcessDefBase;
 class CAudioParamAllocDef;
 class CAudioParamFilter;
 class CAudioParamFilterDef;
+class CAudioProcessBuildJob;
 class CAudioProcessTerminalBase;
 
 // A link channel that must be delayed to the process's input latency.
@@ -187,6 +188,22 @@ public:
   // the environment at this process's rate), for what is made ahead of use; the frames of
   // the last block where the host gave no size.
   uint32_t planFrames() const;
+  // --- Blocks made ahead of a build ------------------------------------------------------
+  // Off the render thread, so that the render thread takes a new structure's blocks from the
+  // pool rather than the system: count blocks of (frames << doublings) samples, and
+  // stageCount of each length in between (frames << 1 up to half the top: the stages of a
+  // rate changer). Nothing while frames is 0 (not known yet) or there is no pool.
+  static void reserveBlocks(CAudioBufferPool* pool, uint32_t frames, int32_t count,
+                            int32_t doublings = 0, int32_t stageCount = 0);
+  // The same in this process's pool at its block at the host's largest chunk (planFrames):
+  // where a structure was made in place, or before a reset's next block.
+  void reserveBlocksAhead(int32_t count, int32_t doublings = 0, int32_t stageCount = 0) const;
+  // The same for a build the process posts: the builder leaves the blocks once it built.
+  void planBuildReserve(CAudioProcessBuildJob& job, int32_t count, int32_t doublings = 0,
+                        int32_t stageCount = 0) const;
+  // The pass running now builds in place: the one-frame pass of a start, a reset or a
+  // setting given before audio, off the render thread.
+  bool buildsInPlace() const;
   bool planRebuilt() const { return m_planRebuilt != 0; }
   uint32_t changeCounter() const { return m_changeCounter; }
   const CArray<CAudioProcessBase*, 4>& children() const { return m_children; }
@@ -223,9 +240,10 @@ protected:
   void rebuildDelayRecords(bool makeNew);
   // Moves every alignment delay, with its glide, to what the input latencies ask now.
   void realignDelays();
-  // From now on the inputs beside the first port keep their alignment delays at 0 too, so
-  // that a glide to a later latency reads the history they have written since.
-  void keepAlignment();
+  // From now on until the next reset, an input beside the first port keeps its alignment
+  // delay line where the line's delay is 0 too (the dry signal of a fader runs through it),
+  // so that a glide to a later latency reads the history the line has written since.
+  void keepZeroDelayLines();
   // The length of an alignment delay's glide, in frames at the input rate.
   int32_t alignCrossfadeFrames() const;
   void runUpdatePass();
@@ -245,7 +263,7 @@ protected:
   int32_t m_inputLatency = 0;
   uint8_t m_planRebuilt = 0;
   uint8_t m_played = 0;  // a block has passed prepareInputs
-  uint8_t m_keepsAlignment = 0;
+  uint8_t m_keepsZeroDelayLines = 0;  // keepZeroDelayLines, until a reset
   uint32_t m_frames = 0;
   CArray<CAudioProcessBase*, 4> m_children;
   CAudioProcessLink* m_outputLinks[kAudioMaxOutputLinks] = {};

@@ -62,15 +62,10 @@ void CAudioProcessBuildJob::destroyRetired() {
 }
 
 void CAudioProcessBuildJob::markBuilt() {
-  if (pool)
-    pool->reserveAhead(size_t(CAudioProcessBase::kDelayBlockFrames) * sizeof(double),
-                       CAudioProcessBase::kDelayReserveBlocks);
-  if (pool && reserveBytes > 0) {
-    pool->reserveAhead(reserveBytes, reserveCount);
-    const size_t input = size_t(frames) * sizeof(double);
-    for (size_t b = reserveBytes / 2; stageReserveCount > 0 && frames > 0 && b > input; b /= 2)
-      pool->reserveAhead(b, stageReserveCount);
-  }
+  CAudioProcessBase::reserveBlocks(pool, CAudioProcessBase::kDelayBlockFrames,
+                                   CAudioProcessBase::kDelayReserveBlocks);
+  CAudioProcessBase::reserveBlocks(pool, frames, reserveCount, reserveDoublings,
+                                   stageReserveCount);
   CAudioParamCollector* collector = context ? context->collector : nullptr;
   readySerial = collector ? collector->pendingSerial() : 0;
 }

@@ -48,17 +48,17 @@ struct CAudioProcessBuildJob : CAudioBuildJob {
   CAudioBufferPool* pool = nullptr;
   uint64_t readySerial = 0;
   // Set by the owner when it posts: the sample rate and the frames per block of what the
-  // build will run at (0: not known), and the audio blocks of up to reserveBytes the build
-  // leaves ahead in the pool (0: none), so that the render thread finds them warm.
+  // build will run at (0: not known), and the audio blocks the build leaves ahead in the
+  // pool (CAudioProcessBase::planBuildReserve), so that the render thread finds them warm.
   double inputRate = 0.0;
   uint32_t frames = 0;
   // The channels the build's first process takes in (0: not known): its terminals make a
   // module ahead for each.
   uint32_t channels = 0;
-  size_t reserveBytes = 0;
+  // reserveCount blocks of (frames << reserveDoublings) samples; a rate changer's stages in
+  // between, stageReserveCount of each (CAudioProcessBase::reserveBlocks).
   int32_t reserveCount = 0;
-  // A rate changer's stages in between: blocks of half, a quarter ... of reserveBytes, down
-  // to those of frames (not included), stageReserveCount of each.
+  int32_t reserveDoublings = 0;
   int32_t stageReserveCount = 0;
 
   // Builder thread: the job building now (null elsewhere), for processes that plan their

@@ -243,7 +243,7 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
         if (c.bus != int32_t(link->bus)) continue;
         const int32_t d = alignmentOf(c, m_inputLatency);
         CAudioDelayRecord* record = k < link->delays.count() ? link->delays[k] : nullptr;
-        if (d == 0 && !(m_keepsAlignment && port != m_port0) &&
+        if (d == 0 && !(m_keepsZeroDelayLines && port != m_port0) &&
             (!glide || !record || record->slot != c.ch.slot || record->group != c.ch.group))
           continue;
         if (!record || makeNew) {
@@ -275,9 +275,9 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
     }
 }
 
-void CAudioProcessBase::keepAlignment() {
-  if (m_keepsAlignment) return;
-  m_keepsAlignment = 1;
+void CAudioProcessBase::keepZeroDelayLines() {
+  if (m_keepsZeroDelayLines) return;
+  m_keepsZeroDelayLines = 1;
   rebuildDelayRecords(false);
 }
 

@@ -76,8 +76,7 @@ CError* CModBypass::init() {
     m_context->rateFade.fader = this;
     // The dry alignment's delay lines come in at the first switch, before any build of it
     // has left their blocks ready.
-    if (m_pool)
-      m_pool->reserveAhead(size_t(kDelayBlockFrames) * sizeof(double), kDelayReserveBlocks);
+    reserveBlocks(m_pool, kDelayBlockFrames, kDelayReserveBlocks);
   }
   return CAudioProcessTerminal::init();
 }
@@ -132,7 +131,7 @@ void CModBypass::steer(CAudioRateFade& fade) {
     m_holdAlign = 1;
     // The dry alignment records from the first switch on: wherever the latency goes, its
     // glide reads what was played.
-    keepAlignment();
+    keepZeroDelayLines();
   }
   if (dry != m_dry) {
     m_dry = dry;

@@ -128,8 +128,7 @@ void CModProcessSwitch::reset() {
   for (CAudioProcessBase* c : m_chain) c->reset();
   // Off the render thread: blocks of the host's largest chunk for the alternative running
   // and the one a build may still bring in.
-  const uint32_t frames = planFrames();
-  if (m_pool && frames > 0) m_pool->reserveAhead(size_t(frames) * sizeof(double), kReserveBlocks);
+  reserveBlocksAhead(kReserveBlocks);
 }
 
 void CModProcessSwitch::disconnectAll() {
@@ -244,10 +243,8 @@ void CModProcessSwitch::post(CAudioBuilder* builder) {
   // The alternative runs at the switch's input; blocks of that size are left ahead for
   // what it adds to the graph.
   m_job->inputRate = m_inputSampleRate;
-  m_job->frames = planFrames();
+  planBuildReserve(*m_job, kReserveBlocks);
   m_job->channels = m_port0->channelCount;
-  m_job->reserveBytes = size_t(m_job->frames) * sizeof(double);
-  m_job->reserveCount = kReserveBlocks;
   m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
   m_posted = 1;
   builder->post(m_job);
@@ -353,10 +350,7 @@ void CModProcessSwitch::update() {
   if (resolve(index, count, &entry, &n)) build(*entry, n);
   // Built in the one-frame pass of a start or a reset: the host's first block finds the
   // blocks the new child takes.
-  const uint32_t frames = planFrames();
-  if (m_pool && frames > 0 && m_context && m_context->env &&
-      m_context->env->buildsInPlace.load(std::memory_order_relaxed))
-    m_pool->reserveAhead(size_t(frames) * sizeof(double), kReserveBlocks);
+  if (buildsInPlace()) reserveBlocksAhead(kReserveBlocks);
 }
 
 }  // namespace zun

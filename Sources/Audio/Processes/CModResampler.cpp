@@ -18,11 +18,6 @@ constexpr const char* kPath = "Sources/Audio/Processes/CModResampler";
 constexpr int32_t kResamplerReserveBlocks = 96;
 // Blocks of each rate between the input and the top one: the stages that run there.
 constexpr int32_t kStageReserveBlocks = 16;
-
-// Bytes of one oversampled block behind an upsampler with that many stages.
-size_t oversampledBytes(uint32_t frames, int32_t stages) {
-  return size_t(frames) * (size_t{1} << (stages / 2)) * sizeof(double);
-}
 }  // namespace
 
 CObject* CModResamplerDef::create() {
@@ -76,8 +71,8 @@ CError* CModResampler::init() {
     const int32_t mode = paramInt(currentParamValue(0, 0, 0, 1.0));
     growTo(targetChildCount(mode, hostMode));
     const CAudioProcessBuildJob* job = CAudioProcessBuildJob::current();
-    if (m_isUpsampler && job && job->frames > 0 && m_pool)
-      m_pool->reserveAhead(oversampledBytes(job->frames, m_target), kResamplerReserveBlocks);
+    if (m_isUpsampler && job)
+      reserveBlocks(m_pool, job->frames, kResamplerReserveBlocks, m_target / 2);
   }
   return nullptr;
 }
@@ -146,12 +141,8 @@ void CModResampler::resize(CAudioBuilder* builder) {
       add(0, "modFilter", c == 0 ? m_downSteep : m_soft);
     }
   }
-  if (m_isUpsampler) {
-    m_job->frames = planFrames();
-    m_job->reserveBytes = oversampledBytes(m_job->frames, m_target);
-    m_job->reserveCount = kResamplerReserveBlocks;
-    m_job->stageReserveCount = kStageReserveBlocks;
-  }
+  if (m_isUpsampler)
+    planBuildReserve(*m_job, kResamplerReserveBlocks, m_target / 2, kStageReserveBlocks);
   m_job->channels = m_port0->channelCount;
   if (!m_job->items.isEmpty() || !m_job->retired.isEmpty()) postJob(builder);
 }
@@ -192,15 +183,9 @@ void CModResampler::reset() {
 }
 
 void CModResampler::leaveBlocksAhead() {
-  if (!m_isUpsampler || !m_pool) return;
-  const uint32_t frames = planFrames();
-  if (frames == 0) return;
-  for (int32_t stages : {childCount(), m_target}) {
-    if (stages < 0) continue;
-    m_pool->reserveAhead(oversampledBytes(frames, stages), kResamplerReserveBlocks);
-    for (int32_t s = stages - 2; s > 0; s -= 2)
-      m_pool->reserveAhead(oversampledBytes(frames, s), kStageReserveBlocks);
-  }
+  if (!m_isUpsampler) return;
+  for (int32_t stages : {childCount(), m_target})
+    if (stages >= 0) reserveBlocksAhead(kResamplerReserveBlocks, stages / 2, kStageReserveBlocks);
 }
 
 void CModResampler::update() {
@@ -228,8 +213,7 @@ void CModResampler::update() {
   growTo(t);
   // Grown in the one-frame pass of a start or a reset: the host's first block finds the
   // blocks the new stages take.
-  if (m_context && m_context->env && m_context->env->buildsInPlace.load(std::memory_order_relaxed))
-    leaveBlocksAhead();
+  if (buildsInPlace()) leaveBlocksAhead();
 }
 
 void CModResampler::growTo(int32_t t) {

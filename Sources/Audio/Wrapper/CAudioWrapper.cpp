@@ -392,7 +392,8 @@ void CAudioWrapper::applyBeforeAudio() {
   // Offline the first block builds what it changes itself. Once audio plays, or on the
   // render thread, nothing is done here (no lock is taken): the next block takes the change.
   if (!initOk || env->offline.load(std::memory_order_relaxed) || !env->unrendered ||
-      pthread_equal(renderThreadId.load(std::memory_order_relaxed), pthread_self()))
+      renderThreadSerial.load(std::memory_order_relaxed) == threadSerial() ||
+      beforeAudioBatches.load(std::memory_order_relaxed) > 0)
     return;
   CDenormalGuard denormals;
   CRenderSection section(&renderMutex);
@@ -404,6 +405,15 @@ void CAudioWrapper::applyBeforeAudio() {
   // the graph in the block and fade or are built as it plays.
   if (!env->unrendered) return;
   processSilentFrame();
+}
+
+CAudioWrapper::CBeforeAudioBatch::CBeforeAudioBatch(CAudioWrapper& wrapper) : m_wrapper(wrapper) {
+  m_wrapper.beforeAudioBatches.fetch_add(1, std::memory_order_relaxed);
+}
+
+CAudioWrapper::CBeforeAudioBatch::~CBeforeAudioBatch() {
+  if (m_wrapper.beforeAudioBatches.fetch_sub(1, std::memory_order_relaxed) == 1)
+    m_wrapper.applyBeforeAudio();
 }
 
 void CAudioWrapper::deactivate() {

@@ -181,6 +181,21 @@ public:
   // reset, the change goes into the graph now (a one-frame pass that builds what it
   // changes), so that it is in force from the first sample the host renders.
   void applyBeforeAudio();
+  // Host thread: while one lives, the parameters the host gives (a state's, one by one)
+  // wait for one pass (applyBeforeAudio) as the last ends, not one each.
+  class CBeforeAudioBatch {
+  public:
+    explicit CBeforeAudioBatch(CAudioWrapper& wrapper);
+    ~CBeforeAudioBatch();
+    CBeforeAudioBatch(const CBeforeAudioBatch&) = delete;
+    CBeforeAudioBatch& operator=(const CBeforeAudioBatch&) = delete;
+
+  private:
+    CAudioWrapper& m_wrapper;
+  };
+  // Host thread, as the engine stops or starts (the instance uninitialised or initialised):
+  // the render thread's identity ends, so no later thread is taken for it until one renders.
+  void endRender() { renderThreadSerial.store(0, std::memory_order_relaxed); }
   void setHostRecording(bool on);
   void updateOversamplingMode(bool offline);
   void updateWindowSize();
@@ -228,6 +243,9 @@ protected:
   void convertOutput(void* const* outputs, int32_t frames, int32_t offset, int32_t channels);
   void deliverEvent(const CAudioWrapperEvent& event);
   CAudioParam* acquire(const char* name);
+  // The calling thread's serial: numbered at its first call and never given to another
+  // thread, unlike a thread id, which the system hands a later thread once this one ended.
+  static uint64_t threadSerial();
   // restoreState (apply) or checkState.
   CError* useState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader,
                    bool apply);
@@ -290,9 +308,13 @@ protected:
   std::atomic<uint8_t> latencyAcknowledged{0};
   // Set by the render thread when the graph's latency moved, until onLatencyChanged runs.
   std::atomic<uint8_t> latencyPending{0};
-  // The thread of the latest render call: a host that gives parameters on it (automation
-  // before a block) gets them in that block, never a pass that builds there.
-  std::atomic<pthread_t> renderThreadId{};
+  // The thread of the latest render call, by its serial (threadSerial; 0: none since the
+  // engine last stopped or started): a host that gives parameters on it (automation before
+  // a block) gets them in that block, never a pass that builds there. A reset keeps it:
+  // hosts reset from another thread while the render thread plays on.
+  std::atomic<uint64_t> renderThreadSerial{0};
+  // Batches of settings under way (CBeforeAudioBatch).
+  std::atomic<int32_t> beforeAudioBatches{0};
   CAudioWrapperLatencyJob* latencyJob = nullptr;
   int32_t autoOversamplingRtMode = 0;
   int32_t oversamplingMode = 0;

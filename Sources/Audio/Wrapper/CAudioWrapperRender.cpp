@@ -281,11 +281,22 @@ void CAudioWrapper::convertOutput(void* const* outputs, int32_t frames, int32_t 
 
 // --- The block ----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<uint64_t> g_threadSerials{0};
+// In the library's static block: the render thread's first look allocates nothing.
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_threadSerial = 0;
+}  // namespace
+
+uint64_t CAudioWrapper::threadSerial() {
+  if (t_threadSerial == 0) t_threadSerial = g_threadSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+  return t_threadSerial;
+}
+
 void CAudioWrapper::process(const void* const* inputs, void* const* outputs, int32_t frames) {
   CDenormalGuard denormals;
   // A pool class the other threads emptied is served from its render reserve.
   CZunMemAllocator::CRenderThreadMark renderThread;
-  renderThreadId.store(pthread_self(), std::memory_order_relaxed);
+  renderThreadSerial.store(threadSerial(), std::memory_order_relaxed);
   if (frames < 0) frames = 0;
   CRenderSection section(&renderMutex, true);
   // The counts and the rate the other threads may change, as they stand for this block

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <stdexcept>
+
 #include "EditorChurn.h"
 
 namespace hosttest {
@@ -75,14 +77,24 @@ zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state)
   return e;
 }
 
-bool waitForBuilds(const char* path) {
+namespace {
+// The builder's entry points the host tests pace by, found in the loaded component by their
+// C++ names. One that cannot be found stops the test: unpaced, the rows would still pass.
+void* builderEntry(const char* path, const char* symbol) {
   void* lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) return false;
+  void* entry = lib ? dlsym(lib, symbol) : nullptr;
+  // The component stays loaded while its units are open.
+  if (lib) dlclose(lib);
+  if (!entry)
+    throw std::runtime_error(std::string(lib ? "the component has no " : "the component is not loaded to find ") +
+                             symbol + " (" + path + "): the builder cannot be waited for");
+  return entry;
+}
+}  // namespace
+
+void waitForBuilds(const char* path) {
   using WaitFn = void (*)();
-  auto wait = reinterpret_cast<WaitFn>(dlsym(lib, "_ZN3zun13CAudioBuilder14waitSharedIdleEv"));
-  if (wait) wait();
-  dlclose(lib);
-  return wait != nullptr;
+  reinterpret_cast<WaitFn>(builderEntry(path, "_ZN3zun13CAudioBuilder14waitSharedIdleEv"))();
 }
 
 namespace {
@@ -94,14 +106,8 @@ long long monotonicNs() {
 }  // namespace
 
 void HostPace::beforeRender(UInt32 frames, double rate) {
-  if (!m_wait) {
-    // The component stays loaded while its units are open.
-    if (void* lib = dlopen(m_path, RTLD_NOW | RTLD_NOLOAD)) {
-      m_wait = dlsym(lib, "_ZN3zun13CAudioBuilder19waitSharedIdleUntilERK8timespec");
-      dlclose(lib);
-    }
-  }
-  if (m_started && m_wait) {
+  if (!m_wait) m_wait = builderEntry(m_path, "_ZN3zun13CAudioBuilder19waitSharedIdleUntilERK8timespec");
+  if (m_started) {
     using WaitFn = bool (*)(const timespec&);
     const timespec until{time_t(m_nextNs / 1000000000LL), long(m_nextNs % 1000000000LL)};
     reinterpret_cast<WaitFn>(m_wait)(until);

@@ -34,14 +34,16 @@ std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<ui
 zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state);
 
 // Blocks until the builder of the component loaded from path has made and destroyed
-// everything asked of it; false when the component is not loaded or has no builder.
-bool waitForBuilds(const char* path);
+// everything asked of it. Throws when the component is not loaded or has no builder to wait
+// for (so a renamed entry point fails the tests rather than leaving them unpaced).
+void waitForBuilds(const char* path);
 
 // A host's pace: each render call comes one block's duration after the one before it. The
 // time between is spent waiting for the builder of the component loaded from path to have
 // nothing in flight, or for the next call's time, whichever comes first (the builder is not
 // woken nor waited for past it). Nothing is waited for when the builder is idle: the unit
-// sees no difference between an idle gap cut short and a whole one.
+// sees no difference between an idle gap cut short and a whole one. Throws, as
+// waitForBuilds, when the builder cannot be found.
 class HostPace {
 public:
   explicit HostPace(const char* path) : m_path(path) {}
