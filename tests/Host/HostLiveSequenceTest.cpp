@@ -27,7 +27,7 @@
 // (silent for the latency, then the tone at whatever phase it has): the first frames there
 // are held by the first-block check, not by the step and dip checks.
 //
-// CI runs the fixed seeds 1 to kSeeds (fewer in the sanitized builds). Longer runs with new
+// CI runs the fixed seeds of kSeeds (fewer in the sanitized builds). Longer runs with new
 // seeds: ZUN_SEQUENCE_SEEDS=N runs N seeds from a base drawn from the clock (printed), and
 // ZUN_SEQUENCE_SEED=S replays seed S alone (see the README).
 
@@ -59,10 +59,14 @@ namespace hosttest {
 namespace livesequence {
 namespace {
 
+// The seeds CI runs. On the code before the fades of the linear-phase preference: 4, 16 and
+// 20 stepped at its change (up to x5 the tone's own), 4 played dry in the first block after
+// a re-initialisation given a parameter from a new thread (the ended render thread's id), 1
+// locked on the render thread (bands made there after a change of rate at 8 kHz).
 #ifdef ZUN_SANITIZED_TESTS
-constexpr unsigned kSeeds = 3;
+const unsigned kSeeds[] = {20};
 #else
-constexpr unsigned kSeeds = 16;
+const unsigned kSeeds[] = {1, 4, 16, 20};
 #endif
 constexpr double kLevel = 0.5;
 constexpr double kProcessed = 0.5;  // the output gain, -6 dB
@@ -228,7 +232,7 @@ private:
   double m_phase = 0;
   bool m_linear = false;
   bool m_waitsForBuilds = true;
-  bool m_waitOnce = false;
+  int m_waitBlocks = 0;
   std::unique_ptr<Worker> m_renderer, m_changer;
   zun::CEditorHost m_editor;
   bool m_editorOpen = false;
@@ -414,9 +418,10 @@ void Sequence::change(From from) {
   // preset or a state may pass through "Legacy" on the way: counted as if it did.
   if (kind >= 2) {
     m_algorithmSteps.push_back(m_out[0].size());
-    // Where the unit plays paced, the builder is waited for once here, so that the step
-    // comes within the blocks allowed it however long a loaded machine holds the builder.
-    m_waitOnce = true;
+    // Where the unit does not wait for the builder, it does for the next blocks (the first
+    // posts the build), so that the step comes within the blocks allowed it however long a
+    // loaded machine holds the builder.
+    m_waitBlocks = 3;
   }
   if (wasLegacy || isLegacy() || kind >= 3)
     if (m_legacy.empty() || m_legacy.back().to != SIZE_MAX)
@@ -504,8 +509,8 @@ void Sequence::renderBlock() {
   for (auto& o : m_out) o.resize(at + m_block);
   const float* ip[2] = {in.data(), in.data()};
   float* op[2] = {m_out[0].data() + at, m_out[1].data() + at};
-  if (m_waitsForBuilds || m_waitOnce) waitForBuilds(productComponentPath());
-  m_waitOnce = false;
+  if (m_waitsForBuilds || m_waitBlocks > 0) waitForBuilds(productComponentPath());
+  if (m_waitBlocks > 0) --m_waitBlocks;
   if (!m_renderer) m_renderer = std::make_unique<Worker>();
   CError* e = nullptr;
   RenderCounts counts;
@@ -766,9 +771,7 @@ std::vector<unsigned> seeds() {
     for (unsigned i = 0; i < n; ++i) all.push_back(base + i);
     return all;
   }
-  std::vector<unsigned> all;
-  for (unsigned i = 1; i <= kSeeds; ++i) all.push_back(i);
-  return all;
+  return std::vector<unsigned>(std::begin(kSeeds), std::end(kSeeds));
 }
 
 TEST(HostLiveSequence, EveryLiveChangeFromEveryThreadFadesOrActsFromTheFirstSample) {
