@@ -18,9 +18,10 @@
 // - the tone's one-period peak stays above -12 dB of the processed level, except for at
 //   most 2.73 ms (the README's glide), and except while "Legacy" plays (its crossfades dip
 //   as mixing its phase-turned output with the dry signal does);
-// - the first block after parameters given before audio (the first render, a reset, a start
-//   of the engine) from a thread that does not render equals the first block of a unit that
-//   started with them (their state loaded before it was initialised);
+// - the first block after parameters, a preset or a state given before audio (the first
+//   render, a reset, a start of the engine) from a thread that does not render equals the
+//   first block of a unit that started with them (their state loaded before it was
+//   initialised);
 // - the end of every seed is the processed tone.
 // The output gain is -6 dB, so the processed tone differs from the dry one every fade
 // passes through. After the resets and the starts the output begins as a fresh unit's
@@ -411,9 +412,7 @@ void Sequence::change(From from) {
   if (kind == 3) {
     ASSERT_NO_FATAL_FAILURE(neutralShaping());
   }
-  // A preset or a state given before audio plays the dry signal until it is built (the
-  // README): only parameters are in force from the first sample.
-  if (kind >= 3) m_firstBlockComparable = false;
+
   // The old algorithm plays until the new one is built, then steps at a block start. A
   // preset or a state may pass through "Legacy" on the way: counted as if it did.
   if (kind >= 2) {
