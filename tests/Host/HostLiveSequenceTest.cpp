@@ -344,13 +344,13 @@ void Sequence::change(From from) {
   CError* result = nullptr;
   OSStatus status = noErr;
   const bool wasLegacy = isLegacy();
+  // A host parameter set to a value as the effect displays it.
+  const auto hostParam = [&](const char* what, AudioUnitParameterID id, const char* text) {
+    label = std::string(what) + text;
+    f = [&, id, text] { result = setByText(m_unit, id, text); };
+  };
   switch (kind) {
-    case 0: {
-      const char* factor = kFactors[pick(4)];
-      label = std::string("oversampling ") + factor;
-      f = [&, factor] { result = setByText(m_unit, m_over.id, factor); };
-      break;
-    }
+    case 0: hostParam("oversampling ", m_over.id, kFactors[pick(4)]); break;
     case 1: {
       const bool on = !m_linear;
       label = on ? "linear phase on" : "linear phase off";
@@ -367,12 +367,7 @@ void Sequence::change(From from) {
       }
       break;
     }
-    case 2: {
-      const char* algorithm = kAlgorithms[pick(4)];
-      label = std::string("algorithm ") + algorithm;
-      f = [&, algorithm] { result = setByText(m_unit, m_algo.id, algorithm); };
-      break;
-    }
+    case 2: hostParam("algorithm ", m_algo.id, kAlgorithms[pick(4)]); break;
     case 3: {
       const char* preset = kPresets[pick(std::size(kPresets))];
       label = std::string("preset ") + preset;
