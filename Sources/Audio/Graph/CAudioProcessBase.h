@@ -31,7 +31,7 @@ class CAudioProcessDefBase;
 class CAudioParamAllocDef;
 class CAudioParamFilter;
 class CAudioParamFilterDef;
-class CAudioProcessBuildJob;
+struct CAudioProcessBuildJob;
 class CAudioProcessTerminalBase;
 
 // A link channel that must be delayed to the process's input latency.
