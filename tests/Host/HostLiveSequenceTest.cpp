@@ -30,7 +30,8 @@
 //
 // CI runs the fixed seeds of kSeeds (fewer in the sanitized builds). Longer runs with new
 // seeds: ZUN_SEQUENCE_SEEDS=N runs N seeds from a base drawn from the clock (printed), and
-// ZUN_SEQUENCE_SEED=S replays seed S alone (see the README).
+// ZUN_SEQUENCE_SEED=S replays seed S alone (see the README); ZUN_SEQUENCE_VERBOSE=1 prints
+// each gap, the latency after it and each stretch's largest step, to follow a failure.
 
 #include <gtest/gtest.h>
 
