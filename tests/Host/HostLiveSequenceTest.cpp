@@ -67,8 +67,10 @@ namespace {
 // locked on the render thread (bands made there after a change of rate at 8 kHz).
 #ifdef ZUN_SANITIZED_TESTS
 const unsigned kSeeds[] = {20};
+constexpr bool kSanitized = true;
 #else
 const unsigned kSeeds[] = {1, 4, 16, 20};
+constexpr bool kSanitized = false;
 #endif
 constexpr double kLevel = 0.5;
 constexpr double kProcessed = 0.5;  // the output gain, -6 dB
@@ -360,7 +362,11 @@ void Sequence::change(From from) {
       // audio (the README). From the editor's parameter, or from the Settings window's
       // selector through the stored item.
       m_firstBlockComparable = false;
-      if (chance(0.5)) {
+      // The two ways lock the parameter and the store in the opposite order, which the
+      // parameter model allows because a shared parameter is changed on the thread that
+      // writes its store, never both at once (Sources/Audio/README.md); ThreadSanitizer
+      // sees the two orders in one process as a cycle, so the sanitized builds keep to one.
+      if (chance(0.5) && !kSanitized) {
         label += " (stored)";
         f = [&, on] { status = storePhase(on) ? noErr : -1; };
       } else {
