@@ -345,8 +345,8 @@ void CAudioProcessMB::update() {
   int32_t bands = bandsFor(count, m_freqStorage, g, m_inputSampleRate * 0.5);
   // Making or taking apart bands takes locks and memory: on the render thread, with a
   // builder to make them, the bands there are keep running until a process rebuilt with the
-  // new ones replaces this (a band whose crossover no longer fits below half the rate passes
-  // its input on meanwhile: its filters refuse the design).
+  // new ones replaces this, the output on the dry signal meanwhile (the switch that holds it
+  // asks for that).
   m_outgrown = 0;
   if (bands != m_bands.count() && !m_bands.isEmpty() && !CAudioBuilder::building() &&
       CAudioBuilder::forOwner(m_context ? m_context->env : nullptr)) {
