@@ -100,6 +100,10 @@ public:
   // latencies before its inputs change (it moves them once, with realignDelays, when they
   // have stopped changing).
   virtual bool holdsAlignment() const { return false; }
+  // True where a process kept its structure at a change that asks for another one it would
+  // have to make on the render thread (other bands at another rate): the process switch
+  // that holds it has it rebuilt by the builder.
+  virtual bool outgrown() const { return false; }
 
   // The instance renders the host's audio: it has rendered a block since it started or was
   // reset. Before that, changes take effect without the fades that smooth sounding audio.

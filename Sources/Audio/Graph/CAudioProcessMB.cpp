@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CAudioBuilder.h"
 #include "CAudioModule.h"
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
@@ -341,7 +342,17 @@ void CAudioProcessMB::update() {
   const uint32_t g = uint32_t(m_groupIndex);
   int32_t count = 1;
   if (paramHasValues(m_countStorage)) count = paramInt(readParamValue(m_countStorage, g, 0));
-  const int32_t bands = bandsFor(count, m_freqStorage, g, m_inputSampleRate * 0.5);
+  int32_t bands = bandsFor(count, m_freqStorage, g, m_inputSampleRate * 0.5);
+  // Making or taking apart bands takes locks and memory: on the render thread, with a
+  // builder to make them, the bands there are keep running until a process rebuilt with the
+  // new ones replaces this, the output on the dry signal meanwhile (the switch that holds it
+  // asks for that).
+  m_outgrown = 0;
+  if (bands != m_bands.count() && !m_bands.isEmpty() && !CAudioBuilder::building() &&
+      CAudioBuilder::forOwner(m_context ? m_context->env : nullptr)) {
+    m_outgrown = 1;
+    bands = m_bands.count();
+  }
   // An input port counts while links feed it (port 0 always): a port that only still
   // forwards to crossovers of its own would otherwise never go away.
   uint32_t highest = 0;

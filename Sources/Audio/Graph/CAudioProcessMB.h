@@ -38,6 +38,7 @@ public:
   void update() override;
   void process() override;
   void disconnectAll() override;
+  bool outgrown() const override { return m_outgrown != 0; }
 
   // Inspection.
   int32_t bandCount() const { return m_bands.count(); }
@@ -87,6 +88,7 @@ private:
   CAudioProcessDefBase* m_hpDef = nullptr;
   CArray<int32_t, 2> m_passThrough;
   int32_t m_chainedSplits = 0;
+  uint8_t m_outgrown = 0;  // more bands fit than were made (see outgrown)
 };
 
 }  // namespace zun

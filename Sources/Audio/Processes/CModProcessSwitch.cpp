@@ -102,6 +102,7 @@ CError* CModProcessSwitch::init() {
   m_job->setOwner(*this);
   const auto* def = static_cast<const CModProcessSwitchDef*>(m_definition);
   m_job->elementShift = def && def->isAllpassBank() ? 1u : 0u;
+  m_fadesChanges = m_definition && m_definition->getAttrBool("fades-changes") ? 1 : 0;
   if (CAudioBuilder::building()) {
     // Made by a builder: the first child is made here too, from the values the parameters
     // hold now; the first update finds it current.
@@ -139,7 +140,12 @@ void CModProcessSwitch::handOn() {
   // A finished build is installed in the update pass, at the start of a block.
   if (m_posted && m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
     m_updatePending = 1;
+  // A change that fades keeps the output dry until its alternative is in, the pass that
+  // installs it too: the fader then reads the new alternative's latency for its settling.
+  const bool asked = asksForDry();
   prepareInputs();
+  regrow();
+  if (asked || asksForDry()) askRateFade();
   if (m_dryUntilIn) {
     if (m_posted)
       askRateFade();
@@ -253,9 +259,26 @@ void CModProcessSwitch::postRetired(CAudioBuilder* builder) {
   builder->post(m_job);
 }
 
+void CModProcessSwitch::regrow() {
+  if (m_posted || !m_job || !m_everBuilt) return;
+  bool outgrown = false;
+  for (CAudioProcessBase* c : m_chain) outgrown = outgrown || c->outgrown();
+  if (!outgrown) return;
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
+  if (!builder) return;
+  m_regrowing = 1;
+  post(builder);
+}
+
 void CModProcessSwitch::takeBuilt() {
+  // While audio plays a change that fades waits for the dry output: the old alternative
+  // plays on under the fade, the new one starts unheard.
+  if ((m_fadesChanges || m_regrowing) && m_job->install && m_context &&
+      m_context->rateFade.fader && audioPlaying() && !m_context->rateFade.dry)
+    return;
   if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
+  m_regrowing = 0;
   if (m_job->install &&
       (m_job->index != m_currentIndex || m_job->countParam != m_currentCount)) {
     // The index moved on while this was built: the result is stale.

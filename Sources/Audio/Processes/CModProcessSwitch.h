@@ -91,6 +91,11 @@ private:
   void postRetired(CAudioBuilder* builder);
   // Installs a finished build, or asks again when the index moved on meanwhile.
   void takeBuilt();
+  // A change that fades and is being built: the output is asked to stay dry.
+  bool asksForDry() const { return (m_fadesChanges || m_regrowing) && m_posted && m_job->install; }
+  // A running child outgrown at a new input rate is built again for it, as a change that
+  // fades is (its old structure keeps playing meanwhile, under the dry output).
+  void regrow();
 
   const CAudioParamStorage* m_indexStorage = nullptr;
   uint32_t m_indexMask = 0;
@@ -107,6 +112,9 @@ private:
   // Set by a change before the first block that a build brings: the output stays dry
   // until it is in.
   uint8_t m_dryUntilIn = 0;
+  // "fades-changes": changes while audio plays go in once the output is dry.
+  uint8_t m_fadesChanges = 0;
+  uint8_t m_regrowing = 0;  // the build posted replaces an outgrown child
   // Index and count of the running chain (the current ones name the last asked for).
   int32_t m_runningIndex = -99999;
   int32_t m_runningCount = -1;
