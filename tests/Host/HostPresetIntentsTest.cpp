@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -161,17 +162,18 @@ struct Range {
   bool empty() const { return lo > hi; }
 };
 
-TEST_P(HostPresetIntents, EachPresetKeepsItsIntentOnEveryLine) {
-  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+// Holds the presets kIntents[from, to) to their intents and the rules on every line.
+void holdIntents(AudioComponent component, size_t from, size_t to) {
   std::string why;
   const std::vector<GeneratedLine>& lines = generatedLines(why);
   if (lines.empty()) GTEST_SKIP() << "no sound-font material: " << why;
-  for (const Intent& intent : kIntents) {
+  for (size_t k = from; k < to; ++k) {
+    const Intent& intent = kIntents[k];
     std::map<I, Range> firsts, settleds, loudness, peaks;
     for (const GeneratedLine& line : lines)
       for (double level : kLevels) {
         const Measure m = measure(component, intent.preset, line, level);
-        if (HasFatalFailure()) return;
+        if (testing::Test::HasFatalFailure()) return;
         const std::string where = std::string(intent.preset) + " on " + line.name() + " at " +
                                   std::to_string(int(level)) + " dBFS";
         if (m.hasFirst) firsts[line.instrument].add(m.first * (intent.way ? intent.way : 1));
@@ -217,6 +219,21 @@ TEST_P(HostPresetIntents, EachPresetKeepsItsIntentOnEveryLine) {
                   peaks[instrument].hi);
     }
   }
+}
+
+// The table in three cases of about equal cost, so that the plain build's shards share it.
+TEST_P(HostPresetIntents, PresetsOneToFiveKeepTheirIntentsOnEveryLine) {
+  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+  holdIntents(component, 0, 5);
+}
+TEST_P(HostPresetIntents, PresetsSixToTenKeepTheirIntentsOnEveryLine) {
+  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+  holdIntents(component, 5, 10);
+}
+TEST_P(HostPresetIntents, PresetsElevenToFourteenKeepTheirIntentsOnEveryLine) {
+  if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
+  static_assert(std::size(kIntents) == 14);
+  holdIntents(component, 10, 14);
 }
 
 // Steady tones through the presets: -12 dBFS sines at 44.1 kHz, the half second from 1 s on
