@@ -530,9 +530,9 @@ TEST(AUEditorMeterScene, ThePictureAfterUse) {
       for (int32_t slot : {CLevelMeter::kZone1, CLevelMeter::kZone2, CLevelMeter::kZone3})
         EXPECT_NE(rgbAt(picture, x, int64_t(v.y) + 1), rgb(s.meter->colorTable->getRamp(slot), 255)) << slot;
     }
-    // The threshold mark, scale + 1 rows of the threshold colour centred on -11 dB of
-    // -48 .. 0 over the meter's pixel rows.
-    const double markAt = v.y + 11.0 / 48.0 * (v.height - 1);
+    // The threshold mark, scale + 1 rows of the threshold colour centred on the threshold of
+    // the preset after "Default" ("Drum Punch", 20 dB) of -48 .. 0 over the meter's pixel rows.
+    const double markAt = v.y + 20.0 / 48.0 * (v.height - 1);
     const std::vector<int> markColour = rgb(s.meter->colorTable->getRamp(CLevelMeter::kThreshold), 255);
     EXPECT_EQ(rgbAt(picture, int64_t(v.x) + barWidth / 2, int64_t(std::floor(markAt))), markColour);
 

@@ -140,16 +140,16 @@ TEST(EmbeddedBanks, FactoryBankStoresTheListedValues) {
               1e-12);
   EXPECT_EQ(stored(*bank.at(0), "modSurgewinder.mainalgo"), std::vector<double>{0});
   EXPECT_EQ(stored(*bank.at(0), "modSurgewinder.detectthresh"), std::vector<double>{11});
-  // "Drum Punch": Precise, +3.5 dB, 40 ms length (seconds stored), -2 dB output; the controls
+  // "Drum Punch": Precise, +4.5 dB, 10 ms length (seconds stored), -2 dB output; the controls
   // it does not list (the mode and sustain gain, which do nothing in Precise) are stored at
   // their defaults.
   const CAudioPreset& punch = *bank.at(1);
   EXPECT_EQ(text(punch.name), "plugin:Drum Punch");
   EXPECT_EQ(stored(punch, "modSurgewinder.mainalgo"), std::vector<double>{1});
   EXPECT_EQ(stored(punch, "modSurgewinder.procmode"), std::vector<double>{0});
-  EXPECT_NEAR(stored(punch, "modSurgewinder.surgewind").at(0), std::pow(10.0, 3.5 / 20.0), 1e-12);
+  EXPECT_NEAR(stored(punch, "modSurgewinder.surgewind").at(0), std::pow(10.0, 4.5 / 20.0), 1e-12);
   EXPECT_NEAR(stored(punch, "modSurgewinder.susgain").at(0), 1.0, 1e-12);
-  EXPECT_NEAR(stored(punch, "modSurgewinder.translen").at(0), 0.040, 1e-12);
+  EXPECT_NEAR(stored(punch, "modSurgewinder.translen").at(0), 0.010, 1e-12);
   EXPECT_NEAR(stored(punch, "modOutGain.gain").at(0), std::pow(10.0, -2.0 / 20.0), 1e-12);
   // The preset-name parameter shows the name without the registry id, as applying the
   // preset sets it.

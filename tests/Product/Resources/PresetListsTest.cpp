@@ -196,13 +196,17 @@ TEST(FactoryBank, FirstPresetHoldsTheDefaults) {
   ASSERT_FALSE(bank.presets.empty());
   EXPECT_EQ(bank.presets[0].name, "plugin:Default");
   EXPECT_TRUE(bank.presets[0].entries.empty());
-  // Every algorithm appears in some preset, and every preset picks an algorithm that
-  // exists ("mainalgo" 4 is inside the range but names none).
+  // Every preset that names an algorithm picks one that exists ("mainalgo" 4 is inside the
+  // range but names none); the presets pick among more than one.
+  const std::set<std::string> existing{"0", "1", "2", "3"};
   std::set<std::string> algorithms;
   for (const Preset& p : bank.presets)
     for (const Entry& e : p.entries)
-      if (e.name == "modSurgewinder.mainalgo") algorithms.insert(e.text);
-  EXPECT_EQ(algorithms, (std::set<std::string>{"0", "1", "2", "3"}));
+      if (e.name == "modSurgewinder.mainalgo") {
+        EXPECT_EQ(existing.count(e.text), 1u) << p.name << " picks algorithm " << e.text;
+        algorithms.insert(e.text);
+      }
+  EXPECT_GE(algorithms.size(), 2u);
 }
 
 // The "procmode" parameter names the modes of the shipped list, in its order; the

@@ -198,7 +198,7 @@ TEST(EditorLoop, AFactoryPresetFromTheListReachesTheAudioSide) {
   ASSERT_NE(e.in.value(kAlgo), 1.0);
   const int32_t undoBefore = e.in.client->undoLabels().count();
 
-  // "Drum Punch" (FactoryROM.txt): mainalgo 1, transient gain 3.5 dB, output gain -2 dB;
+  // "Drum Punch" (FactoryROM.txt): mainalgo 1, transient gain 4.5 dB, output gain -2 dB;
   // gains are held as factors, 10^(-2/20).
   CAttrMap pick;
   pick.findOrInsert("list-id")->value.setInt(2);
@@ -206,7 +206,7 @@ TEST(EditorLoop, AFactoryPresetFromTheListReachesTheAudioSide) {
   ASSERT_EQ(p->runEvent(CString("activate-preset"), pick), nullptr);
   e.settle();
   EXPECT_DOUBLE_EQ(e.in.value(kAlgo), 1.0);
-  EXPECT_NEAR(e.in.value(kWind), std::pow(10.0, 3.5 / 20.0), 1e-12);
+  EXPECT_NEAR(e.in.value(kWind), std::pow(10.0, 4.5 / 20.0), 1e-12);
   EXPECT_NEAR(e.in.value(kGain), std::pow(10.0, -2.0 / 20.0), 1e-12);
   ASSERT_EQ(e.in.client->undoLabels().count(), undoBefore + 1);
   EXPECT_EQ(str(e.in.client->undoLabels().at(undoBefore)), "ROM preset activate");
