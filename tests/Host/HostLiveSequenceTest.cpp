@@ -444,6 +444,8 @@ void Sequence::breakOff() {
                                       "Uninitialize and Initialize", "another sample rate",
                                       "another block size", "the render thread ended"};
   m_gapText += (m_gapText.empty() ? "" : ", ") + std::string(names[kind]);
+  // The audio starts again: its first call comes at once.
+  m_pace.restart();
   // A host stops its render thread to stop the engine, and often to re-initialise: a new
   // one renders afterwards (and a new thread made meanwhile may carry the old one's id).
   if (kind == 1 || kind == 5 || chance(0.5)) {
