@@ -23,6 +23,8 @@
 //   first block of a unit that started with them (their state loaded before it was
 //   initialised);
 // - the end of every seed is the processed tone.
+// Blocks come one after another as fast as the test goes when it waits for the builder
+// before each, else at a host's pace (HostPace).
 // The output gain is -6 dB, so the processed tone differs from the dry one every fade
 // passes through. After the resets and the starts the output begins as a fresh unit's
 // (silent for the latency, then the tone at whatever phase it has): the first frames there
@@ -235,8 +237,12 @@ private:
   double m_hz = 1000;
   double m_phase = 0;
   bool m_linear = false;
+  // A seed that does not wait for the builder calls at a host's pace: the builder gets a
+  // block's time between calls, as it has with a host, not the few microseconds the test
+  // itself takes (there, a change built in a few steps could outlast the end's blocks).
   bool m_waitsForBuilds = true;
   int m_waitBlocks = 0;
+  HostPace m_pace{productComponentPath()};
   std::unique_ptr<Worker> m_renderer, m_changer;
   zun::CEditorHost m_editor;
   bool m_editorOpen = false;
@@ -438,6 +444,8 @@ void Sequence::breakOff() {
                                       "Uninitialize and Initialize", "another sample rate",
                                       "another block size", "the render thread ended"};
   m_gapText += (m_gapText.empty() ? "" : ", ") + std::string(names[kind]);
+  // The audio starts again: its first call comes at once.
+  m_pace.restart();
   // A host stops its render thread to stop the engine, and often to re-initialise: a new
   // one renders afterwards (and a new thread made meanwhile may carry the old one's id).
   if (kind == 1 || kind == 5 || chance(0.5)) {
@@ -510,7 +518,10 @@ void Sequence::renderBlock() {
   for (auto& o : m_out) o.resize(at + m_block);
   const float* ip[2] = {in.data(), in.data()};
   float* op[2] = {m_out[0].data() + at, m_out[1].data() + at};
-  if (m_waitsForBuilds || m_waitBlocks > 0) waitForBuilds(productComponentPath());
+  if (m_waitsForBuilds || m_waitBlocks > 0)
+    waitForBuilds(productComponentPath());
+  else
+    m_pace.beforeRender(m_block, m_rate);
   if (m_waitBlocks > 0) --m_waitBlocks;
   if (!m_renderer) m_renderer = std::make_unique<Worker>();
   CError* e = nullptr;
