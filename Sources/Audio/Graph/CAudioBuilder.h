@@ -36,6 +36,17 @@ struct CAudioBuildJob {
   std::atomic<int32_t> state{kIdle};
   CAudioBuildJob* next = nullptr;
 
+  // For a job that more than one thread may ask for: marks it posted unless it already is,
+  // in one step, so that two asking at once queue it once. True: the caller queues it.
+  bool markPosted() {
+    int32_t s = state.load(std::memory_order_acquire);
+    do {
+      if (s == kPosted) return false;
+    } while (!state.compare_exchange_weak(s, kPosted, std::memory_order_acq_rel,
+                                          std::memory_order_acquire));
+    return true;
+  }
+
   // The owner is going: the builder frees the job when a build is still running, else it
   // is freed here.
   static void abandon(CAudioBuildJob* job);

@@ -403,9 +403,8 @@ void CAudioVizCollector::postEnableJob() {
   CAudioBuilder* builder = CAudioBuilder::forOwner(m_env);
   if (!builder) return;
   // A posted job takes the list when it builds; what comes later is posted again.
-  if (m_enableJob->state.load(std::memory_order_acquire) == CAudioBuildJob::kPosted) return;
-  m_enableJob->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
-  builder->post(m_enableJob);
+  // The render thread and a listener's thread both ask.
+  if (m_enableJob->markPosted()) builder->post(m_enableJob);
 }
 
 void CAudioVizCollector::applyRequestedEnables() {

@@ -76,9 +76,7 @@ void CAudioWrapper::requestLatencyAnnouncement() {
   }
   // A posted one announces what is set by now; what comes later is asked for again by the
   // next block.
-  if (latencyJob->state.load(std::memory_order_acquire) == CAudioBuildJob::kPosted) return;
-  latencyJob->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
-  builder->post(latencyJob);
+  if (latencyJob->markPosted()) builder->post(latencyJob);
 }
 
 void CAudioWrapper::announceLatency() {
