@@ -173,6 +173,20 @@ bool CWindowPlacement::constrainToScreen(const CScreenRect& s, const CScreenRect
   return true;
 }
 
+bool CWindowPlacement::fitOnScreen(const CScreenRect& s, const CScreenRect& w, const CString& a,
+                                   const CScreenRect& o, double& x, double& y) {
+  if (w.width < 1 || w.height < 1 || s.width < 1 || s.height < 1) return false;
+  x = w.x;
+  y = w.y;
+  const bool beside = o.width >= 1;
+  if (beside && a == CString("right") && x + w.width > s.x + s.width)
+    x = o.x - w.width + (o.x + o.width - w.x);
+  else if (beside && a == CString("left") && x < s.x)
+    x = o.x + o.width - (w.x + w.width - o.x);
+  clampToFrame(x, y, w.width, w.height, s);
+  return !(nearlyEqual(x, w.x) && nearlyEqual(y, w.y));
+}
+
 bool CWindowPlacement::wrapAroundCursor(double& x, double& y) {
   CScreenRect v;
   if (!getScreenVisibleFrameAt(x, y, v)) return false;

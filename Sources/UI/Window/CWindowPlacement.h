@@ -80,6 +80,12 @@ public:
   // the new position when it moves.
   static bool constrainToScreen(const CScreenRect& screen, const CScreenRect& window, double& x,
                                 double& y);
+  // Where a window W opening beside its opener's window O goes so that it is wholly on the
+  // visible frame S: a window beside O's right ("right") or left ("left") edge that runs
+  // past that side of S opens on O's other side, overlapping O as much; then it is kept
+  // inside S. False when it stays where it is.
+  static bool fitOnScreen(const CScreenRect& screen, const CScreenRect& window, const CString& alignment,
+                          const CScreenRect& openerWindow, double& x, double& y);
   // The cursor near a screen edge (70 points) jumps to the opposite side: true with the
   // new position when it moves.
   static bool wrapAroundCursor(double& x, double& y);

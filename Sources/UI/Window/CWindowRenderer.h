@@ -165,6 +165,10 @@ public:
   CError* createWindow();
   CError* placePopupAboveIfNeeded();
   CError* restoreWindowPosition();
+  // A window of its own that opens is moved wholly onto the visible frame of its screen
+  // (its opener's when it lies on none), beside its opener's window on the other side
+  // where "left" or "right" runs off the screen.
+  CError* fitOpeningWindow();
   bool getScreenRects(CScreenRect& screen, CScreenRect& view);
 
   // The key code a view receives for a key with these modifiers; 0 = dropped.

@@ -63,6 +63,7 @@ CError* CWindowRenderer::showWindow() {
 CError* CWindowRenderer::onContentReady() {
   if (CError* e = showWindow()) return located(e, __LINE__);
   if (!hosted && m_nativeWindow) m_nativeWindow->orderFront(nullptr);
+  if (CError* e = fitOpeningWindow()) return located(e, __LINE__);
   if (CError* e = constrainWindow()) return located(e, __LINE__);
   CWindowSharedData* data = shared();
   CAttrMap move;

@@ -289,7 +289,13 @@ CError* CWindowRenderer::onMouseMove(CAttrMap& data) {
     const double delta = attrDouble(data, "delta");
     if (delta != 0.0) {
       putInt(params, "delta", delta > 0 ? 1 : -1);
-      if (CError* e = target->runEvent(CString("mouse-wheel"), params)) return located(e, __LINE__);
+      // The wheel goes where a click would: a caption that lets clicks through to its
+      // button lets the wheel through too.
+      CView* wheeled = target;
+      while (wheeled->clickThrough && wheeled->parentCView && !wheeled->parentCView->isDisabled())
+        wheeled = wheeled->parentCView;
+      if (wheeled != target) putViewPosition(wheeled, params);
+      if (CError* e = wheeled->runEvent(CString("mouse-wheel"), params)) return located(e, __LINE__);
     } else {
       if (CError* e = target->runEvent(CString("mouse-move"), params)) return located(e, __LINE__);
       if (extra && extra != target) {

@@ -141,6 +141,27 @@ CError* CWindowRenderer::restoreWindowPosition() {
   return setPositionAttrs(true, true, true);
 }
 
+CError* CWindowRenderer::fitOpeningWindow() {
+  if (hosted || !m_rootView) return nullptr;
+  CScreenRect s, w;
+  if (!getScreenRects(s, w)) return nullptr;
+  const CString& openerPath = m_rootView->getAttrString("opener");
+  auto* opener = openerPath.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(openerPath));
+  CWindowRenderer* ow = opener ? opener->getWindow() : nullptr;
+  CScreenRect os, o;
+  if (!ow || ow == this || !ow->getScreenRects(os, o)) o = CScreenRect{};
+  // Off every screen, a window has no visible frame of its own: its opener's screen holds
+  // it, else the main one.
+  if (s.width < 1 || s.height < 1) s = os;
+  if (s.width < 1 || s.height < 1) s = CWindowPlacement::getMainScreenVisibleFrame();
+  double x = 0, y = 0;
+  if (!CWindowPlacement::fitOnScreen(s, w, m_rootView->getAttrString("window-alignment"), o, x, y))
+    return nullptr;
+  windowX = x;
+  windowY = y;
+  return setPositionAttrs(true, true, true);
+}
+
 bool CWindowRenderer::getScreenRects(CScreenRect& screen, CScreenRect& view) {
   CWindowCocoaContent_k4tzrw0e* content = contentView();
   if (!content) return false;

@@ -20,6 +20,11 @@
 #include <vector>
 
 #include "CAudioInterfaceClient.h"
+#include "CAudioPreset.h"
+#include "CPresetManager.h"
+#include "CScrollerBar.h"
+#include "CSharedAttribute.h"
+#include "CWindowPlacement.h"
 #include "TestText.h"
 #include "CRunLoop.h"
 #include "CSimpleSlider.h"
@@ -76,12 +81,24 @@ protected:
     settle();
   }
   void TearDown() override {
+    close();
+    NSScreen::standInReset();
+  }
+  void close() {
     NSInputStandIn::reset();
     if (host) {
       host->setContentView(nullptr);
       host->close();
+      host = nullptr;
     }
     editor.reset();
+  }
+  // The editor again, on one screen of 1440 x 900 points at a backing scale (its visible
+  // frame below a 25-point menu bar).
+  void reopenAtBackingScale(double scale) {
+    close();
+    NSScreen::standInSetScreens({{NSMakeRect(0, 0, 1440, 900), NSMakeRect(0, 0, 1440, 875), scale}});
+    SetUp();
   }
   void settle() { EXPECT_EQ(editor->settle(4), ""); }
   NSWindow* windowOf(CView* v) const {
@@ -375,6 +392,293 @@ TEST_F(AUEditorMenus, EveryDropDownsMenuOpensBesideItAndClosesOnAReleaseOffIt) {
   EXPECT_GE(menus, 10) << all;
   EXPECT_EQ(sliders, 3) << "the colour editor's sliders";
   EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
+}
+
+
+// --- At the screen's edges, with long lists ------------------------------------------------
+
+// The visible frame of the main screen (top-left points).
+CScreenRect visibleFrame() {
+  return CWindowPlacement::flip(NSScreen::mainScreen()->visibleFrame());
+}
+
+bool wholeIn(const Rect& r, const CScreenRect& s) {
+  return r.x >= s.x - 0.5 && r.y >= s.y - 0.5 && r.right() <= s.x + s.width + 0.5 && r.bottom() <= s.y + s.height + 0.5;
+}
+
+// The places of the editor's window (its content's top left) the menus and windows are
+// opened from: the screen's four corners, the middles of its four edges, and beyond the
+// right, bottom and left edges and the bottom right corner.
+std::vector<std::pair<std::string, CGPoint>> edgePlaces(double w, double h) {
+  const CScreenRect s = visibleFrame();
+  const double r = s.x + s.width - w, b = s.y + s.height - h, cx = s.x + (s.width - w) / 2, cy = s.y + (s.height - h) / 2;
+  return {{"top left", {s.x, s.y}},          {"top right", {r, s.y}},
+          {"bottom left", {s.x, b}},         {"bottom right", {r, b}},
+          {"top", {cx, s.y}},                {"bottom", {cx, b}},
+          {"left", {s.x, cy}},               {"right", {r, cy}},
+          {"past the right", {r + 200, cy}}, {"past the bottom", {cx, b + 150}},
+          {"past the left", {s.x - 200, cy}}, {"past the corner", {r + 200, b + 150}}};
+}
+
+// Drop-down menus' texts: without a picture's tag.
+std::string shownText(const CString& t) {
+  std::string s = str(t);
+  if (s.rfind("[IMG=", 0) == 0 && s.find("] ") != std::string::npos) s = s.substr(s.find("] ") + 2);
+  return s;
+}
+
+class AUEditorMenusAtEdges : public AUEditorMenus {
+protected:
+  // The banks made go again, so the tests after this one meet the shipped ones.
+  void TearDown() override {
+    AUEditorMenus::TearDown();
+    CByteBuffer bytes;
+    CAppData::local()->moveAside(CString("shared-banks"));
+    CAppData::local()->read(CString("shared-banks"), bytes, kAppDataRaw, true);
+  }
+  // Banks of the user's as the quick presets' pop-up lists them: with the session's and
+  // the factory's, 19 banks; the last holds 500 presets. Names as long as the Preset
+  // Manager takes, in wide letters.
+  void makeManyBanks() {
+    auto* presets = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.presets"));
+    ASSERT_NE(presets, nullptr);
+    click(presets);
+    auto* manager = dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
+    ASSERT_NE(manager, nullptr);
+    auto& banks = const_cast<CPtrList<CAudioPresetBank>&>(manager->userBanks());
+    for (int b = int(banks.count()) + 1; b <= 17; ++b) {
+      auto* bank = poolNew<CAudioPresetBank>();
+      char name[32];
+      std::snprintf(name, sizeof name, "WWWWWWWWWWWW %02d", b);
+      bank->name = CString(name);
+      for (int p = 1; p <= (b == 17 ? 500 : 2); ++p) {
+        std::snprintf(name, sizeof name, "WWWWWWWWWWWWWWWWWWWWWWWW %03d", p);
+        bank->addPreset()->name = CString(name);
+      }
+      banks.add(bank);
+    }
+    ASSERT_EQ(test::takeMessage(manager->saveBanks()), "");
+    EXPECT_EQ(sendEvent(manager->getWindow(), "close-window"), "");
+    settle();
+  }
+  // The rows of the list rows shows, as pixels of its window.
+  static bool rowInView(CTextView* list, int32_t i) {
+    const CTextWrapper* w = list->getWrapper();
+    const double top = list->lastTotal.y + w->paragraph(i).top, bottom = top + w->paragraph(i).height;
+    return top >= list->lastClip.y - 0.5 && bottom <= list->lastClip.y + list->lastClip.height + 0.5;
+  }
+  // The list's middle on the screen, in points.
+  CGPoint middleOf(CView* v) {
+    const double k = v->getWindow()->scaleRecord()->inversePixelRatio;
+    const CGPoint o = contentOrigin(windowOf(v));
+    return CGPointMake(o.x + (v->lastClip.x + v->lastClip.width / 2) * k, o.y + (v->lastClip.y + v->lastClip.height / 2) * k);
+  }
+  void wheelAt(CView* over, CGPoint p, double delta) {
+    NSWindow* n = windowOf(over);
+    const CGPoint o = contentOrigin(n);
+    NSInputStandIn::move(n, p.x - o.x, p.y - o.y, 0);
+    NSInputStandIn::wheel(n, p.x - o.x, p.y - o.y, delta, 0);
+    CRunLoop::current()->runPending();
+    settle();
+  }
+  // A menu's list as a user meets it: wholly on the screen; every row's text whole (no row
+  // wider than the list shows) and without a value after a separator; the first and last
+  // rows reached by the wheel, and the last by a drag of the bar's thumb to its end.
+  void checkList(CView* menu, const std::string& who, const std::string& title) {
+    SCOPED_TRACE(who);
+    auto* list = dynamic_cast<CTextView*>(menu->findObject(CString(".list")));
+    ASSERT_NE(list, nullptr);
+    const Rect m = frameOf(menu);
+    EXPECT_TRUE(wholeIn(m, visibleFrame())) << "the menu " << show(m) << " is not wholly on the screen";
+    const CTextWrapper* w = list->getWrapper();
+    ASSERT_NE(w, nullptr);
+    const int32_t n = w->paragraphCount();
+    bool titled = title.empty() || title[0] == '[';
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string row = shownText(w->paragraph(i).text);
+      EXPECT_EQ(row.find(';'), std::string::npos) << "row " << i << " reads '" << row << "', not its button's words";
+      titled = titled || row == title;
+      double right = 0;
+      for (const CTextWrapper::CLine* line : w->paragraph(i).lines) right = std::max(right, line->x + line->width);
+      EXPECT_LE(right, w->width - w->rightInset + 0.5) << "row " << i << " '" << row << "' is cut";
+    }
+    EXPECT_TRUE(titled) << "no row reads the button's '" << title << "'";
+    EXPECT_LE(list->lastTotal.width, list->lastClip.width + 0.5) << "the list is cut at its side";
+    if (n == 0) return;
+    // The wheel: down to the last row, up to the first, a notch at a time.
+    const CGPoint mid = middleOf(list);
+    for (int i = 0; i <= n && !rowInView(list, n - 1); ++i) wheelAt(list, mid, -1);
+    EXPECT_TRUE(rowInView(list, n - 1)) << "the wheel does not reach row " << n - 1 << " of " << n;
+    for (int i = 0; i <= n && !rowInView(list, 0); ++i) wheelAt(list, mid, 1);
+    EXPECT_TRUE(rowInView(list, 0)) << "the wheel does not come back to the first row";
+    if (rowInView(list, n - 1)) return;
+    // The bar's thumb dragged to the bar's end.
+    auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
+    ASSERT_NE(bar, nullptr) << "a list of " << n << " rows that does not show them all has no bar";
+    const double k = bar->getWindow()->scaleRecord()->inversePixelRatio;
+    const CGPoint o = contentOrigin(windowOf(bar));
+    const CGPoint thumb = CGPointMake(o.x + (bar->lastClip.x + bar->lastClip.width / 2) * k, o.y + (bar->lastClip.y + 2) * k);
+    gesture(windowOf(bar), thumb, {CGPointMake(thumb.x, thumb.y + bar->lastClip.height * k + 40)});
+    settle();
+    EXPECT_TRUE(rowInView(list, n - 1)) << "the bar's thumb at its end does not show row " << n - 1;
+    gesture(windowOf(bar), CGPointMake(thumb.x, o.y + (bar->lastClip.y + bar->lastClip.height - 2) * k), {CGPointMake(thumb.x, o.y - 400)});
+    settle();
+  }
+};
+
+// Every menu and sub-list the main window's drop-downs open, and every window its buttons
+// (and those windows' buttons) open, with the editor at the screen's corners, edges and
+// beyond them, at backing scales 1 and 2, with 19 banks, one of 500 presets: each opens
+// wholly on the screen, each list shows its button's words and every row whole, and the
+// wheel and the bar reach every row; the quick presets' last bank opens its presets beside
+// it, on the screen.
+TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRowInReach) {
+  std::vector<std::string> found;
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "backing scale " << scale);
+    ASSERT_NO_FATAL_FAILURE(reopenAtBackingScale(scale));
+    ASSERT_NO_FATAL_FAILURE(makeManyBanks());
+    auto* mainRoot = dynamic_cast<CView*>(editor->find("ui.main-window"));
+    ASSERT_NE(mainRoot, nullptr);
+    const CScreenRect screen = visibleFrame();
+    const double H = CGDisplayBounds(CGMainDisplayID()).size.height;
+    for (const auto& [where, at] : edgePlaces(host->frame().size.width, host->frame().size.height)) {
+      SCOPED_TRACE("the editor at the screen's " + where);
+      host->setFrameOrigin(NSPoint{at.x, H - at.y - host->frame().size.height});
+      settle();
+      layoutWindow(mainRoot, 1);
+      std::vector<CView*> views;
+      reachable(mainRoot, views);
+      for (CView* v : views) {
+        const bool menu = popupTagOn(v, "mouse-press") == kMenuTag;
+        const std::string tag = popupTagOn(v, "mouse-release");
+        if (!menu && (tag.empty() || tag == kMenuTag)) continue;
+        const Rect d = onScreen(v);
+        // Only what a hand can reach on the screen.
+        if (!wholeIn(d, screen)) continue;
+        const std::string who = str(v->getFullName());
+        // A drop-down's words are its chosen row's.
+        const std::string title = str(v->getAttrString("item-list")).empty() ? "" : str(v->getAttrString("title"));
+        click(v);
+        CView* opened = popupOf(v, menu ? kMenuTag : tag.c_str());
+        if (!opened) continue;
+        if (menu) {
+          checkList(opened, who, title);
+          // A list whose rows open lists of their own: its last row's.
+          auto* list = dynamic_cast<CTextView*>(opened->findObject(CString(".list")));
+          const int32_t n = list && list->getWrapper() ? list->getWrapper()->paragraphCount() : 0;
+          if (list && n > 1 && list->getAttrInt("dynamic-list-parent-id") < 0 && str(v->getName()) == "quick-presets") {
+            EXPECT_EQ(n, 19) << who;
+            for (int i = 0; i <= n && !rowInView(list, n - 1); ++i) wheelAt(list, middleOf(list), -1);
+            const double k = list->getWindow()->scaleRecord()->inversePixelRatio;
+            const CGPoint o = contentOrigin(windowOf(list));
+            const auto& p = list->getWrapper()->paragraph(n - 1);
+            const CGPoint row = CGPointMake(o.x + (list->lastClip.x + 20) * k, o.y + (list->lastTotal.y + p.top + p.height / 2) * k);
+            gesture(windowOf(list), row, {row});
+            settle();
+            CView* sub = nullptr;
+            for (CObject* c : list->getChildren())
+              if (str(c->getName()).rfind("popup-", 0) == 0) sub = dynamic_cast<CView*>(c);
+            EXPECT_NE(sub, nullptr) << "the last bank opens no list of its presets";
+            if (sub) {
+              auto* presets = dynamic_cast<CTextView*>(sub->findObject(CString(".list")));
+              EXPECT_EQ(presets && presets->getWrapper() ? presets->getWrapper()->paragraphCount() : 0, 500);
+              checkList(sub, who + "'s last bank", "");
+            }
+          }
+          found.push_back(who);
+        } else {
+          const Rect f = frameOf(opened);
+          EXPECT_TRUE(wholeIn(f, screen)) << tag << " opened at " << show(f) << ", not wholly on the screen";
+          // The windows its own buttons open.
+          layoutWindow(opened, 1);
+          std::vector<CView*> inner;
+          reachable(opened, inner);
+          for (CView* b : inner) {
+            const std::string t = popupTagOn(b, "mouse-release");
+            if (t.empty() || t == kMenuTag || t == tag) continue;
+            click(b);
+            if (CView* next = popupOf(b, t.c_str())) {
+              const Rect g = frameOf(next);
+              EXPECT_TRUE(wholeIn(g, screen)) << t << " (from " << tag << ") opened at " << show(g) << ", not wholly on the screen";
+              found.push_back(t);
+              EXPECT_EQ(sendEvent(next->getWindow(), "close-window"), "");
+              settle();
+            }
+          }
+          found.push_back(tag);
+        }
+        if ((opened = popupOf(v, menu ? kMenuTag : tag.c_str()))) {
+          EXPECT_EQ(sendEvent(opened->getWindow(), "close-window"), "");
+          settle();
+        }
+      }
+    }
+  }
+  std::set<std::string> kinds(found.begin(), found.end());
+  std::string all;
+  for (const std::string& f : kinds) all += f + "\n";
+  EXPECT_GE(kinds.size(), 12u) << all;
+  EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
+}
+
+// "Mouse wheel on lists": on, a notch of the wheel over each of the nine drop-downs of the
+// main window steps its choice (down the list, and back up); off, the wheel changes nothing.
+TEST_F(AUEditorMenus, TheWheelStepsEveryDropDownWhenTheSettingSaysSo) {
+  auto* mainRoot = dynamic_cast<CView*>(editor->find("ui.main-window"));
+  auto* setting = dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.is-mouse-wheel-on-lists"));
+  ASSERT_TRUE(mainRoot && setting);
+  const std::string was = str(setting->getAttrString(setting->attributeName()));
+  layoutWindow(mainRoot, 1);
+  std::vector<CView*> views, dropDowns;
+  reachable(mainRoot, views);
+  int menus = 0;
+  for (CView* v : views) {
+    if (popupTagOn(v, "mouse-press") != kMenuTag) continue;
+    ++menus;
+    // A drop-down shows a choice: its words are one of its menu's rows.
+    click(v);
+    CView* menu = popupOf(v, kMenuTag);
+    auto* list = menu ? dynamic_cast<CTextView*>(menu->findObject(CString(".list"))) : nullptr;
+    for (int32_t i = 0; list && list->getWrapper() && i < list->getWrapper()->paragraphCount(); ++i)
+      if (shownText(list->getWrapper()->paragraph(i).text) == str(v->getAttrString("title"))) {
+        dropDowns.push_back(v);
+        break;
+      }
+    if ((menu = popupOf(v, kMenuTag))) {
+      EXPECT_EQ(sendEvent(menu->getWindow(), "close-window"), "");
+      settle();
+    }
+  }
+  EXPECT_EQ(menus, 9);
+  EXPECT_EQ(dropDowns.size(), 5u);
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "the setting on" : "the setting off");
+    ASSERT_EQ(test::takeMessage(setting->setValue(CString(on ? "true" : "false"))), "");
+    settle();
+    for (CView* d : dropDowns) {
+      SCOPED_TRACE(str(d->getFullName()));
+      const Rect r = onScreen(d);
+      const CGPoint o = contentOrigin(host);
+      const std::string before = state(d);
+      // Over its words, where the caption lies.
+      for (double delta : {-1.0, 1.0}) {
+        NSInputStandIn::move(host, r.x + r.w / 2 - o.x, r.y + r.h / 2 - o.y, 0);
+        NSInputStandIn::wheel(host, r.x + r.w / 2 - o.x, r.y + r.h / 2 - o.y, delta, 0);
+        CRunLoop::current()->runPending();
+        settle();
+        if (delta < 0) {
+          if (on)
+            EXPECT_NE(state(d), before) << "a notch of the wheel did not step it";
+          else
+            EXPECT_EQ(state(d), before) << "a notch of the wheel changed it with the setting off";
+        }
+      }
+      EXPECT_EQ(state(d), before) << "a notch back did not step it back";
+    }
+  }
+  ASSERT_EQ(test::takeMessage(setting->setValue(CString(was.c_str()))), "");
+  settle();
 }
 
 }  // namespace aumenus
