@@ -427,6 +427,25 @@ std::string shownText(const CString& t) {
   return s;
 }
 
+// A window painted at scales 1 and 2 against its references in data/ (NAME-scale1.png,
+// NAME-scale2.png) within 1 per channel.
+void shoot(CView* root, const std::string& name) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
+    layoutWindow(root, scale);
+    paintCells(root, 0, 0);
+    layoutWindow(root, scale);
+    paintCells(root, 0, 0);
+    NSView* view = copyCells(root, scale);
+    ASSERT_NE(view, nullptr);
+    const std::string stem = name + "-scale" + std::to_string(scale);
+    const std::string reference = std::string(ZUN_EDITOR_TEST_DATA) + "/" + stem + ".png";
+    EXPECT_EQ(compareToReference(pictureOf(view), view, reference, 1, stem + "_err.png"), "");
+    objc_release(view);
+  }
+  layoutWindow(root, 1);
+}
+
 class AUEditorMenusAtEdges : public AUEditorMenus {
 protected:
   // The banks made go again, so the tests after this one meet the shipped ones.
@@ -570,9 +589,13 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
           if (list && n > 1 && list->getAttrInt("dynamic-list-parent-id") < 0 && str(v->getName()) == "quick-presets") {
             EXPECT_EQ(n, 19) << who;
             for (int i = 0; i <= n && !rowInView(list, n - 1); ++i) wheelAt(list, middleOf(list), -1);
+            // The last bank; where it cannot be reached, the last one in view.
+            int32_t last = n - 1;
+            while (last > 0 && !rowInView(list, last)) --last;
+            EXPECT_EQ(last, n - 1) << "the last bank cannot be reached";
             const double k = list->getWindow()->scaleRecord()->inversePixelRatio;
             const CGPoint o = contentOrigin(windowOf(list));
-            const auto& p = list->getWrapper()->paragraph(n - 1);
+            const auto& p = list->getWrapper()->paragraph(last);
             const CGPoint row = CGPointMake(o.x + (list->lastClip.x + 20) * k, o.y + (list->lastTotal.y + p.top + p.height / 2) * k);
             gesture(windowOf(list), row, {row});
             settle();
@@ -582,8 +605,15 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
             EXPECT_NE(sub, nullptr) << "the last bank opens no list of its presets";
             if (sub) {
               auto* presets = dynamic_cast<CTextView*>(sub->findObject(CString(".list")));
-              EXPECT_EQ(presets && presets->getWrapper() ? presets->getWrapper()->paragraphCount() : 0, 500);
+              EXPECT_EQ(presets && presets->getWrapper() ? presets->getWrapper()->paragraphCount() : 0, last == n - 1 ? 500 : 2);
               checkList(sub, who + "'s last bank", "");
+              // Pictures: the editor at the screen's right edge, the banks scrolled to the
+              // last, its presets beside them on the left, scrolled down 40 notches.
+              if (scale == 1.0 && where == "right" && presets) {
+                for (int i = 0; i < 40; ++i) wheelAt(presets, middleOf(presets), -1);
+                shoot(opened, "quick-presets-edge-banks");
+                shoot(sub, "quick-presets-edge-presets");
+              }
             }
           }
           found.push_back(who);
