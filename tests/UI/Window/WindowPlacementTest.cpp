@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -212,6 +213,44 @@ TEST(WindowPlacement, WindowsThatStickOutAreMovedBackOnScreen) {
   // Wider than 80 % of the screen: never moved; nor an empty window.
   EXPECT_FALSE(P::constrainToScreen(screen, CScreenRect{1340, 100, 1200, 400}, x, y));
   EXPECT_FALSE(P::constrainToScreen(screen, CScreenRect{1340, 100, 0, 400}, x, y));
+}
+
+// An opening window of 200 x 300 at every place along and past each edge and corner of the
+// visible frame: it ends wholly inside; one beside its opener's window (at 1000..1300)
+// that runs past the side it opens to goes to the opener's other side, overlapping it as
+// much as before.
+TEST(WindowPlacement, AnOpeningWindowIsPutWhollyOnTheScreen) {
+  const CScreenRect s{0, 25, 1440, 875};
+  const CScreenRect opener{1000, 100, 300, 200};
+  for (double wx = -400; wx <= 1800; wx += 100) {
+    for (double wy = -400; wy <= 1300; wy += 100) {
+      for (const char* a : {"bottom", "center", "right", "left"}) {
+        SCOPED_TRACE(testing::Message() << a << " at " << wx << ", " << wy);
+        double x = 0, y = 0;
+        const bool moved = P::fitOnScreen(s, CScreenRect{wx, wy, 200, 300}, CString(a), opener, x, y);
+        if (!moved) x = wx, y = wy;
+        EXPECT_TRUE(x >= s.x && x + 200 <= s.x + s.width && y >= s.y && y + 300 <= s.y + s.height);
+        double ex = wx;
+        if (std::string(a) == "right" && wx + 200 > 1440) ex = 1000 - 200 + (1300 - wx);
+        if (std::string(a) == "left" && wx < 0) ex = 1300 - (wx + 200 - 1000);
+        ex = std::max(0.0, std::min(ex, 1240.0));
+        EXPECT_DOUBLE_EQ(x, ex);
+        EXPECT_DOUBLE_EQ(y, std::max(25.0, std::min(wy, 600.0)));
+        EXPECT_EQ(moved, x != wx || y != wy);
+      }
+    }
+  }
+  // The sub-list at x 1295 beside a menu at 1155..1300 (5 points over it) opens at its left,
+  // 5 points over it again.
+  double x = 0, y = 0;
+  ASSERT_TRUE(P::fitOnScreen(s, CScreenRect{1295, 200, 300, 100}, CString("right"), CScreenRect{1155, 150, 145, 300}, x, y));
+  EXPECT_DOUBLE_EQ(x, 1155 - 300 + 5);
+  EXPECT_DOUBLE_EQ(y, 200);
+  // Without an opener, or with an empty window or screen: kept in, or left alone.
+  EXPECT_FALSE(P::fitOnScreen(s, CScreenRect{100, 100, 0, 300}, CString("right"), CScreenRect{}, x, y));
+  EXPECT_FALSE(P::fitOnScreen(CScreenRect{}, CScreenRect{100, 100, 200, 300}, CString("right"), CScreenRect{}, x, y));
+  ASSERT_TRUE(P::fitOnScreen(s, CScreenRect{1400, 100, 200, 300}, CString("right"), CScreenRect{}, x, y));
+  EXPECT_DOUBLE_EQ(x, 1240);
 }
 
 TEST(WindowPlacement, CursorWrapsAroundAtScreenEdges) {
