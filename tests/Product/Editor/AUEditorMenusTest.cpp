@@ -25,6 +25,7 @@
 #include "CScrollerBar.h"
 #include "CSharedAttribute.h"
 #include "CWindowPlacement.h"
+#include "ClockNsec.h"
 #include "TestText.h"
 #include "CRunLoop.h"
 #include "CSimpleSlider.h"
@@ -461,7 +462,7 @@ protected:
   void makeManyBanks() {
     auto* presets = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.presets"));
     ASSERT_NE(presets, nullptr);
-    click(presets);
+    clickShown(presets);
     auto* manager = dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
     ASSERT_NE(manager, nullptr);
     auto& banks = const_cast<CPtrList<CAudioPresetBank>&>(manager->userBanks());
@@ -486,6 +487,20 @@ protected:
     const double top = list->lastTotal.y + w->paragraph(i).top, bottom = top + w->paragraph(i).height;
     return top >= list->lastClip.y - 0.5 && bottom <= list->lastClip.y + list->lastClip.height + 0.5;
   }
+  // The view's place on the screen in points, as its window laid it out.
+  Rect shown(CView* v) {
+    EXPECT_EQ(takeMessage(v->ensureLayout()), "");
+    const double k = v->getWindow()->scaleRecord()->inversePixelRatio;
+    const CGPoint o = contentOrigin(windowOf(v));
+    return Rect{o.x + v->lastClip.x * k, o.y + v->lastClip.y * k, v->lastClip.width * k, v->lastClip.height * k};
+  }
+  // A click at the view's middle, as its window laid it out.
+  void clickShown(CView* v) {
+    const Rect r = shown(v);
+    const CGPoint c = CGPointMake(r.x + r.w / 2, r.y + r.h / 2);
+    gesture(windowOf(v), c, {c});
+    settle();
+  }
   // The list's middle on the screen, in points.
   CGPoint middleOf(CView* v) {
     const double k = v->getWindow()->scaleRecord()->inversePixelRatio;
@@ -495,6 +510,7 @@ protected:
   void wheelAt(CView* over, CGPoint p, double delta) {
     NSWindow* n = windowOf(over);
     const CGPoint o = contentOrigin(n);
+    NSInputStandIn::enter(n);
     NSInputStandIn::move(n, p.x - o.x, p.y - o.y, 0);
     NSInputStandIn::wheel(n, p.x - o.x, p.y - o.y, delta, 0);
     CRunLoop::current()->runPending();
@@ -503,7 +519,7 @@ protected:
   // A menu's list as a user meets it: wholly on the screen; every row's text whole (no row
   // wider than the list shows) and without a value after a separator; the first and last
   // rows reached by the wheel, and the last by a drag of the bar's thumb to its end.
-  void checkList(CView* menu, const std::string& who, const std::string& title) {
+  void checkList(CView* menu, const std::string& who, const std::string& title, bool byTheEdge) {
     SCOPED_TRACE(who);
     auto* list = dynamic_cast<CTextView*>(menu->findObject(CString(".list")));
     ASSERT_NE(list, nullptr);
@@ -530,6 +546,34 @@ protected:
     EXPECT_TRUE(rowInView(list, n - 1)) << "the wheel does not reach row " << n - 1 << " of " << n;
     for (int i = 0; i <= n && !rowInView(list, 0); ++i) wheelAt(list, mid, 1);
     EXPECT_TRUE(rowInView(list, 0)) << "the wheel does not come back to the first row";
+    // The pointer held just inside the list's bottom edge while the UI clock moves on, to
+    // the last row; then at its top, back to the first.
+    if (byTheEdge) {
+      auto* shared = dynamic_cast<CWindowSharedData*>(editor->find("ui.window-shared-data"));
+      ASSERT_NE(shared, nullptr);
+      NSWindow* native = windowOf(list);
+      const double k = list->getWindow()->scaleRecord()->inversePixelRatio;
+      const CGPoint o = contentOrigin(native);
+      const double top = list->lastClip.y * k + 1.5, bottom = (list->lastClip.y + list->lastClip.height) * k - 1.5;
+      for (const auto& [y, row] : {std::pair{bottom, n - 1}, std::pair{top, 0}}) {
+        NSInputStandIn::enter(native);
+        NSInputStandIn::move(native, mid.x - o.x, y, 0);
+        CRunLoop::current()->runPending();
+        for (int i = 0; i < 2 * n + 20 && !rowInView(list, row); ++i) {
+          // A frame of the menu's window: its timers tick, and it lays out.
+          CRunLoop::current()->advanceClock(0.05);
+          tickTimerGroups(shared, 1);
+          CRunLoop::current()->runPending();
+          EXPECT_EQ(takeMessage(list->ensureLayout()), "");
+        }
+        settle();
+        EXPECT_TRUE(rowInView(list, row)) << "the pointer held at the list's " << (row ? "bottom" : "top")
+                                          << " edge does not bring row " << row << " into view";
+      }
+      NSInputStandIn::move(native, mid.x - o.x, mid.y - o.y, 0);
+      CRunLoop::current()->runPending();
+      settle();
+    }
     if (rowInView(list, n - 1)) return;
     // The bar's thumb dragged to the bar's end.
     auto* bar = dynamic_cast<CScrollerBar*>(list->getScrollerBar());
@@ -552,6 +596,9 @@ protected:
 // wheel and the bar reach every row; the quick presets' last bank opens its presets beside
 // it, on the screen.
 TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRowInReach) {
+  // The UI clock moves only when the test moves it.
+  const bool ownClock = !clock_nsec_override_active();
+  if (ownClock) clock_nsec_override_begin(clock_gettime_nsec_np(CLOCK_UPTIME_RAW));
   std::vector<std::string> found;
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(testing::Message() << "backing scale " << scale);
@@ -565,24 +612,24 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
       SCOPED_TRACE("the editor at the screen's " + where);
       host->setFrameOrigin(NSPoint{at.x, H - at.y - host->frame().size.height});
       settle();
-      layoutWindow(mainRoot, 1);
+      EXPECT_EQ(takeMessage(mainRoot->ensureLayout()), "");
       std::vector<CView*> views;
       reachable(mainRoot, views);
       for (CView* v : views) {
         const bool menu = popupTagOn(v, "mouse-press") == kMenuTag;
         const std::string tag = popupTagOn(v, "mouse-release");
         if (!menu && (tag.empty() || tag == kMenuTag)) continue;
-        const Rect d = onScreen(v);
+        const Rect d = shown(v);
         // Only what a hand can reach on the screen.
         if (!wholeIn(d, screen)) continue;
         const std::string who = str(v->getFullName());
         // A drop-down's words are its chosen row's.
         const std::string title = str(v->getAttrString("item-list")).empty() ? "" : str(v->getAttrString("title"));
-        click(v);
+        clickShown(v);
         CView* opened = popupOf(v, menu ? kMenuTag : tag.c_str());
         if (!opened) continue;
         if (menu) {
-          checkList(opened, who, title);
+          checkList(opened, who, title, where == "right");
           // A list whose rows open lists of their own: its last row's.
           auto* list = dynamic_cast<CTextView*>(opened->findObject(CString(".list")));
           const int32_t n = list && list->getWrapper() ? list->getWrapper()->paragraphCount() : 0;
@@ -606,7 +653,7 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
             if (sub) {
               auto* presets = dynamic_cast<CTextView*>(sub->findObject(CString(".list")));
               EXPECT_EQ(presets && presets->getWrapper() ? presets->getWrapper()->paragraphCount() : 0, last == n - 1 ? 500 : 2);
-              checkList(sub, who + "'s last bank", "");
+              checkList(sub, who + "'s last bank", "", where == "right");
               // Pictures: the editor at the screen's right edge, the banks scrolled to the
               // last, its presets beside them on the left, scrolled down 40 notches.
               if (scale == 1.0 && where == "right" && presets) {
@@ -621,13 +668,13 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
           const Rect f = frameOf(opened);
           EXPECT_TRUE(wholeIn(f, screen)) << tag << " opened at " << show(f) << ", not wholly on the screen";
           // The windows its own buttons open.
-          layoutWindow(opened, 1);
+          EXPECT_EQ(takeMessage(opened->ensureLayout()), "");
           std::vector<CView*> inner;
           reachable(opened, inner);
           for (CView* b : inner) {
             const std::string t = popupTagOn(b, "mouse-release");
             if (t.empty() || t == kMenuTag || t == tag) continue;
-            click(b);
+            clickShown(b);
             if (CView* next = popupOf(b, t.c_str())) {
               const Rect g = frameOf(next);
               EXPECT_TRUE(wholeIn(g, screen)) << t << " (from " << tag << ") opened at " << show(g) << ", not wholly on the screen";
@@ -650,6 +697,7 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
   for (const std::string& f : kinds) all += f + "\n";
   EXPECT_GE(kinds.size(), 12u) << all;
   EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
+  if (ownClock) clock_nsec_override_end();
 }
 
 // "Mouse wheel on lists": on, a notch of the wheel over each of the nine drop-downs of the

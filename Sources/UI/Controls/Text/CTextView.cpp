@@ -160,6 +160,8 @@ CError* CTextView::init() {
   maxParagraphLength = getAttrInt("max-paragraph-length");
   isWholeRows = getAttrBool("is-whole-rows");
   wholeRowsHeight = 0.0;
+  edgeScrollSize = getAttrDouble("edge-scroll-size");
+  if (!(edgeScrollSize > 0.0 && edgeScrollSize < 1e6)) edgeScrollSize = 0.0;
 
   tabGroupListName = tabGroupListNameOf(getAttrString("tab-group"));
   if (!tabGroupListName.isEmpty()) {

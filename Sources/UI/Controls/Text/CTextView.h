@@ -68,6 +68,9 @@ public:
   CError* onKeyPress(CAttrMap& data) override;
   CError* onMouseEnter() override;
   CError* onMouseExit() override;
+  // Starts or stops the scroller bar's auto-scroll as the pointer at y (pixels from the
+  // top of the view's content; inside false: off the view) comes to or leaves an edge.
+  CError* updateEdgeScroll(double y, bool inside);
   CError* onMouseTopExit() override;
   CError* onMouseMove(CAttrMap& data) override;
   CError* onMousePress(CAttrMap& data) override;
@@ -207,6 +210,10 @@ public:
   double maxTextHeight = 0.0;
   bool isWholeRows = false;
   double wholeRowsHeight = 0.0;  // pixels, the maximum height last given
+  // "edge-scroll-size": layout units at the shown top and bottom where the pointer
+  // scrolls the list that way (0: none); the way it scrolls now (-1 up, 1 down, 0 not).
+  double edgeScrollSize = 0.0;
+  int32_t edgeScrollDirection = 0;
   bool isEditBoxRequested = false;
   bool isVirtualKeyboardRequested = false;
   CString textAtFocus;

@@ -118,12 +118,39 @@ CError* CTextView::onMouseExit() {
   if (CError* e = runCommand(CString("mouse-exit"), nullptr))
     return ZUN_LOCATION(kPath, e, getFullName());
   wrapper->updateHover(false, -1.0, -1.0);
-  return nullptr;
+  return updateEdgeScroll(0.0, false);
+}
+
+CError* CTextView::updateEdgeScroll(double y, bool inside) {
+  if (edgeScrollSize <= 0.0 || !area) return nullptr;
+  int32_t direction = 0;
+  if (inside) {
+    const double band = edgeScrollSize * (area->scaleRecord ? area->scaleRecord->scale : 1.0);
+    const double top = area->clipRect.y - area->totalRect.y;
+    const double bottom = top + area->clipRect.height;
+    if (y >= top && y < top + band)
+      direction = -1;
+    else if (y < bottom && y >= bottom - band)
+      direction = 1;
+  }
+  if (direction == edgeScrollDirection) return nullptr;
+  edgeScrollDirection = direction;
+  CView* bar = getScrollerBar();
+  if (!bar) return nullptr;
+  CError* e = nullptr;
+  if (direction == 0) {
+    e = bar->runEvent(CString("scroll-stop"));
+  } else {
+    CAttrMap data;
+    data.findOrInsert(CString("delta"))->value.setInt(direction);
+    e = bar->runEvent(CString("scroll-start"), data);
+  }
+  return e ? ZUN_LOCATION(kPath, e, getFullName()) : nullptr;
 }
 
 CError* CTextView::onMouseTopExit() {
   if (wrapper) wrapper->updateHover(false, -1.0, -1.0);
-  return nullptr;
+  return updateEdgeScroll(0.0, false);
 }
 
 CError* CTextView::onMouseMove(CAttrMap& data) {
@@ -139,6 +166,7 @@ CError* CTextView::onMouseMove(CAttrMap& data) {
     }
   }
   updateRemoveGlyphHover(textcontrol::number(data, "x"), textcontrol::number(data, "y"));
+  if (CError* e = updateEdgeScroll(textcontrol::number(data, "y"), true)) return e;
   if (CError* e = runCommand(CString("mouse-move"), &data)) return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;
 }
