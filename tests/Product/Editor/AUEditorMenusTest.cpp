@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -449,8 +450,12 @@ void shoot(CView* root, const std::string& name) {
 
 class AUEditorMenusAtEdges : public AUEditorMenus {
 protected:
+  std::string keyboardsWere;  // the virtual keyboard's setting before the test
   // The banks made go again, so the tests after this one meet the shipped ones.
   void TearDown() override {
+    if (!keyboardsWere.empty())
+      if (auto* keyboards = editor ? dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.show-virtual-keyboard")) : nullptr)
+        EXPECT_EQ(takeMessage(keyboards->setValue(CString(keyboardsWere.c_str()))), "");
     AUEditorMenus::TearDown();
     CByteBuffer bytes;
     CAppData::local()->moveAside(CString("shared-banks"));
@@ -493,6 +498,101 @@ protected:
     const double k = v->getWindow()->scaleRecord()->inversePixelRatio;
     const CGPoint o = contentOrigin(windowOf(v));
     return Rect{o.x + v->lastClip.x * k, o.y + v->lastClip.y * k, v->lastClip.width * k, v->lastClip.height * k};
+  }
+  // Every field of a window that opens the virtual keyboard, clicked: the keyboard opens
+  // wholly on the screen.
+  void checkKeyboards(CView* root, const std::string& who, std::vector<std::string>& found) {
+    EXPECT_EQ(takeMessage(root->ensureLayout()), "");
+    std::vector<CView*> views;
+    reachable(root, views);
+    for (CView* v : views) {
+      auto* field = dynamic_cast<CTextView*>(v);
+      if (!field || !field->getAttrBool("is-virtual-keyboard-allowed")) continue;
+      const std::string tag = str(field->getAttrString("virtual-keyboard-tag"));
+      clickShown(field);
+      CView* keyboard = popupOf(field, tag.c_str());
+      EXPECT_NE(keyboard, nullptr) << str(field->getFullName()) << " opened no keyboard";
+      if (!keyboard) continue;
+      const Rect k = frameOf(keyboard);
+      EXPECT_TRUE(wholeIn(k, visibleFrame())) << tag << " (from " << who << ") opened at " << show(k)
+                                              << ", not wholly on the screen";
+      found.push_back(tag);
+      EXPECT_EQ(sendEvent(keyboard->getWindow(), "close-window"), "");
+      settle();
+    }
+  }
+  // Every menu a window's drop-downs open, and every window its buttons open (and theirs,
+  // three deep), each checked, then closed.
+  void walkWindow(CView* root, const std::string& name, const std::string& where, double scale, int depth,
+                  std::vector<std::string>& found) {
+    SCOPED_TRACE(name);
+    const CScreenRect screen = visibleFrame();
+    EXPECT_EQ(takeMessage(root->ensureLayout()), "");
+    std::vector<CView*> views;
+    reachable(root, views);
+    for (CView* v : views) {
+      const bool menu = popupTagOn(v, "mouse-press") == kMenuTag;
+      const std::string tag = popupTagOn(v, "mouse-release");
+      if (!menu && (tag.empty() || tag == kMenuTag || depth >= 3)) continue;
+      // Only what a hand can reach on the screen.
+      if (!wholeIn(shown(v), screen)) continue;
+      const std::string who = str(v->getFullName());
+      // A drop-down's words are its chosen row's.
+      const std::string title = str(v->getAttrString("item-list")).empty() ? "" : str(v->getAttrString("title"));
+      clickShown(v);
+      CView* opened = popupOf(v, menu ? kMenuTag : tag.c_str());
+      if (!opened) continue;
+      if (menu) {
+        checkList(opened, who, title, where == "right");
+        if (str(v->getName()) == "quick-presets") checkLastBank(opened, who, where, scale);
+        found.push_back(who);
+      } else {
+        const Rect f = frameOf(opened);
+        EXPECT_TRUE(wholeIn(f, screen)) << tag << " (from " << name << ") opened at " << show(f)
+                                        << ", not wholly on the screen";
+        checkKeyboards(opened, tag, found);
+        found.push_back(tag);
+        walkWindow(opened, tag, where, scale, depth + 1, found);
+      }
+      if ((opened = popupOf(v, menu ? kMenuTag : tag.c_str()))) {
+        EXPECT_EQ(sendEvent(opened->getWindow(), "close-window"), "");
+        settle();
+      }
+    }
+  }
+  // The quick presets' banks: 19, the last reached and opening its 500 presets beside the
+  // banks, on the screen.
+  void checkLastBank(CView* opened, const std::string& who, const std::string& where, double scale) {
+    auto* list = dynamic_cast<CTextView*>(opened->findObject(CString(".list")));
+    ASSERT_TRUE(list && list->getWrapper());
+    const int32_t n = list->getWrapper()->paragraphCount();
+    ASSERT_EQ(n, 19) << who;
+    for (int i = 0; i <= n && !rowInView(list, n - 1); ++i) wheelAt(list, middleOf(list), -1);
+    // The last bank; where it cannot be reached, the last one in view.
+    int32_t last = n - 1;
+    while (last > 0 && !rowInView(list, last)) --last;
+    EXPECT_EQ(last, n - 1) << "the last bank cannot be reached";
+    const double k = list->getWindow()->scaleRecord()->inversePixelRatio;
+    const CGPoint o = contentOrigin(windowOf(list));
+    const auto& p = list->getWrapper()->paragraph(last);
+    const CGPoint row = CGPointMake(o.x + (list->lastClip.x + 20) * k, o.y + (list->lastTotal.y + p.top + p.height / 2) * k);
+    gesture(windowOf(list), row, {row});
+    settle();
+    CView* sub = nullptr;
+    for (CObject* c : list->getChildren())
+      if (str(c->getName()).rfind("popup-", 0) == 0) sub = dynamic_cast<CView*>(c);
+    ASSERT_NE(sub, nullptr) << "the last bank opens no list of its presets";
+    auto* presets = dynamic_cast<CTextView*>(sub->findObject(CString(".list")));
+    ASSERT_TRUE(presets && presets->getWrapper());
+    EXPECT_EQ(presets->getWrapper()->paragraphCount(), last == n - 1 ? 500 : 2);
+    checkList(sub, who + "'s last bank", "", where == "right");
+    // Pictures: the editor at the screen's right edge, the banks scrolled to the last, its
+    // presets beside them on the left, scrolled down 40 notches.
+    if (scale == 1.0 && where == "right") {
+      for (int i = 0; i < 40; ++i) wheelAt(presets, middleOf(presets), -1);
+      shoot(opened, "quick-presets-edge-banks");
+      shoot(sub, "quick-presets-edge-presets");
+    }
   }
   // A click at the view's middle, as its window laid it out.
   void clickShown(CView* v) {
@@ -604,98 +704,35 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
     SCOPED_TRACE(testing::Message() << "backing scale " << scale);
     ASSERT_NO_FATAL_FAILURE(reopenAtBackingScale(scale));
     ASSERT_NO_FATAL_FAILURE(makeManyBanks());
+    auto* keyboards = dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.show-virtual-keyboard"));
+    ASSERT_NE(keyboards, nullptr);
+    if (scale == 1.0) keyboardsWere = str(keyboards->getAttrString(keyboards->attributeName()));
+    ASSERT_EQ(takeMessage(keyboards->setValue(CString("true"))), "");
+    settle();
     auto* mainRoot = dynamic_cast<CView*>(editor->find("ui.main-window"));
     ASSERT_NE(mainRoot, nullptr);
-    const CScreenRect screen = visibleFrame();
     const double H = CGDisplayBounds(CGMainDisplayID()).size.height;
     for (const auto& [where, at] : edgePlaces(host->frame().size.width, host->frame().size.height)) {
       SCOPED_TRACE("the editor at the screen's " + where);
       host->setFrameOrigin(NSPoint{at.x, H - at.y - host->frame().size.height});
       settle();
-      EXPECT_EQ(takeMessage(mainRoot->ensureLayout()), "");
-      std::vector<CView*> views;
-      reachable(mainRoot, views);
-      for (CView* v : views) {
-        const bool menu = popupTagOn(v, "mouse-press") == kMenuTag;
-        const std::string tag = popupTagOn(v, "mouse-release");
-        if (!menu && (tag.empty() || tag == kMenuTag)) continue;
-        const Rect d = shown(v);
-        // Only what a hand can reach on the screen.
-        if (!wholeIn(d, screen)) continue;
-        const std::string who = str(v->getFullName());
-        // A drop-down's words are its chosen row's.
-        const std::string title = str(v->getAttrString("item-list")).empty() ? "" : str(v->getAttrString("title"));
-        clickShown(v);
-        CView* opened = popupOf(v, menu ? kMenuTag : tag.c_str());
-        if (!opened) continue;
-        if (menu) {
-          checkList(opened, who, title, where == "right");
-          // A list whose rows open lists of their own: its last row's.
-          auto* list = dynamic_cast<CTextView*>(opened->findObject(CString(".list")));
-          const int32_t n = list && list->getWrapper() ? list->getWrapper()->paragraphCount() : 0;
-          if (list && n > 1 && list->getAttrInt("dynamic-list-parent-id") < 0 && str(v->getName()) == "quick-presets") {
-            EXPECT_EQ(n, 19) << who;
-            for (int i = 0; i <= n && !rowInView(list, n - 1); ++i) wheelAt(list, middleOf(list), -1);
-            // The last bank; where it cannot be reached, the last one in view.
-            int32_t last = n - 1;
-            while (last > 0 && !rowInView(list, last)) --last;
-            EXPECT_EQ(last, n - 1) << "the last bank cannot be reached";
-            const double k = list->getWindow()->scaleRecord()->inversePixelRatio;
-            const CGPoint o = contentOrigin(windowOf(list));
-            const auto& p = list->getWrapper()->paragraph(last);
-            const CGPoint row = CGPointMake(o.x + (list->lastClip.x + 20) * k, o.y + (list->lastTotal.y + p.top + p.height / 2) * k);
-            gesture(windowOf(list), row, {row});
-            settle();
-            CView* sub = nullptr;
-            for (CObject* c : list->getChildren())
-              if (str(c->getName()).rfind("popup-", 0) == 0) sub = dynamic_cast<CView*>(c);
-            EXPECT_NE(sub, nullptr) << "the last bank opens no list of its presets";
-            if (sub) {
-              auto* presets = dynamic_cast<CTextView*>(sub->findObject(CString(".list")));
-              EXPECT_EQ(presets && presets->getWrapper() ? presets->getWrapper()->paragraphCount() : 0, last == n - 1 ? 500 : 2);
-              checkList(sub, who + "'s last bank", "", where == "right");
-              // Pictures: the editor at the screen's right edge, the banks scrolled to the
-              // last, its presets beside them on the left, scrolled down 40 notches.
-              if (scale == 1.0 && where == "right" && presets) {
-                for (int i = 0; i < 40; ++i) wheelAt(presets, middleOf(presets), -1);
-                shoot(opened, "quick-presets-edge-banks");
-                shoot(sub, "quick-presets-edge-presets");
-              }
-            }
-          }
-          found.push_back(who);
-        } else {
-          const Rect f = frameOf(opened);
-          EXPECT_TRUE(wholeIn(f, screen)) << tag << " opened at " << show(f) << ", not wholly on the screen";
-          // The windows its own buttons open.
-          EXPECT_EQ(takeMessage(opened->ensureLayout()), "");
-          std::vector<CView*> inner;
-          reachable(opened, inner);
-          for (CView* b : inner) {
-            const std::string t = popupTagOn(b, "mouse-release");
-            if (t.empty() || t == kMenuTag || t == tag) continue;
-            clickShown(b);
-            if (CView* next = popupOf(b, t.c_str())) {
-              const Rect g = frameOf(next);
-              EXPECT_TRUE(wholeIn(g, screen)) << t << " (from " << tag << ") opened at " << show(g) << ", not wholly on the screen";
-              found.push_back(t);
-              EXPECT_EQ(sendEvent(next->getWindow(), "close-window"), "");
-              settle();
-            }
-          }
-          found.push_back(tag);
-        }
-        if ((opened = popupOf(v, menu ? kMenuTag : tag.c_str()))) {
-          EXPECT_EQ(sendEvent(opened->getWindow(), "close-window"), "");
-          settle();
-        }
-      }
+      walkWindow(mainRoot, "the main window", where, scale, 0, found);
     }
   }
-  std::set<std::string> kinds(found.begin(), found.end());
+  // The kinds met: menus by their drop-down's path with its windows' numbers left out.
+  std::set<std::string> kinds;
+  for (const std::string& f : found) {
+    std::string k = f;
+    for (size_t at = k.find("popup-"); at != std::string::npos; at = k.find("popup-", at + 1)) {
+      size_t end = at + 6;
+      while (end < k.size() && std::isdigit(static_cast<unsigned char>(k[end]))) ++end;
+      k.erase(at + 5, end - at - 5);
+    }
+    kinds.insert(k);
+  }
   std::string all;
   for (const std::string& f : kinds) all += f + "\n";
-  EXPECT_GE(kinds.size(), 12u) << all;
+  EXPECT_GE(kinds.size(), 17u) << all;
   EXPECT_EQ(brokenDescriptionLine(editor->console.text), "");
   if (ownClock) clock_nsec_override_end();
 }
