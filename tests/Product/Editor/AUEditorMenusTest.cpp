@@ -451,11 +451,13 @@ void shoot(CView* root, const std::string& name) {
 class AUEditorMenusAtEdges : public AUEditorMenus {
 protected:
   std::string keyboardsWere;  // the virtual keyboard's setting before the test
-  // The banks made go again, so the tests after this one meet the shipped ones.
+  // The keyboard's setting as it was, and the banks made go again, so the tests after this
+  // one meet the shipped ones.
   void TearDown() override {
-    if (!keyboardsWere.empty())
-      if (auto* keyboards = editor ? dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.show-virtual-keyboard")) : nullptr)
-        EXPECT_EQ(takeMessage(keyboards->setValue(CString(keyboardsWere.c_str()))), "");
+    auto* keyboards = editor ? dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.show-virtual-keyboard")) : nullptr;
+    if (keyboards && !keyboardsWere.empty()) {
+      EXPECT_EQ(takeMessage(keyboards->setValue(CString(keyboardsWere.c_str()))), "");
+    }
     AUEditorMenus::TearDown();
     CByteBuffer bytes;
     CAppData::local()->moveAside(CString("shared-banks"));
