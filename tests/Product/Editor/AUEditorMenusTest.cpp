@@ -640,6 +640,12 @@ protected:
       EXPECT_LE(right, w->width - w->rightInset + 0.5) << "row " << i << " '" << row << "' is cut";
     }
     EXPECT_TRUE(titled) << "no row reads the button's '" << title << "'";
+    // The change log's menu holds the knob's changes the test made.
+    if (who.ends_with("history.button-select")) {
+      int changes = 0;
+      for (int32_t i = 0; i < n; ++i) changes += shownText(w->paragraph(i).text).starts_with("Transient gain change");
+      EXPECT_GE(changes, 3) << "the change log holds " << changes << " changes of the knob";
+    }
     EXPECT_LE(list->lastTotal.width, list->lastClip.width + 0.5) << "the list is cut at its side";
     if (n == 0) return;
     // The wheel: down to the last row, up to the first, a notch at a time.
@@ -713,6 +719,17 @@ TEST_F(AUEditorMenusAtEdges, EveryMenuAndWindowOpensWhollyOnTheScreenWithEveryRo
     settle();
     auto* mainRoot = dynamic_cast<CView*>(editor->find("ui.main-window"));
     ASSERT_NE(mainRoot, nullptr);
+    // Three drags of the "Transient gain" knob: the change log's menu holds their long names.
+    if (auto* knob = dynamic_cast<CView*>(editor->find("ui.main-window.knob-panel.row2.surgewind.knob-base"))) {
+      for (int i = 0; i < 3; ++i) {
+        const Rect r = shown(knob);
+        const CGPoint c = CGPointMake(r.x + r.w / 2, r.y + r.h / 2);
+        gesture(host, c, {CGPointMake(c.x, c.y - 10 - 5 * i)});
+        settle();
+      }
+    } else {
+      ADD_FAILURE() << "no Transient gain knob";
+    }
     const double H = CGDisplayBounds(CGMainDisplayID()).size.height;
     for (const auto& [where, at] : edgePlaces(host->frame().size.width, host->frame().size.height)) {
       SCOPED_TRACE("the editor at the screen's " + where);
