@@ -451,17 +451,26 @@ void shoot(CView* root, const std::string& name) {
 class AUEditorMenusAtEdges : public AUEditorMenus {
 protected:
   std::string keyboardsWere;  // the virtual keyboard's setting before the test
-  // The keyboard's setting as it was, and the banks made go again, so the tests after this
-  // one meet the shipped ones.
+  // The keyboard's setting as it was, and no user banks, as the tests after this one expect.
   void TearDown() override {
     auto* keyboards = editor ? dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.show-virtual-keyboard")) : nullptr;
     if (keyboards && !keyboardsWere.empty()) {
       EXPECT_EQ(takeMessage(keyboards->setValue(CString(keyboardsWere.c_str()))), "");
     }
+    if (editor && editor->opened) forgetBanks();
     AUEditorMenus::TearDown();
-    CByteBuffer bytes;
-    CAppData::local()->moveAside(CString("shared-banks"));
-    CAppData::local()->read(CString("shared-banks"), bytes, kAppDataRaw, true);
+  }
+  // The user banks gone again, as the Preset Manager stores none.
+  void forgetBanks() {
+    auto* presets = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.presets"));
+    ASSERT_NE(presets, nullptr);
+    clickShown(presets);
+    auto* manager = dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
+    ASSERT_NE(manager, nullptr);
+    const_cast<CPtrList<CAudioPresetBank>&>(manager->userBanks()).setCapacity(0);
+    EXPECT_EQ(takeMessage(manager->saveBanks()), "");
+    EXPECT_EQ(sendEvent(manager->getWindow(), "close-window"), "");
+    settle();
   }
   // Banks of the user's as the quick presets' pop-up lists them: with the session's and
   // the factory's, 19 banks; the last holds 500 presets. Names as long as the Preset
