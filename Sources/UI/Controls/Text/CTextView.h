@@ -68,9 +68,6 @@ public:
   CError* onKeyPress(CAttrMap& data) override;
   CError* onMouseEnter() override;
   CError* onMouseExit() override;
-  // Starts or stops the scroller bar's auto-scroll as the pointer at y (pixels from the
-  // top of the view's content; inside false: off the view) comes to or leaves an edge.
-  CError* updateEdgeScroll(double y, bool inside);
   CError* onMouseTopExit() override;
   CError* onMouseMove(CAttrMap& data) override;
   CError* onMousePress(CAttrMap& data) override;
@@ -144,6 +141,9 @@ public:
   // Places the remove glyph on the hovered paragraph (and prepares its drawing).
   void layoutRemoveGlyph(bool prepare);
   void updateRemoveGlyphHover(double x, double y);
+  // Starts or stops the scroller bar's auto-scroll as the pointer at y (pixels from the
+  // top of the view's content; inside false: off the view) comes to or leaves an edge.
+  CError* updateEdgeScroll(double y, bool inside);
   // Removes the hovered paragraph from the view and from its value list.
   CError* removeHoveredParagraph();
   // "outer-border" of an edit box over a paragraph: the inner-left border in pixels and
