@@ -253,6 +253,25 @@ bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& t
   return value != unknown;
 }
 
+// Whether the unit read text as a name whole, not by its first few characters alone (an
+// effect may read "PreciseB" or "Precisely" as "Precise", by its first seven): the first
+// characters with anything else after them do not read as that value. Only the first 256
+// are cut, so a long text costs no more probes than a name could need.
+bool readWhole(const CHostUnit& unit, const SHostParam& p, const std::string& text, float value) {
+  if (!readAsName(unit, p, text, value)) return false;
+  constexpr size_t kLongestCut = 256;
+  for (size_t n = 1; n < text.size() && n <= kLongestCut; ++n) {
+    const std::string cut = text.substr(0, n) + "\x1F";
+    float other = 0;
+    if (CError* e = unit.textToValue(p.id, cut, other)) {
+      CError::free(e);
+      continue;
+    }
+    if (other == value && readAsName(unit, p, cut, other)) return false;
+  }
+  return true;
+}
+
 // A value an effect shows in its list of names but that is no setting: its editor's lists
 // leave it out.
 bool isReserved(const std::string& shown) {
@@ -385,7 +404,7 @@ CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& typed
     return jobError("value '" + typed + "' is not understood by '" + p.name + "'");
   }
   if (named) {
-    if (!isReserved(shown) && (sameText(text, shown) || readAsName(unit, p, text, value) ||
+    if (!isReserved(shown) && (sameText(text, shown) || readWhole(unit, p, text, value) ||
                                isNameNumber(unit, p, text, names, shown)))
       return unit.setParameter(p.id, value);
     return cannotRead();
@@ -441,7 +460,7 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   if (e) CError::free(e);
   // A mode by its name, or by the number the list of them gives it.
   std::vector<std::string> names;
-  if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value) ||
+  if (e || !(sameText(shown, mode) || readWhole(unit, *found, trimmed(mode), value) ||
              (namedValues(unit, *found, names) &&
               isNameNumber(unit, *found, trimmed(mode), names, shown))))
     return jobError("unknown processing mode '" + mode + "' (" + valuesText(unit, *found) + ")");
@@ -845,6 +864,10 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
 }
 
 }  // namespace
+
+CError* hostApplySetting(CHostUnit& unit, const SParamSetting& setting) {
+  return applySetting(unit, setting);
+}
 
 const char* sampleFormatName(ESampleFormat format) {
   switch (format) {
