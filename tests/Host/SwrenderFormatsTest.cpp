@@ -24,6 +24,7 @@
 #include "CChannelLayout.h"
 #include "CHostUnit.h"
 #include "CSoundFile.h"
+#include "support/HostWrittenFile.h"
 #include "support/SoundFileBytes.h"
 #include "support/SwrenderProduct.h"
 
@@ -35,7 +36,9 @@ using swrtest::chunk;
 using swrtest::kBitPositions;
 using swrtest::le;
 using swrtest::positionsOf;
+using swrtest::SThroughFile;
 using swrtest::SwrenderProduct;
+using swrtest::throughFile;
 using swrtest::wavFormat;
 
 // The mask a FLAC stream's comment gives, 0 for none.
@@ -296,49 +299,6 @@ TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
       EXPECT_EQ(r.err, "");
     }
   }
-}
-
-// A layout through a file the host writes (its writer, in one of its formats) and read back
-// as the host reads an input.
-struct SThroughFile {
-  std::vector<int> layout;  // as read back, empty for none
-  bool kept = false;        // as the writer says
-  std::string warning;      // of the reading
-  std::string bytes;
-};
-
-SThroughFile throughFile(const std::string& path, int format, int channels,
-                         const std::vector<int>& layout) {
-  SThroughFile r;
-  zun::CAtomicFile file(path);
-  auto ok = [](zun::CError* e) {
-    if (!e) return true;
-    ADD_FAILURE() << zun::hostTakeErrorText(e);
-    return false;
-  };
-  if (!ok(file.open())) return r;
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = 8000;
-  info.format = zun::hostLayoutFormat(format, layout);
-  zun::CSoundFileWriter writer;
-  const std::vector<float> frames(size_t(channels) * 16, 0.25f);
-  if (!ok(writer.open(file, info, layout)) || !ok(writer.writeFrames(frames.data(), 16)) ||
-      !ok(writer.close()))
-    return r;
-  r.kept = writer.layoutKept();
-  // Read from the finished temporary file, as the host reads an input.
-  r.bytes = swrtest::readBytes(file.tempPath());
-  const int fd = ::open(file.tempPath(), O_RDONLY);
-  SF_INFO in{};
-  SNDFILE* f = fd >= 0 ? sf_open_fd(fd, SFM_READ, &in, SF_FALSE) : nullptr;
-  EXPECT_NE(f, nullptr) << path;
-  if (f) {
-    r.layout = zun::hostInputLayout(f, in, fd, r.warning);
-    sf_close(f);
-  }
-  if (fd >= 0) ::close(fd);
-  return r;
 }
 
 // Every layout the sound-file library reads from an AIFF file's CHAN chunk: a layout tag
