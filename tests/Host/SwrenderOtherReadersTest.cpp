@@ -146,17 +146,17 @@ TEST_F(SwrenderOtherReaders, TheReferenceFlacDecoderReadsEveryLayoutBack) {
     // A stream the reference encoder writes of raw samples has no comment, and reads in the
     // host as the decoder reads it.
     swrtest::writeBytes(d + "in.raw", raw16(levels(channels, 64)));
-    const swrtest::ToolRun encode = runTool(
-        {kFlac, "-f", "-s", "--force-raw-format", "--endian=little", "--sign=signed",
-         "--channels=" + std::to_string(channels), "--bps=16", "--sample-rate=48000", "-o", out,
-         d + "in.raw"});
+    const swrtest::ToolRun encode =
+        runTool({kFlac, "-f", "-s", "--force-raw-format", "--endian=little", "--sign=signed",
+                 "--channels=" + std::to_string(channels), "--bps=16", "--sample-rate=48000", "-o",
+                 out, d + "in.raw"});
     ASSERT_EQ(encode.status, 0) << encode.err;
     EXPECT_FALSE(commented(out));
     host = hostReads(out);
     EXPECT_EQ(host ? host : plainMeans[channels], reference[channels]);
   }
-  std::set<uint32_t> masks = {0x1, 0x2, 0x3, 0x4, 0x5, 0x100, 0x7, 0x103, 0x33, 0x37, 0x607,
-                              0x3F, 0x60F, 0x70F, 0x63F, 0xFF, 0x13F, 0x3FF00};
+  std::set<uint32_t> masks = {0x1,  0x2,   0x3,  0x4,   0x5,   0x100, 0x7,  0x103, 0x33,
+                              0x37, 0x607, 0x3F, 0x60F, 0x70F, 0x63F, 0xFF, 0x13F, 0x3FF00};
   for (int channels = 1; channels <= 8; ++channels) masks.insert(reference[channels]);
   std::mt19937 random(103);
   for (int channels = 1; channels <= 8; ++channels) {
@@ -241,8 +241,7 @@ void expectSoxiReads(const std::string& path, int channels, size_t frames) {
   const swrtest::ToolRun info = runTool({kSoxi, path});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.err, "");
-  EXPECT_NE(info.out.find("Channels       : " + std::to_string(channels) + "\n"),
-            std::string::npos)
+  EXPECT_NE(info.out.find("Channels       : " + std::to_string(channels) + "\n"), std::string::npos)
       << info.out;
   const size_t length = info.out.find(" samples ~");
   const size_t equals = info.out.rfind("= ", length);
@@ -309,8 +308,8 @@ TEST_F(SwrenderOtherReaders, EmptyAndOneFrameOutputsReadInOtherTools) {
       ASSERT_TRUE(swrtest::writeAudio(d + "in.wav", input, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
       for (const SForm& form : {kForms[3], kForms[4], kForms[7], kForms[9]}) {
         const std::string out = d + "run." + form.extension;
-        SCOPED_TRACE("a run: " + std::to_string(channels) + " channels, " +
-                     std::to_string(frames) + " frames, " + out + " of " + form.sampleFormat);
+        SCOPED_TRACE("a run: " + std::to_string(channels) + " channels, " + std::to_string(frames) +
+                     " frames, " + out + " of " + form.sampleFormat);
         const swrtest::RunResult r =
             run(channels, {"--sample-format", form.sampleFormat, d + "in.wav", out});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -322,11 +321,11 @@ TEST_F(SwrenderOtherReaders, EmptyAndOneFrameOutputsReadInOtherTools) {
 }
 
 // Inputs of no frame as other tools write them, in each of their formats, of one, two and
-// six channels: sox (WAV and AIFF of integers, WAV of floats, FLAC), the reference FLAC encoder
-// (from raw samples, none) and the sound-file library (WAV and AIFF, integers and floats; a FLAC
-// file it would leave empty, which is no FLAC stream). Each renders to a WAV of no frame.
-// And a FLAC stream that leaves its length unsaid (the reference encoder writing to a pipe)
-// renders whole, every frame as the input's.
+// six channels: sox (WAV and AIFF of integers, WAV of floats, FLAC), the reference FLAC
+// encoder (from raw samples, none) and the sound-file library (WAV and AIFF, integers and
+// floats; a FLAC file it would leave empty, which is no FLAC stream). Each renders to a WAV
+// of no frame. And a FLAC stream that leaves its length unsaid (the reference encoder
+// writing to a pipe) renders whole, every frame as the input's.
 TEST_F(SwrenderOtherReaders, EmptyInputsOfOtherToolsAreRead) {
   ASSERT_TRUE(toolInstalled(kSox, "sox") && toolInstalled(kFlac, "flac"));
   const std::string d = dir.slashed();

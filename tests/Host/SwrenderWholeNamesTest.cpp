@@ -49,7 +49,8 @@ std::vector<SListed> listedNames(const std::string& listing) {
       const size_t norm = list.find("--norm ", note);
       if (norm != std::string::npos) {
         std::istringstream values(list.substr(norm + 7, list.rfind(')') - norm - 7));
-        for (std::string v; std::getline(values, v, ',');) l.norms.push_back(v.substr(v.find_first_not_of(' ')));
+        for (std::string v; std::getline(values, v, ',');)
+          l.norms.push_back(v.substr(v.find_first_not_of(' ')));
       }
       list = list.substr(0, note);
     }
@@ -116,9 +117,9 @@ std::vector<std::string> variants(const std::string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     std::string changed = name;
-    changed[i] = std::isalpha(c) ? char(std::islower(c) ? 'a' + (c - 'a' + 1) % 26
-                                                        : 'A' + (c - 'A' + 1) % 26)
-                                 : 'x';
+    changed[i] = std::isalpha(c)
+                     ? char(std::islower(c) ? 'a' + (c - 'a' + 1) % 26 : 'A' + (c - 'A' + 1) % 26)
+                     : 'x';
     v.push_back(changed);
     v.push_back(name.substr(0, i) + name.substr(i + 1));
     if (i + 1 < name.size() && name[i] != name[i + 1]) {
@@ -153,12 +154,14 @@ TEST_F(SwrenderProduct, ListedValuesAreTakenOnlyWhole) {
   // The lists the effect has: the algorithm, the oversampling, bypass, auto mode, the mode.
   ASSERT_EQ(hosts, (std::set<std::string>{"Algorit", "Bypass", "Oversmp", "1Auto", "1Mode"}));
   AudioComponent component = nullptr;
-  CError* e = zun::hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, zun::EHostEntry::factory, component);
+  CError* e =
+      zun::hostLoadComponent(ZUN_PRODUCT_COMPONENT_PATH, zun::EHostEntry::factory, component);
   zun::CHostUnit unit;
   if (!e) e = unit.open(component);
   if (!e) e = unit.configure(48000, 2, 512);
   ASSERT_EQ(e, nullptr) << zun::hostTakeErrorText(e);
-  auto apply = [&](zun::SParamSetting::EKind kind, const std::string& key, const std::string& value) {
+  auto apply = [&](zun::SParamSetting::EKind kind, const std::string& key,
+                   const std::string& value) {
     zun::SParamSetting s;
     s.kind = kind;
     s.key = key;
@@ -243,15 +246,16 @@ TEST_F(SwrenderProduct, AMisspeltNameEndsTheRunWithTheList) {
     SCOPED_TRACE(typed);
     const swrtest::RunResult r = run({"--param", std::string("Algorit=") + typed, input, output});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "swrender: cannot read '" + std::string(typed) +
-                         "' as a value of 'Algorit' " + algorithms + "\n");
+    EXPECT_EQ(r.err, "swrender: cannot read '" + std::string(typed) + "' as a value of 'Algorit' " +
+                         algorithms + "\n");
     EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
   }
   const swrtest::RunResult mode = run({"--mode", "Defaults", input, output});
   EXPECT_EQ(mode.status, 1);
-  EXPECT_EQ(mode.err,
-            "swrender: unknown processing mode 'Defaults' (one of Default (0), Drums (1), Snare (2), "
-            "Bass (3), Guitar (4), Vocals (5), Piano (6), Master (7))\n");
+  EXPECT_EQ(
+      mode.err,
+      "swrender: unknown processing mode 'Defaults' (one of Default (0), Drums (1), Snare (2), "
+      "Bass (3), Guitar (4), Vocals (5), Piano (6), Master (7))\n");
   EXPECT_EQ(swrtest::namesIn(dir), std::vector<std::string>{"in.wav"});
   EXPECT_EQ(stateAfter({"--mode", " snare "}), stateAfter({"--mode", "Snare"}));
   for (const char* typed : {"Precise B", "precisb", "PRECISE b"}) {

@@ -29,7 +29,8 @@ SThroughFile throughFile(const std::string& path, int format, int channels,
   info.samplerate = 8000;
   info.format = zun::hostLayoutFormat(format, layout);
   zun::CSoundFileWriter writer;
-  const std::vector<float> frames = samples ? *samples : std::vector<float>(size_t(channels) * 16, 0.25f);
+  const std::vector<float> frames =
+      samples ? *samples : std::vector<float>(size_t(channels) * 16, 0.25f);
   if (!ok(writer.open(file, info, layout)) ||
       (!frames.empty() &&
        !ok(writer.writeFrames(frames.data(), sf_count_t(frames.size()) / channels))) ||
