@@ -45,25 +45,16 @@ inline void wavFormat(const std::string& file, uint32_t& tag, uint32_t& mask) {
 }
 
 // The positions of a WAVE_FORMAT_EXTENSIBLE mask's bits, lowest first, as the sound-file
-// library reads a WAV (the order of the bits in the format's definition).
-inline const int kBitPositions[] = {SF_CHANNEL_MAP_LEFT,
-                                    SF_CHANNEL_MAP_RIGHT,
-                                    SF_CHANNEL_MAP_CENTER,
-                                    SF_CHANNEL_MAP_LFE,
-                                    SF_CHANNEL_MAP_REAR_LEFT,
-                                    SF_CHANNEL_MAP_REAR_RIGHT,
-                                    SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER,
-                                    SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER,
-                                    SF_CHANNEL_MAP_REAR_CENTER,
-                                    SF_CHANNEL_MAP_SIDE_LEFT,
-                                    SF_CHANNEL_MAP_SIDE_RIGHT,
-                                    SF_CHANNEL_MAP_TOP_CENTER,
-                                    SF_CHANNEL_MAP_TOP_FRONT_LEFT,
-                                    SF_CHANNEL_MAP_TOP_FRONT_CENTER,
-                                    SF_CHANNEL_MAP_TOP_FRONT_RIGHT,
-                                    SF_CHANNEL_MAP_TOP_REAR_LEFT,
-                                    SF_CHANNEL_MAP_TOP_REAR_CENTER,
-                                    SF_CHANNEL_MAP_TOP_REAR_RIGHT};
+// library reads a WAV (the order of the bits in the format's definition): the tests' own
+// table, apart from the host's.
+inline const int kBitPositions[] = {
+    SF_CHANNEL_MAP_LEFT,           SF_CHANNEL_MAP_RIGHT,          SF_CHANNEL_MAP_CENTER,
+    SF_CHANNEL_MAP_LFE,            SF_CHANNEL_MAP_REAR_LEFT,      SF_CHANNEL_MAP_REAR_RIGHT,
+    SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER, SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER,
+    SF_CHANNEL_MAP_REAR_CENTER,    SF_CHANNEL_MAP_SIDE_LEFT,      SF_CHANNEL_MAP_SIDE_RIGHT,
+    SF_CHANNEL_MAP_TOP_CENTER,     SF_CHANNEL_MAP_TOP_FRONT_LEFT, SF_CHANNEL_MAP_TOP_FRONT_CENTER,
+    SF_CHANNEL_MAP_TOP_FRONT_RIGHT, SF_CHANNEL_MAP_TOP_REAR_LEFT, SF_CHANNEL_MAP_TOP_REAR_CENTER,
+    SF_CHANNEL_MAP_TOP_REAR_RIGHT};
 
 inline std::vector<int> positionsOf(uint32_t mask) {
   std::vector<int> p;
