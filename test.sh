@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# flac and sox: the reference FLAC tools and soxi, which read back the offline host's files.
 bash tools/apt-install.sh cmake ninja-build g++ clang libclang-rt-14-dev lld libgtest-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpng-dev libexpat1-dev pkg-config libsndfile1-dev \
-  libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra
+  libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra flac sox
 # Recorded drums (sampled acoustic and electronic kits) on which the factory presets and the
 # processing modes are tested; without the drum machine the data packages recommend.
 bash tools/apt-install.sh --no-install-recommends hydrogen-data hydrogen-drumkits

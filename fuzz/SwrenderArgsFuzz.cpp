@@ -1,7 +1,8 @@
 // The offline host's command line and what it decides from untrusted text: its matching of
 // typed values against the texts an effect displays, the layout it gives a bus from the
 // tags an effect lists, its reading of the sound-file library's log for a truncated
-// input, of a FLAC file's channel mask comment and of a float WAV's header. Arbitrary
+// input, of a FLAC file's channel mask comment, of a float WAV's header and of an AIFF
+// file without frames. Arbitrary
 // input must parse or be refused, never crash.
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zun::hostWavFloatHeader(header) &&
       (header.size() != whole.size() || header.compare(0, 16, whole, 0, 16) != 0))
     __builtin_trap();
+  // As a whole AIFF file without frames: it grows by the 2 bytes of the sound data's
+  // offset, the form's length follows, and it is then no longer one to change.
+  std::string aiff = whole;
+  if (zun::hostAiffEmptySoundData(aiff)) {
+    const uint32_t form = uint32_t(uint8_t(aiff[4])) << 24 | uint32_t(uint8_t(aiff[5])) << 16 |
+                          uint32_t(uint8_t(aiff[6])) << 8 | uint8_t(aiff[7]);
+    if (aiff.size() != whole.size() + 2 || form != aiff.size() - 8 ||
+        aiff.compare(8, 4, whole, 8, 4) != 0 || zun::hostAiffEmptySoundData(aiff))
+      __builtin_trap();
+  }
   if (size >= 1) {
     std::vector<AudioChannelLayoutTag> tags((size - 1) / sizeof(AudioChannelLayoutTag));
     if (!tags.empty()) std::memcpy(tags.data(), data + 1, tags.size() * sizeof tags[0]);

@@ -24,43 +24,22 @@
 #include "CChannelLayout.h"
 #include "CHostUnit.h"
 #include "CSoundFile.h"
+#include "support/HostWrittenFile.h"
+#include "support/SoundFileBytes.h"
 #include "support/SwrenderProduct.h"
 
 namespace {
 
 using swrtest::Audio;
+using swrtest::be32;
+using swrtest::chunk;
+using swrtest::kBitPositions;
+using swrtest::le;
+using swrtest::positionsOf;
+using swrtest::SThroughFile;
 using swrtest::SwrenderProduct;
-
-uint32_t le(const std::string& b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
-  return v;
-}
-
-uint32_t be32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
-  return v;
-}
-
-// The body of a chunk of a RIFF (little-endian lengths) or IFF (big-endian) file, found by
-// walking the chunks after the 12-byte header; empty when there is none.
-std::string chunk(const std::string& file, const char* id, bool riff) {
-  size_t at = 12;
-  while (at + 8 <= file.size()) {
-    const uint32_t size = riff ? le(file, at + 4, 4) : be32(file, at + 4);
-    if (file.compare(at, 4, id) == 0) return file.substr(at + 8, size);
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
-
-// A WAV file's format tag and, for WAVE_FORMAT_EXTENSIBLE (0xFFFE), its channel mask.
-void wavFormat(const std::string& file, uint32_t& tag, uint32_t& mask) {
-  const std::string fmt = chunk(file, "fmt ", true);
-  tag = fmt.size() >= 2 ? le(fmt, 0, 2) : 0;
-  mask = tag == 0xFFFE && fmt.size() >= 24 ? le(fmt, 20, 4) : 0;
-}
+using swrtest::throughFile;
+using swrtest::wavFormat;
 
 // The mask a FLAC stream's comment gives, 0 for none.
 uint32_t flacMask(const std::string& bytes) {
@@ -124,8 +103,9 @@ TEST_F(SwrenderProduct, TheInputsChannelLayoutIsKept) {
         SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER},
        false},
   };
-  // FLAC's own layout of 3 to 8 channels.
-  const uint32_t flacMasks[] = {0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+  // FLAC's own layout of 3 to 8 channels, as its reference decoder reads a stream without
+  // a mask comment (5.0 and 5.1 with side surrounds).
+  const uint32_t flacMasks[] = {0x7, 0x33, 0x607, 0x60F, 0x70F, 0x63F};
   const std::string d = dir.slashed();
   for (const Case& k : cases) {
     const int channels = int(k.positions.size());
@@ -277,17 +257,17 @@ TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
   };
   // Blocks past any fixed head: 300 KB of padding before the comments, or a comment block
   // of 300 KB. A value that is no mask of 6 channels gives FLAC's layout and a warning.
-  const std::string tooLong = "0x" + std::string(60, '0') + "60F";
+  const std::string tooLong = "0x" + std::string(61, '0') + "3F";
   for (const Case& k :
-       {Case{std::nullopt, 0x3F, 0, 1, ""}, Case{"0x60F", 0x60F, 0, 1, ""},
-        Case{"1551", 0x60F, 0, 1, ""}, Case{"0x60F", 0x60F, 300000, 1, ""},
-        Case{"0x60F", 0x60F, 0, 300000, ""},
-        Case{"0x3", 0x3F, 0, 1, "comment (0x3) names no layout of 6 channels"},
-        Case{" 0x60F", 0x3F, 0, 1, "\" 0x60F\" is no channel mask"},
-        Case{"0x60F\n", 0x3F, 0, 1, "\"0x60F\\n\" is no channel mask"},
-        Case{"+1551", 0x3F, 0, 1, "\"+1551\" is no channel mask"},
+       {Case{std::nullopt, 0x60F, 0, 1, ""}, Case{"0x3F", 0x3F, 0, 1, ""},
+        Case{"63", 0x3F, 0, 1, ""}, Case{"0x3F", 0x3F, 300000, 1, ""},
+        Case{"0x3F", 0x3F, 0, 300000, ""},
+        Case{"0x3", 0x60F, 0, 1, "comment (0x3) names no layout of 6 channels"},
+        Case{" 0x3F", 0x60F, 0, 1, "\" 0x3F\" is no channel mask"},
+        Case{"0x3F\n", 0x60F, 0, 1, "\"0x3F\\n\" is no channel mask"},
+        Case{"+63", 0x60F, 0, 1, "\"+63\" is no channel mask"},
         // Shown to its first 64 bytes.
-        Case{tooLong, 0x3F, 0, 1, "\"" + tooLong.substr(0, 64) + "...\" is no channel mask"}}) {
+        Case{tooLong, 0x60F, 0, 1, "\"" + tooLong.substr(0, 64) + "...\" is no channel mask"}}) {
     SCOPED_TRACE((k.value ? "'" + *k.value + "'" : "no comment") + ", padding " +
                  std::to_string(k.padding) + ", title " + std::to_string(k.title));
     std::string bytes = plain;
@@ -312,75 +292,13 @@ TEST_F(SwrenderProduct, AFlacInputsMaskCommentIsItsLayout) {
                 std::string::npos)
           << r.err;
       EXPECT_NE(r.err.find(k.warned), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("read as FLAC's layout for 6 channels (L, R, C, LFE, BL, BR)"),
+      EXPECT_NE(r.err.find("read as FLAC's layout for 6 channels (L, R, C, LFE, SL, SR)"),
                 std::string::npos)
           << r.err;
     } else {
       EXPECT_EQ(r.err, "");
     }
   }
-}
-
-// A layout through a file the host writes (its writer, in one of its formats) and read back
-// as the host reads an input.
-struct SThroughFile {
-  std::vector<int> layout;  // as read back, empty for none
-  bool kept = false;        // as the writer says
-  std::string warning;      // of the reading
-  std::string bytes;
-};
-
-SThroughFile throughFile(const std::string& path, int format, int channels,
-                         const std::vector<int>& layout) {
-  SThroughFile r;
-  zun::CAtomicFile file(path);
-  auto ok = [](zun::CError* e) {
-    if (!e) return true;
-    ADD_FAILURE() << zun::hostTakeErrorText(e);
-    return false;
-  };
-  if (!ok(file.open())) return r;
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = 8000;
-  info.format = zun::hostLayoutFormat(format, layout);
-  zun::CSoundFileWriter writer;
-  const std::vector<float> frames(size_t(channels) * 16, 0.25f);
-  if (!ok(writer.open(file, info, layout)) || !ok(writer.writeFrames(frames.data(), 16)) ||
-      !ok(writer.close()))
-    return r;
-  r.kept = writer.layoutKept();
-  // Read from the finished temporary file, as the host reads an input.
-  r.bytes = swrtest::readBytes(file.tempPath());
-  const int fd = ::open(file.tempPath(), O_RDONLY);
-  SF_INFO in{};
-  SNDFILE* f = fd >= 0 ? sf_open_fd(fd, SFM_READ, &in, SF_FALSE) : nullptr;
-  EXPECT_NE(f, nullptr) << path;
-  if (f) {
-    r.layout = zun::hostInputLayout(f, in, fd, r.warning);
-    sf_close(f);
-  }
-  if (fd >= 0) ::close(fd);
-  return r;
-}
-
-// The positions of a WAVE_FORMAT_EXTENSIBLE mask's bits, lowest first, as the sound-file
-// library reads a WAV (the order of the bits in the format's definition).
-const int kBitPositions[] = {
-    SF_CHANNEL_MAP_LEFT,           SF_CHANNEL_MAP_RIGHT,          SF_CHANNEL_MAP_CENTER,
-    SF_CHANNEL_MAP_LFE,            SF_CHANNEL_MAP_REAR_LEFT,      SF_CHANNEL_MAP_REAR_RIGHT,
-    SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER, SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER,
-    SF_CHANNEL_MAP_REAR_CENTER,    SF_CHANNEL_MAP_SIDE_LEFT,      SF_CHANNEL_MAP_SIDE_RIGHT,
-    SF_CHANNEL_MAP_TOP_CENTER,     SF_CHANNEL_MAP_TOP_FRONT_LEFT, SF_CHANNEL_MAP_TOP_FRONT_CENTER,
-    SF_CHANNEL_MAP_TOP_FRONT_RIGHT, SF_CHANNEL_MAP_TOP_REAR_LEFT, SF_CHANNEL_MAP_TOP_REAR_CENTER,
-    SF_CHANNEL_MAP_TOP_REAR_RIGHT};
-
-std::vector<int> positionsOf(uint32_t mask) {
-  std::vector<int> p;
-  for (size_t bit = 0; bit < std::size(kBitPositions); ++bit) {
-    if (mask & (1u << bit)) p.push_back(kBitPositions[bit]);
-  }
-  return p;
 }
 
 // Every layout the sound-file library reads from an AIFF file's CHAN chunk: a layout tag
@@ -481,18 +399,20 @@ TEST(SwrenderLayouts, EveryLayoutReadIsWrittenWhereTheFormatCarriesIt) {
     const SThroughFile wav = throughFile(d + "copy.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels,
                                          positionsOf(mask));
     ASSERT_EQ(wav.layout, positionsOf(mask));
-    // WAV -> FLAC -> WAV: the mask is kept.
+    // WAV -> FLAC -> WAV: the mask is kept; mono's centre and stereo's left and right as a
+    // plain mono or stereo file, as FLAC stores them.
+    const bool plain = (channels == 1 && mask == 0x4) || (channels == 2 && mask == 0x3);
     const SThroughFile flac =
         throughFile(d + "f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, channels, wav.layout);
     EXPECT_TRUE(flac.kept);
     EXPECT_EQ(flac.warning, "");
-    EXPECT_EQ(flac.layout, wav.layout);
+    EXPECT_EQ(flac.layout, plain ? std::vector<int>{} : wav.layout);
     const SThroughFile flacWav =
         throughFile(d + "f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, flac.layout);
     uint32_t tag = 0, written = 0;
     wavFormat(flacWav.bytes, tag, written);
-    EXPECT_EQ(tag, 0xFFFEu);
-    EXPECT_EQ(written, mask);
+    EXPECT_EQ(tag, plain ? 3u : 0xFFFEu);
+    EXPECT_EQ(written, plain ? 0u : mask);
     // WAV -> AIFF -> WAV: kept where an AIFF layout tag names it.
     const bool carried = aiffMasks.count(mask) != 0;
     const SThroughFile aiff =
@@ -523,8 +443,11 @@ TEST(SwrenderLayouts, EveryLayoutReadIsWrittenWhereTheFormatCarriesIt) {
           d + ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV ? "t.wav" : "t.flac"), format,
           channels, layout);
       EXPECT_EQ(other.kept, masked);
+      const uint32_t mask = zun::hostLayoutMask(layout);
+      const bool plainFlac = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+                             ((channels == 1 && mask == 0x4) || (channels == 2 && mask == 0x3));
       if (masked) {
-        EXPECT_EQ(zun::hostLayoutMask(other.layout), zun::hostLayoutMask(layout));
+        EXPECT_EQ(zun::hostLayoutMask(other.layout), plainFlac ? 0u : mask);
       }
     }
   }

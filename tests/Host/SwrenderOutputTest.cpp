@@ -634,25 +634,26 @@ TEST_F(SwrenderFiles, AnOutputNamingTheInputIsRefused) {
   }
 }
 
-// A file with no frames stays a valid empty file where the format allows it; FLAC cannot
-// say it is empty, so it is refused rather than written as nothing.
-TEST_F(SwrenderFiles, AnEmptyInputGivesEmptyFilesOrARefusal) {
+// A file with no frames gives a valid file of none in every format (a FLAC stream of its
+// metadata alone; what other tools read of them is tested with the tools).
+TEST_F(SwrenderFiles, AnEmptyInputGivesEmptyFiles) {
   Audio empty;
   empty.rate = 8000;
   empty.channels = 2;
   ASSERT_TRUE(writeAudio(dir.slashed() + "empty.wav", empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-  for (const char* name : {"e.wav", "e.aiff"}) {
+  for (const char* name : {"e.wav", "e.aiff", "e.flac"}) {
     const swrtest::RunResult r = run({dir.slashed() + "empty.wav", dir.slashed() + name});
     EXPECT_EQ(r.status, 0) << name << r.err;
-    Audio back;
-    EXPECT_TRUE(readAudio(dir.slashed() + name, back)) << name;
-    EXPECT_EQ(back.frames(), 0u) << name;
-    EXPECT_EQ(back.channels, 2) << name;
+    SF_INFO info{};
+    SNDFILE* f = sf_open((dir.slashed() + name).c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << name;
+    float frame[2];
+    EXPECT_EQ(sf_readf_float(f, frame, 1), 0) << name;
+    EXPECT_EQ(info.channels, 2) << name;
+    sf_close(f);
   }
-  const swrtest::RunResult r = run({dir.slashed() + "empty.wav", dir.slashed() + "e.flac"});
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("a FLAC file cannot be empty"), std::string::npos) << r.err;
-  EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"e.aiff", "e.wav", "empty.wav", "in.wav"}));
+  EXPECT_EQ(swrtest::namesIn(dir),
+            (std::vector<std::string>{"e.aiff", "e.flac", "e.wav", "empty.wav", "in.wav"}));
 }
 
 // A write that fails (here past a file size limit) ends the run with the system's reason

@@ -229,7 +229,9 @@ std::vector<int> hostMaskLayout(uint32_t mask, int channels) {
 }
 
 uint32_t hostFlacStandardMask(int channels) {
-  static const uint32_t kMasks[] = {0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+  // As the reference decoder (flac -d) reads a stream without a mask comment: 5.0 and 5.1
+  // have side surrounds (SL, SR), not back ones.
+  static const uint32_t kMasks[] = {0x4, 0x3, 0x7, 0x33, 0x607, 0x60F, 0x70F, 0x63F};
   return channels >= 1 && channels <= 8 ? kMasks[channels - 1] : 0;
 }
 
@@ -255,7 +257,7 @@ std::string hostFlacMaskEntry(uint32_t mask) {
 }
 
 bool hostFlacNeedsMaskComment(uint32_t mask, int channels) {
-  return mask != 0 && (channels <= 2 || mask != hostFlacStandardMask(channels));
+  return mask != 0 && mask != hostFlacStandardMask(channels);
 }
 
 bool hostFlacReplaceComment(int fd, const std::string& placeholder, const std::string& entry) {
@@ -321,6 +323,8 @@ std::vector<int> hostInputLayout(SNDFILE* file, const SF_INFO& info, int fd,
     warning = "its WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment \"" + quotedText(value) +
               "\" is no channel mask";
   }
+  // One or two channels without a comment are mono or stereo, as a plain WAV's are: no
+  // layout named.
   if (info.channels > 2) layout = hostMaskLayout(hostFlacStandardMask(info.channels), info.channels);
   if (!warning.empty())
     warning += layout.empty() ? "; read without a layout"

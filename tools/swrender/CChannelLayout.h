@@ -29,7 +29,8 @@ std::vector<int> hostInputLayout(SNDFILE* file, const SF_INFO& info, int fd,
 uint32_t hostLayoutMask(const std::vector<int>& layout);
 std::vector<int> hostMaskLayout(uint32_t mask, int channels);
 
-// The mask FLAC gives a stream of 1 to 8 channels (0 for other counts).
+// The mask FLAC gives a stream of 1 to 8 channels without a mask comment, as the reference
+// decoder reads it (0 for other counts).
 uint32_t hostFlacStandardMask(int channels);
 
 // The WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment of a FLAC stream ("0x" and hexadecimal
@@ -44,8 +45,9 @@ EMaskComment hostFlacCommentMask(const std::string& bytes, uint32_t& mask,
 EMaskComment hostFlacFileMask(int fd, uint32_t& mask, std::string* value = nullptr);
 
 // A FLAC output's mask comment: the text of the entry that carries mask, and whether a
-// stream of channels with that layout needs it (a reader takes a stream without one as
-// FLAC's layout for its count, or as none for one or two channels).
+// stream of channels with that layout needs it (every layout but the one the reference
+// decoder reads without it: mono's centre and stereo's left and right, which a plain WAV
+// of one or two channels also means, and hostFlacStandardMask past two channels).
 std::string hostFlacMaskEntry(uint32_t mask);
 bool hostFlacNeedsMaskComment(uint32_t mask, int channels);
 // Replaces, in the FLAC stream of the file open at fd, the comment entry whose text is

@@ -253,6 +253,25 @@ bool readAsName(const CHostUnit& unit, const SHostParam& p, const std::string& t
   return value != unknown;
 }
 
+// Whether the unit read text as a name whole, not by its first few characters alone (an
+// effect may read "PreciseB" or "Precisely" as "Precise", by its first seven): the first
+// characters with anything else after them do not read as that value. Only the first 256
+// are cut, so a long text costs no more probes than a name could need.
+bool readWhole(const CHostUnit& unit, const SHostParam& p, const std::string& text, float value) {
+  if (!readAsName(unit, p, text, value)) return false;
+  constexpr size_t kLongestCut = 256;
+  for (size_t n = 1; n < text.size() && n <= kLongestCut; ++n) {
+    const std::string cut = text.substr(0, n) + "\x1F";
+    float other = 0;
+    if (CError* e = unit.textToValue(p.id, cut, other)) {
+      CError::free(e);
+      continue;
+    }
+    if (other == value && readAsName(unit, p, cut, other)) return false;
+  }
+  return true;
+}
+
 // A value an effect shows in its list of names but that is no setting: its editor's lists
 // leave it out.
 bool isReserved(const std::string& shown) {
@@ -385,7 +404,7 @@ CError* setByText(CHostUnit& unit, const SHostParam& p, const std::string& typed
     return jobError("value '" + typed + "' is not understood by '" + p.name + "'");
   }
   if (named) {
-    if (!isReserved(shown) && (sameText(text, shown) || readAsName(unit, p, text, value) ||
+    if (!isReserved(shown) && (sameText(text, shown) || readWhole(unit, p, text, value) ||
                                isNameNumber(unit, p, text, names, shown)))
       return unit.setParameter(p.id, value);
     return cannotRead();
@@ -441,7 +460,7 @@ CError* applyMode(CHostUnit& unit, const std::string& mode) {
   if (e) CError::free(e);
   // A mode by its name, or by the number the list of them gives it.
   std::vector<std::string> names;
-  if (e || !(sameText(shown, mode) || readAsName(unit, *found, mode, value) ||
+  if (e || !(sameText(shown, mode) || readWhole(unit, *found, trimmed(mode), value) ||
              (namedValues(unit, *found, names) &&
               isNameNumber(unit, *found, trimmed(mode), names, shown))))
     return jobError("unknown processing mode '" + mode + "' (" + valuesText(unit, *found) + ")");
@@ -763,25 +782,36 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
     inPtrs[c] = inPlanes[c].data();
     outPtrs[c] = outPlanes[c].data();
   }
-  const sf_count_t total = info.frames;
+  // A FLAC stream may leave its length unsaid (one written as a stream, or one with no
+  // frames): the library then gives the largest count, and the input ends where its frames
+  // do. Until then total counts the frames read.
+  const bool lengthSaid = !hostLengthUnsaid(info);
+  sf_count_t total = lengthSaid ? info.frames : 0;
+  bool inputEnded = lengthSaid;  // total is the input's length
   // Output frames before the aligned start. Settings that change the effect's structure (the
   // oversampling among them) take effect in its first render call, and with them the latency
   // it reports: it is read after that call, before any output is kept.
   sf_count_t toSkip = 0;
   bool latencyKnown = false;
-  sf_count_t toWrite = total;                      // output frames the file gets
+  sf_count_t written = 0;  // output frames, as many as the input's in the end
   sf_count_t read = 0;
-  const bool showProgress = !o.quiet && total > 30 * static_cast<sf_count_t>(info.samplerate);
+  const bool showProgress =
+      !o.quiet && lengthSaid && total > 30 * static_cast<sf_count_t>(info.samplerate);
   // On a terminal the line is rewritten in place; in a file or a pipe each step is a line.
   const bool inPlace = ::isatty(::fileno(err)) == 1;
   int shown = -1;
-  while (toWrite > 0) {
+  while (written < total || !inputEnded) {
     sf_count_t got = 0;
-    if (read < total) {
+    if (read < total || !inputEnded) {
       got = sf_readf_float(in, interleaved.data(), block);
       if (got < 0) got = 0;
-      if (got == 0 && read < total) return jobError("cannot read '" + o.input + "': truncated");
+      if (got == 0 && inputEnded) return jobError("cannot read '" + o.input + "': truncated");
+      if (got == 0) {
+        inputEnded = true;
+        if (written == total) break;
+      }
       read += got;
+      if (!inputEnded) total = read;
     }
     for (UInt32 c = 0; c < channels; ++c) {
       for (sf_count_t i = 0; i < got; ++i) inPlanes[c][i] = interleaved[i * channels + c];
@@ -802,7 +832,7 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
     if (editor) editor->advanceUnseen(double(block) / info.samplerate);
     const sf_count_t skip = std::min<sf_count_t>(toSkip, block);
     toSkip -= skip;
-    const sf_count_t keep = std::min<sf_count_t>(block - skip, toWrite);
+    const sf_count_t keep = std::min<sf_count_t>(block - skip, total - written);
     for (sf_count_t i = 0; i < keep; ++i) {
       for (UInt32 c = 0; c < channels; ++c) interleaved[i * channels + c] = outPlanes[c][skip + i];
     }
@@ -811,9 +841,9 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
         clipped += std::fabs(interleaved[i]) > 1.0f ? 1 : 0;
     }
     if (keep > 0) ZUN_TRY(writer.writeFrames(interleaved.data(), keep));
-    toWrite -= keep;
+    written += keep;
     if (showProgress) {
-      const int percent = static_cast<int>(100 * (total - toWrite) / total);
+      const int percent = static_cast<int>(100 * written / total);
       if (percent / 5 != shown / 5) {
         shown = percent;
         std::fprintf(err, inPlace ? "\rrendering: %3d%%" : "rendering: %3d%%\n", percent);
@@ -834,6 +864,10 @@ CError* renderFile(CHostUnit& unit, const SRenderOptions& o, SNDFILE* in, const 
 }
 
 }  // namespace
+
+CError* hostApplySetting(CHostUnit& unit, const SParamSetting& setting) {
+  return applySetting(unit, setting);
+}
 
 const char* sampleFormatName(ESampleFormat format) {
   switch (format) {
@@ -1165,9 +1199,6 @@ CError* runJob(const SRenderOptions& o, FILE* out, FILE* err) {
     if (!unread.empty()) warnings.push_back("'" + o.input + "': " + unread);
     int format = 0;
     ZUN_TRY(outputFormat(o.output, info.format, o.sampleFormat, format));
-    // A FLAC stream cannot say it holds no frames (it would read as one of unknown length).
-    if (info.frames == 0 && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
-      return jobError("'" + o.input + "' holds no audio, and a FLAC file cannot be empty");
   }
   if (!o.loadState.empty()) {
     if (const int error = loadedState.open(o.loadState))

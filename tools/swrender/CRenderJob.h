@@ -18,6 +18,11 @@ struct SParamSetting {
   std::string value;  // text the parameter understands, or a normalised number
 };
 
+// Applies one setting of --param, --param-id or --norm to the unit as a run does, or gives
+// the message the run would end with. A named value is taken whole (any case) or by its
+// number where the names take numbers, never by its first characters.
+CError* hostApplySetting(CHostUnit& unit, const SParamSetting& setting);
+
 // The output's sample format: the input's (see outputFormat), or one asked for.
 enum class ESampleFormat { input, int16, int24, int32, float32 };
 // "16-bit integer", "24-bit integer", "32-bit integer", "32-bit float" ("the input's" for

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -73,6 +74,7 @@ CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info, const std::vect
   static SF_VIRTUAL_IO io{length, seek, read, write, tell};
   m_file = &file;
   m_format = info.format;
+  m_frames = 0;
   m_layoutKept = false;
   m_maskPlaceholder.clear();
   m_maskEntry.clear();
@@ -81,6 +83,14 @@ CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info, const std::vect
   // The peak chunk of a float file holds the time it was written: two renders of one input
   // would differ by it.
   sf_command(m_sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  // The library may have written a header with room for that chunk (AIFF) and written it
+  // again without: the room past the shorter one would read as the first frames of a file
+  // with fewer frames than it holds.
+  struct stat st {};
+  const off_t headerEnd = ::lseek(file.fd(), 0, SEEK_CUR);
+  if (headerEnd < 0 || ::fstat(file.fd(), &st) != 0 ||
+      (st.st_size > headerEnd && ::ftruncate(file.fd(), headerEnd) != 0))
+    return file.failure(std::strerror(errno));
   // A format that holds no layout (or not this one) refuses it and is written without.
   if (!layout.empty() && int(layout.size()) == info.channels) {
     const uint32_t mask = hostLayoutMask(layout);
@@ -113,18 +123,37 @@ CError* CSoundFileWriter::open(CAtomicFile& file, SF_INFO& info, const std::vect
 
 CError* CSoundFileWriter::writeFrames(const float* interleaved, sf_count_t frames) {
   if (sf_writef_float(m_sf, interleaved, frames) != frames || m_errno) return failure();
+  m_frames += frames;
   return nullptr;
 }
 
 CError* CSoundFileWriter::close() {
   SNDFILE* sf = m_sf;
   m_sf = nullptr;
+  const int major = m_format & SF_FORMAT_TYPEMASK;
+  // The library starts a FLAC stream with its first frames: without any the file would stay
+  // empty, which no reader takes. Its metadata alone is a stream of no frames.
+  if (major == SF_FORMAT_FLAC && m_frames == 0) sf_command(sf, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   if (sf_close(sf) != 0 || m_errno) return failure();
+  struct stat st {};
+  if (m_frames == 0 && major == SF_FORMAT_FLAC &&
+      (::fstat(m_file->fd(), &st) != 0 || st.st_size == 0))
+    return m_file->failure("the sound-file library wrote no FLAC stream");
+  if (m_frames == 0 && major == SF_FORMAT_AIFF) {
+    // Nothing but the header: a few hundred bytes.
+    std::string bytes(4096, '\0');
+    const ssize_t got = ::pread(m_file->fd(), bytes.data(), bytes.size(), 0);
+    if (got < 0) return m_file->failure(std::strerror(errno));
+    bytes.resize(size_t(got));
+    if (hostAiffEmptySoundData(bytes) &&
+        ::pwrite(m_file->fd(), bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+      return m_file->failure(std::strerror(errno ? errno : ENOSPC));
+  }
   if (!m_maskEntry.empty() &&
       !hostFlacReplaceComment(m_file->fd(), m_maskPlaceholder, m_maskEntry))
     return m_file->failure("its channel mask comment was not written");
   const int sub = m_format & SF_FORMAT_SUBMASK;
-  if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+  if (major == SF_FORMAT_WAV &&
       (sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE)) {
     // The header ends within the first few hundred bytes (no time stamp, no strings).
     std::string header(4096, '\0');
@@ -208,6 +237,46 @@ bool hostInputTruncated(SNDFILE* file) {
   char log[16384] = {};
   sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
   return hostLogShowsTruncation(log);
+}
+
+bool hostLengthUnsaid(const SF_INFO& info) {
+  return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && info.frames == SF_COUNT_MAX;
+}
+
+bool hostAiffEmptySoundData(std::string& file) {
+  auto be32 = [&file](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | uint8_t(file[at + i]);
+    return v;
+  };
+  auto putBE32 = [&file](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) file[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+  };
+  if (file.size() < 12 || file.compare(0, 4, "FORM") != 0 ||
+      (file.compare(8, 4, "AIFF") != 0 && file.compare(8, 4, "AIFC") != 0) ||
+      be32(4) != file.size() - 8)
+    return false;
+  // The whole file is its chunks: a count of frames of 0, one sound data chunk with its
+  // offset and block size alone.
+  size_t ssnd = 0;
+  bool noFrames = false;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint32_t size = be32(at + 4);
+    if (size > file.size() - at - 8) return false;
+    if (file.compare(at, 4, "COMM") == 0) {
+      noFrames = size >= 6 && be32(at + 10) == 0;
+    } else if (file.compare(at, 4, "SSND") == 0) {
+      if (ssnd) return false;
+      ssnd = at;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!noFrames || !ssnd || be32(ssnd + 4) != 8 || be32(ssnd + 8) != 0) return false;
+  file.insert(ssnd + 16, 2, '\0');
+  putBE32(ssnd + 4, 10);
+  putBE32(ssnd + 8, 2);
+  putBE32(4, uint32_t(file.size() - 8));
+  return true;
 }
 
 bool hostFormatClips(int format) {

@@ -43,6 +43,7 @@ private:
   SNDFILE* m_sf = nullptr;
   int m_errno = 0;  // of the first failed system call
   int m_format = 0;
+  sf_count_t m_frames = 0;  // written so far
   bool m_layoutKept = false;
   // A FLAC stream's mask comment, written by the library as a comment of the same length
   // that close() renames (the library writes no comment of another name).
@@ -60,6 +61,18 @@ bool hostWavFloatHeader(std::string& header);
 // the length its header gives (the library then reads the frames that are there).
 bool hostLogShowsTruncation(const std::string& log);
 bool hostInputTruncated(SNDFILE* file);
+
+// Whether an open input leaves its length unsaid: a FLAC stream whose header counts no
+// samples (written as a stream, or holding none), which the library gives the largest
+// count of frames; its frames end where its stream does.
+bool hostLengthUnsaid(const SF_INFO& info);
+
+// An AIFF file without sample frames, given an offset of 2 bytes in its sound data chunk
+// (the chunk 10 bytes long): readers that take a sound data chunk with nothing past its two
+// fields for none at all then find one, and the rest read it as before. file holds the
+// whole file; false (file unchanged) where it is not an AIFF file without frames whose
+// chunk has no offset.
+bool hostAiffEmptySoundData(std::string& file);
 
 // Whether samples past full scale are clipped when written in that format (integers).
 bool hostFormatClips(int format);
