@@ -181,7 +181,9 @@ TEST(SwrenderSettingsCopy, EveryShapeEndsWithinItsCountedBounds) {
       EXPECT_NE(failed.find(shape.refusal), std::string::npos) << failed;
       // Visited no more than the bound and the one past it.
       EXPECT_LE(count.visited, zun::kSettingsCopyEntriesMost + 1);
-      if (shape.visited) EXPECT_EQ(count.visited, shape.visited);
+      if (shape.visited) {
+        EXPECT_EQ(count.visited, shape.visited);
+      }
     }
     // The partial copy goes as the run removes it: each entry read at most twice (it made
     // no more than it visited).
