@@ -82,7 +82,13 @@ SShape chain(size_t n) {
           over ? "deeper than 64 folders" : ""};
 }
 
-// One entry of the kind made by make, beside a file, in a folder of the settings.
+// A name beside the settings folder, for the entry at p made by oneEntry.
+std::string beside(const std::string& p, const char* name) {
+  return p.substr(0, p.size() - std::strlen("settings/in/z")) + name;
+}
+
+// One entry of the kind made by make (at "settings/in/z"), beside a file, in a folder of the
+// settings.
 SShape oneEntry(const std::string& name, const std::function<void(const std::string&)>& make,
                 const std::string& refusal) {
   return {name,
@@ -107,11 +113,28 @@ std::vector<SShape> shapes() {
                    zun::kSettingsCopyDepthMost + 1})
     rows.push_back(chain(n));
   const std::string kernel = "leads into the system's own files";
+  // Into them, and through them to folders and files elsewhere (the working folder, the
+  // root, an open descriptor's file), directly and by way of other links and "..".
   for (const char* target : {"/proc/self", "/proc", "/sys", "/sys/fs/cgroup", "/proc/self/status",
-                             "/proc/self/task", "/sys/kernel"})
+                             "/proc/self/task", "/sys/kernel", "/proc/self/cwd", "/proc/self/root",
+                             "/proc/self/fd/0", "/proc/1/root/tmp", "../../../../../../../../../proc/self/cwd"})
     if (::access(target, F_OK) == 0)
       rows.push_back(oneEntry(std::string("a link to ") + target,
                             [target](const std::string& p) { link(target, p); }, kernel));
+  // A link to a link beside the settings that leads through /proc, and a link through a
+  // linked folder beside them (a link to /proc) on to what a process's folder links to.
+  rows.push_back(oneEntry("a link to a link to /proc/self/cwd",
+                          [](const std::string& p) {
+                            link("/proc/self/cwd", beside(p, "hop"));
+                            link(beside(p, "hop"), p);
+                          },
+                          kernel));
+  rows.push_back(oneEntry("a link through a linked folder into /proc",
+                          [](const std::string& p) {
+                            link("/proc", beside(p, "proc"));
+                            link("../../proc/self/root", p);
+                          },
+                          kernel));
   const std::string neither = "is neither a file nor a folder";
   rows.push_back(oneEntry("a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                           neither));

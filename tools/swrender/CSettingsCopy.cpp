@@ -7,6 +7,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -30,37 +31,112 @@ struct SCopy {
 
 // The kernel's own file systems (process and system tables, control groups, debugging and
 // tracing): nothing a settings folder holds, and endless or live to read.
-bool isKernelFileSystem(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) == 0) {
-    switch (static_cast<unsigned long>(fs.f_type)) {
-      case PROC_SUPER_MAGIC:
-      case SYSFS_MAGIC:
-      case CGROUP_SUPER_MAGIC:
-      case CGROUP2_SUPER_MAGIC:
-      case DEBUGFS_MAGIC:
-      case TRACEFS_MAGIC:
-      case SECURITYFS_MAGIC:
-      case BPF_FS_MAGIC:
-      case PSTOREFS_MAGIC:
-      case EFIVARFS_MAGIC:
-        return true;
-      default:
-        break;
-    }
+bool isKernelType(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+      return true;
+    default:
+      return false;
   }
-  // Where it resolves to, as well (a bind mount elsewhere shows its own type).
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(self.c_str(), target, sizeof target - 1);
-  if (n <= 0) return false;
-  const std::string resolved(target, size_t(n));
+}
+
+// /proc or /sys, or a path in either.
+bool isKernelPath(const std::string& path) {
   for (const char* top : {"/proc", "/sys"}) {
     const size_t length = std::strlen(top);
-    if (resolved.compare(0, length, top) == 0 && (resolved.size() == length || resolved[length] == '/'))
+    if (path.compare(0, length, top) == 0 && (path.size() == length || path[length] == '/'))
       return true;
   }
   return false;
+}
+
+// Where the open fd resolves to; empty when that cannot be read.
+std::string resolvedPath(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(self.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+// The open file or folder is on a kernel file system, or resolves into /proc or /sys.
+bool isKernelFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) == 0 && isKernelType(fs)) return true;
+  return isKernelPath(resolvedPath(fd));
+}
+
+// Whether the path text, taken from the folder base (a resolved path), passes through /proc
+// or /sys, or a folder of a kernel file system, on its way: each name in turn, each link met
+// read and followed as the system would. What it resolves to may lie elsewhere (the links
+// /proc gives to a process's folders and open files), so the way is checked, not the end.
+bool passesThroughKernel(const std::string& base, const std::string& text) {
+  std::vector<std::string> at, rest;
+  auto split = [](const std::string& path, std::vector<std::string>& into, bool front) {
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= path.size();) {
+      const size_t slash = std::min(path.find('/', start), path.size());
+      if (slash > start) names.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    into.insert(front ? into.begin() : into.end(), names.begin(), names.end());
+  };
+  if (text.empty()) return false;
+  if (text[0] != '/') split(base, at, false);
+  split(text, rest, true);
+  // Reversed, so the next name is taken from the back.
+  std::reverse(rest.begin(), rest.end());
+  for (int links = 0; !rest.empty();) {
+    const std::string name = rest.back();
+    rest.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!at.empty()) at.pop_back();
+      continue;
+    }
+    at.push_back(name);
+    std::string path;
+    for (const std::string& n : at) path += "/" + n;
+    if (isKernelPath(path)) return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+      // As the system gives up (ELOOP): the copy then reports the link itself.
+      if (n <= 0 || ++links > 40) return false;
+      at.pop_back();
+      if (target[0] == '/') at.clear();
+      std::vector<std::string> more;
+      split(std::string(target, size_t(n)), more, false);
+      rest.insert(rest.end(), more.rbegin(), more.rend());
+      continue;
+    }
+    struct statfs fs {};
+    if (S_ISDIR(st.st_mode) && ::statfs(path.c_str(), &fs) == 0 && isKernelType(fs)) return true;
+  }
+  return false;
+}
+
+// The link name in the folder passes through the kernel's files (passesThroughKernel).
+bool linkPassesThroughKernel(int folder, const char* name) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlinkat(folder, name, target, sizeof target - 1);
+  const std::string base = resolvedPath(folder);
+  return n > 0 && !base.empty() && passesThroughKernel(base, std::string(target, size_t(n)));
+}
+
+std::string workingFolder() {
+  char here[PATH_MAX];
+  return ::getcwd(here, sizeof here) ? std::string(here) : std::string("/");
 }
 
 std::string kernelReason(const std::string& path) {
@@ -97,12 +173,17 @@ std::string copyFolder(int from, int to, const std::string& shown, SCopy& copied
       failed = "it holds more than " + std::to_string(kSettingsCopyEntriesMost) + " names";
       break;
     }
+    // A link is followed only where its way keeps out of the kernel's files.
+    struct stat own {};
+    const bool link = ::fstatat(from, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+    if (link && linkPassesThroughKernel(from, name)) {
+      failed = kernelReason(path);
+      break;
+    }
     struct stat st {};
     if (::fstatat(from, name, &st, 0) != 0) {
-      struct stat own {};
-      failed = ::fstatat(from, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)
-                   ? "the link '" + path + "' leads nowhere it can be read (" + std::strerror(errno) + ")"
-                   : "cannot read '" + path + "': " + std::strerror(errno);
+      failed = link ? "the link '" + path + "' leads nowhere it can be read (" + std::strerror(errno) + ")"
+                    : "cannot read '" + path + "': " + std::strerror(errno);
       break;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -197,7 +278,7 @@ std::string copyPortableSettings(const std::string& from, const std::string& to,
   SCopy copied;
   if (::fstat(folder, &st) != 0) {
     failed = std::strerror(errno);
-  } else if (isKernelFileSystem(folder)) {
+  } else if (isKernelFileSystem(folder) || passesThroughKernel(workingFolder(), from)) {
     failed = kernelReason(from);
   } else if (::mkdir(to.c_str(), 0700) != 0 ||
              (made = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
