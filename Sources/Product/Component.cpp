@@ -1,12 +1,7 @@
-// The component's static initialiser and unload, and the few entry points through which
-// a host-side harness reaches the application once the component is loaded, and the two
-// entry points through which a host builds the AudioUnit.
-
-#include <cstring>
+// The component's static initialiser and unload, and the two entry points through which a
+// host builds the AudioUnit: the whole of its interface.
 
 #include "Application.h"
-#include "CAppData.h"
-#include "CApplication.h"
 #include "CAudioWrapperAUEntry.h"
 #include "CAudioProcessBase.h"
 #include "CAudioVizSlotManager.h"
@@ -16,8 +11,6 @@
 #include "CKeyFocusHolder.h"
 #include "CLevelMeterGraph.h"
 #include "CListTexts.h"
-#include "CLog.h"
-#include "CObject.h"
 #include "FFTSetupCache.h"
 #include "CWindowRenderer.h"
 #include "SystemTypes.h"
@@ -59,93 +52,9 @@ struct CComponentLoader {
 
 CComponentLoader s_loader;
 
-void copyText(const zun::CString& text, char* out, int size) {
-  if (!out || size <= 0) return;
-  const zun::CByteBuffer bytes = text.toUTF8();
-  const int n = bytes.size() > 0 ? int(bytes.size()) - 1 : 0;
-  const int copied = n < size - 1 ? n : size - 1;
-  if (copied > 0) std::memcpy(out, bytes.data(), size_t(copied));
-  out[copied] = 0;
-}
-
-zun::CAppData* store(int which) {
-  switch (which) {
-    case 0:
-      return zun::CAppData::global();
-    case 1:
-      return zun::CAppData::group();
-    default:
-      return zun::CAppData::local();
-  }
-}
-
 }  // namespace
 
 #define ZUN_EXPORT extern "C" __attribute__((visibility("default")))
-
-ZUN_EXPORT void* zunApplication() {
-  return zun::CApplication::instance();
-}
-
-ZUN_EXPORT void* zunSharedObject() {
-  return zun::CObject::sharedObject();
-}
-
-// A root for an instance or an editor view; 0 on success, else the error's first line.
-ZUN_EXPORT int zunInitRootObject(void** out, char* message, int size) {
-  zun::CApplication* app = zun::CApplication::instance();
-  zun::CObject* root = nullptr;
-  zun::CError* e = app ? app->initRootObject(&root, zun::CString())
-                       : zun::CError::make(nullptr, zun::CString("Sources/Product/Component"),
-                                           __LINE__, zun::CString(),
-                                           zun::CString("@zunstr_Component_NoApplication No "
-                                                        "application."));
-  if (e) {
-    copyText(*e->lines()[0], message, size);
-    zun::CError::free(e);
-    return 1;
-  }
-  *out = root;
-  return 0;
-}
-
-ZUN_EXPORT unsigned zunRootServerId(void* root) {
-  return static_cast<zun::CObject*>(root)->getNotifyServerId();
-}
-
-ZUN_EXPORT void zunDestroyRoot(void* root) {
-  static_cast<zun::CObject*>(root)->destroy();
-}
-
-// The string form of an attribute of the shared object ("" when none).
-ZUN_EXPORT void zunSharedAttribute(const char* name, char* out, int size) {
-  zun::CObject* shared = zun::CObject::sharedObject();
-  copyText(shared ? shared->getAttrString(zun::CString(name)) : zun::CString(), out, size);
-}
-
-// Whether the shared object holds the run-time template name.
-ZUN_EXPORT int zunSharedHasTemplate(const char* name) {
-  zun::CObject* shared = zun::CObject::sharedObject();
-  return shared && shared->hasRunTimeTemplate(zun::CString(name)) ? 1 : 0;
-}
-
-// Sends the application's log lines to the file at path ("" for none); 0 on success.
-ZUN_EXPORT int zunSetLogFile(const char* path) {
-  zun::CError* e = zun::CConsole::setLogFilePath(path);
-  const int failed = e ? 1 : 0;
-  zun::CError::free(e);
-  return failed;
-}
-
-ZUN_EXPORT int zunWriteString(int which, const char* name, const char* value) {
-  return zun::CAppData::writeString(store(which), zun::CString(name), zun::CString(value), nullptr)
-             ? 1
-             : 0;
-}
-
-ZUN_EXPORT void zunReadString(int which, const char* name, char* out, int size) {
-  copyText(zun::CAppData::readString(store(which), zun::CString(name), zun::CString()), out, size);
-}
 
 // The AudioUnit: the AudioComponent factory and the Component Manager entry point.
 ZUN_EXPORT AudioComponentPlugInInterface* CAudioWrapperAUFactory(

@@ -126,32 +126,14 @@ private:
 
 // The Settings window's phase selector writes the product's local store, which every
 // instance shares; the instances follow the stored item. Written here through the loaded
-// component's own functions (its store and its strings are its own), found by name: a
-// name that is not found fails the test.
+// component's harness function (its store and its strings are its own): one that is not
+// found fails the test.
 bool storePhase(bool on) {
-  const std::string path = productComponentPath();
-  using MakeString = void (*)(zun::CString* self, const char* text);
-  using DropString = void (*)(zun::CString* self);
-  using LocalStore = void* (*)();
-  using WriteString = bool (*)(void* store, const zun::CString& name, const zun::CString& value,
-                               const void* sender);
-  auto make = reinterpret_cast<MakeString>(zun::hostComponentSymbol(path, "_ZN3zun7CStringC1EPKc"));
-  auto drop = reinterpret_cast<DropString>(zun::hostComponentSymbol(path, "_ZN3zun7CStringD1Ev"));
-  auto local = reinterpret_cast<LocalStore>(zun::hostComponentSymbol(path, "_ZN3zun8CAppData5localEv"));
-  auto write = reinterpret_cast<WriteString>(
-      zun::hostComponentSymbol(path, "_ZN3zun8CAppData11writeStringEPS0_RKNS_7CStringES4_PKv"));
-  EXPECT_TRUE(make && drop && local && write) << "the component's store functions are not found";
-  if (!make || !drop || !local || !write || !local()) return false;
-  alignas(zun::CString) unsigned char itemBytes[sizeof(zun::CString)];
-  alignas(zun::CString) unsigned char valueBytes[sizeof(zun::CString)];
-  auto* item = reinterpret_cast<zun::CString*>(itemBytes);
-  auto* value = reinterpret_cast<zun::CString*>(valueBytes);
-  make(item, "lp-oversampling-enable");
-  make(value, on ? "1" : "0");
-  const bool written = write(local(), *item, *value, nullptr);
-  drop(value);
-  drop(item);
-  return written;
+  using WriteString = int (*)(int store, const char* name, const char* value);
+  auto write = reinterpret_cast<WriteString>(zun::hostComponentSymbol(productComponentPath(), "zunWriteString"));
+  EXPECT_TRUE(write) << "the component's store function is not found";
+  // Store 2 is the local one.
+  return write && write(2, "lp-oversampling-enable", on ? "1" : "0") == 1;
 }
 
 enum class From { host, renderThread, otherThread, newThread };

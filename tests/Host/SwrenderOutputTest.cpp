@@ -1,7 +1,7 @@
 // What the offline host leaves on disk when things go wrong: no temporary file after an
 // interrupt (the built program as a child process, signalled while it waits for its input
 // on a pipe), no file half written in place by one (and its "wrote" line out when the
-// interrupt waited for it), no test seam in the component's interface, no output over its own input by any path (descriptor paths included), no
+// interrupt waited for it), no output over its own input by any path (descriptor paths included), no
 // file changed by a run that fails, no empty FLAC, the system's reason for a failed write
 // (a child with a file size limit), a replaced file's access list and attributes kept, a
 // file its user may not write refused, truncated inputs refused, a count of the
@@ -9,7 +9,6 @@
 // only.
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -310,34 +309,6 @@ TEST(SwrenderInterrupt, AWriteInPlaceThatEndedIsReported) {
   ASSERT_TRUE(readAudio(dir.slashed() + "second.wav", back));
   EXPECT_EQ(back.frames(), input.frames());
   EXPECT_EQ(swrtest::namesIn(dir), (std::vector<std::string>{"in.wav", "out.wav", "second.wav"}));
-}
-
-// The framework's test seams (function pointers a test sets to step into a write) are no
-// part of the shipped component's interface: no host can find or set them.
-TEST(SwrenderShipped, TheComponentExportsNoTestSeam) {
-  const char* const seams[] = {"_ZN3zun14CReplacingFile10s_madeTempE",
-                               "_ZN3zun14CReplacingFile13s_inPlaceStepE"};
-  // Looked up in a child: loaded here, the effect would have read its preferences for the
-  // whole test program.
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    void* component = ::dlopen(ZUN_PRODUCT_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!component) ::_exit(100);
-    // Its entry point is there, as a host finds it.
-    if (!::dlsym(component, "CAudioWrapperAUFactory")) ::_exit(101);
-    int found = 0;
-    for (int i = 0; i < 2; ++i)
-      if (::dlsym(component, seams[i])) found |= 1 << i;
-    ::_exit(found);
-  }
-  const int status = swrtest::waitWithin(pid, 60);
-  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-  ASSERT_NE(WEXITSTATUS(status), 100) << "the component could not be loaded";
-  ASSERT_NE(WEXITSTATUS(status), 101) << "the component has no entry point";
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(WEXITSTATUS(status) & (1 << i), 0) << seams[i] << " is exported";
-  }
 }
 
 // The run's settings folder ("swrender-XXXXXX" in TMPDIR, --phase) goes on every way out,

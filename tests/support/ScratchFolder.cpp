@@ -9,11 +9,27 @@
 
 namespace zun::test {
 
-CScratchFolder::CScratchFolder(const char* stem) {
+namespace {
+// A new folder stem + six random characters in the folder within; empty when none was made.
+std::string makeFolder(const std::filesystem::path& within, const char* stem) {
+  std::string pattern = (within / stem).string() + "XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+std::filesystem::path temporaryFolder() {
   std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / stem).string() + "XXXXXX";
-  if (error) pattern = std::string("/tmp/") + stem + "XXXXXX";
-  if (::mkdtemp(pattern.data())) m_path = pattern;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::filesystem::path("/tmp") : folder;
+}
+}  // namespace
+
+CScratchFolder::CScratchFolder(const char* stem) : m_path(makeFolder(temporaryFolder(), stem)) {}
+
+CScratchFolder::CScratchFolder(const char* stem, const char* within) {
+  std::error_code error;
+  m_path = makeFolder(std::filesystem::is_directory(within, error) ? std::filesystem::path(within)
+                                                                  : temporaryFolder(),
+                      stem);
 }
 
 CScratchFolder::~CScratchFolder() {

@@ -12,6 +12,8 @@ public:
   // A new folder named stem followed by six random characters; path() is empty when the
   // system could not make one.
   explicit CScratchFolder(const char* stem = "zuntest");
+  // The same in the folder within (the system's temporary folder when that is missing).
+  CScratchFolder(const char* stem, const char* within);
   ~CScratchFolder();
   CScratchFolder(const CScratchFolder&) = delete;
   CScratchFolder& operator=(const CScratchFolder&) = delete;

@@ -41,8 +41,6 @@ struct SPart {
 SPart g_parts[kSlots];
 std::atomic<int> g_state[kSlots];
 
-constexpr int kMaxPasses = 1 << 16;
-
 // A folder by its device and inode.
 struct SFolderId {
   dev_t dev = 0;
@@ -51,33 +49,35 @@ struct SFolderId {
 };
 
 // The walk's memory, fixed so that the interrupt handler has one that is never allocated:
-// a folder's entries, the name of the folder it goes down into, and the folders it found
-// it cannot empty, each with the folder it is in (once that one is found so, its own
-// entries are no longer needed). One walk at a time uses one.
+// a folder's entries, the name of the folder it goes down into, the folders on the way down
+// (each with where its listing goes on), and the folders it found it cannot empty.
+// One walk at a time uses one.
 struct STreeWalk {
   alignas(8) char entries[4096];
   char down[NAME_MAX + 1];
+  // Far deeper than anything the run makes; a folder below is left with those above it.
+  static constexpr int kDeepest = 4096;
+  struct SLevel {
+    SFolderId folder;
+    off_t resume;   // where its listing goes on: at the folder it went down into
+    int listings;   // listings begun from the start
+    bool wentDown;  // since the present listing began
+    SFolderId back;  // the folder it last came back up from (or could not open)
+  } way[kDeepest];
   static constexpr int kKeptMost = 512;
-  struct SKept {
-    SFolderId folder, parent;
-  } kept[kKeptMost];
+  SFolderId kept[kKeptMost];
   int keptCount = 0;
+  uint64_t listed = 0;  // entries read (but "." and ".."), for the caller that asks
 
   bool isKept(const SFolderId& folder) const {
     for (int i = 0; i < keptCount; ++i)
-      if (kept[i].folder == folder) return true;
+      if (kept[i] == folder) return true;
     return false;
   }
-  // False when there is no room left (more than kKeptMost such folders side by side): the
-  // pass then finds nothing new, and the walk ends once passes remove nothing more.
-  bool keep(const SFolderId& folder, const SFolderId& parent) {
-    int at = 0;
-    for (int i = 0; i < keptCount; ++i)
-      if (!(kept[i].parent == folder)) kept[at++] = kept[i];
-    keptCount = at;
-    if (keptCount == kKeptMost) return false;
-    kept[keptCount++] = {folder, parent};
-    return true;
+  // When there is no room left (more than kKeptMost such folders), the bound on listings
+  // ends the walk's returns to it.
+  void keep(const SFolderId& folder) {
+    if (keptCount < kKeptMost) kept[keptCount++] = folder;
   }
 };
 STreeWalk g_walk;
@@ -104,81 +104,117 @@ int openFolder(int fd, const char* name) {
   return ::openat(fd, name, flags);
 }
 
-// Removes name in the folder fd (a file, a link or an empty folder); the first refusal for
-// want of the folder's rights gives them to it (opened tells that it has had them).
-bool removeEntry(int fd, const char* name, bool& opened) {
+// Removes name in the folder fd (a file, a link or an empty folder; folder tells which the
+// listing took it for, tried first); the first refusal for want of the folder's rights gives
+// them to it (opened tells that it has had them).
+bool removeEntry(int fd, const char* name, bool folder, bool& opened) {
+  const int first = folder ? AT_REMOVEDIR : 0;
   for (;;) {
-    if (::unlinkat(fd, name, 0) == 0) return true;
-    if (errno == EISDIR && ::unlinkat(fd, name, AT_REMOVEDIR) == 0) return true;
+    if (::unlinkat(fd, name, first) == 0) return true;
+    if ((errno == EISDIR || errno == ENOTDIR) && ::unlinkat(fd, name, first ^ AT_REMOVEDIR) == 0)
+      return true;
     if ((errno != EACCES && errno != EPERM) || opened) return false;
     opened = true;
     if (::fchmod(fd, S_IRWXU) != 0) return false;
   }
 }
 
-// One pass down from the folder at top: in each folder on the way, removes the files,
-// links and empty folders it can, then goes down into the first folder left that is not
-// known to be kept; a folder where it can neither remove anything nor go further is noted
-// as kept, so the next passes empty its neighbours. True when the pass removed or noted
-// something. Going down by name from the top each time needs no record of the way back, so
-// the walk takes any depth in fixed memory and never leaves the tree, even when a folder in
-// it is moved meanwhile.
-bool removePass(STreeWalk& walk, int top) {
-  bool changed = false;
-  SFolderId parent;
-  for (int fd = top;;) {
-    const SFolderId here = folderId(fd);
-    bool down = false, removed = false, opened = false;
+// Empties the folder at top, depth first in one walk: in each folder it removes the files,
+// links and empty folders it meets, goes down into a folder that is not empty, and on its
+// way back up removes that folder and lists on from it. A folder where it went down is
+// listed once more from the start (a listing that goes on after removals may pass over a
+// name); one it can neither empty nor open is kept. The way back up is ".." checked against
+// the folder it came down from, so the walk never leaves the tree, even when a folder in it
+// is moved meanwhile (it then ends there). Only calls a signal handler may make.
+void removeWalk(STreeWalk& walk, int top) {
+  constexpr int kListingsMost = 2;
+  int depth = 0, fd = top;
+  walk.way[0] = {folderId(top), 0, 1, false, {}};
+  for (;;) {
+    STreeWalk::SLevel& level = walk.way[depth];
+    bool down = false, opened = false;
     SFolderId next;
-    ssize_t n = ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
+    off_t at = level.resume;
+    ssize_t n = ::lseek(fd, at, SEEK_SET) == at ? 1 : -1;
     while (!down && n > 0 && (n = ::getdents64(fd, walk.entries, sizeof walk.entries)) > 0) {
-      for (ssize_t at = 0; at < n && !down;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(walk.entries + at);
-        at += entry->d_reclen;
+      for (ssize_t i = 0; i < n && !down;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(walk.entries + i);
+        i += entry->d_reclen;
+        const off_t from = at;
+        at = entry->d_off;
         const char* name = entry->d_name;
         if (isDots(name)) continue;
-        if (removeEntry(fd, name, opened)) {
-          removed = true;
-          continue;
-        }
+        ++walk.listed;
         struct stat st {};
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (removeEntry(fd, name, entry->d_type == DT_DIR, opened) ||
+            ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+          continue;
         next = {st.st_dev, st.st_ino};
         const size_t length = std::strlen(name);
+        // Back from it, or not to be opened, and still there: it cannot be emptied.
+        if (next == level.back) {
+          walk.keep(next);
+          continue;
+        }
         if (walk.isKept(next) || length >= sizeof walk.down) continue;
+        if (depth + 1 == STreeWalk::kDeepest) {
+          walk.keep(next);
+          continue;
+        }
         std::memcpy(walk.down, name, length + 1);
+        // Listed again from this name once it is empty, so that it goes then.
+        level.resume = from;
         down = true;
       }
     }
-    changed = changed || removed;
-    const int inner = down ? openFolder(fd, walk.down) : -1;
-    if (inner < 0) {
-      // A folder it cannot open is kept; so is this one when nothing in it could go.
-      if (down)
-        changed = walk.keep(next, here) || changed;
-      else if (!removed && fd != top)
-        changed = walk.keep(here, parent) || changed;
+    if (down) {
+      const int inner = openFolder(fd, walk.down);
+      if (inner < 0) {
+        level.back = next;
+        continue;
+      }
+      level.wentDown = true;
       if (fd != top) ::close(fd);
-      return changed;
+      fd = inner;
+      walk.way[++depth] = {next, 0, 1, false, {}};
+      continue;
     }
-    if (fd != top) ::close(fd);
-    parent = here;
-    fd = inner;
+    if (n == 0 && level.wentDown && level.listings < kListingsMost) {
+      level.resume = 0;
+      level.wentDown = false;
+      ++level.listings;
+      continue;
+    }
+    if (depth == 0) return;
+    // Done with it: up to the folder it is in, which lists on from it (and removes it).
+    const SFolderId done = level.folder;
+    const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    --depth;
+    if (depth == 0) {
+      if (up >= 0) ::close(up);
+      fd = top;
+    } else if (up < 0 || !(folderId(up) == walk.way[depth].folder)) {
+      if (up >= 0) ::close(up);
+      return;
+    } else {
+      fd = up;
+    }
+    walk.way[depth].back = done;
   }
 }
 
 // Removes name in folder, and when it is a folder everything in it first, as far as it
-// can: only calls a signal handler may make, links removed and never followed. Passes go
-// on while they remove something. True when it is gone.
+// can: only calls a signal handler may make, links removed and never followed. True when
+// it is gone.
 bool removeTree(STreeWalk& walk, int folder, const char* name) {
   if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return true;
   if (errno != EISDIR) return false;
   const int top = openFolder(folder, name);
   if (top < 0) return false;
   walk.keptCount = 0;
-  // Bounded, so a writer that goes on making files cannot keep the process from ending.
-  for (int pass = 0; pass < kMaxPasses && removePass(walk, top); ++pass) {
-  }
+  walk.listed = 0;
+  removeWalk(walk, top);
   ::close(top);
   return ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -234,7 +270,8 @@ bool CInterruptRemoval::claim(int folder, const char* name, bool wholeFolder) {
   return false;
 }
 
-bool CInterruptRemoval::remove() {
+bool CInterruptRemoval::remove(uint64_t* listed) {
+  if (listed) *listed = 0;
   if (m_index < 0) return false;
   const SPart& part = g_parts[m_index];
   bool gone = false;
@@ -242,6 +279,7 @@ bool CInterruptRemoval::remove() {
     // Its own memory: the handler's may be in use on another thread.
     const auto walk = std::make_unique<STreeWalk>();
     gone = removeTree(*walk, part.folder, part.name);
+    if (listed) *listed = walk->listed;
   } else {
     gone = ::unlinkat(part.folder, part.name, 0) == 0 || errno == ENOENT;
   }

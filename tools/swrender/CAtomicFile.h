@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,8 +40,10 @@ public:
   // depth, as far as it can: links removed, never followed; folders of the user's own that
   // it may not list or change given the rights to first, since they go too; what cannot go
   // (another user's files in a folder it may not change) stays, with the folders on the
-  // way to it.
-  bool remove();
+  // way to it. It lists each folder at most twice (once more after it went down from it), so
+  // its work grows with what the folder holds, never with its square; listed, when given,
+  // takes the number of entries it read.
+  bool remove(uint64_t* listed = nullptr);
   void release();
 
 private:

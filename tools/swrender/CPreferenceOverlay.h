@@ -7,8 +7,9 @@
 // where it has one. The copy reads through every link in that folder (the folder itself may
 // be one) and holds only files and folders of its own, so nothing the run writes reaches
 // the user's folders through a link; a link that leads nowhere, back to a folder it is in,
-// or to something neither a file nor a folder, or a copy far larger than settings take,
-// refuses the run, nothing written. Every other item the stores read from the user's folder as always, and
+// into the kernel's own files (/proc, /sys) or to something neither a file nor a folder,
+// an entry it cannot read, or a copy far deeper or larger than settings take
+// (CSettingsCopy), refuses the run, nothing written. Every other item the stores read from the user's folder as always, and
 // whatever they write lands in the throw-away folder, which
 // goes at the end of the run, or with the process when an interrupt ends it (once
 // hostRemovePartsOnInterrupt has run). The component reads its bundle path once per process, when

@@ -78,8 +78,8 @@ zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state)
 }
 
 namespace {
-// The builder's entry points the host tests pace by, found in the loaded component by their
-// C++ names. One that cannot be found stops the test: unpaced, the rows would still pass.
+// The builder's waits the host tests pace by, found in the loaded component (the tests'
+// build, which exports its harness functions). One that cannot be found stops the test: unpaced, the rows would still pass.
 void* builderEntry(const char* path, const char* symbol) {
   void* lib = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
   void* entry = lib ? dlsym(lib, symbol) : nullptr;
@@ -94,7 +94,7 @@ void* builderEntry(const char* path, const char* symbol) {
 
 void waitForBuilds(const char* path) {
   using WaitFn = void (*)();
-  reinterpret_cast<WaitFn>(builderEntry(path, "_ZN3zun13CAudioBuilder14waitSharedIdleEv"))();
+  reinterpret_cast<WaitFn>(builderEntry(path, "zunWaitBuildsIdle"))();
 }
 
 namespace {
@@ -106,11 +106,11 @@ long long monotonicNs() {
 }  // namespace
 
 void HostPace::beforeRender(UInt32 frames, double rate) {
-  if (!m_wait) m_wait = builderEntry(m_path, "_ZN3zun13CAudioBuilder19waitSharedIdleUntilERK8timespec");
+  if (!m_wait) m_wait = builderEntry(m_path, "zunWaitBuildsIdleUntil");
   if (m_started) {
-    using WaitFn = bool (*)(const timespec&);
+    using WaitFn = int (*)(const timespec*);
     const timespec until{time_t(m_nextNs / 1000000000LL), long(m_nextNs % 1000000000LL)};
-    reinterpret_cast<WaitFn>(m_wait)(until);
+    reinterpret_cast<WaitFn>(m_wait)(&until);
   }
   const long long now = monotonicNs();
   // A call that comes late (the test's own work) starts the pace anew from it.

@@ -46,30 +46,14 @@ bool shareLocalItem(const char* name) {
   if (!registered()) return false;
   void* library = dlopen(ZUN_COMPONENT_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (!library) return false;
-  // The component's own functions, so that its strings come from its own pools. The types
-  // are this copy's: the layouts are the same source's.
-  using MakeString = void (*)(CString* self, const char* text);
-  using DropString = void (*)(CString* self);
-  using LocalStore = CAppData* (*)();
-  using WriteString = bool (*)(CAppData* store, const CString& name, const CString& value, const void* sender);
-  auto make = reinterpret_cast<MakeString>(dlsym(library, "_ZN3zun7CStringC1EPKc"));
-  auto drop = reinterpret_cast<DropString>(dlsym(library, "_ZN3zun7CStringD1Ev"));
-  auto local = reinterpret_cast<LocalStore>(dlsym(library, "_ZN3zun8CAppData5localEv"));
-  auto write = reinterpret_cast<WriteString>(
-      dlsym(library, "_ZN3zun8CAppData11writeStringEPS0_RKNS_7CStringES4_PKv"));
+  // The component's own store (its harness function), so that its strings come from its
+  // own pools; store 2 is the local one.
+  using WriteString = int (*)(int store, const char* name, const char* value);
+  auto write = reinterpret_cast<WriteString>(dlsym(library, "zunWriteString"));
   bool written = false;
-  if (make && drop && local && write && local()) {
-    const CString text = CAppData::readString(CAppData::local(), CString(name), CString());
-    const std::string value = str(text);
-    alignas(CString) unsigned char itemBytes[sizeof(CString)];
-    alignas(CString) unsigned char contentBytes[sizeof(CString)];
-    auto* item = reinterpret_cast<CString*>(itemBytes);
-    auto* content = reinterpret_cast<CString*>(contentBytes);
-    make(item, name);
-    make(content, value.c_str());
-    written = write(local(), *item, *content, nullptr);
-    drop(content);
-    drop(item);
+  if (write) {
+    const std::string value = str(CAppData::readString(CAppData::local(), CString(name), CString()));
+    written = write(2, name, value.c_str()) == 1;
   }
   dlclose(library);
   return written;
