@@ -157,17 +157,8 @@ protected:
   }
 
   void expectNothingCounted(const char* where) {
-    SCOPED_TRACE(where);
-    const RenderCounts n = renderCounts();
-    EXPECT_EQ(n.allocs, 0) << "system allocator calls";
-    EXPECT_EQ(n.locks, 0) << "blocking lock calls";
-    EXPECT_EQ(n.waits, 0) << "condition or semaphore waits";
-    EXPECT_EQ(n.yields, 0) << "yields";
-    EXPECT_EQ(n.sleeps, 0) << "sleeps";
-    EXPECT_EQ(n.writes, 0) << "writes";
-    EXPECT_TRUE(finite) << "non-finite output";
-    if (n.total() > 0) printFirstCountedStack();
-    resetRenderCounts();
+    EXPECT_TRUE(finite) << where << ": non-finite output";
+    expectNothingCountedSinceReset(where);
   }
 
   zun::CHostUnit unit;

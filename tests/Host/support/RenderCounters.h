@@ -12,6 +12,8 @@
 // With ZUN_RT_STACKS=1 in the environment the first few counted calls print their stack
 // to stderr (with the counting switched off while they print).
 
+#include <string>
+
 namespace hosttest {
 
 struct RenderCounts {
@@ -34,6 +36,10 @@ RenderCounts renderCounts();
 // null; printFirstCountedStack writes its stack to stderr (nothing when there is none).
 const char* firstCountedKind();
 void printFirstCountedStack();
+
+// Fails the test for every kind counted since the last reset (traced with where), prints the
+// first counted call's stack when there is one, and resets the counts.
+void expectNothingCountedSinceReset(const std::string& where);
 
 // Counts the calls of this thread while it lives.
 class CountingScope {
