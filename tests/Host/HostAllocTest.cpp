@@ -121,7 +121,8 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
   for (const Change& c : changes) {
     SCOPED_TRACE(c.label);
     resetRenderCounts();
-    CError* e = c.apply(unit);
+    // On the render thread: a host parameter's call is counted as its own.
+    CError* e = c.applyOnRenderThread(unit);
     ASSERT_EQ(e, nullptr) << errorText(e);
     renderCounted(unit, ip, op, block, 2);
     for (int round = 0; round < 3; ++round) {
@@ -205,12 +206,17 @@ public:
     static const char* const algorithms[] = {"Precise", "Legacy"};
     CError* e = nullptr;
     switch (k) {
-      case SwitchKind::oversampling: e = setByText(unit, m_over.id, factors[m_factor++ % 4]); break;
+      // On the render thread, between its blocks: the host's call is counted as theirs.
+      case SwitchKind::oversampling:
+        e = setByText(unit, m_over.id, factors[m_factor++ % 4], true);
+        break;
       case SwitchKind::phase:
         m_linear = !m_linear;
         ASSERT_EQ(editorSetValue(unit, kLinearPhase, m_linear ? 1 : 0), noErr);
         break;
-      case SwitchKind::algorithm: e = setByText(unit, m_algo.id, algorithms[m_algorithm++ % 2]); break;
+      case SwitchKind::algorithm:
+        e = setByText(unit, m_algo.id, algorithms[m_algorithm++ % 2], true);
+        break;
     }
     ASSERT_EQ(e, nullptr) << errorText(e);
   }

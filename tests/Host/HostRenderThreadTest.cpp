@@ -100,12 +100,13 @@ protected:
     }
   }
 
-  // Every change between blocks: the blocks right after it, those that install what the
-  // builder made and those that follow are counted; the editor repaints between them.
+  // Every change between blocks, on this (the render) thread: the host parameters' calls,
+  // the blocks right after them, those that install what the builder made and those that
+  // follow are counted; the editor repaints between them.
   void changesBetweenBlocks() {
     for (const Change& c : changes) {
       SCOPED_TRACE(c.label);
-      CError* e = c.apply(unit);
+      CError* e = c.applyOnRenderThread(unit);
       ASSERT_EQ(e, nullptr) << errorText(e);
       for (int round = 0; round < 4; ++round) {
         if (round > 0) waitForBuilds(GetParam().path);

@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "EditorChurn.h"
+#include "RenderCounters.h"
 
 namespace hosttest {
 
@@ -20,19 +22,36 @@ const char* kindName(Change::Kind kind) {
   return "?";
 }
 
-zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text) {
+zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text,
+                       bool counted) {
   float value = 0;
   zun::CError* e = unit.textToValue(id, text, value);
-  return e ? e : unit.setParameter(id, value);
+  if (e) return e;
+  std::optional<CountingScope> counting;
+  if (counted) counting.emplace();
+  return unit.setParameter(id, value);
+}
+
+zun::CError* Change::applyOnRenderThread(zun::CHostUnit& unit) const {
+  std::optional<CountingScope> counting;
+  if (hostParameter()) counting.emplace();
+  return apply(unit);
 }
 
 std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state) {
   zun::SHostParam algo, over;
   if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over)) return {};
   using Kind = Change::Kind;
-  // Host values are normalised: each change is named as the effect displays it.
-  const auto set = [](AudioUnitParameterID id, const char* text) {
-    return [id, text](zun::CHostUnit& u) { return setByText(u, id, text); };
+  // Host values are normalised: each change is named as the effect displays it. The text is
+  // converted here, as a host does away from its render thread: the change is the one call
+  // that sets the value.
+  const auto set = [&unit](AudioUnitParameterID id, const char* text) {
+    float value = 0;
+    zun::CError* converted = unit.textToValue(id, text, value);
+    zun::CError::free(converted);
+    return [id, text, value, failed = converted != nullptr](zun::CHostUnit& u) {
+      return failed ? setByText(u, id, text) : u.setParameter(id, value);
+    };
   };
   // Linear-phase oversampling is an editor's setting, not a host parameter.
   const auto linearPhase = [](double on) {
