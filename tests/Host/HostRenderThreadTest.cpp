@@ -106,7 +106,7 @@ protected:
   void changesBetweenBlocks() {
     for (const Change& c : changes) {
       SCOPED_TRACE(c.label);
-      CError* e = c.applyOnRenderThread(unit);
+      CError* e = countedIf(c.hostParameter(), [&] { return c.apply(unit); });
       ASSERT_EQ(e, nullptr) << errorText(e);
       for (int round = 0; round < 4; ++round) {
         if (round > 0) waitForBuilds(GetParam().path);

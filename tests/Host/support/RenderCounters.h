@@ -12,6 +12,7 @@
 // With ZUN_RT_STACKS=1 in the environment the first few counted calls print their stack
 // to stderr (with the counting switched off while they print).
 
+#include <optional>
 #include <string>
 
 namespace hosttest {
@@ -52,5 +53,14 @@ public:
 private:
   bool m_was;
 };
+
+// Runs fn, its calls counted on this thread when counted is true (a host's own call made on
+// the render thread).
+template <typename Fn>
+auto countedIf(bool counted, Fn&& fn) {
+  std::optional<CountingScope> scope;
+  if (counted) scope.emplace();
+  return fn();
+}
 
 }  // namespace hosttest

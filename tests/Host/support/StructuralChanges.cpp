@@ -3,11 +3,9 @@
 #include <dlfcn.h>
 #include <time.h>
 
-#include <optional>
 #include <stdexcept>
 
 #include "EditorChurn.h"
-#include "RenderCounters.h"
 
 namespace hosttest {
 
@@ -22,20 +20,10 @@ const char* kindName(Change::Kind kind) {
   return "?";
 }
 
-zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text,
-                       bool counted) {
+zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text) {
   float value = 0;
   zun::CError* e = unit.textToValue(id, text, value);
-  if (e) return e;
-  std::optional<CountingScope> counting;
-  if (counted) counting.emplace();
-  return unit.setParameter(id, value);
-}
-
-zun::CError* Change::applyOnRenderThread(zun::CHostUnit& unit) const {
-  std::optional<CountingScope> counting;
-  if (hostParameter()) counting.emplace();
-  return apply(unit);
+  return e ? e : unit.setParameter(id, value);
 }
 
 std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<uint8_t>& state) {

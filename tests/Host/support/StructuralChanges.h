@@ -21,17 +21,12 @@ struct Change {
   // A host parameter's one call (SetParameter), which hosts make on their render thread too:
   // counted there as the render thread's own.
   bool hostParameter() const { return kind == Kind::algorithm || kind == Kind::oversampling; }
-  // apply, counted on this thread (RenderCounters) where it is a host parameter's call.
-  zun::CError* applyOnRenderThread(zun::CHostUnit& unit) const;
 };
 
 const char* kindName(Change::Kind kind);
 
-// Sets a parameter to a value given as the effect displays it ("8X", "Precise B"). With
-// counted, the host's call that sets it is counted on this thread (RenderCounters), as a
-// call the render thread makes; the text's conversion, which hosts make elsewhere, is not.
-zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text,
-                       bool counted = false);
+// Sets a parameter to a value given as the effect displays it ("8X", "Precise B").
+zun::CError* setByText(zun::CHostUnit& unit, AudioUnitParameterID id, const char* text);
 
 // Every kind of change, each value more than once; empty when the unit lacks the
 // parameters (the test component). state is loaded by the state change.
