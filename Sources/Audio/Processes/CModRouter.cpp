@@ -127,7 +127,6 @@ void CModRouter::buildRoutes() {
 
 void CModRouter::update() {
   buildRoutes();
-
   int32_t counts[kGroups] = {};
   CAudioChannelDesc d[kAudioMaxPortChannels];
   int32_t n = 0;

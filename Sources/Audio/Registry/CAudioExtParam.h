@@ -50,7 +50,8 @@ public:
   // The value read back until a change sets it (one given on the render thread, which
   // another thread sets): no lock.
   void showNormalizedValue(double value) {
-    m_normalized.store(!(value >= 0.0) ? 0.0 : value > 1.0 ? 1.0 : value, std::memory_order_relaxed);
+    const double x = !(value >= 0.0) ? 0.0 : value > 1.0 ? 1.0 : value;
+    m_normalized.store(x, std::memory_order_relaxed);
   }
   const CString& hostName() const { return m_hostName; }
   int32_t group() const { return m_group; }
