@@ -19,6 +19,7 @@
 #include "support/StructuralChanges.h"
 
 namespace hosttest {
+namespace render_side_automation {
 namespace {
 
 constexpr double kRate = 48000;
@@ -190,4 +191,5 @@ INSTANTIATE_TEST_SUITE_P(Components, HostRenderSideAutomation, testing::ValuesIn
                          caseName);
 
 }  // namespace
+}  // namespace render_side_automation
 }  // namespace hosttest
