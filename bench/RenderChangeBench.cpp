@@ -12,7 +12,10 @@
 // what the kernel did to the render thread inside the measured calls (a voluntary switch
 // is a wait), "worst_call_faults" the page faults inside the slowest call after a change;
 // with editor 2, "worst_editor_open_close_us" the slowest of the kEditorToggle calls after
-// each opening or closing.
+// each opening or closing. The host's own calls on the render thread: "worst_host_call_us"
+// the slowest algorithm or oversampling parameter set between blocks (the changes above),
+// "first_block_after_start_us" an engine stop and start, then 8X and "Legacy" set on the
+// render thread before its first block: the two calls and that block (the worst of three).
 //
 // The control: after every measured render call the same thread does a fixed piece of
 // arithmetic (kControlSteps dependent steps) timed by the same clock, so a stall of the
@@ -188,12 +191,38 @@ public:
   // The render calls after change until it is installed: the blocks right after it, and
   // those after each wait for the builder.
   CError* afterChange(const Change& change, std::vector<CCall>& times) {
+    const double start = threadCpuMicros();
     if (CError* e = change.apply(m_unit)) return e;
+    if (change.hostParameter()) m_hostCalls.push_back(threadCpuMicros() - start);
     for (int round = 0; round < 4; ++round) {
       if (round > 0) hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
       for (int i = 0; i < 3; ++i)
         if (CError* e = render(&times)) return e;
     }
+    return nullptr;
+  }
+
+  // An engine stop and start, then the oversampling and the algorithm given on the render
+  // thread before its first block: the CPU time of the two calls and of that block.
+  CError* firstBlockAfterStart(const char* factor, const char* algorithm, double& us) {
+    SHostParam over, algo;
+    float overValue = 0, algoValue = 0;
+    if (!m_unit.findParameter("Oversmp", over) || !m_unit.findParameter("Algorit", algo))
+      return CError::make(nullptr, CString("RenderChangeBench"), __LINE__, CString(),
+                          CString("no oversampling or algorithm parameter"));
+    if (CError* e = m_unit.textToValue(over.id, factor, overValue)) return e;
+    if (CError* e = m_unit.textToValue(algo.id, algorithm, algoValue)) return e;
+    m_unit.unconfigure();
+    if (CError* e = m_unit.configure(kRate, 2, m_block)) return e;
+    std::vector<CCall> first;
+    const double start = threadCpuMicros();
+    CError* e = m_unit.setParameter(over.id, overValue);
+    if (!e) e = m_unit.setParameter(algo.id, algoValue);
+    const double calls = threadCpuMicros() - start;
+    if (!e) e = render(&first);
+    if (e) return e;
+    us = calls + first[0].us;
+    settle();
     return nullptr;
   }
 
@@ -213,6 +242,7 @@ public:
   }
 
   const std::vector<Change>& changes() const { return m_changes; }
+  const std::vector<double>& hostCalls() const { return m_hostCalls; }
   // The control's times, one after each measured render call.
   const std::vector<double>& control() const { return m_control; }
   // Summed over the measured render calls.
@@ -224,6 +254,7 @@ private:
   CEditorHost m_editor;
   std::vector<uint8_t> m_state;
   std::vector<Change> m_changes;
+  std::vector<double> m_hostCalls;
   std::vector<float> m_in = std::vector<float>(kMaxBlock);
   std::vector<std::vector<float>> m_out{std::vector<float>(kMaxBlock),
                                        std::vector<float>(kMaxBlock)};
@@ -251,7 +282,8 @@ void BM_RenderAfterChange(benchmark::State& state) {
   const bool withEditor = state.range(0) == 1, toggling = state.range(0) == 2;
   const UInt32 frames = UInt32(state.range(1));
   std::map<std::string, double> worst;
-  double settledMedian = 0, worstConcurrent = 0, worstToggle = 0;
+  double settledMedian = 0, worstConcurrent = 0, worstToggle = 0, worstHostCall = 0,
+         worstFirstBlock = 0;
   std::vector<double> control;
   CCall worstCall;
   CThreadUsage usage;
@@ -293,6 +325,20 @@ void BM_RenderAfterChange(benchmark::State& state) {
       if (t.afterEditorToggle) worstToggle = std::max(worstToggle, t.us);
       if (t.us > worstCall.us) worstCall = t;
     }
+    for (double us : run.hostCalls()) worstHostCall = std::max(worstHostCall, us);
+    for (int pass = 0; pass < 3; ++pass) {
+      double us = 0;
+      if (CError* e = run.firstBlockAfterStart("8X", "Legacy", us)) {
+        state.SkipWithError(hostTakeErrorText(e).c_str());
+        return;
+      }
+      worstFirstBlock = std::max(worstFirstBlock, us);
+      // Back to where the changes start from, for the next pass.
+      if (CError* e = run.firstBlockAfterStart("1X", "Precise", us)) {
+        state.SkipWithError(hostTakeErrorText(e).c_str());
+        return;
+      }
+    }
     usage += run.usage();
     control.insert(control.end(), run.control().begin(), run.control().end());
   }
@@ -305,6 +351,8 @@ void BM_RenderAfterChange(benchmark::State& state) {
     worstAll = std::max(worstAll, us);
   }
   state.counters["worst_concurrent_us"] = worstConcurrent;
+  state.counters["worst_host_call_us"] = worstHostCall;
+  state.counters["first_block_after_start_us"] = worstFirstBlock;
   const double halfBlock = 0.5e6 * frames / kRate;
   state.counters["half_block_us"] = halfBlock;
   state.counters["page_faults"] = double(usage.minorFaults + usage.majorFaults);

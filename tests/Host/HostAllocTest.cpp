@@ -121,7 +121,8 @@ TEST_P(HostAlloc, RenderAfterStructuralChangesAllocatesNothingAndTakesNoBlocking
   for (const Change& c : changes) {
     SCOPED_TRACE(c.label);
     resetRenderCounts();
-    CError* e = c.apply(unit);
+    // On the render thread: a host parameter's call is counted as its own.
+    CError* e = countedIf(c.hostParameter(), [&] { return c.apply(unit); });
     ASSERT_EQ(e, nullptr) << errorText(e);
     renderCounted(unit, ip, op, block, 2);
     for (int round = 0; round < 3; ++round) {
@@ -205,14 +206,25 @@ public:
     static const char* const algorithms[] = {"Precise", "Legacy"};
     CError* e = nullptr;
     switch (k) {
-      case SwitchKind::oversampling: e = setByText(unit, m_over.id, factors[m_factor++ % 4]); break;
+      case SwitchKind::oversampling:
+        e = setCounted(m_over.id, factors[m_factor++ % 4]);
+        break;
       case SwitchKind::phase:
         m_linear = !m_linear;
         ASSERT_EQ(editorSetValue(unit, kLinearPhase, m_linear ? 1 : 0), noErr);
         break;
-      case SwitchKind::algorithm: e = setByText(unit, m_algo.id, algorithms[m_algorithm++ % 2]); break;
+      case SwitchKind::algorithm:
+        e = setCounted(m_algo.id, algorithms[m_algorithm++ % 2]);
+        break;
     }
     ASSERT_EQ(e, nullptr) << errorText(e);
+  }
+  // On the render thread, between its blocks: the host's call is counted as the thread's
+  // own; the text's conversion, which a host makes elsewhere, is not.
+  CError* setCounted(AudioUnitParameterID id, const char* text) {
+    float value = 0;
+    if (CError* e = unit.textToValue(id, text, value)) return e;
+    return countedIf(true, [&] { return unit.setParameter(id, value); });
   }
   void doBreak(BreakKind k) {
     static const double rates[] = {44100, 96000, 48000};

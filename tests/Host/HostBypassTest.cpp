@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "support/HostSuite.h"
+#include "support/StructuralChanges.h"
 
 namespace hosttest {
 namespace {
@@ -24,10 +25,11 @@ struct Rendered {
   std::string error;
 };
 
-// Renders the sine with Bypass set per block by bypassAt(frame).
+// Renders the sine with Bypass set per block by bypassAt(frame); with builds (the path of a
+// component with a builder) it waits for the builder at each switch.
 template <typename Fn>
-Rendered render(AudioComponent component, const zun::SHostParam& bypass, const Planes& in,
-                Fn bypassAt) {
+Rendered render(AudioComponent component, const char* builds, const zun::SHostParam& bypass,
+                const Planes& in, Fn bypassAt) {
   Rendered run;
   zun::CHostUnit unit;
   CError* e = unit.open(component);
@@ -38,6 +40,12 @@ Rendered render(AudioComponent component, const zun::SHostParam& bypass, const P
   run.out.assign(2, std::vector<float>(kFrames));
   for (size_t at = 0; !e && at < kFrames; at += kBlock) {
     e = unit.setParameter(bypass.id, bypassAt(at) ? bypass.maxValue : bypass.minValue);
+    // Given on the render thread, the switch is set on the builder's thread: this host's
+    // blocks come as fast as they render, not in real time, so it waits for that, also
+    // after the next block (which posts what a build under way had looked past).
+    const bool switched = at == kOnAt || at == kOffAt;
+    const bool after = at == kOnAt + kBlock || at == kOffAt + kBlock;
+    if (!e && builds && (switched || after)) waitForBuilds(builds);
     const float* ip[2] = {in[0].data() + at, in[1].data() + at};
     float* op[2] = {run.out[0].data() + at, run.out[1].data() + at};
     if (!e) e = unit.render(ip, op, kBlock);
@@ -57,10 +65,11 @@ TEST_P(HostBypass, SwitchingCrossfadesWithoutAClick) {
     in[0][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / kRate));
     in[1][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 660.0 * i / kRate));
   }
-  const Rendered processed = render(component, bypass, in, [](size_t) { return false; });
-  const Rendered dry = render(component, bypass, in, [](size_t) { return true; });
+  const char* builds = GetParam().product ? GetParam().path : nullptr;
+  const Rendered processed = render(component, builds, bypass, in, [](size_t) { return false; });
+  const Rendered dry = render(component, builds, bypass, in, [](size_t) { return true; });
   const Rendered switched =
-      render(component, bypass, in, [](size_t at) { return at >= kOnAt && at < kOffAt; });
+      render(component, builds, bypass, in, [](size_t at) { return at >= kOnAt && at < kOffAt; });
   ASSERT_EQ(processed.error, "");
   ASSERT_EQ(dry.error, "");
   ASSERT_EQ(switched.error, "");

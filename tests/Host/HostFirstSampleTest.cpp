@@ -155,7 +155,14 @@ TEST_P(HostFirstSample, SettingsGivenBeforeTheFirstRenderActFromTheFirstSample) 
           render(unit, in);
           ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
         }
-        ASSERT_NO_FATAL_FAILURE(c.settings(unit));
+        if (way == Way::afterReset && !c.offline) {
+          // From the host's main thread: those the render thread gives are set on the
+          // builder's thread and fade in (HostRenderSideAutomation).
+          std::thread host([&] { c.settings(unit); });
+          host.join();
+        } else {
+          ASSERT_NO_FATAL_FAILURE(c.settings(unit));
+        }
       }
       const Planes first = render(unit, in);
       ASSERT_NO_FATAL_FAILURE(resetUnit(unit));
@@ -493,8 +500,7 @@ TEST_P(HostFirstSample, AStructuralParameterBeforeAudioActsFromTheFirstSample) {
 // The render thread ends (the host stops its engine) and a thread made after it gives a
 // structural parameter before the next render: it is a host thread like any other, even
 // where the system gave it the ended render thread's id, so the setting acts from the first
-// sample. Likewise the thread that rendered, still alive, once the engine stopped and started.
-// Each row against an offline unit given the setting at the same point.
+// sample. Each row against an offline unit given the setting at the same point.
 TEST_P(HostFirstSample, ASettingFromAThreadAfterTheRenderThreadEndedActsFromTheFirstSample) {
   if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
   enum class Break { reset, stopAndStart, setWhileStopped };
@@ -506,7 +512,6 @@ TEST_P(HostFirstSample, ASettingFromAThreadAfterTheRenderThreadEndedActsFromTheF
       {"a reset, then a new thread", Break::reset, true},
       {"an engine stop and start, then a new thread", Break::stopAndStart, true},
       {"an engine stop, a new thread, the start", Break::setWhileStopped, true},
-      {"an engine stop and start, then the thread that rendered", Break::stopAndStart, false},
   };
   const Settings oversampled = {{"Oversmp", "4X"}};
   for (UInt32 block : {64u, 512u}) {
@@ -580,6 +585,55 @@ TEST_P(HostFirstSample, ASettingFromAThreadAfterTheRenderThreadEndedActsFromTheF
                                    << (reused ? "carried" : "did not carry") << " the render thread's id\n";
       expectAsStarted(outs[1], outs[0], block, noiseTolerance(GetParam()));
     }
+  }
+}
+
+// The thread that rendered, still alive, gives a structural parameter once the engine stopped
+// and started, before the first block: it is the render thread (a host gives a start's
+// automation there), so nothing is built on it: the first block plays the structure built
+// before (the latency it reports is the old one) and the builder's goes in some blocks
+// later, as a change made while audio plays (then the latency is that of a unit that
+// started with the setting).
+TEST_P(HostFirstSample, ASettingFromTheThreadThatRenderedIsBuiltAwayFromItAfterAStopAndStart) {
+  if (!GetParam().product) GTEST_SKIP() << "the test component has no structural parameters";
+  const Settings oversampled = {{"Oversmp", "4X"}};
+  for (UInt32 block : {64u, 512u}) {
+    SCOPED_TRACE(testing::Message() << block << "-frame blocks");
+    const Planes in = hits(4 * block);
+    UInt32 started = 0;
+    {
+      zun::CHostUnit reference;
+      ASSERT_EQ(reference.open(component), nullptr);
+      ASSERT_NO_FATAL_FAILURE(apply(reference, oversampled));
+      ASSERT_EQ(reference.configure(kRate, 2, block), nullptr);
+      ASSERT_EQ(reference.latencyFrames(started), nullptr);
+    }
+    zun::CHostUnit unit;
+    ASSERT_EQ(unit.open(component), nullptr);
+    ASSERT_EQ(unit.configure(kRate, 2, block), nullptr);
+    Planes out;
+    ASSERT_EQ(renderAll(unit, in, block, out), nullptr);
+    UInt32 before = 0;
+    ASSERT_EQ(unit.latencyFrames(before), nullptr);
+    ASSERT_NE(before, started) << "the setting must change the latency";
+    unit.unconfigure();
+    ASSERT_EQ(unit.configure(kRate, 2, block), nullptr);
+    ASSERT_NO_FATAL_FAILURE(apply(unit, oversampled));
+    Planes first;
+    ASSERT_EQ(renderAll(unit, hits(block), block, first), nullptr);
+    UInt32 latency = 0;
+    ASSERT_EQ(unit.latencyFrames(latency), nullptr);
+    EXPECT_EQ(latency, before) << "the first block plays the structure built before the stop";
+    // Room for the switch's fade and the latency's glide.
+    const Planes tenth = hits(size_t(kRate / 10));
+    for (int round = 0; round < 4; ++round) {
+      waitForBuilds(GetParam().path);
+      ASSERT_EQ(renderAll(unit, tenth, block, out), nullptr);
+    }
+    // The announcement of the new latency, made on the builder's thread too.
+    waitForBuilds(GetParam().path);
+    ASSERT_EQ(unit.latencyFrames(latency), nullptr);
+    EXPECT_EQ(latency, started) << "the builder's structure went in";
   }
 }
 

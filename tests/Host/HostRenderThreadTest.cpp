@@ -100,12 +100,13 @@ protected:
     }
   }
 
-  // Every change between blocks: the blocks right after it, those that install what the
-  // builder made and those that follow are counted; the editor repaints between them.
+  // Every change between blocks, on this (the render) thread: the host parameters' calls,
+  // the blocks right after them, those that install what the builder made and those that
+  // follow are counted; the editor repaints between them.
   void changesBetweenBlocks() {
     for (const Change& c : changes) {
       SCOPED_TRACE(c.label);
-      CError* e = c.apply(unit);
+      CError* e = countedIf(c.hostParameter(), [&] { return c.apply(unit); });
       ASSERT_EQ(e, nullptr) << errorText(e);
       for (int round = 0; round < 4; ++round) {
         if (round > 0) waitForBuilds(GetParam().path);
@@ -157,17 +158,8 @@ protected:
   }
 
   void expectNothingCounted(const char* where) {
-    SCOPED_TRACE(where);
-    const RenderCounts n = renderCounts();
-    EXPECT_EQ(n.allocs, 0) << "system allocator calls";
-    EXPECT_EQ(n.locks, 0) << "blocking lock calls";
-    EXPECT_EQ(n.waits, 0) << "condition or semaphore waits";
-    EXPECT_EQ(n.yields, 0) << "yields";
-    EXPECT_EQ(n.sleeps, 0) << "sleeps";
-    EXPECT_EQ(n.writes, 0) << "writes";
-    EXPECT_TRUE(finite) << "non-finite output";
-    if (n.total() > 0) printFirstCountedStack();
-    resetRenderCounts();
+    EXPECT_TRUE(finite) << where << ": non-finite output";
+    expectNothingCountedSinceReset(where);
   }
 
   zun::CHostUnit unit;

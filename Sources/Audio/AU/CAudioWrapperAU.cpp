@@ -68,6 +68,7 @@ CAudioWrapperAU::CAudioWrapperAU(AudioComponentInstance instance)
   CreateElements();
   Globals().GetElement(0)->UseIndexedParameters(UInt32(hostParamCount()));
   for (int32_t i = 0; i < hostParamCount(); ++i) mirrorHostParam(uint32_t(i));
+  startHandOver();
   if (usesSidechain()) SetNumberOfElements(kAudioUnitScope_Input, 2);
   AddPropertyListener(kAudioUnitProperty_ContextName, &CAudioWrapperAU::contextNameChanged, this);
   postInit();
@@ -75,6 +76,7 @@ CAudioWrapperAU::CAudioWrapperAU(AudioComponentInstance instance)
 }
 
 CAudioWrapperAU::~CAudioWrapperAU() {
+  endHandOver();
   endLatencyAnnouncements();
   if (m_ready)
     RemovePropertyListener(kAudioUnitProperty_ContextName, &CAudioWrapperAU::contextNameChanged,
@@ -165,8 +167,9 @@ OSStatus CAudioWrapperAU::SetParameter(AudioUnitParameterID id, AudioUnitScope s
     return AUMIDIEffectBase::SetParameter(id, scope, element, value, bufferOffset);
   CAudioExtParam* param = hostParam(id);
   if (!param) return kAudioUnitErr_InvalidParameter;
-  param->setNormalizedValue(double(value));
-  mirrorHostParam(id);
+  if (handOverHostParam(id, value)) return noErr;
+  dropHandedHostParam(id);
+  setHostParamNow(id, value);
   applyBeforeAudio();
   return noErr;
 }
@@ -344,8 +347,7 @@ OSStatus CAudioWrapperAU::Initialize() {
   OSStatus status = AUMIDIEffectBase::Initialize();
   if (status != noErr) return status;
   setMaxFrames(GetMaxFramesPerSlice());
-  // The engine starts: no thread renders until one calls.
-  endRender();
+  settleHandOver();
   deactivate();
   AUIOElement* input = GetInput(0);
   AUIOElement* output = GetOutput(0);
@@ -373,9 +375,9 @@ OSStatus CAudioWrapperAU::Initialize() {
 }
 
 void CAudioWrapperAU::Cleanup() {
-  // The engine stopped: the thread that rendered is one like any other now (or it ended,
-  // and a new thread may carry its id).
-  endRender();
+  // The thread that rendered stays the render thread: a host gives the automation of the
+  // block it starts with on it, before that block. A thread made later never carries its
+  // serial.
   AUMIDIEffectBase::Cleanup();
 }
 
@@ -408,6 +410,7 @@ void CAudioWrapperAU::updateSideChainFormat(bool reactivate) {
 }
 
 OSStatus CAudioWrapperAU::Reset(AudioUnitScope scope, AudioUnitElement element) {
+  settleHandOver();
   if (scope == kAudioUnitScope_Global) {
     deactivate();
     activate();
@@ -457,6 +460,7 @@ OSStatus CAudioWrapperAU::ProcessBufferLists(AudioUnitRenderActionFlags&, const 
     outputs[b] = out.mBuffers[b].mData;
   process(inputs, outputs, int32_t(frames));
   setSidechainBuffers(nullptr);
+  postHandOver();
   // The host's listeners hear of it away from the render thread.
   if (latencyChanged.load(std::memory_order_relaxed) != 0) requestLatencyAnnouncement();
   return noErr;
@@ -480,6 +484,7 @@ void CAudioWrapperAU::SetBypassEffect(bool flag) {
 // ------------------------------------------------------------------------------
 
 OSStatus CAudioWrapperAU::SaveState(CFPropertyListRef* outData) {
+  settleHandOver();
   OSStatus status = AUMIDIEffectBase::SaveState(outData);
   if (status != noErr) return status;
   CByteBuffer blob;
@@ -499,6 +504,7 @@ OSStatus CAudioWrapperAU::SaveState(CFPropertyListRef* outData) {
 }
 
 OSStatus CAudioWrapperAU::RestoreState(CFPropertyListRef inData) {
+  settleHandOver();
   // The instance's own state is checked before the class info applies anything, so a
   // state that cannot be restored whole is refused and the current one stays.
   CFDataRef data = nullptr;
@@ -523,6 +529,8 @@ OSStatus CAudioWrapperAU::RestoreState(CFPropertyListRef inData) {
   }
   // Every parameter the state gives, and its own settings, go into the graph in one pass.
   CBeforeAudioBatch batch(*this);
+  // The class info's parameters are set here, before the instance's own settings.
+  CInPlace inPlace(*this);
   OSStatus status = AUMIDIEffectBase::RestoreState(inData);
   if (status != noErr || !data) return status;
   if (CError* e = restoreState(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)), true, false)) {
@@ -542,6 +550,7 @@ OSStatus CAudioWrapperAU::GetPresets(CFArrayRef* outData) const {
 }
 
 OSStatus CAudioWrapperAU::NewFactoryPresetSet(const AUPreset& preset) {
+  settleHandOver();
   if (preset.presetNumber < 0 || preset.presetNumber >= m_presets.count())
     return kAudioUnitErr_InvalidParameter;
   // Before audio, what the preset sets goes into the graph in one pass.

@@ -5,6 +5,7 @@
 // instance, carries the editors' messages over custom properties and names the editor
 // view factory. Built by the component's factory or entry point (CAudioWrapperAUEntry.h).
 
+#include <atomic>
 #include <cstdint>
 
 #include "AUEffectBase.h"
@@ -15,6 +16,7 @@
 namespace zun {
 
 class CAudioInterfaceBaseConnectorAU;
+struct CAudioWrapperAUHandOver;
 
 class CAudioWrapperAU : public AUMIDIEffectBase, public CAudioWrapper {
 public:
@@ -78,6 +80,8 @@ public:
 
   // Whether the start-up went through (else the unit answers only the SDK's defaults).
   bool isReady() const { return m_ready; }
+  // Off the render thread: sets a host parameter as SetParameter does where it is given.
+  void setHostParamNow(uint32_t index, float value);
 
 private:
   // Throws AUException(-10877) when input element 0 is missing.
@@ -86,6 +90,19 @@ private:
   CAudioExtParam* hostParam(AudioUnitParameterID id) const;
   void notifyHost(AudioUnitEventType type, uint32_t id);
   void mirrorHostParam(uint32_t index);
+  // A host parameter given on the render thread is set on the builder's thread
+  // (CAudioWrapperAUHandOver.cpp): false where it is set in place (another thread,
+  // offline, no builder).
+  bool handOverHostParam(uint32_t index, float value);
+  // Given in place after one handed over: the handed value is dropped.
+  void dropHandedHostParam(uint32_t index);
+  // Once a block: posts what a build already past it left waiting.
+  void postHandOver();
+  // Before a reset, a start, a state saved or taken and a preset: what is still handed
+  // over is set now, so that it is in force from the next block and in the state.
+  void settleHandOver();
+  void startHandOver();
+  void endHandOver();
   static void contextNameChanged(void* refCon, AudioUnit unit, AudioUnitPropertyID id,
                                  AudioUnitScope scope, AudioUnitElement element);
 
@@ -94,6 +111,23 @@ private:
   CArray<AUChannelInfo> m_channelInfo;
   const AudioTimeStamp* m_renderTimeStamp = nullptr;
   bool m_ready = false;
+  CAudioWrapperAUHandOver* m_handOver = nullptr;
+  // The thread (threadSerial) inside a host call that sets host parameters itself (the
+  // class info's restore): it sets them in place, before what the call does after them.
+  std::atomic<uint64_t> m_inPlaceThread{0};
+  class CInPlace {
+  public:
+    explicit CInPlace(CAudioWrapperAU& au) : m_au(au), m_was(au.m_inPlaceThread.load()) {
+      m_au.m_inPlaceThread.store(threadSerial());
+    }
+    ~CInPlace() { m_au.m_inPlaceThread.store(m_was); }
+    CInPlace(const CInPlace&) = delete;
+    CInPlace& operator=(const CInPlace&) = delete;
+
+  private:
+    CAudioWrapperAU& m_au;
+    uint64_t m_was;
+  };
 };
 
 }  // namespace zun

@@ -1,5 +1,8 @@
 #include "CModRouter.h"
 
+#include <atomic>
+
+#include "CAudioBuilder.h"
 #include "CAudioModule.h"
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
@@ -20,6 +23,31 @@ bool routingValue(const CAudioParamStorage* s, int32_t e, int32_t* out) {
 
 }  // namespace
 
+// The counts the render thread wants reported, set on the builder's thread. The groups to
+// set are marked in one word, taken whole by the build; the parameter is cleared when the
+// router goes (the builder frees the job after a build still running).
+struct CModRouterReport final : CAudioBuildJob {
+  std::atomic<CAudioParam*> param{nullptr};
+  std::atomic<int32_t> counts[CModRouter::kGroups] = {};
+  std::atomic<uint32_t> groups{0};
+
+  bool isStructural() const override { return false; }
+  void build() override {
+    CAudioParam* p = param.load(std::memory_order_acquire);
+    const uint32_t marked = groups.exchange(0, std::memory_order_acq_rel);
+    if (!p) return;
+    for (int32_t g = 0; g < CModRouter::kGroups; ++g)
+      if (marked & (1u << g))
+        p->setValue(g, nullptr, nullptr, double(counts[g].load(std::memory_order_acquire)));
+  }
+};
+
+CModRouter::~CModRouter() {
+  if (!m_report) return;
+  m_report->param.store(nullptr, std::memory_order_release);
+  CAudioBuildJob::abandon(m_report);
+}
+
 CError* CModRouter::init() {
   CAudioProcessDefBase* def = definition();
   m_isOutput = (def && def->getAttrBool("is-output")) ? 1 : 0;
@@ -28,6 +56,8 @@ CError* CModRouter::init() {
   if (!name.isEmpty() && context() && context()->collector)
     m_channelCounts = context()->collector->acquireParamRemapped(name);
   for (int32_t& r : m_reported) r = -1;
+  if (m_channelCounts && !m_report) m_report = poolNew<CModRouterReport>();
+  if (m_report) m_report->param.store(m_channelCounts, std::memory_order_release);
   return nullptr;
 }
 
@@ -110,16 +140,41 @@ void CModRouter::update() {
       ++counts[m_routes[i].group];
     }
   }
-  if (m_channelCounts)
-    for (int32_t g = 0; g < kGroups; ++g)
-      if (counts[g] != m_reported[g]) {
-        m_reported[g] = counts[g];
-        m_channelCounts->setValue(g, nullptr, nullptr, double(counts[g]));
-      }
+  report(counts);
   announce(d, n);
 }
 
+void CModRouter::report(const int32_t* counts) {
+  if (!m_report) return;
+  uint32_t changed = 0;
+  for (int32_t g = 0; g < kGroups; ++g)
+    if (counts[g] != m_reported[g]) {
+      m_reported[g] = counts[g];
+      m_report->counts[g].store(counts[g], std::memory_order_release);
+      changed |= 1u << g;
+    }
+  if (!changed) return;
+  m_report->groups.fetch_or(changed, std::memory_order_acq_rel);
+  // In place (offline, the one-frame pass off the render thread, no builder): set now.
+  CAudioBuilder* builder = context() ? CAudioBuilder::forOwner(context()->env) : nullptr;
+  if (!builder || CAudioBuilder::building()) {
+    m_report->build();
+    return;
+  }
+  postReport();
+}
+
+void CModRouter::postReport() {
+  // Marks a build already past its look leaves behind are posted by the next block.
+  if (!m_report || m_report->groups.load(std::memory_order_acquire) == 0 ||
+      m_report->state.load(std::memory_order_acquire) == CAudioBuildJob::kPosted)
+    return;
+  CAudioBuilder* builder = context() ? CAudioBuilder::forOwner(context()->env) : nullptr;
+  if (builder && m_report->markPosted()) builder->post(m_report);
+}
+
 void CModRouter::process() {
+  postReport();
   prepareInputs();
   const int32_t frames = int32_t(m_frames);
   if (m_routeCount == 0) {

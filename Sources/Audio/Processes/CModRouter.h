@@ -8,7 +8,9 @@
 // ("channel-counts-param").
 //
 // Routing changes arrive as parameter changes through the render-side bindings; the route
-// table is rebuilt from them in update, on the render thread, without a lock.
+// table is rebuilt from them in update, on the render thread, without a lock. The counts
+// are reported on the builder's thread (setting a parameter takes its lock and its
+// listeners'): the render thread leaves them in the report job and posts it.
 
 #include <cstdint>
 
@@ -19,6 +21,7 @@
 namespace zun {
 
 class CAudioParam;
+struct CModRouterReport;
 
 struct CAudioRoute {
   uint32_t key;
@@ -33,6 +36,7 @@ class CModRouter : public CModRoutingBase {
 public:
   static constexpr int32_t kGroups = 8;
 
+  ~CModRouter() override;
   CError* init() override;
   void bindParams() override;
   void update() override;
@@ -46,6 +50,8 @@ private:
   CAudioRoute* findRoute(uint32_t key);
   void addSource(uint32_t key, CAudioChannel* const* slot);
   void buildRoutes();
+  void report(const int32_t* counts);
+  void postReport();
 
   const CAudioParamStorage* m_routing = nullptr;
   uint32_t m_routingMask = 0;
@@ -59,6 +65,7 @@ private:
   CAudioRoute* m_multi = nullptr;
   CAudioParam* m_channelCounts = nullptr;
   int32_t m_reported[kGroups] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  CModRouterReport* m_report = nullptr;
 };
 
 using CModRouterDef = CModDefOf<CModRouter>;

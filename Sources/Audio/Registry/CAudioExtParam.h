@@ -47,6 +47,12 @@ public:
 
   // Read by the host without a lock.
   double normalizedValue() const { return m_normalized.load(std::memory_order_relaxed); }
+  // The value read back until a change sets it (one given on the render thread, which
+  // another thread sets): no lock.
+  void showNormalizedValue(double value) {
+    const double x = !(value >= 0.0) ? 0.0 : value > 1.0 ? 1.0 : value;
+    m_normalized.store(x, std::memory_order_relaxed);
+  }
   const CString& hostName() const { return m_hostName; }
   int32_t group() const { return m_group; }
   int32_t elementIndex() const { return m_element; }

@@ -392,7 +392,7 @@ void CAudioWrapper::applyBeforeAudio() {
   // Offline the first block builds what it changes itself. Once audio plays, or on the
   // render thread, nothing is done here (no lock is taken): the next block takes the change.
   if (!initOk || env->offline.load(std::memory_order_relaxed) || !env->unrendered ||
-      renderThreadSerial.load(std::memory_order_relaxed) == threadSerial() ||
+      onRenderThread() ||
       beforeAudioBatches.load(std::memory_order_relaxed) > 0)
     return;
   CDenormalGuard denormals;

@@ -193,9 +193,6 @@ public:
   private:
     CAudioWrapper& m_wrapper;
   };
-  // Host thread, as the engine stops or starts (the instance uninitialised or initialised):
-  // the render thread's identity ends, so no later thread is taken for it until one renders.
-  void endRender() { renderThreadSerial.store(0, std::memory_order_relaxed); }
   void setHostRecording(bool on);
   void updateOversamplingMode(bool offline);
   void updateWindowSize();
@@ -246,6 +243,10 @@ protected:
   // The calling thread's serial: numbered at its first call and never given to another
   // thread, unlike a thread id, which the system hands a later thread once this one ended.
   static uint64_t threadSerial();
+  // The calling thread is the one of the latest render call (renderThreadSerial).
+  bool onRenderThread() const {
+    return renderThreadSerial.load(std::memory_order_relaxed) == threadSerial();
+  }
   // restoreState (apply) or checkState.
   CError* useState(const uint8_t* bytes, size_t length, bool isProgram, bool withHeader,
                    bool apply);
@@ -308,10 +309,11 @@ protected:
   std::atomic<uint8_t> latencyAcknowledged{0};
   // Set by the render thread when the graph's latency moved, until onLatencyChanged runs.
   std::atomic<uint8_t> latencyPending{0};
-  // The thread of the latest render call, by its serial (threadSerial; 0: none since the
-  // engine last stopped or started): a host that gives parameters on it (automation before
-  // a block) gets them in that block, never a pass that builds there. A reset keeps it:
-  // hosts reset from another thread while the render thread plays on.
+  // The thread of the latest render call, by its serial (threadSerial; 0: none yet): a host
+  // that gives parameters on it (automation before a block) has them set on the builder's
+  // thread, never a pass that builds there. A reset, a stop and a start keep it: hosts reset
+  // from another thread while the render thread plays on, and give a start's automation on
+  // the render thread before its first block.
   std::atomic<uint64_t> renderThreadSerial{0};
   // Batches of settings under way (CBeforeAudioBatch).
   std::atomic<int32_t> beforeAudioBatches{0};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CAudioBuilder.h"
 #include "CAudioEnv.h"
 #include "CModMSCoder.h"
 #include "CModRouter.h"
@@ -84,6 +85,57 @@ TEST_F(Routing, InputRouterMapsHostChannelsToInternalOnes) {
       EXPECT_EQ(d.group, uint32_t(paramInt(d.id < c.grouping.size() ? c.grouping[d.id] : 0.0)));
     }
   }
+}
+
+// With a builder, the channel counts a grouping change moves are set on the builder's
+// thread (setting a parameter takes locks the render thread must not): the render side's
+// blocks leave the parameter as it was until the builder ran, then it holds the new counts,
+// for every group whose count moved; a count that moves back before the builder ran is
+// set as it stands then.
+TEST_F(Routing, InputRouterReportsChannelCountsOnTheBuildersThread) {
+  CAudioBuilder builder;  // driven by hand
+  CAudioBuilder::setCurrent(&builder);
+  Rig rig("inRouter", 3);
+  rig.setElements("routing", {1, 2, 3});
+  rig.setElements("grouping", {0, 0, 1});
+  const std::vector<Signal> in = channels(3, 256);
+  rig.run(in, {128});
+  builder.runPending();
+  CAudioParam* counts =
+      rig.driver.collector()->acquireParamRemapped(CString("plugin.modMain.channel-counts"));
+  auto countsNow = [&] {
+    std::vector<double> v;
+    for (int g = 0; g < 8; ++g) v.push_back(counts->getValue(g, 0));
+    return v;
+  };
+  EXPECT_EQ(countsNow(), (std::vector<double>{2, 1, 0, 0, 0, 0, 0, 0}));
+  const struct {
+    std::vector<double> grouping;
+    std::vector<double> counts;
+  } steps[] = {
+      {{0, 1, 2}, {1, 1, 1, 0, 0, 0, 0, 0}},
+      {{7, 7, 7}, {0, 0, 0, 0, 0, 0, 0, 3}},
+      {{0, 0, 1}, {2, 1, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "grouping " << step.grouping[0] << step.grouping[1]
+                                    << step.grouping[2]);
+    const std::vector<double> before = countsNow();
+    rig.setElements("grouping", step.grouping);
+    rig.run(in, {128});
+    EXPECT_EQ(countsNow(), before) << "set on the render side";
+    EXPECT_TRUE(builder.busy());
+    builder.runPending();
+    EXPECT_EQ(countsNow(), step.counts);
+  }
+  // Moved and moved back before the builder looks: it sets what stands.
+  rig.setElements("grouping", {7, 7, 7});
+  rig.run(in, {128});
+  rig.setElements("grouping", {0, 0, 1});
+  rig.run(in, {128});
+  builder.runPending();
+  EXPECT_EQ(countsNow(), (std::vector<double>{2, 1, 0, 0, 0, 0, 0, 0}));
+  CAudioBuilder::setCurrent(nullptr);
 }
 
 TEST_F(Routing, OutputRouterTakesInternalChannelsForHostOutputs) {

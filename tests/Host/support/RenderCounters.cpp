@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -251,6 +253,19 @@ RenderCounts renderCounts() {
   r.sleeps = g_sleeps.load();
   r.writes = g_writes.load();
   return r;
+}
+
+void expectNothingCountedSinceReset(const std::string& where) {
+  SCOPED_TRACE(where);
+  const RenderCounts n = renderCounts();
+  EXPECT_EQ(n.allocs, 0) << "system allocator calls";
+  EXPECT_EQ(n.locks, 0) << "blocking lock calls";
+  EXPECT_EQ(n.waits, 0) << "condition or semaphore waits";
+  EXPECT_EQ(n.yields, 0) << "yields";
+  EXPECT_EQ(n.sleeps, 0) << "sleeps";
+  EXPECT_EQ(n.writes, 0) << "writes";
+  if (n.total() > 0) printFirstCountedStack();
+  resetRenderCounts();
 }
 
 CountingScope::CountingScope() : m_was(t_counting) {

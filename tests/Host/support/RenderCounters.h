@@ -12,6 +12,9 @@
 // With ZUN_RT_STACKS=1 in the environment the first few counted calls print their stack
 // to stderr (with the counting switched off while they print).
 
+#include <optional>
+#include <string>
+
 namespace hosttest {
 
 struct RenderCounts {
@@ -35,6 +38,10 @@ RenderCounts renderCounts();
 const char* firstCountedKind();
 void printFirstCountedStack();
 
+// Fails the test for every kind counted since the last reset (traced with where), prints the
+// first counted call's stack when there is one, and resets the counts.
+void expectNothingCountedSinceReset(const std::string& where);
+
 // Counts the calls of this thread while it lives.
 class CountingScope {
 public:
@@ -46,5 +53,14 @@ public:
 private:
   bool m_was;
 };
+
+// Runs fn, its calls counted on this thread when counted is true (a host's own call made on
+// the render thread).
+template <typename Fn>
+auto countedIf(bool counted, Fn&& fn) {
+  std::optional<CountingScope> scope;
+  if (counted) scope.emplace();
+  return fn();
+}
 
 }  // namespace hosttest

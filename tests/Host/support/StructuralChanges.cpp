@@ -30,9 +30,16 @@ std::vector<Change> structuralChanges(zun::CHostUnit& unit, const std::vector<ui
   zun::SHostParam algo, over;
   if (!unit.findParameter("Algorit", algo) || !unit.findParameter("Oversmp", over)) return {};
   using Kind = Change::Kind;
-  // Host values are normalised: each change is named as the effect displays it.
-  const auto set = [](AudioUnitParameterID id, const char* text) {
-    return [id, text](zun::CHostUnit& u) { return setByText(u, id, text); };
+  // Host values are normalised: each change is named as the effect displays it. The text is
+  // converted here, as a host does away from its render thread: the change is the one call
+  // that sets the value.
+  const auto set = [&unit](AudioUnitParameterID id, const char* text) {
+    float value = 0;
+    zun::CError* converted = unit.textToValue(id, text, value);
+    zun::CError::free(converted);
+    return [id, text, value, failed = converted != nullptr](zun::CHostUnit& u) {
+      return failed ? setByText(u, id, text) : u.setParameter(id, value);
+    };
   };
   // Linear-phase oversampling is an editor's setting, not a host parameter.
   const auto linearPhase = [](double on) {

@@ -18,6 +18,9 @@ struct Change {
   const char* label;
   Kind kind;
   std::function<zun::CError*(zun::CHostUnit&)> apply;
+  // A host parameter's one call (SetParameter), which hosts make on their render thread too:
+  // counted there as the render thread's own.
+  bool hostParameter() const { return kind == Kind::algorithm || kind == Kind::oversampling; }
 };
 
 const char* kindName(Change::Kind kind);
