@@ -1,5 +1,8 @@
 #include "CModRouter.h"
 
+#include <cmath>
+
+#include "CAudioBuffer.h"
 #include "CAudioModule.h"
 #include "CAudioParam.h"
 #include "CAudioParamCollector.h"
@@ -95,8 +98,76 @@ void CModRouter::buildRoutes() {
   }
 }
 
+namespace {
+
+bool sameSources(const CAudioRoute& a, const CAudioRoute& b) {
+  if (a.sourceCount != b.sourceCount) return false;
+  for (int32_t s = 0; s < a.sourceCount; ++s)
+    if (a.sources[s] != b.sources[s]) return false;
+  return true;
+}
+
+}  // namespace
+
+void CModRouter::startFade(const CAudioRoute* old, int32_t oldCount, uint32_t oldChannels) {
+  CAudioProcessPort* port = port0();
+  // Source slots belong to the port's plan: another plan leaves nothing to fade from.
+  if (!audioPlaying() || !port || port->channelCount != oldChannels || oldCount == 0) return;
+  bool changed = false;
+  for (int32_t i = 0; i < m_routeCount && !changed; ++i) {
+    const CAudioRoute* was = nullptr;
+    for (int32_t k = 0; k < oldCount; ++k)
+      if (old[k].key == m_routes[i].key) was = &old[k];
+    changed = !was || !sameSources(*was, m_routes[i]);
+  }
+  if (!changed) return;
+  // A fade still running goes on from the table it was leaving.
+  if (m_fadeLeft == 0) {
+    for (int32_t k = 0; k < oldCount; ++k) m_old[k] = old[k];
+    m_oldCount = oldCount;
+  }
+  m_fadeFrames = int32_t(std::floor(kFadeSeconds * inputSampleRate() + 0.5));
+  if (m_fadeFrames < 1) m_fadeFrames = 1;
+  m_fadeLeft = m_fadeFrames;
+}
+
+double* CModRouter::mixSources(const CAudioRoute& r, int32_t frames) {
+  double* out = nullptr;
+  int32_t added = 0;
+  for (int32_t s = 0; s < r.sourceCount; ++s) {
+    const double* in = *r.sources[s] ? (*r.sources[s])->buffer : nullptr;
+    if (!in) continue;
+    if (!out) {
+      out = m_pool->alloc(size_t(frames > 0 ? frames : 1) * sizeof(double));
+      for (int32_t k = 0; k < frames; ++k) out[k] = 0.0;
+    }
+    for (int32_t k = 0; k < frames; ++k) out[k] += in[k];
+    ++added;
+  }
+  if (out && added > 1)
+    for (int32_t k = 0; k < frames; ++k) out[k] /= added;
+  return out;
+}
+
+// into := the old routing's block crossed over into into's, from where the fade stands.
+void CModRouter::fadeFrom(double* into, const double* from, int32_t frames) {
+  const double n = double(m_fadeFrames);
+  for (int32_t k = 0; k < frames; ++k) {
+    const int32_t done = m_fadeFrames - m_fadeLeft + k;
+    if (done >= m_fadeFrames) break;
+    const double g = 0.5 - 0.5 * std::cos(M_PI * (double(done) + 0.5) / n);
+    into[k] = (from ? from[k] : 0.0) * (1.0 - g) + into[k] * g;
+  }
+}
+
 void CModRouter::update() {
+  CAudioRoute old[kAudioMaxPortChannels];
+  const int32_t oldCount = m_routeCount;
+  for (int32_t i = 0; i < oldCount; ++i) old[i] = m_routes[i];
+  CAudioProcessPort* before = port0();
+  const uint32_t oldChannels = before ? before->channelCount : 0;
   buildRoutes();
+  startFade(old, oldCount, oldChannels);
   int32_t counts[kGroups] = {};
   CAudioChannelDesc d[kAudioMaxPortChannels];
   int32_t n = 0;
@@ -122,7 +193,9 @@ void CModRouter::update() {
 void CModRouter::process() {
   prepareInputs();
   const int32_t frames = int32_t(m_frames);
-  if (m_routeCount == 0) {
+  if (m_fadeLeft > 0 && m_routeCount > 0) {
+    processFade(frames);
+  } else if (m_routeCount == 0) {
     double* silent = m_pool->alloc(size_t(frames > 0 ? frames : 1) * sizeof(double));
     for (int32_t k = 0; k < frames; ++k) silent[k] = 0.0;
     handOn(0, silent, true);
@@ -142,6 +215,27 @@ void CModRouter::process() {
   }
   setLinkFrames();
   releaseInputs();
+}
+
+void CModRouter::reset() {
+  CModRoutingBase::reset();
+  m_fadeLeft = 0;  // nothing heard before the next block: the new routing plays at once
+}
+
+void CModRouter::processFade(int32_t frames) {
+  for (int32_t i = 0; i < m_routeCount; ++i) {
+    const CAudioRoute& r = m_routes[i];
+    double* now = mixSources(r, frames);
+    if (!now) continue;
+    const CAudioRoute* was = nullptr;
+    for (int32_t k = 0; k < m_oldCount; ++k)
+      if (m_old[k].key == r.key) was = &m_old[k];
+    double* from = was ? mixSources(*was, frames) : nullptr;
+    fadeFrom(now, from, frames);
+    if (from) releaseAudioBuffer(from);
+    handOn(r.key, now, true);
+  }
+  m_fadeLeft = frames >= m_fadeLeft ? 0 : m_fadeLeft - frames;
 }
 
 }  // namespace zun

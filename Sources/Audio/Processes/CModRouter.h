@@ -8,7 +8,9 @@
 // ("channel-counts-param").
 //
 // Routing changes arrive as parameter changes through the render-side bindings; the route
-// table is rebuilt from them in update, on the render thread, without a lock.
+// table is rebuilt from them in update, on the render thread, without a lock. While audio
+// plays, a channel whose sources change crosses over from its old sources to its new ones
+// (raised cosine, kFadeSeconds) rather than stepping.
 
 #include <cstdint>
 
@@ -32,11 +34,13 @@ struct CAudioRoute {
 class CModRouter : public CModRoutingBase {
 public:
   static constexpr int32_t kGroups = 8;
+  static constexpr double kFadeSeconds = 0.015;
 
   CError* init() override;
   void bindParams() override;
   void update() override;
   void process() override;
+  void reset() override;
 
   int32_t routeCount() const { return m_routeCount; }
   const CAudioRoute& route(int32_t i) const { return m_routes[i]; }
@@ -46,6 +50,12 @@ private:
   CAudioRoute* findRoute(uint32_t key);
   void addSource(uint32_t key, CAudioChannel* const* slot);
   void buildRoutes();
+  // Where a route's sources differ from those it had, the old table is kept for the fade.
+  void startFade(const CAudioRoute* old, int32_t oldCount, uint32_t oldChannels);
+  // The average of a route's sources, a new block; null when none has a block.
+  double* mixSources(const CAudioRoute& r, int32_t frames);
+  void fadeFrom(double* into, const double* from, int32_t frames);
+  void processFade(int32_t frames);
 
   const CAudioParamStorage* m_routing = nullptr;
   uint32_t m_routingMask = 0;
@@ -59,6 +69,11 @@ private:
   CAudioRoute* m_multi = nullptr;
   CAudioParam* m_channelCounts = nullptr;
   int32_t m_reported[kGroups] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  // The fade of a routing change: the routes it leaves, by key, and the frames to go.
+  CAudioRoute m_old[kAudioMaxPortChannels] = {};
+  int32_t m_oldCount = 0;
+  int32_t m_fadeFrames = 0;
+  int32_t m_fadeLeft = 0;
 };
 
 using CModRouterDef = CModDefOf<CModRouter>;
