@@ -171,7 +171,7 @@ struct Legacy {
 
 class Sequence {
 public:
-  explicit Sequence(unsigned seed) : m_seed(seed), m_rng(seed) {}
+  explicit Sequence(unsigned seed) : m_seed(seed), m_rng(seed), m_routeRng(seed ^ 0x5a17u) {}
   ~Sequence() {
     m_renderer.reset();
     m_changer.reset();
@@ -200,6 +200,10 @@ private:
   // One gap between blocks: its changes and breaks, then the blocks after it.
   void gap();
   void change(From from);
+  void routingChange(From from);
+  std::vector<double> inRouting() const { return m_inSwap ? std::vector<double>{2, 1} : std::vector<double>{1, 2}; }
+  std::vector<double> outRouting() const { return m_outSwap ? std::vector<double>{2, 1} : std::vector<double>{1, 2}; }
+  void input(std::vector<float> (&in)[2], double phase, UInt32 frames) const;
   void onThread(From from, const std::function<void()>& f);
   void breakOff();
   void endStretch();
@@ -229,6 +233,10 @@ private:
 
   unsigned m_seed;
   std::mt19937 m_rng;
+  // The routing page's changes come from a stream of their own, so that a seed's other
+  // changes stay those it made before they were added.
+  std::mt19937 m_routeRng;
+  bool m_inSwap = false, m_outSwap = false, m_msPair = false, m_dualMono = false, m_solo = false;
   zun::CHostUnit m_unit;
   AudioComponent m_component = nullptr;
   zun::SHostParam m_over, m_algo;
@@ -396,8 +404,11 @@ void Sequence::change(From from) {
         zun::SHostParam o, a;
         ASSERT_TRUE(other.findParameter("Oversmp", o));
         ASSERT_TRUE(other.findParameter("Algorit", a));
-        ASSERT_EQ(setByText(other, o.id, kFactors[pick(4)]), nullptr);
-        ASSERT_EQ(setByText(other, a.id, kAlgorithms[pick(4)]), nullptr);
+        const char* factor = kFactors[pick(4)];
+        const char* algorithm = kAlgorithms[pick(4)];
+        ASSERT_EQ(setByText(other, o.id, factor), nullptr);
+        ASSERT_EQ(setByText(other, a.id, algorithm), nullptr);
+        label = std::string("state restore (") + factor + ", " + algorithm + ")";
         for (const char* n : {"1SgWind", "1SuGain"}) {
           zun::SHostParam p;
           ASSERT_TRUE(other.findParameter(n, p));
@@ -408,7 +419,6 @@ void Sequence::change(From from) {
         ASSERT_EQ(setByText(other, g.id, "-6"), nullptr);
         ASSERT_EQ(other.saveState(state), nullptr);
       }
-      label = "state restore";
       f = [&, state] { result = m_unit.loadState(state); };
       break;
     }
@@ -433,6 +443,79 @@ void Sequence::change(From from) {
   if (wasLegacy || isLegacy() || kind >= 3)
     if (m_legacy.empty() || m_legacy.back().to != SIZE_MAX)
       m_legacy.push_back({m_out[0].size(), SIZE_MAX});
+  m_settledFrom = SIZE_MAX;
+}
+
+// One change of the routing page, from one thread: in or out routing swapped or back, the
+// two channels made an M/S pair or not, the grouping stereo or dual mono, the first group
+// soloed or not (while both channels are in it: the solo silences nothing the checks see),
+// or a state that differs from the unit's only in its routing.
+void Sequence::routingChange(From from) {
+  if (from == From::renderThread && m_renderer) m_firstBlockComparable = false;
+  std::mt19937& r = m_routeRng;
+  unsigned kind = unsigned(r() % 6);
+  if (kind == 3 && m_solo) kind = 4;
+  if (kind == 4 && m_dualMono) kind = 3;
+  std::string label;
+  std::function<void()> f;
+  OSStatus status = noErr;
+  CError* result = nullptr;
+  const auto editor = [&](const char* name, std::vector<double> values, uint32_t group) {
+    f = [&, name, values, group] { status = editorSetValues(m_unit, name, values, group); };
+  };
+  switch (kind) {
+    case 0:
+      m_inSwap = !m_inSwap;
+      label = m_inSwap ? "in routing swapped" : "in routing back";
+      editor("plugin.modMain.io-params.in-routing", inRouting(), 0);
+      break;
+    case 1:
+      m_outSwap = !m_outSwap;
+      label = m_outSwap ? "out routing swapped" : "out routing back";
+      editor("plugin.modMain.io-params.out-routing", outRouting(), 0);
+      break;
+    case 2:
+      m_msPair = !m_msPair;
+      label = m_msPair ? "M/S pair MS1" : "M/S pair off";
+      editor("plugin.modMain.io-params.ms-pairs", {double(m_msPair), double(m_msPair)}, 0);
+      break;
+    case 3:
+      m_dualMono = !m_dualMono;
+      label = m_dualMono ? "grouping dual mono" : "grouping stereo";
+      editor("plugin.modMain.io-params.grouping", {0, double(m_dualMono)}, 0);
+      break;
+    case 4:
+      m_solo = !m_solo;
+      label = m_solo ? "group 1 soloed" : "group solo off";
+      editor("plugin.modMain.io-params.channel-group-solo", {double(m_solo)}, 0);
+      break;
+    default: {
+      // The unit's own state with its in or out routing swapped.
+      std::vector<uint8_t> state;
+      {
+        ASSERT_EQ(m_unit.saveState(state), nullptr);
+        zun::CHostUnit other;
+        ASSERT_EQ(other.open(m_component), nullptr);
+        ASSERT_EQ(other.loadState(state), nullptr);
+        const bool in = r() % 2 == 0;
+        (in ? m_inSwap : m_outSwap) = !(in ? m_inSwap : m_outSwap);
+        label = std::string("a state with the ") + (in ? "in" : "out") + " routing " +
+                ((in ? m_inSwap : m_outSwap) ? "swapped" : "back");
+        ASSERT_EQ(editorSetValues(other,
+                                  in ? "plugin.modMain.io-params.in-routing"
+                                     : "plugin.modMain.io-params.out-routing",
+                                  in ? inRouting() : outRouting(), 0),
+                  noErr);
+        ASSERT_EQ(other.saveState(state), nullptr);
+      }
+      f = [&, state] { result = m_unit.loadState(state); };
+      break;
+    }
+  }
+  m_gapText += (m_gapText.empty() ? "" : ", ") + label + " from the " + kFromNames[int(from)];
+  onThread(from, f);
+  ASSERT_EQ(result, nullptr) << errorText(result) << " (" << where() << ")";
+  ASSERT_EQ(status, noErr) << label << " (" << where() << ")";
   m_settledFrom = SIZE_MAX;
 }
 
@@ -507,16 +590,24 @@ void Sequence::repaint() {
   if (m_editorSeconds < m_audioSeconds) m_editorSeconds = m_audioSeconds;
 }
 
+// The tone on both channels, the second a quarter period behind: a change of routing moves
+// a channel to another phase.
+void Sequence::input(std::vector<float> (&in)[2], double phase, UInt32 frames) const {
+  const double w = 2 * M_PI * m_hz / m_rate;
+  for (int ch = 0; ch < 2; ++ch) {
+    in[ch].resize(frames);
+    for (UInt32 i = 0; i < frames; ++i)
+      in[ch][i] = float(kLevel * std::sin(phase + w * i - ch * M_PI / 2));
+  }
+}
+
 void Sequence::renderBlock() {
   const size_t at = m_out[0].size();
-  std::vector<float> in(m_block);
-  const double w = 2 * M_PI * m_hz / m_rate;
-  for (UInt32 i = 0; i < m_block; ++i) {
-    in[i] = float(kLevel * std::sin(m_phase));
-    m_phase = std::fmod(m_phase + w, 2 * M_PI);
-  }
+  std::vector<float> in[2];
+  input(in, m_phase, m_block);
+  m_phase = std::fmod(m_phase + 2 * M_PI * m_hz / m_rate * m_block, 2 * M_PI);
   for (auto& o : m_out) o.resize(at + m_block);
-  const float* ip[2] = {in.data(), in.data()};
+  const float* ip[2] = {in[0].data(), in[1].data()};
   float* op[2] = {m_out[0].data() + at, m_out[1].data() + at};
   if (m_waitsForBuilds || m_waitBlocks > 0)
     waitForBuilds(productComponentPath());
@@ -573,11 +664,10 @@ void Sequence::checkFirstBlock(size_t at, UInt32 frames) {
   e = fresh.configure(m_rate, 2, m_maxFrames);
   ASSERT_EQ(e, nullptr) << errorText(e);
   // The input of that block again.
-  std::vector<float> in(frames), ref0(frames), ref1(frames);
+  std::vector<float> in[2], ref0(frames), ref1(frames);
   const double w = 2 * M_PI * m_hz / m_rate;
-  double phase = std::fmod(m_phase - w * frames, 2 * M_PI);
-  for (UInt32 i = 0; i < frames; ++i) in[i] = float(kLevel * std::sin(phase + w * i));
-  const float* ip[2] = {in.data(), in.data()};
+  input(in, std::fmod(m_phase - w * frames, 2 * M_PI), frames);
+  const float* ip[2] = {in[0].data(), in[1].data()};
   float* op[2] = {ref0.data(), ref1.data()};
   e = fresh.render(ip, op, frames);
   ASSERT_EQ(e, nullptr) << errorText(e);
@@ -708,6 +798,9 @@ void Sequence::gap() {
     if (act == 0) {
       From from = From(pick(4));
       ASSERT_NO_FATAL_FAILURE(change(from));
+      if (m_routeRng() % 10 < 4) {
+        ASSERT_NO_FATAL_FAILURE(routingChange(From(m_routeRng() % 4)));
+      }
     } else if (act == 1) {
       ASSERT_NO_FATAL_FAILURE(breakOff());
     } else if (m_editorOpen) {
