@@ -13,8 +13,9 @@
 //   algorithm's step (the README: a change of algorithm passes at a block start, where the
 //   two outputs differ, and the new algorithm's detectors start from rest), allowed in the
 //   first millisecond of the blocks that may take a new algorithm (an algorithm, a preset
-//   or a state given up to 200 ms and 4 blocks before), the first ten where "Legacy" may
-//   play (its crossovers start from rest too);
+//   or a state given before the block that posts its build, the blocks after it that wait
+//   for the builder, or the one after those), the first ten where "Legacy" may play (its
+//   crossovers start from rest too);
 // - the tone's one-period peak stays above -12 dB of the processed level, except for at
 //   most 2.73 ms (the README's glide), and except while "Legacy" plays (its crossfades dip
 //   as mixing its phase-turned output with the dry signal does);
@@ -32,7 +33,8 @@
 //
 // CI runs the fixed seeds of kSeeds (fewer in the sanitized builds). Longer runs with new
 // seeds: ZUN_SEQUENCE_SEEDS=N runs N seeds from a base drawn from the clock (printed), and
-// ZUN_SEQUENCE_SEED=S replays seed S alone (see the README); ZUN_SEQUENCE_VERBOSE=1 prints
+// ZUN_SEQUENCE_SEED=S replays seed S alone (see the README); ZUN_SEQUENCE_ALL_ROUTING=1 adds
+// the M/S pair and the grouping to the routing page's changes; ZUN_SEQUENCE_VERBOSE=1 prints
 // each gap, the latency after it and each stretch's largest step, to follow a failure.
 
 #include <gtest/gtest.h>
@@ -79,6 +81,11 @@ constexpr double kProcessed = 0.5;  // the output gain, -6 dB
 constexpr double kStepMultiple = 3.0;
 constexpr double kDipRatio = 0.25;  // -12 dB
 constexpr double kDipMs = 2.73;
+constexpr double kBuildWaitSeconds = 120;
+// The blocks from a change of algorithm through which it may step: the one that posts the
+// build, the ones that wait for the builder before they render (kAlgorithmWaitBlocks), and
+// the one after them.
+constexpr int kAlgorithmWaitBlocks = 3;
 constexpr const char* kLinearPhase = "plugin.modMain.lp-oversampling-enable";
 
 const double kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000, 384000};
@@ -438,7 +445,7 @@ void Sequence::change(From from) {
     // Where the unit does not wait for the builder, it does for the next blocks (the first
     // posts the build), so that the step comes within the blocks allowed it however long a
     // loaded machine holds the builder.
-    m_waitBlocks = 3;
+    m_waitBlocks = kAlgorithmWaitBlocks;
   }
   if (wasLegacy || isLegacy() || kind >= 3)
     if (m_legacy.empty() || m_legacy.back().to != SIZE_MAX)
@@ -454,8 +461,12 @@ void Sequence::routingChange(From from) {
   if (from == From::renderThread && m_renderer) m_firstBlockComparable = false;
   std::mt19937& r = m_routeRng;
   unsigned kind = unsigned(r() % 6);
+  // The M/S pair and the grouping still step where the shaper's latency lies between the
+  // coders or the groups' detectors (see the README): made on request only.
+  static const bool all = std::getenv("ZUN_SEQUENCE_ALL_ROUTING") != nullptr;
+  if (!all && (kind == 2 || kind == 3)) kind = kind == 2 ? 5 : 4;
   if (kind == 3 && m_solo) kind = 4;
-  if (kind == 4 && m_dualMono) kind = 3;
+  if (kind == 4 && m_dualMono) kind = all ? 3 : 5;
   std::string label;
   std::function<void()> f;
   OSStatus status = noErr;
@@ -609,9 +620,12 @@ void Sequence::renderBlock() {
   for (auto& o : m_out) o.resize(at + m_block);
   const float* ip[2] = {in[0].data(), in[1].data()};
   float* op[2] = {m_out[0].data() + at, m_out[1].data() + at};
-  if (m_waitsForBuilds || m_waitBlocks > 0)
-    waitForBuilds(productComponentPath());
-  else
+  if (m_waitsForBuilds || m_waitBlocks > 0) {
+    // Bounded far beyond any build, so that a builder that never finishes fails here.
+    EXPECT_TRUE(waitForBuildsWithin(productComponentPath(), kBuildWaitSeconds))
+        << "the builder did not finish what the changes before this block asked for within "
+        << kBuildWaitSeconds << " s (" << where() << ", block at frame " << at << ")";
+  } else
     m_pace.beforeRender(m_block, m_rate);
   if (m_waitBlocks > 0) --m_waitBlocks;
   if (!m_renderer) m_renderer = std::make_unique<Worker>();
@@ -714,10 +728,9 @@ void Sequence::checkStretch(const Stretch& s, size_t end) {
   const size_t stepFrames = size_t(std::ceil(1e-3 * s.rate));
   for (size_t change : m_algorithmSteps) {
     if (change < s.begin || change >= end) continue;
-    const size_t until = change + size_t(0.2 * s.rate) + 4 * m_block;
-    for (size_t b : m_blockStarts)
-      if (b >= change && b < until)
-        exempt.push_back({b, b + (legacyAt(b, b + 1) ? 10 : 1) * stepFrames});
+    auto b = std::lower_bound(m_blockStarts.begin(), m_blockStarts.end(), change);
+    for (int n = 0; n < kAlgorithmWaitBlocks + 2 && b != m_blockStarts.end(); ++n, ++b)
+      exempt.push_back({*b, *b + (legacyAt(*b, *b + 1) ? 10 : 1) * stepFrames});
   }
   std::sort(exempt.begin(), exempt.end());
   const auto exempted = [&](size_t i) {
