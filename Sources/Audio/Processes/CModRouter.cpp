@@ -85,6 +85,14 @@ void CModRouter::buildRoutes() {
       addSource(uint32_t(r - 1), &port->sources[k]);
     }
   }
+  // Routes in key order: the announced format then depends on which channels there are,
+  // not on which host channel feeds them (another order would rebuild every link after).
+  for (int32_t i = 1; i < m_routeCount; ++i)
+    for (int32_t j = i; j > 0 && m_routes[j - 1].key > m_routes[j].key; --j) {
+      const CAudioRoute t = m_routes[j];
+      m_routes[j] = m_routes[j - 1];
+      m_routes[j - 1] = t;
+    }
   m_single = m_multi = nullptr;
   for (int32_t i = 0; i < m_routeCount; ++i) {
     CAudioRoute& r = m_routes[i];
