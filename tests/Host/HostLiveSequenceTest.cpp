@@ -12,7 +12,8 @@
 // - no sample step is larger than 3 times the tone's own largest step, except the
 //   algorithm's step (the README: a change of algorithm passes at a block start, where the
 //   two outputs differ, and the new algorithm's detectors start from rest), allowed in the
-//   first millisecond of the blocks that may take a new algorithm (an algorithm, a preset
+//   first millisecond of the blocks that may take a new algorithm, after the latency of what
+//   follows the algorithm (at most the unit's) (an algorithm, a preset
 //   or a state given before the block that posts its build, the blocks after it that wait
 //   for the builder, or the one after those), the first ten where "Legacy" may play (its
 //   crossovers start from rest too);
@@ -270,6 +271,7 @@ private:
   std::vector<Legacy> m_legacy;
   std::vector<size_t> m_algorithmSteps;  // a block start after a change to or from Legacy
   std::vector<size_t> m_blockStarts;
+  std::vector<UInt32> m_blockLatencies;  // the unit's latency after each block
   std::vector<std::pair<size_t, std::pair<int, std::string>>> m_gaps;
   size_t m_settledFrom = 0;  // the last change's audio has settled after this frame
   // Settings given before audio: the state they leave, checked against a fresh unit.
@@ -649,6 +651,9 @@ void Sequence::renderBlock() {
                                << counts.writes << " writes; first " << (first ? first : "-")
                                << " (" << where() << ", block at frame " << at << ")";
   m_blockStarts.push_back(at);
+  UInt32 latency = 0;
+  EXPECT_EQ(m_unit.latencyFrames(latency), nullptr);
+  m_blockLatencies.push_back(latency);
   m_audioSeconds += m_block / m_rate;
   if (m_beforeAudio) {
     m_beforeAudio = false;
@@ -728,17 +733,20 @@ void Sequence::checkStretch(const Stretch& s, size_t end) {
   const size_t stepFrames = size_t(std::ceil(1e-3 * s.rate));
   for (size_t change : m_algorithmSteps) {
     if (change < s.begin || change >= end) continue;
-    auto b = std::lower_bound(m_blockStarts.begin(), m_blockStarts.end(), change);
-    for (int n = 0; n < kAlgorithmWaitBlocks + 2 && b != m_blockStarts.end(); ++n, ++b)
-      exempt.push_back({*b, *b + (legacyAt(*b, *b + 1) ? 10 : 1) * stepFrames});
+    // The algorithm passes at a block start inside the oversampled section: the output
+    // shows it as late as the latency of what follows it (a linear-phase downsampler's).
+    const size_t first =
+        size_t(std::lower_bound(m_blockStarts.begin(), m_blockStarts.end(), change) -
+               m_blockStarts.begin());
+    for (size_t n = first; n < first + kAlgorithmWaitBlocks + 2 && n < m_blockStarts.size(); ++n) {
+      const size_t b = m_blockStarts[n];
+      exempt.push_back({b, b + m_blockLatencies[n] + (legacyAt(b, b + 1) ? 10 : 1) * stepFrames});
+    }
   }
-  std::sort(exempt.begin(), exempt.end());
+  // The intervals overlap where the latency is longer than a block: each is asked.
   const auto exempted = [&](size_t i) {
-    // The last interval starting at or before i.
-    auto it = std::upper_bound(exempt.begin(), exempt.end(), std::make_pair(i, SIZE_MAX));
-    for (int back = 0; back < 2 && it != exempt.begin(); ++back)
-      if (i < (--it)->second) return true;
-    return false;
+    return std::any_of(exempt.begin(), exempt.end(),
+                       [i](const std::pair<size_t, size_t>& e) { return e.first <= i && i < e.second; });
   };
   for (int ch = 0; ch < 2; ++ch) {
     const std::vector<float>& y = m_out[ch];
