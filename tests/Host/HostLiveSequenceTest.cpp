@@ -35,7 +35,7 @@
 // CI runs the fixed seeds of kSeeds (fewer in the sanitized builds). Longer runs with new
 // seeds: ZUN_SEQUENCE_SEEDS=N runs N seeds from a base drawn from the clock (printed), and
 // ZUN_SEQUENCE_SEED=S replays seed S alone (see the README); ZUN_SEQUENCE_ALL_ROUTING=1 adds
-// the M/S pair and the grouping to the routing page's changes; ZUN_SEQUENCE_VERBOSE=1 prints
+// the M/S pair to the routing page's changes; ZUN_SEQUENCE_VERBOSE=1 prints
 // each gap, the latency after it and each stretch's largest step, to follow a failure.
 
 #include <gtest/gtest.h>
@@ -160,6 +160,19 @@ bool storePhase(bool on) {
   drop(value);
   drop(item);
   return written;
+}
+
+// Without transient or sustain gain every algorithm passes a steady tone at its level: both
+// channel groups' settings (the second takes a channel in dual mono).
+void neutralShapingOf(zun::CHostUnit& unit) {
+  static const char* const kNeutral[][2] = {{"1SgWind", "0"}, {"1SuGain", "0"}, {"1OGain", "-6"},
+                                            {"2SgWind", "0"}, {"2SuGain", "0"}, {"2OGain", "-6"}};
+  for (const auto& n : kNeutral) {
+    zun::SHostParam p;
+    ASSERT_TRUE(unit.findParameter(n[0], p)) << n[0];
+    CError* e = setByText(unit, p.id, n[1]);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+  }
 }
 
 enum class From { host, renderThread, otherThread, newThread };
@@ -323,12 +336,7 @@ void Sequence::set(const char* name, const char* text) {
   ASSERT_EQ(e, nullptr) << errorText(e) << " (" << where() << ")";
 }
 
-// Without transient or sustain gain every algorithm passes a steady tone at its level.
-void Sequence::neutralShaping() {
-  ASSERT_NO_FATAL_FAILURE(set("1SgWind", "0"));
-  ASSERT_NO_FATAL_FAILURE(set("1SuGain", "0"));
-  ASSERT_NO_FATAL_FAILURE(set("1OGain", "-6"));
-}
+void Sequence::neutralShaping() { neutralShapingOf(m_unit); }
 
 bool Sequence::isLegacy() {
   float v = 0;
@@ -418,14 +426,7 @@ void Sequence::change(From from) {
         ASSERT_EQ(setByText(other, o.id, factor), nullptr);
         ASSERT_EQ(setByText(other, a.id, algorithm), nullptr);
         label = std::string("state restore (") + factor + ", " + algorithm + ")";
-        for (const char* n : {"1SgWind", "1SuGain"}) {
-          zun::SHostParam p;
-          ASSERT_TRUE(other.findParameter(n, p));
-          ASSERT_EQ(setByText(other, p.id, "0"), nullptr);
-        }
-        zun::SHostParam g;
-        ASSERT_TRUE(other.findParameter("1OGain", g));
-        ASSERT_EQ(setByText(other, g.id, "-6"), nullptr);
+        ASSERT_NO_FATAL_FAILURE(neutralShapingOf(other));
         ASSERT_EQ(other.saveState(state), nullptr);
       }
       f = [&, state] { result = m_unit.loadState(state); };
@@ -463,12 +464,12 @@ void Sequence::routingChange(From from) {
   if (from == From::renderThread && m_renderer) m_firstBlockComparable = false;
   std::mt19937& r = m_routeRng;
   unsigned kind = unsigned(r() % 6);
-  // The M/S pair and the grouping still step where the shaper's latency lies between the
-  // coders or the groups' detectors (see the README): made on request only.
+  // The M/S pair still steps where the shaper's latency lies between the coders (see the
+  // README): made on request only.
   static const bool all = std::getenv("ZUN_SEQUENCE_ALL_ROUTING") != nullptr;
-  if (!all && (kind == 2 || kind == 3)) kind = kind == 2 ? 5 : 4;
+  if (!all && kind == 2) kind = 5;
   if (kind == 3 && m_solo) kind = 4;
-  if (kind == 4 && m_dualMono) kind = all ? 3 : 5;
+  if (kind == 4 && m_dualMono) kind = 3;
   std::string label;
   std::function<void()> f;
   OSStatus status = noErr;

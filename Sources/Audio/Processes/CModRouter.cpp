@@ -195,10 +195,34 @@ void CModRouter::update() {
         m_reported[g] = counts[g];
         m_channelCounts->setValue(g, nullptr, nullptr, double(counts[g]));
       }
-  announce(d, n);
+  if (!holdsGroups(d, n)) announce(d, n);
+}
+
+bool CModRouter::holdsGroups(const CAudioChannelDesc* d, int32_t n) {
+  m_holdingGroups = 0;
+  if (n != int32_t(m_outputChannelCount)) return false;
+  bool regroups = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const CAudioChannelDesc& was = m_outputFormat[i];
+    if (d[i].id != was.id || d[i].latency != was.latency) return false;
+    regroups = regroups || d[i].group != was.group;
+  }
+  if (!regroups || !audioPlaying() || !m_context || !m_context->rateFade.fader) return false;
+  // Asked in this pass's process too, so that the output stays dry while the links after
+  // the router take the new groups.
+  m_askFade = 1;
+  if (m_context->rateFade.dry) return false;
+  m_holdingGroups = 1;
+  return true;
 }
 
 void CModRouter::process() {
+  if (m_askFade) {
+    m_askFade = m_holdingGroups;
+    askRateFade();
+    // Looked at again in every pass until the output is dry.
+    if (m_holdingGroups) setUpdatePending();
+  }
   prepareInputs();
   const int32_t frames = int32_t(m_frames);
   if (m_fadeLeft > 0 && m_routeCount > 0) {
@@ -228,6 +252,7 @@ void CModRouter::process() {
 void CModRouter::reset() {
   CModRoutingBase::reset();
   m_fadeLeft = 0;  // nothing heard before the next block: the new routing plays at once
+  if (m_holdingGroups) setUpdatePending();
 }
 
 void CModRouter::processFade(int32_t frames) {

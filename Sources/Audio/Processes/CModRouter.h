@@ -10,7 +10,9 @@
 // Routing changes arrive as parameter changes through the render-side bindings; the route
 // table is rebuilt from them in update, on the render thread, without a lock. While audio
 // plays, a channel whose sources change crosses over from its old sources to its new ones
-// (raised cosine, kFadeSeconds) rather than stepping.
+// (raised cosine, kFadeSeconds) rather than stepping. Another grouping rebuilds the
+// processing of the channels after the router: while audio plays the new groups are
+// announced once the instance's fader (CAudioRateFade) has the output on the dry signal.
 
 #include <cstdint>
 
@@ -56,6 +58,8 @@ private:
   double* mixSources(const CAudioRoute& r, int32_t frames);
   void fadeFrom(double* into, const double* from, int32_t frames);
   void processFade(int32_t frames);
+  // True while the new groups wait for the dry output (asked for in process).
+  bool holdsGroups(const CAudioChannelDesc* d, int32_t n);
 
   const CAudioParamStorage* m_routing = nullptr;
   uint32_t m_routingMask = 0;
@@ -74,6 +78,8 @@ private:
   int32_t m_oldCount = 0;
   int32_t m_fadeFrames = 0;
   int32_t m_fadeLeft = 0;
+  uint8_t m_holdingGroups = 0;
+  uint8_t m_askFade = 0;
 };
 
 using CModRouterDef = CModDefOf<CModRouter>;
