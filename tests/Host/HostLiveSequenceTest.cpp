@@ -34,8 +34,7 @@
 //
 // CI runs the fixed seeds of kSeeds (fewer in the sanitized builds). Longer runs with new
 // seeds: ZUN_SEQUENCE_SEEDS=N runs N seeds from a base drawn from the clock (printed), and
-// ZUN_SEQUENCE_SEED=S replays seed S alone (see the README); ZUN_SEQUENCE_ALL_ROUTING=1 adds
-// the M/S pair to the routing page's changes; ZUN_SEQUENCE_VERBOSE=1 prints
+// ZUN_SEQUENCE_SEED=S replays seed S alone (see the README); ZUN_SEQUENCE_VERBOSE=1 prints
 // each gap, the latency after it and each stretch's largest step, to follow a failure.
 
 #include <gtest/gtest.h>
@@ -464,10 +463,6 @@ void Sequence::routingChange(From from) {
   if (from == From::renderThread && m_renderer) m_firstBlockComparable = false;
   std::mt19937& r = m_routeRng;
   unsigned kind = unsigned(r() % 6);
-  // The M/S pair still steps where the shaper's latency lies between the coders (see the
-  // README): made on request only.
-  static const bool all = std::getenv("ZUN_SEQUENCE_ALL_ROUTING") != nullptr;
-  if (!all && kind == 2) kind = 5;
   if (kind == 3 && m_solo) kind = 4;
   if (kind == 4 && m_dualMono) kind = 3;
   std::string label;

@@ -217,13 +217,13 @@ bool CModRouter::holdsGroups(const CAudioChannelDesc* d, int32_t n) {
 }
 
 void CModRouter::process() {
+  prepareInputs();
   if (m_askFade) {
     m_askFade = m_holdingGroups;
     askRateFade();
     // Looked at again in every pass until the output is dry.
     if (m_holdingGroups) setUpdatePending();
   }
-  prepareInputs();
   const int32_t frames = int32_t(m_frames);
   if (m_fadeLeft > 0 && m_routeCount > 0) {
     processFade(frames);
