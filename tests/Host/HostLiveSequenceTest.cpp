@@ -68,12 +68,22 @@ namespace {
 // The seeds CI runs. On the code before the fades of the linear-phase preference: 4, 16 and
 // 20 stepped at its change (up to x5 the tone's own), 4 played dry in the first block after
 // a re-initialisation given a parameter from a new thread (the ended render thread's id), 1
-// locked on the render thread (bands made there after a change of rate at 8 kHz).
+// locked on the render thread (bands made there after a change of rate at 8 kHz). On the
+// code before the routing page's fades: 4 and 16 stepped at a routing swap, 8 and 20 at
+// another grouping (up to x19), 112 at an M/S pair (x3.6), 3825086729 went silent for 439
+// frames after an in-routing swap while the output was dry (the links after the router
+// rebuilt). 3825086757's change of algorithm stepped (x3.97) 346 frames into its block,
+// where the linear-phase downsampler's latency puts it, outside the allowance this sequence
+// gave then. The rest are drawn seeds, for breadth.
 #ifdef ZUN_SANITIZED_TESTS
 const unsigned kSeeds[] = {20};
 constexpr bool kSanitized = true;
 #else
-const unsigned kSeeds[] = {1, 4, 16, 20};
+const unsigned kSeeds[] = {1,          4,          8,          16,         20,         112,
+                           3825086729, 3825086757, 2700000001, 2700000005, 2700000006,
+                           2700000007, 2700000008, 2700000009, 2700000010, 2700000012,
+                           2700000014, 2700000016, 2700000018, 2700000019, 2700000020,
+                           2700000022, 2700000024, 2700000027};
 constexpr bool kSanitized = false;
 #endif
 constexpr double kLevel = 0.5;
@@ -439,6 +449,8 @@ void Sequence::change(From from) {
   if (kind == 3) {
     ASSERT_NO_FATAL_FAILURE(neutralShaping());
   }
+  // Another unit's state carries the routing page's defaults.
+  if (kind == 4) m_inSwap = m_outSwap = m_msPair = m_dualMono = m_solo = false;
 
   // The old algorithm plays until the new one is built, then steps at a block start. A
   // preset or a state may pass through "Legacy" on the way: counted as if it did.
