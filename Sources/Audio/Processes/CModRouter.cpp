@@ -117,10 +117,9 @@ bool sameSources(const CAudioRoute& a, const CAudioRoute& b) {
 
 }  // namespace
 
-void CModRouter::startFade(const CAudioRoute* old, int32_t oldCount, uint32_t oldChannels) {
-  CAudioProcessPort* port = port0();
+void CModRouter::startFade(const CAudioRoute* old, int32_t oldCount) {
   // Source slots belong to the port's plan: another plan leaves nothing to fade from.
-  if (!audioPlaying() || !port || port->channelCount != oldChannels || oldCount == 0) return;
+  if (!audioPlaying() || planRebuilt() || oldCount == 0) return;
   bool changed = false;
   for (int32_t i = 0; i < m_routeCount && !changed; ++i) {
     const CAudioRoute* was = nullptr;
@@ -172,10 +171,8 @@ void CModRouter::update() {
   CAudioRoute old[kAudioMaxPortChannels];
   const int32_t oldCount = m_routeCount;
   for (int32_t i = 0; i < oldCount; ++i) old[i] = m_routes[i];
-  CAudioProcessPort* before = port0();
-  const uint32_t oldChannels = before ? before->channelCount : 0;
   buildRoutes();
-  startFade(old, oldCount, oldChannels);
+  startFade(old, oldCount);
   int32_t counts[kGroups] = {};
   CAudioChannelDesc d[kAudioMaxPortChannels];
   int32_t n = 0;

@@ -53,7 +53,7 @@ private:
   void addSource(uint32_t key, CAudioChannel* const* slot);
   void buildRoutes();
   // Where a route's sources differ from those it had, the old table is kept for the fade.
-  void startFade(const CAudioRoute* old, int32_t oldCount, uint32_t oldChannels);
+  void startFade(const CAudioRoute* old, int32_t oldCount);
   // The average of a route's sources, a new block; null when none has a block.
   double* mixSources(const CAudioRoute& r, int32_t frames);
   void fadeFrom(double* into, const double* from, int32_t frames);
