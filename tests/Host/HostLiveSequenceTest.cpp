@@ -12,9 +12,11 @@
 // - no sample step is larger than 3 times the tone's own largest step, except the
 //   algorithm's step (the README: a change of algorithm passes at a block start, where the
 //   two outputs differ, and the new algorithm's detectors start from rest), allowed in the
-//   first millisecond of the blocks that may take a new algorithm (an algorithm, a preset
-//   or a state given up to 200 ms and 4 blocks before), the first ten where "Legacy" may
-//   play (its crossovers start from rest too);
+//   first millisecond of the blocks that may take a new algorithm, after the latency of what
+//   follows the algorithm (at most the unit's) (an algorithm, a preset
+//   or a state given before the block that posts its build, the blocks after it that wait
+//   for the builder, or the one after those), the first ten where "Legacy" may play (its
+//   crossovers start from rest too);
 // - the tone's one-period peak stays above -12 dB of the processed level, except for at
 //   most 2.73 ms (the README's glide), and except while "Legacy" plays (its crossfades dip
 //   as mixing its phase-turned output with the dry signal does);
@@ -66,12 +68,22 @@ namespace {
 // The seeds CI runs. On the code before the fades of the linear-phase preference: 4, 16 and
 // 20 stepped at its change (up to x5 the tone's own), 4 played dry in the first block after
 // a re-initialisation given a parameter from a new thread (the ended render thread's id), 1
-// locked on the render thread (bands made there after a change of rate at 8 kHz).
+// locked on the render thread (bands made there after a change of rate at 8 kHz). On the
+// code before the routing page's fades: 4 and 16 stepped at a routing swap, 8 and 20 at
+// another grouping (up to x19), 112 at an M/S pair (x3.6), 3825086729 went silent for 439
+// frames after an in-routing swap while the output was dry (the links after the router
+// rebuilt). 3825086757's change of algorithm stepped (x3.97) 346 frames into its block,
+// where the linear-phase downsampler's latency puts it, outside the allowance this sequence
+// gave then. The rest are drawn seeds, for breadth.
 #ifdef ZUN_SANITIZED_TESTS
 const unsigned kSeeds[] = {20};
 constexpr bool kSanitized = true;
 #else
-const unsigned kSeeds[] = {1, 4, 16, 20};
+const unsigned kSeeds[] = {1,          4,          8,          16,         20,         112,
+                           3825086729, 3825086757, 2700000001, 2700000005, 2700000006,
+                           2700000007, 2700000008, 2700000009, 2700000010, 2700000012,
+                           2700000014, 2700000016, 2700000018, 2700000019, 2700000020,
+                           2700000022, 2700000024, 2700000027};
 constexpr bool kSanitized = false;
 #endif
 constexpr double kLevel = 0.5;
@@ -79,6 +91,11 @@ constexpr double kProcessed = 0.5;  // the output gain, -6 dB
 constexpr double kStepMultiple = 3.0;
 constexpr double kDipRatio = 0.25;  // -12 dB
 constexpr double kDipMs = 2.73;
+constexpr double kBuildWaitSeconds = 120;
+// The blocks from a change of algorithm through which it may step: the one that posts the
+// build, the ones that wait for the builder before they render (kAlgorithmWaitBlocks), and
+// the one after them.
+constexpr int kAlgorithmWaitBlocks = 3;
 constexpr const char* kLinearPhase = "plugin.modMain.lp-oversampling-enable";
 
 const double kRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000, 384000};
@@ -136,6 +153,19 @@ bool storePhase(bool on) {
   return write && write(2, "lp-oversampling-enable", on ? "1" : "0") == 1;
 }
 
+// Without transient or sustain gain every algorithm passes a steady tone at its level: both
+// channel groups' settings (the second takes a channel in dual mono).
+void neutralShapingOf(zun::CHostUnit& unit) {
+  static const char* const kNeutral[][2] = {{"1SgWind", "0"}, {"1SuGain", "0"}, {"1OGain", "-6"},
+                                            {"2SgWind", "0"}, {"2SuGain", "0"}, {"2OGain", "-6"}};
+  for (const auto& n : kNeutral) {
+    zun::SHostParam p;
+    ASSERT_TRUE(unit.findParameter(n[0], p)) << n[0];
+    CError* e = setByText(unit, p.id, n[1]);
+    ASSERT_EQ(e, nullptr) << errorText(e);
+  }
+}
+
 enum class From { host, renderThread, otherThread, newThread };
 const char* const kFromNames[] = {"host thread", "render thread", "another thread", "a new thread"};
 
@@ -153,7 +183,7 @@ struct Legacy {
 
 class Sequence {
 public:
-  explicit Sequence(unsigned seed) : m_seed(seed), m_rng(seed) {}
+  explicit Sequence(unsigned seed) : m_seed(seed), m_rng(seed), m_routeRng(seed ^ 0x5a17u) {}
   ~Sequence() {
     m_renderer.reset();
     m_changer.reset();
@@ -182,6 +212,10 @@ private:
   // One gap between blocks: its changes and breaks, then the blocks after it.
   void gap();
   void change(From from);
+  void routingChange(From from);
+  std::vector<double> inRouting() const { return m_inSwap ? std::vector<double>{2, 1} : std::vector<double>{1, 2}; }
+  std::vector<double> outRouting() const { return m_outSwap ? std::vector<double>{2, 1} : std::vector<double>{1, 2}; }
+  void input(std::vector<float> (&in)[2], double phase, UInt32 frames) const;
   void onThread(From from, const std::function<void()>& f);
   void breakOff();
   void endStretch();
@@ -211,6 +245,10 @@ private:
 
   unsigned m_seed;
   std::mt19937 m_rng;
+  // The routing page's changes come from a stream of their own, so that a seed's other
+  // changes stay those it made before they were added.
+  std::mt19937 m_routeRng;
+  bool m_inSwap = false, m_outSwap = false, m_msPair = false, m_dualMono = false, m_solo = false;
   zun::CHostUnit m_unit;
   AudioComponent m_component = nullptr;
   zun::SHostParam m_over, m_algo;
@@ -237,6 +275,7 @@ private:
   std::vector<Legacy> m_legacy;
   std::vector<size_t> m_algorithmSteps;  // a block start after a change to or from Legacy
   std::vector<size_t> m_blockStarts;
+  std::vector<UInt32> m_blockLatencies;  // the unit's latency after each block
   std::vector<std::pair<size_t, std::pair<int, std::string>>> m_gaps;
   size_t m_settledFrom = 0;  // the last change's audio has settled after this frame
   // Settings given before audio: the state they leave, checked against a fresh unit.
@@ -288,12 +327,7 @@ void Sequence::set(const char* name, const char* text) {
   ASSERT_EQ(e, nullptr) << errorText(e) << " (" << where() << ")";
 }
 
-// Without transient or sustain gain every algorithm passes a steady tone at its level.
-void Sequence::neutralShaping() {
-  ASSERT_NO_FATAL_FAILURE(set("1SgWind", "0"));
-  ASSERT_NO_FATAL_FAILURE(set("1SuGain", "0"));
-  ASSERT_NO_FATAL_FAILURE(set("1OGain", "-6"));
-}
+void Sequence::neutralShaping() { neutralShapingOf(m_unit); }
 
 bool Sequence::isLegacy() {
   float v = 0;
@@ -378,19 +412,14 @@ void Sequence::change(From from) {
         zun::SHostParam o, a;
         ASSERT_TRUE(other.findParameter("Oversmp", o));
         ASSERT_TRUE(other.findParameter("Algorit", a));
-        ASSERT_EQ(setByText(other, o.id, kFactors[pick(4)]), nullptr);
-        ASSERT_EQ(setByText(other, a.id, kAlgorithms[pick(4)]), nullptr);
-        for (const char* n : {"1SgWind", "1SuGain"}) {
-          zun::SHostParam p;
-          ASSERT_TRUE(other.findParameter(n, p));
-          ASSERT_EQ(setByText(other, p.id, "0"), nullptr);
-        }
-        zun::SHostParam g;
-        ASSERT_TRUE(other.findParameter("1OGain", g));
-        ASSERT_EQ(setByText(other, g.id, "-6"), nullptr);
+        const char* factor = kFactors[pick(4)];
+        const char* algorithm = kAlgorithms[pick(4)];
+        ASSERT_EQ(setByText(other, o.id, factor), nullptr);
+        ASSERT_EQ(setByText(other, a.id, algorithm), nullptr);
+        label = std::string("state restore (") + factor + ", " + algorithm + ")";
+        ASSERT_NO_FATAL_FAILURE(neutralShapingOf(other));
         ASSERT_EQ(other.saveState(state), nullptr);
       }
-      label = "state restore";
       f = [&, state] { result = m_unit.loadState(state); };
       break;
     }
@@ -402,6 +431,8 @@ void Sequence::change(From from) {
   if (kind == 3) {
     ASSERT_NO_FATAL_FAILURE(neutralShaping());
   }
+  // Another unit's state carries the routing page's defaults.
+  if (kind == 4) m_inSwap = m_outSwap = m_msPair = m_dualMono = m_solo = false;
 
   // The old algorithm plays until the new one is built, then steps at a block start. A
   // preset or a state may pass through "Legacy" on the way: counted as if it did.
@@ -410,11 +441,84 @@ void Sequence::change(From from) {
     // Where the unit does not wait for the builder, it does for the next blocks (the first
     // posts the build), so that the step comes within the blocks allowed it however long a
     // loaded machine holds the builder.
-    m_waitBlocks = 3;
+    m_waitBlocks = kAlgorithmWaitBlocks;
   }
   if (wasLegacy || isLegacy() || kind >= 3)
     if (m_legacy.empty() || m_legacy.back().to != SIZE_MAX)
       m_legacy.push_back({m_out[0].size(), SIZE_MAX});
+  m_settledFrom = SIZE_MAX;
+}
+
+// One change of the routing page, from one thread: in or out routing swapped or back, the
+// two channels made an M/S pair or not, the grouping stereo or dual mono, the first group
+// soloed or not (while both channels are in it: the solo silences nothing the checks see),
+// or a state that differs from the unit's only in its routing.
+void Sequence::routingChange(From from) {
+  if (from == From::renderThread && m_renderer) m_firstBlockComparable = false;
+  std::mt19937& r = m_routeRng;
+  unsigned kind = unsigned(r() % 6);
+  if (kind == 3 && m_solo) kind = 4;
+  if (kind == 4 && m_dualMono) kind = 3;
+  std::string label;
+  std::function<void()> f;
+  OSStatus status = noErr;
+  CError* result = nullptr;
+  const auto editor = [&](const char* name, std::vector<double> values, uint32_t group) {
+    f = [&, name, values, group] { status = editorSetValues(m_unit, name, values, group); };
+  };
+  switch (kind) {
+    case 0:
+      m_inSwap = !m_inSwap;
+      label = m_inSwap ? "in routing swapped" : "in routing back";
+      editor("plugin.modMain.io-params.in-routing", inRouting(), 0);
+      break;
+    case 1:
+      m_outSwap = !m_outSwap;
+      label = m_outSwap ? "out routing swapped" : "out routing back";
+      editor("plugin.modMain.io-params.out-routing", outRouting(), 0);
+      break;
+    case 2:
+      m_msPair = !m_msPair;
+      label = m_msPair ? "M/S pair MS1" : "M/S pair off";
+      editor("plugin.modMain.io-params.ms-pairs", {double(m_msPair), double(m_msPair)}, 0);
+      break;
+    case 3:
+      m_dualMono = !m_dualMono;
+      label = m_dualMono ? "grouping dual mono" : "grouping stereo";
+      editor("plugin.modMain.io-params.grouping", {0, double(m_dualMono)}, 0);
+      break;
+    case 4:
+      m_solo = !m_solo;
+      label = m_solo ? "group 1 soloed" : "group solo off";
+      editor("plugin.modMain.io-params.channel-group-solo", {double(m_solo)}, 0);
+      break;
+    default: {
+      // The unit's own state with its in or out routing swapped.
+      std::vector<uint8_t> state;
+      {
+        ASSERT_EQ(m_unit.saveState(state), nullptr);
+        zun::CHostUnit other;
+        ASSERT_EQ(other.open(m_component), nullptr);
+        ASSERT_EQ(other.loadState(state), nullptr);
+        const bool in = r() % 2 == 0;
+        (in ? m_inSwap : m_outSwap) = !(in ? m_inSwap : m_outSwap);
+        label = std::string("a state with the ") + (in ? "in" : "out") + " routing " +
+                ((in ? m_inSwap : m_outSwap) ? "swapped" : "back");
+        ASSERT_EQ(editorSetValues(other,
+                                  in ? "plugin.modMain.io-params.in-routing"
+                                     : "plugin.modMain.io-params.out-routing",
+                                  in ? inRouting() : outRouting(), 0),
+                  noErr);
+        ASSERT_EQ(other.saveState(state), nullptr);
+      }
+      f = [&, state] { result = m_unit.loadState(state); };
+      break;
+    }
+  }
+  m_gapText += (m_gapText.empty() ? "" : ", ") + label + " from the " + kFromNames[int(from)];
+  onThread(from, f);
+  ASSERT_EQ(result, nullptr) << errorText(result) << " (" << where() << ")";
+  ASSERT_EQ(status, noErr) << label << " (" << where() << ")";
   m_settledFrom = SIZE_MAX;
 }
 
@@ -489,20 +593,31 @@ void Sequence::repaint() {
   if (m_editorSeconds < m_audioSeconds) m_editorSeconds = m_audioSeconds;
 }
 
+// The tone on both channels, the second a quarter period behind: a change of routing moves
+// a channel to another phase.
+void Sequence::input(std::vector<float> (&in)[2], double phase, UInt32 frames) const {
+  const double w = 2 * M_PI * m_hz / m_rate;
+  for (int ch = 0; ch < 2; ++ch) {
+    in[ch].resize(frames);
+    for (UInt32 i = 0; i < frames; ++i)
+      in[ch][i] = float(kLevel * std::sin(phase + w * i - ch * M_PI / 2));
+  }
+}
+
 void Sequence::renderBlock() {
   const size_t at = m_out[0].size();
-  std::vector<float> in(m_block);
-  const double w = 2 * M_PI * m_hz / m_rate;
-  for (UInt32 i = 0; i < m_block; ++i) {
-    in[i] = float(kLevel * std::sin(m_phase));
-    m_phase = std::fmod(m_phase + w, 2 * M_PI);
-  }
+  std::vector<float> in[2];
+  input(in, m_phase, m_block);
+  m_phase = std::fmod(m_phase + 2 * M_PI * m_hz / m_rate * m_block, 2 * M_PI);
   for (auto& o : m_out) o.resize(at + m_block);
-  const float* ip[2] = {in.data(), in.data()};
+  const float* ip[2] = {in[0].data(), in[1].data()};
   float* op[2] = {m_out[0].data() + at, m_out[1].data() + at};
-  if (m_waitsForBuilds || m_waitBlocks > 0)
-    waitForBuilds(productComponentPath());
-  else
+  if (m_waitsForBuilds || m_waitBlocks > 0) {
+    // Bounded far beyond any build, so that a builder that never finishes fails here.
+    EXPECT_TRUE(waitForBuildsWithin(productComponentPath(), kBuildWaitSeconds))
+        << "the builder did not finish what the changes before this block asked for within "
+        << kBuildWaitSeconds << " s (" << where() << ", block at frame " << at << ")";
+  } else
     m_pace.beforeRender(m_block, m_rate);
   if (m_waitBlocks > 0) --m_waitBlocks;
   if (!m_renderer) m_renderer = std::make_unique<Worker>();
@@ -526,6 +641,9 @@ void Sequence::renderBlock() {
                                << counts.writes << " writes; first " << (first ? first : "-")
                                << " (" << where() << ", block at frame " << at << ")";
   m_blockStarts.push_back(at);
+  UInt32 latency = 0;
+  EXPECT_EQ(m_unit.latencyFrames(latency), nullptr);
+  m_blockLatencies.push_back(latency);
   m_audioSeconds += m_block / m_rate;
   if (m_beforeAudio) {
     m_beforeAudio = false;
@@ -555,11 +673,10 @@ void Sequence::checkFirstBlock(size_t at, UInt32 frames) {
   e = fresh.configure(m_rate, 2, m_maxFrames);
   ASSERT_EQ(e, nullptr) << errorText(e);
   // The input of that block again.
-  std::vector<float> in(frames), ref0(frames), ref1(frames);
+  std::vector<float> in[2], ref0(frames), ref1(frames);
   const double w = 2 * M_PI * m_hz / m_rate;
-  double phase = std::fmod(m_phase - w * frames, 2 * M_PI);
-  for (UInt32 i = 0; i < frames; ++i) in[i] = float(kLevel * std::sin(phase + w * i));
-  const float* ip[2] = {in.data(), in.data()};
+  input(in, std::fmod(m_phase - w * frames, 2 * M_PI), frames);
+  const float* ip[2] = {in[0].data(), in[1].data()};
   float* op[2] = {ref0.data(), ref1.data()};
   e = fresh.render(ip, op, frames);
   ASSERT_EQ(e, nullptr) << errorText(e);
@@ -606,18 +723,20 @@ void Sequence::checkStretch(const Stretch& s, size_t end) {
   const size_t stepFrames = size_t(std::ceil(1e-3 * s.rate));
   for (size_t change : m_algorithmSteps) {
     if (change < s.begin || change >= end) continue;
-    const size_t until = change + size_t(0.2 * s.rate) + 4 * m_block;
-    for (size_t b : m_blockStarts)
-      if (b >= change && b < until)
-        exempt.push_back({b, b + (legacyAt(b, b + 1) ? 10 : 1) * stepFrames});
+    // The algorithm passes at a block start inside the oversampled section: the output
+    // shows it as late as the latency of what follows it (a linear-phase downsampler's).
+    const size_t first =
+        size_t(std::lower_bound(m_blockStarts.begin(), m_blockStarts.end(), change) -
+               m_blockStarts.begin());
+    for (size_t n = first; n < first + kAlgorithmWaitBlocks + 2 && n < m_blockStarts.size(); ++n) {
+      const size_t b = m_blockStarts[n];
+      exempt.push_back({b, b + m_blockLatencies[n] + (legacyAt(b, b + 1) ? 10 : 1) * stepFrames});
+    }
   }
-  std::sort(exempt.begin(), exempt.end());
+  // The intervals overlap where the latency is longer than a block: each is asked.
   const auto exempted = [&](size_t i) {
-    // The last interval starting at or before i.
-    auto it = std::upper_bound(exempt.begin(), exempt.end(), std::make_pair(i, SIZE_MAX));
-    for (int back = 0; back < 2 && it != exempt.begin(); ++back)
-      if (i < (--it)->second) return true;
-    return false;
+    return std::any_of(exempt.begin(), exempt.end(),
+                       [i](const std::pair<size_t, size_t>& e) { return e.first <= i && i < e.second; });
   };
   for (int ch = 0; ch < 2; ++ch) {
     const std::vector<float>& y = m_out[ch];
@@ -690,6 +809,9 @@ void Sequence::gap() {
     if (act == 0) {
       From from = From(pick(4));
       ASSERT_NO_FATAL_FAILURE(change(from));
+      if (m_routeRng() % 10 < 4) {
+        ASSERT_NO_FATAL_FAILURE(routingChange(From(m_routeRng() % 4)));
+      }
     } else if (act == 1) {
       ASSERT_NO_FATAL_FAILURE(breakOff());
     } else if (m_editorOpen) {

@@ -81,6 +81,8 @@ CError* CAudioProcess::init() {
     m_bypassById.findOrInsert(bd->id())->value = s;
     m_bypassStates.add(s);
     m_sequenceDirty = 1;
+    // Its wait for the dry output takes a timer on the render thread.
+    if (bd->fadesChanges()) reserveTimers();
   }
   if (CAudioBuilder::building()) {
     // Made by a builder: the children are made here too, so that the first update on the
@@ -155,7 +157,11 @@ void CAudioProcess::update() {
   for (CAudioProcessLinkState* s : m_linkStates)
     if (s->poll()) m_sequenceDirty = 1;
   for (CAudioProcessBypassState* s : m_bypassStates)
-    if (s->mask != 0 || s->andMask != 0) m_sequenceDirty = 1;
+    if (s->mask != 0 || s->andMask != 0) {
+      m_sequenceDirty = 1;
+      if (s->def && s->def->fadesChanges()) m_fadedRewire = 1;
+    }
+  if (m_sequenceDirty && m_fadedRewire && holdsRewiring()) return;
   // While a build runs the wiring stays as it is; the change is made once it is taken.
   if (m_posted) return;
   // The first wiring is made with the graph; later ones with a builder.
@@ -165,12 +171,20 @@ void CAudioProcess::update() {
   if (m_sequenceDirty) {
     if (builder && !childrenReady(builder)) return;
     m_sequenceDirty = 0;
+    m_fadedRewire = 0;
     m_retiring = builder ? 1 : 0;
     buildSequence();
     m_retiring = 0;
     m_everBuilt = 1;
   }
   if (builder && !m_job->retired.isEmpty()) post(builder);
+}
+
+bool CAudioProcess::holdsRewiring() {
+  if (!audioPlaying() || !m_context || !m_context->rateFade.fader || !askRateFade()) return false;
+  // Asked in every pass until the rewiring is made (its children may come from a build).
+  addTimer(0.0, &m_fadeTick);
+  return m_context->rateFade.dry == 0;
 }
 
 void CAudioProcess::plan() {

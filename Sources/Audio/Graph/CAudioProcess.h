@@ -79,6 +79,10 @@ public:
   CError* addProcess(CAudioProcessDefBase* childDefinition, const CString& name);
   void removeProcess(const CString& name);
   void buildSequence();
+  // True while a rewiring for a bypass state that fades waits for the dry output; asks
+  // for it in every pass until it is made (the composite's update runs before the
+  // processes it holds, the fader among them).
+  bool holdsRewiring();
 
   // Inspection.
   const CArray<CAudioProcessBase*, 8>& sequence() const { return m_sequence; }
@@ -122,6 +126,9 @@ private:
   CMap<int32_t, CAudioProcessBypassState*> m_bypassById;
   int32_t m_removedCount = 0;
   uint8_t m_sequenceDirty = 1;
+  // A change of a bypass state that fades waits for the dry output (holdsRewiring).
+  uint8_t m_fadedRewire = 0;
+  uint8_t m_fadeTick = 0;
   CMap<CAudioProcessChild*, uint32_t> m_instances;
   CArray<CAudioProcessBase*, 8> m_sequence;
   // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).

@@ -244,7 +244,7 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
         const int32_t d = alignmentOf(c, m_inputLatency);
         CAudioDelayRecord* record = k < link->delays.count() ? link->delays[k] : nullptr;
         if (d == 0 && !(m_keepsZeroDelayLines && port != m_port0) &&
-            (!glide || !record || record->slot != c.ch.slot || record->group != c.ch.group))
+            (!glide || !record || record->slot != c.ch.slot))
           continue;
         if (!record || makeNew) {
           poolDelete(record);
@@ -260,7 +260,8 @@ void CAudioProcessBase::rebuildDelayRecords(bool makeNew) {
             link->delays.add(record);
           record->slot = c.ch.slot;
           record->group = c.ch.group;
-        } else if (record->slot != c.ch.slot || record->group != c.ch.group) {
+        } else if (record->slot != c.ch.slot) {
+          // Another channel's history; another group keeps the channel's own signal.
           record->delay.reset();
         }
         record->slot = c.ch.slot;

@@ -192,6 +192,7 @@ CError* CAudioProcessBypassStateDef::init() {
   }
   m_andParam = getAttrString("and-param");
   m_inverted = getAttrBool("is-inverted");
+  m_fadesChanges = getAttrBool("fades-changes");
   return nullptr;
 }
 

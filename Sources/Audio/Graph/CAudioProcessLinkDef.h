@@ -66,6 +66,9 @@ public:
   double andValue() const { return m_andValue; }
   const CAudioValueRange& andRange() const { return m_andRange; }
   bool isInverted() const { return m_inverted; }
+  // "fades-changes": while audio plays, the composite rewires for a change of this state
+  // once the instance's fader has the output on the dry signal.
+  bool fadesChanges() const { return m_fadesChanges; }
 
 private:
   int32_t m_id = 0;
@@ -76,6 +79,7 @@ private:
   double m_andValue = 0.0;
   CAudioValueRange m_andRange;
   bool m_inverted = false;
+  bool m_fadesChanges = false;
 };
 
 // Has no type id: a description cannot make one; made by code only.

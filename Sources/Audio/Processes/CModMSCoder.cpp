@@ -16,33 +16,66 @@ bool CModMSCoder::decodes() const {
   return m_kernel == &midSideDecode;
 }
 
+bool CModMSCoder::CPairing::operator==(const CPairing& o) const {
+  if (bypass != o.bypass) return false;
+  for (int32_t c = 0; c < kAudioMaxPortChannels; ++c)
+    if (codes[c] != o.codes[c]) return false;
+  return true;
+}
+
+CModMSCoder::CPairing CModMSCoder::wantedPairing() const {
+  CPairing p = {};
+  p.bypass = paramHasValues(m_bypassParam) &&
+                     paramFlag(readParamValue(m_bypassParam, uint32_t(groupIndex()), elementIndex()))
+                 ? 1
+                 : 0;
+  const CAudioParamStorage* s = m_pairsParam;
+  if (!paramHasValues(s) || s->groupCount() < 1) return p;
+  const int32_t stride = s->format().elementSize > 0 ? s->format().elementSize : 1;
+  for (int32_t c = 0; c < kAudioMaxPortChannels && c < s->elementCount(0); ++c) {
+    const int32_t code = paramInt(s->groupValues(0)[int64_t{c} * stride]);
+    p.codes[c] = int8_t(code >= 1 && code <= 4 ? code : 0);  // "---", or no pair code at all
+  }
+  return p;
+}
+
+bool CModMSCoder::holdsPairs() {
+  m_holding = 0;
+  if (!audioPlaying() || !m_context || !m_context->rateFade.fader) return false;
+  // Asked in this pass's process too: the fader stays dry while the coders change.
+  m_askFade = 1;
+  if (m_context->rateFade.dry) return false;
+  m_holding = 1;
+  return true;
+}
+
 void CModMSCoder::update() {
   if (planRebuilt()) announcePortFormat();
-  if (m_pairsMask || m_bypassMask || planRebuilt()) rebuildPairs();
+  if (m_pairsMask || m_bypassMask || planRebuilt() || m_holding) {
+    const CPairing wanted = wantedPairing();
+    if (!(wanted == m_applied) && !holdsPairs()) m_applied = wanted;
+    // The pairs applied, on the port's channels as they are now.
+    rebuildPairs(m_applied);
+  }
   if (m_modeMask || !m_kernel)
     m_kernel =
         paramInt(readParamValue(m_modeParam, 0, 0, 0.0)) != 0 ? &midSideDecode : &midSideEncode;
 }
 
-void CModMSCoder::rebuildPairs() {
+void CModMSCoder::rebuildPairs(const CPairing& pairing) {
   m_pairs.clear();
   m_passCount = 0;
   CAudioProcessPort* port = port0();
   const int32_t n = port ? int32_t(port->channelCount) : 0;
-  if (paramHasValues(m_bypassParam) &&
-      paramFlag(readParamValue(m_bypassParam, uint32_t(groupIndex()), elementIndex()))) {
+  if (pairing.bypass) {
     for (int32_t i = 0; i < n; ++i) m_pass[m_passCount++] = i;
     return;
   }
   bool used[kAudioMaxPortChannels] = {};
-  const CAudioParamStorage* s = m_pairsParam;
-  const bool hasPairs = paramHasValues(s) && s->groupCount() > 0;
-  const int32_t stride = hasPairs && s->format().elementSize > 0 ? s->format().elementSize : 1;
-  for (int32_t i = 0; i < n && hasPairs; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     const uint32_t c = port->channels[i].ch.slot;
-    if (int64_t{s->elementCount(0)} <= int64_t{c}) continue;
-    const int32_t code = paramInt(s->groupValues(0)[int64_t{c} * stride]);
-    if (code < 1 || code > 4) continue;  // "---", or no pair code at all
+    const int32_t code = c < uint32_t(kAudioMaxPortChannels) ? pairing.codes[c] : 0;
+    if (code < 1) continue;
     CMSCoderPair* found = nullptr;
     for (CMSCoderPair& p : m_pairs)
       if (p.pairIndex == uint32_t(code - 1)) found = &p;
@@ -72,6 +105,12 @@ void CModMSCoder::rebuildPairs() {
 
 void CModMSCoder::process() {
   prepareInputs();
+  if (m_askFade) {
+    m_askFade = m_holding;
+    askRateFade();
+    // Looked at again in every pass until the output is dry.
+    if (m_holding) setUpdatePending();
+  }
   CAudioProcessPort* port = port0();
   const int32_t frames = int32_t(m_frames);
   for (int32_t k = 0; k < m_passCount && port; ++k) {

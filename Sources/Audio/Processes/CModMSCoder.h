@@ -4,6 +4,10 @@
 // ("Decoder"). Every channel carries a pair code ("pairs": 0 "---", 1..4 "MS1".."MS4"); the
 // first two channels with one code form a pair, the first of them carrying the mid. Channels
 // outside a complete pair pass on unchanged, as do all channels while "bypass" is on.
+// While audio plays, other pairs wait until the instance's fader (CAudioRateFade) has the
+// output on the dry signal: the encoder and the decoder then change in one pass, and what
+// the shaper's latency holds between them, coded one way and decoded the other, is not
+// heard.
 
 #include <cstdint>
 
@@ -40,7 +44,17 @@ public:
   bool decodes() const;
 
 private:
-  void rebuildPairs();
+  // The pair code of each internal channel (by slot) and the bypass, as the parameters hold
+  // them now.
+  struct CPairing {
+    int8_t codes[kAudioMaxPortChannels];
+    uint8_t bypass;
+    bool operator==(const CPairing& o) const;
+  };
+  CPairing wantedPairing() const;
+  void rebuildPairs(const CPairing& pairing);
+  // True while other pairs wait for the dry output (asked for in process).
+  bool holdsPairs();
 
   const CAudioParamStorage* m_pairsParam = nullptr;
   uint32_t m_pairsMask = 0;
@@ -53,6 +67,9 @@ private:
   CArray<CMSCoderPair, 8> m_pairs;
   int32_t m_pass[kAudioMaxPortChannels] = {};
   int32_t m_passCount = 0;
+  CPairing m_applied = {};
+  uint8_t m_holding = 0;
+  uint8_t m_askFade = 0;
 };
 
 using CModMSCoderDef = CModDefOf<CModMSCoder>;

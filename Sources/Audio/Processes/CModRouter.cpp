@@ -1,7 +1,9 @@
 #include "CModRouter.h"
 
 #include <atomic>
+#include <cmath>
 
+#include "CAudioBuffer.h"
 #include "CAudioBuilder.h"
 #include "CAudioModule.h"
 #include "CAudioParam.h"
@@ -112,6 +114,14 @@ void CModRouter::buildRoutes() {
       addSource(uint32_t(r - 1), &port->sources[k]);
     }
   }
+  // Routes in key order: the announced format then depends on which channels there are,
+  // not on which host channel feeds them (another order would rebuild every link after).
+  for (int32_t i = 1; i < m_routeCount; ++i)
+    for (int32_t j = i; j > 0 && m_routes[j - 1].key > m_routes[j].key; --j) {
+      const CAudioRoute t = m_routes[j];
+      m_routes[j] = m_routes[j - 1];
+      m_routes[j - 1] = t;
+    }
   m_single = m_multi = nullptr;
   for (int32_t i = 0; i < m_routeCount; ++i) {
     CAudioRoute& r = m_routes[i];
@@ -125,8 +135,73 @@ void CModRouter::buildRoutes() {
   }
 }
 
+namespace {
+
+bool sameSources(const CAudioRoute& a, const CAudioRoute& b) {
+  if (a.sourceCount != b.sourceCount) return false;
+  for (int32_t s = 0; s < a.sourceCount; ++s)
+    if (a.sources[s] != b.sources[s]) return false;
+  return true;
+}
+
+}  // namespace
+
+void CModRouter::startFade(const CAudioRoute* old, int32_t oldCount) {
+  // Source slots belong to the port's plan: another plan leaves nothing to fade from.
+  if (!audioPlaying() || planRebuilt() || oldCount == 0) return;
+  bool changed = false;
+  for (int32_t i = 0; i < m_routeCount && !changed; ++i) {
+    const CAudioRoute* was = nullptr;
+    for (int32_t k = 0; k < oldCount; ++k)
+      if (old[k].key == m_routes[i].key) was = &old[k];
+    changed = !was || !sameSources(*was, m_routes[i]);
+  }
+  if (!changed) return;
+  // A fade still running goes on from the table it was leaving.
+  if (m_fadeLeft == 0) {
+    for (int32_t k = 0; k < oldCount; ++k) m_old[k] = old[k];
+    m_oldCount = oldCount;
+  }
+  m_fadeFrames = int32_t(std::floor(kFadeSeconds * inputSampleRate() + 0.5));
+  if (m_fadeFrames < 1) m_fadeFrames = 1;
+  m_fadeLeft = m_fadeFrames;
+}
+
+double* CModRouter::mixSources(const CAudioRoute& r, int32_t frames) {
+  double* out = nullptr;
+  int32_t added = 0;
+  for (int32_t s = 0; s < r.sourceCount; ++s) {
+    const double* in = *r.sources[s] ? (*r.sources[s])->buffer : nullptr;
+    if (!in) continue;
+    if (!out) {
+      out = m_pool->alloc(size_t(frames > 0 ? frames : 1) * sizeof(double));
+      for (int32_t k = 0; k < frames; ++k) out[k] = 0.0;
+    }
+    for (int32_t k = 0; k < frames; ++k) out[k] += in[k];
+    ++added;
+  }
+  if (out && added > 1)
+    for (int32_t k = 0; k < frames; ++k) out[k] /= added;
+  return out;
+}
+
+// into := the old routing's block crossed over into into's, from where the fade stands.
+void CModRouter::fadeFrom(double* into, const double* from, int32_t frames) {
+  const double n = double(m_fadeFrames);
+  for (int32_t k = 0; k < frames; ++k) {
+    const int32_t done = m_fadeFrames - m_fadeLeft + k;
+    if (done >= m_fadeFrames) break;
+    const double g = 0.5 - 0.5 * std::cos(M_PI * (double(done) + 0.5) / n);
+    into[k] = (from ? from[k] : 0.0) * (1.0 - g) + into[k] * g;
+  }
+}
+
 void CModRouter::update() {
+  CAudioRoute old[kAudioMaxPortChannels];
+  const int32_t oldCount = m_routeCount;
+  for (int32_t i = 0; i < oldCount; ++i) old[i] = m_routes[i];
   buildRoutes();
+  startFade(old, oldCount);
   int32_t counts[kGroups] = {};
   CAudioChannelDesc d[kAudioMaxPortChannels];
   int32_t n = 0;
@@ -141,7 +216,25 @@ void CModRouter::update() {
     }
   }
   report(counts);
-  announce(d, n);
+  if (!holdsGroups(d, n)) announce(d, n);
+}
+
+bool CModRouter::holdsGroups(const CAudioChannelDesc* d, int32_t n) {
+  m_holdingGroups = 0;
+  if (n != int32_t(m_outputChannelCount)) return false;
+  bool regroups = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const CAudioChannelDesc& was = m_outputFormat[i];
+    if (d[i].id != was.id || d[i].latency != was.latency) return false;
+    regroups = regroups || d[i].group != was.group;
+  }
+  if (!regroups || !audioPlaying() || !m_context || !m_context->rateFade.fader) return false;
+  // Asked in this pass's process too, so that the output stays dry while the links after
+  // the router take the new groups.
+  m_askFade = 1;
+  if (m_context->rateFade.dry) return false;
+  m_holdingGroups = 1;
+  return true;
 }
 
 void CModRouter::report(const int32_t* counts) {
@@ -176,8 +269,16 @@ void CModRouter::postReport() {
 void CModRouter::process() {
   postReport();
   prepareInputs();
+  if (m_askFade) {
+    m_askFade = m_holdingGroups;
+    askRateFade();
+    // Looked at again in every pass until the output is dry.
+    if (m_holdingGroups) setUpdatePending();
+  }
   const int32_t frames = int32_t(m_frames);
-  if (m_routeCount == 0) {
+  if (m_fadeLeft > 0 && m_routeCount > 0) {
+    processFade(frames);
+  } else if (m_routeCount == 0) {
     double* silent = m_pool->alloc(size_t(frames > 0 ? frames : 1) * sizeof(double));
     for (int32_t k = 0; k < frames; ++k) silent[k] = 0.0;
     handOn(0, silent, true);
@@ -197,6 +298,28 @@ void CModRouter::process() {
   }
   setLinkFrames();
   releaseInputs();
+}
+
+void CModRouter::reset() {
+  CModRoutingBase::reset();
+  m_fadeLeft = 0;  // nothing heard before the next block: the new routing plays at once
+  if (m_holdingGroups) setUpdatePending();
+}
+
+void CModRouter::processFade(int32_t frames) {
+  for (int32_t i = 0; i < m_routeCount; ++i) {
+    const CAudioRoute& r = m_routes[i];
+    double* now = mixSources(r, frames);
+    if (!now) continue;
+    const CAudioRoute* was = nullptr;
+    for (int32_t k = 0; k < m_oldCount; ++k)
+      if (m_old[k].key == r.key) was = &m_old[k];
+    double* from = was ? mixSources(*was, frames) : nullptr;
+    fadeFrom(now, from, frames);
+    if (from) releaseAudioBuffer(from);
+    handOn(r.key, now, true);
+  }
+  m_fadeLeft = frames >= m_fadeLeft ? 0 : m_fadeLeft - frames;
 }
 
 }  // namespace zun

@@ -10,7 +10,11 @@
 // Routing changes arrive as parameter changes through the render-side bindings; the route
 // table is rebuilt from them in update, on the render thread, without a lock. The counts
 // are reported on the builder's thread (setting a parameter takes its lock and its
-// listeners'): the render thread leaves them in the report job and posts it.
+// listeners'): the render thread leaves them in the report job and posts it. While audio
+// plays, a channel whose sources change crosses over from its old sources to its new ones
+// (raised cosine, kFadeSeconds) rather than stepping. Another grouping rebuilds the
+// processing of the channels after the router: while audio plays the new groups are
+// announced once the instance's fader (CAudioRateFade) has the output on the dry signal.
 
 #include <cstdint>
 
@@ -35,12 +39,14 @@ struct CAudioRoute {
 class CModRouter : public CModRoutingBase {
 public:
   static constexpr int32_t kGroups = 8;
+  static constexpr double kFadeSeconds = 0.015;
 
   ~CModRouter() override;
   CError* init() override;
   void bindParams() override;
   void update() override;
   void process() override;
+  void reset() override;
 
   int32_t routeCount() const { return m_routeCount; }
   const CAudioRoute& route(int32_t i) const { return m_routes[i]; }
@@ -52,6 +58,14 @@ private:
   void buildRoutes();
   void report(const int32_t* counts);
   void postReport();
+  // Where a route's sources differ from those it had, the old table is kept for the fade.
+  void startFade(const CAudioRoute* old, int32_t oldCount);
+  // The average of a route's sources, a new block; null when none has a block.
+  double* mixSources(const CAudioRoute& r, int32_t frames);
+  void fadeFrom(double* into, const double* from, int32_t frames);
+  void processFade(int32_t frames);
+  // True while the new groups wait for the dry output (asked for in process).
+  bool holdsGroups(const CAudioChannelDesc* d, int32_t n);
 
   const CAudioParamStorage* m_routing = nullptr;
   uint32_t m_routingMask = 0;
@@ -66,6 +80,13 @@ private:
   CAudioParam* m_channelCounts = nullptr;
   int32_t m_reported[kGroups] = {-1, -1, -1, -1, -1, -1, -1, -1};
   CModRouterReport* m_report = nullptr;
+  // The fade of a routing change: the routes it leaves, by key, and the frames to go.
+  CAudioRoute m_old[kAudioMaxPortChannels] = {};
+  int32_t m_oldCount = 0;
+  int32_t m_fadeFrames = 0;
+  int32_t m_fadeLeft = 0;
+  uint8_t m_holdingGroups = 0;
+  uint8_t m_askFade = 0;
 };
 
 using CModRouterDef = CModDefOf<CModRouter>;

@@ -150,6 +150,42 @@ TEST_F(Routing, OutputRouterTakesInternalChannelsForHostOutputs) {
   }
 }
 
+// Swapped while audio plays, each router's channels cross over from their old sources to
+// the new ones along a raised cosine of 15 ms (checked against the closed form), in blocks
+// that do not fall on its end; swapped right after a reset, they take the new ones at once.
+TEST_F(Routing, RoutingChangedWhileAudioPlaysCrossesOver) {
+  for (const char* name : {"inRouter", "outRouter"}) {
+    for (const bool reset : {false, true}) {
+      SCOPED_TRACE(testing::Message() << name << (reset ? ", after a reset" : ""));
+      Rig rig(name, 2);
+      rig.setElements("routing", {1, 2});
+      const int before = 300, frames = 3000;
+      const std::vector<Signal> in = channels(2, frames);
+      const auto part = [&](int from, int to) {
+        std::vector<Signal> p;
+        for (const Signal& c : in) p.emplace_back(c.begin() + from, c.begin() + to);
+        return p;
+      };
+      rig.run(part(0, before), {before});
+      if (reset) {
+        // As the wrapper resets: nothing rendered since.
+        rig.find("")->reset();
+        rig.driver.env()->unrendered = 1;
+      }
+      rig.setElements("routing", {2, 1});
+      const std::vector<Signal> y = rig.run(part(before, frames), {128, 77});
+      const double n = std::floor(0.015 * rig.driver.env()->sampleRate + 0.5);
+      for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < frames - before; ++i) {
+          const double g = reset || i >= n ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / n);
+          const double want = in[size_t(k)][size_t(before + i)] * (1 - g) +
+                              in[size_t(1 - k)][size_t(before + i)] * g;
+          ASSERT_NEAR(y[size_t(k)][size_t(i)], want, 1e-12) << "channel " << k << ", frame " << i;
+        }
+    }
+  }
+}
+
 TEST_F(Routing, MidSidePairs) {
   struct Case {
     const char* name;

@@ -112,6 +112,14 @@ long long monotonicNs() {
 }
 }  // namespace
 
+bool waitForBuildsWithin(const char* path, double seconds) {
+  using WaitFn = bool (*)(const timespec&);
+  auto wait = reinterpret_cast<WaitFn>(
+      builderEntry(path, "_ZN3zun13CAudioBuilder19waitSharedIdleUntilERK8timespec"));
+  const long long until = monotonicNs() + (long long)(seconds * 1e9);
+  return wait(timespec{time_t(until / 1000000000LL), long(until % 1000000000LL)});
+}
+
 void HostPace::beforeRender(UInt32 frames, double rate) {
   if (!m_wait) m_wait = builderEntry(m_path, "zunWaitBuildsIdleUntil");
   if (m_started) {

@@ -41,6 +41,9 @@ zun::CError* contrastingState(zun::CHostUnit& unit, std::vector<uint8_t>& state)
 // for (so a renamed entry point fails the tests rather than leaving them unpaced).
 void waitForBuilds(const char* path);
 
+// The same, bounded: false when the builder still had work after seconds.
+bool waitForBuildsWithin(const char* path, double seconds);
+
 // A host's pace: each render call comes one block's duration after the one before it. The
 // time between is spent waiting for the builder of the component loaded from path to have
 // nothing in flight, or for the next call's time, whichever comes first (the builder is not
