@@ -39,8 +39,8 @@ struct Expectation {
   double least;
 };
 const std::map<std::string, Expectation> kByName = {
-    {"Default", {0, 0.0}},          {"Drum Punch", {-1, 3.0}},      {"Snare Crack", {-1, 3.0}},
-    {"Kick Tightener", {-1, 3.0}},  {"Softer Attack", {+1, 3.0}},   {"Pick Tamer", {+1, 0.0}},
+    {"Default", {0, 0.0}},          {"Drum Punch", {-1, 3.0}},      {"Two-Band Punch", {-1, 3.0}},
+    {"Accent Punch", {-1, 3.0}},    {"Softer Attack", {+1, 3.0}},   {"Pick Tamer", {+1, 0.0}},
     {"Longer Sustain", {+1, 3.0}},  {"Tighter Sustain", {-1, 3.0}}, {"Room Reducer", {-1, 3.0}},
     {"Bass Definition", {-1, 0.0}}, {"Soft Vocal Entry", {+1, 0.0}},  {"Piano Presence", {-1, 0.0}},
     {"Mix Bus Punch", {-1, 0.0}},   {"Legacy Drums", {0, 0.0}},

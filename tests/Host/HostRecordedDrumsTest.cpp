@@ -235,8 +235,8 @@ struct DrumPreset {
 const std::vector<Drum> kStruck = {kick, snare, tom, floorTom};
 const DrumPreset kDrumPresets[] = {
     {"Drum Punch", Promise::attack, kStruck},
-    {"Snare Crack", Promise::attack, {snare}},
-    {"Kick Tightener", Promise::shorterTail, {kick}},
+    {"Two-Band Punch", Promise::attack, kStruck},
+    {"Accent Punch", Promise::attack, kStruck},
     {"Softer Attack", Promise::softerAttack, {}},
     {"Longer Sustain", Promise::longerTail, kStruck},
     {"Tighter Sustain", Promise::shorterTail, kStruck},
@@ -363,21 +363,20 @@ TEST_P(HostRecordedDrums, DrumPresetsKeepASnareRollsLevel) {
     std::printf("%-16s roll level %+5.2f to %+5.2f dB\n", name.c_str(), w.first, w.second);
 }
 
-// A mix of every kit's groove at 120 beats per minute with the bass line without gaps and
-// the piano chords of data/instruments (looped every 1.75 s), the drums leading as a mix
-// usually has them (the bass's peak 6 dB and the piano's 8 dB under the drums'), peaking at
-// -3 dBFS. "Precise" at the preset's threshold takes a snare that stands out of the bass as a
-// transient and one that sits under it not: "Mix Bus Punch" never softens a mix's snare
+// A mix of every kit's groove at each tempo of the grooves above and at 120 beats per minute,
+// with the bass line without gaps and the piano chords of data/instruments (looped every
+// 1.75 s), the drums leading as a mix usually has them (the bass's peak 6 dB and the piano's
+// 8 dB under the drums'), peaking at -3 dBFS. "Mix Bus Punch" never softens a mix's snare
 // attacks (the first 15 ms from each snare's onset) against their bodies (the 85 ms after)
 // by more than kMixOpposite (the README: 0.4 dB), lifts them by at least kMixPunch on at
-// least kMixPunched of the sixteen mixes (the README: where the snare stands out, 5
-// measured), keeps every mix's loudness within the groove's bound and its peak under full
-// scale. The General MIDI mix of HostPresetIntentsTest holds the lift on a mix whose snare
-// stands out.
-constexpr double kMixPunch = 0.8, kMixOpposite = 0.3;
-constexpr int kMixPunched = 4;
+// least kMixPunched of the sixteen mixes at every tempo (the README: 1 dB on most), keeps
+// every mix's loudness within the groove's bound and its peak under full scale. The General
+// MIDI mix of HostPresetIntentsTest holds the lift on a mix whose snare stands out.
+constexpr double kMixPunch = 1.0, kMixOpposite = 0.3;
+constexpr int kMixPunched = 9;
+const double kMixTempi[] = {100.0, 120.0, 140.0, 170.0};
 
-TEST_P(HostRecordedDrums, MixBusPunchLiftsTheSnareWhereItStandsOutOfAMix) {
+TEST_P(HostRecordedDrums, MixBusPunchLiftsTheSnareOfAMixAtEveryTempo) {
   if (!GetParam().product) GTEST_SKIP() << "the factory presets are the product's";
 #ifdef ZUN_SANITIZED_TESTS
   GTEST_SKIP() << "measured in the plain build";
@@ -386,50 +385,55 @@ TEST_P(HostRecordedDrums, MixBusPunchLiftsTheSnareWhereItStandsOutOfAMix) {
   readInstrument("bass-legato.flac", -9.0, bass);
   readInstrument("piano.flac", -11.0, piano);
   if (HasFatalFailure()) return;
-  const double bpm = 120.0, sixteenth = 60.0 / bpm / 4.0 * kRate;
   const size_t attack = size_t(0.015 * kRate), body = size_t(0.085 * kRate),
                loop = size_t(1.75 * kRate);
-  double most = -kInf, loudest = 0.0;
-  int punched = 0;
-  for (const Kit* kit : allKits()) {
-    SCOPED_TRACE(kit->name);
-    Recordings r;
-    std::string why;
-    if (!readKit(*kit, r, why)) GTEST_SKIP() << why;
-    std::vector<float> m = groove(*kit, r, bpm, -3.0)[0];
-    for (size_t i = 0; i < m.size(); ++i)
-      if (i % loop < bass.size()) m[i] += bass[i % loop] + piano[i % loop];
-    const float scale = float(std::pow(10.0, kGroovePeak / 20.0)) / peakOf(m);
-    for (float& v : m) v *= scale;
-    const Planes in = {m};
-    // The groove's snares, on 2 and 4 of the first bar and 2 of the second.
-    std::vector<size_t> attacks, bodies;
-    for (int step : {4, 12, 20}) {
-      attacks.push_back(size_t(std::lround(step * sixteenth)) + onsetOf(r.at(kit->hard[snare])));
-      bodies.push_back(attacks.back() + attack);
+  for (double bpm : kMixTempi) {
+    SCOPED_TRACE(std::to_string(int(bpm)) + " bpm");
+    const double sixteenth = 60.0 / bpm / 4.0 * kRate;
+    double most = -kInf, least = kInf, loudest = 0.0;
+    int punched = 0;
+    for (const Kit* kit : allKits()) {
+      SCOPED_TRACE(kit->name);
+      Recordings r;
+      std::string why;
+      if (!readKit(*kit, r, why)) GTEST_SKIP() << why;
+      std::vector<float> m = groove(*kit, r, bpm, -3.0)[0];
+      for (size_t i = 0; i < m.size(); ++i)
+        if (i % loop < bass.size()) m[i] += bass[i % loop] + piano[i % loop];
+      const float scale = float(std::pow(10.0, kGroovePeak / 20.0)) / peakOf(m);
+      for (float& v : m) v *= scale;
+      const Planes in = {m};
+      // The groove's snares, on 2 and 4 of the first bar and 2 of the second.
+      std::vector<size_t> attacks, bodies;
+      for (int step : {4, 12, 20}) {
+        attacks.push_back(size_t(std::lround(step * sixteenth)) + onsetOf(r.at(kit->hard[snare])));
+        bodies.push_back(attacks.back() + attack);
+      }
+      Planes out;
+      size_t latency = 0;
+      renderPreset(component, kRate, "Mix Bus Punch", in, nullptr, out, latency);
+      if (HasFatalFailure()) return;
+      const double a = changeDb(in, out, latency, attacks, attack),
+                   b = changeDb(in, out, latency, bodies, body),
+                   loudness = changeDb(in, out, latency, 0, m.size() - latency);
+      const double peakDb = 20.0 * std::log10(peakOf(out[0]));
+      std::printf("Mix Bus Punch, %3.0f bpm mix with %-22s snare attack %+5.2f dB, body %+5.2f dB, "
+                  "loudness %+5.2f dB, peak %+5.2f dBFS\n",
+                  bpm, kit->name, a, b, loudness, peakDb);
+      most = std::max(most, a - b);
+      least = std::min(least, a - b);
+      loudest = std::max(loudest, std::fabs(loudness));
+      if (a - b >= kMixPunch) ++punched;
+      EXPECT_GE(a - b, -kMixOpposite) << "the snare's attacks move " << a << " dB, its bodies " << b;
+      EXPECT_LE(std::fabs(loudness), kLoudnessBound) << "the mix's loudness moves " << loudness << " dB";
+      EXPECT_LT(peakDb, 0.0) << "the mix comes out at " << peakDb << " dBFS";
     }
-    Planes out;
-    size_t latency = 0;
-    renderPreset(component, kRate, "Mix Bus Punch", in, nullptr, out, latency);
-    if (HasFatalFailure()) return;
-    const double a = changeDb(in, out, latency, attacks, attack),
-                 b = changeDb(in, out, latency, bodies, body),
-                 loudness = changeDb(in, out, latency, 0, m.size() - latency);
-    const double peakDb = 20.0 * std::log10(peakOf(out[0]));
-    std::printf("Mix Bus Punch, mix with %-22s snare attack %+5.2f dB, body %+5.2f dB, loudness "
-                "%+5.2f dB, peak %+5.2f dBFS\n",
-                kit->name, a, b, loudness, peakDb);
-    most = std::max(most, a - b);
-    loudest = std::max(loudest, std::fabs(loudness));
-    if (a - b >= kMixPunch) ++punched;
-    EXPECT_GE(a - b, -kMixOpposite) << "the snare's attacks move " << a << " dB, its bodies " << b;
-    EXPECT_LE(std::fabs(loudness), kLoudnessBound) << "the mix's loudness moves " << loudness << " dB";
-    EXPECT_LT(peakDb, 0.0) << "the mix comes out at " << peakDb << " dBFS";
+    std::printf("Mix Bus Punch on the %3.0f bpm mixes: snare attacks lifted against bodies by %.1f dB "
+                "or more on %d, %+.2f to %+.2f dB, loudness within %.2f dB\n",
+                bpm, kMixPunch, punched, least, most, loudest);
+    EXPECT_GE(punched, kMixPunched) << "the snare's attacks lifted by " << kMixPunch
+                                    << " dB or more on " << punched << " mixes";
   }
-  std::printf("Mix Bus Punch on the mixes: snare attacks lifted against bodies by %.1f dB or more "
-              "on %d, up to %+.2f dB, loudness within %.2f dB\n", kMixPunch, punched, most, loudest);
-  EXPECT_GE(punched, kMixPunched) << "the snare's attacks lifted by " << kMixPunch
-                                  << " dB or more on " << punched << " mixes";
 }
 
 // "Bass Definition" on a bass line with gaps between its notes and on one without

@@ -549,7 +549,7 @@ TEST_F(AUEditorWindows, ThePresetManagerListsTheFactoryPresetsAndActivatesThem) 
   ASSERT_EQ(pickRow(banks, 1), "");
   turns();
   const std::vector<std::string> factory = {
-      "Default",         "Drum Punch",     "Snare Crack",     "Kick Tightener", "Softer Attack",
+      "Default",         "Drum Punch",     "Two-Band Punch",  "Accent Punch",   "Softer Attack",
       "Pick Tamer",      "Longer Sustain", "Tighter Sustain", "Room Reducer",   "Bass Definition",
       "Soft Vocal Entry", "Piano Presence", "Mix Bus Punch",   "Legacy Drums"};
   EXPECT_EQ(rows(presets), factory);

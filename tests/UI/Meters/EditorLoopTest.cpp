@@ -187,7 +187,7 @@ TEST(EditorLoop, AFactoryPresetFromTheListReachesTheAudioSide) {
   ASSERT_GE(factory.size(), 3u);
   EXPECT_EQ(factory[0], "Default");
   EXPECT_EQ(factory[1], "Drum Punch");
-  EXPECT_EQ(factory[2], "Snare Crack");
+  EXPECT_EQ(factory[2], "Two-Band Punch");
   // The session bank starts as a copy of the factory bank, at its first program.
   EXPECT_EQ(items(1), factory);
   EXPECT_EQ(p->getActiveItem(1), 0);
