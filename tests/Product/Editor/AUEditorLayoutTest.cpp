@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "CAppData.h"
+#include "CClipboard.h"
 #include "CDynamicPalette.h"
+#include "CFont.h"
 #include "CUIParam.h"
 #include "CUIScale.h"
 #include "CUIParamController.h"
@@ -63,9 +65,31 @@ constexpr int kMany = 18;
 // Names as long as the lists take, in wide letters.
 const std::u16string kLongBank = u"WWWWWWWWWWWWWWW";
 const std::u16string kLongPreset = u"WWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+// Names a user may give, in the widest Latin letters and in other scripts: Cyrillic, Greek,
+// CJK, an emoji (two UTF-16 units), a combining mark and right-to-left letters.
+const std::u16string kNames[] = {u"WWWWWWWWWWWWWWW", u"MMMMMMMMMMMMMMM", u"\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6",
+                                 u"\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152", u"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440",
+                                 u"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", u"\u9f13\u306e\u97f3", u"Kick \U0001F941", u"Cafe\u0301",
+                                 u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"};
 
 std::string text(const CString& s) {
   return str(s);
+}
+
+// The code points of a UTF-16 text.
+std::vector<uint32_t> codePoints(const std::u16string& t) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    uint32_t c = t[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size()) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+    out.push_back(c);
+  }
+  return out;
+}
+CString stringOf(const std::u16string& t) {
+  std::vector<uint32_t> wide = codePoints(t);
+  wide.push_back(0);
+  return CString(wide.data());
 }
 
 // Every window root of the editor tree that is open, in tree order.
@@ -255,10 +279,20 @@ public:
     NSInputStandIn::release(w, hand.x - origin.x, hand.y - origin.y, 0, 0);
     EXPECT_EQ(editor->settle(2), "");
   }
-  // Typed into the window that holds the key focus, then Return.
-  void type(CView* in, const std::u16string& typed) {
+  // Typed into the window that holds the key focus, a character (one or two UTF-16 units)
+  // a key, then Return; or put on the clipboard and pasted there by Cmd-V.
+  void type(CView* in, const std::u16string& typed, bool paste = false) {
     NSWindow* w = windowOf(in);
-    for (char16_t c : typed) typeKey(w, 0, std::u16string(1, c));
+    if (paste) {
+      CClipboard::setText(stringOf(typed));
+      typeKey(w, 9, u"v", NSEventModifierFlagCommand);
+    } else {
+      for (size_t i = 0; i < typed.size(); ++i) {
+        const size_t n = typed[i] >= 0xD800 && typed[i] < 0xDC00 && i + 1 < typed.size() ? 2 : 1;
+        typeKey(w, 0, typed.substr(i, n));
+        i += n - 1;
+      }
+    }
     typeKey(w, 36, u"\r");
     EXPECT_EQ(editor->settle(2), "");
   }
@@ -403,13 +437,13 @@ public:
     auto* addBank = dynamic_cast<CView*>(m->findObject(CString(".c.banks.buttons.add")));
     auto* addPreset = dynamic_cast<CView*>(m->findObject(CString(".c.presets.buttons.add")));
     ASSERT_TRUE(addBank && addPreset);
-    auto add = [&](CView* button, CTextView* list, const std::u16string& name) {
+    auto add = [&](CView* button, CTextView* list, const std::u16string& name, bool paste = false) {
       click(button);
       place(list);
       editor->settle(2);
       auto* box = dynamic_cast<CTextView*>(list->findObject(CString(".temp-editbox.readout")));
       ASSERT_NE(box, nullptr) << "no name editor after Add";
-      type(box, name);
+      type(box, name, paste);
     };
     walkOpen("Preset Manager, no user bank");
     clickRow(banks, 1);
@@ -424,6 +458,44 @@ public:
     for (int n = 2; n <= kMany; ++n) add(addBank, banks, kLongBank);
     ASSERT_EQ(int(m->userBanks().count()), kMany);
     walkOpen("Preset Manager, " + std::to_string(kMany) + " user banks");
+
+    // Every name of kNames, typed and pasted, for a new bank and a new preset in it: kept as
+    // given and drawn whole by its list (every character one its font holds), or refused
+    // with a word (a message window over the manager), never kept otherwise.
+    for (const std::u16string& name : kNames)
+      for (const bool paste : {false, true})
+        for (const bool bank : {true, false}) {
+          const std::string given = text(stringOf(name));
+          SCOPED_TRACE(std::string(bank ? "bank" : "preset") + " name \"" + given + (paste ? "\" pasted" : "\" typed"));
+          CTextView* list = bank ? banks : presets;
+          add(bank ? addBank : addPreset, list, name, paste);
+          const int32_t row = list->getWrapper()->selectedParagraph;
+          ASSERT_GE(row, 0);
+          const CString shown = list->getWrapper()->paragraph(row).text;
+          const CFont* face = list->getWrapper()->faces[3];
+          ASSERT_NE(face, nullptr);
+          auto drawn = [&](uint32_t c) { return c < uint32_t(face->imageCount()) && face->getImage(int32_t(c)); };
+          if (CView* message = popupOf(m, "ui:win-message")) {
+            EXPECT_NE(text(shown), given) << "refused, yet kept";
+            // The refusal names the first character the list cannot show.
+            std::string code;
+            for (uint32_t c : codePoints(name))
+              if (code.empty() && !drawn(c)) {
+                char buffer[16];
+                std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(c));
+                code = buffer;
+              }
+            EXPECT_NE(text(message->getAttrString("title-message")).find(code), std::string::npos)
+                << "the refusal does not name " << code << ": " << text(message->getAttrString("title-message"));
+            walkOpen("Preset Manager, the name \"" + given + "\" refused");
+            sendEvent(message->getWindow(), "close-window");
+            editor->settle(2);
+            continue;
+          }
+          EXPECT_EQ(text(shown), given) << "kept otherwise than given, without a word";
+          for (uint32_t c : codePoints(name)) EXPECT_TRUE(drawn(c)) << "U+" << std::hex << c << " is kept but not drawn";
+        }
+    walkOpen("Preset Manager, names of every script");
 
     const CScratchFolder folder("zunlayout");
     ASSERT_TRUE(folder.made());

@@ -133,11 +133,17 @@ struct Walk {
     } else if (auto* text = dynamic_cast<CTextView*>(v)) {
       CTextWrapper* w = text->getWrapper();
       if (!w) return;
+      // A row is as wide as its wrapper says, and the wrapper as wide as the list shows,
+      // unless the list scrolls across.
+      const bool across = a->isScrollable && a->var(CViewArea::kRatioX) < 1.0;
+      const double room = across ? w->width : std::min(w->width, inner(a).width);
       for (int32_t i = 0; i < w->paragraphCount(); ++i)
         for (const CTextWrapper::CLine* line : w->paragraph(i).lines)
-          if (line->x < -kSlack || line->x + line->width > w->width + kSlack) {
+          // A line a wrap ended counts a pixel after its last glyph, where the break was.
+          if (const double ink = line->width - (line != w->paragraph(i).lines[w->paragraph(i).lines.count() - 1] ? 1.0 : 0.0);
+              line->x < -kSlack || line->x + ink > room + kSlack) {
             fault(v, "text \"" + str(w->paragraph(i).text) + "\" runs " + std::to_string(line->x) + ".." +
-                         std::to_string(line->x + line->width) + " in " + std::to_string(w->width));
+                         std::to_string(line->x + line->width) + " in " + std::to_string(room));
             break;
           }
     }
