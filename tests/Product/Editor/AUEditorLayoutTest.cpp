@@ -64,7 +64,7 @@ const char* const kGlobalItems[] = {"uicolor-presets-user"};
 constexpr int kMany = 18;
 // Names as long as the lists take, in wide letters.
 const std::u16string kLongBank = u"WWWWWWWWWWWWWWW";
-const std::u16string kLongPreset = u"WWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+const std::u16string kLongPreset = u"\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152\u0152";
 // Names a user may give, in the widest Latin letters and in other scripts: Cyrillic, Greek,
 // CJK, an emoji (two UTF-16 units), a combining mark and right-to-left letters.
 const std::u16string kNames[] = {u"WWWWWWWWWWWWWWW", u"MMMMMMMMMMMMMMM", u"\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6\u00c6",
@@ -496,6 +496,11 @@ public:
           for (uint32_t c : codePoints(name)) EXPECT_TRUE(drawn(c)) << "U+" << std::hex << c << " is kept but not drawn";
         }
     walkOpen("Preset Manager, names of every script");
+    // The bank list at its end, where the names just given are, as a user reads them.
+    auto* bankBar = dynamic_cast<CScrollerBar*>(banks->getScrollerBar());
+    ASSERT_NE(bankBar, nullptr);
+    scrollTo(bankBar, true);
+    shoot(m, "layout-preset-manager-names");
 
     const CScratchFolder folder("zunlayout");
     ASSERT_TRUE(folder.made());
@@ -571,6 +576,26 @@ public:
     ASSERT_EQ(popupOf(algorithm, "ui:window-app-popup-list"), nullptr);
   }
 
+  // A window painted on screens of backing scales 1 and 2 at the UI scale it has, against
+  // its references in data/ (NAME-scale1.png, NAME-scale2.png) within 1 per channel.
+  void shoot(CView* root, const std::string& name) {
+    for (int backing : {1, 2}) {
+      SCOPED_TRACE(name + " at backing scale " + std::to_string(backing));
+      // A first frame: what its paint preparation found reaches the layout in the next.
+      for (int frame = 0; frame < 2; ++frame) {
+        layoutAt(root, backing);
+        paintCells(root, 0, 0);
+      }
+      NSView* view = copyCells(root, backing);
+      ASSERT_NE(view, nullptr);
+      const std::string stem = name + "-scale" + std::to_string(backing);
+      const std::string reference = std::string(ZUN_EDITOR_TEST_DATA) + "/" + stem + ".png";
+      EXPECT_EQ(compareToReference(pictureOf(view), view, reference, 1, stem + "_err.png"), "");
+      objc_release(view);
+    }
+    layoutAt(root, 1);
+  }
+
   struct Found {
     std::string example;
     int count;
@@ -635,6 +660,8 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
       unscaled = unscaled.empty() ? std::to_string(row) : unscaled;
       continue;
     }
+    EXPECT_NEAR(place(main).width, std::round(530 * CUIScale::read()), 0.5) << title << " not shown";
+    if (title == "90%" || title == "175%") shoot(main, "layout-main-ui" + title.substr(0, title.size() - 1));
     walkOpeners(main, "UI scale " + title, 0);
   }
   ASSERT_FALSE(unscaled.empty()) << "the scale menu offers no 100 %";

@@ -134,9 +134,12 @@ struct Walk {
       CTextWrapper* w = text->getWrapper();
       if (!w) return;
       // A row is as wide as its wrapper says, and the wrapper as wide as the list shows,
-      // unless the list scrolls across.
-      const bool across = a->isScrollable && a->var(CViewArea::kRatioX) < 1.0;
-      const double room = across ? w->width : std::min(w->width, inner(a).width);
+      // unless a scroll bar brings the rest across (without one the rest is never seen).
+      const bool across = a->isScrollable && v->findObject(CString(".scroller-h.bar")) != nullptr;
+      // Rows start at the box's left edge (their inset is the inner border) and end before
+      // the right inner border.
+      const double shows = box(a).width - a->var(CViewArea::kInnerBorderRight);
+      const double room = across ? w->width : std::min(w->width, shows);
       for (int32_t i = 0; i < w->paragraphCount(); ++i)
         for (const CTextWrapper::CLine* line : w->paragraph(i).lines)
           // A line a wrap ended counts a pixel after its last glyph, where the break was.
