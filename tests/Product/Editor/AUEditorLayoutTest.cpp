@@ -636,6 +636,20 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
   ASSERT_EQ(AudioUnitSetParameter(loop.unit, kAlgorithmId, kAudioUnitScope_Global, 0, firstAlgorithm, 0), noErr);
   editor->settle(4);
 
+  // The rule sees a view its parent pushes wholly out, at both backing scales: the colour
+  // scheme's row moved past the bottom of the settings panel, then back.
+  auto* row = dynamic_cast<CView*>(editor->find("ui.main-window.settings.looks-row"));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(takeMessage(row->setAttr(CString("outer-border"), CString("T400"), true)), "");
+  for (int backing : {1, 2}) {
+    const std::vector<std::string> found = layoutFaults(main, backing);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& f) {
+      return f.rfind("ui.main-window.settings.looks-row: pushed wholly out", 0) == 0;
+    })) << "a row pushed out of its panel is not seen at backing scale " << backing;
+  }
+  ASSERT_EQ(takeMessage(row->setAttr(CString("outer-border"), CString("0"), true)), "");
+  check("the colour scheme's row back in its panel");
+
   walkOpeners(main, "main window", 0);
 
   auto* presets = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.presets"));
