@@ -357,9 +357,13 @@ public:
       drag(s, s->thumbX(), s->thumbY(), dx, 0, done);
       frames(0.05);
     };
+    // The value follows the pointer's travel, not its place: at a small UI scale the
+    // slider is shorter than the travel from one end to the other, so the hand goes on
+    // past the slider (and the window) until the value stops there, as a user's would.
     const double length = place(s).width;
-    for (const auto& [stop, dx] : {std::pair{0.0, -(length + 20)}, std::pair{0.5, length}, std::pair{1.0, length + 20}}) {
-      from(dx, stop == 0.5 ? std::function<bool()>([&] { return value() >= 0.5; }) : std::function<bool()>());
+    const double reach = 4 * (length + 20);
+    for (const auto& [stop, dx] : {std::pair{0.0, -reach}, std::pair{0.5, reach}, std::pair{1.0, reach}}) {
+      from(dx, [&, stop = stop] { return stop == 0.5 ? value() >= 0.5 : value() == stop; });
       EXPECT_NEAR(value(), stop, stop == 0.5 ? 0.05 : 1e-9) << name;
       EXPECT_NEAR(s->value, value(), 1e-9) << name << " does not show its value";
       check(state + ", " + name + " at " + std::to_string(int(stop * 100)) + " %");

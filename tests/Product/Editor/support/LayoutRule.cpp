@@ -17,6 +17,7 @@
 #include "CViewArea.h"
 #include "CViewAreaScale.h"
 #include "CWindowPlacement.h"
+#include "CWindowSharedData.h"
 #include "support/ViewPaintSupport.h"
 #include "support/ViewTestSupport.h"
 #include "TestText.h"
@@ -158,6 +159,8 @@ struct Walk {
     auto* slider = dynamic_cast<CSimpleSlider*>(v);
     if (!slider) return;
     slider->prepareForPaint();
+    // A layer not yet copied at this window scale gets its place when the copy is made.
+    if (slider->sharedData) slider->sharedData->runPrepareJobs(0);
     const CImageDrawList& thumb = slider->thumbImage;
     bool any = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
