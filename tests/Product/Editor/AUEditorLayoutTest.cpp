@@ -2,7 +2,8 @@
 // driven by the pointer and the keys through each window's own routing, opens every window
 // a control of an open window opens (keeping its openers open), brings the Preset Manager
 // through its banks and presets as a user fills them, scrolls every list to its start and
-// end, moves every slider to 0, 50 and 100 %, and chooses each algorithm; in each state every
+// end, moves every slider to 0, 50 and 100 %, chooses each algorithm, and at every UI scale
+// opens the virtual keyboard from every field that opens one; in each state every
 // open window is checked at scales 1 and 2 against the layout rule (support/LayoutRule.h).
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "CPresetManager.h"
 #include "CRunLoop.h"
 #include "CScrollerBar.h"
+#include "CSharedAttribute.h"
 #include "CSimpleSlider.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
@@ -60,6 +62,7 @@ constexpr AudioUnitParameterID kAlgorithmId = 2;
 const char* const kLocalItems[] = {"shared-banks", "uicolor-palette", "uicolor-name", "ui-scale",
                                    CDynamicPalette::kCacheItem};
 const char* const kGlobalItems[] = {"uicolor-presets-user"};
+const char* const kSettings[] = {"ui.local-data.ui-scale", "ui.global-data.show-virtual-keyboard"};
 // How many user banks and presets "many" is: more than either list shows.
 constexpr int kMany = 18;
 // Names as long as the lists take, in wide letters.
@@ -159,9 +162,18 @@ public:
     ASSERT_EQ(editor->settle(4), "");
     main = dynamic_cast<CView*>(editor->find("ui.main-window"));
     ASSERT_NE(main, nullptr);
+    for (const char* path : kSettings) {
+      auto* s = dynamic_cast<CSharedAttribute*>(editor->find(path));
+      ASSERT_NE(s, nullptr) << path;
+      settingsWere.emplace_back(path, text(s->getAttrString(s->attributeName())));
+    }
   }
   void TearDown() override {
     closeAllButMain();
+    for (const auto& [path, value] : settingsWere)
+      if (auto* s = dynamic_cast<CSharedAttribute*>(editor->find(path))) {
+        EXPECT_EQ(takeMessage(s->setValue(CString(value.c_str()))), "") << path;
+      }
     CByteBuffer bytes;
     for (const char* item : kLocalItems) {
       CAppData::local()->moveAside(CString(item));
@@ -406,6 +418,7 @@ public:
   // controls open are walked, then closed; root's own states are walked first.
   void walkOpeners(CView* root, const std::string& state, int depth) {
     walkOpen(state);
+    openKeyboards(root, state);
     if (depth > 4) return;
     std::vector<std::string> openers;
     for (CView* v : shownOf<CView>(root))
@@ -518,6 +531,46 @@ public:
     walkOpen("Preset Manager, a bank file's failed load");
   }
 
+  // Every field of the window that opens a virtual keyboard, clicked; each keyboard it
+  // opens walked, then closed.
+  void openKeyboards(CView* root, const std::string& state) {
+    std::vector<std::string> fields;
+    for (CTextView* f : shownOf<CTextView>(root))
+      if (f->getAttrBool("is-virtual-keyboard-allowed")) fields.push_back(text(f->getFullName()));
+    for (const std::string& path : fields) {
+      auto* field = dynamic_cast<CView*>(editor->find(path));
+      if (!field || !field->getArea() || !field->getArea()->isEffectivelyVisible) continue;
+      const std::string tag = text(field->getAttrString("virtual-keyboard-tag"));
+      click(field);
+      CView* keyboard = popupOf(field, tag.c_str());
+      if (!keyboard) continue;
+      ++keyboardsOpened[CUIScale::read()];
+      walkOpen(state + " > keyboard of " + path.substr(path.rfind('.', path.rfind('.') - 1) + 1));
+      const std::vector<CView*> now = roots();
+      if (std::find(now.begin(), now.end(), keyboard) == now.end()) continue;
+      sendEvent(keyboard->getWindow(), "close-window");
+      editor->settle(2);
+    }
+  }
+  // The virtual keyboard's setting ticked or cleared in Settings by the pointer.
+  void tickKeyboards(bool on) {
+    auto* keyboards = dynamic_cast<CSharedAttribute*>(editor->find("ui.global-data.show-virtual-keyboard"));
+    ASSERT_NE(keyboards, nullptr);
+    auto isOn = [&] { return text(keyboards->getAttrString(keyboards->attributeName())) == "true"; };
+    if (isOn() == on) return;
+    closeAllButMain();
+    auto* settings = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.settings"));
+    ASSERT_NE(settings, nullptr);
+    click(settings);
+    CView* window = popupOf(settings, "ui:win-global-settings");
+    ASSERT_NE(window, nullptr) << "Settings did not open";
+    auto* box = dynamic_cast<CView*>(window->findObject(CString(".switches.left.show-virtual-keyboard.button")));
+    ASSERT_NE(box, nullptr) << "Settings has no virtual keyboard check box";
+    click(box);
+    ASSERT_EQ(isOn(), on) << "the virtual keyboard check box did not act";
+    closeAllButMain();
+  }
+
   // The row-th scale of the Settings window's scale menu chosen by the pointer: Settings
   // opened from the main window, its scale drop-down clicked, the row clicked, Settings
   // closed; the editor then opened again, where the scale shows. The row's text, and how
@@ -613,6 +666,9 @@ public:
   std::map<std::string, Found> faults;
   int states = 0;
   int windowsOpened = 0;
+  std::map<double, int> keyboardsOpened;  // by UI scale
+  // The settings the walk changes, as they were: the tests after it expect them so.
+  std::vector<std::pair<std::string, std::string>> settingsWere;
 };
 
 
@@ -669,6 +725,9 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
   // Every scale the Settings window offers, each chosen from its menu and shown when the
   // editor opens again, every window walked there with the banks and presets made above;
   // then the scale the walk began at.
+  // With the virtual keyboard on, as a user who wants it sets it: every field that opens
+  // it opens it at every scale.
+  ASSERT_NO_FATAL_FAILURE(tickKeyboards(true));
   std::string unscaled;
   for (int32_t row = 0, count = 1; row < count; ++row) {
     const auto [title, rows] = chooseScale(row);
@@ -681,6 +740,7 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
     EXPECT_NEAR(place(main).width, std::round(530 * CUIScale::read()), 0.5) << title << " not shown";
     if (title == "90%" || title == "175%") shoot(main, "layout-main-ui" + title.substr(0, title.size() - 1));
     walkOpeners(main, "UI scale " + title, 0);
+    EXPECT_GT(keyboardsOpened[CUIScale::read()], 0) << "no virtual keyboard opened at " << title;
   }
   ASSERT_FALSE(unscaled.empty()) << "the scale menu offers no 100 %";
   chooseScale(std::stoi(unscaled));
