@@ -2,9 +2,10 @@
 // driven by the pointer and the keys through each window's own routing, opens every window
 // a control of an open window opens (keeping its openers open), brings the Preset Manager
 // through its banks and presets as a user fills them, scrolls every list to its start and
-// end, moves every slider to 0, 50 and 100 %, chooses each algorithm, and at every UI scale
-// opens the virtual keyboard from every field that opens one; in each state every
-// open window is checked at scales 1 and 2 against the layout rule (support/LayoutRule.h).
+// end, moves every slider to 0, 50 and 100 %, and chooses each algorithm; a second walk does
+// the same at every other UI scale the Settings offer, opening the virtual keyboard from
+// every field that opens one. In each state every open window is checked at backing
+// scales 1 and 2 against the layout rule (support/LayoutRule.h).
 
 #include <gtest/gtest.h>
 
@@ -664,6 +665,43 @@ public:
   bool ownClock = false;
   CView* main = nullptr;
   std::map<std::string, Found> faults;
+  // The Preset Manager opened from the main window's header.
+  CPresetManager* openManager() {
+    closeAllButMain();
+    auto* presets = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.presets"));
+    EXPECT_NE(presets, nullptr);
+    if (!presets) return nullptr;
+    click(presets);
+    return dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
+  }
+  // The user banks go again, as a user deletes them, for the tests after this one.
+  void deleteUserBanks() {
+    CPresetManager* manager = openManager();
+    ASSERT_NE(manager, nullptr);
+    CTextView* banks = manager->bankList();
+    auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
+    ASSERT_TRUE(banks && remove);
+    while (!manager->userBanks().isEmpty()) {
+      const int32_t left = manager->userBanks().count();
+      clickRow(banks, 2);
+      click(remove);
+      CView* question = popupOf(remove, "ui:win-confirmation");
+      ASSERT_NE(question, nullptr);
+      click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
+      ASSERT_EQ(manager->userBanks().count(), left - 1);
+    }
+    // The manager keeps the chosen bank for the next window: the first, as it opened.
+    clickRow(banks, 0);
+  }
+  // The faults found, each with the first state it showed in.
+  void expectNoFaults() {
+    std::string report;
+    for (const auto& [key, found] : faults)
+      report += found.example + " [in " + std::to_string(found.count) + " checks]\n";
+    std::printf("%d states, %d windows opened by a click\n", states, windowsOpened);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << report;
+  }
+
   int states = 0;
   int windowsOpened = 0;
   std::map<double, int> keyboardsOpened;  // by UI scale
@@ -722,9 +760,19 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
   openEverything();
   walkOpen("every window open together");
 
-  // Every scale the Settings window offers, each chosen from its menu and shown when the
-  // editor opens again, every window walked there with the banks and presets made above;
-  // then the scale the walk began at.
+  ASSERT_NO_FATAL_FAILURE(deleteUserBanks());
+  expectNoFaults();
+}
+
+// The walk at every UI scale the Settings window offers but 100 % (walked above), each
+// chosen from its menu and shown when the editor opens again, with the banks and presets a
+// user makes in the Preset Manager and the virtual keyboard on; then 100 % again.
+TEST_F(AUEditorLayout, EveryWindowIsWholeAtEveryUIScaleTheSettingsOffer) {
+  CPresetManager* manager = openManager();
+  ASSERT_NE(manager, nullptr);
+  walkPresetManager(manager);
+  closeAllButMain();
+
   // With the virtual keyboard on, as a user who wants it sets it: every field that opens
   // it opens it at every scale.
   ASSERT_NO_FATAL_FAILURE(tickKeyboards(true));
@@ -745,31 +793,9 @@ TEST_F(AUEditorLayout, EveryWindowIsWholeInEveryStateAUserBringsItTo) {
   ASSERT_FALSE(unscaled.empty()) << "the scale menu offers no 100 %";
   chooseScale(std::stoi(unscaled));
   ASSERT_EQ(CUIScale::read(), 1.0);
-  click(presets = dynamic_cast<CView*>(editor->find("ui.main-window.header.windows.presets")));
-  manager = dynamic_cast<CPresetManager*>(popupOf(presets, "ui:win-preset-manager"));
-  ASSERT_NE(manager, nullptr);
 
-  // The user banks go again, as a user deletes them, for the tests after this one.
-  CTextView* banks = manager->bankList();
-  auto* remove = dynamic_cast<CView*>(manager->findObject(CString(".c.banks.buttons.delete")));
-  ASSERT_TRUE(banks && remove);
-  while (!manager->userBanks().isEmpty()) {
-    const int32_t left = manager->userBanks().count();
-    clickRow(banks, 2);
-    click(remove);
-    CView* question = popupOf(remove, "ui:win-confirmation");
-    ASSERT_NE(question, nullptr);
-    click(dynamic_cast<CView*>(question->findObject(CString(".buttons.confirm"))));
-    ASSERT_EQ(manager->userBanks().count(), left - 1);
-  }
-  // The manager keeps the chosen bank for the next window: the first, as it opened.
-  clickRow(banks, 0);
-
-  std::string report;
-  for (const auto& [key, found] : faults)
-    report += found.example + " [in " + std::to_string(found.count) + " checks]\n";
-  std::printf("%d states, %d windows opened by a click\n", states, windowsOpened);
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << report;
+  ASSERT_NO_FATAL_FAILURE(deleteUserBanks());
+  expectNoFaults();
 }
 
 }  // namespace editor_layout_test
