@@ -220,7 +220,24 @@ double CViewArea::boundRatio(double v) {
 
 // --- Numbers -------------------------------------------------------------------------------
 
-void CViewArea::setVarScaled(int index, bool wholePixels, bool divideByScale, double value) {
+// The whole pixels a length of whole units takes at the window's scale: rounded down, so that
+// a column or row of such lengths never outgrows the same units scaled whole, which the
+// window's own size follows (rounded up, 14 units at scale 0.9 would take 13 pixels of 12.6,
+// and a settings column of them several pixels more than the window has). At whole scales
+// such lengths are whole already, so nothing changes there. A length of fractional units (a
+// list's height made to fit its text) rounds to the nearest pixel as ever: rounding it down
+// could cut what it was made to fit. The guard keeps 3 x 0.1 x 10 from falling to 2.
+void CViewArea::appendWholeDown(CLayoutFormula& f, CViewAreaExprStore* store, double units) {
+  if (std::fabs(units - std::round(units)) > 1e-9) {
+    op(f, S::kRound);
+    return;
+  }
+  pushConst(f, store, 1e-6);
+  op(f, S::kAdd);
+  op(f, S::kFloor);
+}
+
+void CViewArea::setVarScaled(int index, bool wholePixels, bool divideByScale, double value, bool down) {
   if (!(std::fabs(value) > std::fabs(value) * kEps)) {
     store->setValue(ids[index], 0.0);
     return;
@@ -230,7 +247,10 @@ void CViewArea::setVarScaled(int index, bool wholePixels, bool divideByScale, do
   pushConst(f, store, k);
   pushVar(f, scaleId);
   op(f, S::kMultiply);
-  if (wholePixels) op(f, S::kRound);
+  if (wholePixels && down)
+    appendWholeDown(f, store, k);
+  else if (wholePixels)
+    op(f, S::kRound);
   store->setFormula(ids[index], f);
 }
 
@@ -265,11 +285,11 @@ void CViewArea::setMaxHeight(double px) {
 }
 
 void CViewArea::setScrollerWidth(double px) {
-  if (isScrollable) setVarScaled(kScrollerWidth, true, true, px);
+  if (isScrollable) setVarScaled(kScrollerWidth, true, true, px, true);
 }
 
 void CViewArea::setScrollerHeight(double px) {
-  if (isScrollable) setVarScaled(kScrollerHeight, true, true, px);
+  if (isScrollable) setVarScaled(kScrollerHeight, true, true, px, true);
 }
 
 void CViewArea::setOffsetX(double v) {
@@ -411,7 +431,10 @@ void CViewArea::setFixedSize(bool height, double px) {
   pushVar(f, scaleId);
   op(f, S::kMultiply);
   appendClamp(f, this, ax);
-  appendWhole(f, this);
+  if (parent)
+    appendWholeDown(f, store, k);
+  else
+    appendWhole(f, this);
   setSizeMode(height, kNumber);
   // The window size the renderer reads before the next layout pass.
   if (!parent) (height ? clipRect.height : clipRect.width) = px;

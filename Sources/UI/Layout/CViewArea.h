@@ -97,14 +97,14 @@ public:
   void setScale(double scale, double pixelRatio);
 
   // --- Borders and numbers ---------------------------------------------------------
-  void setInnerBorderBottom(double units) { setVarScaled(kInnerBorderBottom, true, false, units); }
-  void setInnerBorderLeft(double units) { setVarScaled(kInnerBorderLeft, true, false, units); }
-  void setInnerBorderRight(double units) { setVarScaled(kInnerBorderRight, true, false, units); }
-  void setInnerBorderTop(double units) { setVarScaled(kInnerBorderTop, true, false, units); }
-  void setOuterBorderBottom(double px) { setVarScaled(kOuterBorderBottom, true, true, px); }
-  void setOuterBorderLeft(double px) { setVarScaled(kOuterBorderLeft, true, true, px); }
-  void setOuterBorderRight(double px) { setVarScaled(kOuterBorderRight, true, true, px); }
-  void setOuterBorderTop(double px) { setVarScaled(kOuterBorderTop, true, true, px); }
+  void setInnerBorderBottom(double units) { setVarScaled(kInnerBorderBottom, true, false, units, true); }
+  void setInnerBorderLeft(double units) { setVarScaled(kInnerBorderLeft, true, false, units, true); }
+  void setInnerBorderRight(double units) { setVarScaled(kInnerBorderRight, true, false, units, true); }
+  void setInnerBorderTop(double units) { setVarScaled(kInnerBorderTop, true, false, units, true); }
+  void setOuterBorderBottom(double px) { setVarScaled(kOuterBorderBottom, true, true, px, true); }
+  void setOuterBorderLeft(double px) { setVarScaled(kOuterBorderLeft, true, true, px, true); }
+  void setOuterBorderRight(double px) { setVarScaled(kOuterBorderRight, true, true, px, true); }
+  void setOuterBorderTop(double px) { setVarScaled(kOuterBorderTop, true, true, px, true); }
   void setCompactWidth(double px);
   void setCompactHeight(double px);
   void setMinWidth(double px);
@@ -149,7 +149,8 @@ public:
   double getSpreadTop() const { return spread[3] * *scaleValue; }
   void applyOpaqueBorder(CViewRect& rect) const;
   void dumpArea(const CString& indent) const;
-  void setVarScaled(int index, bool wholePixels, bool divideByScale, double value);
+  // down: whole pixels below the scaled value (see setVarScaled).
+  void setVarScaled(int index, bool wholePixels, bool divideByScale, double value, bool down = false);
   void releaseInlineRows();
   void leaveUpdateList();
 
@@ -192,6 +193,7 @@ public:
   bool appendRowMax(CLayoutFormula& f);
   bool appendRowSum(CLayoutFormula& f);
   void appendMaxOfN(CLayoutFormula& f, uint32_t k);
+  static void appendWholeDown(CLayoutFormula& f, CViewAreaExprStore* store, double units);
 
   // --- Driver (CViewAreaDriver.cpp) ----------------------------------------------------
   CError* updateLayout();

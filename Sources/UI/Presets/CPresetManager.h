@@ -143,6 +143,9 @@ private:
   uint32_t newRequest(CPresetRequest*& request);
   // Runs an error command; a message given replaces the one it shows.
   CError* runError(const char* event, const CString& message = CString());
+  // A name typed or pasted into list that holds a character its font cannot draw is not
+  // kept: the lists show the names as they were and "error-name" says which characters.
+  CError* refuseUndrawnName(CTextView* list, const CString& name, bool& refused);
   // The file of the user list, as its user finds it.
   CString storedListPath();
   // Runs the error command with a message naming the list's file, which cannot be read

@@ -1,5 +1,7 @@
 // The preset manager's bank and preset commands and the answers of the audio side.
 
+#include <cstdio>
+
 #include "CAudioInterfaceClient.h"
 #include "CDynListPresets.h"
 #include "CLog.h"
@@ -70,10 +72,46 @@ CError* CPresetManager::onBankDelete() {
   return nullptr;
 }
 
+CError* CPresetManager::refuseUndrawnName(CTextView* list, const CString& name, bool& refused) {
+  refused = false;
+  CTextWrapper* w = list ? list->getWrapper() : nullptr;
+  if (!w) return nullptr;
+  // Each character once, those the field did not take first, then those in the name, in
+  // the order typed; a few name the fault well enough.
+  const CString all = w->refusedChars + name;
+  const int32_t refusedCount = w->refusedChars.length();
+  w->refusedChars = CString();
+  CString missing;
+  int32_t listed = 0;
+  for (int32_t i = 0; i < all.length(); ++i) {
+    const uint32_t c = all.at(i);
+    bool seen = false;
+    for (int32_t k = 0; k < i && !seen; ++k) seen = all.at(k) == c;
+    if (seen || (i >= refusedCount && w->drawsChar(c))) continue;
+    if (listed++ == 8) {
+      missing.append(", ...");
+      break;
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "%sU+%04X", listed > 1 ? ", " : "", unsigned(c));
+    missing.append(code);
+  }
+  if (missing.isEmpty()) return nullptr;
+  refused = true;
+  // The lists show the names as they were.
+  if (CError* e = onPresetUpdate()) return ZUN_LOCATION(kPath, e, getFullName());
+  return runError("error-name", CString("The name \"") + name +
+                                    "\" is not kept: a name cannot hold characters the editor does not take or cannot show (" +
+                                    missing + "); the name stays as it was.");
+}
+
 CError* CPresetManager::onBankRename() {
   const int32_t b = currentBankIndex();
   if (!m_bankList || b < 0 || b >= m_userBanks.count()) return nullptr;
   const CString text = rowText(m_bankList, selectedBankRow());
+  bool refused = false;
+  if (CError* e = refuseUndrawnName(m_bankList, text, refused)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (refused) return nullptr;
   if (reloadIfChangedElsewhere() || b >= m_userBanks.count()) return nullptr;
   m_userBanks[b]->name = text;
   if (CError* e = saveBanks()) return ZUN_LOCATION(kPath, e, getFullName());
@@ -168,6 +206,9 @@ CError* CPresetManager::onPresetRename(CAttrMap& data) {
   if (i < 0) return nullptr;
   const int32_t b = currentBankIndex();
   const CString text = rowText(m_presetList, i);
+  bool refused = false;
+  if (CError* e = refuseUndrawnName(m_presetList, text, refused)) return ZUN_LOCATION(kPath, e, getFullName());
+  if (refused) return nullptr;
   if (b == -2) {
     if (m_listenId != kNoListen)
       if (CAudioInterfaceClient* c = client()) c->renamePreset(m_listenId, uint32_t(i), text);

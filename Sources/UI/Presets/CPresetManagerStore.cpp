@@ -8,6 +8,7 @@
 #include "CLog.h"
 #include "CMemoryReader.h"
 #include "CPresetManager.h"
+#include "CSystem.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CWriteSeqBuffer.h"
@@ -94,6 +95,8 @@ CString foreignPreset(const CString& name) {
 CString unloadableFile(const CString& path, bool bank) {
   const CString kind(bank ? "bank file" : "preset file");
   const CString other(bank ? "preset file" : "bank file");
+  // A folder opens and reads as nothing at all, which is no reason a user can act on.
+  if (!path.isEmpty() && CSystem::folderExists(path)) return CString("it is a folder, not a ") + kind + ".";
   uint8_t head[4] = {};
   const int32_t got = readTaggedFileHead(path, head);
   if (got < 0) return CString("it cannot be opened: it is not there, or it may not be read.");

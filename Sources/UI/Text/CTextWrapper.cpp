@@ -337,4 +337,9 @@ void CTextWrapper::dumpLayout(CStringList& lines) {
   }
 }
 
+bool CTextWrapper::drawsChar(uint32_t c) const {
+  const CFont* face = regularFace();
+  return face && c < uint32_t(face->imageCount()) && face->getImage(int32_t(c)) != nullptr;
+}
+
 }  // namespace zun

@@ -112,8 +112,14 @@ public:
     kKeyUndo = 0xE018,
     kKeyRedo = 0xE019,
   };
-  // Highest code point typed or pasted as a character; above it lie the key codes.
+  // Highest code point of the basic plane typed or pasted as a character; above it lie the
+  // key codes, and above those (from 0x10000) the characters of the other planes.
   static constexpr uint32_t kMaxCharCode = 0xDFFF;
+  // Whether c is a character a text may hold: a code point up to kMaxCharCode that is not
+  // half of a UTF-16 pair, or one above the basic plane (the key codes lie between them).
+  static constexpr bool isTextChar(uint32_t c) {
+    return (c >= 1 && c <= kMaxCharCode && !(c >= 0xD800 && c <= 0xDFFF)) || (c >= 0x10000 && c <= 0x10FFFF);
+  }
 
   // Characters of a paragraph that fits any text.
   static constexpr int32_t kNoLengthLimit = 999999999;
@@ -238,6 +244,12 @@ public:
   double availableHeight = 0.0;
   CParagraph nullParagraph;
   CFont* faces[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  // Whether the regular face has a glyph of its own for c (not the replacement glyph).
+  bool drawsChar(uint32_t c) const;
+  // The characters typed or pasted since the field took the key focus that it did not take
+  // (each once), for its owner to say so.
+  CString refusedChars;
+  void noteRefused(uint32_t c);
   bool positionsDirty = false;
   bool allowNoParagraphs = false;
   bool isPassword = false;

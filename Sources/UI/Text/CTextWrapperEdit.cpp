@@ -501,7 +501,7 @@ void CTextWrapper::setAcceptChars(const CString& s) {
   isNumberOnly = true;
   for (int32_t k = 0; k < s.length(); ++k) {
     const uint32_t c = s.at(k);
-    if (c < 1 || c > kMaxCharCode) continue;
+    if (!isTextChar(c)) continue;
     acceptChars.findOrInsert(int32_t(c))->value = true;
     if (c > 0x7F || std::strchr(kNumberChars, int(c)) == nullptr) isNumberOnly = false;
   }
@@ -512,8 +512,15 @@ uint32_t CTextWrapper::numberChar(uint32_t c) const {
   return isNumberOnly && CString::isDashMinus(c) && isCharAccepted('-') ? uint32_t('-') : c;
 }
 
+void CTextWrapper::noteRefused(uint32_t c) {
+  for (int32_t i = 0; i < refusedChars.length(); ++i)
+    if (refusedChars.at(i) == c) return;
+  const uint32_t one[2] = {c, 0};
+  refusedChars.append(CString(one));
+}
+
 bool CTextWrapper::isCharAccepted(uint32_t c) const {
-  if (c < 1 || c > kMaxCharCode) return false;
+  if (!isTextChar(c)) return false;
   return acceptChars.isEmpty() || acceptChars.find(int32_t(c)) != nullptr;
 }
 
@@ -551,8 +558,11 @@ bool CTextWrapper::pastableText(CString& filtered, bool whole) {
     // NUL and the key codes never become text, whatever the filter.
     for (int32_t k = 0; k < text.length(); ++k) {
       const uint32_t c = text.at(k);
-      if (c == 0 || c > kMaxCharCode) continue;
-      if (!acceptChars.isEmpty() && !isCharAccepted(c)) continue;
+      if (!isTextChar(c)) continue;
+      if (!acceptChars.isEmpty() && !isCharAccepted(c)) {
+        if (c >= ' ') noteRefused(c);
+        continue;
+      }
       filtered.append(charText(c));
     }
     return true;
@@ -566,7 +576,7 @@ bool CTextWrapper::pastableText(CString& filtered, bool whole) {
   while (to > from && isBlank(text.at(to - 1))) --to;
   for (int32_t k = from; k < to; ++k) {
     const uint32_t c = numberChar(text.at(k));
-    if (c == 0 || c > kMaxCharCode || !isCharAccepted(c)) return false;
+    if (!isTextChar(c) || !isCharAccepted(c)) return false;
     filtered.append(charText(c));
   }
   if (filtered.isEmpty()) return false;
@@ -622,7 +632,11 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
   handled = false;
   if (code < 1 || isReadOnly) return;
   code = numberChar(code);
-  if (code <= kMaxCharCode && !isCharAccepted(code)) return;
+  const bool typed = code <= kMaxCharCode || code >= 0x10000;
+  if (typed && !isCharAccepted(code)) {
+    if (isTextChar(code) && code >= ' ') noteRefused(code);
+    return;
+  }
   CLine* line = caretLine();
   if (!line) return;
   if (code == kKeyUndo) {
@@ -635,7 +649,7 @@ void CTextWrapper::handleEditKey(uint32_t code, bool ctrl, bool shift, bool& han
   }
   if (selectionAnchor.equals(selectionEnd)) collapseSelection(true);
 
-  if (code <= kMaxCharCode) {
+  if (typed) {
     if (code == ' ') pushUndoState();
     deleteSelection(false);
     insertChar(code, true);

@@ -565,11 +565,15 @@ CError* CViewBasePlacement::attrOpaqueBorder(CAttrValue& value) {
 CError* CViewBasePlacement::attrOuterBorder(CAttrValue& value) {
   if (!area) return nullptr;
   double l, t, r, b;
-  parseBorder(value.getString(), l, t, r, b, true, true);
-  area->setOuterBorderRight(r);
-  area->setOuterBorderBottom(b);
-  area->setOuterBorderLeft(l);
-  area->setOuterBorderTop(t);
+  // Kept in whole units: the area scales them at every scale the window takes, and a border
+  // rounded in the pixels of the scale it was read at (4 units, 3.6 pixels at 0.9, 4) would
+  // carry that rounding into every other (4.44 units, 8 pixels at 1.8).
+  parseBorder(value.getString(), l, t, r, b, true, false);
+  const double s = scaleValue();
+  area->setOuterBorderRight(r * s);
+  area->setOuterBorderBottom(b * s);
+  area->setOuterBorderLeft(l * s);
+  area->setOuterBorderTop(t * s);
   return nullptr;
 }
 

@@ -222,7 +222,11 @@ void CWindowCocoaContent_k4tzrw0e::keyDown(NSEvent* e) {
   }
   // A dead key has no character: nothing to send.
   if (e->characters().empty()) return;
-  uint32_t code = e->characters()[0];
+  const auto& chars = e->characters();
+  uint32_t code = chars[0];
+  // A character above the basic plane comes as a pair of UTF-16 units: one code point.
+  if (code >= 0xD800 && code < 0xDC00 && chars.size() > 1 && chars[1] >= 0xDC00 && chars[1] < 0xE000)
+    code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(chars[1]) - 0xDC00);
   if (uint32_t mapped = privateKeyCode(e->keyCode())) code = mapped;
   zun::CAttrMap p;
   putModifiers(p, e->modifierFlags());

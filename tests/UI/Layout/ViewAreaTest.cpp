@@ -51,7 +51,8 @@ TEST_F(ViewArea, ScaledNumbersFollowTheScale) {
   EXPECT_EQ(child.var(A::kInnerBorderLeft), 4);
   EXPECT_EQ(child.var(A::kMaxWidth), 999999 * 2);
   root.setScale(1.5, 1);
-  EXPECT_EQ(child.var(A::kOuterBorderTop), 5);  // nearest(4.5)
+  // Whole pixels below 4.5: borders scaled by a fraction never outgrow the scaled units.
+  EXPECT_EQ(child.var(A::kOuterBorderTop), 4);
   EXPECT_EQ(child.var(A::kInnerBorderLeft), 3);
   // A zero is a plain 0 that no scale touches.
   EXPECT_EQ(child.var(A::kOuterBorderLeft), 0);

@@ -742,6 +742,19 @@ TEST(PresetStore, AFileOfAnotherKindIsNamedInWords) {
       EXPECT_EQ(PresetRig::errorMessages()[0],
                 load + "The " + kind + " '" + r.folder + file + "' cannot be loaded: " + why);
     }
+    // A folder chosen as the file, empty or not: it reads as nothing, and is named for what it is.
+    for (const bool full : {false, true}) {
+      const std::string folder = std::string(full ? "full" : "empty") + (bank ? ".cbf" : ".cpf");
+      SCOPED_TRACE("a" + std::string(full ? " " : "n empty ") + "folder as a " + kind);
+      ASSERT_TRUE(std::filesystem::create_directory(r.folder + folder));
+      if (full) PresetRig::writeFileBytes(r.folder + folder + "/inside", {'a', 'b', 'n', 'k'});
+      PresetRig::errorMessages().clear();
+      r.selectBank(m, 2);
+      EXPECT_EQ(PresetRig::command(m, bank ? "perform-bank-load" : "perform-preset-load", {{"filename", folder}, {"path", r.folder}}), "");
+      ASSERT_EQ(PresetRig::errorMessages().size(), 1u);
+      EXPECT_EQ(PresetRig::errorMessages()[0], load + "The " + kind + " '" + r.folder + folder +
+                                                   "' cannot be loaded: it is a folder, not a " + kind + ".");
+    }
   }
   EXPECT_EQ(bankNames(m), Rows{"A"});
 }

@@ -373,9 +373,10 @@ TEST_F(Edit, PasteDropsNulAndKeyCodesWithoutAFilter) {
   setTexts({"<>"});
   caretAt(0, 1);
   key(CTextWrapper::kKeyPaste, true);
-  ASSERT_EQ(wrapper.paragraph(0).text.length(), 6);
-  const uint32_t expected[] = {'<', 'a', 'b', 'c', 0xDFFF, '>'};
-  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(wrapper.paragraph(0).text.at(k), expected[k]) << k;
+  // A half of a UTF-16 pair alone is no character either.
+  ASSERT_EQ(wrapper.paragraph(0).text.length(), 5);
+  const uint32_t expected[] = {'<', 'a', 'b', 'c', '>'};
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(wrapper.paragraph(0).text.at(k), expected[k]) << k;
 }
 
 TEST_F(Edit, PasteReplacesTheSelectionAndKeepsTheLimit) {
@@ -523,9 +524,12 @@ TEST_F(Edit, EscapeCancelsAndReportsHandled) {
   EXPECT_FALSE(handled);
   wrapper.beginEdit(false, false);
   EXPECT_FALSE(wrapper.editCancelled);
-  // Codes outside the table, and code 0, change nothing.
-  for (uint32_t code : {0u, 0xE002u, 0xE010u, 0xE01Au, 0x10000u}) key(code, true);
+  // Codes outside the table, code 0, half of a UTF-16 pair and codes past the last plane
+  // change nothing; a character above the basic plane is typed.
+  for (uint32_t code : {0u, 0xE002u, 0xE010u, 0xE01Au, 0xD83Eu, 0xDD41u, 0x110000u}) key(code, true);
   EXPECT_EQ(texts(), Texts{"axb"});
+  key(0x1F941u, false);
+  EXPECT_EQ(texts(), Texts{"ax\U0001F941b"});
 }
 
 TEST_F(Edit, SelectionRectangles) {

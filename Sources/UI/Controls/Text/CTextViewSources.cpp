@@ -193,7 +193,11 @@ CError* CTextView::onEditboxTextChanged(CAttrMap& data) {
     auto* n = data.find(CString("paragraph-index"));
     p = n ? n->value.getInt() : 0;
   }
-  if (p >= 0 && p < wrapper->paragraphCount() && wrapper->paragraph(p).text == text) return nullptr;
+  // What the box did not take, for the owner's listeners to say so.
+  auto* refused = data.find(CString("refused-chars"));
+  wrapper->refusedChars = refused ? refused->value.getString() : CString();
+  if (p >= 0 && p < wrapper->paragraphCount() && wrapper->paragraph(p).text == text && wrapper->refusedChars.isEmpty())
+    return nullptr;
   wrapper->setParagraphText(p, text);
   if (CError* e = updateTextSize()) return ZUN_LOCATION(kPath, e, getFullName());
   if (CError* e = onTextChanged()) return ZUN_LOCATION(kPath, e, getFullName());
@@ -210,6 +214,7 @@ CError* CTextView::onFocus(CAttrMap& data) {
   if (!wrapper) return CView::onFocus(data);
   hasFocus = true;
   textAtFocus = wrapper->paragraph(0).rawText;
+  wrapper->refusedChars = CString();
   const CString timer = rootCView ? rootCView->getFullName() + ".window-renderer.cursor-timer"
                                   : CString();
   if (!timer.isEmpty()) listenObject(timer, CString("tick"), CString("cursor-timer"));
@@ -251,6 +256,7 @@ CError* CTextView::onBlur() {
   out.findOrInsert(CString("text"))->value.setLiteralString(wrapper->paragraph(0).rawText);
   out.findOrInsert(CString("paragraph-index"))->value.setInt(getAttrInt("paragraph-index"));
   out.findOrInsert(CString("is-cancelled"))->value.setInt(cancelled ? 1 : 0);
+  out.findOrInsert(CString("refused-chars"))->value.setLiteralString(wrapper->refusedChars);
   if (CError* e = sendEvent(CString("editbox-text-changed"), out, false))
     return ZUN_LOCATION(kPath, e, getFullName());
   return nullptr;

@@ -4,16 +4,23 @@
 #include <cmath>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "CCaption.h"
 #include "CReadOutAlt.h"
 #include "CScrollerBar.h"
+#include "CSectorMap.h"
 #include "CSimpleSlider.h"
 #include "CTextView.h"
 #include "CTextWrapper.h"
 #include "CView.h"
 #include "CViewArea.h"
+#include "CViewAreaScale.h"
+#include "CWindowPlacement.h"
+#include "CWindowSharedData.h"
 #include "support/ViewPaintSupport.h"
 #include "support/ViewTestSupport.h"
+#include "TestText.h"
 
 namespace zun::test {
 namespace {
@@ -66,9 +73,10 @@ CViewRect inner(const CViewArea* a) {
   return {b.x + l, b.y + t, b.width - l - r, b.height - t - d};
 }
 
+// Visible in root's window, whether its parents show any of it or not.
 bool shown(CView* v, CView* root) {
   const CViewArea* a = v->getArea();
-  return a && a->isEffectivelyVisible && (v == root || v->rootCView == root) && !empty(v->lastClip);
+  return a && a->isEffectivelyVisible && (v == root || v->rootCView == root);
 }
 
 // Placements that lie over other content by their description: overlays, window overlays,
@@ -96,10 +104,13 @@ struct Walk {
     return b;
   }
 
+
   void checkCut(CView* v) {
     const CViewRect want = mayShow(v);
     if (empty(want) || holds(v->lastClip, want)) return;
-    if (dynamic_cast<CScrollerBar*>(v))
+    if (empty(v->lastClip))
+      fault(v, "pushed wholly out: shows nothing of " + rect(want));
+    else if (dynamic_cast<CScrollerBar*>(v))
       fault(v, "scroll bar shown " + rect(v->lastClip) + " of its " + rect(want));
     else
       fault(v, "cut: shows " + rect(v->lastClip) + " of " + rect(want));
@@ -123,11 +134,20 @@ struct Walk {
     } else if (auto* text = dynamic_cast<CTextView*>(v)) {
       CTextWrapper* w = text->getWrapper();
       if (!w) return;
+      // A row is as wide as its wrapper says, and the wrapper as wide as the list shows,
+      // unless a scroll bar brings the rest across (without one the rest is never seen).
+      const bool across = a->isScrollable && v->findObject(CString(".scroller-h.bar")) != nullptr;
+      // Rows start at the box's left edge (their inset is the inner border) and end before
+      // the right inner border.
+      const double shows = box(a).width - a->var(CViewArea::kInnerBorderRight);
+      const double room = across ? w->width : std::min(w->width, shows);
       for (int32_t i = 0; i < w->paragraphCount(); ++i)
         for (const CTextWrapper::CLine* line : w->paragraph(i).lines)
-          if (line->x < -kSlack || line->x + line->width > w->width + kSlack) {
+          // A line a wrap ended counts a pixel after its last glyph, where the break was.
+          if (const double ink = line->width - (line != w->paragraph(i).lines[w->paragraph(i).lines.count() - 1] ? 1.0 : 0.0);
+              line->x < -kSlack || line->x + ink > room + kSlack) {
             fault(v, "text \"" + str(w->paragraph(i).text) + "\" runs " + std::to_string(line->x) + ".." +
-                         std::to_string(line->x + line->width) + " in " + std::to_string(w->width));
+                         std::to_string(line->x + line->width) + " in " + std::to_string(room));
             break;
           }
     }
@@ -139,6 +159,8 @@ struct Walk {
     auto* slider = dynamic_cast<CSimpleSlider*>(v);
     if (!slider) return;
     slider->prepareForPaint();
+    // A layer not yet copied at this window scale gets its place when the copy is made.
+    if (slider->sharedData) slider->sharedData->runPrepareJobs(0);
     const CImageDrawList& thumb = slider->thumbImage;
     bool any = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -172,6 +194,8 @@ struct Walk {
 
   void visit(CView* v) {
     checkCut(v);
+    // What lies inside a view shown nowhere is not seen either: the view's fault says so.
+    if (empty(v->lastClip)) return;
     checkText(v);
     checkThumb(v);
     std::vector<CView*> children;
@@ -184,8 +208,20 @@ struct Walk {
 
 }  // namespace
 
-std::vector<std::string> layoutFaults(CView* root, int scale) {
-  layoutWindow(root, scale);
+void layoutAt(CView* root, int backing) {
+  CObject* editorRoot = root->getRoot();
+  CAttrMap::CNode* visual = editorRoot ? editorRoot->attributes().find("VisualScale") : nullptr;
+  const double v = CWindowPlacement::visualScale(visual ? visual->value.getDouble() : 0.0);
+  const double b = backing, s = v * b;
+  CViewArea* area = root->getArea();
+  area->setScale(s, b);
+  *area->scaleRecord = CViewAreaScale{b, 1.0 / b, s, 1.0 / s};
+  if (CError* e = root->ensureLayout()) ADD_FAILURE() << takeMessage(e);
+  root->sectorMap->resize(root, area->totalRect.width, area->totalRect.height, b);
+}
+
+std::vector<std::string> layoutFaults(CView* root, int backing) {
+  layoutAt(root, backing);
   Walk walk{root, {}};
   if (root->getArea()) walk.visit(root);
   return walk.faults;

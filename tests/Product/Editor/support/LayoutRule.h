@@ -4,7 +4,8 @@
 // no visible view cut by its parents (a scrolled list's rows excepted: its content is cut
 // by the list on purpose), none lying over a visible sibling unless its placement declares
 // it an overlay, every text inside its control, every scroll bar shown at its whole width
-// and every slider thumb drawn whole.
+// and every slider thumb drawn whole. A visible view its parents push wholly out (nothing of
+// it shown) is cut too.
 
 #include <string>
 #include <vector>
@@ -15,9 +16,14 @@ class CView;
 
 namespace zun::test {
 
-// What breaks the rule in the window of root at the scale (the window is laid out at that
-// scale, and its slider thumbs placed as a paint places them), a line for each fault naming
+// The window of root laid out as its renderer lays it out on a screen of the backing scale:
+// at the editor's UI scale (its root's "VisualScale", or the stored scale) times the
+// backing scale.
+void layoutAt(CView* root, int backing);
+
+// What breaks the rule in the window of root on a screen of the backing scale (laid out by
+// layoutAt, its slider thumbs placed as a paint places them), a line for each fault naming
 // the view and the rectangles in pixels.
-std::vector<std::string> layoutFaults(CView* root, int scale);
+std::vector<std::string> layoutFaults(CView* root, int backing);
 
 }  // namespace zun::test
