@@ -1,0 +1,164 @@
+#include "BoundedWait.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace zun::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string seconds(std::chrono::milliseconds bound) {
+  const auto ms = bound.count();
+  return ms % 1000 ? std::to_string(double(ms) / 1000.0) + " s" : std::to_string(ms / 1000) + " s";
+}
+
+::testing::AssertionResult didNotCome(const std::string& what, std::chrono::milliseconds bound) {
+  return ::testing::AssertionFailure() << what << " did not come within " << seconds(bound);
+}
+
+}  // namespace
+
+void CWaitPause::operator()() {
+  // Yields answer a partner that is about to deliver; after them each look sleeps a little
+  // longer, up to a millisecond, which on a loaded machine hands the core to the partner.
+  constexpr int kYields = 16;
+  if (m_looks < kYields) {
+    ++m_looks;
+    std::this_thread::yield();
+    return;
+  }
+  const int step = m_looks - kYields;
+  if (m_looks < kYields + 10) ++m_looks;
+  std::this_thread::sleep_for(std::min(std::chrono::microseconds(10 << step), m_longest));
+}
+
+::testing::AssertionResult waitUntil(const std::string& what, const std::function<bool()>& ready,
+                                     std::chrono::milliseconds bound,
+                                     std::chrono::microseconds longestPause) {
+  const auto end = Clock::now() + bound;
+  CWaitPause pause(longestPause);
+  while (!ready()) {
+    if (Clock::now() >= end) return ready() ? ::testing::AssertionSuccess() : didNotCome(what, bound);
+    pause();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForChild(const std::string& what, pid_t pid, int& status,
+                                        std::chrono::milliseconds bound) {
+  status = -1;
+  pid_t ended = 0;
+  const ::testing::AssertionResult came = waitUntil(what, [&] {
+    do ended = ::waitpid(pid, &status, WNOHANG);
+    while (ended < 0 && errno == EINTR);
+    return ended != 0;
+  }, bound);
+  if (!came) {
+    // A child leading its own group takes the programs it started with it.
+    if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    status = -1;
+    return came;
+  }
+  if (ended != pid) return ::testing::AssertionFailure() << what << ": no such child (" << pid << ")";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult readPipe(const std::string& what, int fd, std::string& text,
+                                    const std::string& until, std::chrono::milliseconds bound) {
+  const auto end = Clock::now() + bound;
+  char buffer[4096];
+  while (until.empty() || text.find(until) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) return didNotCome(what, bound);
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, int(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return ::testing::AssertionFailure() << what << ": the pipe cannot be waited on";
+    if (ready == 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      if (until.empty()) break;
+      return ::testing::AssertionFailure() << what << ": the pipe ended before \"" << until << "\"";
+    }
+    text.append(buffer, size_t(n));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult runCommand(const std::string& command, CCommandRun& run, bool errorsToo,
+                                      std::chrono::milliseconds bound) {
+  run = CCommandRun();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "no pipe for: " << command;
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return ::testing::AssertionFailure() << "cannot start: " << command;
+  }
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    restoreDefaultSignals();
+    ::dup2(fds[1], 1);
+    if (errorsToo) ::dup2(fds[1], 2);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  ::close(fds[1]);
+  const std::string what = "the end of \"" + command + "\"";
+  ::testing::AssertionResult read = readPipe(what, fds[0], run.out, {}, bound);
+  ::close(fds[0]);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(bound - (Clock::now() - start));
+  ::testing::AssertionResult ended =
+      waitForChild(what, pid, run.status, read ? std::max(left, std::chrono::milliseconds(0))
+                                               : std::chrono::milliseconds(0));
+  return read ? ended : read;
+}
+
+bool threadSleeps(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // "tid (name) S ...": the state follows the name's last parenthesis.
+  const char* close = std::strrchr(text, ')');
+  return close && close[1] == ' ' && close[2] == 'S';
+}
+
+void restoreDefaultSignals() {
+  // Handlers go at exec anyway; an ignored signal stays ignored. Only those are put back,
+  // so a child that does not exec keeps the sanitizers' handlers.
+  struct sigaction original = {};
+  original.sa_handler = SIG_DFL;
+  sigemptyset(&original.sa_mask);
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction now = {};
+    if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+      ::sigaction(s, &original, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace zun::test
