@@ -159,7 +159,8 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
       ::kill(child.pid, k.sig);
     }
     std::string err;
-    const int status = swrtest::finish(child, err);
+    // The signal ends the run at once (the input is held open: it never ends by itself).
+    const int status = swrtest::finish(child, err, zun::test::kWaitBound);
     ::close(feed);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig) << seen << err;
     EXPECT_EQ(swrtest::namesIn(dir),
