@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,16 +30,13 @@ std::string seconds(std::chrono::milliseconds bound) {
 }  // namespace
 
 void CWaitPause::operator()() {
-  // Yields answer a partner that is about to deliver; after them each look sleeps a little
-  // longer, up to a millisecond, which on a loaded machine hands the core to the partner.
-  constexpr int kYields = 16;
-  if (m_looks < kYields) {
-    ++m_looks;
-    std::this_thread::yield();
-    return;
-  }
-  const int step = m_looks - kYields;
-  if (m_looks < kYields + 10) ++m_looks;
+  // A yield hands the core to a busy thread of another program for a whole time slice, so
+  // the pause sleeps from the first look: a sleeping thread is woken at once when its
+  // partner delivers, on a loaded machine too. The sleeps grow from 10 us to the longest;
+  // a small timer slack keeps the short ones short.
+  if (m_looks == 0) ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  const int step = m_looks;
+  if (m_looks < 10) ++m_looks;
   std::this_thread::sleep_for(std::min(std::chrono::microseconds(10 << step), m_longest));
 }
 
@@ -49,6 +47,22 @@ void CWaitPause::operator()() {
   CWaitPause pause(longestPause);
   while (!ready()) {
     if (Clock::now() >= end) return ready() ? ::testing::AssertionSuccess() : didNotCome(what, bound);
+    pause();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForCount(const std::string& what, const std::function<long()>& count,
+                                        long target, std::chrono::milliseconds bound) {
+  const auto end = Clock::now() + bound;
+  CWaitPause pause;
+  long last = -1;
+  for (long now; (now = count()) < target;) {
+    if (Clock::now() >= end)
+      return ::testing::AssertionFailure()
+             << what << ": " << now << " of " << target << " came within " << seconds(bound);
+    if (now != last) pause.reset();
+    last = now;
     pause();
   }
   return ::testing::AssertionSuccess();

@@ -21,8 +21,9 @@ inline constexpr std::chrono::milliseconds kWaitBound{60000};
 // The longest pause between two looks.
 inline constexpr std::chrono::microseconds kLongestPause{1000};
 
-// The pause between two looks: the first few yield the core, the later ones sleep for a
-// while that grows to longest, so that the thread waited for runs. A loop standing in for
+// The pause between two looks: a sleep that grows from 10 us to longest, so that the
+// thread waited for runs (on a loaded machine a yield would hand the core to a busy thread
+// of another program instead). It sets the calling thread's timer slack to 1 us. A loop standing in for
 // a host's render thread takes a short longest, and renders densely still.
 class CWaitPause {
 public:
@@ -41,6 +42,13 @@ private:
 ::testing::AssertionResult waitUntil(const std::string& what, const std::function<bool()>& ready,
                                      std::chrono::milliseconds bound = kWaitBound,
                                      std::chrono::microseconds longestPause = kLongestPause);
+
+// Looks at count() (which may do a round of work itself) until it reaches target. The
+// pause starts short again whenever the count grows, so a stream of arrivals is taken as
+// it comes. Fails, saying "<what>: N of target came within N s", when the bound passes
+// first.
+::testing::AssertionResult waitForCount(const std::string& what, const std::function<long()>& count,
+                                        long target, std::chrono::milliseconds bound = kWaitBound);
 
 // Waits for the child's end; status gets its raw wait status. A child that has not ended
 // within the bound is killed (with its process group when it leads one) and reaped, and

@@ -75,8 +75,8 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
   double lastBodyTime = -1.0;
   int32_t round = 0;
   bool ok = true;
-  const auto everyRecord = [&] {
-    if (!ok || received.load() >= kRecords) return true;
+  const auto records = [&] {
+    if (!ok) return long(kRecords);
     in.client->requestVizData(60.0);
     if (round % 16 == 0) {
       const double v = 1.0 + 0.001 * (round / 16);
@@ -95,12 +95,9 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
     processor.bodyTimes.clear();
     received.store(int32_t(processor.records.size()));
     ++round;
-    return !ok || received.load() >= kRecords;
+    return ok ? long(received.load()) : long(kRecords);
   };
-  EXPECT_TRUE(test::waitUntil("the render thread's " + std::to_string(kRecords) +
-                                  " meter records at the editor",
-                              everyRecord))
-      << received.load() << " came";
+  EXPECT_TRUE(test::waitForCount("the render thread's meter records at the editor", records, kRecords));
   stop.store(true);
   render.join();
 

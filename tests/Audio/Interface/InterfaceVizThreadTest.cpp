@@ -63,7 +63,7 @@ TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
   ASSERT_EQ(in.send(2, msg("listen-viz").i32(-1).str("modMeterOut").u32(listen)), "");
   Levels got;
   std::string failure;
-  EXPECT_TRUE(test::waitUntil("the render thread's " + std::to_string(kRecords) + " records at the editor", [&] {
+  EXPECT_TRUE(test::waitForCount("the render thread's records at the editor", [&] {
     failure = in.send(2, msg("request-viz-data").u32(2).f64(60.0));
     for (const auto& m : in.take(2)) {
       CMemoryReader reader(m.data(), int32_t(m.size()));
@@ -73,8 +73,8 @@ TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
       if (failure.empty()) failure = test::takeMessage(CAudioVizDataBody::read(reader, now, got));
     }
     received = int(got.levels.size());
-    return !failure.empty() || got.levels.size() >= size_t(kRecords);
-  })) << got.levels.size() << " came";
+    return failure.empty() ? long(got.levels.size()) : long(kRecords);
+  }, kRecords));
   EXPECT_EQ(failure, "");
   EXPECT_EQ(in.send(2, msg("unlisten-viz").u32(listen)), "");
   stop = true;

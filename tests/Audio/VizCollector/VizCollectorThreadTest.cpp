@@ -123,14 +123,14 @@ TEST(VizCollectorThread, ARecordPutWhileARequestHoldsTheQueuesArrivesWithoutAnot
   });
   int expected = 1;
   bool ordered = true;
-  EXPECT_TRUE(test::waitUntil("the " + std::to_string(kRecords) + " records at the editor", [&] {
+  EXPECT_TRUE(test::waitForCount("the records at the editor", [&] {
     for (const auto& r : instance.request().records) {
       ordered = ordered && r.level == double(expected);
       ++expected;
     }
     received.store(expected - 1);
-    return received.load() >= kRecords || stalled;
-  }));
+    return stalled ? long(kRecords) : long(received.load());
+  }, kRecords));
   stalled = true;  // the render thread gives up too, if it has not ended
   render.join();
   EXPECT_EQ(received.load(), kRecords);

@@ -63,11 +63,11 @@ TEST(BridgeThread, EventsCrossToTheBridgeThread) {
     CObject* listener = add(bridge, "test:counter", "listener");
     listener->listenObject(CString("sender"), CString("number"), CString("on-number"));
     ready = true;
-    EXPECT_TRUE(test::waitUntil("the " + std::to_string(kEvents) + " events on the editor thread", [&] {
+    EXPECT_TRUE(test::waitForCount("the events on the editor thread", [&] {
       while (CRunLoop::current()->runPending() != 0) {
       }
-      return g_received.load() >= kEvents;
-    }));
+      return long(g_received.load());
+    }, kEvents));
     // Teardown on the bridge's own thread.
     bridge->destroy();
     done = true;
