@@ -151,12 +151,22 @@ std::string readToEnd(int fd) {
 }
 
 int finish(Child& child, std::string& err, std::chrono::milliseconds bound) {
-  EXPECT_TRUE(zun::test::readPipe("the end of swrender's standard error", child.errPipe, err, {}, bound))
-      << err;
+  const auto start = std::chrono::steady_clock::now();
+  const ::testing::AssertionResult read =
+      zun::test::readPipe("the end of swrender's standard error", child.errPipe, err, {}, bound);
+  EXPECT_TRUE(read) << err;
   ::close(child.errPipe);
   child.errPipe = -1;
+  // What is left of the bound; none (the child killed) when its output did not end.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      bound - (std::chrono::steady_clock::now() - start));
   int status = 0;
-  EXPECT_TRUE(zun::test::waitForChild("the end of swrender", child.pid, status, bound)) << err;
+  if (read)
+    EXPECT_TRUE(zun::test::waitForChild("the end of swrender", child.pid, status,
+                                        std::max(left, std::chrono::milliseconds(0))))
+        << err;
+  else
+    zun::test::waitForChild("the end of swrender", child.pid, status, std::chrono::milliseconds(0));
   return status;
 }
 
