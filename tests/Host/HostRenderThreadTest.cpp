@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AppKit.h"
+#include "BoundedWait.h"
 #include "CEditorHost.h"
 #include "support/HostSuite.h"
 #include "support/RenderCounters.h"
@@ -128,8 +129,9 @@ protected:
     // waits for it between render calls only.
     std::thread renderer([&] {
       for (int i = 0; i < count || !hostDone.load(); ++i) {
-        while (editorOpen.load() && double(blocks.load()) * kBlock / kRate > editorTime.load())
-          std::this_thread::yield();
+        EXPECT_TRUE(zun::test::waitUntil("the editor's frames up to the audio's time", [&] {
+          return !editorOpen.load() || double(blocks.load()) * kBlock / kRate <= editorTime.load();
+        }));
         if (CError* e = render(true)) {
           ++renderErrors;
           CError::free(e);
@@ -144,12 +146,15 @@ protected:
           CError::free(e);
         }
     });
-    for (int step = 0; !done.load(); ++step) {
+    int step = 0;
+    EXPECT_TRUE(zun::test::waitUntil("the render thread's last block", [&] {
+      if (done.load()) return true;
       if (editor.view() && frames * kFrame < double(blocks.load()) * kBlock / kRate + kFrame)
         repaintOne();
       if (host && !hostDone.load() && !host(step)) hostDone = true;
-      std::this_thread::yield();
-    }
+      ++step;
+      return done.load();
+    }, std::chrono::minutes(5), std::chrono::microseconds(100)));
     renderer.join();
     changer.join();
     EXPECT_EQ(renderErrors.load(), 0);
