@@ -147,13 +147,20 @@ protected:
         }
     });
     int step = 0;
-    EXPECT_TRUE(zun::test::waitUntil("the render thread's last block", [&] {
-      if (done.load()) return true;
-      if (editor.view() && frames * kFrame < double(blocks.load()) * kBlock / kRate + kFrame)
+    using zun::test::EStep;
+    EXPECT_TRUE(zun::test::waitStepping("the render thread's last block", [&] {
+      if (done.load()) return EStep::kDone;
+      EStep s = EStep::kIdle;
+      if (editor.view() && frames * kFrame < double(blocks.load()) * kBlock / kRate + kFrame) {
         repaintOne();
-      if (host && !hostDone.load() && !host(step)) hostDone = true;
+        s = EStep::kBusy;
+      }
+      if (host && !hostDone.load()) {
+        if (!host(step)) hostDone = true;
+        s = EStep::kBusy;
+      }
       ++step;
-      return done.load();
+      return s;
     }, std::chrono::minutes(5), std::chrono::microseconds(100)));
     renderer.join();
     changer.join();

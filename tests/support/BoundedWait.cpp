@@ -40,32 +40,41 @@ void CWaitPause::operator()() {
   std::this_thread::sleep_for(std::min(std::chrono::microseconds(10 << step), m_longest));
 }
 
-::testing::AssertionResult waitUntil(const std::string& what, const std::function<bool()>& ready,
-                                     std::chrono::milliseconds bound,
-                                     std::chrono::microseconds longestPause) {
+::testing::AssertionResult waitStepping(const std::string& what, const std::function<EStep()>& step,
+                                        std::chrono::milliseconds bound,
+                                        std::chrono::microseconds longestPause) {
   const auto end = Clock::now() + bound;
   CWaitPause pause(longestPause);
-  while (!ready()) {
-    if (Clock::now() >= end) return ready() ? ::testing::AssertionSuccess() : didNotCome(what, bound);
-    pause();
+  for (EStep s; (s = step()) != EStep::kDone;) {
+    if (Clock::now() >= end) return didNotCome(what, bound);
+    if (s == EStep::kBusy)
+      pause.reset();
+    else
+      pause();
   }
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult waitUntil(const std::string& what, const std::function<bool()>& ready,
+                                     std::chrono::milliseconds bound,
+                                     std::chrono::microseconds longestPause) {
+  return waitStepping(what, [&] { return ready() ? EStep::kDone : EStep::kIdle; }, bound,
+                      longestPause);
+}
+
 ::testing::AssertionResult waitForCount(const std::string& what, const std::function<long()>& count,
                                         long target, std::chrono::milliseconds bound) {
-  const auto end = Clock::now() + bound;
-  CWaitPause pause;
-  long last = -1;
-  for (long now; (now = count()) < target;) {
-    if (Clock::now() >= end)
-      return ::testing::AssertionFailure()
-             << what << ": " << now << " of " << target << " came within " << seconds(bound);
-    if (now != last) pause.reset();
+  long last = -1, now = 0;
+  const ::testing::AssertionResult came = waitStepping(what, [&] {
+    now = count();
+    if (now >= target) return EStep::kDone;
+    const bool grew = now != last;
     last = now;
-    pause();
-  }
-  return ::testing::AssertionSuccess();
+    return grew ? EStep::kBusy : EStep::kIdle;
+  }, bound);
+  if (came) return came;
+  return ::testing::AssertionFailure()
+         << what << ": " << now << " of " << target << " came within " << seconds(bound);
 }
 
 ::testing::AssertionResult waitForChild(const std::string& what, pid_t pid, int& status,

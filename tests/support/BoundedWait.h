@@ -43,6 +43,14 @@ private:
                                      std::chrono::milliseconds bound = kWaitBound,
                                      std::chrono::microseconds longestPause = kLongestPause);
 
+// For a loop that does work of its own between its looks: step() says whether the wait
+// is over (kDone), whether it did work (kBusy: the next look comes at once, the pause
+// starts short again) or not (kIdle: a pause first). Fails, naming what, past the bound.
+enum class EStep { kDone, kBusy, kIdle };
+::testing::AssertionResult waitStepping(const std::string& what, const std::function<EStep()>& step,
+                                        std::chrono::milliseconds bound = kWaitBound,
+                                        std::chrono::microseconds longestPause = kLongestPause);
+
 // Looks at count() (which may do a round of work itself) until it reaches target. The
 // pause starts short again whenever the count grows, so a stream of arrivals is taken as
 // it comes. Fails, saying "<what>: N of target came within N s", when the bound passes
