@@ -47,7 +47,10 @@ endfunction()
 function(zun_add_test name)
   cmake_parse_arguments(T "UNREGISTERED" "" "SOURCES;LIBS;ARGS" ${ARGN})
   zun_add_test_pch()
-  add_executable(${name} ${T_SOURCES})
+  # Every program bounds each of its cases (tests/support/CaseBound.cpp).
+  set(_bound ${PROJECT_SOURCE_DIR}/tests/support/CaseBound.cpp)
+  set_source_files_properties(${_bound} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${name} ${T_SOURCES} ${_bound})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_options(${name} PRIVATE ${ZUN_TEST_CASE_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM zun_test_pch)
@@ -60,21 +63,36 @@ function(zun_add_test name)
   add_dependencies(zun_all_tests ${name})
 endfunction()
 
-# zun_register_test(TEST PROGRAM [arg...]): registers the test program PROGRAM with ctest as
-# the test TEST, started with the arguments given. With ZUN_TEST_SHARDS set to N > 1 in the
-# caller, the cases are split into N ctest tests TEST.0 .. TEST.<N-1> (GoogleTest's sharding),
-# so a long executable runs on several cores.
+# zun_register_test(TEST PROGRAM [arg...] [SKIP_MISSING_MATERIAL]): registers the test
+# program PROGRAM with ctest as the test TEST, started with the arguments given. With
+# ZUN_TEST_SHARDS set to N > 1 in the caller, the cases are split into N ctest tests TEST.0 ..
+# TEST.<N-1> (GoogleTest's sharding), so a long executable runs on several cores. With
+# SKIP_MISSING_MATERIAL, ctest reports the test skipped when the program's last line says
+# that material its cases need is missing (tests/support/MissingMaterial.h), which it prints
+# only when no case failed.
 function(zun_register_test test program)
+  set(_args ${ARGN})
+  set(_skip OFF)
+  if("SKIP_MISSING_MATERIAL" IN_LIST _args)
+    list(REMOVE_ITEM _args SKIP_MISSING_MATERIAL)
+    set(_skip ON)
+  endif()
+  set(_names "")
   if(ZUN_TEST_SHARDS AND ZUN_TEST_SHARDS GREATER 1)
     math(EXPR _last "${ZUN_TEST_SHARDS} - 1")
     foreach(_i RANGE ${_last})
-      add_test(NAME ${test}.${_i} COMMAND ${program} --gtest_brief=1 ${ARGN})
+      add_test(NAME ${test}.${_i} COMMAND ${program} --gtest_brief=1 ${_args})
       set_tests_properties(${test}.${_i} PROPERTIES TIMEOUT 1800 ENVIRONMENT
                            "GTEST_TOTAL_SHARDS=${ZUN_TEST_SHARDS};GTEST_SHARD_INDEX=${_i}")
+      list(APPEND _names ${test}.${_i})
     endforeach()
   else()
-    add_test(NAME ${test} COMMAND ${program} --gtest_brief=1 ${ARGN})
+    add_test(NAME ${test} COMMAND ${program} --gtest_brief=1 ${_args})
     set_tests_properties(${test} PROPERTIES TIMEOUT 1800)
+    list(APPEND _names ${test})
+  endif()
+  if(_skip)
+    set_tests_properties(${_names} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[ MISSING  \\]")
   endif()
 endfunction()
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "support/ParamTestSupport.h"
 
 namespace zun::test {
@@ -52,7 +53,7 @@ TEST_P(ParamCollectorThreadTest, ChangesReachTheRenderCopyInOrder) {
   // The render side: values only ever move forward.
   double last[3] = {0, 0, 0};
   bool finished = false;
-  while (!finished) {
+  EXPECT_TRUE(test::waitUntil("the writer's " + std::to_string(kChanges) + " changes", [&] {
     finished = done.load(std::memory_order_acquire);
     apply();
     for (int g = 0; g < 3 && g < copy->groupCount(); ++g) {
@@ -64,7 +65,8 @@ TEST_P(ParamCollectorThreadTest, ChangesReachTheRenderCopyInOrder) {
       last[g] = v;
     }
     changed = 0;
-  }
+    return finished;
+  }, test::kWaitBound, std::chrono::microseconds(20)));
   writer.join();
   apply();
   EXPECT_EQ(copy->groupValues(kChanges % 3)[0], double(kChanges));

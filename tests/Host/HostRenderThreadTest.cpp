@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AppKit.h"
+#include "BoundedWait.h"
 #include "CEditorHost.h"
 #include "support/HostSuite.h"
 #include "support/RenderCounters.h"
@@ -129,8 +130,9 @@ protected:
     // waits for it between render calls only.
     std::thread renderer([&] {
       for (int i = 0; i < count || !hostDone.load(); ++i) {
-        while (editorOpen.load() && double(blocks.load()) * kBlock / kRate > editorTime.load())
-          std::this_thread::yield();
+        EXPECT_TRUE(zun::test::waitUntil("the editor's frames up to the audio's time", [&] {
+          return !editorOpen.load() || double(blocks.load()) * kBlock / kRate <= editorTime.load();
+        }));
         if (CError* e = render(true)) {
           ++renderErrors;
           CError::free(e);
@@ -145,12 +147,22 @@ protected:
           CError::free(e);
         }
     });
-    for (int step = 0; !done.load(); ++step) {
-      if (editor.view() && frames * kFrame < double(blocks.load()) * kBlock / kRate + kFrame)
+    int step = 0;
+    using zun::test::EStep;
+    EXPECT_TRUE(zun::test::waitStepping("the render thread's last block", [&] {
+      if (done.load()) return EStep::kDone;
+      EStep s = EStep::kIdle;
+      if (editor.view() && frames * kFrame < double(blocks.load()) * kBlock / kRate + kFrame) {
         repaintOne();
-      if (host && !hostDone.load() && !host(step)) hostDone = true;
-      std::this_thread::yield();
-    }
+        s = EStep::kBusy;
+      }
+      if (host && !hostDone.load()) {
+        if (!host(step)) hostDone = true;
+        s = EStep::kBusy;
+      }
+      ++step;
+      return s;
+    }, std::chrono::minutes(5), std::chrono::microseconds(100)));
     renderer.join();
     changer.join();
     EXPECT_EQ(renderErrors.load(), 0);

@@ -4,6 +4,7 @@
 // product pointed at a file that is no library.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "support/HostSuite.h"
 #include "support/SwrenderFiles.h"
 
@@ -52,14 +54,25 @@ ChildRun runSuite(const std::vector<std::string>& args, const std::string& produ
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  // No signal ignored or blocked in the child (zun::test::restoreDefaultSignals).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), env.data());
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), env.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned == 0) {
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
-    waitpid(pid, &run.status, 0);
+    const std::chrono::milliseconds bound(300000);
+    EXPECT_TRUE(zun::test::readPipe("the end of the suite's output", pipeFds[0], run.output, {}, bound))
+        << run.output;
+    EXPECT_TRUE(zun::test::waitForChild("the end of the suite", pid, run.status, bound));
   }
   close(pipeFds[0]);
   return run;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAtomicFile.h"
 #include "CChannelLayout.h"
 #include "CHostUnit.h"
@@ -504,13 +505,9 @@ TEST_F(SwrenderFormats, RendersCompareEqualByteForByte) {
 std::optional<std::string> soxiWarnings(const std::string& path) {
   if (::access("/usr/bin/soxi", X_OK) != 0) return std::nullopt;
   const std::string command = "/usr/bin/soxi '" + path + "' 2>&1 >/dev/null";
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string said;
-  char line[256];
-  while (std::fgets(line, sizeof line, p)) said += line;
-  ::pclose(p);
-  return said;
+  zun::test::CCommandRun ran;
+  EXPECT_TRUE(zun::test::runCommand(command, ran));
+  return ran.out;
 }
 
 // A WAV of floats has what a reader needs: a fmt chunk of 18 bytes whose size field is 0

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAtomicFile.h"
 #include "support/SwrenderFiles.h"
 
@@ -80,20 +81,27 @@ TEST(SwrenderInterruptThreads, AReleasedNameIsNeverRemoved) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      zun::test::restoreDefaultSignals();
       ::close(ready[0]);
       releaseWhileSignalled(x, y, ready[1]);
     }
     ::close(ready[1]);
-    char c = 0;
-    while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
-    }
+    std::string said;
+    const ::testing::AssertionResult started =
+        zun::test::readPipe("the releasing child's first round", ready[0], said, "r");
     ::close(ready[0]);
+    if (!started) {
+      ::kill(pid, SIGKILL);
+      swrtest::waitWithin(pid, 60);
+      FAIL() << started.message() << " (trial " << trial << ")";
+    }
     // A different moment of the releaser's loop each trial.
     std::atomic<int> spin{0};
     while (spin.fetch_add(1, std::memory_order_relaxed) < (trial % 16) * 500) {
     }
     ::kill(pid, SIGTERM);
     const int status = swrtest::waitWithin(pid, 60);
+    EXPECT_NE(status, -1) << "the releasing child did not end within a minute of SIGTERM";
     if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ++ended;
     if (::access(victim.c_str(), F_OK) != 0) ++removed;
   }

@@ -311,11 +311,13 @@ TEST_F(SwrenderNameForms, EveryNameButTheOutputsReadsAsBefore) {
       rows.push_back({EForm(f), EForm(f)});
     }
   }
-  // The owner (the user nobody when the tests run as root), then root.
-  std::vector<uid_t> writers{root ? kNobody : ::geteuid()};
-#ifndef ZUN_SANITIZED_TESTS
-  // Root's rows run the same code under a sanitizer: they are the plain build's.
-  if (root) writers.push_back(0);
+  // The owner's rows (the user nobody's when the tests run as root) run under the
+  // sanitizers; root's rows run the same code, with the pictures, in the plain build, which
+  // runs the owner's only where there is no root to write them.
+#ifdef ZUN_SANITIZED_TESTS
+  const std::vector<uid_t> writers{root ? kNobody : ::geteuid()};
+#else
+  const std::vector<uid_t> writers{root ? 0 : ::geteuid()};
 #endif
   for (const uid_t writer : writers) {
     std::map<std::string, std::string> whole;  // each output's bytes as the plain row wrote them

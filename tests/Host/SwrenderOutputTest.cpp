@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAtomicFile.h"
 #include "CRenderJob.h"
 #include "GainComponent.h"
@@ -157,7 +158,8 @@ TEST(SwrenderInterrupt, RemovesTheTemporaryFile) {
       ::kill(child.pid, k.sig);
     }
     std::string err;
-    const int status = swrtest::finish(child, err);
+    // The signal ends the run at once (the input is held open: it never ends by itself).
+    const int status = swrtest::finish(child, err, zun::test::kWaitBound);
     ::close(feed);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.sig) << seen << err;
     EXPECT_EQ(swrtest::namesIn(dir),
@@ -215,6 +217,7 @@ TEST(SwrenderInterrupt, AWriteInPlaceEndsWhole) {
       const pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
+        zun::test::restoreDefaultSignals();
         const gid_t groups[] = {kGroup};
         if (k.otherOwner && (::setgroups(1, groups) != 0 || ::setgid(kWriter) != 0 ||
                              ::setuid(kWriter) != 0 || ::access(dir.path().c_str(), W_OK | X_OK) != 0))
@@ -288,6 +291,7 @@ TEST(SwrenderInterrupt, AWriteInPlaceThatEndedIsReported) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    zun::test::restoreDefaultSignals();
     ::close(said[0]);
     zun::hostRemovePartsOnInterrupt();
     // Half way through the copy into the old file.
@@ -544,9 +548,8 @@ TEST_F(SwrenderFiles, TheProgressLineIsRewrittenOnlyOnATerminal) {
     std::string written;
     if (terminal) {
       std::fclose(err);
-      char buffer[1024];
-      ssize_t n;
-      while ((n = ::read(master, buffer, sizeof buffer)) > 0) written.append(buffer, size_t(n));
+      // The terminal ends (EIO) once its other side is closed.
+      EXPECT_TRUE(zun::test::readPipe("the end of the terminal's progress lines", master, written));
       ::close(master);
     } else {
       written.resize(size_t(std::ftell(err)));

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CClassInfo.h"
 #include "CHTTPRequest.h"
 #include "CNotifyServer.h"
@@ -359,16 +360,11 @@ TEST(HttpClientThread, StringRequestDeliversToTheOwnerOnItsBridgeThread) {
     request.host = CString("127.0.0.1");
     request.port = uint32_t(server.port());
     ASSERT_EQ(request.start(), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    for (;;) {
+    EXPECT_TRUE(zun::test::waitUntil("the request's event on this thread", [&] {
       CRunLoop::current()->runPending();
-      {
-        std::lock_guard<std::mutex> g(g_eventsMutex);
-        if (!g_events.empty()) break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) break;
-      std::this_thread::yield();
-    }
+      std::lock_guard<std::mutex> g(g_eventsMutex);
+      return !g_events.empty();
+    }, std::chrono::milliseconds(kWaitMs)));
     request.stop();
   }
   std::lock_guard<std::mutex> g(g_eventsMutex);
@@ -386,9 +382,8 @@ TEST(HttpClientThread, DisconnectCutsAnExchangeThatWouldNeverEnd) {
   aimAt(r, server.port());
   ASSERT_EQ(r.start(), nullptr);
   // Wait (bounded) until the server has the request, so the client is receiving.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (server.request().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
+  EXPECT_TRUE(zun::test::waitUntil("the request at the server", [&] { return !server.request().empty(); },
+                                  std::chrono::milliseconds(kWaitMs)));
   r.disconnect();
   EXPECT_EQ(r.finish(), (std::vector<int32_t>{CHTTPRequest::kReceiveFailed}));
 }

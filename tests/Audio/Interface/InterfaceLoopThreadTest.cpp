@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAudioEnv.h"
 #include "CAudioVizCollector.h"
 #include "support/LoopAudioSide.h"
@@ -18,9 +19,9 @@ namespace {
 
 constexpr const char* kMeter = "out-meter";
 constexpr int32_t kRecords = 3000;
-// The render loop stays at most this far ahead of the editor, below the collector's
-// queue of 1024, so that no record gives way.
-constexpr int32_t kAhead = 256;
+// The render loop stays at most this far ahead of the editor: what the collector keeps
+// while a request holds its queues (it drops what comes beyond), so that no record gives way.
+constexpr int32_t kAhead = CAudioVizCollector::kHeldRecords;
 constexpr double kBlockSeconds = 512.0 / 48000.0;
 
 TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
@@ -44,13 +45,16 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
   std::atomic<int32_t> received{0};
   std::atomic<bool> stop{false};
   std::thread render([&] {
+    test::CWaitPause pause;
     int32_t produced = 0;
     double time = 0.0;
-    while (produced < kRecords && !stop.load()) {
+    // The blocks go on after the last record, as a host's do: one that came while a
+    // request held the queues reaches them at a block.
+    while (!stop.load()) {
       in.vizChunk(time + kBlockSeconds);
       in.renderBlock();
       // The meter runs only while somebody listens.
-      if (source->listeners > 0 && produced - received.load() < kAhead) {
+      if (source->listeners > 0 && produced < kRecords && produced - received.load() < kAhead) {
         auto* record = poolNew<CAudioVizDataMeter>();
         record->time = time;
         record->level = double(produced);
@@ -59,7 +63,11 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
         ++produced;
       }
       time += kBlockSeconds;
-      std::this_thread::yield();
+      // Ahead by all it may be, or done: the editor's turn.
+      if (produced == kRecords || produced - received.load() >= kAhead)
+        pause();
+      else
+        pause.reset();
     }
   });
 
@@ -67,7 +75,8 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
   double lastBodyTime = -1.0;
   int32_t round = 0;
   bool ok = true;
-  while (received.load() < kRecords && ok) {
+  const auto records = [&] {
+    if (!ok) return long(kRecords);
     in.client->requestVizData(60.0);
     if (round % 16 == 0) {
       const double v = 1.0 + 0.001 * (round / 16);
@@ -86,8 +95,9 @@ TEST(InterfaceLoopThread, MeterRecordsFromTheRenderThreadArriveOnceAndInOrder) {
     processor.bodyTimes.clear();
     received.store(int32_t(processor.records.size()));
     ++round;
-    std::this_thread::yield();
-  }
+    return ok ? long(received.load()) : long(kRecords);
+  };
+  EXPECT_TRUE(test::waitForCount("the render thread's meter records at the editor", records, kRecords));
   stop.store(true);
   render.join();
 

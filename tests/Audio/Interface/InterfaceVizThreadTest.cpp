@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAudioVizDataBody.h"
 #include "CMemoryReader.h"
 #include "CZunMemAllocator.h"
@@ -52,24 +53,30 @@ TEST(InterfaceVizThread, MeterRecordsFromARenderThreadReachTheListeningClient) {
       std::this_thread::yield();
     }
   });
-  while (!started.load()) std::this_thread::yield();
+  if (const auto came = test::waitUntil("the render thread's start", [&] { return started.load(); }); !came) {
+    stop = true;
+    render.join();
+    FAIL() << came.message();
+  }
 
   const uint32_t listen = (2u << 16) + 1;
   ASSERT_EQ(in.send(2, msg("listen-viz").i32(-1).str("modMeterOut").u32(listen)), "");
   Levels got;
-  while (got.levels.size() < size_t(kRecords)) {
-    ASSERT_EQ(in.send(2, msg("request-viz-data").u32(2).f64(60.0)), "");
+  std::string failure;
+  EXPECT_TRUE(test::waitForCount("the render thread's records at the editor", [&] {
+    failure = in.send(2, msg("request-viz-data").u32(2).f64(60.0));
     for (const auto& m : in.take(2)) {
       CMemoryReader reader(m.data(), int32_t(m.size()));
       CString name;
-      ASSERT_EQ(reader.readString(name), nullptr);
+      if (failure.empty() && reader.readString(name) != nullptr) failure = "a body without its name";
       double now = 0;
-      ASSERT_EQ(test::takeMessage(CAudioVizDataBody::read(reader, now, got)), "");
+      if (failure.empty()) failure = test::takeMessage(CAudioVizDataBody::read(reader, now, got));
     }
     received = int(got.levels.size());
-    std::this_thread::yield();
-  }
-  ASSERT_EQ(in.send(2, msg("unlisten-viz").u32(listen)), "");
+    return failure.empty() ? long(got.levels.size()) : long(kRecords);
+  }, kRecords));
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(in.send(2, msg("unlisten-viz").u32(listen)), "");
   stop = true;
   render.join();
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CParamInterfaceLoopback.h"
 #include "CParamMessage.h"
 #include "support/ProtocolTestSupport.h"
@@ -21,6 +22,8 @@ TEST(ParamConnectorThread, UpdatesFromSeveralThreadsArriveOnceAndInOrder) {
   constexpr int kThreads = 3;
   // Fewer than the queue cap in all, so nothing gives way.
   constexpr uint32_t kPerThread = 1000;
+  // The editor polls about as often as the senders send.
+  constexpr std::chrono::microseconds kBetweenPolls{20};
   std::atomic<int> running{kThreads};
   std::vector<std::thread> senders;
   for (int t = 0; t < kThreads; ++t) {
@@ -36,7 +39,10 @@ TEST(ParamConnectorThread, UpdatesFromSeveralThreadsArriveOnceAndInOrder) {
     });
   }
   // The editor polls while the senders run, then once more.
-  while (running > 0) ASSERT_EQ(editor.connector->onTimer(), nullptr);
+  EXPECT_TRUE(test::waitUntil("the senders' end", [&] {
+    EXPECT_EQ(editor.connector->onTimer(), nullptr);
+    return running == 0;
+  }, test::kWaitBound, kBetweenPolls));
   for (std::thread& s : senders) s.join();
   ASSERT_EQ(editor.connector->onTimer(), nullptr);
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAudioVizCollector.h"
 #include "support/VizCollectorTestSupport.h"
 
@@ -67,7 +68,10 @@ TEST(VizCollectorThread, RecordsArriveOnceAndInOrderWhileListenersChange) {
       break;
     }
   };
-  while (!done) {
+  // The message thread's rounds until the render thread is done, each after a pause that
+  // leaves the render thread the core.
+  EXPECT_TRUE(test::waitUntil("the end of the render thread's 3000 blocks", [&] {
+    if (done) return true;
     drain();
     // A second local listener comes and goes; the first one keeps the source on.
     if (++toggles % 2)
@@ -79,7 +83,8 @@ TEST(VizCollectorThread, RecordsArriveOnceAndInOrderWhileListenersChange) {
       reader.viz->addSlotListener(39, CString("n"));
     else
       reader.viz->removeSlotListener(39, CString("n"));
-  }
+    return false;
+  }));
   render.join();
   drain();
   EXPECT_TRUE(ordered);
@@ -98,33 +103,36 @@ TEST(VizCollectorThread, ARecordPutWhileARequestHoldsTheQueuesArrivesWithoutAnot
   instance.viz->addLocalListener(source);
   instance.renderBlock(0.0);
 
-  // Each record is put once; then only render blocks follow until the editor has it.
+  // Each record is put once; then only render blocks follow until the editor has it. Both
+  // sides pause between their looks, so that on a loaded machine each hand-over costs a
+  // wake-up, not a time slice.
   constexpr int kRecords = 10000;
-  constexpr int kBlocksToWait = 200000;
   std::atomic<int> received{0};
   std::atomic<bool> stalled{false};
   std::thread render([&] {
     for (int i = 1; i <= kRecords && !stalled; ++i) {
       instance.viz->putData(source, meter(0, double(i), double(i)));
-      int blocks = 0;
-      while (received.load() < i && ++blocks < kBlocksToWait) {
+      const bool came = test::waitUntil("record " + std::to_string(i) + " at the editor", [&] {
+        if (received.load() >= i || stalled) return true;
         instance.renderBlock(0.01 * i);
-        std::this_thread::yield();
-      }
-      if (received.load() < i) stalled = true;
+        return received.load() >= i;
+      });
+      EXPECT_TRUE(came) << "with nothing but render blocks after it";
+      if (!came) stalled = true;
     }
   });
   int expected = 1;
   bool ordered = true;
-  while (received.load() < kRecords && !stalled) {
+  EXPECT_TRUE(test::waitForCount("the records at the editor", [&] {
     for (const auto& r : instance.request().records) {
       ordered = ordered && r.level == double(expected);
       ++expected;
     }
     received.store(expected - 1);
-  }
+    return stalled ? long(kRecords) : long(received.load());
+  }, kRecords));
+  stalled = true;  // the render thread gives up too, if it has not ended
   render.join();
-  EXPECT_FALSE(stalled) << "record " << received.load() + 1 << " never reached the editor";
   EXPECT_EQ(received.load(), kRecords);
   EXPECT_TRUE(ordered);
 }

@@ -7,12 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "support/WrapperTestSupport.h"
 
 using namespace zun;
 using namespace zuntest;
 
 namespace {
+
+// The longest pause of the render loops below between two blocks.
+constexpr std::chrono::microseconds kBetweenBlocks{50};
 
 class WrapperThreads : public ::testing::Test {
 protected:
@@ -51,9 +55,13 @@ TEST_F(WrapperThreads, EventsQueuedWhileRenderingArriveOnce) {
     done.store(true);
   });
   // The render thread runs blocks until the producer is done and one more block has
-  // taken what it queued last.
+  // taken what it queued last; a short pause after each, as between a host's blocks, lets
+  // the producer have the core on a loaded machine.
   std::thread render([&] {
-    while (!done.load()) renderBlock();
+    EXPECT_TRUE(test::waitUntil("the producer's end", [&] {
+      renderBlock();
+      return done.load();
+    }, test::kWaitBound, kBetweenBlocks));
     renderBlock();
   });
   producer.join();
@@ -72,7 +80,10 @@ TEST_F(WrapperThreads, EventsQueuedWhileRenderingArriveOnce) {
 TEST_F(WrapperThreads, ActivationAndRenderDoNotOverlap) {
   std::atomic<bool> stop{false};
   std::thread render([&] {
-    while (!stop.load()) renderBlock();
+    EXPECT_TRUE(test::waitUntil("the end of the activations", [&] {
+      renderBlock();
+      return stop.load();
+    }, test::kWaitBound, kBetweenBlocks));
   });
   for (int i = 0; i < 200; ++i) {
     w.deactivate();

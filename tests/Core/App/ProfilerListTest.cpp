@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include "BoundedWait.h"
 #include "CProfilerList.h"
 #include "support/AppTestSupport.h"
 
@@ -24,23 +26,29 @@ public:
     if (pipe(m_ready) != 0 || pipe(m_release) != 0) std::abort();
     m_pid = fork();
     if (m_pid == 0) {
+      zun::test::restoreDefaultSignals();
       close(m_release[1]);
       close(m_ready[0]);
       const int fd = open(file.c_str(), O_RDWR);
       char c = lockf(fd, F_TLOCK, 0) == 0 ? 'y' : 'n';
-      if (write(m_ready[1], &c, 1) != 1) _exit(1);
+      if (write(m_ready[1], &c, 1) != 1 || c != 'y') _exit(1);
       if (read(m_release[0], &c, 1) < 0) _exit(1);
       _exit(0);
     }
     close(m_ready[1]);
     close(m_release[0]);
-    char c = 0;
-    if (read(m_ready[0], &c, 1) != 1 || c != 'y') std::abort();
+    std::string said;
+    const ::testing::AssertionResult locked =
+        zun::test::readPipe("the lock holder's lock", m_ready[0], said, "y");
+    if (!locked) {
+      std::fprintf(stderr, "%s\n", locked.message());
+      std::abort();
+    }
   }
   ~LockHolder() {
     close(m_release[1]);
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    EXPECT_TRUE(zun::test::waitForChild("the lock holder's end", m_pid, status));
     close(m_ready[0]);
   }
 

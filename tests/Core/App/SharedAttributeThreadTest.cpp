@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "CAppData.h"
 #include "CRunLoop.h"
 #include "CSharedAttribute.h"
@@ -176,22 +177,25 @@ TEST(SharedAttributeThread, TwoEditorsOnTheirOwnThreadsFollowEachOther) {
         {{"storage-type", "local"}, {"attribute", "scale"}, {"def-value", "1.0"}}, "ui-scale");
     stage = 1;
     // Wait for the main thread's value, delivered on this thread.
-    while (utf8(there->getAttrString("scale")) != "1.5") {
-      if (CRunLoop::current()->runPending() == 0) sched_yield();
-    }
+    const auto shows = [&](const char* value) {
+      return [&, value] {
+        CRunLoop::current()->runPending();
+        return utf8(there->getAttrString("scale")) == value;
+      };
+    };
+    EXPECT_TRUE(zun::test::waitUntil("the main thread's 1.5 on the other thread", shows("1.5")));
     there->setValue(CString("2.0"));
-    while (utf8(there->getAttrString("scale")) != "2.0") {
-      if (CRunLoop::current()->runPending() == 0) sched_yield();
-    }
+    EXPECT_TRUE(zun::test::waitUntil("the other thread's own 2.0", shows("2.0")));
     changedThere = true;
-    while (stage.load() != 2) sched_yield();
+    EXPECT_TRUE(zun::test::waitUntil("the main thread's end", [&] { return stage.load() == 2; }));
   });
-  while (stage.load() != 1) sched_yield();
+  EXPECT_TRUE(zun::test::waitUntil("the other thread's editor", [&] { return stage.load() == 1; }));
   here->setValue(CString("1.5"));
   // Both editors end on the other thread's value, each delivered on its own thread.
-  while (utf8(here->getAttrString("scale")) != "2.0" || !changedThere.load()) {
-    if (CRunLoop::current()->runPending() == 0) sched_yield();
-  }
+  EXPECT_TRUE(zun::test::waitUntil("the other thread's 2.0 on the main thread", [&] {
+    CRunLoop::current()->runPending();
+    return utf8(here->getAttrString("scale")) == "2.0" && changedThere.load();
+  }));
   stage = 2;
   other.join();
   EXPECT_EQ(utf8(here->getAttrString("scale")), "2.0");

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "CRunLoop.h"
 #include "CStdEventBridge.h"
 #include "CWorkerThreadPool.h"
@@ -62,14 +63,16 @@ TEST(BridgeThread, EventsCrossToTheBridgeThread) {
     CObject* listener = add(bridge, "test:counter", "listener");
     listener->listenObject(CString("sender"), CString("number"), CString("on-number"));
     ready = true;
-    while (g_received.load() < kEvents) {
-      if (CRunLoop::current()->runPending() == 0) sched_yield();
-    }
+    EXPECT_TRUE(test::waitForCount("the events on the editor thread", [&] {
+      while (CRunLoop::current()->runPending() != 0) {
+      }
+      return long(g_received.load());
+    }, kEvents));
     // Teardown on the bridge's own thread.
     bridge->destroy();
     done = true;
   });
-  while (!ready.load()) sched_yield();
+  EXPECT_TRUE(test::waitUntil("the editor thread's bridge", [&] { return ready.load(); }));
   for (int i = 0; i < kEvents; ++i) {
     CAttrMap data;
     data.findOrInsert("payload")->value.setInt(i);

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CReplacingFile.h"
 #include "support/FileAccess.h"
 #include "support/StreamFixtures.h"
@@ -190,13 +191,15 @@ int asGroupMember(const std::function<int()>& act) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    test::restoreDefaultSignals();
     const gid_t groups[] = {kGroup};
     if (::setgroups(1, groups) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0)
       ::_exit(255);
     ::_exit(std::min(act(), 254));
   }
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+  if (!test::waitForChild("the end of the writer's child", pid, status) || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 255)
     return -1;
   return WEXITSTATUS(status);
 }
@@ -390,6 +393,7 @@ TEST_F(ReplacingFileAccess, AFullDiskFailsBeforeTheOldContentIsTouched) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    test::restoreDefaultSignals();
     ::close(report[0]);
     // The mount lives in a namespace of the child's own and goes with it.
     auto say = [&](const std::string& text) {
@@ -450,15 +454,10 @@ TEST_F(ReplacingFileAccess, AFullDiskFailsBeforeTheOldContentIsTouched) {
   }
   ::close(report[1]);
   std::string message;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    message.append(chunk, size_t(n));
-  }
+  EXPECT_TRUE(test::readPipe("the end of the full disk child's report", report[0], message));
   ::close(report[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(test::waitForChild("the end of the full disk child", pid, status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   if (message.rfind("skip: ", 0) == 0) GTEST_SKIP() << message.substr(6);
   EXPECT_EQ(message, "");

@@ -9,6 +9,7 @@
 #include <thread>
 #include <string>
 
+#include "BoundedWait.h"
 #include "CConsoleWindow.h"
 #include "CThread.h"
 #include "support/Gate.h"
@@ -44,13 +45,18 @@ public:
   }
 
   pthread_t waitStarted() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_started; });
+    EXPECT_TRUE(zun::test::waitUntil("the thread's start", [this] {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      return m_started;
+    }));
+    std::lock_guard<std::mutex> guard(m_mutex);
     return m_self;
   }
   void waitWakes(int n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this, n] { return m_wakes >= n; });
+    EXPECT_TRUE(zun::test::waitUntil("wake " + std::to_string(n) + " of the thread", [this, n] {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      return m_wakes >= n;
+    }));
   }
   int wakes() {
     std::lock_guard<std::mutex> guard(m_mutex);

@@ -2,12 +2,14 @@
 // notify runs on another thread, and attach, detach, notify and destruction racing.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CUpdateNotifier.h"
 #include "CZunMemAllocator.h"
 #include "support/Gate.h"
@@ -34,8 +36,16 @@ TEST(UpdateNotifierConcurrency, NotifierDestroyedWhileNotifying) {
     notifier->notify(&one);
   });
   inside.wait();
-  // The destructor leaves the live set at once, then waits for the running notify.
-  std::thread destroying([&] { poolDelete(notifier); });
+  // The destructor leaves the live set at once, then waits for the running notify: the
+  // notify goes on only once it waits, whichever thread the system runs first.
+  std::atomic<pid_t> destroyer{0};
+  std::thread destroying([&] {
+    destroyer = ::gettid();
+    poolDelete(notifier);
+  });
+  EXPECT_TRUE(test::waitUntil("the notifier's destructor waiting for the running notify", [&] {
+    return destroyer.load() != 0 && test::threadSleeps(destroyer.load());
+  }));
   release.open();
   notifying.join();
   destroying.join();
@@ -63,10 +73,17 @@ TEST(UpdateNotifierConcurrency, ListenerDestroyedWhileNotifying) {
     notifier.notify(&one);
   });
   inside.wait();
+  std::atomic<pid_t> destroyer{0};
   std::thread destroying([&] {
+    destroyer = ::gettid();
     delete listener;
     destroyed = true;
   });
+  // The notify goes on only once the destructor waits for it, whichever thread the
+  // system runs first.
+  EXPECT_TRUE(test::waitUntil("the listener's destructor waiting for the running notify", [&] {
+    return destroyer.load() != 0 && test::threadSleeps(destroyer.load());
+  }));
   release.open();
   notifying.join();
   destroying.join();

@@ -1,3 +1,4 @@
+#include "BoundedWait.h"
 #include "EditorChurn.h"
 
 #include <atomic>
@@ -110,11 +111,15 @@ EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int bl
   std::thread changer([&] {
     std::mt19937 rng(seed);
     long seen = 0;
+    // Ends when the main thread says so; between blocks it pauses, which leaves a loaded
+    // machine's core to the render loop.
+    zun::test::CWaitPause pause;
     while (structural && !done.load()) {
       if (rendered.load() == seen) {
-        std::this_thread::yield();
+        pause();
         continue;
       }
+      pause.reset();
       seen = rendered.load();
       const zun::SHostParam& p = rng() % 2 ? algorithm : oversampling;
       if (zun::CError* e = unit.setParameter(p.id, float(rng() % 5) / 4.0f)) {
@@ -174,14 +179,15 @@ EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int bl
   }
   // A loaded machine may not have run the changer yet: render on until it has changed
   // something, so the run always holds structural changes beside the editors.
-  while (structural && changes.load() == 0) {
+  EXPECT_TRUE(zun::test::waitUntil("the changer's first change", [&] {
+    if (!structural || changes.load() > 0) return true;
     if (zun::CError* e = unit.render(in, out, 256)) {
       zun::CError::free(e);
       ++failures;
     }
     ++rendered;
-    std::this_thread::yield();
-  }
+    return changes.load() > 0;
+  }));
   for (auto& t : threads) t.join();
   done = true;
   changer.join();

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "MissingMaterial.h"
+
 #ifdef ZUN_HAVE_FLUIDSYNTH
 #include <fluidsynth.h>
 #endif
@@ -323,6 +325,7 @@ const std::vector<GeneratedLine>& generatedLines(std::string& why) {
 #endif
   }
   why = failure;
+  if (!lines) zun::test::noteMissingMaterial("sound-font material (" + failure + ")");
   return lines ? *lines : empty;
 }
 

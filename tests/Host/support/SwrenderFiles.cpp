@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "BoundedWait.h"
 #include "CRenderJob.h"
 
 namespace swrtest {
@@ -116,10 +117,9 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit, 
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     // As a shell starts it: a limit passed ends the process unless the program says not,
-    // and an interrupt reaches it even when this test runs with SIGINT ignored (a
-    // background job), or the interrupt cases would wait on it for ever.
-    ::signal(SIGXFSZ, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    // and an interrupt or hangup reaches it even when this test runs with SIGINT ignored
+    // (a background job) or SIGHUP ignored (nohup).
+    zun::test::restoreDefaultSignals();
     if (runAs >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(runAs)) != 0 ||
                        ::setuid(uid_t(runAs)) != 0))
       _exit(126);
@@ -135,51 +135,46 @@ Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit, 
 }
 
 bool readUntil(Child& child, const std::string& text, std::string& seen) {
-  char buffer[256];
-  while (seen.find(text) == std::string::npos) {
-    const ssize_t n = ::read(child.errPipe, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    seen.append(buffer, size_t(n));
-  }
-  return true;
+  const ::testing::AssertionResult came =
+      zun::test::readPipe("\"" + text + "\" on swrender's standard error", child.errPipe, seen, text);
+  // A pipe that ended is the caller's to judge; a bound passed is a failure here.
+  if (!came && std::string(came.message()).find("did not come") != std::string::npos)
+    ADD_FAILURE() << came.message();
+  return came;
 }
 
 std::string readToEnd(int fd) {
   std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, size_t(n));
-  }
+  EXPECT_TRUE(zun::test::readPipe("the end of a child's output", fd, text)) << text;
   ::close(fd);
   return text;
 }
 
-int finish(Child& child, std::string& err) {
-  err += readToEnd(child.errPipe);
+int finish(Child& child, std::string& err, std::chrono::milliseconds bound) {
+  const auto start = std::chrono::steady_clock::now();
+  const ::testing::AssertionResult read =
+      zun::test::readPipe("the end of swrender's standard error", child.errPipe, err, {}, bound);
+  EXPECT_TRUE(read) << err;
+  ::close(child.errPipe);
+  child.errPipe = -1;
+  // What is left of the bound; none (the child killed) when its output did not end.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      bound - (std::chrono::steady_clock::now() - start));
   int status = 0;
-  ::waitpid(child.pid, &status, 0);
+  if (read)
+    EXPECT_TRUE(zun::test::waitForChild("the end of swrender", child.pid, status,
+                                        std::max(left, std::chrono::milliseconds(0))))
+        << err;
+  else
+    zun::test::waitForChild("the end of swrender", child.pid, status, std::chrono::milliseconds(0));
   return status;
 }
 
 int waitWithin(pid_t pid, int seconds) {
   int status = 0;
-  const int handle = int(::syscall(SYS_pidfd_open, pid, 0));
-  if (handle < 0) {
-    // A kernel before 5.3: waited for without a limit.
-    if (errno == ENOSYS && ::waitpid(pid, &status, 0) == pid) return status;
-    return -1;
-  }
-  pollfd ended{handle, POLLIN, 0};
-  int ready;
-  while ((ready = ::poll(&ended, 1, seconds * 1000)) < 0 && errno == EINTR) {
-  }
-  ::close(handle);
-  if (ready == 1 && ::waitpid(pid, &status, 0) == pid) return status;
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
+  return zun::test::waitForChild("the child's end", pid, status, std::chrono::seconds(seconds))
+             ? status
+             : -1;
 }
 
 WorkingFolderBack::WorkingFolderBack() : fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}

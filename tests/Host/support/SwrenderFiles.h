@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,16 @@ struct Child {
 };
 Child startSwrender(const std::vector<std::string>& args, long long fsizeLimit = -1,
                     int runAs = -1);
+// The waits below go through BoundedWait.h: one that passes its bound fails the test
+// saying what did not come.
 // Everything read from fd until its end (a pipe's writers all gone), which it closes.
 std::string readToEnd(int fd);
 // Reads the child's stderr until the text appears (true) or the pipe ends (false).
 bool readUntil(Child& child, const std::string& text, std::string& seen);
-// Reads the rest of stderr and waits; the raw wait status.
-int finish(Child& child, std::string& err);
+// Reads the rest of stderr and waits, at most bound for each (a whole render under the
+// sanitizers on a loaded machine); the raw wait status (-1, the child killed, past it).
+int finish(Child& child, std::string& err,
+           std::chrono::milliseconds bound = std::chrono::milliseconds(300000));
 
 // Waits for the child pid at most seconds: its raw wait status, or -1 when it had not
 // ended by then (it is killed and reaped) or cannot be waited for.

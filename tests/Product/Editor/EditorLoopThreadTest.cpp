@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "BoundedWait.h"
 #include "CAudioEnv.h"
 #include "CAudioVizCollector.h"
 #include "CLevelMeterBase.h"
@@ -59,10 +60,13 @@ TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
   CAudioVizCollector* viz = in.side()->vizCollector();
   CAudioVizCollector::CSource* source = viz->acquireSource(CString(kMeter));
   std::atomic<bool> stop{false};
-  std::atomic<int32_t> produced{0};
+  // The render loop makes a record a block until the editor shows one: a record put while
+  // a request holds the queues waits for a later block (and one beyond what the collector
+  // keeps meanwhile is dropped), so blocks go on until then, as a host's do.
   std::thread render([&] {
+    test::CWaitPause pause;
     double time = 0.0;
-    while (!stop.load() && produced.load() < 2000) {
+    while (!stop.load()) {
       in.vizChunk(time + kBlockSeconds);
       if (source->listeners > 0) {
         auto* record = poolNew<CAudioVizDataMeter>();
@@ -70,22 +74,23 @@ TEST(EditorLoopThread, MeterRecordsFromTheRenderThreadReachTheSummary) {
         record->level = 0.5;
         record->peak = 0.5;
         viz->putData(source, record);
-        produced.fetch_add(1);
       }
       time += kBlockSeconds;
-      std::this_thread::yield();
+      pause();
     }
   });
-  bool reached = false;
-  for (int round = 0; round < 200000 && !reached; ++round) {
-    ASSERT_EQ(exchange->onTimer(), nullptr);
-    ASSERT_EQ(in.poll(), "");
-    reached = str(base->getAttrString("sum-value")) == "-6.02";
-    std::this_thread::yield();
-  }
+  std::string failure;
+  EXPECT_TRUE(test::waitUntil("the summary -6.02 of the render thread's meter records", [&] {
+    if (CError* e = exchange->onTimer()) {
+      failure = "the exchange's tick failed";
+      CError::free(e);
+    }
+    if (failure.empty()) failure = in.poll();
+    return !failure.empty() || str(base->getAttrString("sum-value")) == "-6.02";
+  }));
   stop.store(true);
   render.join();
-  EXPECT_TRUE(reached);
+  EXPECT_EQ(failure, "");
   EXPECT_NEAR(dynamic_cast<CLevelMeterBase*>(base)->summaryValue(), 20.0 * std::log10(0.5), 1e-9);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CResourceReader.h"
 #include "ScratchFolder.h"
 
@@ -30,7 +31,9 @@ struct ToolRun {
 
 // Runs a command line with stderr captured.
 ToolRun run(const std::string& command, const fs::path& errors) {
-  const int raw = std::system((command + " 2>" + errors.string()).c_str());
+  zun::test::CCommandRun ran;
+  EXPECT_TRUE(zun::test::runCommand(command + " 2>" + errors.string(), ran));
+  const int raw = ran.status;
   std::ifstream in(errors);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text};

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "BoundedWait.h"
 #include "ScratchFolder.h"
 #include "support/ColorsTestSupport.h"
 
@@ -30,7 +31,9 @@ TEST(PaletteTool, RunsAreByteForByteTheSame) {
     const std::string param = pattern + "/param" + std::to_string(run);
     const std::string command = std::string(ZUN_PALETTEGEN_PATH) + " " + ZUN_PALETTE_DESCRIPTION +
                                 " " + cache + " " + param + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    test::CCommandRun ran;
+    ASSERT_TRUE(test::runCommand(command, ran));
+    ASSERT_EQ(ran.status, 0);
     runs.push_back(fileBytes(cache));
     runs.push_back(fileBytes(param));
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -43,6 +44,7 @@ Outcome compile(const zun::test::CScratchFolder& dir, const std::string& xml) {
   Outcome run;
   const pid_t pid = fork();
   if (pid == 0) {
+    zun::test::restoreDefaultSignals();
     ::dup2(errFd, 2);
     const rlimit space{kAddressSpace, kAddressSpace};
     const rlimit cpu{kCpuSeconds, kCpuSeconds};
@@ -52,7 +54,7 @@ Outcome compile(const zun::test::CScratchFolder& dir, const std::string& xml) {
     _exit(127);
   }
   ::close(errFd);
-  ::waitpid(pid, &run.status, 0);
+  EXPECT_TRUE(zun::test::waitForChild("the end of xmlc", pid, run.status));
   std::ifstream in(errors);
   std::stringstream text;
   text << in.rdbuf();

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "CAudioProcess.h"
 #include "CAudioBuilder.h"
 #include "CModFilterFIR.h"
@@ -38,16 +39,12 @@ TEST_F(FilterBuilderThread, ThreadedBuildsReachTheRenderThreadWhole) {
     for (double length : lengths) {
       setParam(driver, "plugin.modMain.length", length);
       const uint32_t taps = 2u * uint32_t(44100.0 * 44100.0 * 0.125 * length / 11025.0) + 1u;
-      // Bounded: the builder has plenty of blocks to finish in.
-      bool seen = false;
-      for (int i = 0; i < 200000 && !seen; ++i) {
+      EXPECT_TRUE(test::waitUntil("the builder's filter of " + std::to_string(taps) + " taps", [&] {
         render(driver, {a, b}, 256);
         CModFilterFIRModule* m = firModule(driver);
-        ASSERT_NE(m, nullptr);
-        seen = !m->buildPending() && m->filterSet() && m->filterSet()->taps() == taps;
-        if (!seen) std::this_thread::yield();
-      }
-      EXPECT_TRUE(seen) << length;
+        EXPECT_NE(m, nullptr);
+        return !m || (!m->buildPending() && m->filterSet() && m->filterSet()->taps() == taps);
+      })) << length;
     }
     // Torn down possibly with a build in flight.
     setParam(driver, "plugin.modMain.length", 0.012);

@@ -2,8 +2,9 @@
 
 // A one-way hand-off between threads: wait() blocks until open() has been called.
 
-#include <condition_variable>
 #include <mutex>
+
+#include "BoundedWait.h"
 
 namespace zuntest {
 
@@ -12,11 +13,10 @@ public:
   void open() {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_open = true;
-    m_cv.notify_all();
   }
+  // Fails the test when the gate stays shut past the wait bound (and goes on).
   void wait() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_open; });
+    EXPECT_TRUE(zun::test::waitUntil("the gate's opening", [this] { return isOpen(); }));
   }
   bool isOpen() {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -25,7 +25,6 @@ public:
 
 private:
   std::mutex m_mutex;
-  std::condition_variable m_cv;
   bool m_open = false;
 };
 
