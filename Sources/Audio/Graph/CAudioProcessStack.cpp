@@ -42,6 +42,7 @@ CAudioProcessStack::CAudioProcessStack() {
 CAudioProcessStack::~CAudioProcessStack() {
   poolDelete(m_spare);
   CAudioBuildJob::abandon(m_job);
+  for (const CReady& r : m_ready) poolDelete(r.process);
   for (CAudioProcessBase* p : m_retired) p->disconnectAll();
   for (int32_t i = m_retired.count() - 1; i >= 0; --i) poolDelete(m_retired[i]);
   for (CAudioStackGroup* g : m_groups) {
@@ -101,6 +102,12 @@ CAudioStackInstance* CAudioProcessStack::makeInstance(CAudioStackGroup* g, int32
     m_spare = nullptr;
     return inst;
   }
+  for (int32_t i = 0; i < m_ready.count(); ++i)
+    if (m_ready[i].group == g->group && m_ready[i].stage == stage) {
+      inst->process = m_ready[i].process;
+      m_ready.removeAt(i);
+      return inst;
+    }
   if (defers()) {
     // Making it takes locks and memory: the builder makes it (postWanted).
     inst->wanted = 1;
@@ -184,6 +191,17 @@ void CAudioProcessStack::takeBuilt() {
     return;
   if (!m_job->take(&m_updatePending)) return;
   m_posted = 0;
+  if (m_holding) {
+    // The new groups' instances: the grouping at the input goes in now.
+    m_holding = 0;
+    for (int32_t r = 0; r < m_job->requests.count(); ++r)
+      if (m_job->built[r])
+        m_ready.add(CReady{m_job->requests[r].group, m_job->requests[r].stage, m_job->built[r]});
+    m_job->requests.clear();
+    m_job->built.clear();
+    m_planRebuilt = 1;
+    return;
+  }
   for (int32_t r = 0; r < m_job->requests.count(); ++r) {
     const CStackBuildJob::CRequest& req = m_job->requests[r];
     CAudioProcessBase* p = m_job->built[r];
@@ -317,10 +335,8 @@ void CAudioProcessStack::syncPorts(CAudioStackGroup* g) {
 }
 
 void CAudioProcessStack::syncStages(CAudioStackGroup* g) {
-  int32_t n = 1;
-  if (paramHasValues(m_sizeStorage)) n = paramInt(readParamValue(m_sizeStorage, g->group, 0));
   // A stack runs at least one stage: its group's audio keeps flowing.
-  if (n < 1) n = 1;
+  const int32_t n = stagesFor(g->group);
   const int32_t have = g->stages.count();
   if (n == have) return;
   const int32_t slots = g->instanceSlots.count();
@@ -379,7 +395,9 @@ void CAudioProcessStack::rebuildLists() {
         int32_t count = 0;
         for (uint32_t k = 0; k < port->channelCount; ++k) {
           const CAudioChannel& c = port->channels[k].ch;
-          if (c.group != g->group || (served >= 0 && c.slot != uint32_t(served))) continue;
+          const bool ours = m_holding ? c.slot < 16 && ((rec->slotMask >> c.slot) & 1) != 0
+                                      : c.group == g->group;
+          if (!ours || (served >= 0 && c.slot != uint32_t(served))) continue;
           d[count++] = {c.slot, c.group, uint32_t(m_inputLatency)};
           m_feeds.add(CFeed{link, &port->sources[k], c.slot});
         }
@@ -389,8 +407,58 @@ void CAudioProcessStack::rebuildLists() {
   }
 }
 
+int32_t CAudioProcessStack::stagesFor(uint32_t group) const {
+  int32_t n = 1;
+  if (paramHasValues(m_sizeStorage)) n = paramInt(readParamValue(m_sizeStorage, group, 0));
+  return n < 1 ? 1 : n;
+}
+
+bool CAudioProcessStack::holdForNewGroups() {
+  if (m_holding) {
+    if (!m_posted) m_holding = 0;
+    return m_holding != 0;
+  }
+  if (m_groups.isEmpty() || m_posted || !defers()) return false;
+  CAudioBuilder* builder = CAudioBuilder::forOwner(m_context ? m_context->env : nullptr);
+  if (!builder) return false;
+  m_job->requests.clear();
+  for (uint32_t k = 0; k < m_port0->channelCount; ++k) {
+    const CAudioChannel& c = m_port0->channels[k].ch;
+    bool have = false;
+    for (CAudioStackGroup* g : m_groups) have = have || g->group == c.group;
+    for (const CStackBuildJob::CRequest& r : m_job->requests) have = have || r.group == c.group;
+    for (const CReady& r : m_ready) have = have || r.group == c.group;
+    if (have && !channelStack()) continue;
+    if (channelStack()) {
+      // One instance a channel: a new group's channels each, or a known group's new slot.
+      bool served = false;
+      for (CAudioStackGroup* g : m_groups)
+        if (g->group == c.group && c.slot < 16 && g->channelUse[c.slot] > 0) served = true;
+      if (served) continue;
+    }
+    for (int32_t s = 0; s < stagesFor(c.group); ++s)
+      m_job->requests.add(CStackBuildJob::CRequest{c.group, s});
+  }
+  if (m_job->requests.isEmpty()) return false;
+  for (CAudioProcessBase* p : m_retired) m_job->retired.add(p);
+  m_retired.clear();
+  m_job->inputRate = m_inputSampleRate;
+  planBuildReserve(*m_job, kReserveBlocks);
+  m_job->channels = m_port0->channelCount;
+  m_job->state.store(CAudioBuildJob::kPosted, std::memory_order_release);
+  m_posted = 1;
+  m_holding = 1;
+  builder->post(m_job);
+  return true;
+}
+
 void CAudioProcessStack::update() {
   if (m_posted) takeBuilt();
+  if (m_planRebuilt && holdForNewGroups()) {
+    // The groups run on, each fed the channels it had.
+    rebuildLists();
+    return;
+  }
   if (!m_planRebuilt && m_sizeMask == 0) {
     postWanted();
     return;
@@ -428,6 +496,9 @@ void CAudioProcessStack::update() {
     syncStages(g);
     syncPorts(g);
   }
+  // Made for a grouping that moved on meanwhile.
+  for (const CReady& r : m_ready) m_retired.add(r.process);
+  m_ready.clear();
   rebuildLists();
   postWanted();
 }
@@ -438,7 +509,7 @@ void CAudioProcessStack::process() {
     m_updatePending = 1;
   prepareInputs();
   // Instances waiting for the builder: the output stays dry until they are in.
-  if (m_wanted > 0) askRateFade();
+  if (m_wanted > 0 || m_holding) askRateFade();
   for (const CFeed& f : m_feeds) {
     double* b = *f.source ? (*f.source)->buffer : nullptr;
     CAudioLinkChannel* target = f.link->channelById(f.id);

@@ -5,8 +5,9 @@
 // as many times as the "stack-param" parameter says for its group (once without it). The
 // first stage of a group reads that group's channels; the last stage feeds the outputs.
 // On the render thread, with a builder, instances are made and destroyed by the builder:
-// an instance waits without a process (its channels silent) until the build is in, the
-// output on the instance's fader's dry signal meanwhile.
+// while the instances of new groups are made, the stack keeps its groups as they were
+// (each fed the channels it had, by slot) and the output is on the instance's fader's dry
+// signal; the new grouping goes in once they are made and the output is dry.
 
 #include <cstdint>
 
@@ -105,6 +106,10 @@ private:
   void postWanted();
   void takeBuilt();
   void fillIn(CAudioStackGroup* g, int32_t stage, int32_t index, CAudioProcessBase* p);
+  // Render thread: the instances of groups new at the input are asked of the builder; true
+  // while the groups there are keep running as they were.
+  bool holdForNewGroups();
+  int32_t stagesFor(uint32_t group) const;
   CAudioProcessBase* makeProcess(uint32_t group, int32_t stage);
   // The group the spare instance a builder makes with the stack serves.
   int32_t spareGroup() const;
@@ -120,6 +125,15 @@ private:
   CStackBuildJob* m_job = nullptr;
   uint8_t m_posted = 0;
   int32_t m_wanted = 0;  // instances waiting for a process
+  // The groups as they were run on until the new groups' instances are made.
+  uint8_t m_holding = 0;
+  // Made by a builder for new groups, taken by makeInstance.
+  struct CReady {
+    uint32_t group;
+    int32_t stage;
+    CAudioProcessBase* process;
+  };
+  CArray<CReady, 4> m_ready;
   // Cut off on the render thread, for the next build to destroy.
   CArray<CAudioProcessBase*, 4> m_retired;
 };

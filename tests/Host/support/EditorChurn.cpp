@@ -55,7 +55,8 @@ bool drain(AudioUnit unit, uint32_t client) {
 
 }  // namespace
 
-OSStatus editorSetValue(zun::CHostUnit& unit, const std::string& name, double value) {
+OSStatus editorSetValues(zun::CHostUnit& unit, const std::string& name,
+                         const std::vector<double>& values, uint32_t group) {
   AudioUnit au = unit.unit();
   uint32_t client = 0;
   UInt32 n = 4;
@@ -66,19 +67,26 @@ OSStatus editorSetValue(zun::CHostUnit& unit, const std::string& name, double va
   str(listen, "listen-param");
   str(listen, name);
   u32(listen, listenId);
-  // One float element of group 0, a single-group single-element record.
+  // Float elements from the first of one group: group, first, count, truncate, element size,
+  // data type, single group, single element.
+  const uint32_t count = uint32_t(values.size());
   std::vector<uint8_t> change;
   str(change, "change-param");
   u32(change, listenId);
   u32(change, 0);
-  for (uint32_t field : {0u, 0u, 1u, 0u, 1u, 0u, 1u, 1u}) u32(change, field);
-  f64(change, value);
+  for (uint32_t field : {group, 0u, count, 0u, 1u, 0u, group == 0 ? 1u : 0u, count == 1 ? 1u : 0u})
+    u32(change, field);
+  for (double v : values) f64(change, v);
   OSStatus s = request(au, client, listen);
   if (s == noErr) s = request(au, client, change);
   if (s == noErr && !drain(au, client)) s = -1;
   const OSStatus released =
       AudioUnitSetProperty(au, kRelease, kAudioUnitScope_Global, 0, &client, 4);
   return s != noErr ? s : released;
+}
+
+OSStatus editorSetValue(zun::CHostUnit& unit, const std::string& name, double value) {
+  return editorSetValues(unit, name, {value}, 0);
 }
 
 EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int blocks,

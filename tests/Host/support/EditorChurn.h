@@ -7,6 +7,7 @@
 // benchmark, which measures the heap around it.
 
 #include <string>
+#include <vector>
 
 #include "CHostUnit.h"
 
@@ -31,5 +32,8 @@ EditorChurn runEditorChurn(zun::CHostUnit& unit, int editors, int rounds, int bl
 // any undo set) and detaches: what an editor does for a parameter the host does not see.
 // The status of the first call that failed, noErr when all went through.
 OSStatus editorSetValue(zun::CHostUnit& unit, const std::string& name, double value);
+// The same for the elements of one group from the first (a routing row, one group's solo).
+OSStatus editorSetValues(zun::CHostUnit& unit, const std::string& name,
+                         const std::vector<double>& values, uint32_t group);
 
 }  // namespace hosttest
