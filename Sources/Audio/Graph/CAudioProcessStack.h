@@ -79,6 +79,8 @@ public:
   int32_t groupCount() const { return m_groups.count(); }
   const CAudioStackGroup* group(int32_t i) const { return m_groups[i]; }
   int32_t processCount() const { return m_processList.count(); }
+  // True while a builder makes or destroys instances for the stack.
+  bool buildPending() const { return m_posted != 0; }
 
 private:
   struct CFeed {
