@@ -6,7 +6,8 @@
 // right after it and those that install what the builder made) take memory from the system
 // allocator, block on a lock, wait, yield, sleep or write (RenderCounters, off in sanitized
 // builds), and while audio plays the tone goes on without a step beyond what a fade of it
-// makes (the algorithm's switch aside, which passes over at a block's start).
+// makes (the algorithm's switch aside, which passes over at a block's start). The same for
+// every channel grouping the product offers, chosen as its editor does from every thread.
 
 #include <gtest/gtest.h>
 
