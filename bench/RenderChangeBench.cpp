@@ -2,7 +2,8 @@
 // or 256 frames at 48 kHz (Arg frames), the editor open and repainting at 60 frames per
 // second between blocks (Arg editor 1), closed (0), or opened and closed again every
 // kEditorToggle blocks while the changes are made (2). Every kind of change (algorithm,
-// oversampling 1X-8X, linear phase on and off, two factory presets, a state load) is made
+// oversampling 1X-8X, linear phase on and off, two factory presets, a state load, and the
+// channels' grouping, Dual Mono and back) is made
 // between blocks, and the CPU time of each render call that follows it is taken with the
 // thread's CPU clock until the change is installed and settled. Counters, in microseconds
 // of CPU time: "median_us" the settled block, "worst_<kind>_us" the slowest render call
@@ -45,6 +46,7 @@
 #include "CEditorHost.h"
 #include "CHostUnit.h"
 #include "ScratchFolder.h"
+#include "support/EditorChurn.h"
 #include "support/StructuralChanges.h"
 
 namespace {
@@ -194,6 +196,23 @@ public:
     const double start = threadCpuMicros();
     if (CError* e = change.apply(m_unit)) return e;
     if (change.hostParameter()) m_hostCalls.push_back(threadCpuMicros() - start);
+    return untilInstalled(times);
+  }
+
+  // The channels' groups chosen as the editor does (every internal channel's group), and
+  // the render calls until the new grouping is in.
+  CError* afterGrouping(const std::vector<double>& groups, std::vector<CCall>& times) {
+    if (OSStatus s = hosttest::editorSetValues(m_unit, "plugin.modMain.io-params.grouping",
+                                               groups, 0))
+      return CError::make(nullptr, CString("RenderChangeBench"), __LINE__, CString(),
+                          CString::fromInt(s));
+    // The new groups' instances go in once the output has faded to its dry signal.
+    for (int round = 0; round < 3; ++round)
+      if (CError* e = untilInstalled(times)) return e;
+    return nullptr;
+  }
+
+  CError* untilInstalled(std::vector<CCall>& times) {
     for (int round = 0; round < 4; ++round) {
       if (round > 0) hosttest::waitForBuilds(ZUN_PRODUCT_COMPONENT_PATH);
       for (int i = 0; i < 3; ++i)
@@ -315,6 +334,21 @@ void BM_RenderAfterChange(benchmark::State& state) {
           if (t.us > worstCall.us) worstCall = t;
         }
       }
+    // Dual Mono and back to Stereo (each channel a group of its own, then one group).
+    for (const std::vector<double>& groups :
+         {std::vector<double>{0, 1, 2, 2, 3, 3, 4, 4}, std::vector<double>{0, 0, 1, 1, 2, 2, 3, 3}}) {
+      std::vector<CCall> grouped;
+      if (CError* e = run.afterGrouping(groups, grouped)) {
+        state.SkipWithError(hostTakeErrorText(e).c_str());
+        return;
+      }
+      double& w = worst["grouping"];
+      for (const CCall& t : grouped) {
+        w = std::max(w, t.us);
+        if (t.afterEditorToggle) worstToggle = std::max(worstToggle, t.us);
+        if (t.us > worstCall.us) worstCall = t;
+      }
+    }
     std::vector<CCall> times;
     if (CError* e = run.concurrent(600, times)) {
       state.SkipWithError(hostTakeErrorText(e).c_str());

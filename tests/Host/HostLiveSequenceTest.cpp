@@ -60,6 +60,7 @@
 #include "support/HostSuite.h"
 #include "support/RenderCounters.h"
 #include "support/StructuralChanges.h"
+#include "support/Worker.h"
 
 namespace hosttest {
 namespace livesequence {
@@ -103,43 +104,6 @@ const double kTones[] = {100, 330, 1000, 2500, 5000, 9000};
 const char* const kFactors[] = {"1X", "2X", "4X", "8X"};
 const char* const kAlgorithms[] = {"Legacy", "Precise", "Precise U", "Precise B"};
 const char* const kPresets[] = {"Default", "Mix Bus Punch", "Legacy Drums", "Drum Punch"};
-
-// Runs what it is given on a thread of its own, one call at a time; the caller waits.
-class Worker {
-public:
-  Worker() : m_thread([this] { loop(); }) {}
-  ~Worker() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_quit = true;
-    }
-    m_cv.notify_all();
-    m_thread.join();
-  }
-  void run(const std::function<void()>& f) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_task = &f;
-    m_cv.notify_all();
-    m_cv.wait(lock, [this] { return m_task == nullptr; });
-  }
-
-private:
-  void loop() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_cv.wait(lock, [this] { return m_quit || m_task; });
-      if (m_quit) return;
-      (*m_task)();
-      m_task = nullptr;
-      m_cv.notify_all();
-    }
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  const std::function<void()>* m_task = nullptr;
-  bool m_quit = false;
-  std::thread m_thread;
-};
 
 // The Settings window's phase selector writes the product's local store, which every
 // instance shares; the instances follow the stored item. Written here through the loaded

@@ -6,17 +6,24 @@
 // right after it and those that install what the builder made) take memory from the system
 // allocator, block on a lock, wait, yield, sleep or write (RenderCounters, off in sanitized
 // builds), and while audio plays the tone goes on without a step beyond what a fade of it
-// makes (the algorithm's switch aside, which passes over at a block's start).
+// makes (the algorithm's switch aside, which passes over at a block's start). The same for
+// every channel grouping the product offers, chosen as its editor does from every thread.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/EditorChurn.h"
 #include "support/HostSuite.h"
 #include "support/RenderCounters.h"
 #include "support/StructuralChanges.h"
+#include "support/Worker.h"
 
 namespace hosttest {
 namespace render_side_automation {
@@ -69,7 +76,8 @@ protected:
         const double r = step / std::max(level * kToneW, 1e-3);
         if (r > steepest && !where.empty()) {
           steepest = r;
-          steepestAt = where;
+          steepestAt = where + " (channel " + std::to_string(c) + ", frame " +
+                       std::to_string(frame - kBlock + i) + ")";
         }
         last[c] = out[c][i];
       }
@@ -183,6 +191,133 @@ TEST_P(HostRenderSideAutomation, EveryParameterGivenOnTheRenderSideTakesNothingT
         expectNothingCountedSinceReset(moment);
       }
       ASSERT_EQ(unit.loadState(start), nullptr);
+    }
+  }
+}
+
+// The channel groupings the product offers by name (its routing presets), each as the
+// editor's "Group assign" sends it: every internal channel's group.
+struct Grouping {
+  std::string name;
+  std::vector<double> groups;
+};
+std::vector<Grouping> offeredGroupings() {
+  std::vector<Grouping> list;
+  std::ifstream in(ZUN_ROUTING_PRESETS);
+  std::string line, name;
+  while (std::getline(in, line)) {
+    if (line.rfind("[routing:", 0) == 0) name = line.substr(9, line.size() - 10);
+    const std::string key = "io-params.grouping =";
+    if (line.rfind(key, 0) != 0) continue;
+    std::istringstream values(line.substr(key.size()));
+    Grouping g{name, {}};
+    for (double v = 0; values >> v;) g.groups.push_back(v);
+    list.push_back(g);
+  }
+  return list;
+}
+
+constexpr const char* kGroupingParam = "plugin.modMain.io-params.grouping";
+enum class From { host, renderThread, otherThread, newThread };
+const char* const kFromNames[] = {"the host's thread", "the render thread", "another thread",
+                                  "a new thread after the render thread ended"};
+
+// Every grouping the product offers, chosen while audio plays from every thread, and before
+// the first block after a reset and after a stop and start: the render thread's blocks take
+// nothing for it (the groups' new instances are made, and the old ones destroyed, by the
+// builder), and the tone goes on without a step beyond a fade's.
+TEST_P(HostRenderSideAutomation, EveryOfferedGroupingFromEveryCallerTakesNothingInRenderCalls) {
+  openUnit(unit, kRate, 2, kBlock);
+  if (HasFatalFailure()) return;
+  const std::vector<Grouping> groupings = offeredGroupings();
+  ASSERT_GE(groupings.size(), 2u) << "no groupings read from " << ZUN_ROUTING_PRESETS;
+  // Every group's shaping neutral: a group's new instance starts from silence, and its first
+  // transient would be the shaper's own sound rather than a step.
+  std::vector<zun::SHostParam> params;
+  CError* e = unit.parameters(params);
+  ASSERT_EQ(e, nullptr) << errorText(e);
+  for (const zun::SHostParam& p : params) {
+    const std::string name = p.name;
+    for (const char* gain : {"SgWind", "SuGain"}) {
+      if (name.size() > 6 && name.compare(name.size() - 6, 6, gain) == 0) {
+        ASSERT_EQ(setByText(unit, p.id, "0"), nullptr) << name;
+      }
+    }
+  }
+  auto renderer = std::make_unique<Worker>();
+  Worker other;
+  auto blocks = [&](int n) {
+    for (int i = 0; i < n; ++i) renderer->run([&] { renderCounted(); });
+  };
+  // The blocks of 0.4 s after a change, the builder's work let in between. The block that
+  // takes the change is not held here: the router's new channels land in it (their own
+  // cross-over is held by the live sequence); what follows, the new groups' instances
+  // going in under the fader, is.
+  auto playOn = [&] {
+    const std::string held = where;
+    where.clear();
+    blocks(1);
+    where = held;
+    blocks(1);
+    for (int round = 0; round < 9; ++round) {
+      waitForBuilds(GetParam().path);
+      blocks(8);
+    }
+  };
+  auto choose = [&](From from, const Grouping& g) {
+    OSStatus status = noErr;
+    auto send = [&] { status = editorSetValues(unit, kGroupingParam, g.groups, 0); };
+    switch (from) {
+      case From::host: send(); break;
+      case From::renderThread: renderer->run(send); break;
+      case From::otherThread: other.run(send); break;
+      case From::newThread: {
+        // The render thread ends; a new one renders after the change.
+        renderer.reset();
+        std::thread t(send);
+        t.join();
+        renderer = std::make_unique<Worker>();
+        break;
+      }
+    }
+    EXPECT_EQ(status, noErr) << g.name;
+  };
+  blocks(8);
+  waitForBuilds(GetParam().path);
+  blocks(8);
+  resetRenderCounts();
+  for (From from : {From::host, From::renderThread, From::otherThread, From::newThread}) {
+    const std::string fromName = kFromNames[int(from)];
+    SCOPED_TRACE(fromName);
+    // While audio plays: every grouping in turn, and back to the first.
+    for (size_t i = 1; i <= groupings.size(); ++i) {
+      const Grouping& g = groupings[i % groupings.size()];
+      where = g.name + " from " + fromName;
+      ASSERT_NO_FATAL_FAILURE(choose(from, g));
+      ASSERT_NO_FATAL_FAILURE(playOn());
+    }
+    expectNothingCountedSinceReset("while audio plays, from " + fromName);
+    EXPECT_LE(steepest, kFadeSteps) << "while audio plays: a step beyond a fade's, in the "
+                                       "tone's own steps, after " << steepestAt;
+    steepest = 0;
+    // Before the first block after a reset and after a stop and start.
+    for (bool restart : {false, true}) {
+      for (const Grouping& g : {groupings[1], groupings[0]}) {
+        const std::string moment = std::string(restart ? "after a stop and start" : "after a reset") +
+                                   ", " + g.name + " from " + fromName;
+        if (restart) {
+          unit.unconfigure();
+          CError* e = unit.configure(kRate, 2, kBlock);
+          ASSERT_EQ(e, nullptr) << errorText(e);
+        } else {
+          ASSERT_EQ(AudioUnitReset(unit.unit(), kAudioUnitScope_Global, 0), noErr);
+        }
+        where.clear();
+        resetRenderCounts();
+        ASSERT_NO_FATAL_FAILURE(choose(from, g));
+        ASSERT_NO_FATAL_FAILURE(playOn());
+        expectNothingCountedSinceReset(moment);
+      }
     }
   }
 }

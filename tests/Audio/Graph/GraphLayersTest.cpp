@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "CAudioBuilder.h"
 #include "CAudioParam.h"
 #include "CAudioProcess.h"
 #include "CAudioProcessMB.h"
@@ -80,6 +81,57 @@ TEST_F(GraphLayers, StackRunsOneInstancePerGroupAndStagesInSeries) {
   out = render(d, 100, 400);
   EXPECT_EQ(stack->groupCount(), 1);
   EXPECT_EQ(stack->processCount(), 1);
+}
+
+// With a builder, a group new at the input has its instance made there: until the build is
+// taken the groups run as they were, each fed the channels it had, and nothing is made in
+// the render call; a group that goes leaves its instance to the builder, which destroys it.
+TEST_F(GraphLayers, WithABuilderNewGroupsAreMadeThereWhileTheGroupsRunOn) {
+  ASSERT_EQ(s_loadError, nullptr) << str(CError::getText(s_loadError));
+  GraphDriver d;
+  ASSERT_EQ(d.build(def("stackLat").c_str()), nullptr);
+  const uint32_t together[2] = {0, 0}, apart[2] = {0, 1};
+  ASSERT_EQ(d.setInputFormat(2, together), nullptr);
+  render(d, 100);
+  auto* stack = dynamic_cast<CAudioProcessStack*>(d.main());
+  ASSERT_NE(stack, nullptr);
+  ASSERT_EQ(stack->groupCount(), 1);
+
+  CAudioBuilder builder;  // driven by hand: nothing is built until runPending
+  CAudioBuilder::setCurrent(&builder);
+  ASSERT_EQ(d.setInputFormat(2, apart), nullptr);
+  int start = 100;
+  for (int block = 0; block < 2; ++block, start += 100) {
+    auto out = render(d, 100, start);
+    EXPECT_TRUE(stack->buildPending());
+    EXPECT_EQ(stack->groupCount(), 1);
+    // The one instance still takes both channels: each goes on as the latency of 10 has it.
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(out[size_t(c)][size_t(i)], inputAt(c, start + i - 10)) << c << " " << i;
+  }
+  EXPECT_EQ(builder.runPending(), 1);
+  auto out = render(d, 100, start);
+  EXPECT_FALSE(stack->buildPending());
+  ASSERT_EQ(stack->groupCount(), 2);
+  EXPECT_EQ(stack->processCount(), 2);
+  // Channel 1 in its new instance, once its delay has filled (it starts from silence; in
+  // the product the fader's dry output covers the change).
+  start += 100;
+  out = render(d, 100, start);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(out[1][size_t(i)], inputAt(1, start + i - 10)) << i;
+  start += 100;
+
+  // Together again: group 1's instance goes at once, to be destroyed by the builder.
+  ASSERT_EQ(d.setInputFormat(2, together), nullptr);
+  render(d, 100, start);
+  EXPECT_EQ(stack->groupCount(), 1);
+  EXPECT_EQ(stack->processCount(), 1);
+  EXPECT_TRUE(stack->buildPending());
+  EXPECT_EQ(builder.runPending(), 1);
+  render(d, 100, start + 100);
+  EXPECT_FALSE(stack->buildPending());
+  CAudioBuilder::setCurrent(nullptr);
 }
 
 TEST_F(GraphLayers, ChannelStackRunsOneInstancePerChannel) {
