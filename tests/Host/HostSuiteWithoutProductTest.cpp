@@ -36,8 +36,12 @@ ChildRun runSuite(const std::vector<std::string>& args, const std::string& produ
   setting += '=';
   const size_t nameLength = setting.size();
   std::vector<std::string> envText;
+  // The child runs every case asked for: a shard setting the parent runs under would give it
+  // only a share of them, which share depending on where the parent's cases fall.
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, setting.c_str(), nameLength) != 0) envText.push_back(*e);
+    if (std::strncmp(*e, setting.c_str(), nameLength) != 0 && std::strncmp(*e, "GTEST_SHARD_", 12) != 0 &&
+        std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0)
+      envText.push_back(*e);
   setting += productPath;
   envText.push_back(setting);
   std::vector<char*> env;

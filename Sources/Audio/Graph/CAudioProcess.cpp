@@ -181,7 +181,10 @@ void CAudioProcess::update() {
 }
 
 bool CAudioProcess::holdsRewiring() {
-  if (!audioPlaying() || !m_context || !m_context->rateFade.fader || !askRateFade()) return false;
+  // Given before a frame has passed, the rewiring is made at once: it acts from the first
+  // sample, and nothing wired the old way is heard.
+  if (!m_heard || !audioPlaying() || !m_context || !m_context->rateFade.fader || !askRateFade())
+    return false;
   // Asked in every pass until the rewiring is made (its children may come from a build).
   addTimer(0.0, &m_fadeTick);
   return m_context->rateFade.dry == 0;
@@ -289,6 +292,7 @@ void CAudioProcess::processTogether(CAudioProcess* const* composites, int32_t n)
     if (cp.m_posted && cp.m_job->state.load(std::memory_order_acquire) == CAudioBuildJob::kDone)
       cp.m_updatePending = 1;
     composites[c]->prepareInputs();
+    if (cp.m_frames > 0) cp.m_heard = 1;
     composites[c]->releaseInputs();
   }
   const CAudioProcess& first = *composites[0];

@@ -129,6 +129,8 @@ private:
   // A change of a bypass state that fades waits for the dry output (holdsRewiring).
   uint8_t m_fadedRewire = 0;
   uint8_t m_fadeTick = 0;
+  // A block with frames has passed (holdsRewiring).
+  uint8_t m_heard = 0;
   CMap<CAudioProcessChild*, uint32_t> m_instances;
   CArray<CAudioProcessBase*, 8> m_sequence;
   // Per entry of m_sequence: 1 when it runs together with the next (see markTogether).

@@ -41,7 +41,9 @@ CModMSCoder::CPairing CModMSCoder::wantedPairing() const {
 
 bool CModMSCoder::holdsPairs() {
   m_holding = 0;
-  if (!audioPlaying() || !m_context || !m_context->rateFade.fader) return false;
+  // Pairs given before the coder has passed a frame act from the first sample: there is
+  // nothing coded the old way to fade from.
+  if (!m_heard || !audioPlaying() || !m_context || !m_context->rateFade.fader) return false;
   // Asked in this pass's process too: the fader stays dry while the coders change.
   m_askFade = 1;
   if (m_context->rateFade.dry) return false;
@@ -113,6 +115,7 @@ void CModMSCoder::process() {
   }
   CAudioProcessPort* port = port0();
   const int32_t frames = int32_t(m_frames);
+  if (frames > 0) m_heard = 1;
   for (int32_t k = 0; k < m_passCount && port; ++k) {
     const int32_t i = m_pass[k];
     if (port->sources[i]) handOn(port->channels[i].ch.slot, port->sources[i]->buffer, false);

@@ -70,6 +70,8 @@ private:
   CPairing m_applied = {};
   uint8_t m_holding = 0;
   uint8_t m_askFade = 0;
+  // A block with frames has passed the coder.
+  uint8_t m_heard = 0;
 };
 
 using CModMSCoderDef = CModDefOf<CModMSCoder>;

@@ -113,11 +113,11 @@ long long monotonicNs() {
 }  // namespace
 
 bool waitForBuildsWithin(const char* path, double seconds) {
-  using WaitFn = bool (*)(const timespec&);
-  auto wait = reinterpret_cast<WaitFn>(
-      builderEntry(path, "_ZN3zun13CAudioBuilder19waitSharedIdleUntilERK8timespec"));
+  using WaitFn = int (*)(const timespec*);
+  auto wait = reinterpret_cast<WaitFn>(builderEntry(path, "zunWaitBuildsIdleUntil"));
   const long long until = monotonicNs() + (long long)(seconds * 1e9);
-  return wait(timespec{time_t(until / 1000000000LL), long(until % 1000000000LL)});
+  const timespec deadline{time_t(until / 1000000000LL), long(until % 1000000000LL)};
+  return wait(&deadline) != 0;
 }
 
 void HostPace::beforeRender(UInt32 frames, double rate) {

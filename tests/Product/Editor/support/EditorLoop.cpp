@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "CAppData.h"
 #include "CError.h"
@@ -162,8 +163,17 @@ std::string EditorLoop::cycle(CAudioInterfaceClientConnectorAU* through) {
   AudioTimeStamp ts{};
   ts.mSampleTime = sampleTime;
   ts.mFlags = kAudioTimeStampSampleTimeValid;
-  AudioUnitRenderActionFlags flags = 0;
-  EXPECT_EQ(AudioUnitRender(unit, &flags, &ts, 0, kSlice, list), noErr);
+  // A host renders on a thread of its own and gives the editor's and its own parameter
+  // changes on its main thread: the block is rendered on a thread made for it, so this
+  // thread (the editor's, the test's) is never the one the component takes for the
+  // render thread. The join orders the block before what follows here.
+  OSStatus rendered = -1;
+  std::thread render([&] {
+    AudioUnitRenderActionFlags flags = 0;
+    rendered = AudioUnitRender(unit, &flags, &ts, 0, kSlice, list);
+  });
+  render.join();
+  EXPECT_EQ(rendered, noErr);
   sampleTime += kSlice;
   if (captured) captured->insert(captured->end(), left, left + kSlice);
   CError* e = (through ? through : connector)->onTimer();
