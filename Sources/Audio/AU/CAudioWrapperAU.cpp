@@ -318,8 +318,12 @@ OSStatus CAudioWrapperAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope sco
     }
     OSStatus status = noErr;
     if (id >= CAudioInterfaceBaseConnectorAU::kFirstCustomProperty && m_baseConnector &&
-        m_baseConnector->setProperty(id, element, inData, inDataSize, status))
+        m_baseConnector->setProperty(id, element, inData, inDataSize, status)) {
+      // What the editor changed before audio is in the graph from the first sample, as a
+      // parameter the host sets.
+      applyBeforeAudio();
       return status;
+    }
   }
   return AUMIDIEffectBase::SetProperty(id, scope, element, inData, inDataSize);
 }
