@@ -117,7 +117,7 @@ std::vector<SShape> shapes() {
   // root, an open descriptor's file), directly and by way of other links and "..".
   for (const char* target : {"/proc/self", "/proc", "/sys", "/sys/fs/cgroup", "/proc/self/status",
                              "/proc/self/task", "/sys/kernel", "/proc/self/cwd", "/proc/self/root",
-                             "/proc/self/fd/0", "/proc/1/root/tmp", "../../../../../../../../../proc/self/cwd"})
+                             "/proc/self/fd/0", "/proc/1/cwd", "../../../../../../../../../proc/self/cwd"})
     if (::access(target, F_OK) == 0)
       rows.push_back(oneEntry(std::string("a link to ") + target,
                             [target](const std::string& p) { link(target, p); }, kernel));
