@@ -103,6 +103,13 @@ std::vector<Piece> pieces(std::string& skip) {
   return out;
 }
 
+// The factory presets' names, as an instance lists them; false where none can be had.
+bool listPresets(AudioComponent component, std::vector<std::string>& names) {
+  zun::CHostUnit probe;
+  return !probe.open(component) && !probe.configure(kMaterialRate, 1, 512) &&
+         !probe.presets(names);
+}
+
 // Every preset over every piece, once per process.
 const Material& material(AudioComponent component) {
   static Material m;
@@ -111,8 +118,7 @@ const Material& material(AudioComponent component) {
   made = true;
   m.pieces = pieces(m.skip);
   if (!m.skip.empty()) return m;
-  zun::CHostUnit probe;
-  if (probe.open(component) || probe.configure(kMaterialRate, 1, 512) || probe.presets(m.presets)) {
+  if (!listPresets(component, m.presets)) {
     m.skip = "no instance to list the presets";
     ADD_FAILURE() << m.skip;
     return m;
@@ -200,6 +206,14 @@ Drum drumNamed(const std::string& name) {
 }
 
 TEST_P(HostPresetShapes, APresetNamedForADrumFavoursIt) {
+  // The class is the bank's names: where none names a drum there is nothing to render.
+  std::vector<std::string> names;
+  if (GetParam().product && listPresets(component, names) &&
+      std::none_of(names.begin(), names.end(),
+                   [](const std::string& n) { return drumNamed(n) != drumCount; })) {
+    std::printf("no factory preset names a drum\n");
+    return;
+  }
   const Material* rendered = nullptr;
   renderedOrSkip(rendered);
   if (!rendered) return;
