@@ -75,7 +75,11 @@ namespace {
 // frames after an in-routing swap while the output was dry (the links after the router
 // rebuilt). 3825086757's change of algorithm stepped (x3.97) 346 frames into its block,
 // where the linear-phase downsampler's latency puts it, outside the allowance this sequence
-// gave then. The rest are drawn seeds, for breadth.
+// gave then. 1794663438 and 1794663432 stepped (x9.3, x5.6) at an out-routing swap in the gap
+// of a linear-phase switch (the latency before the out router changed in the same pass, and
+// the router's crossover was dropped); 2896113281 stepped (x19.7) in the second block after a
+// reset that came while a new algorithm was being built (the old one played the first block).
+// The rest are drawn seeds, for breadth.
 #ifdef ZUN_SANITIZED_TESTS
 const unsigned kSeeds[] = {20};
 constexpr bool kSanitized = true;
@@ -84,7 +88,8 @@ const unsigned kSeeds[] = {1,          4,          8,          16,         20,  
                            3825086729, 3825086757, 2700000001, 2700000005, 2700000006,
                            2700000007, 2700000008, 2700000009, 2700000010, 2700000012,
                            2700000014, 2700000016, 2700000018, 2700000019, 2700000020,
-                           2700000022, 2700000024, 2700000027};
+                           2700000022, 2700000024, 2700000027, 1794663438, 1794663432,
+                           2896113281};
 constexpr bool kSanitized = false;
 #endif
 constexpr double kLevel = 0.5;

@@ -126,6 +126,10 @@ void CModProcessSwitch::bindParams() {
 void CModProcessSwitch::reset() {
   CAudioProcessBase::reset();
   for (CAudioProcessBase* c : m_chain) c->reset();
+  // A build still out at the reset: nothing the old child played is heard after it, so the
+  // output is dry from the first block until the new child is in, as for a change made
+  // before audio (else the old child would play, then step to the new one).
+  if (m_posted && m_job && m_job->install) m_dryUntilIn = 1;
   // Off the render thread: blocks of the host's largest chunk for the alternative running
   // and the one a build may still bring in.
   reserveBlocksAhead(kReserveBlocks);

@@ -122,6 +122,8 @@ void CModRouter::buildRoutes() {
       m_routes[j] = m_routes[j - 1];
       m_routes[j - 1] = t;
     }
+  m_planCount = int32_t(channels);
+  for (uint32_t k = 0; k < channels; ++k) m_planSlots[k] = port->channels[k].ch.slot;
   m_single = m_multi = nullptr;
   for (int32_t i = 0; i < m_routeCount; ++i) {
     CAudioRoute& r = m_routes[i];
@@ -146,9 +148,27 @@ bool sameSources(const CAudioRoute& a, const CAudioRoute& b) {
 
 }  // namespace
 
+void CModRouter::replanSources(CAudioRoute* routes, int32_t count) const {
+  const CAudioProcessPort* port = port0();
+  if (!port) return;
+  for (int32_t i = 0; i < count; ++i) {
+    CAudioRoute& r = routes[i];
+    int32_t kept = 0;
+    for (int32_t s = 0; s < r.sourceCount; ++s) {
+      const ptrdiff_t was = r.sources[s] - port->sources;
+      if (was < 0 || was >= m_planCount) continue;
+      for (uint32_t k = 0; k < port->channelCount; ++k)
+        if (port->channels[k].ch.slot == m_planSlots[was]) {
+          r.sources[kept++] = &port->sources[k];
+          break;
+        }
+    }
+    r.sourceCount = kept;
+  }
+}
+
 void CModRouter::startFade(const CAudioRoute* old, int32_t oldCount) {
-  // Source slots belong to the port's plan: another plan leaves nothing to fade from.
-  if (!audioPlaying() || planRebuilt() || oldCount == 0) return;
+  if (!audioPlaying() || oldCount == 0) return;
   bool changed = false;
   for (int32_t i = 0; i < m_routeCount && !changed; ++i) {
     const CAudioRoute* was = nullptr;
@@ -200,6 +220,13 @@ void CModRouter::update() {
   CAudioRoute old[kAudioMaxPortChannels];
   const int32_t oldCount = m_routeCount;
   for (int32_t i = 0; i < oldCount; ++i) old[i] = m_routes[i];
+  // Source slots are positions in the port's plan: another plan (a new latency or format of
+  // the input, often in the pass that brings the new routing) moves them; the tables that
+  // are faded from follow their channels there.
+  if (planRebuilt()) {
+    replanSources(old, oldCount);
+    if (m_fadeLeft > 0) replanSources(m_old, m_oldCount);
+  }
   buildRoutes();
   startFade(old, oldCount);
   int32_t counts[kGroups] = {};

@@ -58,6 +58,9 @@ private:
   void buildRoutes();
   void report(const int32_t* counts);
   void postReport();
+  // Points the sources of routes made on the last plan at the same channels in the port's
+  // current plan (a channel gone leaves its route without that source).
+  void replanSources(CAudioRoute* routes, int32_t count) const;
   // Where a route's sources differ from those it had, the old table is kept for the fade.
   void startFade(const CAudioRoute* old, int32_t oldCount);
   // The average of a route's sources, a new block; null when none has a block.
@@ -85,6 +88,9 @@ private:
   int32_t m_oldCount = 0;
   int32_t m_fadeFrames = 0;
   int32_t m_fadeLeft = 0;
+  // The plan the table was built on: the channel at each source slot of the port.
+  uint32_t m_planSlots[kAudioMaxPortChannels] = {};
+  int32_t m_planCount = 0;
   uint8_t m_holdingGroups = 0;
   uint8_t m_askFade = 0;
 };
