@@ -186,6 +186,9 @@ private:
   std::vector<double> outRouting() const { return m_outSwap ? std::vector<double>{2, 1} : std::vector<double>{1, 2}; }
   void input(std::vector<float> (&in)[2], double phase, UInt32 frames) const;
   void onThread(From from, const std::function<void()>& f);
+  // Gives a change from its thread, names it in the gap's text and checks it was taken.
+  void give(From from, const std::string& label, const std::function<void()>& f,
+            CError* const& result, const OSStatus& status);
   void breakOff();
   void endStretch();
   void newStretch();
@@ -326,6 +329,14 @@ void Sequence::onThread(From from, const std::function<void()>& f) {
 }
 
 // One live change, from one thread.
+void Sequence::give(From from, const std::string& label, const std::function<void()>& f,
+                    CError* const& result, const OSStatus& status) {
+  m_gapText += (m_gapText.empty() ? "" : ", ") + label + " from the " + kFromNames[int(from)];
+  onThread(from, f);
+  ASSERT_EQ(result, nullptr) << errorText(result) << " (" << where() << ")";
+  ASSERT_EQ(status, noErr) << label << " (" << where() << ")";
+}
+
 void Sequence::change(From from) {
   // Render-thread changes after a break reach the first block through the builder (the
   // README): the first block is then not a fresh unit's.
@@ -393,10 +404,7 @@ void Sequence::change(From from) {
       break;
     }
   }
-  m_gapText += (m_gapText.empty() ? "" : ", ") + label + " from the " + kFromNames[int(from)];
-  onThread(from, f);
-  ASSERT_EQ(result, nullptr) << errorText(result) << " (" << where() << ")";
-  ASSERT_EQ(status, noErr) << where();
+  ASSERT_NO_FATAL_FAILURE(give(from, label, f, result, status));
   if (kind == 3) {
     ASSERT_NO_FATAL_FAILURE(neutralShaping());
   }
@@ -484,10 +492,7 @@ void Sequence::routingChange(From from) {
       break;
     }
   }
-  m_gapText += (m_gapText.empty() ? "" : ", ") + label + " from the " + kFromNames[int(from)];
-  onThread(from, f);
-  ASSERT_EQ(result, nullptr) << errorText(result) << " (" << where() << ")";
-  ASSERT_EQ(status, noErr) << label << " (" << where() << ")";
+  ASSERT_NO_FATAL_FAILURE(give(from, label, f, result, status));
   m_settledFrom = SIZE_MAX;
 }
 
